@@ -10,6 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev
+  qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
 )
 
 install_missing() {

@@ -1,0 +1,191 @@
+// Document-information keys, class families and environment families.
+#include "DocumentKeys.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommandScanner.h"
+#include "FilterFile.h"
+#include "TextConvert.h"
+
+namespace {
+
+struct NamedCode {
+    std::string_view name;
+    int code;
+};
+
+constexpr NamedCode kDocInfoKeys[] = {
+    {"LaTeXstyle", 3}, {"LaTeX", 5},       {"Description", 9},           {"Created", 10},
+    {"LastRevised", 11}, {"Typist", 12},   {"Language", 14},             {"Front Matter Setup", 17},
+    {"Title", 100},    {"Author(s)", 101}, {"Subject", 105},             {"Date", 107},
+    {"Keywords", 109}, {"Abstract", 110},  {"PACS", 116},                {"Comments", 0},
+};
+
+constexpr NamedCode kListEnvironments[] = {
+    {"list", 1}, {"itemize", 2}, {"trivlist", 3}, {"enumerate", 4}, {"description", 5},
+    {"thebibliography", 6},
+};
+
+constexpr std::string_view kDisplayMathNames[] = {
+    "equation", "eqnarray", "align",    "alignat",   "gather",  "multline", "equation*", "eqnarray*",
+    "align*",   "alignat*", "gather*",  "multline*", "xalignat", "xxalignat", "split",
+};
+
+std::string_view View(const char* text, int length) {
+    if (text == nullptr || length <= 0) return {};
+    return std::string_view(text, static_cast<std::size_t>(length));
+}
+
+TextString g_verbatimList;
+
+bool ContainsAnyEntry(const ClassNameList* list, std::string_view text) {
+    if (list == nullptr) return false;
+    for (const TextString& entry : list->Entries()) {
+        if (!entry.IsEmpty() && text.find(entry.view()) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int DocInfoKeyCode(const char* key, int length) {
+    const std::string_view name = View(key, length);
+    for (const auto& entry : kDocInfoKeys) {
+        if (entry.name == name) return entry.code;
+    }
+    return 0;
+}
+
+int ListEnvironmentKind(const char* name, bool references) {
+    if (name == nullptr) return 0;
+    const std::string_view key(name);
+    for (const auto& entry : kListEnvironments) {
+        if (entry.name == key) return entry.code;
+    }
+    if (references && key == "references") return 6;
+    return 0;
+}
+
+int TextEnvironmentCode(const char* name, int length) {
+    const std::string_view key = View(name, length);
+    if (key.empty()) return -1;
+    if (key.size() == 9) {
+        if (key == "Body Text") return 0;
+        if (key == "quotation") return 31;
+        if (key == "flushleft") return 35;
+    }
+    if (key.size() == 10 && key[9] >= 'A' && key[9] <= 'J') {
+        return key.substr(0, 9) == "Body Text" ? key[9] - 'A' + 1 : -1;
+    }
+    // Compared by prefix: whatever follows the environment's name.
+    if (key.starts_with("quote")) return 30;
+    if (key.starts_with("center")) return 32;
+    if (key.starts_with("verse")) return 33;
+    if (key.starts_with("flushright")) return 36;
+    return -1;
+}
+
+int VerbatimEnvironmentCode(const char* name, int length) {
+    const std::string_view key = View(name, length);
+    if (key.empty()) return -1;
+    const std::string_view list = g_verbatimList.view();
+    std::size_t pos = 0;
+    while (pos < list.size()) {
+        const std::size_t bar = list.find('|', pos);
+        if (bar == std::string_view::npos || bar == pos) break;   // no "|" or empty entry
+        if (list.substr(pos, bar - pos) == key) return kVerbatimEnvironmentCode;
+        pos = bar + 1;
+    }
+    if (key == "verbatim" || key == "verbatim*") return kVerbatimEnvironmentCode;
+    return -1;
+}
+
+TextString& VerbatimEnvironmentList() {
+    return g_verbatimList;
+}
+
+bool IsAMSBasedClass(const char* text, int length, const ArgumentExtent* arguments, bool skip) {
+    std::string_view view = View(text, length);
+    if (skip) {
+        if (arguments == nullptr || arguments[1].start < 0 ||
+            static_cast<std::size_t>(arguments[1].start) >= view.size()) {
+            return false;
+        }
+        view.remove_prefix(static_cast<std::size_t>(arguments[1].start));
+    }
+    if (view.empty()) return false;
+    return ContainsAnyEntry(CurrentFilterFile().ClassNames(SettingsTable::AmsBasedStyles), view);
+}
+
+bool IsREVTeX4Class(const TextString& text) {
+    if (text.IsEmpty()) return false;
+    return ContainsAnyEntry(CurrentFilterFile().ClassNames(SettingsTable::Revtex4Style), text.view());
+}
+
+bool IsCasesOrMatrix(const char* name, int length) {
+    const std::string_view key = View(name, length);
+    switch (key.size()) {
+    case 5:
+        return key == "cases";
+    case 6:
+        return key == "matrix";
+    case 7:
+        return std::strchr("BVbpv", key[0]) != nullptr && key[0] != '\0' &&
+               key.substr(1) == "matrix";
+    case 11:
+        return key == "smallmatrix";
+    default:
+        return false;
+    }
+}
+
+bool IsArrayEnvironment(const char* name, int length, bool includeMatrices) {
+    const std::string_view key = View(name, length);
+    if (key == "array" || key == "arrax" || key == "tabular" || key == "tabulax" ||
+        key == "tabular*") {
+        return true;
+    }
+    return includeMatrices && IsCasesOrMatrix(name, length);
+}
+
+int DisplayMathKind(const char* name, int length) {
+    const std::string_view key = View(name, length);
+    for (int kind = 0; kind < static_cast<int>(std::size(kDisplayMathNames)); ++kind) {
+        if (kDisplayMathNames[kind] == key) return kind;
+    }
+    return kNoDisplayMath;
+}
+
+bool IsDisplayMath(const char* name, int length) {
+    return DisplayMathKind(name, length) != kNoDisplayMath;
+}
+
+const char* DisplayMathName(int kind) {
+    if (kind < 0 || kind >= static_cast<int>(std::size(kDisplayMathNames))) return nullptr;
+    return kDisplayMathNames[kind].data();
+}
+
+bool IsPreambleMacroInput(const char* text, int length) {
+    const std::string_view view = View(text, length);
+    std::string compact;
+    compact.reserve(view.size());
+    for (char c : view) {
+        if (static_cast<unsigned char>(c) > 32) compact.push_back(c);
+    }
+    return compact.find("\\input{wyrlatex}") != std::string::npos ||
+           compact.find("\\inputwyrlatex") != std::string::npos;
+}
+
+int ParseVersionNumber(const TextString& text) {
+    const int major = TextToInt(text.c_str());
+    const TextString minorText = text.MidCount(2, 2);
+    const int minor = TextToInt(minorText.c_str());
+    // Wide arithmetic: a garbled version text must not overflow.
+    const long long version = static_cast<long long>(major) * 100 + minor;
+    if (version < 400) return 351;
+    return version > INT32_MAX ? INT32_MAX : static_cast<int>(version);
+}

@@ -1,0 +1,53 @@
+// Names the reader and the writer recognise kinds of things by: document-
+// information keys of \QQQ, class families (AMS-based, REVTeX 4), list,
+// paragraph, verbatim and display-mathematics environments, arrays and
+// matrices, the line that inputs the editor's macro file, and the document
+// version number.
+#pragma once
+
+#include "TextString.h"
+
+struct ArgumentExtent;
+
+// FilterInfo slot (below 100) or front-matter code (100 and more) of a
+// \QQQ key; 0 when the value is not kept.
+int DocInfoKeyCode(const char* key, int length);
+
+// 1 list, 2 itemize, 3 trivlist, 4 enumerate, 5 description,
+// 6 thebibliography (and references when asked); 0 for any other name.
+int ListEnvironmentKind(const char* name, bool references);
+
+constexpr int kVerbatimEnvironmentCode = 34;
+// "Body Text" 0, "Body Text" + A..J 1-10, quote 30, quotation 31,
+// center 32, verse 33, flushleft 35, flushright 36; -1 for others.
+int TextEnvironmentCode(const char* name, int length);
+// 34 for verbatim, verbatim* and the document's own verbatim environments;
+// -1 for others.
+int VerbatimEnvironmentCode(const char* name, int length);
+// The document's verbatim environments: entries each followed by "|"
+// (collected by the writer's document head; emptied by its close).
+TextString& VerbatimEnvironmentList();
+
+// Whether the text contains an entry of "AMSBasedStyles"; with skip set the
+// text is taken from the start of the second argument (the class argument
+// of a \documentclass or \documentstyle line) onward.
+bool IsAMSBasedClass(const char* text, int length, const ArgumentExtent* arguments, bool skip);
+// Whether the text contains an entry of "REVTeX4Style".
+bool IsREVTeX4Class(const TextString& text);
+
+bool IsCasesOrMatrix(const char* name, int length);
+bool IsArrayEnvironment(const char* name, int length, bool includeMatrices);
+
+constexpr int kNoDisplayMath = 18;
+// 0 equation ... 14 split; 18 for any other name.
+int DisplayMathKind(const char* name, int length);
+bool IsDisplayMath(const char* name, int length);
+// Null outside 0-14.
+const char* DisplayMathName(int kind);
+
+// Whether the text inputs the editor's macro file ("\input{wyrlatex}" or
+// "\inputwyrlatex" once blanks and control characters are left out).
+bool IsPreambleMacroInput(const char* text, int length);
+
+// major * 100 + minor, results below 400 become 351.
+int ParseVersionNumber(const TextString& text);

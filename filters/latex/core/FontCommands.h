@@ -1,0 +1,55 @@
+// Font commands, math alphabets and the LaTeX forms of characters: the
+// reader turns font commands into short style codes, the writer turns
+// style codes back into commands and Unicode characters into LaTeX.
+//
+// Style codes: "rm", "bf", "it", "sl", "sf", "sc", "tt", "md", "up", "nf"
+// (normal font), "em", "Bbb", "cal", "frak", "bs" (bold symbol), "\text".
+#pragma once
+
+#include <cstdint>
+
+class ByteBuffer;
+class TextString;
+
+// Command code of a font or size declaration (name without backslash),
+// 0 when it is none; *isSize (when given) tells whether it is a size.
+int FontCommandCode(const char* name, int length, bool* isSize);
+
+// Style code of a math alphabet or text style command (name without
+// backslash, `length` bytes readable); each candidate is compared over its
+// own length. Null when the name is in no list.
+const char* MathAlphabetStyle(const char* name, int length, bool math);
+
+// Command name (without backslash) for a style code; with commandForm
+// clear only the old declarations (\bf ...) are answered. Null when none.
+const char* StyleCommandName(const char* style, bool math, bool commandForm);
+
+// Whether the text form of the code point ends in a control word that needs
+// a separator before a following letter; 197 and 229 count only when
+// `flag` is clear.
+bool NeedsSeparator(std::uint32_t codePoint, bool flag);
+
+// The LaTeX of a code point: a byte of the input encoding in force (when it
+// maps the code point), else the mathematics or text form of the character
+// form table. text points to static storage; false when there is none.
+bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, bool math,
+                    bool& separator);
+
+// The fallback form of a code point; replaces out's text when found.
+bool UnicodeFallbackForm(std::uint32_t codePoint, TextString& out, bool math);
+// Double-struck letters written through UnicodeFallbackForm (the writer
+// resets it when it opens a file).
+int& DoubleStruckLetterCount();
+
+// The character form table's entry for a code point ("m,t,<math><text>"),
+// null when there is none.
+const char* CharacterFormEntry(std::uint32_t codePoint);
+
+// Direction 1 escapes the characters TeX treats specially, 0 unescapes.
+// The result is appended to out; outLength receives out's length and
+// inputLength the length of the input.
+void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer& out,
+                        int& outLength, int& inputLength);
+
+// The low 16 bits of the hexadecimal number in the text.
+std::uint16_t HexCode(const char* text, int length);

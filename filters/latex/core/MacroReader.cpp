@@ -1,0 +1,418 @@
+// The macro reader: definitions, expansion and comment blocks.
+#include "MacroReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "ByteBuffer.h"
+
+namespace {
+
+// Length of the "\QCOM{00000}{" opener and the offset of its digits.
+constexpr int kCommentOpenerLength = 13;
+constexpr int kCommentDigitsOffset = 6;
+// The five digits say how long a block's text is; a longer comment goes on
+// in a new block.
+constexpr int kCommentBlockLimit = 99999;
+
+bool Present(const ArgumentExtent& extent) {
+    return extent.kind != ArgumentKind::kEnd && extent.start >= 0;
+}
+
+// Number of extents before the closing kEnd.
+int ArgumentCount(const ArgumentExtent* arguments) {
+    int n = 0;
+    while (n < CommandScanner::kMaxArguments && arguments[n].kind != ArgumentKind::kEnd) ++n;
+    return n;
+}
+
+// The inside of a delimited argument ("[...]", "{...}", "(...)"), or the
+// whole of an undelimited one.
+std::string_view Inside(const char* text, const ArgumentExtent& extent) {
+    if (!Present(extent) || extent.end < extent.start) return {};
+    const char first = text[extent.start];
+    if (first == '{' || first == '[' || first == '(') {
+        if (extent.end - extent.start < 1) return {};
+        return {text + extent.start + 1, static_cast<std::size_t>(extent.end - extent.start - 1)};
+    }
+    return {text + extent.start, static_cast<std::size_t>(extent.end - extent.start + 1)};
+}
+
+int DecimalValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000) {
+        value = value * 10 + (text[i++] - '0');
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+MacroReader::MacroReader(CommandScanner& scanner, ReaderDictionary& dictionary)
+    : scanner_(scanner), dictionary_(dictionary) {}
+
+void MacroReader::Reset() {
+    theoremsDefined = false;
+    commentStart_ = -1;
+    scanner_.expansions = 0;
+    scanner_.redefinitionCount = 0;
+}
+
+// ------------------------------------------------------------ definitions
+
+bool MacroReader::IsUsableMacroBody(const char* body, int length) {
+    if (body == nullptr || length <= 0) return true;
+    const std::string_view text(body, static_cast<std::size_t>(length));
+    if (Contains(text, "\\marginpar") || Contains(text, "\\footnote")) return false;
+    for (std::string_view only : {std::string_view("\\begin{array}"), std::string_view("\\begin{tabular}"),
+                                  std::string_view("\\end{array}"), std::string_view("\\end{tabular}")}) {
+        if (Contains(text, only)) return text == only;
+    }
+    return true;
+}
+
+bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
+                              const ArgumentExtent* arguments) {
+    const bool isDef = std::strncmp(text + commandStart, "\\def", 4) == 0;
+    const int count = ArgumentCount(arguments);
+    for (int i = 0; i < count; ++i) {
+        if (Present(arguments[i]) && arguments[i].end < arguments[i].start) {
+            scanner_.RaiseError(kErrorBadExtent);
+            return false;
+        }
+    }
+    const ArgumentExtent none{};
+    const ArgumentExtent& nameArgument = count > 0 ? arguments[0] : none;
+    const ArgumentExtent& countArgument = count > 1 ? arguments[1] : none;
+    const ArgumentExtent& defaultArgument = (!isDef && count > 2) ? arguments[2] : none;
+    const ArgumentExtent& bodyArgument = isDef ? (count > 2 ? arguments[2] : none)
+                                               : (count > 3 ? arguments[3] : none);
+
+    auto record = std::make_unique<MacroRecord>();
+    record->keep = static_cast<std::uint8_t>(keep != 0 ? 1 : 0);
+    if (isDef) {
+        if (Present(countArgument)) {
+            // Delimited parameters ("#1." and the like) are never expanded.
+            for (int p = countArgument.start; p <= countArgument.end; ++p) {
+                if (text[p] == '#') {
+                    ++record->argumentCount;
+                    ++p;
+                } else {
+                    record->keep = 1;
+                }
+            }
+        }
+    } else if (Present(countArgument) && countArgument.end > countArgument.start + 1) {
+        record->argumentCount = text[countArgument.start + 1] - '0';
+    }
+    record->argumentCount = std::clamp(record->argumentCount, 0, 9);
+
+    if (!isDef) {
+        const std::string_view value = Inside(text, defaultArgument);
+        if (!value.empty()) record->defaultText = TextString(value.data(), static_cast<int>(value.size()));
+    }
+    std::string_view body;
+    if (Present(bodyArgument)) {
+        body = text[bodyArgument.start] == '{' ? Inside(text, bodyArgument)
+                                               : std::string_view(text + bodyArgument.start,
+                                                                  static_cast<std::size_t>(bodyArgument.end - bodyArgument.start + 1));
+    }
+    if (!body.empty()) record->body = TextString(body.data(), static_cast<int>(body.size()));
+
+    // The name, without "{\" or its backslash (and the blanks after a bare name).
+    std::string_view name;
+    const char* backslash = nullptr;
+    if (Present(nameArgument)) {
+        name = Inside(text, nameArgument);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        if (!name.empty() && name.front() == '\\') {
+            backslash = name.data();
+            name.remove_prefix(1);
+        }
+    }
+    if (!name.empty()) {
+        const int length = static_cast<int>(name.size());
+        dictionary_.Add(name.data(), length, DictionaryKind::kMacro, std::move(record));
+        if (backslash != nullptr) {
+            CommandCode code = SymbolCode(backslash, length + 1);
+            if (code == 0) code = KeywordCode(backslash, length + 1, false, length + 1);
+            if (code != 0) ++scanner_.redefinitionCount;
+        }
+    }
+    return IsUsableMacroBody(body.data(), static_cast<int>(body.size()));
+}
+
+bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentExtent* arguments) {
+    const int count = ArgumentCount(arguments);
+    if (count < 1 || !Present(arguments[0])) return false;
+    for (int i = 0; i < count && i < 5; ++i) {
+        if (Present(arguments[i]) && arguments[i].end < arguments[i].start) {
+            scanner_.RaiseError(kErrorBadExtent);
+            return false;
+        }
+    }
+    const std::string_view name = Inside(text, arguments[0]);
+    if (name.empty()) return false;
+    auto definition = std::make_unique<EnvironmentDefinition>();
+    definition->sort = sort;
+    for (int i = 1; i < count && i <= 4; ++i) {
+        if (!Present(arguments[i])) continue;
+        definition->SetArgument(i - 1, text + arguments[i].start,
+                                arguments[i].end - arguments[i].start + 1);
+    }
+    return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment,
+                           std::move(definition));
+}
+
+void MacroReader::DefineDefaultTheorems() {
+    static constexpr const char* kTheorems[] = {
+        "\\newtheorem{axiom}{Axiom}",         "\\newtheorem{lemma}{Lemma}",
+        "\\newtheorem{remark}{Remark}",       "\\newtheorem{theorem}{Theorem}",
+        "\\newtheorem{example}{Example}",     "\\newtheorem{exercise}{Exercise}",
+        "\\newtheorem{corollary}{Corollary}", "\\newtheorem{conjecture}{Conjecture}",
+        "\\newtheorem{definition}{Definition}", "\\newtheorem{proposition}{Proposition}",
+    };
+    theoremsDefined = true;
+    for (const char* theorem : kTheorems) {
+        const std::string_view text(theorem);
+        const std::size_t open = text.find('{');
+        const std::size_t close = text.find('}', open);
+        auto definition = std::make_unique<EnvironmentDefinition>();
+        definition->sort = EnvironmentDefinition::kSortTheorem;
+        const std::string_view rest = text.substr(close + 1);
+        definition->SetArgument(1, rest.data(), static_cast<int>(rest.size()));
+        dictionary_.Add(text.data() + open + 1, static_cast<int>(close - open - 1),
+                        DictionaryKind::kEnvironment, std::move(definition));
+    }
+}
+
+bool MacroReader::DefineTag(const char* text, const ArgumentExtent* arguments) {
+    const int count = ArgumentCount(arguments);
+    if (count < 1 || !Present(arguments[0])) return false;
+    const std::string_view name = Inside(text, arguments[0]);
+    if (name.empty()) return false;
+    auto tag = std::make_unique<TagDefinition>();
+    if (count > 2) tag->number = DecimalValue(Inside(text, arguments[2]));
+    if (count > 3) {
+        const std::string_view options = Inside(text, arguments[3]);
+        if (!options.empty()) tag->options = TextString(options.data(), static_cast<int>(options.size()));
+    }
+    if (count > 1 && Present(arguments[1])) {
+        tag->argumentCount = std::clamp(DecimalValue(Inside(text, arguments[1])), 0, 9);
+    } else {
+        tag->argumentCount = tag->options.Find('O') >= 0 ? 2 : 1;
+    }
+    return dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kTag,
+                           std::move(tag));
+}
+
+// ------------------------------------------------------------ expansion
+
+int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const ArgumentExtent* arguments,
+                             const MacroRecord& record, int& bufferEnd) {
+    lastExpansionDone_ = false;
+    if (!scanner_.IsInBuffer(text) || callStart < 0 || callEnd < callStart || callEnd >= bufferEnd) {
+        return 0;
+    }
+    if (++scanner_.expansions > kExpansionLimit) {
+        scanner_.RaiseError(kErrorExpansionLoop);
+        return 0;
+    }
+    // Blanks and control characters after the last argument stay in place.
+    int end = callEnd;
+    while (end > callStart && static_cast<unsigned char>(text[end]) < '!') --end;
+
+    const int argumentCount = ArgumentCount(arguments);
+    const std::string_view body = record.body.view();
+    const std::size_t limit = static_cast<std::size_t>(scanner_.Capacity());
+    std::string result;
+    result.reserve(body.size() + 64);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c == '\\') {
+            result.push_back(c);
+            if (i + 1 < body.size()) result.push_back(body[++i]);
+            continue;
+        }
+        if (c == '#' && i + 1 < body.size() && body[i + 1] >= '1' && body[i + 1] <= '9' &&
+            body[i + 1] - '1' < argumentCount) {
+            const ArgumentExtent& extent = arguments[body[i + 1] - '1'];
+            const std::string_view value = Present(extent) ? Inside(text, extent)
+                                                           : record.defaultText.view();
+            // A control word in the body must not run into the argument.
+            if (!result.empty() && result.back() >= 'a' && result.back() <= 'z') result.push_back(' ');
+            result.append(value);
+            ++i;
+            if (result.size() > limit) {
+                scanner_.RaiseError(CommandScanner::kErrorBufferFull);
+                return 0;
+            }
+            continue;
+        }
+        result.push_back(c);
+    }
+    const int offset = static_cast<int>(text - scanner_.Buffer());
+    const int callLength = end - callStart + 1;
+    if (!scanner_.ReplaceText(offset + callStart, callLength, result)) return 0;
+    const int change = static_cast<int>(result.size()) - callLength;
+    bufferEnd += change;
+    lastExpansionDone_ = true;
+    return change;
+}
+
+bool MacroReader::SkipToMatchingCommand(char* text, int& position, int& bufferEnd, int openAction,
+                                        int closeAction, int count, CommandClassifier& classifier) {
+    int depth = count;
+    ClassifiedCommand command;
+    while (depth > 0) {
+        if (scanner_.Error() != 0) return false;
+        const int from = position;
+        const int action = classifier.Classify(text, from, bufferEnd, command);
+        if (action == ClassifierAction::kEndOfText) {
+            if (scanner_.ReadInto(text, false, bufferEnd) == CommandScanner::kInputEnd) {
+                position = bufferEnd;
+                return false;
+            }
+            continue;
+        }
+        if (action == ClassifierAction::kBadControl) {
+            scanner_.SetInputExhausted(true);
+            position = std::min(command.end + 1, bufferEnd);
+            return false;
+        }
+        int next = command.end + 1;
+        bool rescan = false;
+        if (action == closeAction) {
+            --depth;
+        } else if (action == openAction) {
+            ++depth;
+        } else if (action == ClassifierAction::kExpandMacro && command.record != nullptr) {
+            const auto* macro = static_cast<const MacroRecord*>(command.record);
+            if (!macro->body.IsEmpty()) {
+                ExpandMacro(text, command.start, command.end, command.arguments, *macro, bufferEnd);
+                if (scanner_.Error() != 0) return false;
+                rescan = lastExpansionDone_;   // calls inside the expansion are expanded in turn
+            }
+        } else if (action == ClassifierAction::kMarkupMacro ||
+                   action == ClassifierAction::kBeginExpansion) {
+            rescan = scanner_.ReadMacroLine(text, command.start, bufferEnd,
+                                            CommandScanner::kMacroLineArgument, false) == 0;
+        }
+        if (rescan) {
+            next = command.start;
+        } else if (next <= from) {
+            next = from + 1;   // a classifier that stands still cannot hold the walk
+        }
+        position = std::min(next, bufferEnd);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ token text
+
+void MacroReader::CloseCommentBlock(ByteBuffer& token, int& position) {
+    if (commentStart_ < 0) return;
+    const int textStart = commentStart_ + kCommentOpenerLength;
+    char* data = token.GetData();
+    bool blank = true;
+    for (int p = textStart; p < position && data != nullptr; ++p) {
+        if (static_cast<unsigned char>(data[p]) > ' ') {
+            blank = false;
+            break;
+        }
+    }
+    if (blank || data == nullptr || position < textStart) {
+        position = commentStart_;
+        token.SetLength(static_cast<std::uint32_t>(position));
+    } else {
+        int length = position - textStart;
+        for (int i = 4; i >= 0; --i) {
+            data[commentStart_ + kCommentDigitsOffset + i] = static_cast<char>('0' + length % 10);
+            length /= 10;
+        }
+        token.SetLength(static_cast<std::uint32_t>(position));
+        token.AppendByte('}');
+        position = static_cast<int>(token.GetLength());
+    }
+    commentStart_ = -1;
+}
+
+void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& token, int& position,
+                                  int mode) {
+    if (text == nullptr) length = 0;
+    if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (mode != AppendMode::kComment && commentStart_ >= 0) CloseCommentBlock(token, position);
+    token.SetLength(static_cast<std::uint32_t>(position));
+    position = static_cast<int>(token.GetLength());
+
+    if (mode == AppendMode::kVerbatim) {
+        if (length > 0) token.Append(text, static_cast<std::uint32_t>(length));
+        position = static_cast<int>(token.GetLength());
+        return;
+    }
+    auto lastByte = [&]() -> char {
+        return position > 0 && token.GetData() ? token.GetData()[position - 1] : '\0';
+    };
+    std::string out;
+    out.reserve(static_cast<std::size_t>(length) + 8);
+    char last = lastByte();
+    auto openBlock = [&]() {
+        token.Append(out.data(), static_cast<std::uint32_t>(out.size()));
+        position = static_cast<int>(token.GetLength());
+        out.clear();
+        commentStart_ = position;
+        token.Append("\\QCOM{00000}{", kCommentOpenerLength);
+        position = static_cast<int>(token.GetLength());
+    };
+    if (mode == AppendMode::kComment && commentStart_ < 0) openBlock();
+
+    for (int i = 0; i < length; last = text[i], ++i) {
+        const char c = text[i];
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (mode) {
+            case AppendMode::kBlanks:
+                if (u < '!') {
+                    while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') ++i;
+                    out.push_back(' ');
+                } else {
+                    out.push_back(c);
+                }
+                break;
+            case AppendMode::kPrintable:
+                if (u >= '!') out.push_back(c);
+                break;
+            default:   // lines and comments
+                if (c == '\r' || c == '\0') break;
+                if (mode == AppendMode::kComment &&
+                    position + static_cast<int>(out.size()) - (commentStart_ + kCommentOpenerLength) >=
+                        kCommentBlockLimit) {
+                    token.Append(out.data(), static_cast<std::uint32_t>(out.size()));
+                    position = static_cast<int>(token.GetLength());
+                    out.clear();
+                    CloseCommentBlock(token, position);
+                    openBlock();
+                }
+                if (c == '\n') {
+                    out.append("\r\n");
+                } else if (c == ' ' && dropIndent && last == '\n') {
+                    // the blank that indents a new line is dropped
+                } else {
+                    out.push_back(c);
+                }
+                break;
+        }
+    }
+    token.Append(out.data(), static_cast<std::uint32_t>(out.size()));
+    position = static_cast<int>(token.GetLength());
+}

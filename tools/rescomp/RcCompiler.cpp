@@ -1,0 +1,444 @@
+// The resource compiler: script reader and id table generator.
+#include "RcCompiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+namespace rescomp {
+namespace {
+
+constexpr uint16_t kEmptySlot = 0xFFFF;
+constexpr unsigned kProbeStep = 79;
+constexpr size_t kMaxNameLength = 127;
+constexpr size_t kHeaderSize = 6;
+
+void PutBig16(std::vector<unsigned char>& out, size_t at, uint16_t v) {
+    out[at] = static_cast<unsigned char>(v >> 8);
+    out[at + 1] = static_cast<unsigned char>(v & 0xFF);
+}
+
+bool IsPrime(unsigned n) {
+    if (n < 2) return false;
+    for (unsigned d = 2; d * d <= n; ++d) {
+        if (n % d == 0) return false;
+    }
+    return true;
+}
+
+// A prime of at least twice the entries, never the probe step itself (a
+// multiple of the step would let probing visit a single slot).
+unsigned ChooseSlots(size_t count) {
+    unsigned n = static_cast<unsigned>(std::max<size_t>(2 * count + 1, 3));
+    while (!IsPrime(n) || n % kProbeStep == 0) ++n;
+    return n;
+}
+
+// Places key in the array of slots (id, offset) by open addressing.
+bool Place(std::vector<std::pair<uint16_t, uint16_t>>& slots, unsigned home, uint16_t id, uint16_t offset) {
+    const unsigned size = static_cast<unsigned>(slots.size());
+    unsigned index = home % size;
+    const unsigned start = index;
+    do {
+        if (slots[index].first == kEmptySlot) {
+            slots[index] = {id, offset};
+            return true;
+        }
+        index = (index + kProbeStep) % size;
+    } while (index != start);
+    return false;
+}
+
+// ---- Script reading ---------------------------------------------------------
+
+enum class Tok { End, Number, String, Word, Comma, Begin, Close, Error };
+
+struct Token {
+    Tok kind = Tok::End;
+    int line = 0;
+    long long number = 0;
+    bool isLong = false;
+    std::string text;  // string bytes or word
+};
+
+class Lexer {
+public:
+    explicit Lexer(const std::string& text) : s_(text) {}
+
+    Token Next() {
+        SkipSpaceAndComments();
+        Token t;
+        t.line = line_;
+        if (!error_.empty()) {
+            t.kind = Tok::Error;
+            return t;
+        }
+        if (pos_ >= s_.size()) return t;
+        const char c = s_[pos_];
+        if (c == ',') { ++pos_; t.kind = Tok::Comma; return t; }
+        if (c == '{') { ++pos_; t.kind = Tok::Begin; return t; }
+        if (c == '}') { ++pos_; t.kind = Tok::Close; return t; }
+        if (c == '"') return ReadString(t);
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') return ReadNumber(t);
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t start = pos_;
+            while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) ++pos_;
+            t.text = s_.substr(start, pos_ - start);
+            if (t.text == "BEGIN") t.kind = Tok::Begin;
+            else if (t.text == "END") t.kind = Tok::Close;
+            else t.kind = Tok::Word;
+            return t;
+        }
+        return Fail(t, std::string("unexpected character '") + c + "'");
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    Token Fail(Token& t, const std::string& message) {
+        error_ = message;
+        t.kind = Tok::Error;
+        return t;
+    }
+
+    void SkipSpaceAndComments() {
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == '\n') { ++line_; ++pos_; }
+            else if (std::isspace(static_cast<unsigned char>(c))) ++pos_;
+            else if (s_.compare(pos_, 2, "//") == 0) {
+                while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+            } else if (s_.compare(pos_, 2, "/*") == 0) {
+                const size_t end = s_.find("*/", pos_ + 2);
+                if (end == std::string::npos) {
+                    error_ = "unterminated comment";
+                    pos_ = s_.size();
+                    return;
+                }
+                line_ += static_cast<int>(std::count(s_.begin() + static_cast<long>(pos_), s_.begin() + static_cast<long>(end), '\n'));
+                pos_ = end + 2;
+            } else break;
+        }
+    }
+
+    Token ReadNumber(Token& t) {
+        bool negative = false;
+        if (s_[pos_] == '-') { negative = true; ++pos_; }
+        if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) return Fail(t, "bad number");
+        int base = 10;
+        if (s_.compare(pos_, 2, "0x") == 0 || s_.compare(pos_, 2, "0X") == 0) { base = 16; pos_ += 2; }
+        unsigned long long value = 0;
+        size_t digits = 0;
+        while (pos_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[pos_]))) {
+            const char d = s_[pos_];
+            int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10);
+            if (v >= base) break;
+            value = value * static_cast<unsigned>(base) + static_cast<unsigned>(v);
+            if (value > 0xFFFFFFFFull) return Fail(t, "number too large");
+            ++pos_;
+            ++digits;
+        }
+        if (digits == 0) return Fail(t, "bad number");
+        if (pos_ < s_.size() && (s_[pos_] == 'L' || s_[pos_] == 'l')) { t.isLong = true; ++pos_; }
+        if (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) return Fail(t, "bad number");
+        t.kind = Tok::Number;
+        t.number = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+        return t;
+    }
+
+    Token ReadString(Token& t) {
+        ++pos_;  // opening quote
+        std::string out;
+        while (true) {
+            if (pos_ >= s_.size() || s_[pos_] == '\n') return Fail(t, "unterminated string");
+            char c = s_[pos_++];
+            if (c == '"') break;
+            if (c != '\\') { out += c; continue; }
+            if (pos_ >= s_.size()) return Fail(t, "unterminated string");
+            c = s_[pos_++];
+            switch (c) {
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'a': out += '\a'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'v': out += '\v'; break;
+                case '\\': out += '\\'; break;
+                case '"': out += '"'; break;
+                case '\'': out += '\''; break;
+                case '?': out += '?'; break;
+                case 'x': {
+                    int value = 0, n = 0;
+                    while (n < 2 && pos_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[pos_]))) {
+                        const char d = s_[pos_++];
+                        value = value * 16 + (std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10);
+                        ++n;
+                    }
+                    if (n == 0) return Fail(t, "bad \\x escape");
+                    out += static_cast<char>(value);
+                    break;
+                }
+                default:
+                    if (c >= '0' && c <= '7') {
+                        int value = c - '0', n = 1;
+                        while (n < 3 && pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '7') {
+                            value = value * 8 + (s_[pos_++] - '0');
+                            ++n;
+                        }
+                        if (value > 255) return Fail(t, "octal escape out of range");
+                        out += static_cast<char>(value);
+                    } else {
+                        return Fail(t, std::string("unknown escape \\") + c);
+                    }
+            }
+        }
+        t.kind = Tok::String;
+        t.text = std::move(out);
+        return t;
+    }
+
+    const std::string& s_;
+    size_t pos_ = 0;
+    int line_ = 1;
+    std::string error_;
+};
+
+class Parser {
+public:
+    Parser(const std::string& text, const std::string& source, std::vector<lwp::BundleItem>& items)
+        : lexer_(text), source_(source), items_(items) {
+        Advance();
+    }
+
+    bool Run(std::string& error) {
+        while (ok_ && cur_.kind != Tok::End) Statement();
+        if (!ok_) error = error_;
+        return ok_;
+    }
+
+private:
+    void Advance() {
+        cur_ = lexer_.Next();
+        if (cur_.kind == Tok::Error) Fail(lexer_.error());
+    }
+
+    void Fail(const std::string& message) {
+        if (!ok_) return;
+        ok_ = false;
+        error_ = source_ + ":" + std::to_string(cur_.line) + ": " + message;
+        cur_.kind = Tok::End;
+    }
+
+    bool Expect(Tok kind, const char* what) {
+        if (!ok_) return false;
+        if (cur_.kind != kind) {
+            Fail(std::string("expected ") + what);
+            return false;
+        }
+        return true;
+    }
+
+    bool Number(long long low, long long high, const char* what, long long& value) {
+        if (!Expect(Tok::Number, what)) return false;
+        if (cur_.number < low || cur_.number > high) {
+            Fail(std::string(what) + " out of range");
+            return false;
+        }
+        value = cur_.number;
+        Advance();
+        return ok_;
+    }
+
+    void SkipComma() {
+        if (ok_ && cur_.kind == Tok::Comma) Advance();
+    }
+
+    void Add(uint32_t type, uint32_t id, std::vector<unsigned char> data) {
+        for (const lwp::BundleItem& item : items_) {
+            if (item.type == type && item.id == id) {
+                Fail("resource " + std::to_string(id) + " of type " + std::to_string(type) + " defined twice");
+                return;
+            }
+        }
+        items_.push_back({type, id, std::move(data)});
+    }
+
+    void Statement() {
+        if (cur_.kind == Tok::Word && cur_.text == "STRINGTABLE") {
+            Advance();
+            StringTable();
+            return;
+        }
+        long long id = 0;
+        if (!Number(0, 0xFFFF, "resource id", id)) return;
+        if (!Expect(Tok::Word, "resource type")) return;
+        const std::string type = cur_.text;
+        Advance();
+        if (type == "RCDATA") RcData(static_cast<uint32_t>(id));
+        else if (type == "IDTABLE") IdTable(static_cast<uint32_t>(id));
+        else Fail("unknown resource type " + type);
+    }
+
+    void StringTable() {
+        if (!Expect(Tok::Begin, "BEGIN")) return;
+        Advance();
+        while (ok_ && cur_.kind != Tok::Close) {
+            long long id = 0;
+            if (!Number(0, 0xFFFF, "string id", id)) return;
+            SkipComma();
+            if (!Expect(Tok::String, "string")) return;
+            Add(lwp::kResTypeString, static_cast<uint32_t>(id),
+                std::vector<unsigned char>(cur_.text.begin(), cur_.text.end()));
+            Advance();
+        }
+        if (ok_) Advance();
+    }
+
+    void RcData(uint32_t id) {
+        if (!Expect(Tok::Begin, "BEGIN")) return;
+        Advance();
+        std::vector<unsigned char> data;
+        bool first = true;
+        while (ok_ && cur_.kind != Tok::Close) {
+            if (!first) {
+                if (!Expect(Tok::Comma, "','")) return;
+                Advance();
+                if (cur_.kind == Tok::Close) break;  // a trailing comma
+            }
+            first = false;
+            if (cur_.kind == Tok::String) {
+                data.insert(data.end(), cur_.text.begin(), cur_.text.end());
+                Advance();
+            } else if (Expect(Tok::Number, "text or number")) {
+                const bool isLong = cur_.isLong;
+                long long value = 0;
+                if (!Number(isLong ? -0x80000000LL : -0x8000, isLong ? 0xFFFFFFFFLL : 0xFFFF, "number", value)) return;
+                const uint32_t v = static_cast<uint32_t>(value);
+                for (int shift = 0; shift < (isLong ? 32 : 16); shift += 8) {
+                    data.push_back(static_cast<unsigned char>((v >> shift) & 0xFF));
+                }
+            }
+        }
+        if (!ok_) return;
+        Advance();
+        Add(lwp::kResTypeRcData, id, std::move(data));
+    }
+
+    void IdTable(uint32_t id) {
+        long long idSlots = 0, nameSlots = 0;
+        if (cur_.kind == Tok::Word && cur_.text == "SLOTS") {
+            Advance();
+            if (!Number(1, 0xFFFF, "id slot count", idSlots)) return;
+            SkipComma();
+            if (!Number(1, 0xFFFF, "name slot count", nameSlots)) return;
+        }
+        if (!Expect(Tok::Begin, "BEGIN")) return;
+        Advance();
+        std::vector<IdTableEntry> entries;
+        while (ok_ && cur_.kind != Tok::Close) {
+            long long entryId = 0, value = 0;
+            if (!Number(0, 0xFFFE, "entry id", entryId)) return;
+            SkipComma();
+            if (!Expect(Tok::String, "name")) return;
+            std::string name = cur_.text;
+            Advance();
+            SkipComma();
+            if (!Number(0, 255, "value", value)) return;
+            entries.push_back({static_cast<uint16_t>(entryId), std::move(name), static_cast<uint8_t>(value)});
+        }
+        if (!ok_) return;
+        const int line = cur_.line;
+        Advance();
+        std::vector<unsigned char> table;
+        std::string message;
+        if (!BuildIdTable(entries, static_cast<unsigned>(idSlots), static_cast<unsigned>(nameSlots), table, message)) {
+            cur_.line = line;
+            Fail("id table " + std::to_string(id) + ": " + message);
+            return;
+        }
+        Add(lwp::kResTypeIdTable, id, std::move(table));
+    }
+
+    Lexer lexer_;
+    std::string source_;
+    std::vector<lwp::BundleItem>& items_;
+    Token cur_;
+    bool ok_ = true;
+    std::string error_;
+};
+
+}  // namespace
+
+uint16_t IdTableNameHash(const std::string& name) {
+    const size_t n = name.size();
+    const auto b = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(name[i])); };
+    unsigned h = 0;
+    for (size_t k = 0; k + 1 < n; k += 2) h ^= ((b(k) * 128 + b(k + 1)) >> (k % 4)) & 0xFFFF;
+    if (n % 2 == 1) h ^= (b(n - 1) << ((n - 1) % 4)) & 0xFFFF;
+    return static_cast<uint16_t>(h);
+}
+
+bool BuildIdTable(const std::vector<IdTableEntry>& entries, unsigned idSlots, unsigned nameSlots,
+                  std::vector<unsigned char>& table, std::string& error) {
+    std::set<uint16_t> ids;
+    std::set<std::string> names;
+    for (const IdTableEntry& e : entries) {
+        if (e.id == kEmptySlot) { error = "the id 65535 marks empty slots"; return false; }
+        if (e.name.empty()) { error = "empty name for id " + std::to_string(e.id); return false; }
+        if (e.name.size() > kMaxNameLength) { error = "name longer than 127 bytes: " + e.name.substr(0, 20) + "..."; return false; }
+        if (e.name.find('\0') != std::string::npos) { error = "name with a zero byte for id " + std::to_string(e.id); return false; }
+        if (!ids.insert(e.id).second) { error = "id " + std::to_string(e.id) + " repeated"; return false; }
+        if (!names.insert(e.name).second) { error = "name \"" + e.name + "\" repeated"; return false; }
+    }
+    const unsigned I = idSlots ? idSlots : ChooseSlots(entries.size());
+    const unsigned N = nameSlots ? nameSlots : ChooseSlots(entries.size());
+    if (I > 0xFFFF || N > 0xFFFF) { error = "too many slots"; return false; }
+    if (entries.size() > I || entries.size() > N) { error = "more entries than slots"; return false; }
+
+    const size_t recordsStart = kHeaderSize + 4 * static_cast<size_t>(I) + 4 * static_cast<size_t>(N);
+    std::vector<std::pair<uint16_t, uint16_t>> idArray(I, {kEmptySlot, 0});
+    std::vector<std::pair<uint16_t, uint16_t>> nameArray(N, {kEmptySlot, 0});
+    std::vector<unsigned char> records;
+    for (const IdTableEntry& e : entries) {
+        const size_t offset = recordsStart + records.size();
+        if (offset > 0xFFFF) { error = "records beyond the first 64 KB"; return false; }
+        const uint16_t off16 = static_cast<uint16_t>(offset);
+        if (!Place(idArray, e.id % I, e.id, off16)) {
+            error = "id " + std::to_string(e.id) + " finds no free slot (probing visits too few slots)";
+            return false;
+        }
+        if (!Place(nameArray, IdTableNameHash(e.name) % N, e.id, off16)) {
+            error = "name \"" + e.name + "\" finds no free slot (probing visits too few slots)";
+            return false;
+        }
+        records.push_back(e.value);
+        records.insert(records.end(), e.name.begin(), e.name.end());
+        records.push_back(0);
+    }
+
+    table.assign(recordsStart, 0);
+    PutBig16(table, 0, static_cast<uint16_t>(I));
+    PutBig16(table, 2, static_cast<uint16_t>(N));
+    PutBig16(table, 4, 0);
+    size_t at = kHeaderSize;
+    for (const auto* array : {&idArray, &nameArray}) {
+        for (const auto& slot : *array) {
+            PutBig16(table, at, slot.first);
+            PutBig16(table, at + 2, slot.second);
+            at += 4;
+        }
+    }
+    table.insert(table.end(), records.begin(), records.end());
+    return true;
+}
+
+bool CompileScript(const std::string& text, const std::string& sourceName,
+                   std::vector<lwp::BundleItem>& items, std::string& error) {
+    Parser parser(text, sourceName, items);
+    return parser.Run(error);
+}
+
+}  // namespace rescomp
