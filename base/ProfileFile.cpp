@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -196,7 +195,7 @@ bool ProfileFile::SaveContent()
     bool ok = WriteAll(fd, content_.data(), content_.size()) && ::fsync(fd) == 0 &&
               ::fchmod(fd, status.st_mode & 07777) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && lwp::ReplaceFile(temp, target);
     if (!ok)
         ::unlink(temp.c_str());
     return ok;

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace lwp {
 
@@ -517,6 +519,10 @@ struct Range {
     std::uint64_t length;
 };
 
+// How far a reader fetches ahead: one lock check and one read per this
+// many bytes of a sequential read (see ReadFile).
+constexpr std::uint32_t kReadAheadSize = 64 * 1024;
+
 }  // namespace
 
 struct FileObject {
@@ -524,7 +530,24 @@ struct FileObject {
     bool canRead = false;
     bool canWrite = false;
     bool rdwrDescriptor = false;
+    // Reading ahead is sound only when no other handle can change the file
+    // behind this one's back: the open denied write sharing, so every other
+    // open with write access is refused for as long as this handle lives,
+    // and the other handles' byte-range locks are shared locks, which never
+    // keep a reader out.
+    bool readAhead = false;
     std::vector<Range> locks;
+    // One call at a time per handle: the position and the read-ahead are
+    // state of the handle, as the descriptor offset was.
+    std::mutex mutex;
+    // The file pointer. Transfers go through pread/pwrite at this offset;
+    // the descriptor's own offset is not used.
+    std::uint64_t position = 0;
+    // File bytes [cacheStart, cacheStart + cacheFill) as last read; empty
+    // when cacheFill is 0. Allocated on the first read that fills it.
+    std::unique_ptr<char[]> cache;
+    std::uint64_t cacheStart = 0;
+    std::uint32_t cacheFill = 0;
 };
 
 namespace {
@@ -658,6 +681,7 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
         SetLastError(ERROR_SHARING_VIOLATION);
         return nullptr;
     }
+    bool writersKeptOut = false;
     if (rdwr || !wantWrite) {
         if (wantRead)
             HoldByte(fd, kAccessReadByte);
@@ -666,7 +690,7 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
         if (denyRead)
             HoldByte(fd, kDenyReadByte);
         if (denyWrite)
-            HoldByte(fd, kDenyWriteByte);
+            writersKeptOut = HoldByte(fd, kDenyWriteByte);
     }
 
     if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
@@ -681,6 +705,7 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
     file->canRead = wantRead;
     file->canWrite = wantWrite;
     file->rdwrDescriptor = rdwr;
+    file->readAhead = wantRead && writersKeptOut;
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
@@ -701,6 +726,79 @@ bool CloseHandle(FileHandle file)
     return true;
 }
 
+namespace {
+
+// Reads up to count bytes at offset, going on after short reads until the
+// end of the file. False (errno kept) on failure; *got is what was read.
+bool ReadAt(int fd, char* out, std::uint32_t count, std::uint64_t offset, std::uint32_t* got)
+{
+    *got = 0;
+    while (*got < count) {
+        const ssize_t n = pread(fd, out + *got, count - *got, static_cast<off_t>(offset + *got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        *got += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+// Reads straight from the file at the handle's position, after checking
+// the requested range against other handles' locks.
+bool ReadDirect(FileObject* file, char* out, std::uint32_t count, std::uint32_t* got)
+{
+    *got = 0;
+    if (RangeLockedByOthers(file->fd, file->position, count, false)) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return false;
+    }
+    if (!ReadAt(file->fd, out, count, file->position, got)) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+// Serves a read from the read-ahead, refilling it at the position when it
+// does not hold the whole request. A refill checks its whole range for
+// locks; when that range (or the refill itself) fails, the request is read
+// on its own, so a lock or an error beyond the request changes nothing.
+bool ReadThroughCache(FileObject* file, char* out, std::uint32_t count, std::uint32_t* got)
+{
+    *got = 0;
+    if (count == 0)
+        return true;
+    if (count >= kReadAheadSize)
+        return ReadDirect(file, out, count, got);   // nothing to gain from copying twice
+    const std::uint64_t position = file->position;
+    const bool held = file->cacheFill > 0 && position >= file->cacheStart &&
+                      position - file->cacheStart + count <= file->cacheFill;
+    if (!held) {
+        file->cacheFill = 0;
+        if (!file->cache)
+            file->cache.reset(new (std::nothrow) char[kReadAheadSize]);
+        if (!file->cache || RangeLockedByOthers(file->fd, position, kReadAheadSize, false))
+            return ReadDirect(file, out, count, got);
+        std::uint32_t filled = 0;
+        if (!ReadAt(file->fd, file->cache.get(), kReadAheadSize, position, &filled))
+            return ReadDirect(file, out, count, got);
+        file->cacheStart = position;
+        file->cacheFill = filled;
+    }
+    const std::uint64_t skip = position - file->cacheStart;
+    const std::uint32_t take =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(count, file->cacheFill - skip));
+    std::memcpy(out, file->cache.get() + skip, take);
+    *got = take;
+    return true;
+}
+
+}  // namespace
+
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done)
 {
     if (done)
@@ -715,30 +813,15 @@ bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t*
         SetLastError(ERROR_NOACCESS);
         return false;
     }
-    const off_t position = lseek(file->fd, 0, SEEK_CUR);
-    if (position >= 0 && RangeLockedByOthers(file->fd, static_cast<std::uint64_t>(position), count, false)) {
-        SetLastError(ERROR_LOCK_VIOLATION);
-        return false;
-    }
-    std::uint32_t total = 0;
+    std::lock_guard<std::mutex> guard(file->mutex);
     auto* bytes = static_cast<char*>(buffer);
-    while (total < count) {
-        const ssize_t n = read(file->fd, bytes + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno);
-            if (done)
-                *done = total;
-            return false;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::uint32_t>(n);
-    }
+    std::uint32_t total = 0;
+    const bool ok = file->readAhead ? ReadThroughCache(file, bytes, count, &total)
+                                    : ReadDirect(file, bytes, count, &total);
+    file->position += total;
     if (done)
         *done = total;
-    return true;
+    return ok;
 }
 
 bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done)
@@ -755,64 +838,70 @@ bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::ui
         SetLastError(ERROR_NOACCESS);
         return false;
     }
-    const off_t position = lseek(file->fd, 0, SEEK_CUR);
-    if (position >= 0 && RangeLockedByOthers(file->fd, static_cast<std::uint64_t>(position), count, true)) {
+    std::lock_guard<std::mutex> guard(file->mutex);
+    if (RangeLockedByOthers(file->fd, file->position, count, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
         return false;
     }
+    file->cacheFill = 0;
     std::uint32_t total = 0;
+    bool ok = true;
     const auto* bytes = static_cast<const char*>(buffer);
     while (total < count) {
-        const ssize_t n = write(file->fd, bytes + total, count - total);
+        const ssize_t n = pwrite(file->fd, bytes + total, count - total,
+                                 static_cast<off_t>(file->position + total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             SetLastErrorFromErrno(errno);
-            if (done)
-                *done = total;
-            return false;
+            ok = false;
+            break;
         }
+        if (n == 0)
+            break;   // no progress: report the short count rather than spin
         total += static_cast<std::uint32_t>(n);
     }
+    file->position += total;
     if (done)
         *done = total;
-    return true;
+    return ok;
 }
 
 std::int64_t SetFilePointer(FileHandle file, std::int64_t distance, int method)
 {
     if (!ValidFile(file))
         return -1;
-    int whence = SEEK_SET;
+    std::lock_guard<std::mutex> guard(file->mutex);
+    std::int64_t base = 0;
     switch (method) {
-    case FILE_BEGIN: whence = SEEK_SET; break;
-    case FILE_CURRENT: whence = SEEK_CUR; break;
-    case FILE_END: whence = SEEK_END; break;
+    case FILE_BEGIN:
+        break;
+    case FILE_CURRENT:
+        base = static_cast<std::int64_t>(file->position);
+        break;
+    case FILE_END: {
+        struct stat info;
+        if (fstat(file->fd, &info) != 0) {
+            SetLastErrorFromErrno(errno);
+            return -1;
+        }
+        base = info.st_size;
+        break;
+    }
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    if (method != FILE_BEGIN) {
-        const off_t base = method == FILE_CURRENT ? lseek(file->fd, 0, SEEK_CUR)
-                                                  : lseek(file->fd, 0, SEEK_END);
-        if (base < 0) {
-            SetLastErrorFromErrno(errno);
-            return -1;
-        }
-        if (distance < 0 && -distance > base) {
-            SetLastError(ERROR_NEGATIVE_SEEK);
-            return -1;
-        }
-    } else if (distance < 0) {
+    if (distance < -base) {
         SetLastError(ERROR_NEGATIVE_SEEK);
         return -1;
     }
-    const off_t result = lseek(file->fd, static_cast<off_t>(distance), whence);
-    if (result < 0) {
-        SetLastErrorFromErrno(errno);
+    if (distance > 0 && base > std::numeric_limits<off_t>::max() - distance) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    return result;
+    file->position = static_cast<std::uint64_t>(base + distance);
+    return base + distance;
 }
 
 bool SetEndOfFile(FileHandle file)
@@ -823,8 +912,9 @@ bool SetEndOfFile(FileHandle file)
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    const off_t position = lseek(file->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(file->fd, position) != 0) {
+    std::lock_guard<std::mutex> guard(file->mutex);
+    file->cacheFill = 0;
+    if (ftruncate(file->fd, static_cast<off_t>(file->position)) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }
@@ -894,6 +984,8 @@ bool LockFile(FileHandle file, std::uint64_t offset, std::uint64_t length)
         return false;
     }
     length = std::min<std::uint64_t>(length, kShareArea - offset);
+    std::lock_guard<std::mutex> guard(file->mutex);
+    file->cacheFill = 0;
     for (const Range& held : file->locks) {
         if (offset < held.offset + held.length && held.offset < offset + length) {
             SetLastError(ERROR_LOCK_VIOLATION);
@@ -922,6 +1014,8 @@ bool UnlockFile(FileHandle file, std::uint64_t offset, std::uint64_t length)
         return false;
     if (offset < static_cast<std::uint64_t>(kShareArea))
         length = std::min<std::uint64_t>(length, kShareArea - offset);
+    std::lock_guard<std::mutex> guard(file->mutex);
+    file->cacheFill = 0;
     auto it = std::find_if(file->locks.begin(), file->locks.end(), [&](const Range& r) {
         return r.offset == offset && r.length == length;
     });
@@ -1220,6 +1314,41 @@ bool MoveFile(const std::string& source, const std::string& target)
     if (unlink(sourceNative.c_str()) != 0) {
         SetErrnoError(errno, sourceNative);
         unlink(targetNative.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFile(const std::string& source, const std::string& target)
+{
+    std::string sourceNative, targetNative;
+    if (!MapPath(source, false, &sourceNative))
+        return false;
+    sourceNative = StripTrailingSlashes(sourceNative);
+    struct stat sourceInfo;
+    if (lstat(sourceNative.c_str(), &sourceInfo) != 0) {
+        SetErrnoError(errno, sourceNative);
+        return false;
+    }
+    if (!MapPath(target, false, &targetNative))
+        return false;
+    targetNative = StripTrailingSlashes(targetNative);
+    struct stat targetInfo;
+    if (lstat(targetNative.c_str(), &targetInfo) == 0) {
+        if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
+            // The same file, perhaps under another case: take the name as given.
+            if (!MapPath(target, true, &targetNative))
+                return false;
+            targetNative = StripTrailingSlashes(targetNative);
+        } else if (S_ISDIR(targetInfo.st_mode) || S_ISDIR(sourceInfo.st_mode) ||
+                   IsReadOnlyMode(targetInfo.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+    }
+    if (rename(sourceNative.c_str(), targetNative.c_str()) != 0) {
+        const int err = errno;
+        SetErrnoError(err, err == ENOENT ? targetNative : sourceNative);
         return false;
     }
     return true;

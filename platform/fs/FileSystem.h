@@ -114,6 +114,12 @@ bool CloseHandle(FileHandle file);
 // Read and write at the handle's position. A range locked through another
 // handle (LockFile) gives ERROR_LOCK_VIOLATION and transfers nothing.
 // Reading at the end succeeds with 0 bytes.
+// A handle opened for reading without write sharing reads ahead: small
+// reads are served from the last 64 KB read, which every write,
+// SetEndOfFile, LockFile and UnlockFile through the handle discards. No
+// other open can write to the file meanwhile, and locks taken through
+// other handles of this layer never keep such a reader out, so the result
+// is the same as reading each time.
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done);
 bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done);
 
@@ -160,6 +166,14 @@ bool CreateDirectory(const std::string& path);
 // (ERROR_ALREADY_EXISTS), except when it is the source under another case.
 // Files move across file systems by copy and delete.
 bool MoveFile(const std::string& source, const std::string& target);
+// Moves a file over another in one step: afterwards the target name
+// holds the source file and the source name is gone, and no reader ever
+// finds the target missing or half written. The target need not exist; a
+// name that exists under another case is the one replaced. A read-only or
+// folder target gives ERROR_ACCESS_DENIED; a target on another file system
+// gives ERROR_NOT_SAME_DEVICE (the move is never done by copying). Handles
+// open on the old target go on reading its old contents.
+bool ReplaceFile(const std::string& source, const std::string& target);
 // Copies contents, permissions and last-write time through a temporary
 // file in the target folder; failIfExists gives ERROR_FILE_EXISTS when
 // the target exists. A read-only target is not overwritten

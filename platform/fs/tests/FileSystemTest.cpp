@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -366,6 +367,162 @@ TEST_F(FsTest, ByteRangeLocks)
     lwp::CloseHandle(owner);
 }
 
+// ---------------------------------------------------------------- read-ahead
+
+// Reads n bytes at an offset; "<error N>" when the read fails.
+std::string ReadAt(lwp::FileHandle file, std::int64_t offset, std::uint32_t n)
+{
+    if (lwp::SetFilePointer(file, offset, lwp::FILE_BEGIN) != offset)
+        return "<seek failed>";
+    std::string out(n, '\0');
+    std::uint32_t done = 0;
+    if (!lwp::ReadFile(file, out.data(), n, &done))
+        return "<error " + std::to_string(lwp::GetLastError()) + ">";
+    out.resize(done);
+    return out;
+}
+
+// Content that differs at every offset in a window of read-ahead size.
+std::string Pattern(std::size_t size)
+{
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return text;
+}
+
+TEST_F(FsTest, SequentialReadsMatchTheFileAcrossReadAheadWindows)
+{
+    const std::string content = Pattern(200000);
+    Write("big.txt", content);
+    lwp::FileHandle file = lwp::CreateFile(Path("big.txt"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ,
+                                           lwp::OPEN_EXISTING);
+    ASSERT_NE(file, nullptr);
+    // Chunks that straddle every window boundary, then one larger than a window.
+    for (std::uint32_t chunk : {5000u, 4096u, 1u << 17}) {
+        ASSERT_EQ(lwp::SetFilePointer(file, 0, lwp::FILE_BEGIN), 0);
+        std::string all;
+        std::string piece(chunk, '\0');
+        std::uint32_t done = 0;
+        while (lwp::ReadFile(file, piece.data(), chunk, &done) && done > 0) {
+            all.append(piece, 0, done);
+            // A file read comes back short only at the end.
+            if (done < chunk) {
+                EXPECT_EQ(all.size(), content.size()) << "chunk " << chunk;
+            }
+        }
+        EXPECT_TRUE(all == content) << "chunk " << chunk << ", read " << all.size();
+        EXPECT_EQ(lwp::SetFilePointer(file, 0, lwp::FILE_CURRENT), 200000);
+    }
+    // Backwards, inside and outside the last window.
+    EXPECT_EQ(ReadAt(file, 150000, 10), content.substr(150000, 10));
+    EXPECT_EQ(ReadAt(file, 149990, 30), content.substr(149990, 30));
+    EXPECT_EQ(ReadAt(file, 5, 10), content.substr(5, 10));
+    EXPECT_EQ(ReadAt(file, 199995, 100), content.substr(199995));
+    EXPECT_EQ(ReadAt(file, 300000, 10), "");   // beyond the end: success, nothing
+    lwp::CloseHandle(file);
+}
+
+TEST_F(FsTest, ReadAheadFollowsChangesThroughTheSameHandle)
+{
+    const std::string content = Pattern(100000);
+    Write("rw.txt", content);
+    // No write sharing: this handle reads ahead.
+    lwp::FileHandle file = lwp::CreateFile(Path("rw.txt"), lwp::GENERIC_READ | lwp::GENERIC_WRITE,
+                                           lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    ASSERT_NE(file, nullptr);
+    std::uint32_t done = 0;
+
+    // A write inside the window that was just read.
+    ASSERT_EQ(ReadAt(file, 0, 10), content.substr(0, 10));
+    ASSERT_EQ(lwp::SetFilePointer(file, 5, lwp::FILE_BEGIN), 5);
+    ASSERT_TRUE(lwp::WriteFile(file, "XYZ", 3, &done));
+    EXPECT_EQ(lwp::SetFilePointer(file, 0, lwp::FILE_CURRENT), 8);
+    EXPECT_EQ(ReadAt(file, 0, 10), content.substr(0, 5) + "XYZ" + content.substr(8, 2));
+
+    // Cut inside the window, then extend: the old bytes must not come back.
+    ASSERT_EQ(ReadAt(file, 990, 20), content.substr(990, 20));
+    lwp::SetFilePointer(file, 1000, lwp::FILE_BEGIN);
+    ASSERT_TRUE(lwp::SetEndOfFile(file));
+    lwp::SetFilePointer(file, 2000, lwp::FILE_BEGIN);
+    ASSERT_TRUE(lwp::SetEndOfFile(file));
+    EXPECT_EQ(ReadAt(file, 990, 100), content.substr(990, 10) + std::string(90, '\0'));
+
+    // Writing past the end of what was read grows what later reads see.
+    ASSERT_EQ(ReadAt(file, 1990, 20), std::string(10, '\0'));
+    lwp::SetFilePointer(file, 2004, lwp::FILE_BEGIN);
+    ASSERT_TRUE(lwp::WriteFile(file, "tail", 4, &done));
+    EXPECT_EQ(ReadAt(file, 1998, 20), std::string(6, '\0') + "tail");
+
+    // Locking through the same handle never keeps the owner out.
+    ASSERT_TRUE(lwp::LockFile(file, 0, 100));
+    EXPECT_EQ(ReadAt(file, 0, 4), content.substr(0, 4));
+    EXPECT_TRUE(lwp::UnlockFile(file, 0, 100));
+    lwp::CloseHandle(file);
+    EXPECT_EQ(Read("rw.txt").size(), 2008u);
+}
+
+TEST_F(FsTest, ReaderSeesWritesAndLocksOfOtherHandles)
+{
+    const std::string content = Pattern(1000);
+    Write("shared.bin", content);
+    const std::uint32_t RW = lwp::GENERIC_READ | lwp::GENERIC_WRITE;
+    const std::uint32_t share = lwp::FILE_SHARE_READ | lwp::FILE_SHARE_WRITE;
+    lwp::FileHandle reader = lwp::CreateFile(Path("shared.bin"), lwp::GENERIC_READ, share,
+                                             lwp::OPEN_EXISTING);
+    lwp::FileHandle writer = lwp::CreateFile(Path("shared.bin"), RW, share, lwp::OPEN_EXISTING);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(writer, nullptr);
+
+    ASSERT_EQ(ReadAt(reader, 0, 10), content.substr(0, 10));
+    std::uint32_t done = 0;
+    lwp::SetFilePointer(writer, 2, lwp::FILE_BEGIN);
+    ASSERT_TRUE(lwp::WriteFile(writer, "QQ", 2, &done));
+    EXPECT_EQ(ReadAt(reader, 0, 10), content.substr(0, 2) + "QQ" + content.substr(4, 6));
+
+    ASSERT_TRUE(lwp::LockFile(writer, 100, 10));
+    const std::string violation = "<error " + std::to_string(lwp::ERROR_LOCK_VIOLATION) + ">";
+    EXPECT_EQ(ReadAt(reader, 104, 2), violation);
+    EXPECT_EQ(ReadAt(reader, 90, 10), content.substr(90, 10));   // ends where the lock begins
+    EXPECT_EQ(ReadAt(reader, 110, 5), content.substr(110, 5));
+    EXPECT_TRUE(lwp::UnlockFile(writer, 100, 10));
+    EXPECT_EQ(ReadAt(reader, 104, 2), content.substr(104, 2));
+    lwp::CloseHandle(writer);
+    lwp::CloseHandle(reader);
+}
+
+TEST_F(FsTest, ReadAheadChecksLocksOnlyForWhatIsAsked)
+{
+    const std::string content = Pattern(200000);
+    Write("outside.bin", content);
+    lwp::FileHandle reader = lwp::CreateFile(Path("outside.bin"), lwp::GENERIC_READ,
+                                             lwp::FILE_SHARE_READ, lwp::OPEN_EXISTING);
+    ASSERT_NE(reader, nullptr);
+    // An exclusive lock taken outside this layer, as another program would.
+    const int fd = open(Path("outside.bin").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 1000;
+    lock.l_len = 10;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+    const std::string violation = "<error " + std::to_string(lwp::ERROR_LOCK_VIOLATION) + ">";
+    EXPECT_EQ(ReadAt(reader, 0, 100), content.substr(0, 100));   // the window would cross the lock
+    EXPECT_EQ(ReadAt(reader, 990, 20), violation);
+    std::uint32_t done = 99;
+    char byte;
+    lwp::SetFilePointer(reader, 1005, lwp::FILE_BEGIN);
+    EXPECT_FALSE(lwp::ReadFile(reader, &byte, 1, &done));
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(lwp::SetFilePointer(reader, 0, lwp::FILE_CURRENT), 1005);   // nothing consumed
+    EXPECT_EQ(ReadAt(reader, 1010, 100), content.substr(1010, 100));
+    EXPECT_EQ(ReadAt(reader, 150000, 4096), content.substr(150000, 4096));
+    close(fd);
+    lwp::CloseHandle(reader);
+}
+
 TEST_F(FsTest, FileTimes)
 {
     Write("t.txt", "x");
@@ -486,6 +643,65 @@ TEST_F(FsTest, MoveFile)
     fs::create_directory(Path("dir"));
     EXPECT_TRUE(lwp::MoveFile(Path("dir"), Path("dir2")));
     EXPECT_TRUE(fs::is_directory(Path("dir2")));
+}
+
+TEST_F(FsTest, ReplaceFile)
+{
+    fs::create_directory(Path("dir"));
+    struct Case {
+        const char* source;      // written with "new" unless missing
+        const char* target;      // written with "old" unless null
+        const char* replaceAs;   // the target name passed in
+        bool readOnlyTarget;
+        bool ok;
+        lwp::ErrorCode error;
+    };
+    const Case cases[] = {
+        {"s1", "t1", "t1", false, true, 0},
+        {"s2", nullptr, "t2", false, true, 0},                  // no target yet
+        {"s3", "t3", "T3", false, true, 0},                     // the existing name is replaced
+        {"missing", "t4", "t4", false, false, lwp::ERROR_FILE_NOT_FOUND},
+        {"s5", "t5", "t5", true, false, lwp::ERROR_ACCESS_DENIED},
+        {"s6", nullptr, "dir", false, false, lwp::ERROR_ACCESS_DENIED},
+        {"s7", nullptr, "nodir/t7", false, false, lwp::ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        const std::string source = c.source;
+        if (source != "missing")
+            Write(source, "new");
+        if (c.target) {
+            Write(c.target, "old");
+            if (c.readOnlyTarget)
+                chmod(Path(c.target).c_str(), 0444);
+        }
+        lwp::SetLastError(0);
+        EXPECT_EQ(lwp::ReplaceFile(Win(source), Win(c.replaceAs)), c.ok) << c.source;
+        EXPECT_EQ(lwp::GetLastError(), c.error) << c.source;
+        const std::string targetName = c.target ? c.target : c.replaceAs;
+        if (c.ok) {
+            EXPECT_FALSE(fs::exists(Path(source))) << c.source;
+            EXPECT_EQ(Read(targetName), "new") << c.source;
+        } else {
+            if (source != "missing") {
+                EXPECT_EQ(Read(source), "new") << c.source;
+            }
+            if (c.target) {
+                EXPECT_EQ(Read(c.target), "old") << c.source;
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(Path("T3")));   // no second file under the other case
+
+    // A handle open on the old file goes on reading it.
+    Write("doc", "first");
+    Write("doc.tmp", "second");
+    lwp::FileHandle reader = lwp::CreateFile(Path("doc"), lwp::GENERIC_READ, lwp::FILE_SHARE_READ,
+                                             lwp::OPEN_EXISTING);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(lwp::ReplaceFile(Path("doc.tmp"), Path("doc")));
+    EXPECT_EQ(ReadAt(reader, 0, 10), "first");
+    lwp::CloseHandle(reader);
+    EXPECT_EQ(Read("doc"), "second");
 }
 
 TEST_F(FsTest, CopyFile)
