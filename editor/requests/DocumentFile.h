@@ -1,0 +1,91 @@
+// DocumentFile: what the editing layer needs of a document file: its table
+// of part cursors, its store of parts and undo records, and the registry of
+// live edit positions that it moves when parts are removed, split or merged.
+// The document file derives from it and supplies the cursor table and the
+// store; the registry and its re-anchoring are kept here.
+#pragma once
+
+#include <cstdint>
+
+#include "DocumentContext.h"
+#include "PositionList.h"
+
+class ByteBuffer;
+class EditPosition;
+class MarkSpecList;
+class TagProperties;
+class UndoStep;
+
+using CursorHandle = std::uint32_t;
+using CursorOwner = std::uintptr_t;
+
+class DocumentFile {
+public:
+    // The store's cursor moves.
+    enum CursorMove : int { kMoveFirst = 1, kMoveLast = 2, kMoveNext = 3, kMovePrevious = 4 };
+
+    DocumentFile() = default;
+    virtual ~DocumentFile();
+    DocumentFile(const DocumentFile&) = delete;
+    DocumentFile& operator=(const DocumentFile&) = delete;
+
+    // Cursor table: 1-based handles, 0 when none could be made.
+    virtual CursorHandle OpenCursor(CursorOwner owner, TagProperties* tags) = 0;
+    virtual CursorHandle DuplicateCursor(CursorHandle cursor) = 0;
+    virtual void ReleaseCursor(CursorHandle cursor) = 0;
+    virtual bool MoveCursor(CursorHandle cursor, CursorMove move) = 0;
+    virtual bool IsValidCursor(CursorHandle cursor) = 0;
+    // Order of the two cursors' parts: 1, 2 (same part), 3; 0 for a handle
+    // the table does not know.
+    virtual int CompareCursors(CursorHandle a, CursorHandle b) = 0;
+    // Moves one part forward or backward and tells the document's views.
+    virtual bool StepCursor(CursorHandle cursor, bool forward) = 0;
+
+    // Parts: loaded on demand, handed back after use.
+    virtual DocumentContext* LoadPart(CursorHandle cursor, TagProperties* tags) = 0;
+    virtual void ReturnPart(CursorHandle cursor, DocumentContext* part) = 0;
+    virtual bool DropPartIfEmpty(CursorHandle cursor, DocumentContext* part) = 0;
+    virtual void SeekPart(CursorHandle cursor, DocumentContext* part) = 0;
+    virtual void MarkModified(CursorHandle cursor) = 0;
+    virtual void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) = 0;
+
+    // The element reference of the cursor's part as location texts carry it,
+    // and the seek back from one.
+    virtual TextString ElementReference(CursorHandle cursor) = 0;
+    virtual bool SeekReference(CursorHandle cursor, const char* reference, int length) = 0;
+    // The element text of the cursor's part, appended to a buffer.
+    virtual void ElementText(CursorHandle cursor, TagProperties* tags, ByteBuffer& buffer) = 0;
+    virtual int PartRecordText(CursorHandle cursor, ByteBuffer& buffer) = 0;
+    virtual int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) = 0;
+    // The document-level entries of a property record.
+    virtual void AddDocumentProperties(CursorHandle cursor, OptionSlots& properties) = 0;
+
+    // Store and undo records.
+    virtual int SetStoreMode(int mode) = 0;
+    virtual int StoreMode() = 0;
+    virtual bool TakeUndoStep(CursorHandle cursor, UndoStep* step, CursorHandle firstMiddle, CursorHandle lastMiddle,
+                              MarkSpecList* markSpecs) = 0;
+    virtual bool HasUndoStep() = 0;
+    virtual void DiscardUndoStep() = 0;
+    virtual void SetUndoStepFlags(std::uint32_t flags) = 0;
+    virtual UndoStep* UndoStepRecord() = 0;
+    virtual void BeginBatch(int kind) = 0;
+    virtual void EndBatch(int kind) = 0;
+    virtual void NotifyBatchStart() = 0;
+    virtual void NotifyBatchEnd() = 0;
+
+    // The registry of live positions.
+    bool RegisterPosition(EditPosition* position) { return positions.Add(position); }
+    bool UnregisterPosition(EditPosition* position) { return positions.Remove(position); }
+    PositionList& Positions() { return positions; }
+
+    // Before a structural edit over the range first..second: lists and marks
+    // every other registered position inside it. True when any was listed.
+    bool MarkPositionsInRange(const EditPosition* first, const EditPosition* second, PositionList& list,
+                              MarkSpecList& markSpecs);
+    // After the edit: moves the listed positions back through their marks.
+    void ReanchorPositions(PositionList& list, MarkSpecList& markSpecs, EditPosition* first, EditPosition* second);
+
+private:
+    PositionList positions;
+};

@@ -1,0 +1,196 @@
+// DrawFacade: the one object through which the editing layer, the text
+// drawing state and the nodes measure and paint on a view. It keeps no
+// state of its own: values derived from the view's drawing record
+// (DeviceMetricsList) are computed from it, drawing ends on the record's
+// device context, and everything that belongs to the view, its document or
+// the application is asked of the view through CLumenwriteView.
+#pragma once
+
+#include <cstdint>
+
+#include "DeviceMetrics.h"
+
+class EditController;
+class DocumentCommandTarget;
+
+// What the facade needs of the view (the view, its document, its frame and
+// the application). The view class derives from it.
+class CLumenwriteView {
+public:
+    virtual ~CLumenwriteView();
+
+    // The view's drawing record for a device key (one record per view).
+    virtual DeviceMetricsList* GetDrawContext(DeviceKey key) = 0;
+    // The key of the view's own editing controller (its screen device).
+    virtual DeviceKey OwnControllerKey() = 0;
+    // The document is loading, saving or printing.
+    virtual bool IsDocumentBusy() = 0;
+    // The controller's own test of whether it may not draw now.
+    virtual bool ControllerTest(EditController* controller) = 0;
+    virtual bool IsAlertSinkBatching() = 0;
+    virtual std::uint32_t MainFrameOptions() = 0;
+    virtual DocumentCommandTarget* DocumentModel() = 0;
+    virtual std::uint32_t DocumentKind() = 0;
+    virtual bool IsFrameActive() = 0;
+    virtual DrawPoint PointerPoint(DeviceKey key) = 0;
+    virtual void FlushMouseClicks() = 0;
+    virtual void UpdateWindow() = 0;
+    virtual void Redraw() = 0;
+    virtual void InvalidateRect(const DrawRect& rect) = 0;
+    // NotifyObserversBrief of the controller of the key.
+    virtual void NotifyObserversBrief(DeviceKey key) = 0;
+    virtual void SetScrollBar(bool vertical, std::int32_t position, std::int32_t page) = 0;
+    virtual void FreeDrawContexts(DeviceKey key) = 0;
+    // The application's current colour (0x00BBGGRR).
+    virtual std::int32_t DefaultColour() = 0;
+    // Value of the mathematics parameter id (0-18 but 12) as a 16.16
+    // fraction of the font's ascent + descent.
+    virtual std::int32_t MathParameter(int id) = 0;
+    // A number from the settings database; false when it has none.
+    virtual bool GetIntSetting(int section, int key, std::int32_t& out) = 0;
+    // Shows a pointer: one of PointerCursor, with the resource id for
+    // kCursorResource.
+    virtual void SetCursor(int cursor, int resourceId) = 0;
+    virtual void CreateSystemCaret(std::int32_t width, std::int32_t height, bool mathematics) = 0;
+    virtual void ShowSystemCaret(DrawPoint point) = 0;
+    virtual void HideSystemCaret() = 0;
+    virtual std::int32_t CaretWidth() = 0;
+    virtual void KillTimer(int id) = 0;
+};
+
+enum PointerCursor : int {
+    kCursorHidden = 0,
+    kCursorArrow,
+    kCursorBeam,
+    kCursorWait,
+    kCursorResource,
+    kCursorSizeNESW,
+    kCursorSizeNS,
+    kCursorSizeNWSE,
+    kCursorSizeWE,
+    kCursorCross,
+};
+
+// Height above the baseline, depth below it and width; the line extent
+// puts its third value in width.
+struct DrawExtent {
+    std::int32_t height = 0;
+    std::int32_t depth = 0;
+    std::int32_t width = 0;
+};
+
+// A pen as the drawing calls pass it: width (0 is 1), style (0 solid,
+// 1 dotted, 2 dashed) and colour (negative is black).
+struct PenRecord {
+    std::int32_t width = 0;
+    std::int32_t style = 0;
+    std::int32_t colour = 0;
+};
+
+class DrawFacade {
+public:
+    explicit DrawFacade(CLumenwriteView* view);
+    virtual ~DrawFacade();
+    DrawFacade(const DrawFacade&) = delete;
+    DrawFacade& operator=(const DrawFacade&) = delete;
+
+    CLumenwriteView* View() const { return view; }
+    void SetOwnsView(bool owns) { ownsView = owns ? 1 : 0; }
+    static DeviceKey KeyOf(const EditController* controller) { return reinterpret_cast<DeviceKey>(controller); }
+
+    // ---- Measuring and scale -------------------------------------------------
+    virtual std::int32_t OriginX(DeviceKey key);
+    virtual std::int32_t OriginYMagnitude(DeviceKey key);
+    virtual std::int32_t LeftEdge(DeviceKey key);
+    virtual std::int32_t NegatedMargin(DeviceKey key);
+    virtual std::int16_t ZoomPercent(DeviceKey key);
+    virtual void PageOrigin(DrawPoint& out, DeviceKey key);
+    virtual void SetPageOrigin(DeviceKey key, DrawPoint point);
+    virtual void SetOrigin(DeviceKey key, DrawPoint point);
+    virtual void ViewRect(DrawRect& out, DeviceKey key);
+    virtual std::int32_t Scale(DeviceKey key);
+    virtual std::int32_t ScaleRounded(DeviceKey key);
+    virtual std::int32_t Resolution(DeviceKey key);
+    virtual std::int32_t PointsToDevice(DeviceKey key, std::int32_t value);
+    virtual std::int32_t DeviceToPoints(DeviceKey key, std::int32_t value);
+    virtual std::int32_t ScaleToDevice(DeviceKey key, std::int32_t value);
+    virtual void LogicalToDevice(DrawPoint& out, DeviceKey key, DrawPoint point);
+    virtual bool IsPrintDevice(DeviceKey key);
+    virtual bool PrintingDeviceKind(DeviceKey key);
+    virtual bool ControllerDrawTest(EditController* controller);
+    virtual bool MayActNow();
+    virtual std::int32_t QueryZero(void* p);
+    virtual void DeviceFlags(DeviceKey key, bool read, std::uint32_t& flags);
+    virtual bool HasNoFlag(DeviceKey key, std::uint32_t mask);
+    virtual bool SetCurrentKey(DeviceKey key);
+    virtual lwp::DeviceContext* GetDC(DeviceKey key);
+    virtual DocumentCommandTarget* DocumentModel();
+    virtual bool IsFrameActive(EditController* controller);
+    virtual void PointerPoint(DeviceKey key, DrawPoint& out);
+    virtual void FlushMouseClicks();
+    virtual void UpdateWindow();
+    virtual void Invalidate(DeviceKey key);
+    virtual void InvalidateRange(DeviceKey key, DrawPoint from, DrawPoint to);
+    virtual void SetScrollBar(EditController* controller, bool vertical, std::int32_t position, std::int32_t page);
+    virtual void FreeDrawContexts(DeviceKey key);
+    virtual std::uint32_t DocumentKind();
+
+    // ---- Fonts and text ---------------------------------------------------------
+    // An empty name and negative style values keep those of the current font.
+    virtual int SelectFont(DeviceKey key, const char* name, std::int32_t slant, std::int32_t weight,
+                           std::int32_t size);
+    virtual std::int32_t FontMetric(DeviceKey key, int font, int id);
+    virtual std::int32_t DoubleMetric13(DeviceKey key, int font);
+    virtual void LineExtent(DrawExtent& out, DeviceKey key, int font, bool withExtra);
+    virtual void TextExtent(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length);
+    virtual int CharExtent(DeviceKey key, int font, char16_t code, DrawExtent& out);
+    virtual void SpaceMetrics(DrawExtent& out, DeviceKey key, char16_t code, bool flag);
+    static int MarkClass(char16_t code);
+    virtual void SetTextColour(DeviceKey key, std::int32_t colour);
+    virtual void SetBackColour(DeviceKey key, std::int32_t colour);
+    virtual void ResetBackColour(DeviceKey key);
+    virtual std::int32_t DefaultColour();
+    // Text at a baseline point; each returns the width drawn.
+    virtual std::int32_t DrawChars(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length);
+    virtual std::int32_t DrawCharAt(DeviceKey key, int font, DrawPoint point, char16_t code);
+    virtual std::int32_t DrawStyledText(DeviceKey key, int font, DrawPoint point, const char16_t* text,
+                                        int length, std::int32_t styleFlag);
+    // Nothing when the text's box (extent, measured when null) lies outside
+    // the visible rectangle.
+    virtual void DrawTextAt(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length,
+                            const DrawExtent* extent);
+
+    // ---- Lines, boxes and graphics ------------------------------------------------
+    virtual void MoveTo(DeviceKey key, DrawPoint point);
+    virtual void LineTo(DeviceKey key, DrawPoint point);
+    // A rule from its left end on the baseline with the extent's height,
+    // depth and width: filled with the pen colour in mode 0, outlined with
+    // the pen otherwise.
+    virtual void DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& extent, const PenRecord& pen,
+                          std::uint32_t flags, int mode);
+    // Type 4 fills the box with the colour, every other type frames it.
+    virtual void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type);
+    virtual void DrawRects(DeviceKey key, int count, const DrawPoint* corners, const PenRecord* pen,
+                           std::int32_t brush, int raster);
+    virtual void DrawLines(DeviceKey key, int count, const DrawPoint* points, const PenRecord* pen, int raster,
+                           bool connected);
+    virtual void DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent& extent);
+    virtual void FillRange(DeviceKey key, DrawPoint from, DrawPoint to);
+    virtual void InvertRange(DeviceKey key, DrawPoint from, DrawPoint to);
+
+    // ---- Caret and pointer ----------------------------------------------------------
+    virtual void CreateCaret(EditController* controller, const DrawRect& box, bool mathematics);
+    virtual void ShowCaretAt(EditController* controller, DrawPoint point);
+    virtual void HideCaret(EditController* controller);
+    virtual void CaretSize(DrawPoint& out, EditController* controller);
+    virtual std::int32_t SetPointerShape(EditController* controller, std::int32_t shape);
+    virtual void KillBlinkTimer();
+
+private:
+    DeviceMetricsList* Record(DeviceKey key) const;
+    lwp::DeviceContext* Device(DeviceKey key) const;
+    std::int32_t MeasuredMetric(DeviceMetricsList& record, int font, int id);
+
+    CLumenwriteView* view;
+    std::uint8_t ownsView = 0;
+};

@@ -1,0 +1,181 @@
+// A drawing device in the editor's logical units (GdiUnits.h): a raster
+// image in memory or the pages of a PDF file. It keeps a current pen,
+// brush, font, text colour, background and raster operation, as the
+// callers expect of a device context, and measures text with the same
+// fonts it draws with. Coordinates grow rightwards and downwards; text is
+// drawn at its baseline.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lwp {
+
+// A colour as 0x00BBGGRR.
+using Colour = std::uint32_t;
+constexpr Colour Rgb(unsigned r, unsigned g, unsigned b) {
+    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+}
+constexpr unsigned RedOf(Colour c) { return c & 0xFF; }
+constexpr unsigned GreenOf(Colour c) { return (c >> 8) & 0xFF; }
+constexpr unsigned BlueOf(Colour c) { return (c >> 16) & 0xFF; }
+
+struct LPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Right and bottom are exclusive.
+struct LRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+enum class PenStyle { Solid = 0, Dot = 1, Dash = 2, None = 5 };
+
+struct PenSpec {
+    std::int32_t width = 0;  // logical units; 0 is one device pixel
+    PenStyle style = PenStyle::Solid;
+    Colour colour = 0;
+};
+
+struct BrushSpec {
+    bool none = false;  // no fill
+    Colour colour = 0xFFFFFF;
+};
+
+// The sixteen binary raster operations, by their classic numbers.
+enum RasterOpCode : int {
+    kRopBlack = 1, kRopNotMergePen = 2, kRopMaskNotPen = 3, kRopNotCopyPen = 4,
+    kRopMaskPenNot = 5, kRopNot = 6, kRopXorPen = 7, kRopNotMaskPen = 8,
+    kRopMaskPen = 9, kRopNotXorPen = 10, kRopNop = 11, kRopMergeNotPen = 12,
+    kRopCopyPen = 13, kRopMergePenNot = 14, kRopMergePen = 15, kRopWhite = 16,
+};
+
+struct FontSpec {
+    std::string face;         // as the caller names it; substituted when drawn
+    std::int32_t height = 0;  // em height in logical units; 0 takes 12 points
+    std::int32_t weight = 400;
+    bool italic = false;
+};
+
+// Font-wide metrics in logical units.
+struct FontMetrics {
+    std::int32_t ascent = 0;
+    std::int32_t descent = 0;
+    std::int32_t leading = 0;  // the line gap the font recommends
+    std::int32_t averageWidth = 0;
+};
+
+// Extent of a text in logical units: advance width and the font's ascent
+// and descent.
+struct TextSize {
+    std::int32_t width = 0;
+    std::int32_t ascent = 0;
+    std::int32_t descent = 0;
+};
+
+// Ink bounds of one glyph relative to its origin on the baseline, in
+// logical units: above is the height of the ink over the baseline, below
+// its depth under it (negative when the ink stays above the baseline).
+struct GlyphInk {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t above = 0;
+    std::int32_t below = 0;
+    std::int32_t advance = 0;
+};
+
+// Makes the process's QGuiApplication when none exists (tests and tools);
+// fonts and drawing need one. Safe to call repeatedly.
+void EnsureGuiApplication();
+
+class DeviceContext {
+public:
+    // A white image of the given pixel size at dpi pixels per inch.
+    // Null when the size or resolution is not positive.
+    static std::unique_ptr<DeviceContext> CreateRaster(int widthPixels, int heightPixels, int dpi);
+    // A PDF document whose pages measure the given logical size. The file
+    // is written into a temporary file beside path and renamed onto path
+    // by Finish. Null when the size is not positive or the file cannot be
+    // made.
+    static std::unique_ptr<DeviceContext> CreatePdf(const std::string& path,
+                                                    std::int32_t pageWidth, std::int32_t pageHeight);
+    ~DeviceContext();
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+
+    bool IsPdf() const;
+    int Dpi() const;
+    // The device's area in logical units, origin included.
+    LRect LogicalBounds() const;
+
+    // The logical point drawn at the device's top-left corner.
+    void SetWindowOrigin(LPoint origin);
+    LPoint WindowOrigin() const;
+    LPoint LogicalToDevice(LPoint p) const;
+    LPoint DeviceToLogical(LPoint p) const;
+
+    // Fonts: a handle per distinct description (the same description
+    // gives the same handle); handles are 1-based, 0 is none.
+    int CreateFont(const FontSpec& spec);
+    bool SelectFont(int handle);
+    int CurrentFont() const;
+    // The description the handle was made from (sizes as stored); an
+    // empty description for a bad handle.
+    FontSpec SpecOf(int handle) const;
+    // The face the font system serves for the handle, empty for a bad one.
+    std::string ServedFace(int handle) const;
+    FontMetrics Metrics(int handle) const;
+    TextSize MeasureText(int handle, std::u16string_view text) const;
+    GlyphInk MeasureGlyph(int handle, char16_t code) const;
+
+    void SetPen(const PenSpec& pen);
+    void SetBrush(const BrushSpec& brush);
+    void SetTextColour(Colour c);
+    Colour TextColour() const;
+    // The background behind text: opaque fills the text's cell with the
+    // background colour, transparent leaves what is there.
+    void SetBackColour(Colour c);
+    Colour BackColour() const;
+    void SetBackOpaque(bool opaque);
+    // One of RasterOpCode; other values select the copy pen. Raster
+    // operations act on images; a PDF page always copies.
+    void SetRasterOp(int code);
+    int RasterOp() const;
+    void SetClipRect(const LRect& r);
+    void ClearClip();
+
+    // Text with the current font at a baseline point; the width drawn.
+    std::int32_t DrawText(LPoint baseline, std::u16string_view text);
+    void MoveTo(LPoint p);
+    LPoint CurrentPosition() const;
+    void LineTo(LPoint p);
+    // Outline with the pen, inside with the brush.
+    void Rectangle(const LRect& r);
+    void FillRect(const LRect& r, Colour c);
+    void InvertRect(const LRect& r);
+
+    // Ends the current PDF page and begins another (false on an image).
+    bool NewPage();
+    // Ends drawing; a PDF is closed and moved onto its path. True when
+    // everything was written. Further drawing is ignored.
+    bool Finish();
+
+    // Image access for checks: the pixel's colour as 0x00BBGGRR, false
+    // outside the image or on a PDF device.
+    bool PixelAt(int x, int y, Colour& out) const;
+    int WidthPixels() const;
+    int HeightPixels() const;
+
+private:
+    struct Impl;
+    explicit DeviceContext(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace lwp

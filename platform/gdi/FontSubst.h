@@ -1,0 +1,28 @@
+// Windows face names, as documents, style files and settings name them,
+// mapped to the faces installed here. The table is the only place that
+// knows the installed names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lwp {
+
+struct FaceSubstitute {
+    const char* requested;  // the name a document asks for (compared without case)
+    const char* installed;  // the family fontconfig serves
+};
+
+// The substitution table, ending with a null entry.
+const FaceSubstitute* FaceSubstitutes();
+
+// The installed family for a requested face: the table's entry when it has
+// one, the default text face for an empty name, else the name unchanged
+// (fontconfig then picks its own nearest face).
+std::string ResolveFaceName(std::string_view requested);
+
+// The family that the font system actually serves for the name (after
+// fontconfig's own matching); needs a QGuiApplication. Empty without one.
+std::string ServedFamily(std::string_view family);
+
+}  // namespace lwp
