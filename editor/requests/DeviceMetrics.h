@@ -133,6 +133,10 @@ public:
     DeviceKey currentKey = 0;
     // The colour of range highlights (0x00BBGGRR).
     std::int32_t highlightColour = 0xD77800;
+    // The caret box drawn by the facade's nesting operations, and its
+    // counter: the box is on the device while the counter is above 0.
+    DrawRect caretBox;
+    std::int32_t caretCount = 0;
 
 private:
     DeviceEntry* MakeDevice(DeviceKey key);

@@ -1,6 +1,9 @@
 #include "DrawFacade.h"
 
 #include "DateStamp.h"  // MulDivRound
+#include "RequestRouting.h"
+#include "TextDrawState.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 
@@ -148,6 +151,49 @@ void DrawFacade::LogicalToDevice(DrawPoint& out, DeviceKey key, DrawPoint point)
     }
     const lwp::LPoint p = dc->LogicalToDevice(ToL(point));
     out = {p.x, p.y};
+}
+
+std::int32_t DrawFacade::ScrollStep(DeviceKey key, int type, std::int32_t amount) {
+    const std::int64_t page = OriginYMagnitude(key);
+    const std::int64_t step = std::max<std::int64_t>(1, page / 20);
+    DrawRect visible;
+    ViewRect(visible, key);
+    const std::int64_t pageMove = std::max<std::int64_t>(1, (std::int64_t{visible.bottom} - visible.top) / step) * step;
+    std::int64_t position = amount;
+    switch (type) {
+    case kScrollLineUp: position -= step; break;
+    case kScrollLineDown: position += step; break;
+    case kScrollPageUp: position -= pageMove; break;
+    case kScrollPageDown: position += pageMove; break;
+    case kScrollToPosition: break;
+    default: return amount;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, page));
+}
+
+void DrawFacade::FrameMetrics(FrameMetricsRecord& out, DeviceKey key, DrawPoint position, std::int32_t width,
+                              std::int32_t height, std::int32_t value) {
+    out = {};
+    out.position = position;
+    out.value = value;
+    DeviceMetricsList* r = Record(key);
+    if (!r) return;
+    const bool print = IsPrintDevice(key);
+    out.zoom = print || r->zoom <= 0 ? 100 : r->zoom;
+    // Sizes scale by 2540 / (resolution x 72 / 65536): from the record's
+    // resolution to hundredths of a millimetre. At a zoom other than 100 %
+    // the screen shows the frame magnified, so the zoom is divided out.
+    const std::int64_t perInch = std::int64_t{r->resolution} * 72;
+    const auto toMetric = [&](std::int32_t v) -> std::int32_t {
+        if (perInch == 0) return 0;
+        // 128 bits: the numerator outgrows 64 bits for large lengths.
+        const __int128 num = static_cast<__int128>(v) * 2540 * 65536 * 100;
+        const __int128 den = static_cast<__int128>(perInch) * out.zoom;
+        const __int128 q = (num >= 0 ? num + den / 2 : num - den / 2) / den;
+        return static_cast<std::int32_t>(std::clamp<__int128>(q, INT32_MIN, INT32_MAX));
+    };
+    out.width = toMetric(width);
+    out.height = toMetric(height);
 }
 
 bool DrawFacade::IsPrintDevice(DeviceKey key) {
@@ -405,6 +451,56 @@ void DrawFacade::DrawTextAt(DeviceKey key, int font, DrawPoint point, const char
     DrawChars(key, font, point, text, length);
 }
 
+std::int32_t DrawFacade::DrawTextRun(TextDrawState& state, DrawPoint point, const char16_t* text, int length) {
+    state.RealizeFont();
+    return DrawChars(state.Key(), state.Font(), point, text, length);
+}
+
+std::int32_t DrawFacade::DrawBytes(DeviceKey key, int font, DrawPoint point, const char* bytes, int length) {
+    if (!bytes || length <= 0) return 0;
+    // Every byte gives at most one UTF-16 unit.
+    std::vector<char16_t> wide(static_cast<std::size_t>(length));
+    const int units = lwp::MultiByteToWide(lwp::kCodePageAnsi, bytes, length, wide.data(), length);
+    return units > 0 ? DrawChars(key, font, point, wide.data(), units) : 0;
+}
+
+void DrawFacade::DrawTextClipped(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length,
+                                 const DrawRect* clip) {
+    TextExtent(out, key, font, text, length);
+    lwp::DeviceContext* dc = Device(key);
+    if (!clip || !dc || clip->right <= clip->left || clip->bottom <= clip->top) return;
+    dc->SetClipRect(ToL(*clip));
+    DrawChars(key, font, {clip->left, clip->top + out.height}, text, length);
+    dc->ClearClip();
+}
+
+int DrawFacade::FitText(DeviceKey key, int font, const char16_t* text, int length, std::int32_t width) {
+    length = Length(text, length);
+    if (!Device(key) || width < 0) return 0;
+    // The widest prefix that fits, by bisection over the prefix lengths.
+    int fit = 0;
+    int high = length;
+    while (fit < high) {
+        const int mid = fit + (high - fit + 1) / 2;
+        DrawExtent e;
+        TextExtent(e, key, font, text, mid);
+        if (e.width <= width)
+            fit = mid;
+        else
+            high = mid - 1;
+    }
+    return fit;
+}
+
+int DrawFacade::FitTextShrink(DeviceKey key, int font, char16_t* text, int& length, std::int32_t width) {
+    const int fit = FitText(key, font, text, length, width);
+    if (text && fit < length) {
+        text[fit] = 0;
+        length = fit;
+    }
+    return fit;
+}
+
 // ---- Lines, boxes and graphics ----------------------------------------------------
 
 void DrawFacade::MoveTo(DeviceKey key, DrawPoint point) {
@@ -519,6 +615,8 @@ void DrawFacade::InvertRange(DeviceKey key, DrawPoint from, DrawPoint to) {
     if (lwp::DeviceContext* dc = Device(key)) dc->InvertRect(ToL(Normalised(from, to)));
 }
 
+void DrawFacade::SetGlobalMode(std::uint8_t value) { SetAppGlobal(value); }
+
 // ---- Caret and pointer ---------------------------------------------------------------
 
 void DrawFacade::CreateCaret(EditController*, const DrawRect& box, bool mathematics) {
@@ -580,4 +678,35 @@ std::int32_t DrawFacade::SetPointerShape(EditController* controller, std::int32_
 
 void DrawFacade::KillBlinkTimer() {
     if (view) view->KillTimer(777);
+}
+
+void DrawFacade::SaveCaretBox(DeviceKey key, DrawPoint point, DrawPoint size) {
+    DeviceMetricsList* r = Record(key);
+    if (!r) return;
+    const std::int32_t height = size.y != 0 ? size.y : ScaleRounded(key) - 1;
+    r->caretBox = {point.x, point.y, point.x + size.x, point.y + height};
+}
+
+void DrawFacade::RestoreCaret(DeviceKey key) {
+    DeviceMetricsList* r = Record(key);
+    if (!r) return;
+    if (r->caretCount == 0)
+        InvertRange(key, {r->caretBox.left, r->caretBox.top}, {r->caretBox.right, r->caretBox.bottom});
+    ++r->caretCount;
+}
+
+void DrawFacade::HideCaretNested(DeviceKey key) {
+    DeviceMetricsList* r = Record(key);
+    if (!r) return;
+    if (--r->caretCount == 0)
+        InvertRange(key, {r->caretBox.left, r->caretBox.top}, {r->caretBox.right, r->caretBox.bottom});
+}
+
+bool DrawFacade::CaretHidden(EditController* controller) {
+    DeviceMetricsList* r = Record(KeyOf(controller));
+    return r && r->caretCount > 0;
+}
+
+void DrawFacade::SetCaretHidden(EditController* controller, std::int32_t count) {
+    if (DeviceMetricsList* r = Record(KeyOf(controller))) r->caretCount = count;
 }

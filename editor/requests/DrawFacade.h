@@ -12,6 +12,7 @@
 
 class EditController;
 class DocumentCommandTarget;
+class TextDrawState;
 
 // What the facade needs of the view (the view, its document, its frame and
 // the application). The view class derives from it.
@@ -87,6 +88,25 @@ struct PenRecord {
     std::int32_t colour = 0;
 };
 
+// A frame's place and size as the facade reports them for a device: the
+// sizes in hundredths of a millimetre at the zoom given.
+struct FrameMetricsRecord {
+    DrawPoint position;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int16_t zoom = 100;
+    std::int32_t value = 0;
+};
+
+// Scroll actions of ScrollStep.
+enum ScrollAction : int {
+    kScrollLineUp = 0,
+    kScrollLineDown = 1,
+    kScrollPageUp = 2,
+    kScrollPageDown = 3,
+    kScrollToPosition = 4,
+};
+
 class DrawFacade {
 public:
     explicit DrawFacade(CLumenwriteView* view);
@@ -115,6 +135,16 @@ public:
     virtual std::int32_t DeviceToPoints(DeviceKey key, std::int32_t value);
     virtual std::int32_t ScaleToDevice(DeviceKey key, std::int32_t value);
     virtual void LogicalToDevice(DrawPoint& out, DeviceKey key, DrawPoint point);
+    // The position after a scroll action from position amount (type 4: to
+    // the position amount), moving in steps of a twentieth of the page
+    // height (a page action by the visible height in whole steps) and kept
+    // within 0 and the page height. Other types leave the position.
+    virtual std::int32_t ScrollStep(DeviceKey key, int type, std::int32_t amount);
+    // A frame's position, and its width and height scaled by
+    // 2540 / (resolution x 72 / 65536) and, on screen, by 100 / zoom (print
+    // devices count as 100 %); the zoom that applied and value.
+    virtual void FrameMetrics(FrameMetricsRecord& out, DeviceKey key, DrawPoint position, std::int32_t width,
+                              std::int32_t height, std::int32_t value);
     virtual bool IsPrintDevice(DeviceKey key);
     virtual bool PrintingDeviceKind(DeviceKey key);
     virtual bool ControllerDrawTest(EditController* controller);
@@ -159,6 +189,21 @@ public:
     // the visible rectangle.
     virtual void DrawTextAt(DeviceKey key, int font, DrawPoint point, const char16_t* text, int length,
                             const DrawExtent* extent);
+    // A run in the font that the drawing state has in force on its device
+    // (realized first); the width drawn.
+    virtual std::int32_t DrawTextRun(TextDrawState& state, DrawPoint point, const char16_t* text, int length);
+    // Text in the program's code page; the width drawn.
+    virtual std::int32_t DrawBytes(DeviceKey key, int font, DrawPoint point, const char* bytes, int length);
+    // The extent of a label text; when a clip rectangle is given and the
+    // record has a device, the text is also painted inside it (its top at
+    // the top of the rectangle) and cut off at its edges.
+    virtual void DrawTextClipped(DrawExtent& out, DeviceKey key, int font, const char16_t* text, int length,
+                                 const DrawRect* clip);
+    // How many leading characters of the text fit into the width.
+    virtual int FitText(DeviceKey key, int font, const char16_t* text, int length, std::int32_t width);
+    // The same, and the text is cut to them (a zero written behind the
+    // last one kept when the text was longer).
+    virtual int FitTextShrink(DeviceKey key, int font, char16_t* text, int& length, std::int32_t width);
 
     // ---- Lines, boxes and graphics ------------------------------------------------
     virtual void MoveTo(DeviceKey key, DrawPoint point);
@@ -177,6 +222,8 @@ public:
     virtual void DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent& extent);
     virtual void FillRange(DeviceKey key, DrawPoint from, DrawPoint to);
     virtual void InvertRange(DeviceKey key, DrawPoint from, DrawPoint to);
+    // Stores the application's drawing mode (the application-wide flag).
+    virtual void SetGlobalMode(std::uint8_t value);
 
     // ---- Caret and pointer ----------------------------------------------------------
     virtual void CreateCaret(EditController* controller, const DrawRect& box, bool mathematics);
@@ -184,6 +231,16 @@ public:
     virtual void HideCaret(EditController* controller);
     virtual void CaretSize(DrawPoint& out, EditController* controller);
     virtual std::int32_t SetPointerShape(EditController* controller, std::int32_t shape);
+    // The caret box drawn by inversion, with a nesting counter: the box is
+    // on the device while the counter is above 0. Save sets the box from
+    // its top-left point and size (a height of 0 takes the rounded scale
+    // less one); restore counts up and draws the box when it comes from 0;
+    // hide counts down and takes the box off when it reaches 0.
+    virtual void SaveCaretBox(DeviceKey key, DrawPoint point, DrawPoint size);
+    virtual void RestoreCaret(DeviceKey key);
+    virtual void HideCaretNested(DeviceKey key);
+    virtual bool CaretHidden(EditController* controller);
+    virtual void SetCaretHidden(EditController* controller, std::int32_t count);
     virtual void KillBlinkTimer();
 
 private:

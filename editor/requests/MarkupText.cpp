@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "ByteBuffer.h"
+#include "EngineRequest.h"
+#include "RequestRouting.h"
 #include "TextConvert.h"
+#include "TextRun.h"
 #include "platform/codepage/CodePage.h"
 
 // ---- Services ---------------------------------------------------------------
@@ -40,6 +43,9 @@ int MarkupServices::WideToKeyboardBytes(char16_t, char*, int) const { return 0; 
 bool MarkupServices::AccentDecomposition() const { return false; }
 bool MarkupServices::AccentReplacesBase() const { return false; }
 char16_t MarkupServices::CompatibilityChar(char16_t) const { return 0; }
+std::int32_t MarkupServices::OperatorNumber(std::uint16_t) const { return 0; }
+SpaceSpec* MarkupServices::MakeSpaceSpec(int) const { return nullptr; }
+void MarkupServices::DestroySpaceSpec(SpaceSpec*) const {}
 
 namespace {
 
@@ -652,3 +658,122 @@ bool InSortedTable(const std::uint16_t* table, char16_t code) {
 
 bool InCharSetA(char16_t code) { return InSortedTable(gCharSetA, code); }
 bool InCharSetB(char16_t code) { return InSortedTable(gCharSetB, code); }
+
+// ---- Requests for characters and TeX names ------------------------------------
+
+namespace {
+
+constexpr std::int32_t kReqInsertNode = 11;
+constexpr std::int32_t kReqModifyObject = 14;
+
+// Node classes of insert requests.
+constexpr std::int32_t kClassFraction = 3;
+constexpr std::int32_t kClassOperator = 6;
+constexpr std::int32_t kClassFunction = 7;
+constexpr std::int32_t kClassCharObject = 8;
+constexpr std::int32_t kClassDecoration = 9;
+constexpr std::int32_t kClassSpace = 10;
+
+constexpr int kFontPlainText = 1;
+constexpr int kFontAccent = 10;
+constexpr int kFontSpace = 15;
+
+// The space kind of a private space code; -1 for a code without one.
+int TexSpaceKind(unsigned code) {
+    switch (code) {
+    case 63093: return 5;
+    case 63094: return 8;
+    case 63095: return 3;
+    case 63096: return 4;
+    case 63105: return 29;
+    case 63106: return 30;
+    case 63107: return 31;
+    case 63108: return 32;
+    case 63109: return 33;
+    case 63111: return 36;
+    case 63112: return 39;
+    case 63114: return 38;
+    case 63115: return 35;
+    case 63116: return 40;
+    case 63117: return 41;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags) {
+    request.SetCode(kReqInsertNode);
+    int font = 0;
+    if (!GetMarkupServices().CharToEntry(code, nullptr, font)) font = 0;
+    const int spaceKind = SpaceKindOf(code);
+    if (font == kFontSpace && spaceKind >= 0) {
+        request.SetPair(0, IdPair(kClassSpace, 1));
+        request.SetInteger(1, spaceKind);
+    } else if (font != 0) {
+        request.SetPair(0, IdPair(kClassCharObject, 1));
+        request.SetWideString(1, &code, 1);
+        request.SetInteger(2, 1);
+        request.SetInteger(3, font);
+    } else {
+        request.SetPair(0, IdPair(code, 0));
+        request.SetInteger(1, static_cast<std::int32_t>(flags & 0xFF));
+    }
+    return true;
+}
+
+bool InsertTexName(const char* name, DocumentCommandTarget* context) {
+    if (!name) return false;
+    const MarkupServices& services = GetMarkupServices();
+    const int length = static_cast<int>(std::strlen(name));
+    int font = 0;
+    const unsigned code = services.NameToChar(name, length, font);
+    if (code == 0) return false;
+
+    EngineRequest request(context);
+    // The space object of a space request stays ours until the request ran.
+    std::unique_ptr<SpaceSpec, void (*)(SpaceSpec*)> space(nullptr, [](SpaceSpec* spec) {
+        GetMarkupServices().DestroySpaceSpec(spec);
+    });
+    const char16_t ch = static_cast<char16_t>(code);
+
+    if (code >= 63191 && code <= 63228) {
+        request.SetCode(kReqInsertNode);
+        request.SetPair(0, IdPair(kClassFunction, 1));
+        request.SetString(1, name, length);
+        request.SetInteger(2, static_cast<std::int32_t>(code));
+    } else if (font == kFontAccent) {
+        request.SetCode(kReqModifyObject);
+        request.SetPair(0, IdPair(0, 0));
+        request.SetWideString(1, &ch, 1);
+        request.SetInteger(2, 2);
+    } else if (code >= 63021 && code <= 63039) {
+        request.SetCode(kReqInsertNode);
+        request.SetPair(0, IdPair(kClassOperator, 1));
+        request.SetInteger(1, services.OperatorNumber(static_cast<std::uint16_t>(code)));
+    } else if (code >= 63078 && code <= 63092) {
+        request.SetCode(kReqInsertNode);
+        request.SetPair(0, IdPair(kClassDecoration, 1));
+        request.SetInteger(1, static_cast<std::int32_t>(code));
+        request.SetInteger(2, (code >= 63085 && code <= 63089) ? 0 : 1);
+    } else if (code == 63000) {
+        request.SetCode(kReqInsertNode);
+        request.SetPair(0, IdPair(kClassFraction, 1));
+    } else if (code > 63000) {
+        const int kind = TexSpaceKind(code);
+        if (kind < 0) return false;
+        space.reset(services.MakeSpaceSpec(kind));
+        if (!space) return false;
+        request.SetCode(kReqInsertNode);
+        request.SetPair(0, IdPair(kClassSpace, 1));
+        request.SetInteger(1, kind);
+        request.SetPointer(2, space.get());
+    } else if (font == kFontPlainText) {
+        return false;
+    } else {
+        // Typed as a character, as the keyboard does.
+        CharRequest(request, ch, 0);
+    }
+    RouteRequest(request, false);
+    return true;
+}

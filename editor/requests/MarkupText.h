@@ -16,6 +16,11 @@
 #include "TextString.h"
 
 class ByteBuffer;
+class DocumentCommandTarget;
+class EngineRequest;
+// The document model's space object; an insert request for a space carries
+// one in a pointer slot.
+class SpaceSpec;
 
 // ---- Services of the layers above ------------------------------------------
 
@@ -50,6 +55,14 @@ public:
     // The compatibility-table character of U+F900-U+FA2D and U+FE30-U+FE6F;
     // 0 when the table holds none.
     virtual char16_t CompatibilityChar(char16_t code) const;
+
+    // The operator number of an operator character (codes 63021-63039).
+    virtual std::int32_t OperatorNumber(std::uint16_t code) const;
+    // A space object of the document model set to a space kind; null when
+    // none can be made. It stays the caller's, who gives it back to
+    // DestroySpaceSpec once the request that carried it has run.
+    virtual SpaceSpec* MakeSpaceSpec(int kind) const;
+    virtual void DestroySpaceSpec(SpaceSpec* spec) const;
 };
 
 // Installs the services (not owned; null goes back to the defaults).
@@ -158,3 +171,16 @@ int ConvertLatexText(const TextString& text, int flags, TextString& out);
 void SetCharSetTables(const std::uint16_t* tableA, const std::uint16_t* tableB);
 bool InCharSetA(char16_t code);
 bool InCharSetB(char16_t code);
+
+// ---- Requests for characters and TeX names ------------------------------------
+
+// Turns the request into an insert request (code 11) for one character:
+// a space object for a known space character of the space font, a
+// character object for a character of another font, else the plain
+// character with the low byte of flags. Always true.
+bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags);
+// Inserts what a TeX control-word name stands for (a function, accent,
+// operator, decoration, fraction, space or character) at the caret of the
+// active view, through a request routed at once. False when the name is
+// unknown, is plain text, or stands for nothing that can be inserted.
+bool InsertTexName(const char* name, DocumentCommandTarget* context);

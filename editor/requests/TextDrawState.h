@@ -12,7 +12,7 @@
 #include "DrawFacade.h"
 #include "TextString.h"
 
-class TagRef;
+struct TagRef;
 class TextDrawState;
 
 // What the drawing state needs of the document's tag property store. The
