@@ -1,0 +1,101 @@
+// The records in which a paragraph's document context keeps its positions:
+// carets (the insertion point and selection ends, with the screen geometry
+// cached against a line mark) and line marks (the starts of the lines a
+// view has broken the paragraph into). Both live in handle tables so that
+// views hold handles, never pointers into the tree.
+#pragma once
+
+#include <cstdint>
+
+#include "AttrChain.h"
+#include "Element.h"
+#include "HandleTable.h"
+
+class CaretRecord {
+public:
+    // Flag bits.
+    static constexpr std::uint16_t kOffsetXValid = 0x0001;
+    static constexpr std::uint16_t kOffsetYValid = 0x0002;
+    static constexpr std::uint16_t kBoxValid = 0x0004;
+    static constexpr std::uint16_t kFixedPoint = 0x8000;
+
+    // Everything zero: no positions, flags 0.
+    CaretRecord() = default;
+    // Destroys both positions.
+    virtual ~CaretRecord();
+    CaretRecord(const CaretRecord&) = delete;
+    CaretRecord& operator=(const CaretRecord&) = delete;
+
+    // Copies the box when it is valid, the offset when it is a fixed point
+    // with both coordinates valid; true only when both were copied.
+    virtual bool GetBox(Extent& box, DrawPoint& offset) const;
+    // Sets the flags; the old value.
+    virtual std::uint16_t SetFlags(std::uint16_t flags);
+
+    AttrChain* Position() const { return position_; }
+    // The record takes the chain (its back pointer names the record); a
+    // former position other than chain is destroyed.
+    void SetPosition(AttrChain* chain);
+    // Gives the position up to the caller.
+    AttrChain* TakePosition();
+
+    AttrChain* Reference() const { return reference_; }
+    // The same for the line-mark position the offset is measured from.
+    void SetReference(AttrChain* chain);
+
+    std::uint16_t flags = 0;
+    DrawPoint offset;
+    Extent box;
+
+private:
+    AttrChain* position_ = nullptr;
+    AttrChain* reference_ = nullptr;
+};
+
+struct LineMark {
+    // Flag bits: the penalty before (after) the break that starts this line
+    // forced the break.
+    static constexpr std::uint16_t kForcedBefore = 0x0001;
+    static constexpr std::uint16_t kForcedAfter = 0x0002;
+
+    LineMark() = default;
+    // Destroys the position.
+    ~LineMark();
+    LineMark(const LineMark&) = delete;
+    LineMark& operator=(const LineMark&) = delete;
+
+    AttrChain* position = nullptr;  // owned, may be null
+    std::uint16_t flags = 0;
+};
+
+// The document context's carets, under 1-based handles.
+class CaretTable : public HandleTable {
+public:
+    CaretTable() = default;
+    // Deletes every caret still held.
+    ~CaretTable() override;
+
+    CaretRecord* At(int handle) const { return static_cast<CaretRecord*>(Get(handle)); }
+
+    // A new record, all fields zero.
+    void CreateItem() override;
+    // A copy of the record with both positions cloned.
+    void CloneItem(void* item) override;
+    // Destroys both positions and frees the record.
+    void DeleteItem(void* item) override;
+};
+
+// The document context's line marks, under 1-based handles.
+class LineMarkTable : public HandleTable {
+public:
+    LineMarkTable() = default;
+    ~LineMarkTable() override;
+
+    LineMark* At(int handle) const { return static_cast<LineMark*>(Get(handle)); }
+
+    // A new mark without position, flags 0.
+    void CreateItem() override;
+    // A copy with the position cloned (none stays none) and the same flags.
+    void CloneItem(void* item) override;
+    void DeleteItem(void* item) override;
+};
