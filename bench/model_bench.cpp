@@ -12,6 +12,7 @@
 #include "Element.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
+#include "SpaceNode.h"
 #include "TextRun.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr int kWords = 100000;
 // separated by blanks.
 const std::string& ParagraphText() {
     static const std::string text = [] {
+        RegisterSpaceNodeMaker();  // blanks between words read as space nodes
         std::string out;
         out.reserve(kWords * 9);
         unsigned seed = 12345;
@@ -93,9 +95,45 @@ void BM_ReadParagraph(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+// The paragraph written back through its container, as the document does
+// when it saves.
+void BM_WriteParagraph(benchmark::State& state) {
+    std::unique_ptr<Element> para = ReadParagraph(ParagraphText());
+    std::uint32_t written = 0;
+    for (auto _ : state) {
+        ByteBuffer buffer;
+        TextWriterState writer;
+        writer.taggedRun = 1;
+        writer.math = 1;
+        para->GetRangeText(buffer, writer, nullptr, nullptr);
+        written = buffer.GetLength();
+        benchmark::DoNotOptimize(buffer.GetData());
+    }
+    if (written == 0) state.SkipWithError("nothing was written");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * written);
+}
+
+// Loading and saving a paragraph: the figure counts the bytes read.
+void BM_ReadAndWriteParagraph(benchmark::State& state) {
+    const std::string& text = ParagraphText();
+    for (auto _ : state) {
+        std::unique_ptr<Element> para = ReadParagraph(text);
+        ByteBuffer buffer;
+        TextWriterState writer;
+        writer.taggedRun = 1;
+        writer.math = 1;
+        para->GetRangeText(buffer, writer, nullptr, nullptr);
+        benchmark::DoNotOptimize(buffer.GetData());
+        if (buffer.GetLength() == 0) state.SkipWithError("nothing was written");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 BENCHMARK(BM_ReadNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadParagraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteParagraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteParagraph)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

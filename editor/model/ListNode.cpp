@@ -1,8 +1,11 @@
 #include "ListNode.h"
 
+#include <climits>
+#include <cstdint>
 #include <new>
 
 #include "AttrChain.h"
+#include "ByteBuffer.h"
 #include "NodeFactory.h"
 #include "TextRun.h"
 #include "WordText.h"
@@ -916,4 +919,60 @@ std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, 
         }
         if (scanner.Token().kind == kTokEnd || code == kReadEndOfText) return kReadOk;
     }
+}
+
+// ---- Writing ---------------------------------------------------------------------------------------------------
+
+int ListNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    const auto grown = [&]() -> int {
+        const std::uint32_t growth = buffer.GetLength() - before;
+        return growth > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(growth);
+    };
+    if (head_ == nullptr) {
+        // An empty part must still be written as a group so that the
+        // structure around it reads back with the same parts; an empty
+        // paragraph is simply no text.
+        if (kind_ != kKindPara) buffer.AppendText("{}");
+        return grown();
+    }
+
+    AttrChain* startInner = start != nullptr ? start->Next() : nullptr;
+    AttrChain* endInner = end != nullptr ? end->Next() : nullptr;
+    const std::int64_t startIndex = start != nullptr ? std::int64_t{start->Index()} : 0;
+    const std::int64_t endIndex = end != nullptr ? std::int64_t{end->Index()} : std::int64_t{PeekChildCount()};
+
+    if (startInner != nullptr && endInner != nullptr && startIndex == endIndex) {
+        if (Element* child = PeekChild(static_cast<int>(startIndex))) {
+            child->GetRangeText(buffer, state, startInner, endInner);
+        }
+        return grown();
+    }
+
+    // A child holding an end writes its part; the children between are
+    // written whole. A reversed range leaves first after last and writes
+    // nothing. The chain is walked directly (no cursor moves), so a child
+    // may walk this container while it writes.
+    const std::int64_t first = startInner != nullptr ? startIndex : startIndex + 1;
+    const std::int64_t last = endIndex;
+    Element* previous = nullptr;
+    std::int64_t i = 1;
+    for (ChildCell* cell = head_; cell != nullptr && i <= last; cell = cell->next, ++i) {
+        Element* child = cell->node;
+        if (i >= first && child != nullptr) {
+            // The item written before decides whether this one must protect
+            // its start (a blank after a function name, a star).
+            state.prevClass = previous != nullptr ? static_cast<std::uint8_t>(previous->SeparatorClass()) : 0;
+            if (startInner != nullptr && i == startIndex) {
+                child->GetRangeText(buffer, state, startInner, nullptr);
+            } else if (endInner != nullptr && i == endIndex) {
+                child->GetRangeText(buffer, state, nullptr, endInner);
+            } else {
+                state.first = 0;
+                child->GetRangeText(buffer, state, nullptr, nullptr);
+            }
+        }
+        previous = child;
+    }
+    return grown();
 }

@@ -161,6 +161,11 @@ public:
     // children (it keeps none); any other node becomes the only child.
     void SetChildren(Element* node, DocumentContext* context, std::int32_t freeOld) override;
     std::unique_ptr<Element> SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) override;
+    // Appends the native text of the children between start and end (null:
+    // the container's edges): a child holding an end writes its part of the
+    // range, the children between write themselves whole. An empty container
+    // writes "{}" (a PARA nothing). The number of bytes appended.
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     bool IsValidIndex(int index) const override;
     int LeafCount() const override;
 
