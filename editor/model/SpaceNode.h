@@ -19,7 +19,7 @@ class SpaceSpec;
 
 class SpaceNode : public Element {
 public:
-    // Makes the type's SpaceKind; with a spec it is built from the spec
+    // Makes the type's SpaceKind; with a SpaceSpec it is built from it
     // (which stays the caller's), else the type's defaults are stored.
     SpaceNode(std::int32_t type, std::uint16_t argument, const SpaceSpec* spec = nullptr);
     SpaceNode(const SpaceNode& other);
@@ -42,7 +42,7 @@ public:
     bool StaysAtLineEnd() const;
     void SetDefaults();
     std::unique_ptr<SpaceKind> MakeDefaultKind() const;
-    // Replaces the SpaceKind by one built from the spec; nothing for null.
+    // Replaces the SpaceKind by one built from the SpaceSpec; nothing for null.
     void MakeKindFromSpec(const SpaceSpec* spec);
     void ResetRecords();
     // The justification class for a drawing state (records bit 2 of the

@@ -311,7 +311,7 @@ TEST_F(SpaceNodeTest, FromRequestPackets) {
         EXPECT_EQ(Write(*node), c.written);
     }
 
-    // With settings: the spec stays the caller's.
+    // With settings: the SpaceSpec stays the caller's.
     SpaceSpec spec;
     spec.type = 21;
     spec.firstText = "3pt";
