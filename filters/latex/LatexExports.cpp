@@ -1,10 +1,10 @@
 // The twelve exports of the latex filter library, by name and by ordinal
 // (ordinal n is entry n - 1 of the table lw_ordinals answers).
 //
-// The reader's head and body and the writer of the native format are not
-// in this library yet: reading opens and classifies a document and every
-// token request answers 9997; writing opens nothing, and the writing
-// calls answer their failure values.
+// Reading goes through the reader of the native format (NativeReader,
+// ReaderDriver). The writer of the native format is not in this library
+// yet: writing opens nothing, and the writing calls answer their failure
+// values.
 #include <cstdint>
 
 #include "ByteBuffer.h"

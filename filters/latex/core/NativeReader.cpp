@@ -1,5 +1,6 @@
 #include "NativeReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,31 +15,15 @@
 #include "KeywordTables.h"
 #include "TextFile.h"
 #include "TextString.h"
+#include "DocumentState.h"
+#include "FrontMatter.h"
+#include "NameTable.h"
+#include "ReaderDriver.h"
 
 namespace {
 
 constexpr std::uint32_t kReadMode = TextFile::kModeRead | TextFile::kModeText;   // 9
 constexpr int kCheckBufferSize = 0x10000;
-
-struct ReaderState {
-    std::unique_ptr<TextFile> input;
-    FileSpec path;
-    TextString text1;
-    TextString text2;
-    int headState = 0;             // 0 not ready, 1 head to read, 2 body, 3 ended
-    std::unique_ptr<EnvironmentStack> environments;
-    std::unique_ptr<FilterInfo> info;
-    TextNode* frontMatter = nullptr;
-    std::unique_ptr<TokenRecord> token;
-    std::unique_ptr<ByteBuffer> tokenBuffer;
-    bool hookInstalled = false;
-};
-
-ReaderState& Reader()
-{
-    static ReaderState state;
-    return state;
-}
 
 // Input buffer size: the file's size and 4096 more, at most 1 MB; small
 // (and absurdly large) files get 0x4000, URLs 0x10000.
@@ -52,22 +37,26 @@ int InputBufferSize(const FileSpec& path, std::int32_t fileSize)
     return size > 0x100000 ? 0x100000 : static_cast<int>(size);
 }
 
+bool& HookInstalled()
+{
+    static bool installed = false;
+    return installed;
+}
+
 void InstallHook(FilterOptions* options)
 {
-    ReaderState& r = Reader();
     if (options && options->fileAccessHook && options->fileAccessHook->fetch) {
         UrlFileHandler::SetCallbacks(options->fileAccessHook->fetch,
                                      options->fileAccessHook->release);
-        r.hookInstalled = true;
+        HookInstalled() = true;
     }
 }
 
 void RemoveHook()
 {
-    ReaderState& r = Reader();
-    if (r.hookInstalled) {
+    if (HookInstalled()) {
         UrlFileHandler::SetCallbacks(nullptr, nullptr);
-        r.hookInstalled = false;
+        HookInstalled() = false;
     }
 }
 
@@ -104,48 +93,48 @@ int DocumentKind(TextFile& file, int mode)
 
 int OpenNativeReader(const FileSpec& path, const TextString& text1, const TextString& text2)
 {
-    ReaderState& r = Reader();
+    NativeReaderState& r = ReaderState();
     int ignored = 0;
     CloseNativeReader(&ignored);   // a reader left open by a host that never closed
 
     r.path = path;
-    InstallHook(CurrentFilterFile().Options());
+    r.options = CurrentFilterFile().Options();
+    InstallHook(r.options);
     if (!path.IsUrl() && !FileExists(path))
         return 0;
 
-    auto input = std::make_unique<TextFile>(
-        path, kReadMode, InputBufferSize(path, path.IsUrl() ? 0 : QueryFileInfo(path, 2)));
+    const int inputSize = InputBufferSize(path, path.IsUrl() ? 0 : QueryFileInfo(path, 2));
+    auto input = std::make_unique<TextFile>(path, kReadMode, inputSize);
     if (!input->IsOpen()) {
         RemoveHook();
         return -2;
     }
     const int kind = DocumentKind(*input, 0);
     input->Seek(0);
+    if (kind == kDocumentNone) {
+        // Not a document: the host closes it again without reading.
+        return kind;
+    }
 
     r.input = std::move(input);
     r.text1 = text1;
     r.text2 = text2;
     r.text1.Replace("\\", "/");
     r.text2.Replace("\\", "/");
-    r.headState = 1;
-    r.environments = std::make_unique<EnvironmentStack>();
+    r.lineBufferSize = std::clamp(inputSize, 40960, 0x40000);
+    r.headState = HeadState::kHeadToRead;
     ReaderFeatureFlags() = 0;
+    PrepareReaderMachinery(r);
+    // A URL or a read-only file cannot be written back.
+    if (path.IsUrl() || !TestFileAttributes(path, 2))
+        r.document->readerFlags |= FilterInfo::kFileNotWritable;
     return kind;
 }
 
 int CloseNativeReader(int* value)
 {
-    ReaderState& r = Reader();
-    r.input.reset();
-    r.text1.Empty();
-    r.text2.Empty();
-    r.headState = 0;
-    r.environments.reset();
-    r.info.reset();
-    FreeTextNodeList(r.frontMatter);
-    r.frontMatter = nullptr;
-    r.token.reset();
-    r.tokenBuffer.reset();
+    NativeReaderState& r = ReaderState();
+    r.Clear();
     RemoveHook();
     if (value)
         *value = static_cast<int>(ReaderFeatureFlags() | 1);
@@ -164,14 +153,14 @@ int CheckDocumentFile(const FileSpec& path, int mode, FilterOptions* options)
             result = (path.IsUrl() || FileExists(path)) ? -2 : -1;
     }
     // The hook stays only while a reader of an open document needs it.
-    if (!Reader().input)
+    if (!ReaderState().input)
         RemoveHook();
     return result;
 }
 
 TokenRecord* NextReaderToken()
 {
-    ReaderState& r = Reader();
+    NativeReaderState& r = ReaderState();
     if (!r.token) {
         r.token = std::make_unique<TokenRecord>();
         r.tokenBuffer = std::make_unique<ByteBuffer>(static_cast<int>(kTokenBufferSize));
@@ -182,42 +171,143 @@ TokenRecord* NextReaderToken()
         r.tokenBuffer->SetLength(0);
     }
     r.token->part.Empty();
-    if (r.headState == 3) {
-        r.token->code = kTokenEnd;
+    if (!r.input) {
+        // No document open.
+        r.token->code = kTokenUnreadable;
         return r.token.get();
     }
-    // No document open, or one whose head and body this reader cannot
-    // read yet: the input cannot be read.
-    r.token->code = kTokenUnreadable;
+    int position = 0;
+    TextString part;
+    const int code = ReadTokenGathered(*r.tokenBuffer, position, part);
+    r.token->code = code;
+    if (code == kTokenEnd || code >= kTokenUnreadable) {
+        r.tokenBuffer->SetLength(0);
+    } else {
+        r.tokenBuffer->SetLength(static_cast<std::uint32_t>(position));
+        r.token->part = part;
+    }
     return r.token.get();
 }
 
 bool HandOutDocInfo(FilterInfo** out)
 {
-    FilterInfo* info = Reader().info.get();
+    NativeReaderState& r = ReaderState();
+    if (out)
+        *out = nullptr;
+    FilterInfo* info = r.info.get();
+    if (!info)
+        return false;
+    if (r.frontMatterCollector) {
+        const TextString& letters = r.frontMatterCollector->Letters();
+        if (r.document && r.document->revtex)
+            info->SetText(FilterInfo::kFrontMatterLetters, "DTAP", 4);
+        else if (!letters.IsEmpty())
+            info->SetText(FilterInfo::kFrontMatterLetters, letters.c_str(), letters.GetLength());
+    }
+    const std::uint32_t features = ReaderFeatureFlags();
+    info->SetText(FilterInfo::kFileFlags, nullptr, r.document ? static_cast<int>(r.document->readerFlags) : 0);
+    const int scheme = r.document ? r.document->bibliographyScheme : 0;
+    info->SetText(FilterInfo::kBibliographyScheme, nullptr, scheme == 0 ? 1 : scheme);
+    int family = 1;
+    if ((features & (ReaderFeature::kTableOfContents | ReaderFeature::kListOfFigures |
+                     ReaderFeature::kListOfTables)) != 0)
+        family = 3;
+    else if ((features & (ReaderFeature::kReferences | ReaderFeature::kCitations)) != 0)
+        family = 2;
+    info->SetText(FilterInfo::kCrossReferenceLevel, nullptr, family);
     if (out)
         *out = info;
-    return info != nullptr;
+    return true;
 }
 
 TextNode* HandOutFrontMatter()
 {
-    return Reader().frontMatter;
+    NativeReaderState& r = ReaderState();
+    if (r.frontMatterCollector) {
+        TextNode* list = r.frontMatterCollector->ReleaseList();
+        if (list != nullptr) {
+            // Items collected after an earlier hand-out join the list.
+            TextNode* tail = r.frontMatter;
+            while (tail != nullptr && tail->next != nullptr)
+                tail = tail->next;
+            if (tail != nullptr)
+                tail->next = list;
+            else
+                r.frontMatter = list;
+        }
+    }
+    r.frontMatter = SplitFrontMatter(r.frontMatter);
+    return r.frontMatter;
 }
 
-std::intptr_t NextEnvironmentDefinition(std::intptr_t, char* name, char* text, int size, int* kind)
+namespace {
+
+bool HasEnvironmentDefinitions()
 {
-    // No definitions are registered (capability bit 0x8 stays clear).
-    if (name && size > 0)
-        name[0] = 0;
-    if (text && size > 0)
-        text[0] = 0;
+    const ReaderDictionary* definitions = ReaderDefinitions();
+    if (!definitions)
+        return false;
+    TextString name;
+    std::int32_t tag = 0;
+    void* value = nullptr;
+    const NameTableEntry* entry = nullptr;
+    while ((entry = definitions->Table().NextInOrder(entry, name, tag, value)) != nullptr) {
+        if (tag == DictionaryKind::kEnvironment)
+            return true;
+    }
+    return false;
+}
+
+void CopyOut(char* target, int size, const char* text, int length)
+{
+    if (!target || size <= 0)
+        return;
+    const int n = std::min(length, size - 1);
+    if (n > 0)
+        std::memcpy(target, text, static_cast<std::size_t>(n));
+    target[std::max(n, 0)] = 0;
+}
+
+}  // namespace
+
+std::intptr_t NextEnvironmentDefinition(std::intptr_t cursor, char* name, char* text, int size, int* kind)
+{
+    CopyOut(name, size, "", 0);
+    CopyOut(text, size, "", 0);
     if (kind)
         *kind = 0;
+    const ReaderDictionary* definitions = ReaderDefinitions();
+    if (!definitions)
+        return 0;
+    const auto* entry = reinterpret_cast<const NameTableEntry*>(cursor);
+    TextString entryName;
+    std::int32_t tag = 0;
+    void* value = nullptr;
+    while ((entry = definitions->Table().NextInOrder(entry, entryName, tag, value)) != nullptr) {
+        if (tag != DictionaryKind::kEnvironment)
+            continue;
+        const auto* definition = dynamic_cast<const EnvironmentDefinition*>(static_cast<DictionaryValue*>(value));
+        if (entryName.GetLength() < size - 1)
+            CopyOut(name, size, entryName.c_str(), entryName.GetLength());
+        // The definition's text: its first argument present after the name.
+        const char* argument = nullptr;
+        for (int i = 0; definition && i < 4 && argument == nullptr; ++i)
+            argument = definition->ArgumentText(i);
+        const int length = argument ? static_cast<int>(std::strlen(argument)) : 0;
+        if (length >= 2) {
+            if (length - 2 < size - 1)
+                CopyOut(text, size, argument + 1, length - 2);
+            else
+                CopyOut(text, size, name ? name : "", name ? static_cast<int>(std::strlen(name)) : 0);
+        }
+        if (kind)
+            *kind = definition ? (definition->flag != 0 ? kEnvKindMarked : definition->sort) : 0;
+        return reinterpret_cast<std::intptr_t>(entry);
+    }
     return 0;
 }
 
 std::uint32_t ReaderCapabilityBits()
 {
-    return kFilterDataLatex;
+    return HasEnvironmentDefinitions() ? (kFilterDataLatex | kFilterDataEnvDefinitions) : kFilterDataLatex;
 }

@@ -1,11 +1,8 @@
 // The reader of the native format as the filter exports reach it: open and
 // classify a document, hand out tokens, the document information, the
 // front matter and the environment definitions, and close.
-//
-// What stands here opens and classifies documents and closes them; the
-// head and body readers are not part of it yet, so a token request on an
-// open document answers 9997 (the input cannot be read) rather than
-// pretending to an empty document.
+// The head, the paragraph loop and the construct dispatch behind the
+// token requests are ReaderDriver's.
 #pragma once
 
 #include <cstdint>

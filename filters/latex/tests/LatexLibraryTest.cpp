@@ -9,6 +9,7 @@
 
 #include "ByteBuffer.h"
 #include "FileSpec.h"
+#include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "TextString.h"
 #include "platform/dynlib/DynLib.h"
@@ -115,19 +116,24 @@ TEST_F(LatexLibraryTest, ReadingOpensClassifiesAndCloses)
 
     TokenRecord* token = getToken();
     ASSERT_NE(token, nullptr);
-    // The document's content cannot be read by this library yet; it says
-    // so instead of handing out an empty document.
-    EXPECT_EQ(token->code, kTokenUnreadable);
+    EXPECT_EQ(token->code, kTokenTextParagraph);
     ASSERT_NE(token->text, nullptr);
+    const std::string text(token->text->GetData(), token->text->GetLength());
+    EXPECT_EQ(text, "038<p type=\"texpara\" tag=\"Body Text\" >Hello.");
     EXPECT_EQ(getToken(), token);   // one record, reused
+    EXPECT_EQ(token->code, kTokenEnd);
+    EXPECT_EQ(getToken()->code, kTokenEnd);   // and it stays ended
 
     char name[8] = "x";
-    char text[8] = "x";
+    char envText[8] = "x";
     int kind = -1;
-    EXPECT_EQ(nextEnv(0, name, text, sizeof name, &kind), 0);
+    EXPECT_EQ(nextEnv(0, name, envText, sizeof name, &kind), 0);
     EXPECT_STREQ(name, "");
     FilterInfo* info = nullptr;
-    EXPECT_EQ(getDocInfo(&info), 0);
+    EXPECT_EQ(getDocInfo(&info), 1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->Value(FilterInfo::kBibliographyScheme), 1);
+    EXPECT_EQ(info->Value(FilterInfo::kCrossReferenceLevel), 1);
     EXPECT_EQ(frontMatter(), nullptr);
 
     int value = 0;

@@ -306,16 +306,19 @@ TEST_F(FilterFileTest, ReaderOpenClassifiesDocuments)
         const char* content;   // null: no such file is written
         int open;
         int firstLine;         // CheckDocumentFile with mode 2
+        int firstToken;        // the first token's code
     };
     const Case cases[] = {
-        {"main.tex", "\\documentclass{article}\n\\begin{document}\nx\n\\end{document}\n", 1, 0},
-        {"spaced.tex", "\\begin  \t{document}\r\n", 1, 1},
-        {"child.tex", "x\r%WYRDATA{LaTeXparent=main.tex}\r\\begin{document}\r", 2, 0},
-        {"parent.tex", "\\LaTeXparent{main.tex}\n", 2, 2},
-        {"plain.tex", "just text\n\\begin{itemize}\n", 0, 0},
-        {"empty.tex", "", 0, 0},
-        {"absent.tex", nullptr, 0, -1},
-        {"folder.tex", nullptr, -2, -2},
+        {"main.tex", "\\documentclass{article}\n\\begin{document}\nx\n\\end{document}\n", 1, 0,
+         kTokenTextParagraph},
+        {"spaced.tex", "\\begin  \t{document}\r\n", 1, 1, kTokenEnd},
+        {"child.tex", "x\r%WYRDATA{LaTeXparent=main.tex}\r\\begin{document}\r", 2, 0,
+         kTokenTextParagraph},
+        {"parent.tex", "\\LaTeXparent{main.tex}\n", 2, 2, kTokenEnd},
+        {"plain.tex", "just text\n\\begin{itemize}\n", 0, 0, kTokenUnreadable},
+        {"empty.tex", "", 0, 0, kTokenUnreadable},
+        {"absent.tex", nullptr, 0, -1, kTokenUnreadable},
+        {"folder.tex", nullptr, -2, -2, kTokenUnreadable},
     };
     for (const Case& c : cases) {
         if (c.content)
@@ -327,12 +330,13 @@ TEST_F(FilterFileTest, ReaderOpenClassifiesDocuments)
             << c.name;
         TokenRecord* token = NextReaderToken();
         ASSERT_NE(token, nullptr);
-        EXPECT_EQ(token->code, kTokenUnreadable) << c.name;   // never a fake empty document
+        // A file that is not open is never handed out as an empty document.
+        EXPECT_EQ(token->code, c.firstToken) << c.name;
         ASSERT_NE(token->text, nullptr);
-        EXPECT_EQ(token->text->GetCapacity(), kTokenBufferSize);
+        EXPECT_GE(token->text->GetCapacity(), kTokenBufferSize);
         FilterInfo* info = reinterpret_cast<FilterInfo*>(1);
-        EXPECT_FALSE(HandOutDocInfo(&info));
-        EXPECT_EQ(info, nullptr);
+        EXPECT_EQ(HandOutDocInfo(&info), c.open > 0) << c.name;
+        EXPECT_EQ(info != nullptr, c.open > 0) << c.name;
         int value = 0;
         EXPECT_EQ(state.Close(kFilterRead, &value), 0);
         EXPECT_EQ(value & 1, 1);

@@ -1,0 +1,1358 @@
+// The construct dispatch: paragraph structure and plain markup.
+#include "ConstructDispatch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "DocumentKeys.h"
+#include "EnvironmentStack.h"
+#include "FilterFile.h"
+#include "FilterInterface.h"
+#include "FloatsOnRead.h"
+#include "DocumentState.h"
+#include "FontCommands.h"
+#include "FrontMatter.h"
+#include "KeywordTables.h"
+#include "NotesOnRead.h"
+#include "ReaderDriver.h"
+#include "TableReader.h"
+#include "TokenText.h"
+
+namespace {
+
+constexpr int kMaxSpan = 0x40000;
+constexpr int kActionSlots = 1001;
+
+std::array<ConstructAction, kActionSlots>& Actions() {
+    static std::array<ConstructAction, kActionSlots> table{};
+    return table;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Length of the control sequence at text[start] (backslash included, a
+// trailing "*" included); 1 for a character that is not a backslash.
+int NameLengthAt(const char* text, int start, int end) {
+    if (start > end || text[start] != '\\') return 1;
+    int p = start + 1;
+    if (p > end) return 1;
+    if (!IsLetter(text[p])) return 2;
+    while (p <= end && IsLetter(text[p])) ++p;
+    if (p <= end && text[p] == '*') ++p;
+    return p - start;
+}
+
+bool IsBlankText(const char* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= '!') return false;
+    }
+    return true;
+}
+
+// The line end that a blank line follows in [from, to); -1 when none.
+int FindBlankLine(const char* text, int from, int to) {
+    for (int p = from; p < to; ++p) {
+        if (text[p] != '\n') continue;
+        int q = p + 1;
+        while (q < to && (text[q] == ' ' || text[q] == '\t' || text[q] == '\r')) ++q;
+        if (q < to && text[q] == '\n') return p;
+    }
+    return -1;
+}
+
+// A blank that a line end left before closing braces goes.
+void DropTrailingBlank(ConstructStep& step) {
+    const char* data = step.Token().GetData();
+    int& length = step.TokenLength();
+    while (length > 1 && data[length - 1] == ' ' && data[length - 2] != '\\') --length;
+    step.Token().SetLength(static_cast<std::uint32_t>(length));
+}
+
+// Marks the scope of a font declaration made outside any group.
+constexpr int kFontDeclarationMark = 0x46444543;
+
+bool IsGroupScope(int kind) {
+    switch (kind) {
+        case ScopeKind::kTextTag:
+        case ScopeKind::kBraceGroup:
+        case ScopeKind::kArgument:
+        case ScopeKind::kTableCell:
+        case DispatchScope::kFontGroup:
+        case DispatchScope::kRootGroup:
+        case DispatchScope::kNoteLevel:
+        case MathScope::kInline:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Scopes an environment's end closes on its way: font declarations and
+// groups left open inside it.
+bool IsSoftScope(const ReaderScope& scope) {
+    return (scope.kind == DispatchScope::kEnvironmentTag && scope.extra == kFontDeclarationMark) ||
+           scope.kind == ScopeKind::kTextTag || scope.kind == ScopeKind::kClosedTextTag ||
+           scope.kind == DispatchScope::kFontGroup;
+}
+
+// Pops the soft scopes above the innermost scope of the kind, when there is
+// one within them; answers whether that scope is now on top.
+bool IsTarget(const ReaderScope& scope, int kind) {
+    if (scope.kind != kind) return false;
+    return kind != DispatchScope::kEnvironmentTag || scope.extra != kFontDeclarationMark;
+}
+
+bool UncoverScope(ConstructStep& step, int kind) {
+    ReaderScopes& scopes = *step.reader.scopes;
+    int at = scopes.Depth() - 1;
+    while (at >= 0 && !IsTarget(*scopes.At(at), kind) && IsSoftScope(*scopes.At(at))) --at;
+    if (at < 0 || !IsTarget(*scopes.At(at), kind)) return false;
+    const bool header = *step.call.paragraphState != ParagraphHeader::kNone &&
+                        *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+    while (scopes.Depth() - 1 > at) {
+        ReaderScope* top = scopes.Top();
+        if (top->kind == ScopeKind::kTextTag) {
+            if (step.reader.openParagraphGroups > 0) --step.reader.openParagraphGroups;
+        }
+        const bool close = header && top->kind != ScopeKind::kClosedTextTag;
+        if (close) DropTrailingBlank(step);
+        scopes.PopScope(close, step.Token(), step.TokenLength(), close);
+    }
+    return true;
+}
+
+// Font declarations made since the innermost group or environment end
+// with it.
+void PopFontDeclarations(ConstructStep& step) {
+    ReaderScopes& scopes = *step.reader.scopes;
+    const bool close = *step.call.paragraphState != ParagraphHeader::kNone &&
+                       *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+    for (ReaderScope* top = scopes.Top();
+         top != nullptr && top->kind == DispatchScope::kEnvironmentTag && top->extra == kFontDeclarationMark;
+         top = scopes.Top()) {
+        if (close) DropTrailingBlank(step);
+        scopes.PopScope(close, step.Token(), step.TokenLength(), close);
+    }
+}
+
+// ------------------------------------------------------------ structure actions
+
+// 3: \par.
+int ActionPar(ConstructStep& step) {
+    const int state = *step.call.paragraphState;
+    step.Consume();
+    ReaderScopes& scopes = *step.reader.scopes;
+    if (scopes.nesting == 0 && !step.call.ArgumentMode()) {
+        if (state != ParagraphHeader::kNone) return SpanResult::kParagraphEnds;
+        return SpanResult::kContinue;
+    }
+    ReaderScope* top = scopes.Top();
+    if (top != nullptr && top->kind == DispatchScope::kNoteLevel) {
+        if (state != ParagraphHeader::kNone) {
+            step.Write("}");
+            *step.call.paragraphState = ParagraphHeader::kNone;
+        }
+        step.reader.SetMathMode(0);
+        return SpanResult::kContinue;
+    }
+    if (step.call.ArgumentMode()) {
+        step.Write("\\QTO{\\par}{\\par}");
+        return SpanResult::kContinue;
+    }
+    return state != ParagraphHeader::kNone ? SpanResult::kParagraphEnds : SpanResult::kContinue;
+}
+
+// 4: sectioning commands.
+int ActionHeading(ConstructStep& step) {
+    if (step.call.ArgumentMode() || step.reader.scopes->nesting > 0) {
+        if (*step.call.paragraphState == ParagraphHeader::kNone) {
+            step.reader.scopes->BeginParagraphToken(3, step.Token(), step.TokenLength());
+            *step.call.paragraphState = ParagraphHeader::kHeading;
+        }
+        // The title's words stay: the arguments are translated in place.
+        step.ConvertCommandArguments(0);
+        step.Consume();
+        return SpanResult::kContinue;
+    }
+    int result = 0;
+    if (!step.AtParagraphStart(result)) return result;
+    std::string tag;
+    for (char c : step.Name().substr(1)) {
+        if (c != ' ' && c != '\t') tag.push_back(c);
+    }
+    ReaderScopes& scopes = *step.reader.scopes;
+    scopes.pendingTag = TextString(tag.data(), static_cast<int>(tag.size()));
+    scopes.BeginParagraphToken(3, step.Token(), step.TokenLength());
+    *step.call.paragraphState = ParagraphHeader::kHeading;
+    for (int i = 0; i < CommandScanner::kMaxArguments; ++i) {
+        const ArgumentExtent& a = step.Argument(i);
+        if (a.kind == ArgumentKind::kEnd) break;
+        if (!step.HasArgument(i)) continue;
+        const bool optional = step.Text()[a.start] == '[';
+        if (optional) step.Write("[");
+        const std::string_view inside = step.ArgumentInside(i);
+        if (!step.TranslateInto(inside.data(), static_cast<int>(inside.size()))) return SpanResult::kFailed;
+        if (optional) step.Write("]");
+    }
+    step.Consume();
+    step.SkipBlanksAfter();
+    // A comment line right after the heading belongs to nobody.
+    int p = *step.call.start;
+    while (p < step.call.length && (step.Text()[p] == '\r' || step.Text()[p] == '\n')) ++p;
+    if (p < step.call.length && step.Text()[p] == '%') {
+        while (p < step.call.length && step.Text()[p] != '\n') ++p;
+        if (p < step.call.length) ++p;
+        step.ConsumeTo(p);
+    }
+    return SpanResult::kParagraphEnds;
+}
+
+// 5: \begin of a verbatim environment.
+int ActionBeginVerbatim(ConstructStep& step) {
+    int result = 0;
+    if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
+    const std::string_view name = step.environmentName ? std::string_view(step.environmentName)
+                                                       : std::string_view("verbatim");
+    const std::string copy(name);
+    step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0,
+                                  copy.c_str(), step.reader.MathMode(), false);
+    step.EnsureHeader();
+    step.reader.rawEndName = TextString(copy.data(), static_cast<int>(copy.size()));
+    step.reader.classifier->rawEnvironment = step.reader.rawEndName;
+    step.reader.SetRawMode(RawMode::kVerbatim);
+    step.Consume();
+    // The rest of the \begin line is not part of the verbatim text.
+    int p = *step.call.start;
+    while (p < step.call.length && step.Text()[p] != '\n') ++p;
+    if (p < step.call.length) ++p;
+    step.ConsumeTo(p);
+    return SpanResult::kContinue;
+}
+
+bool IsTheoremLike(std::string_view name) {
+    ReaderDictionary* definitions = ReaderDefinitions();
+    if (definitions == nullptr) return false;
+    auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
+        name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    return value != nullptr && value->sort == EnvironmentDefinition::kSortTheorem;
+}
+
+// 7, 114: \begin of a list-like or theorem-like environment.
+int ActionBeginList(ConstructStep& step) {
+    int result = 0;
+    if (!step.AtParagraphStart(result)) return result;
+    NativeReaderState& reader = step.reader;
+    ReaderScopes& scopes = *reader.scopes;
+    std::string name = step.environmentName ? step.environmentName : "";
+    if (name == "references") name = "thebibliography";
+    if (name == "list" || name == "trivlist") {
+        ParagraphState state;
+        state.header = *step.call.paragraphState == ParagraphHeader::kNone
+                           ? ParagraphState::kHeaderNone : ParagraphState::kHeaderWritten;
+        int argumentsAt = step.CommandStart();
+        // The label and declaration arguments follow "\begin{list}".
+        while (argumentsAt <= step.CommandEnd() && step.Text()[argumentsAt] != '}') ++argumentsAt;
+        ++argumentsAt;
+        if (name == "list") {
+            if (!scopes.WriteListLabel(step.Text(), argumentsAt, step.Token(), step.TokenLength(),
+                                       !step.call.IsLineBuffer(), state)) {
+                return SpanResult::kFailed;
+            }
+            *step.call.paragraphState = ParagraphHeader::kWritten;
+        }
+    }
+    scopes.PushScope(DispatchScope::kListEnvironment, step.TokenLength(), 0, nullptr,
+                     reader.MathMode(), false);
+    reader.environments->Push(name.c_str());
+    scopes.currentEnvironmentTag = reader.environments->Count() - 1;
+    if (name == "abstract") {
+        reader.partName = "Abstract";
+        reader.frontMatterCollector->AddFrontMatterText(FrontMatterCode::kAbstract, "", 0);
+    } else if (name == "thebibliography" && reader.document->bibliographyScheme == 0) {
+        reader.document->bibliographyScheme = 1;
+    }
+    // The environment's arguments (the widest label of a bibliography, a
+    // theorem's note) are consumed with it.
+    if (IsTheoremLike(name)) {
+        // A theorem's note opens the title line of its first paragraph.
+        for (int i = 1; i <= CommandScanner::kMaxArguments; ++i) {
+            const ArgumentExtent& a = step.Argument(i);
+            if (a.kind == ArgumentKind::kEnd) break;
+            if (a.start >= 0 && step.Text()[a.start] == '[') {
+                const std::string_view note = step.ArgumentInside(i);
+                scopes.AppendQitLine('I', note.data(), static_cast<int>(note.size()), 'L', nullptr, 0);
+                break;
+            }
+        }
+    }
+    step.Consume();
+    step.SkipBlanksAfter();
+    if (name == "list" || name == "trivlist") {
+        return *step.call.paragraphState != ParagraphHeader::kNone ? SpanResult::kParagraphEnds
+                                                                   : SpanResult::kContinue;
+    }
+    return SpanResult::kContinue;
+}
+
+// 8, 115: \end of such an environment.
+int ActionEndList(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    ReaderScopes& scopes = *reader.scopes;
+    std::string name = step.environmentName ? step.environmentName : "";
+    if (name == "references") name = "thebibliography";
+    step.Consume();
+    // Only a list scope is closed here: a stray \end leaves other scopes alone.
+    if (UncoverScope(step, DispatchScope::kListEnvironment)) {
+        scopes.PopScope(true, step.Token(), step.TokenLength(), false);
+        reader.environments->Pop(nullptr);
+        scopes.currentEnvironmentTag = reader.environments->Count() - 1;
+    }
+    scopes.CloseQitBlock();
+    if (name == "abstract" || step.action == 115) {
+        reader.clearPartAfterToken = true;
+        reader.emptyTokenFlag = true;
+        if (step.call.ArgumentMode()) return SpanResult::kContinue;
+        return SpanResult::kParagraphEnds;
+    }
+    if (step.call.ArgumentMode()) return SpanResult::kContinue;
+    if (*step.call.paragraphState == ParagraphHeader::kNone) {
+        *step.call.paragraphState = ParagraphHeader::kEndedEmpty;
+        return SpanResult::kCallAgain;
+    }
+    *step.call.paragraphState = ParagraphHeader::kEnvironmentEnded;
+    return SpanResult::kContinue;
+}
+
+int ActionCopy(ConstructStep& step);
+
+// 9: \item, \bibitem.
+int ActionItem(ConstructStep& step) {
+    int result = 0;
+    if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
+    if (step.call.ArgumentMode()) {
+        // No paragraph begins inside an argument: the item stays as written.
+        return ActionCopy(step);
+    }
+    ParagraphState state;
+    step.reader.scopes->AddQitLine(step.Text() + step.CommandStart(), step.Text(),
+                                   step.command.arguments, state);
+    step.Consume();
+    step.SkipBlanksAfter();
+    return SpanResult::kContinue;
+}
+
+// 10, 60: \verb, \verb*.
+int ActionVerb(ConstructStep& step) {
+    const char* t = step.Text();
+    int p = step.CommandStart() + 5;
+    const bool starred = step.action == 60 || (p < step.call.length && t[p] == '*');
+    if (starred && t[p] == '*') ++p;
+    if (p >= step.call.length) {
+        step.CopyCommand();
+        step.Consume();
+        return SpanResult::kContinue;
+    }
+    const char delimiter = t[p];
+    int close = p + 1;
+    while (close < step.call.length && t[close] != delimiter && t[close] != '\n') ++close;
+    if (close >= step.call.length || t[close] != delimiter) {
+        // No closing delimiter on the line: the command stays as written.
+        step.EnsureHeader();
+        step.WriteText(std::string_view(t + step.CommandStart(), static_cast<std::size_t>(close - step.CommandStart())), AppendMode::kBlanks);
+        step.ConsumeTo(close);
+        return SpanResult::kContinue;
+    }
+    const int count = close - p - 1;
+    step.EnsureHeader();
+    std::string out = starred ? "\\QTvs{" : "\\QTv{";
+    out += std::to_string(count);
+    out += "}{";
+    out.append(t + p + 1, static_cast<std::size_t>(count));
+    out += "}";
+    step.Write(out);
+    step.ConsumeTo(close + 1);
+    return SpanResult::kContinue;
+}
+
+// 11: \end{document}.
+int ActionEndDocument(ConstructStep& step) {
+    // What the paragraph wrote is closed by its end; the scopes still open
+    // (the document's, declarations that lasted to its end) go quietly.
+    ReaderScopes& scopes = *step.reader.scopes;
+    const bool close = *step.call.paragraphState != ParagraphHeader::kNone &&
+                       *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+    if (close) DropTrailingBlank(step);
+    while (scopes.Depth() > 1) {
+        const bool closed = scopes.Top()->kind == ScopeKind::kClosedTextTag;
+        scopes.PopScope(close && !closed, step.Token(), step.TokenLength(), close && !closed);
+    }
+    step.reader.headState = HeadState::kEnded;
+    step.ConsumeTo(step.call.length);
+    return SpanResult::kParagraphEnds;
+}
+
+// 13: a comment.
+int ActionComment(ConstructStep& step) {
+    const char* t = step.Text();
+    const int s = step.CommandStart();
+    int e = s;
+    while (e < step.call.length && t[e] != '\n') ++e;
+    if (e < step.call.length) ++e;
+    if (*step.call.paragraphState == ParagraphHeader::kNone && !step.call.ArgumentMode()) {
+        // A comment before any text is kept with the paragraph that follows.
+        step.EnsureHeader();
+    }
+    const int length = step.TokenLength();
+    const char* data = step.Token().GetData();
+    if (!step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr &&
+        data[length - 1] != ' ' && data[length - 1] != '>' && data[length - 1] != '{') {
+        step.Write(" ");
+    }
+    step.WriteText(std::string_view(t + s, static_cast<std::size_t>(e - s)), AppendMode::kComment);
+    step.ConsumeTo(e);
+    return SpanResult::kContinue;
+}
+
+// 14: \protect.
+int ActionDrop(ConstructStep& step) {
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+// 19: "{".
+int ActionOpenGroup(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    ReaderScopes& scopes = *reader.scopes;
+    ReaderScope* top = scopes.Top();
+    const int at = step.CommandStart();
+    step.ConsumeTo(at + 1);
+    if (top != nullptr && top->kind == DispatchScope::kQqaBefore) {
+        top->kind = DispatchScope::kQqaAfter;
+        step.Write("{");
+        return SpanResult::kContinue;
+    }
+    step.EnsureHeader();
+    if (reader.MathMode() != 0) {
+        step.Write("{");
+        scopes.PushScope(ScopeKind::kBraceGroup, step.TokenLength(), 0, nullptr, reader.MathMode(), false);
+        return SpanResult::kContinue;
+    }
+    // What the group starts with decides its form.
+    int p = SkipBlanks(step.Text(), at + 1);
+    if (p < step.call.length && step.Text()[p] == '\\') {
+        const int n = NameLengthAt(step.Text(), p, step.call.length - 1);
+        std::string_view name(step.Text() + p + 1, static_cast<std::size_t>(n - 1));
+        if (name == "sqrt" || name == "root") {
+            scopes.PushScope(DispatchScope::kRootGroup, step.TokenLength(), 0, nullptr, reader.MathMode(), false);
+            return SpanResult::kContinue;
+        }
+        bool isSize = false;
+        if (FontCommandCode(name.data(), static_cast<int>(name.size()), &isSize) != 0) {
+            scopes.PushScope(DispatchScope::kFontGroup, step.TokenLength(), 0, nullptr, reader.MathMode(), true);
+            return SpanResult::kContinue;
+        }
+    }
+    step.Write("\\QTR{group}{");
+    scopes.PushScope(ScopeKind::kTextTag, step.TokenLength(), 0, nullptr, reader.MathMode(), false);
+    ++scopes.openTextTags;
+    if (!step.call.ArgumentMode() && scopes.nesting == 0) ++reader.openParagraphGroups;
+    return SpanResult::kContinue;
+}
+
+// 20: "}".
+int ActionCloseGroup(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    ReaderScopes& scopes = *reader.scopes;
+    PopFontDeclarations(step);
+    ReaderScope* top = scopes.Top();
+    if (top == nullptr || top->kind == ScopeKind::kBase || top->kind == ScopeKind::kArgument ||
+        top->kind == ScopeKind::kTableCell || top->kind == DispatchScope::kListEnvironment) {
+        // A brace nobody opened here: kept as text.
+        step.EnsureHeader();
+        step.Write("}");
+        step.Consume();
+        return SpanResult::kContinue;
+    }
+    if (top->kind == ScopeKind::kFloat) return EndFloatOrNote(step);
+    step.Consume();
+    const int kind = top->kind;
+    if (*step.call.paragraphState == ParagraphHeader::kNone && kind != DispatchScope::kNoteLevel) {
+        // The group began in an earlier paragraph, whose end closed what it
+        // had written; nothing of it is open in this one.
+        if (kind == ScopeKind::kTextTag && reader.openParagraphGroups > 0) --reader.openParagraphGroups;
+        scopes.PopScope(false, step.Token(), step.TokenLength(), false);
+        return SpanResult::kContinue;
+    }
+    if (kind == DispatchScope::kNoteLevel) {
+        // The inner paragraph's text tags, the paragraph, then the note.
+        const bool inner = *step.call.paragraphState != ParagraphHeader::kNone;
+        const int outer = scopes.PopScope(inner, step.Token(), step.TokenLength(), inner);
+        if (inner) step.Write("}");
+        step.Write("}");
+        *step.call.paragraphState = outer;
+        return SpanResult::kContinue;
+    }
+    if (kind == ScopeKind::kTextTag) {
+        if (!step.call.ArgumentMode() && scopes.nesting == 0 && reader.openParagraphGroups > 0) {
+            --reader.openParagraphGroups;
+        }
+        scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+        return SpanResult::kContinue;
+    }
+    if (kind == ScopeKind::kClosedTextTag) {
+        scopes.PopScope(false, step.Token(), step.TokenLength(), false);
+        return SpanResult::kContinue;
+    }
+    if (kind == DispatchScope::kFontGroup) {
+        scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+        return SpanResult::kContinue;
+    }
+    if (kind == ScopeKind::kBraceGroup || kind == DispatchScope::kQqaAfter) {
+        scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+        if (kind == DispatchScope::kQqaAfter) step.Write("}");
+        return SpanResult::kContinue;
+    }
+    scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+    return SpanResult::kContinue;
+}
+
+}  // namespace
+
+int EndFloatOrNote(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    if (!reader.floats.closed) {
+        reader.floats.closed = true;
+        step.ConsumeTo(step.CommandStart());
+        return SpanResult::kParagraphEnds;
+    }
+    // The inner paragraphs closed their own text tags.
+    reader.scopes->PopScope(true, step.Token(), step.TokenLength(), false);
+    step.Write("}");
+    reader.floats.closed = false;
+    step.Consume();
+    // The paragraph around the note goes on.
+    *step.call.paragraphState = ParagraphHeader::kWritten;
+    return SpanResult::kContinue;
+}
+
+bool InsideNote() {
+    NativeReaderState& reader = ReaderState();
+    if (!reader.scopes) return false;
+    for (int i = reader.scopes->Depth() - 1; i >= 0; --i) {
+        const ReaderScope* scope = reader.scopes->At(i);
+        if (scope->kind == ScopeKind::kFloat && scope->extra == kNoteScopeMark) return true;
+        if (scope->kind == DispatchScope::kNoteLevel) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// 21, 24: font declarations.
+int ActionFont(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    ReaderScopes& scopes = *reader.scopes;
+    std::string name;
+    if (step.action == 24 && step.environmentName != nullptr) {
+        name = step.environmentName;
+    } else {
+        name = std::string(step.Name().substr(1));
+    }
+    step.Consume();
+    if (step.action == 21) {
+        for (const TextString& tag : scopes.TextTagsInForce()) {
+            if (tag == name.c_str()) return SpanResult::kContinue;
+        }
+        if (reader.MathMode() != 0) {
+            // Inside mathematics a declaration stays as written.
+            step.EnsureHeader();
+            step.Write("\\");
+            step.Write(name);
+            step.Write(" ");
+            return SpanResult::kContinue;
+        }
+    }
+    step.EnsureHeader();
+    ReaderScope* top = scopes.Top();
+    // Inside a group the declaration ends with the group, which closes it;
+    // elsewhere it lasts to the end of the enclosing environment.
+    const bool inGroup = top != nullptr && step.action == 21 && IsGroupScope(top->kind);
+    if (!inGroup) {
+        scopes.PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(),
+                         step.action == 21 ? kFontDeclarationMark : 0, nullptr, reader.MathMode(), true);
+    }
+    scopes.AddTextTag(name);
+    step.Write("\\QTR{");
+    step.Write(name);
+    step.Write("}{");
+    return SpanResult::kContinue;
+}
+
+// 25: \end of a font environment.
+int ActionEndFont(ConstructStep& step) {
+    step.Consume();
+    if (UncoverScope(step, DispatchScope::kEnvironmentTag)) {
+        const bool close = step.HeaderWritten() && *step.call.paragraphState != ParagraphHeader::kEndedEmpty;
+        step.reader.scopes->PopScope(close, step.Token(), step.TokenLength(), close);
+    }
+    return SpanResult::kContinue;
+}
+
+// 22: \begin of an unrecognised environment.
+int ActionBeginUnknown(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    step.EnsureHeader();
+    const std::string name = step.environmentName ? step.environmentName : "";
+    step.Write("\\QTO{");
+    step.Write(name);
+    step.Write("}{");
+    step.WriteText(step.CommandText(), AppendMode::kLines);
+    step.Consume();
+    reader.unrecognisedNesting = 1;
+    reader.rawEndName = TextString(name.data(), static_cast<int>(name.size()));
+    reader.classifier->rawEnvironment = reader.rawEndName;
+    reader.SetRawMode(RawMode::kEnvironment);
+    return SpanResult::kContinue;
+}
+
+// 26: array, tabular and alignment environments.
+int ActionTable(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    const char* name = step.environmentName ? step.environmentName : "";
+    // The whole environment must be in the text.
+    int limit = FindEnvironmentEnd(step.Text(), step.CommandStart(), step.call.length,
+                                   [&](int& length) -> char* {
+                                       if (!step.call.IsLineBuffer()) return nullptr;
+                                       if (reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return nullptr;
+                                       step.call.length = reader.scanner->Length();
+                                       length = step.call.length;
+                                       return step.call.text;
+                                   });
+    if (limit < 0) {
+        // The document ends inside the table: what is there is kept.
+        step.EnsureHeader();
+        step.Write("\\QTO{");
+        step.Write(name);
+        step.Write("}{");
+        step.WriteText(std::string_view(step.Text() + step.CommandStart(),
+                                        static_cast<std::size_t>(step.call.length - step.CommandStart())),
+                       AppendMode::kLines);
+        step.Write("}");
+        step.ConsumeTo(step.call.length);
+        return SpanResult::kContinue;
+    }
+    ArrayReader table(step.Text(), step.CommandStart(), limit);
+    if (!table.CanRepresent()) {
+        step.EnsureHeader();
+        step.Write("\\QTO{");
+        step.Write(name);
+        step.Write("}{");
+        step.WriteText(std::string_view(step.Text() + step.CommandStart(),
+                                        static_cast<std::size_t>(limit - step.CommandStart())),
+                       AppendMode::kLines);
+        step.Write("}");
+        step.ConsumeTo(limit);
+        return SpanResult::kContinue;
+    }
+    step.EnsureHeader();
+    ReaderScopes& scopes = *reader.scopes;
+    const int savedMode = reader.MathMode();
+    scopes.PushScope(MathScope::kTableObject, step.TokenLength(), 0, nullptr, savedMode, false);
+    if (table.KindLetter() == 't') reader.SetMathMode(0);
+    const bool ok = scopes.WriteCellTable(table, step.Token(), step.TokenLength());
+    scopes.PopScope(true, step.Token(), step.TokenLength(), true);
+    reader.SetMathMode(savedMode);
+    if (!ok) return SpanResult::kFailed;
+    const int consumed = table.ConsumedLength();
+    // The table never reaches past its own \end.
+    step.ConsumeTo(consumed > 0 ? std::min(step.CommandStart() + consumed, limit) : limit);
+    return SpanResult::kContinue;
+}
+
+// 27: a macro the document defined.
+int ActionMacro(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    const auto* record = dynamic_cast<const MacroRecord*>(step.command.record);
+    if (record != nullptr && record->keep == 1) {
+        step.EnsureHeader();
+        step.Write("\\QTO{");
+        step.Write(step.Name().substr(1));
+        step.Write("}{");
+        step.WriteText(step.CommandText(), AppendMode::kBlanks);
+        step.Write("}");
+        step.Consume();
+        return SpanResult::kContinue;
+    }
+    if (record != nullptr && !record->body.IsEmpty()) {
+        int bufferEnd = step.call.length;
+        reader.macros->ExpandMacro(step.Text(), step.CommandStart(), step.CommandEnd(),
+                                   step.command.arguments, *record, bufferEnd);
+        if (bufferEnd != step.call.length || reader.scanner->Error() == 0) {
+            const bool changed = bufferEnd != step.call.length ||
+                                 std::string_view(step.Text() + step.CommandStart(), 1) != "\\";
+            step.call.length = bufferEnd;
+            if (changed || reader.scanner->expansions > 0) {
+                // The expansion is read next, from where the call stood.
+                step.ConsumeTo(step.CommandStart());
+                return SpanResult::kContinue;
+            }
+        }
+    }
+    step.EnsureHeader();
+    step.CopyCommand();
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+// 28, 29: \newcommand, \qnewcommand.
+int ActionNewCommand(ConstructStep& step) {
+    const bool ok = step.reader.macros->DefineMacro(step.action == 29 ? 1 : 0, step.Text(),
+                                                    step.CommandStart(), step.command.arguments);
+    step.Consume();
+    (void)ok;   // a body that cannot be used leaves the calls as written
+    return SpanResult::kContinue;
+}
+
+// 55: paragraph-shaping environments.
+int ActionBeginShape(ConstructStep& step) {
+    int result = 0;
+    if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
+    const std::string name = step.environmentName ? step.environmentName : "quote";
+    step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
+                                  step.reader.MathMode(), false);
+    step.Consume();
+    step.SkipBlanksAfter();
+    return SpanResult::kContinue;
+}
+
+// 56: their \end.
+int ActionEndShape(ConstructStep& step) {
+    step.Consume();
+    const bool written = *step.call.paragraphState != ParagraphHeader::kNone;
+    if (UncoverScope(step, DispatchScope::kEnvironmentTag)) {
+        step.reader.scopes->PopScope(written, step.Token(), step.TokenLength(), written);
+    }
+    if (step.call.ArgumentMode()) return SpanResult::kContinue;
+    return written ? SpanResult::kParagraphEnds : SpanResult::kContinue;
+}
+
+// 58: \QSubDoc.
+int ActionSubDocument(ConstructStep& step) {
+    step.EnsureHeader();
+    std::string command(step.CommandText());
+    const std::size_t qtp = command.find("\\QTP");
+    if (command.find("Exclude") != std::string::npos && qtp != std::string::npos) {
+        const std::size_t open = command.find('{', qtp);
+        const std::size_t close = open == std::string::npos ? open : command.find('}', open);
+        if (close != std::string::npos) command.insert(close + 1, "\\QEXCLUDE");
+    }
+    step.WriteText(command, AppendMode::kBlanks);
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+// 73, 74: expansion blocks.
+int ActionExpansion(ConstructStep& step) {
+    step.EnsureHeader();
+    const char* t = step.Text();
+    int e = step.CommandStart();
+    while (e < step.call.length && t[e] != '\n') ++e;
+    if (e < step.call.length) ++e;
+    step.ConsumeTo(e);
+    step.reader.SetRawMode(step.action == 73 ? RawMode::kExpansion : RawMode::kNone);
+    return SpanResult::kContinue;
+}
+
+// 30, 41, 43, 53, 72, 119 and kept commands: copied with every argument translated.
+int ActionConvertArguments(ConstructStep& step) {
+    step.EnsureHeader();
+    NativeReaderState& reader = step.reader;
+    const std::string_view name = step.Name();
+    const bool text = name == "\\text" && reader.MathMode() != 0;
+    const int saved = reader.MathMode();
+    if (text) reader.SetMathMode(0);
+    const bool ok = step.ConvertCommandArguments(0xFFFFFFFFu);
+    if (text) reader.SetMathMode(saved);
+    if (!ok) return SpanResult::kFailed;
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+// 100: text styles and math alphabets.
+int ActionTextStyle(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    const std::string_view name = step.Name().substr(1);
+    const bool math = reader.MathMode() != 0;
+    const char* style = MathAlphabetStyle(name.data(), static_cast<int>(name.size()), math);
+    int index = 0;
+    while (index < CommandScanner::kMaxArguments && step.Argument(index).kind != ArgumentKind::kEnd &&
+           !(step.Argument(index).start >= 0 && step.Text()[step.Argument(index).start] == '{')) {
+        ++index;
+    }
+    const std::string_view inside = step.ArgumentInside(index);
+    if (style == nullptr) return ActionConvertArguments(step);
+    if (inside.empty() || IsBlankText(inside.data(), static_cast<int>(inside.size()))) {
+        step.Consume();
+        return SpanResult::kContinue;
+    }
+    step.EnsureHeader();
+    const bool textStyle = std::strcmp(style, "\\text") == 0;
+    if (textStyle) {
+        step.Write("\\text{");
+    } else {
+        step.Write("\\QTR{");
+        step.Write(style);
+        step.Write("}{");
+    }
+    const int saved = reader.MathMode();
+    if (textStyle) reader.SetMathMode(0);
+    const bool ok = step.TranslateInto(inside.data(), static_cast<int>(inside.size()));
+    reader.SetMathMode(saved);
+    if (!ok) return SpanResult::kFailed;
+    step.Write("}");
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+// Commands without an action and stray ends of tables and displays.
+int ActionCopy(ConstructStep& step) {
+    step.EnsureHeader();
+    step.CopyCommand();
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+// 1000: a failure reported by the classifier.
+int ActionFailure(ConstructStep&) { return SpanResult::kFailed; }
+
+// The mathematics and float families, through their context.
+ReadActionContext MakeContext(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    ReadActionContext context;
+    context.text = step.call.text;
+    context.start = step.call.start;
+    context.length = &step.call.length;
+    context.noRead = !step.call.IsLineBuffer();
+    context.argumentMode = step.call.ArgumentMode();
+    context.token = step.call.token;
+    context.position = step.call.position;
+    context.scanner = reader.scanner.get();
+    context.macros = reader.macros.get();
+    context.scopes = reader.scopes.get();
+    context.record = reader.token.get();
+    context.math = &reader.math;
+    context.floats = &reader.floats;
+    context.skipBlankLines = &reader.skipBlankLines;
+    context.bibliographyScheme = &reader.document->bibliographyScheme;
+    context.htmlPackage = reader.document->htmlPackage;
+    context.hasVersionNumber = DocumentVersionNumber() != 0;
+    return context;
+}
+
+int FamilyAction(ConstructStep& step) {
+    if (step.action == BodyAction::kEndFloat) PopFontDeclarations(step);
+    if (step.action == BodyAction::kEndFloat && !step.reader.floats.closed) {
+        const ReaderScope* top = step.reader.scopes->Top();
+        if (top == nullptr || top->kind != ScopeKind::kFloat) {
+            // The end of a float that is not open (a stray brace closed it,
+            // or it never began): nothing to close.
+            step.Consume();
+            return SpanResult::kContinue;
+        }
+    }
+    if ((step.action == 1 || step.action == 2) && !step.call.ArgumentMode()) {
+        // An infix fraction moves the group's text into its numerator; a
+        // group that began before this paragraph's text gives it nothing
+        // of earlier paragraphs.
+        step.EnsureHeader();
+        ReaderScope* top = step.reader.scopes->Top();
+        int floor = step.reader.paragraphTokenStart;
+        const char* data = step.Token().GetData();
+        if (floor + 3 < step.TokenLength() && data[floor + 3] == '<') floor += ReadLength3(data, floor);
+        if (top != nullptr && top->value < floor) top->value = std::min(floor, step.TokenLength());
+    }
+    ReadActionContext context = MakeContext(step);
+    // Text that the family writes starts a paragraph.
+    const bool quiet = step.action == 38 || step.action == 63 || step.action == 62 ||
+                       step.action == 95 || step.action == 57 || step.action == 96 ||
+                       step.action == 97 || step.action == 91;
+    if (!quiet) step.EnsureHeader();
+    const int before = step.TokenLength();
+    const bool headerBefore = step.HeaderWritten();
+    int result = SpanResult::kNotHandled;
+    const bool floatWasClosed = step.reader.floats.closed;
+    if (IsMathAction(step.action)) {
+        result = PerformMathAction(context, step.action, step.command);
+    } else if (IsFloatAction(step.action)) {
+        result = PerformFloatAction(context, step.action, step.command);
+    }
+    if (result == SpanResult::kNotHandled) return KeepCommandAsWritten(step);
+    if (quiet && !headerBefore && step.TokenLength() > before && step.action != BodyAction::kEndFloat) {
+        // The action wrote text where no paragraph had begun: the header
+        // goes in front of it.
+        const std::string written(step.Token().GetData() + before,
+                                  static_cast<std::size_t>(step.TokenLength() - before));
+        step.TokenLength() = before;
+        step.Token().SetLength(static_cast<std::uint32_t>(before));
+        step.EnsureHeader();
+        step.Write(written);
+    }
+    if (step.action == BodyAction::kEndFloat && floatWasClosed && !step.reader.floats.closed) {
+        // The float closed: the paragraph around it goes on.
+        *step.call.paragraphState = ParagraphHeader::kWritten;
+    }
+    return result;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ ConstructStep
+
+bool SpanCall::IsLineBuffer() const {
+    const NativeReaderState& reader = ReaderState();
+    return reader.scanner && text == reader.scanner->Buffer() && (flags & SpanFlag::kPrivateCopy) == 0;
+}
+
+std::string_view ConstructStep::CommandText() const {
+    const int s = command.start;
+    const int e = std::min(command.end, call.length - 1);
+    if (e < s) return {};
+    return {call.text + s, static_cast<std::size_t>(e - s + 1)};
+}
+
+std::string_view ConstructStep::Name() const {
+    const int n = NameLengthAt(call.text, command.start, std::min(command.end, call.length - 1));
+    return {call.text + command.start, static_cast<std::size_t>(n)};
+}
+
+const ArgumentExtent& ConstructStep::Argument(int index) const {
+    static const ArgumentExtent kAbsent{};
+    if (index < 0 || index >= CommandScanner::kMaxArguments) return kAbsent;
+    for (int i = 0; i < index; ++i) {
+        if (command.arguments[i].kind == ArgumentKind::kEnd) return kAbsent;
+    }
+    return command.arguments[index];
+}
+
+bool ConstructStep::HasArgument(int index) const {
+    const ArgumentExtent& a = Argument(index);
+    return a.kind != ArgumentKind::kEnd && a.start >= 0 && a.end >= a.start && a.end < call.length;
+}
+
+std::string_view ConstructStep::ArgumentInside(int index) const {
+    if (!HasArgument(index)) return {};
+    const ArgumentExtent& a = Argument(index);
+    const char open = call.text[a.start];
+    if (open == '{' || open == '[' || open == '(') {
+        if (a.end - a.start < 1) return {};
+        return {call.text + a.start + 1, static_cast<std::size_t>(a.end - a.start - 1)};
+    }
+    return {call.text + a.start, static_cast<std::size_t>(a.end - a.start + 1)};
+}
+
+void ConstructStep::Consume() const { ConsumeTo(command.end + 1); }
+
+void ConstructStep::ConsumeTo(int position) const {
+    *call.start = std::clamp(position, 0, call.length);
+}
+
+void ConstructStep::SkipBlanksAfter() const {
+    int p = *call.start;
+    while (p < call.length && (call.text[p] == ' ' || call.text[p] == '\t')) ++p;
+    *call.start = p;
+}
+
+void ConstructStep::Write(std::string_view text) const {
+    reader.macros->AppendTokenText(text.data(), static_cast<int>(text.size()), *call.token,
+                                   *call.position, AppendMode::kVerbatim);
+}
+
+void ConstructStep::WriteText(std::string_view text, int mode) const {
+    reader.macros->AppendTokenText(text.data(), static_cast<int>(text.size()), *call.token,
+                                   *call.position, mode);
+}
+
+void ConstructStep::CopyCommand() const { WriteText(CommandText(), AppendMode::kBlanks); }
+
+bool ConstructStep::HeaderWritten() const {
+    return *call.paragraphState != ParagraphHeader::kNone;
+}
+
+void ConstructStep::EnsureHeader() const {
+    if (*call.paragraphState != ParagraphHeader::kNone &&
+        *call.paragraphState != ParagraphHeader::kEndedEmpty) {
+        return;
+    }
+    ReaderScopes& scopes = *reader.scopes;
+    ReaderScope* top = scopes.Top();
+    const bool note = top != nullptr && top->kind == DispatchScope::kNoteLevel;
+    if (note) Write("\\PARA{");
+    scopes.BeginParagraphToken(call.paragraphKind ? *call.paragraphKind : 3, *call.token, *call.position);
+    *call.paragraphState = ParagraphHeader::kWritten;
+    // The note's text begins after its paragraph's header.
+    if (note) scopes.Top()->value = *call.position;
+}
+
+bool ConstructStep::AtParagraphStart(int& result) const {
+    if (*call.paragraphState == ParagraphHeader::kNone || call.ArgumentMode()) return true;
+    if (*call.paragraphState == ParagraphHeader::kEndedEmpty) {
+        *call.paragraphState = ParagraphHeader::kNone;
+        return true;
+    }
+    ReaderScope* top = reader.scopes->Top();
+    if (top != nullptr && top->kind == DispatchScope::kNoteLevel) {
+        Write("}");
+        *call.paragraphState = ParagraphHeader::kNone;
+        return true;
+    }
+    ConsumeTo(command.start);
+    result = SpanResult::kParagraphEnds;
+    return false;
+}
+
+bool ConstructStep::ConvertCommandArguments(std::uint32_t mask) const {
+    const int from = command.start;
+    const int to = std::min(command.end, call.length - 1);
+    if (to < from) return true;
+    const int consumed = reader.scopes->ConvertArguments(call.text, from, to, mask, command.arguments,
+                                                         *call.token, *call.position);
+    return consumed >= 0;
+}
+
+bool ConstructStep::TranslateInto(const char* text, int length) const {
+    if (length <= 0) return true;
+    ReaderScopes& scopes = *reader.scopes;
+    scopes.PushScope(ScopeKind::kArgument, *call.position, 0, nullptr, reader.MathMode(), false);
+    ++scopes.nesting;
+    const bool ok = TranslateFragment(text, length, *call.token, *call.position,
+                                      call.flags & (SpanFlag::kFootnoteContext | SpanFlag::kFragment));
+    --scopes.nesting;
+    scopes.PopScope(true, *call.token, *call.position, true);
+    return ok;
+}
+
+bool ConstructStep::TranslateToBuffer(const char* text, int length, ByteBuffer& out) const {
+    int position = static_cast<int>(out.GetLength());
+    ReaderScopes& scopes = *reader.scopes;
+    scopes.PushScope(ScopeKind::kArgument, position, 0, nullptr, reader.MathMode(), false);
+    ++scopes.nesting;
+    const bool ok = length <= 0 || TranslateFragment(text, length, out, position,
+                                                     call.flags & SpanFlag::kFootnoteContext);
+    --scopes.nesting;
+    scopes.PopScope(true, out, position, true);
+    return ok;
+}
+
+// ------------------------------------------------------------ registry
+
+void RegisterConstructAction(int actionClass, ConstructAction action) {
+    if (actionClass >= 0 && actionClass < kActionSlots) Actions()[static_cast<std::size_t>(actionClass)] = action;
+}
+
+ConstructAction FindConstructAction(int actionClass) {
+    if (actionClass < 0 || actionClass >= kActionSlots) return nullptr;
+    return Actions()[static_cast<std::size_t>(actionClass)];
+}
+
+int KeepCommandAsWritten(ConstructStep& step) {
+    step.EnsureHeader();
+    const std::string_view name = step.Name();
+    step.Write("\\QTO{");
+    step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
+    step.Write("}{");
+    step.WriteText(step.CommandText(), AppendMode::kBlanks);
+    step.Write("}");
+    step.Consume();
+    return SpanResult::kContinue;
+}
+
+void InstallConstructActions() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    RegisterConstructAction(3, ActionPar);
+    RegisterConstructAction(4, ActionHeading);
+    RegisterConstructAction(5, ActionBeginVerbatim);
+    RegisterConstructAction(7, ActionBeginList);
+    RegisterConstructAction(114, ActionBeginList);
+    RegisterConstructAction(8, ActionEndList);
+    RegisterConstructAction(115, ActionEndList);
+    RegisterConstructAction(9, ActionItem);
+    RegisterConstructAction(10, ActionVerb);
+    RegisterConstructAction(60, ActionVerb);
+    RegisterConstructAction(11, ActionEndDocument);
+    RegisterConstructAction(12, KeepCommandAsWritten);
+    RegisterConstructAction(13, ActionComment);
+    RegisterConstructAction(14, ActionDrop);
+    RegisterConstructAction(19, ActionOpenGroup);
+    RegisterConstructAction(20, ActionCloseGroup);
+    RegisterConstructAction(21, ActionFont);
+    RegisterConstructAction(24, ActionFont);
+    RegisterConstructAction(25, ActionEndFont);
+    RegisterConstructAction(22, ActionBeginUnknown);
+    RegisterConstructAction(26, ActionTable);
+    RegisterConstructAction(27, ActionMacro);
+    RegisterConstructAction(28, ActionNewCommand);
+    RegisterConstructAction(29, ActionNewCommand);
+    RegisterConstructAction(55, ActionBeginShape);
+    RegisterConstructAction(56, ActionEndShape);
+    RegisterConstructAction(58, ActionSubDocument);
+    RegisterConstructAction(73, ActionExpansion);
+    RegisterConstructAction(74, ActionExpansion);
+    for (int c : {41, 43, 53, 72}) RegisterConstructAction(c, ActionConvertArguments);
+    RegisterConstructAction(100, ActionTextStyle);
+    for (int c : {31, 32, 45, 46, 57, 95, 116, 117, 121}) RegisterConstructAction(c, ActionCopy);
+    RegisterConstructAction(1000, ActionFailure);
+    InstallNoteActions();
+}
+
+// ------------------------------------------------------------ the dispatch
+
+namespace {
+
+// One step of a raw mode; the result, or -1 to go on.
+int RawStep(SpanCall& call, NativeReaderState& reader) {
+    MacroReader& macros = *reader.macros;
+    const int mode = reader.RawModeValue();
+    BodyCommand command;
+    int bufferEnd = call.length;
+    int action = reader.classifier->ClassifyRawCommand(call.text, *call.start, bufferEnd,
+                                                       !call.IsLineBuffer(), command);
+    call.length = bufferEnd;
+    if (action == BodyAction::kBadControl) return SpanResult::kFailed;
+    if (mode == RawMode::kEnvironment && action != BodyAction::kBeginUnknownEnvironment &&
+        action != BodyAction::kEndUnknownEnvironment && action != BodyAction::kEndRawRegion) {
+        // A command passed over with its arguments must not swallow the
+        // environment's own \begin or \end (an unbalanced brace in the
+        // copied text would carry its argument past them).
+        const int to = action == BodyAction::kEndOfText ? call.length : std::min(command.end + 1, call.length);
+        std::string_view all(call.text, static_cast<std::size_t>(to));
+        const std::string name = reader.rawEndName.str();
+        const std::string begin = "\\begin{" + name + "}";
+        const std::string end = "\\end{" + name + "}";
+        const std::size_t b = all.find(begin, static_cast<std::size_t>(*call.start));
+        const std::size_t e = all.find(end, static_cast<std::size_t>(*call.start));
+        const std::size_t first = std::min(b, e);
+        if (first != std::string_view::npos) {
+            const bool isBegin = first == b;
+            command.start = static_cast<int>(first);
+            command.end = command.start + static_cast<int>((isBegin ? begin : end).size()) - 1;
+            action = isBegin ? BodyAction::kBeginUnknownEnvironment : BodyAction::kEndUnknownEnvironment;
+        }
+    }
+    int stop = action == BodyAction::kEndOfText ? call.length : command.start;
+    stop = std::clamp(stop, *call.start, call.length);
+    const int count = stop - *call.start;
+    if (count > 0) {
+        if (*call.paragraphState == ParagraphHeader::kNone) {
+            reader.scopes->BeginParagraphToken(3, *call.token, *call.position);
+            *call.paragraphState = ParagraphHeader::kWritten;
+        }
+        if (mode == RawMode::kVerbatim) {
+            ByteBuffer escaped;
+            int outLength = 0;
+            int inputLength = 0;
+            ConvertTextEscapes(1, call.text + *call.start, count, escaped, outLength, inputLength);
+            macros.AppendTokenText(escaped.GetData(), static_cast<int>(escaped.GetLength()), *call.token,
+                                   *call.position, AppendMode::kLines);
+        } else {
+            macros.AppendTokenText(call.text + *call.start, count, *call.token, *call.position,
+                                   AppendMode::kLines);
+        }
+    }
+    *call.start = stop;
+    if (action == BodyAction::kEndOfText || action == BodyAction::kRawLine) return -1;
+    const int end = std::clamp(command.end, stop, call.length - 1);
+    auto copyCommand = [&]() {
+        macros.AppendTokenText(call.text + stop, end - stop + 1, *call.token, *call.position,
+                               AppendMode::kLines);
+        *call.start = end + 1;
+    };
+    if (mode == RawMode::kVerbatim && action == BodyAction::kEndRawRegion) {
+        *call.start = end + 1;
+        reader.SetRawMode(RawMode::kNone);
+        ReaderScope* top = reader.scopes->Top();
+        if (top != nullptr && top->kind == DispatchScope::kEnvironmentTag) {
+            reader.scopes->PopScope(true, *call.token, *call.position, true);
+        }
+        if (*call.paragraphState != ParagraphHeader::kNone) return SpanResult::kParagraphEnds;
+        if (call.depthOut) *call.depthOut = reader.scopes->Depth();
+        return -1;
+    }
+    if (mode == RawMode::kExpansion) {
+        if (action == BodyAction::kEndExpansion) {
+            int e = end;
+            while (e < call.length && call.text[e] != '\n') ++e;
+            *call.start = std::min(e + 1, call.length);
+            reader.SetRawMode(RawMode::kNone);
+        } else {
+            copyCommand();
+        }
+        return -1;
+    }
+    if (mode == RawMode::kEnvironment) {
+        if (action == BodyAction::kBeginUnknownEnvironment) {
+            ++reader.unrecognisedNesting;
+            copyCommand();
+        } else if (action == BodyAction::kEndUnknownEnvironment || action == BodyAction::kEndRawRegion) {
+            copyCommand();
+            if (--reader.unrecognisedNesting <= 0) {
+                reader.unrecognisedNesting = 0;
+                macros.AppendTokenText("}", 1, *call.token, *call.position, AppendMode::kVerbatim);
+                reader.SetRawMode(RawMode::kNone);
+            }
+        } else {
+            copyCommand();
+        }
+        return -1;
+    }
+    copyCommand();
+    return -1;
+}
+
+}  // namespace
+
+int TranslateSpan(SpanCall& call) {
+    if (call.length < 0 || call.length > kMaxSpan || call.text == nullptr) return SpanResult::kContinue;
+    NativeReaderState& reader = ReaderState();
+    if (!reader.scopes || !reader.classifier) return SpanResult::kFailed;
+
+    std::vector<char> copy;
+    char* callerText = call.text;
+    const int callerLength = call.length;
+    if ((call.flags & SpanFlag::kPrivateCopy) != 0) {
+        copy.assign(static_cast<std::size_t>(call.length) + 4097, '\0');
+        std::memcpy(copy.data(), call.text, static_cast<std::size_t>(call.length));
+        call.text = copy.data();
+    }
+
+    int result = -1;
+    int guard = 0;
+    while (*call.start < call.length && result < 0) {
+        if (reader.scanner->Error() != 0 && reader.scanner->Error() != CommandScanner::kErrorBufferFull) {
+            result = SpanResult::kFailed;
+            break;
+        }
+        if (reader.RawModeValue() != RawMode::kNone) {
+            result = RawStep(call, reader);
+            continue;
+        }
+        const int before = *call.start;
+        BodyCommand command;
+        int bufferEnd = call.length;
+        int classifyFlags = call.IsLineBuffer() ? 0 : ClassifyFlag::kNoRead;
+        if ((call.flags & SpanFlag::kFootnoteContext) != 0 || InsideNote()) {
+            classifyFlags |= ClassifyFlag::kInFootnote;
+        }
+        const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
+                                                              classifyFlags, command);
+        call.length = bufferEnd;
+        // After an environment ended, anything but another end starts a new paragraph.
+        if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() &&
+            action != BodyAction::kEndList && action != BodyAction::kEndTagEnvironment) {
+            int p = *call.start;
+            while (p < call.length && static_cast<unsigned char>(call.text[p]) < '!') ++p;
+            if (p < call.length) {
+                *call.start = p;
+                result = SpanResult::kParagraphEnds;
+                break;
+            }
+        }
+        const bool atEnd = action == ClassifierAction::kEndOfText || command.start < *call.start ||
+                           command.start >= call.length;
+        // Lines read ahead (by an argument that ran on) may hold a blank
+        // line: the paragraph ends there.
+        if (!call.ArgumentMode() && call.IsLineBuffer()) {
+            const int blankAt = FindBlankLine(call.text, *call.start, atEnd ? call.length : command.start);
+            if (blankAt >= 0) {
+                const int count = blankAt - *call.start;
+                if (count > 0 && !IsBlankText(call.text + *call.start, count)) {
+                    ConstructStep plain{call, command, 0, 0, nullptr, reader};
+                    plain.EnsureHeader();
+                    reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
+                                                   *call.position, AppendMode::kBlanks);
+                }
+                *call.start = blankAt + 1;
+                if (*call.paragraphState != ParagraphHeader::kNone) {
+                    result = SpanResult::kParagraphEnds;
+                    break;
+                }
+                continue;
+            }
+        }
+        if (atEnd) {
+            const int count = call.length - *call.start;
+            const bool blank = count > 0 && IsBlankText(call.text + *call.start, count);
+            const bool afterEnvironment = *call.paragraphState == ParagraphHeader::kEnvironmentEnded ||
+                                          *call.paragraphState == ParagraphHeader::kEndedEmpty;
+            if (count > 0 && !(blank && afterEnvironment) &&
+                (*call.paragraphState != ParagraphHeader::kNone || !blank)) {
+                ConstructStep plain{call, command, 0, 0, nullptr, reader};
+                plain.EnsureHeader();
+                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
+                                               *call.position, AppendMode::kBlanks);
+            }
+            *call.start = call.length;
+            break;
+        }
+        const int count = command.start - *call.start;
+        if (count > 0) {
+            if (*call.paragraphState != ParagraphHeader::kNone &&
+                *call.paragraphState != ParagraphHeader::kEndedEmpty) {
+                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
+                                               *call.position, AppendMode::kBlanks);
+            } else if (!IsBlankText(call.text + *call.start, count)) {
+                ConstructStep plain{call, command, action, 0, nullptr, reader};
+                plain.EnsureHeader();
+                reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
+                                               *call.position, AppendMode::kBlanks);
+            }
+            *call.start = command.start;
+        }
+
+        // A comment block belongs to the text before the command; actions
+        // that convert text elsewhere must not find it open.
+        if (action != BodyAction::kComment && reader.macros->CommentBlockOpen()) {
+            reader.macros->CloseCommentBlock(*call.token, *call.position);
+        }
+        ConstructStep step{call, command, action, command.code,
+                           command.environmentName.IsEmpty() ? nullptr : command.environmentName.c_str(),
+                           reader};
+
+        int answer;
+        if (action > 1000) {
+            answer = ActionCopy(step);
+        } else if (ConstructAction handler = FindConstructAction(action)) {
+            answer = handler(step);
+        } else {
+            answer = FamilyAction(step);
+        }
+        if (answer == SpanResult::kNotHandled) answer = KeepCommandAsWritten(step);
+        if (answer != SpanResult::kContinue) {
+            result = answer;
+            break;
+        }
+        // A step that consumed nothing would never end: the command is copied.
+        if (*call.start <= before && reader.RawModeValue() == RawMode::kNone) {
+            if (++guard > 4) {
+                ActionCopy(step);
+                if (*call.start <= before) *call.start = before + 1;
+                guard = 0;
+            }
+        } else {
+            guard = 0;
+        }
+    }
+    if (result < 0) result = SpanResult::kContinue;
+    if (reader.scanner->Error() == MacroReader::kErrorExpansionLoop) result = SpanResult::kFailed;
+
+    if ((call.flags & SpanFlag::kPrivateCopy) != 0) {
+        call.text = callerText;
+        call.length = callerLength;
+    }
+    return result;
+}

@@ -1,0 +1,542 @@
+// Floats, labels, references and links on read.
+#include "FloatsOnRead.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "FilterFile.h"
+#include "FilterInterface.h"
+#include "LinksOnRead.h"
+
+namespace {
+
+
+TextString Text(std::string_view view) {
+    return TextString(view.data(), static_cast<int>(view.size()));
+}
+
+TextString Trimmed(std::string_view view) {
+    TextString text = Text(view);
+    text.Trim();
+    return text;
+}
+
+void ConsumeCommand(ReadActionContext& context, const ClassifiedCommand& command) {
+    context.Consume(std::max(command.end + 1, command.start + 1));
+}
+
+std::string_view CommandText(const ReadActionContext& context, const ClassifiedCommand& command) {
+    const int end = std::min(command.end, *context.length - 1);
+    if (end < command.start) return {};
+    return std::string_view(context.text + command.start, static_cast<std::size_t>(end - command.start + 1));
+}
+
+// The command's name without its backslash.
+std::string_view BareName(const ReadActionContext& context, const ClassifiedCommand& command) {
+    std::string_view name = context.CommandName(command);
+    if (!name.empty()) name.remove_prefix(1);
+    return name;
+}
+
+// The inside of the first braced argument.
+std::string_view FirstBraced(const ReadActionContext& context, const ClassifiedCommand& command) {
+    const ArgumentExtent* argument = NthArgument(context, command, '{', 0);
+    return argument != nullptr ? context.Inside(*argument) : std::string_view();
+}
+
+// The file offset of a span position (the span is the input buffer), else
+// the position itself.
+std::int32_t FilePositionOf(const ReadActionContext& context, int position) {
+    if (context.scanner->Buffer() == context.text) return context.scanner->FilePosition(position);
+    return position;
+}
+
+int CopyCommand(ReadActionContext& context, const ClassifiedCommand& command) {
+    context.Write(CommandText(context, command));
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+// Copied with its arguments translated (mask: the arguments translated).
+int CopyTranslated(ReadActionContext& context, const ClassifiedCommand& command, std::uint32_t mask) {
+    if (command.end < command.start) return CopyCommand(context, command);
+    if (context.scopes->ConvertArguments(context.text, command.start, command.end, mask,
+                                         command.arguments, *context.token, *context.position) < 0) {
+        return SpanResult::kFailed;
+    }
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+// "\QTO{name}{command}": a command kept as written.
+int KeepAsWritten(ReadActionContext& context, const ClassifiedCommand& command) {
+    context.Write("\\QTO{");
+    context.Write(BareName(context, command));
+    context.Write("}{");
+    context.macros->AppendTokenText(CommandText(context, command).data(),
+                                    static_cast<int>(CommandText(context, command).size()),
+                                    *context.token, *context.position, AppendMode::kBlanks);
+    context.Write("}");
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+bool InsideFloat(ReadActionContext& context) {
+    if (context.floats == nullptr || context.floats->Innermost() == nullptr) return false;
+    for (int i = context.scopes->Depth() - 1; i >= 0; --i) {
+        if (context.scopes->At(i)->kind == ScopeKind::kFloat) return true;
+    }
+    return false;
+}
+
+// The reader run over a link's texts, through the scopes of the dispatch.
+class ScopeTextConverter final : public LinkTextConverter {
+public:
+    explicit ScopeTextConverter(ReadActionContext& context) : context_(context) {}
+    bool Convert(const char* text, int length, ByteBuffer& token, int& position) override {
+        if (length <= 0) return true;
+        ArgumentExtent arguments[2];
+        arguments[0].kind = ArgumentKind::kBraced;
+        arguments[0].start = 0;
+        arguments[0].end = length - 1;
+        return context_.scopes->ConvertArguments(text, 0, length - 1, 1, arguments, token, position) >= 0;
+    }
+
+private:
+    ReadActionContext& context_;
+};
+
+// --- The actions ----------------------------------------------------------
+
+int FloatBegin(ReadActionContext& context, const ClassifiedCommand& command) {
+    if (context.argumentMode) {
+        context.Consume(command.start);
+        return SpanResult::kParagraphEnds;
+    }
+    const char* text = context.text;
+    const int limit = *context.length;
+    // "\begin{name}" and the placement after it.
+    int i = command.start;
+    while (i < limit && text[i] != '{') ++i;
+    const int nameStart = i + 1;
+    while (i < limit && text[i] != '}') ++i;
+    const int nameEnd = i;
+    if (i >= limit) return SpanResult::kFailed;
+    ++i;
+    int j = i;
+    while (j < limit && (text[j] == ' ' || text[j] == '\t')) ++j;
+    std::string_view placement;
+    if (j < limit && text[j] == '[') {
+        int k = j + 1;
+        while (k < limit && text[k] != ']') ++k;
+        if (k < limit) {
+            placement = std::string_view(text + j + 1, static_cast<std::size_t>(k - j - 1));
+            i = k + 1;
+        }
+    }
+    const TextString opening = FloatFrameOpening(text + nameStart, nameEnd - nameStart, placement.data(),
+                                                 static_cast<int>(placement.size()));
+    context.macros->CloseCommentBlock(*context.token, *context.position);
+    context.macros->AppendTokenText(opening.c_str(), opening.GetLength(), *context.token,
+                                    *context.position, AppendMode::kVerbatim);
+    if (context.scopes->PushScope(ScopeKind::kFloat, *context.position, 0, nullptr,
+                                  context.scanner->mathMode, false) == 0) {
+        return SpanResult::kFailed;
+    }
+    while (i < limit && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    context.Consume(std::max(i, command.end + 1));
+    return SpanResult::kFloatOpened;
+}
+
+int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command) {
+    FloatReadState& floats = *context.floats;
+    if (!floats.closed) {
+        // The first meeting ends the inner paragraph at the command.
+        floats.closed = true;
+        context.Consume(command.start);
+        return SpanResult::kParagraphEnds;
+    }
+    // The second: the float's scope (and whatever is still open in it)
+    // closes, with the frame's closing brace.
+    while (context.scopes->Depth() > 0) {
+        ReaderScope* top = context.scopes->Top();
+        const bool isFloat = top->kind == ScopeKind::kFloat;
+        context.scopes->PopScope(true, *context.token, *context.position, true);
+        if (isFloat) break;
+    }
+    context.Write("}");
+    floats.closed = false;
+    if (context.text[command.start] == '}') {
+        context.Consume(command.start + 1);
+    } else {
+        ConsumeCommand(context, command);
+    }
+    return SpanResult::kContinue;
+}
+
+int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
+    if (!InsideFloat(context)) return KeepAsWritten(context, command);
+    FloatNode& node = *context.floats->Innermost();
+    context.macros->CloseCommentBlock(*context.token, *context.position);
+    ByteBuffer converted;
+    int length = 0;
+    if (context.scopes->ConvertArguments(context.text, command.start, command.end, 0xFFFFFFFFu,
+                                         command.arguments, converted, length) < 0) {
+        return SpanResult::kFailed;
+    }
+    converted.SetLength(static_cast<std::uint32_t>(length));
+    const std::int32_t start = FilePositionOf(context, command.start);
+    const std::int32_t end = FilePositionOf(context, command.end);
+    if (!node.hasCaption) {
+        node.hasCaption = true;
+        node.captionStart = start;
+        node.captionText = std::move(converted);
+        node.captionEnd = end;
+    } else {
+        node.hasSecondCaption = true;
+        node.secondCaptionStart = start;
+        node.secondCaptionText = std::move(converted);
+        node.secondCaptionEnd = end;
+        node.secondLabelText.Empty();
+    }
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Reference(ReadActionContext& context, const ClassifiedCommand& command, std::string_view argument) {
+    context.Write("\\QTSN{");
+    context.Write(BareName(context, command));
+    context.Write("}{");
+    context.Write(argument);
+    context.Write("}");
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Label(ReadActionContext& context, const ClassifiedCommand& command) {
+    TextString label = Text(FirstBraced(context, command));
+    ReplaceLineEnds(label);
+    ReaderMathState* math = context.math;
+    const int mode = context.scanner->mathMode;
+    if (math != nullptr && math->subNumbering != 0 && mode != MathMode::kEquation) {
+        math->keptLabel = label;
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    }
+    if (math != nullptr && mode == MathMode::kEquation) {
+        math->equationLabel = label;
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    }
+    if (InsideFloat(context) && context.floats->Innermost()->hasCaption) {
+        FloatNode& node = *context.floats->Innermost();
+        const TextString text = TextString("\\Qlx{") + label + "}";
+        if (node.hasSecondCaption) {
+            node.secondLabelText = text;
+        } else {
+            node.labelText = text;
+        }
+        AddTokenMark(context.record, label, kMarkLabelAfterCaption);
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    }
+    AddTokenMark(context.record, label, kMarkLabel);
+    return Reference(context, command, label.view());
+}
+
+int Cite(ReadActionContext& context, const ClassifiedCommand& command) {
+    context.Write("\\QCITE{");
+    context.Write(BareName(context, command));
+    context.Write("}{");
+    if (const ArgumentExtent* optional = NthArgument(context, command, '[', 0)) {
+        if (!context.TranslateInside(*optional)) return SpanResult::kFailed;
+    }
+    context.Write("}{");
+    const std::string_view keys = FirstBraced(context, command);
+    TextString escaped;
+    AppendEscapedText(keys.data(), static_cast<int>(keys.size()), escaped);
+    context.Write(escaped.view());
+    context.Write("}");
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Index(ReadActionContext& context, const ClassifiedCommand& command, bool sub) {
+    const ArgumentExtent* a = NthArgument(context, command, '{', 0);
+    const ArgumentExtent* b = NthArgument(context, command, '{', 1);
+    const ArgumentExtent* c = NthArgument(context, command, '{', 2);
+    if (a == nullptr || b == nullptr || (sub && c == nullptr)) return KeepAsWritten(context, command);
+    std::string out = "\\index{" + std::string(context.Inside(*a)) + "@" + std::string(context.Inside(*b));
+    if (sub) {
+        const std::string third(context.Inside(*c));
+        out += "!" + third + "@" + third;
+    }
+    out += "}";
+    context.Write(out);
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+// \hyperdef and \hypertarget: the target, then the text in braces.
+int Target(ReadActionContext& context, const ClassifiedCommand& command, bool withCategory) {
+    const ArgumentExtent* first = NthArgument(context, command, '{', 0);
+    const ArgumentExtent* second = NthArgument(context, command, '{', 1);
+    const ArgumentExtent* third = withCategory ? NthArgument(context, command, '{', 2) : second;
+    const TextString category = withCategory && first ? Trimmed(context.Inside(*first)) : TextString();
+    const TextString name = withCategory ? (second ? Trimmed(context.Inside(*second)) : TextString())
+                                         : (first ? Trimmed(context.Inside(*first)) : TextString());
+    if (withCategory && (!category.IsEmpty() || !name.IsEmpty())) {
+        context.Write("\\HYPERDEF{");
+        context.Write(category.view());
+        context.Write("}{");
+        context.Write(name.view());
+        context.Write("}");
+        AddTokenMark(context.record, category.IsEmpty() ? name : category + "." + name, kMarkHyperTarget);
+    } else if (!withCategory && !name.IsEmpty()) {
+        context.Write("\\HYPERTARGET{");
+        context.Write(name.view());
+        context.Write("}");
+        AddTokenMark(context.record, name, kMarkHyperTarget);
+    }
+    if (third != nullptr) {
+        const std::string_view inside = context.Inside(*third);
+        const bool braced = !inside.empty() && inside.front() == '{';
+        if (!braced) context.Write("{");
+        if (!context.TranslateInside(*third)) return SpanResult::kFailed;
+        if (!braced) context.Write("}");
+    }
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Link(ReadActionContext& context, const ClassifiedCommand& command, int kind) {
+    context.macros->CloseCommentBlock(*context.token, *context.position);
+    ScopeTextConverter converter(context);
+    const int nameLength = static_cast<int>(context.CommandName(command).size());
+    const int consumed = ConvertHyperlink(context.text, command.start, std::min(command.end, *context.length - 1),
+                                          nameLength, command.arguments, *context.token,
+                                          *context.position, converter, kind, context.htmlPackage,
+                                          context.hasVersionNumber);
+    if (consumed < 0) return SpanResult::kFailed;
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int ProgramCall(ReadActionContext& context, const ClassifiedCommand& command) {
+    context.macros->CloseCommentBlock(*context.token, *context.position);
+    ScopeTextConverter converter(context);
+    if (ConvertProgramCall(context.text, command.start, std::min(command.end, *context.length - 1),
+                           command.arguments, *context.token, *context.position, converter) < 0) {
+        return SpanResult::kFailed;
+    }
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Special(ReadActionContext& context, const ClassifiedCommand& command) {
+    const FilterOptions* options = CurrentFilterFile().Options();
+    const ArgumentExtent* argument = NthArgument(context, command, '{', 0);
+    if (options != nullptr && options->convertSpecial != nullptr && argument != nullptr) {
+        const std::string_view inside = context.Inside(*argument);
+        ByteBuffer input;
+        input.Append(inside.data(), static_cast<std::uint32_t>(inside.size()));
+        ByteBuffer output;
+        options->convertSpecial(options->convertUserData, &input, &output,
+                                static_cast<int>(CurrentFilterFile().CodePage()));
+        if (output.GetLength() > 0 && output.GetData() != nullptr) {
+            context.Write(std::string_view(context.text + command.start,
+                                           static_cast<std::size_t>(argument->start - command.start)));
+            context.macros->AppendTokenText(output.GetData(), static_cast<int>(output.GetLength()),
+                                            *context.token, *context.position, AppendMode::kBlanks);
+            ConsumeCommand(context, command);
+            return SpanResult::kContinue;
+        }
+    }
+    return CopyCommand(context, command);
+}
+
+// The value of an attribute in an HTML tag text (any case), quotes removed.
+TextString AttributeValue(const TextString& tag, const char* name) {
+    const int at = tag.FindTextNoCase(name);
+    if (at < 0) return {};
+    int i = at + static_cast<int>(std::char_traits<char>::length(name));
+    const int n = tag.GetLength();
+    while (i < n && tag[i] == ' ') ++i;
+    if (i >= n || tag[i] != '=') return {};
+    ++i;
+    while (i < n && tag[i] == ' ') ++i;
+    char quote = 0;
+    if (i < n && (tag[i] == '"' || tag[i] == '\'')) quote = tag[i++];
+    const int first = i;
+    while (i < n && (quote ? tag[i] != quote : (tag[i] != ' ' && tag[i] != '>'))) ++i;
+    return tag.MidCount(first, i - first);
+}
+
+int Html(ReadActionContext& context, const ClassifiedCommand& command) {
+    const TextString argument = Trimmed(FirstBraced(context, command));
+    if (argument.GetLength() >= 7 && argument.Left(7).CompareNoCase("<INPUT ") == 0) {
+        if (context.record != nullptr) context.record->formFields.push_back(argument);
+        if (AttributeValue(argument, "Type").CompareNoCase("Text") == 0) {
+            return CopyTranslated(context, command, 0xFFFFFFFFu);
+        }
+    }
+    return CopyCommand(context, command);
+}
+
+int Rule(ReadActionContext& context, const ClassifiedCommand& command) {
+    std::string out = "\\RULE{";
+    if (const ArgumentExtent* raise = NthArgument(context, command, '[', 0)) {
+        std::string_view inside = context.Inside(*raise);
+        if (inside.size() >= 2 && IsBracedGroup(inside.data(), static_cast<int>(inside.size()))) {
+            inside = inside.substr(1, inside.size() - 2);
+        }
+        out += inside;
+    }
+    out += "}";
+    for (int n = 0; n < 2; ++n) {
+        if (const ArgumentExtent* extent = NthArgument(context, command, '{', n)) {
+            out.append(context.text + extent->start, static_cast<std::size_t>(extent->end - extent->start + 1));
+        }
+    }
+    context.Write(out);
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Space(ReadActionContext& context, const ClassifiedCommand& command) {
+    const std::string_view name = context.CommandName(command);
+    context.macros->AppendTokenText(name.data(), static_cast<int>(name.size()), *context.token,
+                                    *context.position, AppendMode::kPrintable);
+    const int from = command.start + static_cast<int>(name.size());
+    const int end = std::min(command.end, *context.length - 1);
+    if (const ArgumentExtent* argument = NthArgument(context, command, '{', 0)) {
+        context.macros->AppendTokenText(context.text + argument->start,
+                                        argument->end - argument->start + 1, *context.token,
+                                        *context.position, AppendMode::kVerbatim);
+    } else if (end >= from) {
+        context.Write(std::string_view(context.text + from, static_cast<std::size_t>(end - from + 1)));
+    }
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+int Unit(ReadActionContext& context, const ClassifiedCommand& command) {
+    const TextString unit = Trimmed(FirstBraced(context, command));
+    const char* form = nullptr;
+    if (unit == "'") {
+        form = "\\unit{\\U{2032}}";
+    } else if (unit == "\"") {
+        form = "\\unit{\\U{2033}}";
+    } else if (unit == "\\U{c5}" || unit == "\\AA") {
+        form = "\\unit{\\U{212b}}";
+    }
+    if (form == nullptr) return CopyTranslated(context, command, 0xFFFFFFFFu);
+    context.Write(form);
+    ConsumeCommand(context, command);
+    return SpanResult::kContinue;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ floats
+
+FloatNode& FloatReadState::Open(std::int32_t filePosition) {
+    nodes.push_back(std::make_unique<FloatNode>());
+    nodes.back()->start = filePosition;
+    return *nodes.back();
+}
+
+void FloatReadState::CloseInnermost() {
+    if (!nodes.empty()) nodes.pop_back();
+}
+
+TextString FloatFrameOpening(const char* environmentName, int nameLength, const char* placement,
+                             int placementLength) {
+    std::string frame = "\\FRAME{ftbp xT }{}{}{}{}{}{}{";
+    const std::string_view name = environmentName != nullptr && nameLength > 0
+                                      ? std::string_view(environmentName, static_cast<std::size_t>(nameLength))
+                                      : std::string_view();
+    if (placement != nullptr && placementLength > 0) {
+        for (int k = 0; k < 4; ++k) frame[static_cast<std::size_t>(8 + k)] = k < placementLength ? placement[k] : ' ';
+    }
+    if (name.starts_with("figure")) frame[13] = 'F';
+    if (name.ends_with("*")) frame[14] = '*';
+    return Text(frame);
+}
+
+void AddTokenMark(TokenRecord* record, const TextString& name, int kind) {
+    if (record == nullptr) return;
+    TokenMark mark;
+    mark.text = name;
+    mark.kind = kind;
+    record->marks.push_back(std::move(mark));
+}
+
+bool IsFloatAction(int action) {
+    switch (action) {
+        case 38: case 47: case 48: case 54: case 61: case 62: case 63: case 91: case 101:
+        case 102: case 103: case 108: case 109: case 118: case 119: case 122: case 124:
+        case 125: case 126: case 127: case 128: case 129: case 131: case 132: case 133:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int PerformFloatAction(ReadActionContext& context, int action, const ClassifiedCommand& command) {
+    if (!IsFloatAction(action)) return SpanResult::kNotHandled;
+    if (context.text == nullptr || context.start == nullptr || context.length == nullptr ||
+        context.token == nullptr || context.position == nullptr || context.scanner == nullptr ||
+        context.macros == nullptr || context.scopes == nullptr || command.start < 0 ||
+        command.start >= *context.length) {
+        return SpanResult::kFailed;
+    }
+    if ((action == 61 || action == 62 || action == 63) && context.floats == nullptr) {
+        return SpanResult::kFailed;
+    }
+    switch (action) {
+        case 61: return FloatBegin(context, command);
+        case 62: return FloatEnd(context, command);
+        case 63: return Caption(context, command);
+        case 38: return Label(context, command);
+        case 47: return Reference(context, command, FirstBraced(context, command));
+        case 48: return Cite(context, command);
+        case 91:
+            if (context.bibliographyScheme != nullptr && *context.bibliographyScheme == 0) {
+                *context.bibliographyScheme = 2;
+            }
+            context.Write("\\QNOCITE{");
+            context.Write(BareName(context, command));
+            context.Write("}{");
+            context.Write(FirstBraced(context, command));
+            context.Write("}");
+            ConsumeCommand(context, command);
+            return SpanResult::kContinue;
+        case 102: return Index(context, command, false);
+        case 103: return Index(context, command, true);
+        case 118:
+            AddTokenMark(context.record, Trimmed(FirstBraced(context, command)), kMarkCaptionLabel);
+            return CopyCommand(context, command);
+        case 119: return CopyTranslated(context, command, 0xFFFFFFFFu);
+        case 124: return Link(context, command, LinkKind::kHyperref);
+        case 125: return Link(context, command, LinkKind::kHref);
+        case 126: return Link(context, command, LinkKind::kHyperlink);
+        case 131: return Link(context, command, LinkKind::kQhyperref);
+        case 127: return Target(context, command, true);
+        case 128: return Target(context, command, false);
+        case 129: return ProgramCall(context, command);
+        case 108: return Special(context, command);
+        case 109: return Html(context, command);
+        case 54: return CopyCommand(context, command);
+        case 132:
+            context.Write("\\TeXButton{@}{\\@}");
+            context.Consume(command.start + 2);
+            return SpanResult::kContinue;
+        case 101: return Rule(context, command);
+        case 133: return Space(context, command);
+        case 122: return Unit(context, command);
+        default: return SpanResult::kNotHandled;
+    }
+}

@@ -1,0 +1,147 @@
+// The reader driver: the state of the one document a loaded filter library
+// reads, the paragraph loop that cuts the body into paragraphs and hands
+// each paragraph's lines to the construct dispatch, the gathering of a
+// float's or a note's paragraphs into one token with the float's captions,
+// and the normalisation of what is handed out at the end.
+//
+// One document is read at a time; its state lives in one NativeReaderState
+// (ReaderState()), made by OpenNativeReader and emptied by
+// CloseNativeReader (NativeReader.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "CommandScanner.h"
+#include "FileSpec.h"
+#include "FloatsOnRead.h"
+#include "MathOnRead.h"
+#include "TextString.h"
+
+class BodyClassifier;
+class FrontMatterCollector;
+class PreambleReader;
+struct DocumentState;
+class EnvironmentStack;
+class FilterInfo;
+class MacroReader;
+class ReaderScopes;
+class SpanConverter;
+class FragmentReader;
+class TextFile;
+struct FilterOptions;
+struct TextNode;
+struct TokenRecord;
+
+// Head states.
+namespace HeadState {
+constexpr int kNotReady = 0;
+constexpr int kHeadToRead = 1;
+constexpr int kBody = 2;
+constexpr int kEnded = 3;   // \end{document} was read
+}  // namespace HeadState
+
+// Raw modes: RawMode of BodyClassifier.h (kept in the scanner).
+
+struct NativeReaderState {
+    NativeReaderState();
+    ~NativeReaderState();
+    NativeReaderState(const NativeReaderState&) = delete;
+    NativeReaderState& operator=(const NativeReaderState&) = delete;
+
+    // --- The file ------------------------------------------------------------------
+    std::unique_ptr<TextFile> input;
+    FileSpec path;
+    TextString text1;                // folder texts, backslashes as slashes
+    TextString text2;
+    FilterOptions* options = nullptr;
+    int headState = HeadState::kNotReady;
+    int lineBufferSize = 40960;
+
+    // --- The reader's machinery ----------------------------------------------------------
+    std::unique_ptr<CommandScanner> scanner;        // its buffer is the line buffer
+    std::unique_ptr<LineSource> lines;
+    std::unique_ptr<MacroReader> macros;
+    std::unique_ptr<EnvironmentStack> environments;
+    std::unique_ptr<SpanConverter> converter;
+    std::unique_ptr<ReaderScopes> scopes;
+    std::unique_ptr<DocumentState> document;        // reader flags, class family, bibliography scheme
+    std::unique_ptr<BodyClassifier> classifier;
+    std::unique_ptr<FrontMatterCollector> frontMatterCollector;   // owns the list until handed out
+    std::unique_ptr<FragmentReader> fragments;
+    std::unique_ptr<PreambleReader> preamble;
+
+    // --- What is handed out --------------------------------------------------------------
+    std::unique_ptr<FilterInfo> info;
+    TextNode* frontMatter = nullptr;                // the normalised list once handed out
+    std::unique_ptr<TokenRecord> token;
+    std::unique_ptr<ByteBuffer> tokenBuffer;
+
+    // --- Paragraph state ---------------------------------------------------------------------
+    std::int32_t paragraphPosition = 0;   // file offset of the paragraph's unconsumed text
+    std::int32_t lastParagraphStart = -1; // where the last paragraph began
+    std::int32_t furthestRead = 0;        // the furthest file offset read into the line buffer
+    int paragraphTokenStart = 0;          // token offset where the current paragraph's header goes
+    bool skipBlankLines = false;
+    bool emptyTokenFlag = false;
+    TextString partName;
+    bool clearPartAfterToken = false;
+    int openParagraphGroups = 0;
+    TextString currentEnvironmentTag;     // at most 63 characters
+    TextString rawEndName;                // the environment that ends raw mode 1
+    int unrecognisedNesting = 0;
+    TextString bibliographyStyle;
+    bool environmentDefinitions = false;  // FFilterData bit 0x8
+
+    // --- Floats, notes and mathematics ------------------------------------------------------
+    FloatReadState floats;          // open floats and notes (innermost last), float-closed flag
+    int deferredMarks = 0;          // \footnotemark waiting for its text
+    ReaderMathState math;
+
+    // Mathematics mode (0 text, 1 inline, 2 display, 3 equation): kept in
+    // the scanner, which the scopes restore.
+    int MathMode() const;
+    void SetMathMode(int mode);
+    int RawModeValue() const;
+    void SetRawMode(int mode);
+
+    // Names the paragraph defines (TokenRecord marks) and form fields.
+    void AddMark(const char* text, int length, int kind);
+    void AddFormField(const char* text, int length);
+    // Code page of the document (the filter file's code-page state).
+    unsigned CodePage() const;
+
+    // Resets everything to the closed state.
+    void Clear();
+};
+
+// The reader of this loaded library.
+NativeReaderState& ReaderState();
+
+// Builds the machinery of an opened reader (scanner with a line buffer of
+// lineBufferSize, dictionaries, scopes, classifier, base scope) and
+// registers the construct actions.
+void PrepareReaderMachinery(NativeReaderState& reader);
+
+// One paragraph token. Token codes of FilterInterface.h, 4 to be called again.
+int ReadToken(ByteBuffer& buffer, int& position, TextString& partName, int& depth);
+// The paragraph loop.
+int ReadParagraph(ByteBuffer& buffer, int& position, int& depth);
+// Body of FFilterGetToken after the token record was prepared: the code,
+// with floats and notes gathered into the token.
+int ReadTokenGathered(ByteBuffer& buffer, int& position, TextString& partName);
+// Inserts the captions and labels of a closed float at `at`; the bytes inserted.
+int InsertFloatCaptions(int at, FloatNode& node, ByteBuffer& buffer, int& position);
+// Normalisation of the front-matter list for FFilterGetFrontMatter: author,
+// address, current-address and e-mail nodes are split into one node per
+// entry; emptied nodes are removed. Answers the new head.
+TextNode* SplitFrontMatter(TextNode* list);
+
+// Runs the reader over a stretch of text (an argument, a cell, a
+// front-matter fragment) and appends its token text at position. flags are
+// SpanFlag bits; argument mode is always added. False when the stretch
+// could not be read.
+bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& position, int flags);
+

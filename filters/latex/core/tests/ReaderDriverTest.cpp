@@ -1,0 +1,421 @@
+// The reader driver, the construct dispatch and the note and document
+// commands, driven in process through the filter's open, token and close
+// bodies on small documents written at test time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "EnvironmentStack.h"
+#include "FileSpec.h"
+#include "FilterFile.h"
+#include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "NativeReader.h"
+#include "ReaderDriver.h"
+#include "TextString.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader = "038<p type=\"texpara\" tag=\"Body Text\" >";
+
+std::string Header(const std::string& tag) {
+    std::string h = "000<p type=\"texpara\" tag=\"" + tag + "\" >";
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(h.size()));
+    h.replace(0, 3, digits);
+    return h;
+}
+
+struct Token {
+    int code;
+    std::string text;
+    std::string part;
+};
+
+struct ReadResult {
+    int kind = 0;
+    std::vector<Token> tokens;   // 7777 tokens left out
+    int finalCode = -1;
+    std::vector<std::pair<int, std::string>> frontMatter;
+    std::vector<TokenMark> marks;
+    FilterInfo* info = nullptr;
+};
+
+class ReaderDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "lw_reader_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        int value = 0;
+        CloseFilterFile(kFilterRead, &value);
+        fs::remove_all(dir_);
+    }
+
+    // Reads a whole file; the reader stays open (for the hand-outs) until
+    // the next read or the end of the test.
+    ReadResult ReadFile(const std::string& content, const std::string& name = "doc.tex") {
+        int value = 0;
+        CloseFilterFile(kFilterRead, &value);
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        ReadResult result;
+        const FileSpec settings(TextString((dir_ / "latex.dat").string().c_str()));
+        result.kind = OpenFilterFile(FileSpec(TextString(path.string().c_str())), settings, kFilterRead,
+                                     TextString(), TextString(), &options_, &host_, TextString());
+        if (result.kind <= 0) return result;
+        for (int n = 0; n < 1000; ++n) {
+            TokenRecord* token = NextReaderToken();
+            result.finalCode = token->code;
+            for (const TokenMark& mark : token->marks) result.marks.push_back(mark);
+            if (token->code == kTokenEnd || token->code >= kTokenUnreadable) break;
+            if (token->code == kTokenEmpty) continue;
+            result.tokens.push_back({token->code,
+                                     std::string(token->text->GetData(), token->text->GetLength()),
+                                     token->part.str()});
+        }
+        HandOutDocInfo(&result.info);
+        for (TextNode* node = HandOutFrontMatter(); node != nullptr; node = node->next) {
+            result.frontMatter.emplace_back(node->code,
+                                            node->text ? std::string(node->text, static_cast<std::size_t>(node->length))
+                                                       : std::string());
+        }
+        return result;
+    }
+
+    ReadResult ReadBody(const std::string& body, const std::string& documentClass = "article") {
+        return ReadFile("\\documentclass{" + documentClass + "}\n\\begin{document}\n" + body +
+                        "\n\\end{document}\n");
+    }
+
+    static std::vector<std::string> Texts(const ReadResult& result) {
+        std::vector<std::string> texts;
+        for (const Token& token : result.tokens) texts.push_back(token.text);
+        return texts;
+    }
+
+    fs::path dir_;
+    FilterOptions options_;
+    ByteBuffer host_;
+};
+
+TEST_F(ReaderDriverTest, ParagraphStructure) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"blank lines make no tokens", "\n\nOne.\n\n\n\nTwo.\n\n", {kHeader + "One.", kHeader + "Two."}},
+        {"lines of a paragraph join", "One\nline.\n", {kHeader + "One line."}},
+        {"heading with a short title", "\\section[Short]{Long title}\nText.",
+         {Header("section") + "[Short]Long title", kHeader + "Text."}},
+        {"heading inside a paragraph ends it", "Before \\section{Title} after.",
+         {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
+        {"starred heading", "\\subsection*{Star}", {Header("subsection*") + "Star"}},
+        {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
+        {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
+        {"unclosed group closes at the paragraph end", "A {b c\n\nNext.",
+         {kHeader + "A \\QTR{group}{b c}", kHeader + "Next."}},
+        {"editor tag", "\\QTP{Heading}\nTagged.", {Header("Heading") + "Tagged."}},
+        {"bibliography without style", "\\bibliography{refs}", {kHeader + "\\QBIBTEX{BIBTEX}{plain,refs}"}},
+        {"bibliography with style", "\\bibliographystyle{alpha}\n\\bibliography{a,b}",
+         {kHeader + "\\QBIBTEX{BIBTEX}{alpha,a,b}"}},
+        {"bold", "\\bold{x y}", {kHeader + "\\QTR{bf}{x y}"}},
+        {"declaration open at the end of the document", "\\small Last",
+         {kHeader + "\\QTR{small}{Last}"}},
+        {"unknown environment nested in itself",
+         "\\begin{foo}\na \\begin{foo} b \\end{foo} c\n\\end{foo}",
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = ReadBody(c.body);
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        EXPECT_EQ(Texts(result), c.tokens);
+    }
+}
+
+TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"numbered footnote", "Text\\footnote[3]{x} more.",
+         {kHeader + "Text\\FOOTNOTE[3]{b}{\\PARA{" + kHeader + "x}} more."}},
+        {"note of two paragraphs", "A\\footnote{one\n\ntwo} b.",
+         {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}\\PARA{" + kHeader + "two}} b."}},
+        {"empty paragraph inside a note leaves nothing", "A\\footnote{one\n\n\n\n} b.",
+         {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}} b."}},
+        {"mark and later text", "A\\footnotemark{} b\\footnotetext{x} c.",
+         {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b c."}},
+        {"margin note", "A\\marginpar{m} b.",
+         {kHeader + "A\\marginpar{\\PARA{" + kHeader + "m}} b."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = ReadBody(c.body);
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        EXPECT_EQ(Texts(result), c.tokens);
+    }
+}
+
+TEST_F(ReaderDriverTest, FrontMatterGoesToItsList) {
+    const ReadResult result =
+        ReadBody("\\title{T}\n\\author{A \\and B}\n\\begin{abstract}\nAbs.\n\\end{abstract}\n\nBody.",
+                 "amsart");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    ASSERT_EQ(result.tokens.size(), 2u);
+    EXPECT_EQ(result.tokens[0].part, "Abstract");
+    EXPECT_EQ(result.tokens[0].text, "052<p type=\"texpara\" tag=\"Body Text\" et=\"abstract\" >Abs.");
+    EXPECT_EQ(result.tokens[1].part, "");
+    EXPECT_EQ(result.tokens[1].text, kHeader + "Body.");
+    // Title, the two authors (split into one node each), the abstract.
+    std::vector<int> codes;
+    for (const auto& [code, text] : result.frontMatter) codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<int>{100, 101, 101, 110}));
+    EXPECT_EQ(result.frontMatter[0].second, "T");
+    EXPECT_EQ(result.frontMatter[1].second, "A");
+    EXPECT_EQ(result.frontMatter[2].second, "B");
+}
+
+TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
+    const ReadResult result = ReadBody("\\begin{itemize}\n\\item One.\n\\item Two.\n\\end{itemize}\nAfter.");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    const std::string listHeader = "051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >";
+    ASSERT_EQ(result.tokens.size(), 3u);
+    EXPECT_EQ(result.tokens[0].text, listHeader + "\\QIT{\\QLI{}}One.");
+    EXPECT_EQ(result.tokens[1].text, listHeader + "\\QIT{\\QLI{}}Two.");
+    EXPECT_EQ(result.tokens[2].text, kHeader + "After.");
+}
+
+// Broken input is read to its end; every token is a paragraph with its
+// header and the text around the fault survives.
+TEST_F(ReaderDriverTest, BrokenInputKeepsTokensWhole) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* survives;
+    };
+    const Case cases[] = {
+        {"stray brace inside a figure", "\\begin{figure}\n\\center}\n\\end{figure}\n\nText one.", "Text one."},
+        {"unbalanced brace in an unknown environment", "\\begin{lcode}\n\\foo{a}{%\n\\end{lcode}\n\nText two.",
+         "Text two."},
+        {"label before any text", "\\label{a}Text three.", "Text three."},
+        {"stray closing brace", "} Text four.", "Text four."},
+        {"end of a list that never began", "\\end{itemize}\nText five.", "Text five."},
+        {"end of a figure that never began", "\\end{figure}\nText six.", "Text six."},
+        {"infix fraction in a group begun in an earlier paragraph", "${a \\over b\n\nText \\atop d}$ seven.",
+         "seven."},
+        {"list opened inside an argument", "\\email{x \\begin{itemize} y}\n\nText eight.", "Text eight."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = ReadBody(c.body);
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        bool found = false;
+        for (const Token& token : result.tokens) {
+            EXPECT_TRUE(token.text.size() >= 4 && token.text.compare(3, 2, "<p") == 0) << token.text;
+            if (token.text.find(c.survives) != std::string::npos) found = true;
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+// Declarations, groups and environments close the scopes they open: at
+// the end of the document only the base scope is left.
+TEST_F(ReaderDriverTest, ScopesDoNotPileUp) {
+    std::string body;
+    for (int i = 0; i < 60; ++i) {
+        body += "\\small Text {\\bf b \\it c} and \\begin{bf}e\\end{bf}.\n\n"
+                "\\begin{itemize}\n\\item \\large x\n\\end{itemize}\n\n"
+                "\\begin{table}\n\\centering\\footnotesize\nCell\n\\caption{C}\n\\end{table}\n\n"
+                "A\\footnote{\\bf n} b.\n\n";
+    }
+    const ReadResult result = ReadBody(body);
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    EXPECT_EQ(result.tokens.size(), 60u * 4);
+    EXPECT_LE(ReaderState().scopes->Depth(), 1);
+    for (const Token& token : result.tokens) {
+        // Every brace the reader wrote is closed again.
+        int depth = 0;
+        for (std::size_t i = 0; i < token.text.size(); ++i) {
+            if (token.text[i] == '\\') ++i;
+            else if (token.text[i] == '{') ++depth;
+            else if (token.text[i] == '}') --depth;
+            EXPECT_GE(depth, 0) << token.text;
+        }
+        EXPECT_EQ(depth, 0) << token.text;
+    }
+}
+
+// A comment inside a front-matter argument is closed in the fragment it
+// belongs to, not in the paragraph token that follows.
+TEST_F(ReaderDriverTest, CommentInAFragmentStaysThere) {
+    const ReadResult result = ReadFile("u\\author{\\\\LaTeXparent%");
+    EXPECT_EQ(result.kind, kDocumentChild);
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    for (const Token& token : result.tokens) {
+        EXPECT_TRUE(token.text.size() >= 4 && token.text.compare(3, 2, "<p") == 0) << token.text;
+        EXPECT_EQ(token.text.find('\0'), std::string::npos);
+    }
+}
+
+TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile) {
+    const std::string head = "\\documentclass{article}\n\\begin{document}\n";
+    struct Case {
+        std::size_t size;
+        int lineBuffer;
+    };
+    const Case cases[] = {{100, 40960}, {0x20000, 0x20000 + 4096}, {2u << 20, 0x40000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string document = head;
+        std::string paragraph;
+        for (int i = 0; i < 200; ++i) paragraph += "Words of a paragraph.\n";
+        paragraph += "\n";
+        while (document.size() + paragraph.size() + 40 < c.size) document += paragraph;
+        document.resize(c.size - 16, ' ');
+        document += "\n\\end{document}\n";
+        const ReadResult result = ReadFile(document);
+        EXPECT_EQ(result.finalCode, kTokenEnd);
+        EXPECT_EQ(ReaderState().lineBufferSize, c.lineBuffer);
+    }
+}
+
+// A paragraph that writes nothing (front matter, a definition) does not
+// end the document.
+TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument) {
+    const ReadResult result =
+        ReadBody("First.\n\n\\title{T}\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "Last y."}));
+}
+
+TEST_F(ReaderDriverTest, DocumentKindsAndEndings) {
+    EXPECT_EQ(ReadFile("%WYRDATA{LaTeXparent=main.tex}\nText.\n").kind, kDocumentChild);
+    EXPECT_EQ(ReadFile("no document\n").kind, kDocumentNone);
+
+    // An empty body ends at once; text after \end{document} is not read.
+    ReadResult result = ReadFile("\\documentclass{article}\n\\begin{document}\n\\end{document}\nTail.\n");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    EXPECT_TRUE(result.tokens.empty());
+    EXPECT_EQ(NextReaderToken()->code, kTokenEnd);
+
+    // A body without \end{document} ends with the file.
+    result = ReadFile("\\documentclass{article}\n\\begin{document}\nLast words.");
+    EXPECT_EQ(result.finalCode, kTokenEnd);
+    EXPECT_EQ(Texts(result), std::vector<std::string>{kHeader + "Last words."});
+}
+
+TEST_F(ReaderDriverTest, DocumentInformationIsCompletedOnHandOut) {
+    const ReadResult result = ReadBody("See \\ref{x} and \\cite{y}.\n\n\\tableofcontents");
+    ASSERT_NE(result.info, nullptr);
+    EXPECT_EQ(result.info->Value(FilterInfo::kBibliographyScheme), 1);
+    EXPECT_EQ(result.info->Value(FilterInfo::kCrossReferenceLevel), 3);
+    const ReadResult plain = ReadBody("Nothing special.");
+    ASSERT_NE(plain.info, nullptr);
+    EXPECT_EQ(plain.info->Value(FilterInfo::kCrossReferenceLevel), 1);
+}
+
+// ------------------------------------------------------------ pure parts
+
+TextNode* MakeNode(int code, const std::string& text) {
+    TextNode* node = TextNode::New(0);
+    node->next = nullptr;
+    node->code = code;
+    node->length = static_cast<int>(text.size());
+    node->text = static_cast<char*>(std::malloc(text.size() + 1));
+    std::memcpy(node->text, text.data(), text.size());
+    node->text[text.size()] = 0;
+    return node;
+}
+
+TEST(SplitFrontMatterTest, EntriesBecomeNodes) {
+    using Entry = std::string;
+    auto entry = [](char author, char continuation, const char* text) {
+        return Entry{author, continuation} + text + std::string(1, '\0');
+    };
+    struct Case {
+        const char* name;
+        int code;
+        std::string text;
+        std::vector<std::pair<int, std::string>> nodes;
+    };
+    const Case cases[] = {
+        {"one author in four pieces", 101,
+         entry(1, 0, "A") + entry(1, 0, "n") + entry(1, 0, "n") + entry(1, 0, "a"), {{101, "Anna"}}},
+        {"a new author starts a new node", 101, entry(1, 0, "A") + entry(2, 0, "B"), {{101, "A"}, {101, "B"}}},
+        {"a continuation becomes an address", 101, entry(1, 0, "A") + entry(1, 1, "Town"),
+         {{101, "A"}, {102, "Town"}}},
+        {"empty entries are skipped", 102, entry(1, 1, "") + entry(1, 1, "X"), {{102, "X"}}},
+        {"no text at all leaves the node empty", 104, entry(1, 1, ""), {{104, ""}}},
+        {"other codes stay", 100, "Title", {{100, "Title"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextNode* list = SplitFrontMatter(MakeNode(c.code, c.text));
+        std::vector<std::pair<int, std::string>> nodes;
+        for (TextNode* node = list; node != nullptr; node = node->next) {
+            nodes.emplace_back(node->code, std::string(node->text, static_cast<std::size_t>(node->length)));
+        }
+        EXPECT_EQ(nodes, c.nodes);
+        FreeTextNodeList(list);
+    }
+}
+
+TEST(InsertFloatCaptionsTest, CaptionAndLabelFillTheFrameGroups) {
+    const std::string frame = "\\FRAME{ftbp xF }{}{}{}{}{}{}{";
+    struct Case {
+        const char* name;
+        int captionStart, captionEnd, end;   // float start is 0
+        bool label;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"caption after the picture goes to the bottom", 80, 90, 100, false,
+         "\\FRAME{ftbp xF }{}{}{}{\\Qcb{Cap}}{}{}{"},
+        {"caption before the picture goes to the top", 5, 15, 100, true,
+         "\\FRAME{ftbp xF }{}{}{}{\\Qct{Cap}}{\\Qlt{fig}}{}{"},
+        {"label after a bottom caption", 80, 90, 100, true,
+         "\\FRAME{ftbp xF }{}{}{}{\\Qcb{Cap}}{\\Qlb{fig}}{}{"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatNode node;
+        node.start = 0;
+        node.hasCaption = true;
+        node.captionStart = c.captionStart;
+        node.captionEnd = c.captionEnd;
+        node.end = c.end;
+        node.captionText.AppendText("\\caption{Cap}");
+        if (c.label) node.labelText = "\\Qlx{fig}";
+        ByteBuffer buffer;
+        buffer.AppendText(frame.c_str());
+        int position = static_cast<int>(frame.size());
+        const int inserted = InsertFloatCaptions(position - 6, node, buffer, position);
+        EXPECT_EQ(std::string(buffer.GetData(), buffer.GetLength()), c.expected);
+        EXPECT_EQ(inserted, static_cast<int>(c.expected.size() - frame.size()));
+        EXPECT_EQ(position, static_cast<int>(c.expected.size()));
+    }
+    // Nothing to insert.
+    FloatNode empty;
+    ByteBuffer buffer;
+    buffer.AppendText(frame.c_str());
+    int position = static_cast<int>(frame.size());
+    EXPECT_EQ(InsertFloatCaptions(position - 6, empty, buffer, position), 0);
+}
+
+}  // namespace
