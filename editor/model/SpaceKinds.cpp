@@ -208,6 +208,32 @@ void SpaceKind::Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& dra
 
 // ---- GlueSpaceKind ------------------------------------------------------------------
 
+bool GlueHolderKind::AddGlueTo(TexGlue& lineGlue) const {
+    if (!GlueIsSet(glue)) return false;
+    lineGlue.Add(glue);
+    return true;
+}
+
+bool GlueHolderKind::SetStretch(std::int32_t unit, std::int32_t value) {
+    glue.Stretch().SetValueEx(unit, value, true, 0);
+    return true;
+}
+
+bool GlueHolderKind::SetNatural(std::int32_t unit, std::int32_t value) {
+    SetGlueNatural(glue, unit, value);
+    return true;
+}
+
+bool GlueHolderKind::SetStarred(std::uint8_t flag) {
+    starred = flag;
+    return true;
+}
+
+bool GlueHolderKind::ParseArgument(const SpaceNode&, const TextString& text, int& position) {
+    ParseGlue(glue, text, position);
+    return true;
+}
+
 std::unique_ptr<GlueSpaceKind> GlueSpaceKind::FromSpec(std::int32_t type, const SpaceSpec& spec) {
     auto kind = std::make_unique<GlueSpaceKind>();
     kind->starred = spec.starred;
@@ -228,12 +254,6 @@ void GlueSpaceKind::Extent(::Extent& out, const KeyedRecord& record) const {
     out.width = (record.flags & kSpaceRecordDiscard) ? 0 : record.extent.width + record.Value1();
 }
 
-bool GlueSpaceKind::AddGlueTo(TexGlue& lineGlue) const {
-    if (!GlueIsSet(glue)) return false;
-    lineGlue.Add(glue);
-    return true;
-}
-
 void GlueSpaceKind::StretchComponent(TexDimension& out, std::int32_t flag) const {
     out = flag ? glue.Stretch() : TexDimension();
 }
@@ -242,26 +262,6 @@ void GlueSpaceKind::ResetRecord(KeyedRecord& record) {
     glue = TexGlue();
     starred = 0;
     SpaceKind::ResetRecord(record);
-}
-
-bool GlueSpaceKind::SetStretch(std::int32_t unit, std::int32_t value) {
-    glue.Stretch().SetValueEx(unit, value, true, 0);
-    return true;
-}
-
-bool GlueSpaceKind::SetNatural(std::int32_t unit, std::int32_t value) {
-    SetGlueNatural(glue, unit, value);
-    return true;
-}
-
-bool GlueSpaceKind::SetStarred(std::uint8_t flag) {
-    starred = flag;
-    return true;
-}
-
-bool GlueSpaceKind::ParseArgument(const SpaceNode&, const TextString& text, int& position) {
-    ParseGlue(glue, text, position);
-    return true;
 }
 
 void GlueSpaceKind::AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
@@ -511,12 +511,6 @@ void VerticalSpaceKind::VisibleExtent(::Extent& out, const KeyedRecord& record) 
     VerticalVisibleExtent(out, record);
 }
 
-bool VerticalSpaceKind::AddGlueTo(TexGlue& lineGlue) const {
-    if (!GlueIsSet(glue)) return false;
-    lineGlue.Add(glue);
-    return true;
-}
-
 void VerticalSpaceKind::StretchComponent(TexDimension& out, std::int32_t flag) const {
     out = flag ? TexDimension() : glue.Stretch();
 }
@@ -526,26 +520,6 @@ void VerticalSpaceKind::ResetRecord(KeyedRecord& record) {
     starred = 0;
     record.SetValue3(0);
     SpaceKind::ResetRecord(record);
-}
-
-bool VerticalSpaceKind::SetStretch(std::int32_t unit, std::int32_t value) {
-    glue.Stretch().SetValueEx(unit, value, true, 0);
-    return true;
-}
-
-bool VerticalSpaceKind::SetNatural(std::int32_t unit, std::int32_t value) {
-    SetGlueNatural(glue, unit, value);
-    return true;
-}
-
-bool VerticalSpaceKind::SetStarred(std::uint8_t flag) {
-    starred = flag;
-    return true;
-}
-
-bool VerticalSpaceKind::ParseArgument(const SpaceNode&, const TextString& text, int& position) {
-    ParseGlue(glue, text, position);
-    return true;
 }
 
 void VerticalSpaceKind::AccumulateLine(const SpaceNode&, KeyedRecord& record, LineState& line, std::int32_t& edge,

@@ -103,30 +103,36 @@ protected:
     void MeasureBase(const SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, bool starred);
 };
 
-class GlueSpaceKind : public SpaceKind {
+// The kinds that hold a glue of their own and a star: horizontal and
+// vertical skips set, parse and add their glue the same way.
+class GlueHolderKind : public SpaceKind {
+public:
+    bool AddGlueTo(TexGlue& lineGlue) const override;
+    bool SetStretch(std::int32_t unit, std::int32_t value) override;
+    bool SetNatural(std::int32_t unit, std::int32_t value) override;
+    bool IsStarred() const override { return starred != 0; }
+    bool SetStarred(std::uint8_t flag) override;
+    bool ParseArgument(const SpaceNode& node, const TextString& text, int& position) override;
+    const TexGlue* Glue() const override { return &glue; }
+
+    TexGlue glue;
+    std::uint8_t starred = 0;
+};
+
+class GlueSpaceKind : public GlueHolderKind {
 public:
     // Made from settings (types 21, 23, 25, 26 read them).
     static std::unique_ptr<GlueSpaceKind> FromSpec(std::int32_t type, const SpaceSpec& spec);
 
     std::unique_ptr<SpaceKind> Clone() const override;
     void Extent(::Extent& out, const KeyedRecord& record) const override;
-    bool AddGlueTo(TexGlue& lineGlue) const override;
     void StretchComponent(TexDimension& out, std::int32_t flag) const override;
     void ResetRecord(KeyedRecord& record) override;
-    bool SetStretch(std::int32_t unit, std::int32_t value) override;
-    bool SetNatural(std::int32_t unit, std::int32_t value) override;
-    bool IsStarred() const override { return starred != 0; }
-    bool SetStarred(std::uint8_t flag) override;
-    bool ParseArgument(const SpaceNode& node, const TextString& text, int& position) override;
     void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
                         std::int32_t a, std::int32_t b) override;
     void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
                  LineState* line) override;
     bool FillWeight(std::int32_t& out) const override;
-    const TexGlue* Glue() const override { return &glue; }
-
-    TexGlue glue;
-    std::uint8_t starred = 0;
 };
 
 class PenaltySpaceKind : public SpaceKind {
@@ -190,30 +196,21 @@ public:
     std::uint8_t character = '?';
 };
 
-class VerticalSpaceKind : public SpaceKind {
+class VerticalSpaceKind : public GlueHolderKind {
 public:
     static std::unique_ptr<VerticalSpaceKind> FromSpec(std::int32_t type, const SpaceSpec& spec);
 
     std::unique_ptr<SpaceKind> Clone() const override;
     void Extent(::Extent& out, const KeyedRecord& record) const override;
     void VisibleExtent(::Extent& out, const KeyedRecord& record) const override;
-    bool AddGlueTo(TexGlue& lineGlue) const override;
     void StretchComponent(TexDimension& out, std::int32_t flag) const override;
     void ResetRecord(KeyedRecord& record) override;
-    bool SetStretch(std::int32_t unit, std::int32_t value) override;
-    bool SetNatural(std::int32_t unit, std::int32_t value) override;
-    bool IsStarred() const override { return starred != 0; }
-    bool SetStarred(std::uint8_t flag) override;
-    bool ParseArgument(const SpaceNode& node, const TextString& text, int& position) override;
     void AccumulateLine(const SpaceNode& node, KeyedRecord& record, LineState& line, std::int32_t& edge,
                         std::int32_t a, std::int32_t b) override;
     void Measure(SpaceNode& node, KeyedRecord& record, TextDrawState& drawState, std::uint16_t argument,
                  LineState* line) override;
-    const TexGlue* Glue() const override { return &glue; }
 
-    TexGlue glue;
     std::uint32_t word = 0;
-    std::uint8_t starred = 0;
 };
 
 class RuleSpaceKind : public SpaceKind {
