@@ -169,6 +169,18 @@ public:
     bool IsValidIndex(int index) const override;
     int LeafCount() const override;
 
+    // ---- Positions and ranges ----
+    // (end of positions and ranges)
+
+    // ---- Editing ----
+    // (end of editing)
+
+    // ---- Range operations and conversions ----
+    // (end of range operations and conversions)
+
+    // ---- Layout, line breaking and drawing ----
+    // (end of layout, line breaking and drawing)
+
     // ---- Own operations ----
 
     // Inserts node, or the children of a list node, so that the first
@@ -203,6 +215,11 @@ protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
 
 private:
+    // ---- Private helpers of positions and ranges ----
+    // ---- Private helpers of editing ----
+    // ---- Private helpers of range operations ----
+    // ---- Private helpers of layout ----
+
     // Takes chain as the whole child chain (the old one must be gone):
     // cursor (1, head), count recounted.
     void AdoptChain(ChildCell* chain);

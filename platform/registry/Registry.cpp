@@ -1,0 +1,783 @@
+// The registry kept as one REGEDIT4 text file per hive.
+//
+// Each hive is held in memory as a tree and compared with its file on every
+// call: when another process has replaced the file since it was last read,
+// the tree is read again. Readers hold a shared lock on a lock file beside
+// the hive, writers an exclusive one, so that a writer's read-change-write
+// of the whole file never interleaves with another process's. A change is
+// written to a temporary file in the same folder, flushed and renamed over
+// the hive, so the file on disk is always whole.
+#include "platform/registry/Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lwp {
+
+namespace {
+
+constexpr int kMachine = 0;
+constexpr int kUser = 1;
+constexpr std::uint32_t kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names compare without regard to (ASCII) case, as the registry does.
+struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char x = static_cast<unsigned char>(FoldAscii(a[i]));
+            const unsigned char y = static_cast<unsigned char>(FoldAscii(b[i]));
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+struct Value {
+    std::string name;  // as created
+    std::uint32_t type = REG_NONE;
+    std::vector<std::uint8_t> data;
+};
+
+struct Node {
+    std::string name;  // as created
+    std::map<std::string, std::unique_ptr<Node>, NameLess> subkeys;
+    std::map<std::string, Value, NameLess> values;
+};
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct Hive {
+    explicit Hive(const char* name) : rootName(name) {}
+    const char* rootName;
+    std::string path;        // the hive file
+    std::unique_ptr<Node> root = std::make_unique<Node>();
+    FileIdentity loaded;     // the file as last read or written
+    std::uint64_t generation = 0;  // the lock file's change counter then
+    bool everLoaded = false;
+    bool badFile = false;    // the file is not a registry file: never overwritten
+    int lockFd = -1;
+    pid_t lockOwner = 0;  // a forked child must not share its parent's lock
+    std::string lockPath;
+};
+
+}  // namespace
+
+struct RegKeyObject {
+    int hive = kUser;
+    std::vector<std::string> path;  // components below the hive root
+    std::uint32_t access = KEY_READ;
+    bool isRoot = false;
+};
+
+namespace {
+
+std::mutex gMutex;
+Hive gHives[2] = {Hive("HKEY_LOCAL_MACHINE"), Hive("HKEY_CURRENT_USER")};
+RegKeyObject gRootMachine{kMachine, {}, KEY_ALL_ACCESS, true};
+RegKeyObject gRootUser{kUser, {}, KEY_ALL_ACCESS, true};
+
+std::string DefaultHivePath(int hive) {
+    if (hive == kMachine) return "/etc/xdg/lumenwrite/machine.reg";
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.config";
+    } else {
+        base = "/tmp";
+    }
+    return base + "/lumenwrite/user.reg";
+}
+
+const std::string& HivePath(Hive& h, int index) {
+    if (h.path.empty()) h.path = DefaultHivePath(index);
+    return h.path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!MakeFolders(FolderOf(folder))) return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+FileIdentity Identify(const std::string& path) {
+    FileIdentity id;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+// ---- Reading the file -------------------------------------------------------------------
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text starting after its opening quote; pos ends after the
+// closing quote. False when the quote is not closed.
+bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
+    out.clear();
+    while (pos < line.size()) {
+        const char c = line[pos++];
+        if (c == '"') return true;
+        if (c == '\\' && pos < line.size()) {
+            const char e = line[pos++];
+            out.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return false;
+}
+
+bool ReadHexBytes(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+        if (i >= text.size()) break;
+        if (i + 1 >= text.size()) return false;
+        const int hi = HexDigit(text[i]);
+        const int lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto end = path.find('\\', start);
+        const std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!part.empty()) parts.emplace_back(part);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+Node* FindNode(Node* root, const std::vector<std::string>& path, std::size_t count) {
+    Node* node = root;
+    for (std::size_t i = 0; i < count && node; ++i) {
+        auto it = node->subkeys.find(path[i]);
+        node = it == node->subkeys.end() ? nullptr : it->second.get();
+    }
+    return node;
+}
+
+Node* MakeNode(Node* root, const std::vector<std::string>& path, bool* created = nullptr) {
+    Node* node = root;
+    for (const auto& part : path) {
+        auto it = node->subkeys.find(part);
+        if (it == node->subkeys.end()) {
+            auto child = std::make_unique<Node>();
+            child->name = part;
+            it = node->subkeys.emplace(part, std::move(child)).first;
+            if (created) *created = true;
+        }
+        node = it->second.get();
+    }
+    return node;
+}
+
+// Parses the text of a hive file. False when it is not a registry file.
+bool ParseHive(const std::string& text, int hive, Node& root) {
+    std::vector<std::string> lines;
+    {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            auto end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(std::move(line));
+            start = end + 1;
+        }
+    }
+    if (lines.empty() || lines[0] != "REGEDIT4") return false;
+    const std::string rootPrefix = std::string(gHives[hive].rootName);
+    Node* current = nullptr;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        // Joins continued lines (a line ending in a backslash).
+        while (!line.empty() && line.back() == '\\' && i + 1 < lines.size()) {
+            line.pop_back();
+            std::string next = lines[++i];
+            std::size_t lead = next.find_first_not_of(" \t");
+            line += lead == std::string::npos ? std::string() : next.substr(lead);
+        }
+        const std::size_t lead = line.find_first_not_of(" \t");
+        if (lead == std::string::npos) continue;
+        std::string_view view(line);
+        view.remove_prefix(lead);
+        if (view[0] == '[') {
+            const auto close = view.rfind(']');
+            current = nullptr;
+            if (close == std::string_view::npos) continue;
+            auto parts = SplitPath(view.substr(1, close - 1));
+            // Only keys below this hive's root belong here.
+            if (parts.empty() || NameLess{}(parts[0], rootPrefix) || NameLess{}(rootPrefix, parts[0])) continue;
+            parts.erase(parts.begin());
+            current = MakeNode(&root, parts);
+            continue;
+        }
+        if (!current) continue;
+        std::size_t pos = 0;
+        std::string name;
+        if (view[0] == '@') {
+            pos = 1;
+        } else if (view[0] == '"') {
+            pos = 1;
+            if (!ReadQuoted(view, pos, name)) continue;
+        } else {
+            continue;
+        }
+        while (pos < view.size() && (view[pos] == ' ' || view[pos] == '\t')) ++pos;
+        if (pos >= view.size() || view[pos] != '=') continue;
+        ++pos;
+        while (pos < view.size() && (view[pos] == ' ' || view[pos] == '\t')) ++pos;
+        std::string_view data = view.substr(pos);
+        Value value;
+        value.name = name;
+        if (!data.empty() && data[0] == '"') {
+            std::size_t p = 1;
+            std::string textValue;
+            if (!ReadQuoted(data, p, textValue)) continue;
+            value.type = REG_SZ;
+            value.data.assign(textValue.begin(), textValue.end());
+            value.data.push_back(0);
+        } else if (data.substr(0, 6) == "dword:") {
+            const std::string digits(data.substr(6));
+            if (digits.empty() || digits.size() > 8) continue;
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(digits.c_str(), &end, 16);
+            if (!end || *end != '\0') continue;
+            const std::uint32_t word = static_cast<std::uint32_t>(v);
+            value.type = REG_DWORD;
+            for (int b = 0; b < 4; ++b) value.data.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+        } else if (data.substr(0, 4) == "hex:") {
+            value.type = REG_BINARY;
+            if (!ReadHexBytes(data.substr(4), value.data)) continue;
+        } else if (data.substr(0, 4) == "hex(") {
+            const auto close = data.find("):");
+            if (close == std::string_view::npos) continue;
+            const std::string typeText(data.substr(4, close - 4));
+            char* end = nullptr;
+            const unsigned long t = std::strtoul(typeText.c_str(), &end, 16);
+            if (typeText.empty() || !end || *end != '\0') continue;
+            value.type = static_cast<std::uint32_t>(t);
+            if (!ReadHexBytes(data.substr(close + 2), value.data)) continue;
+        } else {
+            continue;
+        }
+        current->values[value.name] = std::move(value);
+    }
+    return true;
+}
+
+// ---- Writing the file -----------------------------------------------------------------------
+
+void AppendEscaped(std::string& out, const std::string& text) {
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        out.push_back(c);
+    }
+}
+
+// A string value is written in quotes when it is text ended by one zero
+// byte, with no line breaks or other zero bytes; anything else in hex form.
+bool IsPlainText(const Value& v) {
+    if (v.type != REG_SZ || v.data.empty() || v.data.back() != 0) return false;
+    for (std::size_t i = 0; i + 1 < v.data.size(); ++i) {
+        if (v.data[i] == 0 || v.data[i] == '\n' || v.data[i] == '\r') return false;
+    }
+    return true;
+}
+
+void AppendHex(std::string& out, const std::vector<std::uint8_t>& bytes, std::size_t column) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (column >= 76) {
+            out += "\\\n  ";
+            column = 2;
+        }
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 15]);
+        column += 2;
+        if (i + 1 < bytes.size()) {
+            out.push_back(',');
+            ++column;
+        }
+    }
+}
+
+void WriteNode(std::string& out, const Node& node, const std::string& path) {
+    out += "\n[";
+    out += path;
+    out += "]\n";
+    for (const auto& [key, v] : node.values) {
+        const std::size_t lineStart = out.size();
+        if (v.name.empty()) {
+            out += "@=";
+        } else {
+            out.push_back('"');
+            AppendEscaped(out, v.name);
+            out += "\"=";
+        }
+        if (IsPlainText(v)) {
+            out.push_back('"');
+            AppendEscaped(out, std::string(v.data.begin(), v.data.end() - 1));
+            out.push_back('"');
+        } else if (v.type == REG_DWORD && v.data.size() == 4) {
+            char buffer[16];
+            const std::uint32_t word = static_cast<std::uint32_t>(v.data[0]) | (static_cast<std::uint32_t>(v.data[1]) << 8) |
+                                       (static_cast<std::uint32_t>(v.data[2]) << 16) |
+                                       (static_cast<std::uint32_t>(v.data[3]) << 24);
+            std::snprintf(buffer, sizeof buffer, "dword:%08x", word);
+            out += buffer;
+        } else {
+            if (v.type == REG_BINARY) {
+                out += "hex:";
+            } else {
+                char buffer[24];
+                std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
+                out += buffer;
+            }
+            AppendHex(out, v.data, out.size() - lineStart);
+        }
+        out.push_back('\n');
+    }
+    for (const auto& [key, child] : node.subkeys) WriteNode(out, *child, path + "\\" + child->name);
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// ---- Locking and synchronising ---------------------------------------------------------------
+
+class HiveLock {
+public:
+    HiveLock(Hive& hive, int index, bool exclusive) : hive_(hive) {
+        const std::string& path = HivePath(hive, index);
+        const std::string lockPath = path + ".lock";
+        if (hive.lockFd >= 0 && (hive.lockPath != lockPath || hive.lockOwner != ::getpid())) {
+            ::close(hive.lockFd);
+            hive.lockFd = -1;
+        }
+        if (hive.lockFd < 0) {
+            if (exclusive) MakeFolders(FolderOf(path));
+            hive.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (hive.lockFd < 0) hive.lockFd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+            hive.lockPath = lockPath;
+            hive.lockOwner = ::getpid();
+        }
+        // A hive whose folder we cannot write (the machine's, for an
+        // ordinary user) may have no lock file: it is read unlocked, and
+        // writing to it fails anyway.
+        if (hive.lockFd >= 0) {
+            while (::flock(hive.lockFd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            }
+            locked_ = true;
+        }
+    }
+    ~HiveLock() {
+        if (locked_) ::flock(hive_.lockFd, LOCK_UN);
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+private:
+    Hive& hive_;
+    bool locked_ = false;
+};
+
+// Every writer counts its change in the first eight bytes of the lock file:
+// the file's inode, size and time alone can repeat when a replaced file
+// happens to get the same inode number within the clock's granularity.
+std::uint64_t ReadGeneration(const Hive& hive) {
+    std::uint64_t value = 0;
+    if (hive.lockFd < 0 || ::pread(hive.lockFd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        return 0;
+    }
+    return value;
+}
+
+void BumpGeneration(Hive& hive) {
+    const std::uint64_t value = ReadGeneration(hive) + 1;
+    if (hive.lockFd >= 0 && ::pwrite(hive.lockFd, &value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) {
+        hive.generation = value;
+    }
+}
+
+// Brings the tree up to date with the file (under the lock).
+ErrorCode Sync(Hive& hive, int index) {
+    const std::string& path = HivePath(hive, index);
+    const FileIdentity now = Identify(path);
+    const std::uint64_t generation = ReadGeneration(hive);
+    if (hive.everLoaded && now == hive.loaded && generation == hive.generation) {
+        return hive.badFile ? ERROR_BADDB : ERROR_SUCCESS;
+    }
+    auto root = std::make_unique<Node>();
+    bool bad = false;
+    if (now.exists) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return ERROR_CANTREAD;
+        std::string text;
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        const bool readError = std::ferror(f) != 0;
+        std::fclose(f);
+        if (readError) return ERROR_CANTREAD;
+        bad = !ParseHive(text, index, *root);
+    }
+    hive.root = bad ? std::make_unique<Node>() : std::move(root);
+    hive.badFile = bad;
+    hive.loaded = now;
+    hive.generation = generation;
+    hive.everLoaded = true;
+    return bad ? ERROR_BADDB : ERROR_SUCCESS;
+}
+
+bool HiveWritable(Hive& hive, int index) {
+    const std::string& path = HivePath(hive, index);
+    if (::access(path.c_str(), F_OK) == 0) {
+        return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
+    }
+    std::string folder = FolderOf(path);
+    // The nearest existing folder must be writable for the hive to be made.
+    while (::access(folder.c_str(), F_OK) != 0 && folder != "/" && folder != ".") folder = FolderOf(folder);
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+// Writes the tree to the hive file (under the exclusive lock).
+ErrorCode Save(Hive& hive, int index) {
+    if (hive.badFile) return ERROR_BADDB;
+    const std::string& path = HivePath(hive, index);
+    const std::string folder = FolderOf(path);
+    if (!MakeFolders(folder)) return ERROR_CANTWRITE;
+    std::string text = "REGEDIT4\n";
+    for (const auto& [key, child] : hive.root->subkeys) {
+        WriteNode(text, *child, std::string(hive.rootName) + "\\" + child->name);
+    }
+    std::string tmp = path + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return errno == EACCES || errno == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
+    struct stat old {};
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+    const bool ok = WriteAll(fd, text) && ::fdatasync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(name.data(), path.c_str()) != 0) {
+        ::unlink(name.data());
+        return ERROR_CANTWRITE;
+    }
+    hive.loaded = Identify(path);
+    hive.everLoaded = true;
+    BumpGeneration(hive);
+    return ERROR_SUCCESS;
+}
+
+bool IsRootObject(HKEY key) { return key == &gRootMachine || key == &gRootUser; }
+
+bool ValidComponent(const std::string& part) {
+    for (const char c : part) {
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    }
+    return true;
+}
+
+// The components of parent's path followed by those of subkey.
+bool JoinPath(HKEY parent, const char* subkey, std::vector<std::string>& out) {
+    out = parent->path;
+    if (!subkey) return true;
+    for (auto& part : SplitPath(subkey)) {
+        if (!ValidComponent(part)) return false;
+        out.push_back(std::move(part));
+    }
+    return true;
+}
+
+// The node of an open key, or null when the key has been deleted.
+Node* NodeOf(HKEY key) {
+    Hive& hive = gHives[key->hive];
+    return FindNode(hive.root.get(), key->path, key->path.size());
+}
+
+Value* FindValue(Node* node, const char* name) {
+    const std::string n = name ? name : "";
+    auto it = node->values.find(n);
+    return it == node->values.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+HKEY RegRootLocalMachine() { return &gRootMachine; }
+HKEY RegRootCurrentUser() { return &gRootUser; }
+
+void RegSetHiveFile(HKEY root, const char* path) {
+    if (!IsRootObject(root)) return;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[root->hive];
+    if (hive.lockFd >= 0) {
+        ::close(hive.lockFd);
+        hive.lockFd = -1;
+    }
+    hive.path = path ? path : "";
+    hive.root = std::make_unique<Node>();
+    hive.loaded = {};
+    hive.everLoaded = false;
+    hive.badFile = false;
+}
+
+ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint32_t access, HKEY* result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!parent) return ERROR_INVALID_HANDLE;
+    std::vector<std::string> path;
+    if (!JoinPath(parent, subkey, path)) return ERROR_FILE_NOT_FOUND;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[parent->hive];
+    HiveLock lock(hive, parent->hive, false);
+    Sync(hive, parent->hive);
+    if (!FindNode(hive.root.get(), path, path.size())) return ERROR_FILE_NOT_FOUND;
+    if ((access & kWriteRights) && !HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
+    *result = new RegKeyObject{parent->hive, std::move(path), access, false};
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint32_t access, HKEY* result,
+                         std::uint32_t* disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (!parent) return ERROR_INVALID_HANDLE;
+    std::vector<std::string> path;
+    if (!JoinPath(parent, subkey, path)) return ERROR_INVALID_NAME;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[parent->hive];
+    HiveLock lock(hive, parent->hive, true);
+    if (const ErrorCode e = Sync(hive, parent->hive); e != ERROR_SUCCESS) return e;
+    if (!IsRootObject(parent) && !FindNode(hive.root.get(), parent->path, parent->path.size())) {
+        return ERROR_KEY_DELETED;
+    }
+    bool created = false;
+    if (!FindNode(hive.root.get(), path, path.size())) {
+        if (!HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
+        MakeNode(hive.root.get(), path, &created);
+        if (const ErrorCode e = Save(hive, parent->hive); e != ERROR_SUCCESS) {
+            hive.everLoaded = false;  // drop the unsaved change at the next call
+            return e;
+        }
+    } else if ((access & kWriteRights) && !HiveWritable(hive, parent->hive)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = new RegKeyObject{parent->hive, std::move(path), access, false};
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegCloseKey(HKEY key) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    if (!IsRootObject(key)) delete key;
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[key->hive];
+    HiveLock lock(hive, key->hive, false);
+    Sync(hive, key->hive);
+    Node* node = NodeOf(key);
+    if (!node) return ERROR_KEY_DELETED;
+    const Value* v = FindValue(node, name);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = v->type;
+    const auto needed = static_cast<std::uint32_t>(v->data.size());
+    if (!size) return ERROR_SUCCESS;
+    if (!data) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed) std::memcpy(data, v->data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    if (size && !data) return ERROR_INVALID_PARAMETER;
+    const std::string valueName = name ? name : "";
+    if (valueName.find('\n') != std::string::npos || valueName.find('\r') != std::string::npos) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[key->hive];
+    HiveLock lock(hive, key->hive, true);
+    if (const ErrorCode e = Sync(hive, key->hive); e != ERROR_SUCCESS) return e;
+    Node* node = NodeOf(key);
+    if (!node) return ERROR_KEY_DELETED;
+    if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
+    Value& v = node->values[valueName];
+    v.name = valueName;
+    v.type = type;
+    v.data.assign(data, data + size);
+    if (const ErrorCode e = Save(hive, key->hive); e != ERROR_SUCCESS) {
+        hive.everLoaded = false;
+        return e;
+    }
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegDeleteValue(HKEY key, const char* name) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[key->hive];
+    HiveLock lock(hive, key->hive, true);
+    if (const ErrorCode e = Sync(hive, key->hive); e != ERROR_SUCCESS) return e;
+    Node* node = NodeOf(key);
+    if (!node) return ERROR_KEY_DELETED;
+    auto it = node->values.find(name ? name : "");
+    if (it == node->values.end()) return ERROR_FILE_NOT_FOUND;
+    if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
+    node->values.erase(it);
+    if (const ErrorCode e = Save(hive, key->hive); e != ERROR_SUCCESS) {
+        hive.everLoaded = false;
+        return e;
+    }
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegDeleteKey(HKEY parent, const char* subkey) {
+    if (!parent) return ERROR_INVALID_HANDLE;
+    std::vector<std::string> path;
+    if (!JoinPath(parent, subkey, path)) return ERROR_FILE_NOT_FOUND;
+    if (path.empty()) return ERROR_ACCESS_DENIED;  // a hive root cannot go
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[parent->hive];
+    HiveLock lock(hive, parent->hive, true);
+    if (const ErrorCode e = Sync(hive, parent->hive); e != ERROR_SUCCESS) return e;
+    Node* above = FindNode(hive.root.get(), path, path.size() - 1);
+    if (!above) return ERROR_FILE_NOT_FOUND;
+    auto it = above->subkeys.find(path.back());
+    if (it == above->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+    if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    if (!HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
+    above->subkeys.erase(it);
+    if (const ErrorCode e = Save(hive, parent->hive); e != ERROR_SUCCESS) {
+        hive.everLoaded = false;
+        return e;
+    }
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[key->hive];
+    HiveLock lock(hive, key->hive, false);
+    Sync(hive, key->hive);
+    Node* node = NodeOf(key);
+    if (!node) return ERROR_KEY_DELETED;
+    if (index >= node->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = node->subkeys.begin();
+    std::advance(it, index);
+    const std::string& text = it->second->name;
+    if (text.size() + 1 > *nameLength) return ERROR_MORE_DATA;
+    std::memcpy(name, text.c_str(), text.size() + 1);
+    *nameLength = static_cast<std::uint32_t>(text.size());
+    return ERROR_SUCCESS;
+}
+
+ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength, std::uint32_t* type,
+                       std::uint8_t* data, std::uint32_t* dataSize) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    if (!name || !nameLength || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[key->hive];
+    HiveLock lock(hive, key->hive, false);
+    Sync(hive, key->hive);
+    Node* node = NodeOf(key);
+    if (!node) return ERROR_KEY_DELETED;
+    if (index >= node->values.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = node->values.begin();
+    std::advance(it, index);
+    const Value& v = it->second;
+    if (v.name.size() + 1 > *nameLength) return ERROR_MORE_DATA;
+    std::memcpy(name, v.name.c_str(), v.name.size() + 1);
+    *nameLength = static_cast<std::uint32_t>(v.name.size());
+    if (type) *type = v.type;
+    const auto needed = static_cast<std::uint32_t>(v.data.size());
+    if (dataSize) {
+        if (data && *dataSize < needed) {
+            *dataSize = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (data && needed) std::memcpy(data, v.data.data(), needed);
+        *dataSize = needed;
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace lwp
