@@ -494,7 +494,11 @@ ErrorCode Sync(Hive& hive, int index) {
 
 bool HiveWritable(Hive& hive, int index) {
     const std::string& path = HivePath(hive, index);
-    if (::access(path.c_str(), F_OK) == 0) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        // A hive file marked read-only stays unchanged even for the
+        // superuser, whom access() would let through.
+        if ((st.st_mode & 0222) == 0) return false;
         return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
     }
     std::string folder = FolderOf(path);

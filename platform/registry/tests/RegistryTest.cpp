@@ -285,14 +285,14 @@ TEST_F(RegistryTest, MalformedLinesAreSkippedAndTheRestIsRead) {
     EXPECT_EQ(RegOpenKeyEx(RegRootCurrentUser(), "Other", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+// A read-only hive file (the machine's, for an ordinary user) refuses every
+// write, also for the superuser, and keeps its contents readable.
 TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(RegRootLocalMachine(), "K", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     SetText(key, "v", "kept");
     RegCloseKey(key);
     fs::permissions(machineFile_, fs::perms::owner_read, fs::perm_options::replace);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     Restart();
     EXPECT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "K", 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegCreateKeyEx(RegRootLocalMachine(), "New", 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_ACCESS_DENIED);
@@ -300,7 +300,7 @@ TEST_F(RegistryTest, AHiveThatCannotBeWrittenRefusesWrites) {
     EXPECT_EQ(GetText(key, "v"), "kept");
     EXPECT_EQ(RegSetValueEx(key, "v", REG_SZ, reinterpret_cast<const std::uint8_t*>("x"), 2), ERROR_ACCESS_DENIED);
     RegCloseKey(key);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_NE(ReadFile(machineFile_).find("\"v\"=\"kept\""), std::string::npos);
 }
 
 TEST_F(RegistryTest, BadArgumentsAreRefused) {
