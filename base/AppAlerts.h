@@ -1,0 +1,54 @@
+// Alerts by string id.
+//
+// An alert is a user-interface string (looked up by id in the
+// application's resource module) formatted printf-style with the caller's
+// arguments. The application installs an alert sink that shows the text
+// (a message box, a status line, a log in tests); this module only formats
+// and hands over.
+//
+// Alert types: 0 error; 1 warning; 3 warning with Yes and No; 4 the same
+// with No as the default; 5 question with OK and Cancel; 6 the same with
+// Cancel as the default; 7 question with Yes and No; 8 the same with No as
+// the default; 9 question with Yes, No and Cancel; 10 and 11 the same with
+// the second and third button as the default; 12 question with Retry and
+// Cancel; any other type (2 among them) information.
+//
+// Answers of the types with a choice (3 to 12): 1 OK, 2 Yes, 3 No,
+// 4 Retry, 0 Cancel. Types without a choice answer 0.
+#pragma once
+
+#include "TextString.h"
+
+namespace AlertAnswer {
+inline constexpr int kCancel = 0;
+inline constexpr int kOk = 1;
+inline constexpr int kYes = 2;
+inline constexpr int kNo = 3;
+inline constexpr int kRetry = 4;
+}  // namespace AlertAnswer
+
+// Where alerts go. The application installs one at start-up; tests install
+// one to see which alerts were raised.
+class AppAlertSink {
+public:
+    virtual ~AppAlertSink();
+    // Shows an alert and returns the user's answer (see above). text is the
+    // formatted string; empty when the id has no string.
+    virtual int ShowAlert(int type, unsigned stringId, const TextString& text) = 0;
+    // Passes on a text without waiting for an answer.
+    virtual void PostAlertString(int type, unsigned stringId, const TextString& text) = 0;
+};
+
+// Installs the sink (not owned; null removes it). Returns the sink that was
+// installed before, so that a caller can put it back.
+AppAlertSink* SetAppAlertSink(AppAlertSink* sink);
+AppAlertSink* GetAppAlertSink();
+
+// Formats string stringId with the printf arguments and hands it to the
+// sink, returning the sink's answer. Without a sink nobody can answer: the
+// text is written to standard error as one line and the answer is 0, the
+// answer of a type without a choice (for the question types 0 is Cancel).
+int ShowAlert(int type, unsigned stringId, ...);
+
+// Passes the text of stringId to the sink; without a sink nothing happens.
+void PostAlertString(int type, unsigned stringId);

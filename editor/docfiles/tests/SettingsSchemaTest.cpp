@@ -1,0 +1,86 @@
+// The editor's own settings schema from the resource bundle, the start-up
+// of the database as the application does it, and registry files.
+#include "SettingsTestFixture.h"
+#include "settings/SettingsStartup.h"
+
+using namespace settings_test;
+
+namespace {
+
+class SettingsSchemaTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        bundle_ = lwp::LoadResourceModule("lwz550ENU");
+        ASSERT_NE(bundle_, nullptr) << "the resources target builds the bundle";
+        SetAppResourceHandle(bundle_.get());
+        ASSERT_TRUE(LoadSettingsSchema(schema_));
+    }
+    std::unique_ptr<lwp::ResModule> bundle_;
+    ByteBuffer schema_;
+};
+
+TEST_F(SettingsSchemaTest, TheEditorsSettingsHaveTheirDefaultsAndRanges)
+{
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    struct Case {
+        int section, key, expected, minimum, maximum;
+    } cases[] = {
+        {629, 631, 0, 0, 100}, {629, 632, 1, 0, 1},   {629, 635, 10, 1, 99}, {629, 636, 10, 5, 30},
+        {629, 637, 30, 1, 600}, {629, 638, 15, 1, 3600}, {706, 711, 10, 1, 1000}, {706, 713, 100, 30, 1000},
+    };
+    for (const Case& c : cases) {
+        int number = -1, minimum = 0, maximum = 0;
+        EXPECT_TRUE(db->GetInt(c.section, c.key, number, RegistryStore::kHiveUserThenMachine));
+        EXPECT_EQ(number, c.expected) << c.section << "," << c.key;
+        ASSERT_TRUE(db->GetIntRange(c.section, c.key, minimum, maximum));
+        EXPECT_EQ(minimum, c.minimum);
+        EXPECT_EQ(maximum, c.maximum);
+    }
+    TextString text;
+    EXPECT_TRUE(db->GetString(kLanguageSection, kLanguageKey, text, RegistryStore::kHiveUserThenMachine));
+    EXPECT_EQ(text.str(), "ENU");
+    EXPECT_TRUE(db->GetString(924, 925, text, RegistryStore::kHiveUserThenMachine));
+    EXPECT_EQ(text.str(), "");
+    // Kept under the product's path, in the user's hive.
+    IniKey key(629, 636);
+    TextString path;
+    ASSERT_TRUE(db->Store().KeyPath(key, path, false));
+    EXPECT_EQ(path.str(), "Software\\Korvane Software\\Lumenwrite\\5.50\\Files\\PageCacheLimit");
+    EXPECT_EQ(ReadFile("lumenwrite.ins"),
+              "\r\n[Files]\r\nFragmentFolder=\r\n\r\n[Spelling]\r\nSpellingFolder=\r\n"
+              "\r\n[UserInterfaceLanguage]\r\nUILanguageID=ENU\r\n");
+}
+
+TEST_F(SettingsSchemaTest, TheSecondStartImportsTheLanguageFile)
+{
+    CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    WriteFile("lumenwriteENU.ins", "[Files]\nFragmentFolder=/usr/share/fragments\n");
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    TextString text;
+    EXPECT_TRUE(db->GetString(629, 630, text, RegistryStore::kHiveUserThenMachine));
+    EXPECT_EQ(text.str(), "/usr/share/fragments");
+}
+
+TEST_F(SettingsSchemaTest, RegistryFilesSaveAndLoadTheSettings)
+{
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    ASSERT_TRUE(db->WriteInt(629, 636, 20, RegistryStore::kHiveUser));
+    ASSERT_EQ(db->SaveRegistryFile(nullptr, true), 0);  // the user's backup file
+    const FileSpec backup = UserRegistryBackupFile();
+    EXPECT_EQ(db->CheckRegistryFile(nullptr), 0);
+    ASSERT_TRUE(db->WriteInt(629, 636, 25, RegistryStore::kHiveUser));
+    ASSERT_EQ(db->LoadRegistryFile(nullptr, true), 0);
+    int number = 0;
+    EXPECT_TRUE(db->GetInt(629, 636, number, RegistryStore::kHiveUserThenMachine));
+    EXPECT_EQ(number, 20);
+    EXPECT_TRUE(db->DeleteRegistryFile(nullptr));
+    EXPECT_NE(db->CheckRegistryFile(nullptr), 0);
+    TextString text;
+    db->RegistryErrorText(text, 99);
+    EXPECT_EQ(text.str(), "Unknown error");
+    (void)backup;
+}
+
+}  // namespace
