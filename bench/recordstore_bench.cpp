@@ -109,7 +109,7 @@ void BM_LookupInKeyOrder(benchmark::State& state)
 }
 BENCHMARK(BM_LookupInKeyOrder)->Unit(benchmark::kMillisecond);
 
-// Random keys: each lookup walks about a third of the table.
+// Random keys, found through the table's key index.
 void BM_LookupRandom(benchmark::State& state)
 {
     FilledTable table;
@@ -123,7 +123,7 @@ void BM_LookupRandom(benchmark::State& state)
         index = random() % kRecords;
     LookUp(state, table, order);
 }
-BENCHMARK(BM_LookupRandom)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupRandom)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -134,38 +135,43 @@ void PagedStore::FreeRecords(Table& table)
     table.head = nullptr;
     table.cursor = nullptr;
     table.count = 0;
+    table.index.clear();
 }
 
 void PagedStore::LocateKey(const Table& table, const char* key, Record*& lower, Record*& upper)
 {
+    // The neighbours that the walk from the cursor would find, taken from
+    // the key index: both the record itself when the key is there.
     lower = nullptr;
     upper = nullptr;
-    Record* start = table.cursor ? table.cursor : table.head;
-    if (!start)
-        return;
-    const int order = CompareKeys(key, start->key.c_str());
-    if (order == 0) {
-        lower = upper = start;
+    // Runs of operations on neighbouring keys stay next to the cursor.
+    if (Record* cursor = table.cursor) {
+        const int order = CompareKeys(key, cursor->key.c_str());
+        if (order == 0) {
+            lower = upper = cursor;
+            return;
+        }
+        Record* side = order < 0 ? cursor->previous : cursor->next;
+        const int beyond = side ? CompareKeys(key, side->key.c_str()) : 0;
+        if (side && beyond == 0) {
+            lower = upper = side;
+            return;
+        }
+        if (!side || (order < 0 ? beyond > 0 : beyond < 0)) {
+            lower = order < 0 ? side : cursor;
+            upper = order < 0 ? cursor : side;
+            return;
+        }
+    }
+    auto it = table.index.lower_bound(std::string_view(key));
+    if (it != table.index.end() && it->first == key) {
+        lower = upper = it->second;
         return;
     }
-    Record* record = start;
-    if (order < 0) {
-        while (record && CompareKeys(record->key.c_str(), key) > 0) {
-            upper = record;
-            record = record->previous;
-        }
-        lower = record;
-        if (record && CompareKeys(record->key.c_str(), key) == 0)
-            upper = record;
-    } else {
-        while (record && CompareKeys(record->key.c_str(), key) < 0) {
-            lower = record;
-            record = record->next;
-        }
-        upper = record;
-        if (record && CompareKeys(record->key.c_str(), key) == 0)
-            lower = record;
-    }
+    if (it != table.index.end())
+        upper = it->second;
+    if (it != table.index.begin())
+        lower = std::prev(it)->second;
 }
 
 PagedStore::Record* PagedStore::FindExact(const Table& table, const char* key)
@@ -180,6 +186,8 @@ bool PagedStore::LinkRecord(Table& table, Record* record)
 {
     if (!table.head) {
         table.head = record;
+        table.index.clear();
+        table.index.emplace(record->key, record);
         return true;
     }
     Record* lower;
@@ -195,6 +203,7 @@ bool PagedStore::LinkRecord(Table& table, Record* record)
         table.head = record;
     if (upper)
         upper->previous = record;
+    table.index.emplace(record->key, record);
     return true;
 }
 
@@ -493,11 +502,9 @@ int PagedStore::Execute(int op, int db, int tableIndex, char* key, std::uint32_t
         return 1;
     }
     case kLast: {
-        Record* record = table.cursor ? table.cursor : table.head;
-        if (!record)
+        if (table.index.empty())
             return 0;
-        while (record->next)
-            record = record->next;
+        Record* record = table.index.rbegin()->second;
         table.cursor = record;
         Deliver(*record, key, value, data, length, data && length);
         return 1;
@@ -535,6 +542,7 @@ int PagedStore::Execute(int op, int db, int tableIndex, char* key, std::uint32_t
             record->next->previous = record->previous;
         table.cursor = record->next ? record->next : record->previous;
         --table.count;
+        table.index.erase(std::string_view(record->key));
         delete record;
         return 1;
     }
@@ -651,6 +659,7 @@ int PagedStore::ReadFile(Slot& slot)
                 last->next = record.get();
             else
                 table.head = record.get();
+            table.index.emplace_hint(table.index.end(), record->key, record.get());
             last = record.release();
             ++table.count;
         }
@@ -660,7 +669,7 @@ int PagedStore::ReadFile(Slot& slot)
         Table& target = slot.tables[i];
         FreeRecords(target);
         if (static_cast<std::uint32_t>(i) < count) {
-            target = read.entries[i];
+            target = std::move(read.entries[i]);
             read.entries[i] = Table();
         }
     }

@@ -23,12 +23,16 @@
 // that is cut short or damaged is refused as a whole: no part of it is
 // taken for the database.
 //
-// Search is a linear walk from the table's cursor (the last record
-// touched), so runs of operations on neighbouring keys are cheap.
+// Each table keeps its records in a chain sorted by key, with a cursor (the
+// record last touched) from which the previous/next operations step, and an
+// index by key, so that a key anywhere in a large table is found in
+// logarithmic time.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,9 @@ private:
         std::uint32_t count = 0;
         Record* cursor = nullptr;
         Record* head = nullptr;
+        // The records by key (views of the records' own keys), so that a
+        // key far from the cursor is found without walking the chain.
+        std::map<std::string_view, Record*> index;
     };
     struct Slot;
 

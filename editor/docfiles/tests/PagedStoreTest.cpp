@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,3 +354,74 @@ TEST_F(PagedStoreTest, APathThatCannotBeOpenedOrCreatedGivesNoDatabaseBeyondTheF
 }
 
 }  // namespace
+
+// A seeded run of inserts, deletes and lookups, near the cursor and far from
+// it, against a sorted map: every answer and the final order must agree, also
+// after the database has spilled and come back.
+TEST_F(PagedStoreTest, RandomOperationsAgreeWithASortedMap)
+{
+    ASSERT_EQ(Open("first.db"), 1);  // the first database is never evicted
+    const int db = Open("random.db");
+    ASSERT_EQ(db, 2);
+    std::map<std::string, std::uint32_t> model;
+    std::mt19937 random(2026);
+    auto keyOf = [](std::uint32_t n) {
+        std::string key;
+        for (int i = 0; i < 3; ++i)
+            key.push_back(static_cast<char>('a' + (n >> (i * 3)) % 8));
+        return key;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::string key = keyOf(random() % 512);
+        const bool present = model.count(key) != 0;
+        switch (random() % 4) {
+        case 0:
+            if (!present) {
+                ASSERT_TRUE(Insert(db, 5, key, static_cast<std::uint32_t>(step)));
+                model[key] = static_cast<std::uint32_t>(step);
+            }
+            break;
+        case 1:
+            ASSERT_EQ(Run(Op::kDelete, db, 5, key).ok, present) << key;
+            model.erase(key);
+            break;
+        case 2: {
+            const Found got = Run(Op::kGet, db, 5, key);
+            ASSERT_EQ(got.ok, present) << key;
+            if (present) {
+                EXPECT_EQ(got.value, model[key]);
+            }
+            break;
+        }
+        default: {
+            const Found next = Run(Op::kNext, db, 5, key);
+            auto it = model.find(key);
+            const bool hasNext = it != model.end() && std::next(it) != model.end();
+            ASSERT_EQ(next.ok, hasNext) << key;
+            if (hasNext) {
+                EXPECT_EQ(next.key, std::next(it)->first);
+            }
+            break;
+        }
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& [key, value] : model)
+        expected.push_back(key);
+    EXPECT_EQ(Keys(db, 5), expected);
+    EXPECT_EQ(Count(db, 5), model.size());
+    const Found last = Run(Op::kLast, db, 5, "");
+    ASSERT_EQ(last.ok, !model.empty());
+    if (!model.empty()) {
+        EXPECT_EQ(last.key, model.rbegin()->first);
+    }
+
+    // Spill it and read it back.
+    pages.SetCacheLimit(2);
+    const int other = Open("other.db");
+    ASSERT_EQ(other, 3);
+    EXPECT_TRUE(std::filesystem::file_size(dir.File("random.db")) > 0);
+    EXPECT_EQ(Keys(db, 5), expected);
+    for (const auto& [key, value] : model)
+        EXPECT_EQ(Run(Op::kGet, db, 5, key).value, value) << key;
+}
