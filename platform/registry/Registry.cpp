@@ -2,11 +2,11 @@
 //
 // Each hive is held in memory as a tree and compared with its file on every
 // call: when another process has replaced the file since it was last read,
-// the tree is read again. Readers hold a shared lock on a lock file beside
-// the hive, writers an exclusive one, so that a writer's read-change-write
-// of the whole file never interleaves with another process's. A change is
-// written to a temporary file in the same folder, flushed and renamed over
-// the hive, so the file on disk is always whole.
+// the tree is read again. Writers hold an exclusive lock on a lock file
+// beside the hive, so that one writer's read-change-write of the whole file
+// never interleaves with another's. A change is written to a temporary file
+// in the same folder, flushed and renamed over the hive, so the file on disk
+// is always whole and readers need no lock.
 #include "platform/registry/Registry.h"
 
 #include <fcntl.h>
@@ -80,7 +80,6 @@ struct Hive {
     bool badFile = false;    // the file is not a registry file: never overwritten
     int lockFd = -1;
     pid_t lockOwner = 0;  // a forked child must not share its parent's lock
-    std::string lockPath;
 };
 
 }  // namespace
@@ -408,27 +407,30 @@ bool WriteAll(int fd, const std::string& text) {
 
 // ---- Locking and synchronising ---------------------------------------------------------------
 
+// Opens the hive's lock file once. A forked child reopens it before
+// locking: flock locks belong to the open file description, which the child
+// would share with its parent.
+void EnsureLockFile(Hive& hive, int index, bool forLocking) {
+    const std::string& path = HivePath(hive, index);
+    // RegSetHiveFile closes the lock file when the hive moves.
+    if (hive.lockFd >= 0 && (!forLocking || hive.lockOwner == ::getpid())) return;
+    const std::string lockPath = path + ".lock";
+    if (hive.lockFd >= 0) ::close(hive.lockFd);
+    if (forLocking) MakeFolders(FolderOf(path));
+    hive.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (hive.lockFd < 0) hive.lockFd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    hive.lockOwner = ::getpid();
+}
+
+// The writers' exclusive lock.
 class HiveLock {
 public:
-    HiveLock(Hive& hive, int index, bool exclusive) : hive_(hive) {
-        const std::string& path = HivePath(hive, index);
-        const std::string lockPath = path + ".lock";
-        if (hive.lockFd >= 0 && (hive.lockPath != lockPath || hive.lockOwner != ::getpid())) {
-            ::close(hive.lockFd);
-            hive.lockFd = -1;
-        }
-        if (hive.lockFd < 0) {
-            if (exclusive) MakeFolders(FolderOf(path));
-            hive.lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (hive.lockFd < 0) hive.lockFd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-            hive.lockPath = lockPath;
-            hive.lockOwner = ::getpid();
-        }
+    HiveLock(Hive& hive, int index) : hive_(hive) {
+        EnsureLockFile(hive, index, true);
         // A hive whose folder we cannot write (the machine's, for an
-        // ordinary user) may have no lock file: it is read unlocked, and
-        // writing to it fails anyway.
+        // ordinary user) may have no lock file; writing to it fails anyway.
         if (hive.lockFd >= 0) {
-            while (::flock(hive.lockFd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            while (::flock(hive.lockFd, LOCK_EX) != 0 && errno == EINTR) {
             }
             locked_ = true;
         }
@@ -444,9 +446,11 @@ private:
     bool locked_ = false;
 };
 
-// Every writer counts its change in the first eight bytes of the lock file:
-// the file's inode, size and time alone can repeat when a replaced file
-// happens to get the same inode number within the clock's granularity.
+// Every writer counts its change in the first eight bytes of the lock file
+// before it renames the new file into place: the file's inode, size and time
+// alone can repeat when a replaced file happens to get a freed inode number
+// within the clock's granularity. A reader that reads the count and then
+// the file can at worst read the file once more than needed.
 std::uint64_t ReadGeneration(const Hive& hive) {
     std::uint64_t value = 0;
     if (hive.lockFd < 0 || ::pread(hive.lockFd, &value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
@@ -465,23 +469,40 @@ void BumpGeneration(Hive& hive) {
 // Brings the tree up to date with the file (under the lock).
 ErrorCode Sync(Hive& hive, int index) {
     const std::string& path = HivePath(hive, index);
-    const FileIdentity now = Identify(path);
+    EnsureLockFile(hive, index, false);
     const std::uint64_t generation = ReadGeneration(hive);
+    FileIdentity now = Identify(path);
     if (hive.everLoaded && now == hive.loaded && generation == hive.generation) {
         return hive.badFile ? ERROR_BADDB : ERROR_SUCCESS;
     }
     auto root = std::make_unique<Node>();
     bool bad = false;
-    if (now.exists) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return ERROR_CANTREAD;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) return ERROR_CANTREAD;
+    now = FileIdentity{};
+    if (fd >= 0) {
+        // The identity of the file actually read, which a writer may have
+        // replaced since the check above.
+        struct stat st {};
         std::string text;
+        bool readError = ::fstat(fd, &st) != 0;
         char buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        const bool readError = std::ferror(f) != 0;
-        std::fclose(f);
+        while (!readError) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                readError = errno != EINTR;
+                continue;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
         if (readError) return ERROR_CANTREAD;
+        now.exists = true;
+        now.dev = st.st_dev;
+        now.ino = st.st_ino;
+        now.size = st.st_size;
+        now.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         bad = !ParseHive(text, index, *root);
     }
     hive.root = bad ? std::make_unique<Node>() : std::move(root);
@@ -525,13 +546,17 @@ ErrorCode Save(Hive& hive, int index) {
     struct stat old {};
     ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600);
     const bool ok = WriteAll(fd, text) && ::fdatasync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(name.data(), path.c_str()) != 0) {
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(name.data());
+        return ERROR_CANTWRITE;
+    }
+    BumpGeneration(hive);
+    if (::rename(name.data(), path.c_str()) != 0) {
         ::unlink(name.data());
         return ERROR_CANTWRITE;
     }
     hive.loaded = Identify(path);
     hive.everLoaded = true;
-    BumpGeneration(hive);
     return ERROR_SUCCESS;
 }
 
@@ -595,7 +620,6 @@ ErrorCode RegOpenKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::uint
     if (!JoinPath(parent, subkey, path)) return ERROR_FILE_NOT_FOUND;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[parent->hive];
-    HiveLock lock(hive, parent->hive, false);
     Sync(hive, parent->hive);
     if (!FindNode(hive.root.get(), path, path.size())) return ERROR_FILE_NOT_FOUND;
     if ((access & kWriteRights) && !HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
@@ -612,7 +636,7 @@ ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::ui
     if (!JoinPath(parent, subkey, path)) return ERROR_INVALID_NAME;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[parent->hive];
-    HiveLock lock(hive, parent->hive, true);
+    HiveLock lock(hive, parent->hive);
     if (const ErrorCode e = Sync(hive, parent->hive); e != ERROR_SUCCESS) return e;
     if (!IsRootObject(parent) && !FindNode(hive.root.get(), parent->path, parent->path.size())) {
         return ERROR_KEY_DELETED;
@@ -644,7 +668,6 @@ ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::
     if (data && !size) return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive, false);
     Sync(hive, key->hive);
     Node* node = NodeOf(key);
     if (!node) return ERROR_KEY_DELETED;
@@ -676,7 +699,7 @@ ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const st
     if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive, true);
+    HiveLock lock(hive, key->hive);
     if (const ErrorCode e = Sync(hive, key->hive); e != ERROR_SUCCESS) return e;
     Node* node = NodeOf(key);
     if (!node) return ERROR_KEY_DELETED;
@@ -697,7 +720,7 @@ ErrorCode RegDeleteValue(HKEY key, const char* name) {
     if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive, true);
+    HiveLock lock(hive, key->hive);
     if (const ErrorCode e = Sync(hive, key->hive); e != ERROR_SUCCESS) return e;
     Node* node = NodeOf(key);
     if (!node) return ERROR_KEY_DELETED;
@@ -719,7 +742,7 @@ ErrorCode RegDeleteKey(HKEY parent, const char* subkey) {
     if (path.empty()) return ERROR_ACCESS_DENIED;  // a hive root cannot go
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[parent->hive];
-    HiveLock lock(hive, parent->hive, true);
+    HiveLock lock(hive, parent->hive);
     if (const ErrorCode e = Sync(hive, parent->hive); e != ERROR_SUCCESS) return e;
     Node* above = FindNode(hive.root.get(), path, path.size() - 1);
     if (!above) return ERROR_FILE_NOT_FOUND;
@@ -740,7 +763,6 @@ ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t*
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive, false);
     Sync(hive, key->hive);
     Node* node = NodeOf(key);
     if (!node) return ERROR_KEY_DELETED;
@@ -760,7 +782,6 @@ ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t*
     if (!name || !nameLength || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(gMutex);
     Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive, false);
     Sync(hive, key->hive);
     Node* node = NodeOf(key);
     if (!node) return ERROR_KEY_DELETED;
