@@ -26,6 +26,10 @@ ContextExtra::~ContextExtra() = default;
 
 void SetContextAlertSink(ContextAlertSink* sink) { gAlertSink = sink; }
 
+void PostContextAlert(std::int32_t kind, std::int32_t stringId) {
+    if (gAlertSink) gAlertSink->PostAlertString(kind, stringId);
+}
+
 bool TagEquals(const TagRef& a, const TagRef& b) { return a.store == b.store && a.tagId == b.tagId; }
 
 std::int32_t TagSectionLevel(const TagRef& tag) {

@@ -62,6 +62,8 @@ public:
 };
 // Installed by the application (not owned; null: alerts are dropped).
 void SetContextAlertSink(ContextAlertSink* sink);
+// Hands an alert to the installed sink; dropped when there is none.
+void PostContextAlert(std::int32_t kind, std::int32_t stringId);
 
 // The caller's record of a tag merge (find and replace of tags).
 struct MergeState {

@@ -338,7 +338,7 @@ void Element::AccumulateLine(DeviceKey key, LineState* line, std::int32_t, AttrC
     line->lineExtent.depth = std::max(line->lineExtent.depth, extent.depth);
 }
 
-bool Element::RangeRecordsFlagged(int, int, DeviceKey) { return true; }
+bool Element::RangeRecordsFlagged(AttrChain*, AttrChain*, DeviceKey) { return true; }
 
 // ---- Neutral answers ---------------------------------------------------------------------------------------
 
@@ -362,7 +362,7 @@ bool Element::IsEmpty() const { return false; }
 AttrChain* Element::NewPosition(std::int32_t) { return nullptr; }
 bool Element::EdgeIsMath(AttrChain*, std::int32_t, std::int32_t) { return true; }
 bool Element::IsResultSource(const void*) { return false; }
-Element* Element::FindTempItem(AttrChain*, std::int32_t, std::int32_t) { return nullptr; }
+AttrChain* Element::FindTempItem(std::int32_t, std::int32_t, bool) { return nullptr; }
 AttrChain* Element::FirstContentPosition(DocumentContext*) { return nullptr; }
 std::unique_ptr<Element> Element::ConvertGroup(bool, DocumentContext*, AttrChain*) { return nullptr; }
 void Element::Hook51(std::intptr_t, std::intptr_t, std::intptr_t) {}

@@ -441,8 +441,9 @@ public:
     virtual bool IsResultSource(const void* source);
     // 47.
     virtual std::uint16_t AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end);
-    // 48.
-    virtual Element* FindTempItem(AttrChain* position, std::int32_t a, std::int32_t b);
+    // 48. A new position of the temporary item with that id (removed when
+    //     asked), or null.
+    virtual AttrChain* FindTempItem(std::int32_t id, std::int32_t a, bool remove);
     // 49.
     virtual AttrChain* FirstContentPosition(DocumentContext* context);
     // 50.
@@ -528,7 +529,7 @@ public:
     // 89. Kinds 13-26.
     virtual bool IsMathKind() const;
     // 90.
-    virtual bool RangeRecordsFlagged(int from, int to, DeviceKey key);
+    virtual bool RangeRecordsFlagged(AttrChain* from, AttrChain* to, DeviceKey key);
     // 91. The record's validity for the key; deep: every part's too.
     virtual bool TestRecordTree(DeviceKey key, bool deep);
     // 92.

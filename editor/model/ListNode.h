@@ -170,15 +170,188 @@ public:
     int LeafCount() const override;
 
     // ---- Positions and ranges ----
+    // A position inside a child (one with a sub-position) hands the request
+    // to that child; otherwise the container works on its own caret places.
+    // A null range end stands for the container's start (end).
+    AttrChain* CreatePosition(std::int32_t where, std::int32_t a, std::int32_t b) override;
+    AttrChain* NewPosition(std::int32_t a) override;
+    // One caret step (direction 1 backward, else forward): enters children
+    // that have inner places, steps over those that have none. False when
+    // the step would leave the container (the caller moves the caret from
+    // the enclosing container or discards the position).
+    bool MovePosition(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b,
+                      std::int32_t c) override;
+    void ReleasePositions(AttrChain** start, AttrChain** end) override;
+    bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t value) override;
+    bool IsSingleItemRange(AttrChain* from, AttrChain* to) override;
+    std::int32_t RangeDepth(AttrChain* from, AttrChain* to) override;
+    std::int32_t RangeItemCount(AttrChain* from, AttrChain* to) override;
+    bool RangeContainsKind(std::int32_t kind, AttrChain* from, AttrChain* to, bool flag) override;
+    bool RangeRecordsFlagged(AttrChain* from, AttrChain* to, DeviceKey key) override;
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
+    std::int32_t OffsetInRange(AttrChain* position, std::int32_t& x, std::int32_t side, TextDrawState* state,
+                               std::uint16_t style, std::int32_t flag) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    // x: the horizontal distance still to cover; q collects the distance
+    // passed. A new position under the point, or null.
+    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    bool ApplyRangeMode(OptionSlots& slots, AttrChain* from, AttrChain* to) override;
+    bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
+    // The edge queries ask the child next to a position (direction 1: the
+    // one before it); without such a child the container's default answers.
+    bool CanHoldPosition(AttrChain* position) override;
+    bool EdgeIsMath(AttrChain* position, std::int32_t direction, std::int32_t value) override;
+    bool EdgeFlag(AttrChain* position, std::int32_t direction) override;
+    std::int32_t EdgeCode(AttrChain* position, std::int32_t direction) override;
+    bool EdgeHasCode(AttrChain* position, std::int32_t code, std::int32_t direction) override;
+    // Removes the item before (direction 1) or after (2) a position; 1 when
+    // something was removed.
+    std::int32_t DeleteAtEdge(AttrChain* position, std::int32_t direction) override;
+    AttrChain* FindTempItem(std::int32_t id, std::int32_t a, bool remove) override;
+    AttrChain* FindNode(AttrChain* from, const NodeMatcher& matcher, bool descend, std::int32_t before) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
+                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
+                             DocumentContext* context) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    void MarkRange(MarkRangeBlock& block) override;
     // (end of positions and ranges)
 
     // ---- Editing ----
+    // The in/out list of deletions and pastes (codes 6, 8 and 18) travels
+    // in the out slot of ApplyRequestAt: the removal list (an UNDOLIST the
+    // removed items are put at the front of) or the list to paste, which the
+    // paste takes over (the slot is cleared whenever the list is taken or
+    // destroyed). These two convert between the slot and the list pointer
+    // the caller holds; for those codes the slot never holds a position.
+    static AttrChain** SlotForList(Element** list) { return reinterpret_cast<AttrChain**>(list); }
+    static Element** ListInSlot(AttrChain** slot) { return reinterpret_cast<Element**>(slot); }
+
+    // The two-part structures that splitting a part (code 26) builds: kind
+    // 16 (a matrix of the two parts, made with the values 0, 2, 2), 22
+    // (ML_SUB) or 23 (ML_SUPER). The mathematics layer installs the maker;
+    // a part that is missing is passed as null. The maker takes the parts it
+    // builds from out of the two holders; without a maker, or when it
+    // answers null, the parts still held go back and code 26 leaves the part
+    // as it was. Answers the former maker.
+    using PartStructureMaker = std::unique_ptr<Element> (*)(std::int32_t kind, std::unique_ptr<Element>& before,
+                                                            std::unique_ptr<Element>& after,
+                                                            DocumentContext* context, std::uint16_t style);
+    static PartStructureMaker SetPartStructureMaker(PartStructureMaker maker);
+
+    // InsertNodes with conversion, splice mode 0 and one output position:
+    // *position receives the start (mode 1) or the end (mode 2) of the
+    // inserted content (the slot's former content is the caller's). Always
+    // true; a null node does nothing.
+    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
+                    bool replace, bool destroyReplaced, bool keepSource) override;
+    // The request at one position (where 1 start, 2 end, 3 the position);
+    // the editing result word: 0 not handled, else 1, 3 (caret before this
+    // node), 5 (caret after it), 9 (new position in the out slot), 17, 19,
+    // 21 (the same with a paragraph item changed) or 32 (replace this node
+    // by the list whose position is in the out slot).
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    // The request on the range start..end: handed to the child that holds
+    // both ends or that the range covers; code 66 copies the range into
+    // pointer argument 0 of the request.
+    std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
+                                      AttrChain** outPosition, std::uint32_t* flags) override;
+    // *slot becomes a new position (node, index) with subPosition linked
+    // below it; when the slot held a position and a sub-position is given,
+    // the sub-position's index first grows by the held position's index.
+    // The held position is destroyed (unless it is the sub-position).
+    static void MakePosition(AttrChain** slot, Element* node, int index, AttrChain* subPosition,
+                             DocumentContext* context);
     // (end of editing)
 
     // ---- Range operations and conversions ----
+    // Converts the content between text and mathematics in place (MATH
+    // groups dissolved, text kept in TEXT groups, and the mirror); a TEXT
+    // group converted with force, and a MATH group converted to text, hand
+    // back a new LIST holding their children through replacement. False
+    // when a child refuses (a DISPLAY, a tagged run of the other mode).
+    bool ConvertToMath(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) override;
+    bool ConvertToText(DocumentContext* context, std::unique_ptr<Element>& replacement, bool force) override;
+    // The range operation behind deleting a selection (mode 0 with an
+    // UNDOLIST as *content: the removed children go into it), wrapping it
+    // into a group (mode 0 or 3 with a group), pasting over it (1 and 2:
+    // the content inside a rebuilt nesting of the range's groups) and
+    // replaying an undo step (4: the content replaces the range, which is
+    // destroyed). from and to move to the ends of what was inserted (both
+    // to the gap when nothing was). False when the content may not enter
+    // this container (nothing changed); true after a refusal with an alert
+    // too (5021-5023; the content is then destroyed and *content cleared).
+    bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
+                      DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
+    // Replaces the range by the list (taken over when true is answered);
+    // from and to both move to the end of the inserted content.
+    bool ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) override;
+    // One replacement of find and replace: 0 not done here, 2 refused with
+    // an alert, 3 replaced (the slot is cleared unless a child handed the
+    // replacement back), 5 waiting for the user's confirmation (a request
+    // 118 in the find state's pending slot; the document unchanged).
+    std::int32_t ReplaceMatch(AttrChain* from, AttrChain* to, Element* pattern, std::unique_ptr<Element>& replacement,
+                              FindState* findState, DocumentContext* context) override;
+    // Fits a node to this container: into a new LIST when the container is
+    // a plain list kind and the node is not; a plain list's children then
+    // go into a new MATH group when the container's argument has bit 2.
+    std::unique_ptr<Element> WrapLikeContainer(std::unique_ptr<Element> node, DocumentContext* context) const;
     // (end of range operations and conversions)
 
     // ---- Layout, line breaking and drawing ----
+    // The record's three words: Value1 leftSkipWidth (what the left skip
+    // adds on this line), Value2 rightMeasure and Value3 rightBase (the
+    // depth of a container with a right skip is rightMeasure - rightBase).
+    // Break penalties: -10000 or less forces a break, 10000 or more forbids
+    // one.
+    static constexpr std::int16_t kForceBreakPenalty = -10000;
+    static constexpr std::int16_t kForbidBreakPenalty = 10000;
+    // The record's extent, the width grown by leftSkipWidth with a left
+    // skip and the depth rightMeasure - rightBase with a right skip.
+    void GetExtent(Extent& out, DeviceKey key) override;
+    // The record's extent as stored.
+    void ContentExtent(Extent& out, DeviceKey key) override;
+    // MATH and TAGDRUN: the children's widths summed (stopping once above
+    // 2^30); others: the record's width plus leftSkipWidth; 0 without one.
+    std::int32_t RecordValue(DeviceKey key) override;
+    // Adds the container to a line: as one box when its record can be
+    // reused, else child by child (LayoutChildren).
+    void AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) override;
+    // Reuses a valid record laid out with the same style (adding the skips
+    // to the line), else lays the children out afresh.
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                     LineState* line, void* extra) override;
+    // Draws the children from the one after position (a position inside a
+    // child lets that child draw its rest first); children wholly inside
+    // skip are passed over; drawing stops when room is used up. An empty
+    // part list draws the empty-part box.
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
+              std::int32_t& room) override;
+    // Decides whether the line's left skip becomes stretchable (order fil):
+    // true when it was made so.
+    virtual bool StartsWithPlainSkip(LineState* line, TextDrawState* context, DocumentContext* extra);
+    // Extends extent by the extents of the children between from and to
+    // (null: the container's edges; end children give their part); false,
+    // extent untouched, when a record in the range is not valid.
+    virtual bool RangeExtent(DeviceKey key, AttrChain* from, AttrChain* to, Extent& extent);
+    // Adds the children between from and to to the line (AccumulateLine);
+    // a part list works in a line state of its own.
+    virtual void LayoutChildren(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to);
+    // The line breaker (first fit). start: where the line begins (null: the
+    // container's start). *end receives a new position after which the line
+    // breaks (any position it held is destroyed; null when there is none).
+    // *penaltyAfter comes in as the penalty after the item before the line;
+    // both penalties go out as those of the break found. extra is the
+    // paragraph's document context (may be null). True when the line ended
+    // inside this container; false for bad arguments.
+    virtual bool FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t style, LineState* line,
+                             AttrChain* start, AttrChain** end, std::int16_t* penaltyBefore,
+                             std::int16_t* penaltyAfter, DocumentContext* extra);
     // (end of layout, line breaking and drawing)
 
     // ---- Own operations ----
@@ -217,8 +390,25 @@ protected:
 private:
     // ---- Private helpers of positions and ranges ----
     // ---- Private helpers of editing ----
+    struct EditCall;
+    std::uint16_t AbsorbChildResult(EditCall& call, std::uint16_t result, int index);
+    std::uint16_t HandleRequestHere(EditCall& call, int index);
+    std::uint16_t DeleteHere(EditCall& call, int index);
+    std::uint16_t InsertFromRequest(EditCall& call, int index);
+    std::uint16_t PasteHere(EditCall& call, int index);
+    std::uint16_t SplitPartHere(EditCall& call);
+    // Replaces child index by the list named by the position in the out
+    // slot; the caret position it leaves (null when none).
+    AttrChain* ReplaceChildByOutList(int index, AttrChain** outPosition, DocumentContext* context, int& landing);
+    std::uint32_t CopyRange(EngineRequest& request, AttrChain* start, AttrChain* end, DocumentContext* context);
+    std::uint32_t AbsorbRangeResult(std::uint32_t result, int index, AttrChain* start, AttrChain* end,
+                                    AttrChain** outPosition, DocumentContext* context, bool* modified);
     // ---- Private helpers of range operations ----
     // ---- Private helpers of layout ----
+    // The cell of child index (null when there is none), found from the
+    // cursor when it lies at or before index; the cursor moves there, so
+    // that a layout walk that starts where the last one ended is cheap.
+    ChildCell* LayoutCellAt(int index);
 
     // Takes chain as the whole child chain (the old one must be gone):
     // cursor (1, head), count recounted.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "DocumentContext.h"
+#include "PartContext.h"
 #include "PositionList.h"
 
 class ByteBuffer;
@@ -42,10 +42,10 @@ public:
     virtual bool StepCursor(CursorHandle cursor, bool forward) = 0;
 
     // Parts: loaded on demand, handed back after use.
-    virtual DocumentContext* LoadPart(CursorHandle cursor, TagProperties* tags) = 0;
-    virtual void ReturnPart(CursorHandle cursor, DocumentContext* part) = 0;
-    virtual bool DropPartIfEmpty(CursorHandle cursor, DocumentContext* part) = 0;
-    virtual void SeekPart(CursorHandle cursor, DocumentContext* part) = 0;
+    virtual PartContext* LoadPart(CursorHandle cursor, TagProperties* tags) = 0;
+    virtual void ReturnPart(CursorHandle cursor, PartContext* part) = 0;
+    virtual bool DropPartIfEmpty(CursorHandle cursor, PartContext* part) = 0;
+    virtual void SeekPart(CursorHandle cursor, PartContext* part) = 0;
     virtual void MarkModified(CursorHandle cursor) = 0;
     virtual void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) = 0;
 

@@ -8,7 +8,7 @@
 #include "OptionSlots.h"
 #include "TextConvert.h"
 
-DocumentContext::~DocumentContext() = default;
+PartContext::~PartContext() = default;
 ClipboardFormats::~ClipboardFormats() = default;
 
 // ---- PartCursor ---------------------------------------------------------------
@@ -56,25 +56,25 @@ bool PartCursor::ToLast() { return Move(DocumentFile::kMoveLast); }
 bool PartCursor::ToNext() { return Move(DocumentFile::kMoveNext); }
 bool PartCursor::ToPrevious() { return Move(DocumentFile::kMovePrevious); }
 
-DocumentContext* PartCursor::LoadPart()
+PartContext* PartCursor::LoadPart()
 {
     if (!document || !handle)
         return nullptr;
     return document->LoadPart(handle, tags);
 }
 
-void PartCursor::ReturnPart(DocumentContext* part)
+void PartCursor::ReturnPart(PartContext* part)
 {
     if (document && part)
         document->ReturnPart(handle, part);
 }
 
-bool PartCursor::DropPartIfEmpty(DocumentContext* part)
+bool PartCursor::DropPartIfEmpty(PartContext* part)
 {
     return document && part && document->DropPartIfEmpty(handle, part);
 }
 
-void PartCursor::SeekPart(DocumentContext* part)
+void PartCursor::SeekPart(PartContext* part)
 {
     if (document && handle && part)
         document->SeekPart(handle, part);
@@ -211,7 +211,7 @@ bool PartCursor::SeekReference(const char* reference, int length)
 
 EditPosition::EditPosition() = default;
 
-EditPosition::EditPosition(const PartCursor* cursor, DocumentContext* part, LayoutKey layoutKey)
+EditPosition::EditPosition(const PartCursor* cursor, PartContext* part, LayoutKey layoutKey)
 {
     Set(cursor, part, layoutKey, 0);
 }
@@ -274,7 +274,7 @@ void EditPosition::ReleaseHandle()
     handle = 0;
 }
 
-void EditPosition::Set(const PartCursor* newCursor, DocumentContext* newPart, LayoutKey newKey,
+void EditPosition::Set(const PartCursor* newCursor, PartContext* newPart, LayoutKey newKey,
                        PositionHandle sourceHandle)
 {
     if (newCursor) {
@@ -486,7 +486,7 @@ bool EditPosition::ReanchorFromMark(const EditPosition* first, const EditPositio
         return false;
     const MarkSpec* spec = mark->spec;
     if (spec->type != MarkSpec::kTypeNone || spec->target != part) {
-        DocumentContext* target = spec->target;
+        PartContext* target = spec->target;
         if (!target || target->IsDiscarded()) {
             const EditPosition* end = spec->flags == MarkSpec::kFirstEnd ? first : second;
             target = end ? end->part : nullptr;
@@ -652,14 +652,14 @@ bool EditPosition::RangeProperties(const EditPosition& other, OptionSlots& prope
         // Walk the parts from the earlier end to the later one, comparing
         // each with the first of them.
         const bool forward = cursor->PrecedesOrSame(*other.cursor);
-        DocumentContext* first = forward ? part : other.part;
+        PartContext* first = forward ? part : other.part;
         if (!first)
             return false;
         PartCursor walk(forward ? *cursor : *other.cursor);
         const PartCursor& stop = forward ? *other.cursor : *cursor;
         int held = 3;
         for (;;) {
-            DocumentContext* current = walk.LoadPart();
+            PartContext* current = walk.LoadPart();
             if (!current)
                 break;
             if (current != first)

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "DocumentContext.h"
+#include "PartContext.h"
 #include "DocumentFile.h"
 #include "MarkSpecList.h"
 #include "TextString.h"
@@ -50,10 +50,10 @@ public:
     bool ToNext();
     bool ToPrevious();
     // The current part, loaded when needed; null for an invalid handle.
-    DocumentContext* LoadPart();
-    void ReturnPart(DocumentContext* part);
-    bool DropPartIfEmpty(DocumentContext* part);
-    void SeekPart(DocumentContext* part);
+    PartContext* LoadPart();
+    void ReturnPart(PartContext* part);
+    bool DropPartIfEmpty(PartContext* part);
+    void SeekPart(PartContext* part);
     bool Step(bool forward);
     bool IsValid() const;
 
@@ -138,7 +138,7 @@ public:
     static constexpr int kSideNeither = 12;
 
     EditPosition();
-    EditPosition(const PartCursor* cursor, DocumentContext* part, LayoutKey layoutKey);
+    EditPosition(const PartCursor* cursor, PartContext* part, LayoutKey layoutKey);
     // The mark is not copied.
     EditPosition(const EditPosition& other);
     explicit EditPosition(const PositionAnchor& anchor);
@@ -149,10 +149,10 @@ public:
     // Places the position: takes (a copy of) the cursor, seeks it to part and
     // registers; a null cursor drops the cursor. The handle becomes the
     // part's copy of sourceHandle (its start for 0).
-    void Set(const PartCursor* cursor, DocumentContext* part, LayoutKey layoutKey, PositionHandle sourceHandle);
+    void Set(const PartCursor* cursor, PartContext* part, LayoutKey layoutKey, PositionHandle sourceHandle);
 
     PartCursor* Cursor() const { return cursor.get(); }
-    DocumentContext* Part() const { return part; }
+    PartContext* Part() const { return part; }
     PositionHandle Handle() const { return handle; }
     LayoutKey Key() const { return layoutKey; }
     const PositionMark* Mark() const { return mark.get(); }
@@ -217,7 +217,7 @@ private:
                                    const EditPosition* third, EngineRequest& request, void* out);
 
     std::unique_ptr<PartCursor> cursor;
-    DocumentContext* part = nullptr;
+    PartContext* part = nullptr;
     PositionHandle handle = 0;
     LayoutKey layoutKey = 0;
     std::unique_ptr<PositionMark> mark;
@@ -226,7 +226,7 @@ private:
 // Forwards a controller's notifications to the cached geometry of one
 // position; another controller's notifications are ignored.
 struct PartObserver {
-    DocumentContext* part = nullptr;
+    PartContext* part = nullptr;
     PositionHandle handle = 0;
     const void* controller = nullptr;
 
@@ -248,7 +248,7 @@ public:
     // True when the anchor lies at or before the position.
     bool IsAtOrBefore(const EditPosition& position) const;
 
-    DocumentContext* Part() const { return part; }
+    PartContext* Part() const { return part; }
     PartCursor* Cursor() const { return cursor.get(); }
     AnchorHandle Anchor() const { return anchor; }
     LayoutKey Key() const { return layoutKey; }
@@ -257,7 +257,7 @@ private:
     void CopyFrom(const PositionAnchor& other);
     void Release();
 
-    DocumentContext* part = nullptr;
+    PartContext* part = nullptr;
     std::unique_ptr<PartCursor> cursor;
     AnchorHandle anchor = 0;
     LayoutKey layoutKey = 0;

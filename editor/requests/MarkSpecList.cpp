@@ -9,7 +9,7 @@ MarkSpecList::~MarkSpecList()
     Clear();
 }
 
-MarkSpec* MarkSpecList::Note(DocumentContext* part, std::uint16_t flags, bool create, DocumentContext* target,
+MarkSpec* MarkSpecList::Note(PartContext* part, std::uint16_t flags, bool create, PartContext* target,
                              std::int32_t type, std::int32_t extra)
 {
     const bool redirects = target && (type == MarkSpec::kTypeJoined || type == MarkSpec::kTypeReplaced ||

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class DocumentContext;
+class PartContext;
 class EditPosition;
 
 struct MarkSpec {
@@ -22,8 +22,8 @@ struct MarkSpec {
     static constexpr std::uint16_t kNeitherEnd = 0x8000;
 
     MarkSpec* next = nullptr;
-    DocumentContext* part = nullptr;
-    DocumentContext* target = nullptr;
+    PartContext* part = nullptr;
+    PartContext* target = nullptr;
     std::int32_t type = 0;
     std::uint16_t flags = 0;
     std::int32_t extra = 0;
@@ -40,7 +40,7 @@ public:
     // fields with the arguments that are non-zero. On the way, every spec
     // whose target is part is redirected to target when type is 2, 3 or 4.
     // Null when absent and not created (or when no spec could be made).
-    MarkSpec* Note(DocumentContext* part, std::uint16_t flags, bool create, DocumentContext* target,
+    MarkSpec* Note(PartContext* part, std::uint16_t flags, bool create, PartContext* target,
                    std::int32_t type, std::int32_t extra);
     // Specs without a target take the part of second (flags 2 or with the
     // top bit) or else of first. A missing end leaves its specs alone.

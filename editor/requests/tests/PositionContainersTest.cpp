@@ -37,7 +37,7 @@ TEST(PositionList, KeepsEachPositionOnceInOrder)
     EXPECT_EQ(list.Count(), 0);
 }
 
-DocumentContext* Part(int n) { return reinterpret_cast<DocumentContext*>(static_cast<std::uintptr_t>(0x2000 + 16 * n)); }
+PartContext* Part(int n) { return reinterpret_cast<PartContext*>(static_cast<std::uintptr_t>(0x2000 + 16 * n)); }
 
 TEST(MarkSpecList, NoteFindsCreatesAndOverwritesNonZeroFields)
 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
-#include "DocumentContext.h"
+#include "PartContext.h"
 #include "DocumentFile.h"
 #include "EngineRequest.h"
 #include "OptionSlots.h"
@@ -31,7 +31,7 @@ struct Ledger {
     MarkHandle nextMark = 1;
 };
 
-class FakePart : public DocumentContext {
+class FakePart : public PartContext {
 public:
     FakePart(Ledger& ledger, int index, int length) : ledger(ledger), index(index), length(length) {}
 
@@ -197,7 +197,7 @@ public:
         return true;
     }
     bool RangeProperties(PositionHandle, PositionHandle, OptionSlots&, TextDrawState*) override { return true; }
-    int MatchTags(DocumentContext& other) override { return static_cast<FakePart&>(other).tagMatch; }
+    int MatchTags(PartContext& other) override { return static_cast<FakePart&>(other).tagMatch; }
     void EnterTags(OptionSlots& properties, int bits) override { properties.SetSecond(0, 1000 + bits); }
     int IsEditableTo(PositionHandle, PositionHandle) override { return 1; }
 
@@ -283,7 +283,7 @@ public:
     {
         return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious);
     }
-    DocumentContext* LoadPart(CursorHandle cursor, TagProperties*) override
+    PartContext* LoadPart(CursorHandle cursor, TagProperties*) override
     {
         auto it = cursors.find(cursor);
         if (it == cursors.end() || it->second >= static_cast<int>(parts.size()))
@@ -291,9 +291,9 @@ public:
         ++loads;
         return parts[static_cast<size_t>(it->second)].get();
     }
-    void ReturnPart(CursorHandle, DocumentContext*) override { ++returns; }
-    bool DropPartIfEmpty(CursorHandle, DocumentContext*) override { return false; }
-    void SeekPart(CursorHandle cursor, DocumentContext* part) override
+    void ReturnPart(CursorHandle, PartContext*) override { ++returns; }
+    bool DropPartIfEmpty(CursorHandle, PartContext*) override { return false; }
+    void SeekPart(CursorHandle cursor, PartContext* part) override
     {
         cursors[cursor] = static_cast<FakePart*>(part)->index;
     }

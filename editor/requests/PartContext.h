@@ -1,4 +1,4 @@
-// DocumentContext: what the editing layer needs of one loaded part of a
+// PartContext: what the editing layer needs of one loaded part of a
 // document. The document model implements it; positions, anchors and marks
 // are handles into the part's own tables, and this layer only passes them
 // through. Every handle is the part's: 0 means none.
@@ -19,9 +19,9 @@ using AnchorHandle = std::uint32_t;
 using MarkHandle = std::uint32_t;
 using LayoutKey = DeviceKey;
 
-class DocumentContext {
+class PartContext {
 public:
-    virtual ~DocumentContext();
+    virtual ~PartContext();
 
     // A part that is going away during a restructure; positions re-anchor
     // elsewhere.
@@ -101,7 +101,7 @@ public:
     virtual bool RangeProperties(PositionHandle handle, PositionHandle other, OptionSlots& properties,
                                  TextDrawState* drawState) = 0;
     // Tag comparison of two parts: bit 0 all tags equal, bit 1 paragraph tags equal.
-    virtual int MatchTags(DocumentContext& other) = 0;
+    virtual int MatchTags(PartContext& other) = 0;
     // Enters this part's tags into a property record; bits are those of
     // MatchTags that held over the whole range.
     virtual void EnterTags(OptionSlots& properties, int bits) = 0;

@@ -1,0 +1,480 @@
+// Layout, line breaking and drawing of containers on a fixed-metrics device
+// (every character 10 wide, a blank 10 wide, ascent 8, descent 2).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AttrChain.h"
+#include "FixedMetricsDevice.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "SpaceNode.h"
+#include "WordNode.h"
+#include "WordText.h"
+
+namespace {
+
+// A leaf with the answers a line breaker asks of special characters: its
+// width, whether a break may follow it, and its break penalties. Drawing
+// paints its label.
+class BoxItem : public Element {
+public:
+    BoxItem(char16_t label, std::int32_t width, bool breakAfter, std::int16_t breakPenalty,
+            std::int16_t penaltyAfter = 0)
+        : Element(kKindSpecChar, 1),
+          label_(label),
+          width_(width),
+          breakAfter_(breakAfter),
+          breakPenalty_(breakPenalty),
+          penaltyAfter_(penaltyAfter) {}
+
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void*) override {
+        KeyedRecord* record = GetRecord(key);
+        if (!record->valid || style != Argument()) {
+            SetArgument(style);
+            record->SetExtent(Extent{8, 2, width_}, 1);
+            if (line != nullptr) {
+                line->useWidthB = 1;
+                line->widthB = 0;
+            }
+        } else if (line != nullptr) {
+            line->AddWidth(width_);
+        }
+        if (extent != nullptr) extent->Set(record->extent, 0, 0, 0);
+    }
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) override {
+        state->Facade()->DrawChars(state->Key(), state->Font(), origin, &label_, 1);
+        origin.x += width_;
+        room += skip - width_;
+        skip = 0;
+    }
+    bool IsSpaceOrDisplayKind(std::int32_t) const override { return breakAfter_; }
+    std::int16_t BreakPenalty() override { return breakPenalty_; }
+    std::int16_t PenaltyAfter() override { return penaltyAfter_; }
+
+private:
+    char16_t label_;
+    std::int32_t width_;
+    bool breakAfter_;
+    std::int16_t breakPenalty_;
+    std::int16_t penaltyAfter_;
+};
+
+// East Asian characters as the special characters answer for them: a break
+// may follow any of them except those of the no-break-after list (opening
+// brackets); none may precede those of the no-break-before list (closing
+// punctuation).
+bool NoBreakAfter(char16_t c) { return c == u'「' || c == u'（'; }
+bool NoBreakBefore(char16_t c) { return c == u'。' || c == u'、' || c == u'」' || c == u'）'; }
+
+std::unique_ptr<Element> MakeWord(const std::u16string& text) {
+    std::string ascii(text.begin(), text.end());
+    return std::make_unique<WordNode>(std::make_unique<WordText>(TextString(ascii.c_str())), 1);
+}
+
+// A paragraph from a compact text: letters form words, ' ' is a blank (a
+// break point), '~' an unbreakable blank, '\n' a forced line break, '%' a
+// box before which no break may be taken, other characters East Asian
+// characters. The end item closes it.
+std::unique_ptr<ListNode> MakeParagraph(const std::u16string& text) {
+    auto para = std::make_unique<ListNode>(kKindPara, 1);
+    std::u16string word;
+    auto add = [&](std::unique_ptr<Element> node) { para->InsertChild(node.release(), para->ChildCount() + 1, nullptr); };
+    auto flush = [&] {
+        if (!word.empty()) add(MakeWord(word));
+        word.clear();
+    };
+    for (char16_t c : text) {
+        if (c >= u'a' && c <= u'z') {
+            word += c;
+            continue;
+        }
+        flush();
+        switch (c) {
+        case u' ': add(std::make_unique<SpaceNode>(0, 1)); break;
+        case u'~': add(std::make_unique<SpaceNode>(2, 1)); break;
+        case u'\n': add(std::make_unique<SpaceNode>(40, 1)); break;
+        case u'%': add(std::make_unique<BoxItem>(u'%', 10, false, ListNode::kForbidBreakPenalty)); break;
+        default:
+            add(std::make_unique<BoxItem>(c, 10, !NoBreakAfter(c),
+                                          NoBreakBefore(c) ? ListNode::kForbidBreakPenalty : 0));
+            break;
+        }
+    }
+    flush();
+    add(std::make_unique<SpaceNode>(10, 1));
+    return para;
+}
+
+// One line as the document context asks for it.
+struct LineResult {
+    bool inside = false;
+    std::unique_ptr<AttrChain> end;
+    std::int16_t before = 0;
+    std::int16_t after = 0;
+    std::int32_t width = 0;
+};
+
+class ListNodeLayoutTest : public ::testing::Test {
+protected:
+    LineResult BreakLine(ListNode& root, AttrChain* start, std::int32_t lineWidth, std::int16_t afterBefore = 0) {
+        LineState line;
+        line.Init();
+        line.lineBase = lineWidth;
+        LineResult result;
+        AttrChain* end = nullptr;
+        result.after = afterBefore;
+        result.inside = root.FindLineEnd(device.Key(), &device.state, 1, &line, start, &end, &result.before,
+                                         &result.after, nullptr);
+        result.end.reset(end);
+        result.width = line.lineExtent.width;
+        return result;
+    }
+
+    // The text forms of the line ends of a whole paragraph.
+    std::vector<std::string> LineEnds(ListNode& root, std::int32_t lineWidth) {
+        std::vector<std::string> ends;
+        std::unique_ptr<AttrChain> start;
+        std::int16_t after = 0;
+        for (int guard = 0; guard < 50; ++guard) {
+            LineResult line = BreakLine(root, start.get(), lineWidth, after);
+            if (!line.inside || !line.end) {
+                ends.push_back("(none)");
+                break;
+            }
+            ends.push_back(line.end->ToText().c_str());
+            after = line.after;
+            if (line.end->Next() == nullptr && line.end->Index() >= root.ChildCount()) break;
+            start = std::move(line.end);
+        }
+        return ends;
+    }
+
+    FixedMetricsDevice device;
+};
+
+TEST_F(ListNodeLayoutTest, BreaksParagraphsAtTheExpectedPlaces) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::int32_t width;
+        std::vector<std::string> ends;
+    };
+    const Case cases[] = {
+        // aaa(30) blank(10) bbb(30) blank: the blank that overflows stays
+        // on the line, ccc goes to the next.
+        {"first fit", u"aaa bbb ccc", 75, {"PARA:4", "PARA:6"}},
+        {"everything fits", u"aaa bbb ccc", 200, {"PARA:6"}},
+        {"long word alone on its line", u"aaaaaaaaaa bb", 50, {"PARA:2", "PARA:4"}},
+        {"long word between short ones", u"aa bbbbbbbbbb cc", 50, {"PARA:2", "PARA:4", "PARA:6"}},
+        {"forced break", u"aa\nbb cc", 1000, {"PARA:2", "PARA:6"}},
+        {"forced break before the end item", u"aa bb\n", 1000, {"PARA:5"}},
+        {"two forced breaks", u"aa\n\nbb", 1000, {"PARA:2", "PARA:3", "PARA:5"}},
+        {"breakable blanks", u"aa bb cc", 45, {"PARA:2", "PARA:4", "PARA:6"}},
+        {"unbreakable blank keeps its words together", u"aa~bb cc", 45, {"PARA:4", "PARA:6"}},
+        {"no break before a forbidding item", u"aa %bb", 35, {"PARA:5"}},
+        {"break after the forbidding item's word", u"aa %bb cc", 35, {"PARA:5", "PARA:7"}},
+        // Every ideograph is a break point, but not before "。".
+        {"East Asian text", u"中文字。好", 35, {"PARA:2", "PARA:6"}},
+        // Not after "「", not before "」".
+        {"East Asian brackets", u"中中「文」", 35, {"PARA:2", "PARA:6"}},
+        {"East Asian text that fits", u"中文字。好", 100, {"PARA:6"}},
+    };
+    for (const Case& c : cases) {
+        auto para = MakeParagraph(c.text);
+        EXPECT_EQ(LineEnds(*para, c.width), c.ends) << c.name;
+        // Breaking again with the records laid out gives the same lines.
+        EXPECT_EQ(LineEnds(*para, c.width), c.ends) << c.name << " (again)";
+    }
+}
+
+TEST_F(ListNodeLayoutTest, ReportsTheForcingPenaltyOfTheBreak) {
+    auto para = MakeParagraph(u"aa\nbb");
+    LineResult first = BreakLine(*para, nullptr, 1000);
+    ASSERT_TRUE(first.inside);
+    EXPECT_EQ(first.after, ListNode::kForceBreakPenalty);
+    LineResult second = BreakLine(*para, first.end.get(), 1000, first.after);
+    ASSERT_TRUE(second.inside);
+    EXPECT_GT(second.after, -10000);
+}
+
+TEST_F(ListNodeLayoutTest, TrimModeDiscardsTheBlanksThatEndALine) {
+    for (const std::int32_t trim : {0, 3, 4}) {
+        FixedMetricsDevice local;
+        if (trim != 0) local.tags.ints[5659] = trim;
+        auto para = MakeParagraph(u"aa bb cc");
+        LineState line;
+        line.Init();
+        line.lineBase = 45;
+        AttrChain* end = nullptr;
+        std::int16_t before = 0, after = 0;
+        ASSERT_TRUE(para->FindLineEnd(local.Key(), &local.state, 1, &line, nullptr, &end, &before, &after, nullptr));
+        std::unique_ptr<AttrChain> owned(end);
+        EXPECT_EQ(owned->Index(), 2);
+        // The blank at the line end: no width in trim mode, its own width
+        // otherwise; the line is measured the same way.
+        const std::int32_t blank = trim != 0 ? 0 : 10;
+        EXPECT_EQ(para->ChildAt(2)->RecordValue(local.Key()), blank) << trim;
+        EXPECT_EQ(line.lineExtent.width, 20 + blank) << trim;
+    }
+}
+
+TEST_F(ListNodeLayoutTest, ABlankDiscardedAtALineEndCountsAgainWhenItMovesInside) {
+    device.tags.ints[5659] = 3;
+    auto para = MakeParagraph(u"aa bb cc");
+    (void)BreakLine(*para, nullptr, 45);
+    ASSERT_EQ(para->ChildAt(2)->RecordValue(device.Key()), 0);
+    LineResult wide = BreakLine(*para, nullptr, 1000);
+    ASSERT_TRUE(wide.end);
+    EXPECT_EQ(wide.end->Index(), 6);
+    EXPECT_EQ(para->ChildAt(2)->RecordValue(device.Key()), 10);
+    EXPECT_EQ(wide.width, 80);
+}
+
+TEST_F(ListNodeLayoutTest, ALineEndsInsideANestedRunAndGoesOnFromThere) {
+    // aa blank MATH[bb blank cc blank dd] blank ee
+    auto para = std::make_unique<ListNode>(kKindPara, 1);
+    auto math = std::make_unique<ListNode>(kKindMath, 0x0300);
+    for (const char16_t* w : {u"bb", u" ", u"cc", u" ", u"dd"}) {
+        std::unique_ptr<Element> item = w[0] == u' ' ? std::unique_ptr<Element>(std::make_unique<SpaceNode>(0, 1))
+                                                     : MakeWord(w);
+        math->InsertChild(item.release(), math->ChildCount() + 1, nullptr);
+    }
+    std::vector<std::unique_ptr<Element>> items;
+    items.push_back(MakeWord(u"aa"));
+    items.push_back(std::make_unique<SpaceNode>(0, 1));
+    items.push_back(std::move(math));
+    items.push_back(std::make_unique<SpaceNode>(0, 1));
+    items.push_back(MakeWord(u"ee"));
+    items.push_back(std::make_unique<SpaceNode>(10, 1));
+    for (auto& item : items) para->InsertChild(item.release(), para->ChildCount() + 1, nullptr);
+
+    EXPECT_EQ(LineEnds(*para, 65), (std::vector<std::string>{"PARA:3,MATH:2", "PARA:4", "PARA:6"}));
+}
+
+TEST_F(ListNodeLayoutTest, BadArgumentsAreRefused) {
+    auto para = MakeParagraph(u"aa bb");
+    std::int16_t before = 0, after = 0;
+    AttrChain* end = nullptr;
+    EXPECT_FALSE(para->FindLineEnd(device.Key(), &device.state, 1, nullptr, nullptr, &end, &before, &after, nullptr));
+    LineState line;
+    line.Init();
+    line.lineBase = 100;
+    EXPECT_FALSE(para->FindLineEnd(device.Key(), &device.state, 1, &line, nullptr, nullptr, &before, &after, nullptr));
+    // A start past the last child is taken as the end of the paragraph.
+    AttrChain past(para.get(), 99);
+    EXPECT_TRUE(para->FindLineEnd(device.Key(), &device.state, 1, &line, &past, &end, &before, &after, nullptr));
+    std::unique_ptr<AttrChain> owned(end);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->Index(), para->ChildCount());
+    // An empty container has no line to end.
+    ListNode empty(kKindList, 1);
+    end = nullptr;
+    EXPECT_FALSE(empty.FindLineEnd(device.Key(), &device.state, 1, &line, nullptr, &end, &before, &after, nullptr));
+    EXPECT_EQ(end, nullptr);
+}
+
+TEST_F(ListNodeLayoutTest, DrawsTheChildrenOfALineInOrder) {
+    struct Case {
+        const char* name;
+        std::int32_t skip;
+        std::int32_t room;
+        std::vector<std::u16string> texts;
+        std::vector<std::int32_t> xs;
+    };
+    // Line 2 of "aaaa bb cc" at width 55 is "bb cc" (bb at 0, blank, cc at 30).
+    const Case cases[] = {
+        {"whole line", 0, 1000, {u"bb", u"cc"}, {100, 130}},
+        {"first child passed over", 25, 1000, {u"cc"}, {130}},
+        {"room used up", 0, 15, {u"bb"}, {100}},
+    };
+    for (const Case& c : cases) {
+        FixedMetricsDevice local;
+        auto para = MakeParagraph(u"aaaa bb cc");
+        // Every line is laid out before one is drawn.
+        std::unique_ptr<AttrChain> start;
+        for (int n = 0; n < 2; ++n) {
+            LineState line;
+            line.Init();
+            line.lineBase = 55;
+            AttrChain* end = nullptr;
+            std::int16_t before = 0, after = 0;
+            ASSERT_TRUE(para->FindLineEnd(local.Key(), &local.state, 1, &line, n == 0 ? nullptr : start.get(),
+                                          &end, &before, &after, nullptr));
+            if (n == 0) start.reset(end); else delete end;
+        }
+        ASSERT_EQ(start->Index(), 2);
+        local.facade.calls.clear();
+
+        DrawPoint origin{100, 50};
+        std::int32_t skip = c.skip;
+        std::int32_t room = c.room;
+        para->Draw(&local.state, origin, start.get(), skip, room);
+        EXPECT_EQ(local.facade.DrawnTexts(), c.texts) << c.name;
+        std::vector<std::int32_t> xs;
+        for (const RecordedDraw& call : local.facade.calls) {
+            if (call.kind == RecordedDraw::kChars) {
+                xs.push_back(call.point.x);
+                EXPECT_EQ(call.point.y, 50) << c.name;
+            }
+        }
+        EXPECT_EQ(xs, c.xs) << c.name;
+    }
+}
+
+TEST_F(ListNodeLayoutTest, DrawingFromInsideAChildFinishesThatChildFirst) {
+    // aa LIST[bb cc] dd: from inside the list after bb.
+    auto para = std::make_unique<ListNode>(kKindPara, 1);
+    auto list = std::make_unique<ListNode>(kKindList, 1);
+    list->InsertChild(MakeWord(u"bb").release(), 1, nullptr);
+    list->InsertChild(MakeWord(u"cc").release(), 2, nullptr);
+    para->InsertChild(MakeWord(u"aa").release(), 1, nullptr);
+    para->InsertChild(list.release(), 2, nullptr);
+    para->InsertChild(MakeWord(u"dd").release(), 3, nullptr);
+    para->InsertChild(new SpaceNode(10, 1), 4, nullptr);
+    ASSERT_EQ(BreakLine(*para, nullptr, 1000).end->Index(), 4);
+    device.facade.calls.clear();
+
+    AttrChain start(para.get(), 2);
+    start.SetNext(new AttrChain(para->ChildAt(2), 1));
+    DrawPoint origin{0, 0};
+    std::int32_t skip = 0;
+    std::int32_t room = 1000;
+    para->Draw(&device.state, origin, &start, skip, room);
+    EXPECT_EQ(device.facade.DrawnTexts(), (std::vector<std::u16string>{u"cc", u"dd"}));
+    EXPECT_EQ(origin.x, 40);
+}
+
+TEST_F(ListNodeLayoutTest, AnEmptyPartDrawsItsBoxAndAdvances) {
+    ListNode part(kKindNum, 1);
+    ExtentRecord placed;
+    part.PlaceOnLine(device.Key(), &device.state, 0x0300, &placed, nullptr, nullptr);
+    EXPECT_EQ(placed.extent, (Extent{8, 2, 10}));
+
+    DrawPoint origin{100, 50};
+    std::int32_t skip = 0;
+    std::int32_t room = 1000;
+    part.Draw(&device.state, origin, nullptr, skip, room);
+    ASSERT_EQ(device.facade.calls.size(), 1u);
+    const RecordedDraw& box = device.facade.calls[0];
+    EXPECT_EQ(box.kind, RecordedDraw::kBox);
+    EXPECT_EQ(box.point, (DrawPoint{100, 50}));
+    EXPECT_EQ(box.extent.width, 10);
+    EXPECT_EQ(box.extent.height, 8);
+    EXPECT_EQ(origin.x, 110);
+    EXPECT_EQ(room, 990);
+}
+
+TEST_F(ListNodeLayoutTest, PlacingAListMeasuresItsChildrenOnceForTheStyle) {
+    auto list = std::make_unique<ListNode>(kKindList, 1);
+    list->InsertChild(MakeWord(u"aa").release(), 1, nullptr);
+    list->InsertChild(new SpaceNode(0, 1), 2, nullptr);
+    list->InsertChild(MakeWord(u"bbb").release(), 3, nullptr);
+    ExtentRecord placed;
+    list->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
+    EXPECT_EQ(placed.extent, (Extent{8, 2, 60}));
+    EXPECT_TRUE(list->TestRecordTree(device.Key(), true));
+
+    // A reused record is added to the line as a width only.
+    LineState line;
+    line.Init();
+    list->SetKind(kKindGroup);
+    list->PlaceOnLine(device.Key(), &device.state, 1, &placed, &line, nullptr);
+    EXPECT_EQ(line.widthA, 60);
+
+    // After a change the children are measured again.
+    static_cast<WordNode*>(list->ChildAt(3))->Chars()->DeleteStops(0, 1);
+    list->ChildAt(3)->SetRecordValueTree(0, 0, false);
+    list->SetRecordValueTree(0, 0, false);
+    list->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
+    EXPECT_EQ(placed.extent.width, 50);
+}
+
+TEST_F(ListNodeLayoutTest, ExtentsWithSkips) {
+    ListNode list(kKindList, 1);
+    KeyedRecord* record = list.GetRecord(device.Key());
+    record->SetExtent(Extent{8, 2, 30}, 1);
+    record->SetValue1(7);   // leftSkipWidth
+    record->SetValue2(12);  // rightMeasure
+    record->SetValue3(-4);  // rightBase
+
+    Extent extent;
+    list.GetExtent(extent, device.Key());
+    EXPECT_EQ(extent, (Extent{8, 2, 30})) << "no skips: the stored extent";
+
+    TexGlue skip(kUnitPt, 5 * 65536);
+    list.SetLeftSkip(&skip);
+    list.SetRightSkip(&skip);
+    list.GetExtent(extent, device.Key());
+    EXPECT_EQ(extent, (Extent{8, 16, 37}));
+    EXPECT_EQ(list.RecordValue(device.Key()), 37);
+    list.ContentExtent(extent, device.Key());
+    EXPECT_EQ(extent, (Extent{8, 2, 30}));
+
+    ListNode unmeasured(kKindList, 1);
+    unmeasured.GetExtent(extent, device.Key());
+    EXPECT_EQ(extent, Extent{});
+    EXPECT_EQ(unmeasured.RecordValue(device.Key()), 0);
+}
+
+TEST_F(ListNodeLayoutTest, RecordValueOfRunsSumsTheChildrenUpToTheCap) {
+    for (const std::int32_t kind : {kKindMath, kKindTagdRun}) {
+        ListNode run(kind, 0x0300);
+        for (int i = 0; i < 3; ++i) {
+            auto item = std::make_unique<BoxItem>(u'x', 600000000, false, 0);
+            item->GetRecord(device.Key())->SetExtent(Extent{0, 0, 600000000}, 1);
+            run.InsertChild(item.release(), i + 1, nullptr);
+        }
+        // 600000000 is below 2^30, 1200000000 above: the third is not added.
+        EXPECT_EQ(run.RecordValue(device.Key()), 1200000000) << kind;
+    }
+}
+
+TEST_F(ListNodeLayoutTest, RangeExtentNeedsValidRecords) {
+    auto para = MakeParagraph(u"aa bb cc");
+    (void)BreakLine(*para, nullptr, 1000);
+    AttrChain from(para.get(), 1);
+    AttrChain to(para.get(), 3);
+    Extent extent;
+    ASSERT_TRUE(para->RangeExtent(device.Key(), &from, &to, extent));
+    EXPECT_EQ(extent, (Extent{8, 2, 30}));
+
+    para->ChildAt(3)->SetRecordValueTree(0, 0, false);
+    Extent untouched{1, 1, 1};
+    EXPECT_FALSE(para->RangeExtent(device.Key(), &from, &to, untouched));
+    EXPECT_EQ(untouched, (Extent{1, 1, 1}));
+}
+
+TEST_F(ListNodeLayoutTest, TheLeftSkipBecomesStretchableUnlessTheLineKeepsIt) {
+    struct Case {
+        const char* name;
+        std::uint8_t markA;
+        std::uint8_t breakMark;
+        std::int32_t property;  // 5659, 0 for none
+        bool stretchable;
+    };
+    const Case cases[] = {
+        {"plain line", 0, 0, 0, true},
+        {"marked line keeps it", 1, 0, 0, false},
+        {"value 2 cancels the mark", 1, 0, 2, true},
+        {"justified paragraph keeps it", 0, 1, 4, false},
+        {"4 outside a paragraph walk", 0, 0, 4, true},
+    };
+    for (const Case& c : cases) {
+        FixedMetricsDevice local;
+        if (c.property != 0) local.tags.ints[5659] = c.property;
+        LineState line;
+        line.Init();
+        line.markA = c.markA;
+        line.breakMark = c.breakMark;
+        ListNode para(kKindPara, 1);
+        EXPECT_EQ(para.StartsWithPlainSkip(&line, &local.state, nullptr), c.stretchable) << c.name;
+        EXPECT_EQ(line.glueA->Stretch().FilOrder(), c.stretchable ? 1 : 0) << c.name;
+    }
+}
+
+}  // namespace
