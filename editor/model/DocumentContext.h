@@ -150,7 +150,20 @@ public:
     // otherwise.
     AttrChain* CaretPosition(int caret) const;
 
+    // ---- Carets and line marks ----
+    // (end of carets and line marks)
+
+    // ---- Editing requests ----
+    // (end of editing requests)
+
+    // ---- Undo, saved marks and paste lists ----
+    // (end of undo, saved marks and paste lists)
+
 private:
+    // ---- Private helpers of carets and line marks ----
+    // ---- Private helpers of editing requests ----
+    // ---- Private helpers of undo, saved marks and paste lists ----
+
     bool RootIsEmpty() const { return !root_ || root_->IsEmpty(); }
     bool ParagraphTagHasFlags(std::int32_t mask) const;
     bool ParagraphTagIsDefaultBody() const;
