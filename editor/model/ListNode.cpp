@@ -388,6 +388,21 @@ Element* ListNode::PeekChild(int index) const {
     return cell ? cell->node : nullptr;
 }
 
+void ListNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+    SetRecordValue(key, valid);
+    if (!deep) return;
+    const int limit = RecordTreePartLimit();
+    if (limit == 0) return;
+    int index = 1;
+    for (ChildCell* cell = head_; cell != nullptr && (limit < 0 || index <= limit); cell = cell->next, ++index) {
+        if (cell->node == nullptr) {
+            if (limit < 0) return;  // an empty cell ends an open-ended walk
+            continue;
+        }
+        cell->node->SetRecordValueTree(key, valid, true);
+    }
+}
+
 bool ListNode::IsValidIndex(int index) const {
     if (head_ == nullptr) return index == 0 && kind_ < kKindGroup;
     const auto count = static_cast<std::int64_t>(count_);

@@ -168,6 +168,10 @@ public:
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     bool IsValidIndex(int index) const override;
     int LeafCount() const override;
+    // Walks the child chain itself: stepping by index costs a walk from the
+    // head for every child, which made invalidating a long paragraph
+    // quadratic.
+    void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
 
     // ---- Positions and ranges ----
     // A position inside a child (one with a sub-position) hands the request
