@@ -11,6 +11,10 @@
 #include "Element.h"
 #include "HandleTable.h"
 
+// The records that carry carets through an edit (SavedMarks.h).
+class SavedMark;
+class SavedMarkList;
+
 class CaretRecord {
 public:
     // Flag bits.
@@ -98,4 +102,44 @@ public:
     // A copy with the position cloned (none stays none) and the same flags.
     void CloneItem(void* item) override;
     void DeleteItem(void* item) override;
+};
+
+// The damage record that a selection change fills for the view: two
+// rectangle slots, each with a mode and two corners; each slot keeps only
+// its first write. The view that owns it decides what the modes mean.
+class DamageRects {
+public:
+    struct Slot {
+        std::uint16_t mode = 0;
+        DrawPoint topLeft;
+        DrawPoint bottomRight;
+        bool filled = false;
+    };
+
+    void SetFirst(std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) {
+        Fill(first_, mode, topLeft, bottomRight);
+    }
+    // True when the slot was still free.
+    bool SetSecond(std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) {
+        return Fill(second_, mode, topLeft, bottomRight);
+    }
+    // The slot's contents; true when it was filled.
+    bool GetFirst(Slot& out) const {
+        out = first_;
+        return first_.filled;
+    }
+    bool GetSecond(Slot& out) const {
+        out = second_;
+        return second_.filled;
+    }
+
+private:
+    static bool Fill(Slot& slot, std::uint16_t mode, DrawPoint topLeft, DrawPoint bottomRight) {
+        if (slot.filled) return false;
+        slot = Slot{mode, topLeft, bottomRight, true};
+        return true;
+    }
+
+    Slot first_;
+    Slot second_;
 };

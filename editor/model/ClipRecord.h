@@ -7,7 +7,10 @@
 #include <memory>
 
 class AttrChain;
+class DocumentContext;
 class Element;
+class TagProperties;
+class TextString;
 struct TagRef;
 
 class ClipRecord {
@@ -34,6 +37,19 @@ public:
     // kind, list, start and end taken over as they are; the caller then
     // clears other with Clear(false).
     void CopyFrom(const ClipRecord& other);
+
+    // The text form: "TAG:" (kind 5) or "LST:", the payload (the tag's name
+    // or the list's storage text) behind its length, then the start and the
+    // end position texts behind theirs. A record whose payload or position
+    // text does not fit a length field writes nothing (empty text).
+    TextString WriteText() const;
+    // Reads a text of that form into this record (cleared first, kind 0):
+    // the list as a LIST read from the payload, the tag by its name, the
+    // positions resolved on root. False for another prefix, a field that is
+    // cut short or malformed, text left over behind the end position, an
+    // unreadable list, an unknown tag name or a position that does not
+    // resolve; the record is then empty.
+    bool ReadText(const TextString& text, DocumentContext* context, TagProperties* tagProperties, Element* root);
 
     Element* list = nullptr;
     TagRef* tag = nullptr;

@@ -294,6 +294,8 @@ struct PositionRequestBlock {
     EngineRequest* request = nullptr;
     TextDrawState* drawState = nullptr;
     std::int32_t value = 0;
+    // The caret's point relative to its line, when the caller knows it.
+    DrawPoint origin;
 };
 
 // The record that MarkRange walks with.

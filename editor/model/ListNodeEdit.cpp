@@ -70,18 +70,6 @@ constexpr int kPathSearchDepth = 4;
 
 ListNode::PartStructureMaker gPartStructureMaker = nullptr;
 
-// Every level of the position passes: no mathematics node, nothing inserted
-// whole, no frame or geometric space.
-bool PathIsPlainText(const AttrChain* position) {
-    for (const AttrChain* level = position; level != nullptr; level = level->Next()) {
-        const Element* node = level->Node();
-        if (node == nullptr) continue;
-        if (node->IsMathKind() || node->InsertsWhole()) return false;
-        if (node->Kind() == kKindFrame || node->Kind() == kKindGeoSpace) return false;
-    }
-    return true;
-}
-
 bool SameTag(const TagRef* a, const TagRef* b) { return a != nullptr && b != nullptr && TagEquals(*a, *b); }
 
 // The typing state of a request as the node factory keeps it: the flags

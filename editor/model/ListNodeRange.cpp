@@ -45,19 +45,6 @@ std::int32_t DisplayAlertFor(const Element& container) {
     return container.Kind() == kKindDisplayed ? kAlertDisplayNotHere : kAlertNotHere;
 }
 
-// Every level of the position is plain text: no mathematics node, nothing
-// inserted whole, no frame.
-bool PathIsPlainText(const AttrChain* position) {
-    for (const AttrChain* level = position; level; level = level->Next()) {
-        const Element* node = level->Node();
-        if (!node) continue;
-        if (node->IsMathKind() || node->InsertsWhole() || node->Kind() == kKindFrame ||
-            node->Kind() == kKindGeoSpace)
-            return false;
-    }
-    return true;
-}
-
 // The first mathematics node on the position's path, from the top.
 const Element* FirstMathOnPath(const AttrChain* position) {
     for (const AttrChain* level = position; level; level = level->Next()) {

@@ -955,6 +955,16 @@ int PlaceNewNode(Element* node, Element* container, std::uint16_t style, Documen
     return 1;
 }
 
+bool PathIsPlainText(const AttrChain* position) {
+    for (const AttrChain* level = position; level != nullptr; level = level->Next()) {
+        const Element* node = level->Node();
+        if (node == nullptr) continue;
+        if (node->IsMathKind() || node->InsertsWhole()) return false;
+        if (node->Kind() == kKindFrame || node->Kind() == kKindGeoSpace) return false;
+    }
+    return true;
+}
+
 void RefreshTagState(Element* first, Element* last, Element* container, TagState& tagState, std::uint32_t& flags) {
     std::uint32_t f = flags;
     auto sameTag = [](const TagRef* a, const TagRef* b) {

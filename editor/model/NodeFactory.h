@@ -234,6 +234,10 @@ bool IsSpecialSpaceType(std::int32_t type);
 int PlaceNewNode(Element* node, Element* container, std::uint16_t style, DocumentContext* context,
                  std::int32_t& inOutKind, Element** outNode, TagState& tagState, bool keepMode);
 
+// Every level of the position is plain text: no mathematics node, no node
+// inserted whole, no FRAME or GEOSPACE on the path.
+bool PathIsPlainText(const AttrChain* position);
+
 // Recomputes the tag state between two nodes; flags is the caller's word,
 // read and written back.
 void RefreshTagState(Element* first, Element* last, Element* container, TagState& tagState,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "EditContext.h"
 #include "EngineRequest.h"
 
 class SearchCounters {
@@ -50,6 +51,32 @@ public:
 // the node operations see only its counters.
 class FindState : public SearchCounters {
 public:
+    // Phases of a find-and-replace step.
+    static constexpr std::int32_t kPhaseFind = 1;
+    static constexpr std::int32_t kPhaseReplace = 2;
+    static constexpr std::int32_t kPhaseReplaceAll = 3;
+    // The option bit that searches backwards.
+    static constexpr std::uint32_t kOptionBackwards = 4;
+
     FindState() = default;
     ~FindState() override;
+
+    // What the paragraph's find-and-replace step reads and leaves (the
+    // counters above are what the node operations see).
+    std::int32_t phase = kPhaseFind;
+    // 1: the search first steps one character from the start; 2 (with
+    // the flag): it starts at the far end of the selection.
+    std::int32_t findMode = 0;
+    // The comparison and merging of the paragraph's tags with the
+    // pattern's and the replacement's.
+    MergeState tagMatch;
+    // Set once this occurrence's tags and content were replaced; 2: the
+    // selection collapses behind the replacement.
+    std::int32_t replaceDone = 0;
+    // 1 to 3 content, 4 and 6 a tag or mathematics, 5 remove tags.
+    std::int32_t replaceKind = 0;
+    std::uint32_t options = 0;
+    std::uint8_t flag = 0;
+    // Whether the last find found something.
+    std::uint8_t found = 0;
 };

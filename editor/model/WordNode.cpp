@@ -311,6 +311,14 @@ std::uint16_t WordNode::ApplyRequestAt(EngineRequest& request, int where, AttrCh
         if (length < 2) return 0;
         const int removed = request.Code() == kReqDeleteForward ? u : u - 1;
         if (removed < 0 || removed >= length) return 0;
+        // A caller that collects deleted material (for undo) passes its list
+        // in the out slot: the character goes in front of it as a word.
+        if (outPosition != nullptr) {
+            if (Element* list = *ListNode::ListInSlot(outPosition)) {
+                auto piece = std::make_unique<WordNode>(*chars_, removed, removed, Argument());
+                if (list->InsertChild(piece.get(), 1, context)) piece.release();
+            }
+        }
         chars_->DeleteStops(removed, 1);
         changed();
         if (removed == 0) return kHandled | kCaretBefore;

@@ -7,6 +7,7 @@
 #include "ByteBuffer.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
+#include "ListNode.h"
 #include "WordNode.h"
 #include "WordText.h"
 
@@ -55,6 +56,20 @@ TEST(WordNode, DeletingOneCharacterAnswersWhereTheCaretGoes) {
         EXPECT_EQ(Text(*word), c.left);
         EXPECT_EQ(position.Index(), c.newIndex);
     }
+    // A caller collecting deleted material gets each character in front of
+    // its list, as a word of its own.
+    auto word = MakeWord("abc");
+    ListNode removed(27, 1);
+    Element* list = &removed;
+    for (int code : {8, 6}) {  // "b" backwards from 2, then "c" forwards from 1
+        EngineRequest request(code, nullptr);
+        AttrChain position(word.get(), code == 8 ? 2 : 1);
+        EXPECT_NE(Apply(*word, request, 3, &position, 1, ListNode::SlotForList(&list)), 0);
+    }
+    EXPECT_EQ(Text(*word), "a");
+    ASSERT_EQ(removed.ChildCount(), 2);
+    EXPECT_EQ(Text(*static_cast<WordNode*>(removed.ChildAt(1))), "c");
+    EXPECT_EQ(Text(*static_cast<WordNode*>(removed.ChildAt(2))), "b");
     // A word of one character is left to the parent.
     auto single = MakeWord("a");
     EngineRequest request(8, nullptr);
