@@ -592,6 +592,49 @@ Value* FindValue(Node* node, const char* name) {
     return it == node->values.end() ? nullptr : &it->second;
 }
 
+// Copies a value's data for the caller: with no buffer only its size; a
+// buffer too small gets nothing and the size needed.
+ErrorCode DeliverData(const Value& v, std::uint8_t* data, std::uint32_t* size) {
+    const auto needed = static_cast<std::uint32_t>(v.data.size());
+    if (!size) return ERROR_SUCCESS;
+    if (data && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (data && needed) std::memcpy(data, v.data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+// Runs a read of an open key's node against the current file.
+template <class Read>
+ErrorCode ReadKey(HKEY key, Read&& read) {
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[key->hive];
+    Sync(hive, key->hive);
+    Node* node = NodeOf(key);
+    if (!node) return ERROR_KEY_DELETED;
+    return read(*node);
+}
+
+// Runs a change of one hive under the writers' lock: change(hive, changed)
+// checks, changes the tree and sets changed; a change is saved at once, and
+// a failed save drops it (the tree is read again at the next call).
+template <class Change>
+ErrorCode ChangeHive(int index, Change&& change) {
+    std::lock_guard guard(gMutex);
+    Hive& hive = gHives[index];
+    HiveLock lock(hive, index);
+    if (const ErrorCode e = Sync(hive, index); e != ERROR_SUCCESS) return e;
+    bool changed = false;
+    if (const ErrorCode e = change(hive, changed); e != ERROR_SUCCESS || !changed) return e;
+    if (const ErrorCode e = Save(hive, index); e != ERROR_SUCCESS) {
+        hive.everLoaded = false;
+        return e;
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 HKEY RegRootLocalMachine() { return &gRootMachine; }
@@ -634,24 +677,18 @@ ErrorCode RegCreateKeyEx(HKEY parent, const char* subkey, std::uint32_t, std::ui
     if (!parent) return ERROR_INVALID_HANDLE;
     std::vector<std::string> path;
     if (!JoinPath(parent, subkey, path)) return ERROR_INVALID_NAME;
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[parent->hive];
-    HiveLock lock(hive, parent->hive);
-    if (const ErrorCode e = Sync(hive, parent->hive); e != ERROR_SUCCESS) return e;
-    if (!IsRootObject(parent) && !FindNode(hive.root.get(), parent->path, parent->path.size())) {
-        return ERROR_KEY_DELETED;
-    }
     bool created = false;
-    if (!FindNode(hive.root.get(), path, path.size())) {
-        if (!HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
-        MakeNode(hive.root.get(), path, &created);
-        if (const ErrorCode e = Save(hive, parent->hive); e != ERROR_SUCCESS) {
-            hive.everLoaded = false;  // drop the unsaved change at the next call
-            return e;
+    const ErrorCode e = ChangeHive(parent->hive, [&](Hive& hive, bool& changed) {
+        if (!IsRootObject(parent) && !FindNode(hive.root.get(), parent->path, parent->path.size())) {
+            return ERROR_KEY_DELETED;
         }
-    } else if ((access & kWriteRights) && !HiveWritable(hive, parent->hive)) {
-        return ERROR_ACCESS_DENIED;
-    }
+        const bool exists = FindNode(hive.root.get(), path, path.size()) != nullptr;
+        if ((!exists || (access & kWriteRights)) && !HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
+        if (!exists) MakeNode(hive.root.get(), path, &created);
+        changed = created;
+        return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return e;
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = new RegKeyObject{parent->hive, std::move(path), access, false};
     return ERROR_SUCCESS;
@@ -666,27 +703,12 @@ ErrorCode RegCloseKey(HKEY key) {
 ErrorCode RegQueryValueEx(HKEY key, const char* name, std::uint32_t* type, std::uint8_t* data, std::uint32_t* size) {
     if (!key) return ERROR_INVALID_HANDLE;
     if (data && !size) return ERROR_INVALID_PARAMETER;
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[key->hive];
-    Sync(hive, key->hive);
-    Node* node = NodeOf(key);
-    if (!node) return ERROR_KEY_DELETED;
-    const Value* v = FindValue(node, name);
-    if (!v) return ERROR_FILE_NOT_FOUND;
-    if (type) *type = v->type;
-    const auto needed = static_cast<std::uint32_t>(v->data.size());
-    if (!size) return ERROR_SUCCESS;
-    if (!data) {
-        *size = needed;
-        return ERROR_SUCCESS;
-    }
-    if (*size < needed) {
-        *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (needed) std::memcpy(data, v->data.data(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+    return ReadKey(key, [&](Node& node) {
+        const Value* v = FindValue(&node, name);
+        if (!v) return ERROR_FILE_NOT_FOUND;
+        if (type) *type = v->type;
+        return DeliverData(*v, data, size);
+    });
 }
 
 ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const std::uint8_t* data, std::uint32_t size) {
@@ -697,42 +719,32 @@ ErrorCode RegSetValueEx(HKEY key, const char* name, std::uint32_t type, const st
         return ERROR_INVALID_PARAMETER;
     }
     if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive);
-    if (const ErrorCode e = Sync(hive, key->hive); e != ERROR_SUCCESS) return e;
-    Node* node = NodeOf(key);
-    if (!node) return ERROR_KEY_DELETED;
-    if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
-    Value& v = node->values[valueName];
-    v.name = valueName;
-    v.type = type;
-    v.data.assign(data, data + size);
-    if (const ErrorCode e = Save(hive, key->hive); e != ERROR_SUCCESS) {
-        hive.everLoaded = false;
-        return e;
-    }
-    return ERROR_SUCCESS;
+    return ChangeHive(key->hive, [&](Hive& hive, bool& changed) {
+        Node* node = NodeOf(key);
+        if (!node) return ERROR_KEY_DELETED;
+        if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
+        Value& v = node->values[valueName];
+        v.name = valueName;
+        v.type = type;
+        v.data.assign(data, data + size);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
 }
 
 ErrorCode RegDeleteValue(HKEY key, const char* name) {
     if (!key) return ERROR_INVALID_HANDLE;
     if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[key->hive];
-    HiveLock lock(hive, key->hive);
-    if (const ErrorCode e = Sync(hive, key->hive); e != ERROR_SUCCESS) return e;
-    Node* node = NodeOf(key);
-    if (!node) return ERROR_KEY_DELETED;
-    auto it = node->values.find(name ? name : "");
-    if (it == node->values.end()) return ERROR_FILE_NOT_FOUND;
-    if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
-    node->values.erase(it);
-    if (const ErrorCode e = Save(hive, key->hive); e != ERROR_SUCCESS) {
-        hive.everLoaded = false;
-        return e;
-    }
-    return ERROR_SUCCESS;
+    return ChangeHive(key->hive, [&](Hive& hive, bool& changed) {
+        Node* node = NodeOf(key);
+        if (!node) return ERROR_KEY_DELETED;
+        auto it = node->values.find(name ? name : "");
+        if (it == node->values.end()) return ERROR_FILE_NOT_FOUND;
+        if (!HiveWritable(hive, key->hive)) return ERROR_ACCESS_DENIED;
+        node->values.erase(it);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
 }
 
 ErrorCode RegDeleteKey(HKEY parent, const char* subkey) {
@@ -740,69 +752,49 @@ ErrorCode RegDeleteKey(HKEY parent, const char* subkey) {
     std::vector<std::string> path;
     if (!JoinPath(parent, subkey, path)) return ERROR_FILE_NOT_FOUND;
     if (path.empty()) return ERROR_ACCESS_DENIED;  // a hive root cannot go
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[parent->hive];
-    HiveLock lock(hive, parent->hive);
-    if (const ErrorCode e = Sync(hive, parent->hive); e != ERROR_SUCCESS) return e;
-    Node* above = FindNode(hive.root.get(), path, path.size() - 1);
-    if (!above) return ERROR_FILE_NOT_FOUND;
-    auto it = above->subkeys.find(path.back());
-    if (it == above->subkeys.end()) return ERROR_FILE_NOT_FOUND;
-    if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    if (!HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
-    above->subkeys.erase(it);
-    if (const ErrorCode e = Save(hive, parent->hive); e != ERROR_SUCCESS) {
-        hive.everLoaded = false;
-        return e;
-    }
-    return ERROR_SUCCESS;
+    return ChangeHive(parent->hive, [&](Hive& hive, bool& changed) {
+        Node* above = FindNode(hive.root.get(), path, path.size() - 1);
+        if (!above) return ERROR_FILE_NOT_FOUND;
+        auto it = above->subkeys.find(path.back());
+        if (it == above->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+        if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
+        if (!HiveWritable(hive, parent->hive)) return ERROR_ACCESS_DENIED;
+        above->subkeys.erase(it);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
 }
 
 ErrorCode RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength) {
     if (!key) return ERROR_INVALID_HANDLE;
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[key->hive];
-    Sync(hive, key->hive);
-    Node* node = NodeOf(key);
-    if (!node) return ERROR_KEY_DELETED;
-    if (index >= node->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = node->subkeys.begin();
-    std::advance(it, index);
-    const std::string& text = it->second->name;
-    if (text.size() + 1 > *nameLength) return ERROR_MORE_DATA;
-    std::memcpy(name, text.c_str(), text.size() + 1);
-    *nameLength = static_cast<std::uint32_t>(text.size());
-    return ERROR_SUCCESS;
+    return ReadKey(key, [&](Node& node) {
+        if (index >= node.subkeys.size()) return ERROR_NO_MORE_ITEMS;
+        auto it = node.subkeys.begin();
+        std::advance(it, index);
+        const std::string& text = it->second->name;
+        if (text.size() + 1 > *nameLength) return ERROR_MORE_DATA;
+        std::memcpy(name, text.c_str(), text.size() + 1);
+        *nameLength = static_cast<std::uint32_t>(text.size());
+        return ERROR_SUCCESS;
+    });
 }
 
 ErrorCode RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* nameLength, std::uint32_t* type,
                        std::uint8_t* data, std::uint32_t* dataSize) {
     if (!key) return ERROR_INVALID_HANDLE;
     if (!name || !nameLength || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-    std::lock_guard guard(gMutex);
-    Hive& hive = gHives[key->hive];
-    Sync(hive, key->hive);
-    Node* node = NodeOf(key);
-    if (!node) return ERROR_KEY_DELETED;
-    if (index >= node->values.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = node->values.begin();
-    std::advance(it, index);
-    const Value& v = it->second;
-    if (v.name.size() + 1 > *nameLength) return ERROR_MORE_DATA;
-    std::memcpy(name, v.name.c_str(), v.name.size() + 1);
-    *nameLength = static_cast<std::uint32_t>(v.name.size());
-    if (type) *type = v.type;
-    const auto needed = static_cast<std::uint32_t>(v.data.size());
-    if (dataSize) {
-        if (data && *dataSize < needed) {
-            *dataSize = needed;
-            return ERROR_MORE_DATA;
-        }
-        if (data && needed) std::memcpy(data, v.data.data(), needed);
-        *dataSize = needed;
-    }
-    return ERROR_SUCCESS;
+    return ReadKey(key, [&](Node& node) {
+        if (index >= node.values.size()) return ERROR_NO_MORE_ITEMS;
+        auto it = node.values.begin();
+        std::advance(it, index);
+        const Value& v = it->second;
+        if (v.name.size() + 1 > *nameLength) return ERROR_MORE_DATA;
+        std::memcpy(name, v.name.c_str(), v.name.size() + 1);
+        *nameLength = static_cast<std::uint32_t>(v.name.size());
+        if (type) *type = v.type;
+        return DeliverData(v, data, dataSize);
+    });
 }
 
 }  // namespace lwp
