@@ -9,53 +9,26 @@
 #include <memory>
 #include <string>
 
-#include "../editor/model/tests/FixedMetricsDevice.h"
-#include "AttrChain.h"
-#include "LineLayout.h"
 #include "ListNode.h"
+#include "ParagraphBenchSupport.h"
 #include "SpaceNode.h"
 #include "WordNode.h"
 #include "WordText.h"
 
-namespace {
+using namespace paragraph_bench;
 
-constexpr std::int32_t kLineWidth = 600;
+namespace {
 
 std::unique_ptr<ListNode> MakeParagraph(int words) {
     auto para = std::make_unique<ListNode>(kKindPara, 1);
-    unsigned seed = 4711;
+    WordSource source;
     for (int i = 0; i < words; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const int length = 3 + static_cast<int>((seed >> 16) % 8);
-        std::string text;
-        for (int k = 0; k < length; ++k) text += static_cast<char>('a' + (seed >> (k + 3)) % 26);
-        para->InsertChild(new WordNode(std::make_unique<WordText>(TextString(text.c_str())), 1),
+        para->InsertChild(new WordNode(std::make_unique<WordText>(TextString(source.Next().c_str())), 1),
                           para->ChildCount() + 1, nullptr);
         para->InsertChild(new SpaceNode(0, 1), para->ChildCount() + 1, nullptr);
     }
     para->InsertChild(new SpaceNode(10, 1), para->ChildCount() + 1, nullptr);
     return para;
-}
-
-// Breaks the whole paragraph; the number of lines.
-int BreakAll(ListNode& para, FixedMetricsDevice& device) {
-    std::unique_ptr<AttrChain> start;
-    std::int16_t after = 0;
-    int lines = 0;
-    while (true) {
-        LineState line;
-        line.Init();
-        line.lineBase = kLineWidth;
-        AttrChain* end = nullptr;
-        std::int16_t before = 0;
-        const bool inside =
-            para.FindLineEnd(device.Key(), &device.state, 1, &line, start.get(), &end, &before, &after, nullptr);
-        ++lines;
-        std::unique_ptr<AttrChain> owned(end);
-        if (!inside || !owned || owned->Index() >= para.ChildCount()) break;
-        start = std::move(owned);
-    }
-    return lines;
 }
 
 void BM_Rebreak(benchmark::State& state) {

@@ -8,54 +8,31 @@
 #include <memory>
 #include <string>
 
-#include "../editor/model/tests/FixedMetricsDevice.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
 #include "EngineRequest.h"
-#include "LineLayout.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
+#include "ParagraphBenchSupport.h"
 #include "SpaceNode.h"
+
+using namespace paragraph_bench;
 
 namespace {
 
-constexpr std::int32_t kLineWidth = 600;
 constexpr std::int32_t kTyping = 11;
 constexpr int kKeystrokes = 10000;
 
 // The stored text of a paragraph of words of 3 to 10 letters.
 std::string ParagraphText(int words) {
     std::string text;
-    unsigned seed = 4711;
+    WordSource source;
     for (int i = 0; i < words; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const int length = 3 + static_cast<int>((seed >> 16) % 8);
         if (i > 0) text += ' ';
-        for (int k = 0; k < length; ++k) text += static_cast<char>('a' + (seed >> (k + 3)) % 26);
+        text += source.Next();
     }
     return text;
-}
-
-// Breaks the whole paragraph; the number of lines.
-int BreakAll(ListNode& para, FixedMetricsDevice& device) {
-    std::unique_ptr<AttrChain> start;
-    std::int16_t after = 0;
-    int lines = 0;
-    while (true) {
-        LineState line;
-        line.Init();
-        line.lineBase = kLineWidth;
-        AttrChain* end = nullptr;
-        std::int16_t before = 0;
-        const bool inside =
-            para.FindLineEnd(device.Key(), &device.state, 1, &line, start.get(), &end, &before, &after, nullptr);
-        ++lines;
-        std::unique_ptr<AttrChain> owned(end);
-        if (!inside || !owned || owned->Index() >= para.ChildCount()) break;
-        start = std::move(owned);
-    }
-    return lines;
 }
 
 void BM_TypeAndRebreak(benchmark::State& state) {

@@ -35,6 +35,21 @@ const char* ResultText(int code)
     return "Unknown error";
 }
 
+// One value's line of a registry file: the entry made from the arguments,
+// in the file's text form, copied to the caller's buffer.
+int EntryFileLine(char* buffer, uint32_t* length, const char* keyPath, bool underProduct, int rootIndex,
+                  const char* valueName, const void* data, uint32_t dataLength, int kind, bool unescape)
+{
+    RegistryEntry entry;
+    if (const int rc =
+            BuildEntry(entry, keyPath, underProduct, rootIndex, valueName, data, dataLength, kind, unescape);
+        rc != LWX_OK)
+        return rc;
+    std::string text;
+    if (const int rc = FormatFileText(entry, text); rc != LWX_OK) return rc;
+    return CopyToCallerBuffer(text, buffer, length);
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,27 +72,15 @@ int LWXMakeRegistryFileLine(char* buffer, uint32_t* length, const char* keyPath,
                             const void* data, uint32_t dataLength, int kind, int underProduct, int rootIndex,
                             int unescape)
 {
-    RegistryEntry entry;
-    if (const int rc = BuildEntry(entry, keyPath, underProduct != 0, rootIndex, valueName, data, dataLength, kind,
-                                  unescape != 0);
-        rc != LWX_OK)
-        return rc;
-    std::string text;
-    if (const int rc = FormatFileText(entry, text); rc != LWX_OK) return rc;
-    return CopyToCallerBuffer(text, buffer, length);
+    return EntryFileLine(buffer, length, keyPath, underProduct != 0, rootIndex, valueName, data, dataLength, kind,
+                         unescape != 0);
 }
 
 int LWXMakeRegistryFileValueLine(char* buffer, uint32_t* length, const char* valueName, const void* data,
                                  uint32_t dataLength, int kind, int unescape)
 {
-    RegistryEntry entry;
-    if (const int rc = BuildEntry(entry, nullptr, false, LWX_ROOT_LOCAL_MACHINE, valueName, data, dataLength, kind,
-                                  unescape != 0);
-        rc != LWX_OK)
-        return rc;
-    std::string text;
-    if (const int rc = FormatFileText(entry, text); rc != LWX_OK) return rc;
-    return CopyToCallerBuffer(text, buffer, length);
+    return EntryFileLine(buffer, length, nullptr, false, LWX_ROOT_LOCAL_MACHINE, valueName, data, dataLength, kind,
+                         unescape != 0);
 }
 
 int LWXMakeRegFileSectionLine(char* buffer, uint32_t* length, const char* keyPath, int underProduct,

@@ -848,20 +848,31 @@ namespace {
 
 // The block of the position requests: the caret's position only when its
 // point is known (flags 0x8003).
-PositionRequestBlock MakeRequestBlock(const CaretRecord* caret, AttrChain* position, AttrChain* first,
-                                      AttrChain* second, AttrChain* third, EngineRequest* request,
+PositionRequestBlock MakeRequestBlock(const CaretRecord* caret, AttrChain* position, const LineMark* first,
+                                      const LineMark* second, const LineMark* third, EngineRequest* request,
                                       TextDrawState* drawState) {
     PositionRequestBlock block;
     if (caret != nullptr && (caret->flags & kFixedBits) != 0) {
         block.position = position;
         block.origin = caret->offset;
     }
-    block.second = first;
-    block.third = second;
-    block.fourth = third;
+    block.second = first ? first->position : nullptr;
+    block.third = second ? second->position : nullptr;
+    block.fourth = third ? third->position : nullptr;
     block.request = request;
     block.drawState = drawState;
     return block;
+}
+
+// Both forms of the position request: the block goes to one of the root's
+// entry points, and an answer that changed the paragraph marks it.
+using PositionEntry = std::uint32_t (Element::*)(PositionRequestBlock&);
+
+std::uint32_t SendPositionRequest(EditContext& context, Element& root, PositionEntry entry,
+                                  PositionRequestBlock block) {
+    const std::uint32_t answer = (root.*entry)(block);
+    if ((answer & kAnswerChanged) != 0) context.SetTimeStampFlag(true);
+    return answer;
 }
 
 }  // namespace
@@ -869,29 +880,17 @@ PositionRequestBlock MakeRequestBlock(const CaretRecord* caret, AttrChain* posit
 std::uint32_t DocumentContext::RequestAtCaret(int caret, int markA, int markB, int markC, EngineRequest* request,
                                               TextDrawState* drawState) {
     if (!root_) return 0;
-    const LineMark* a = LiveMark(markA);
-    const LineMark* b = LiveMark(markB);
-    const LineMark* c = LiveMark(markC);
-    PositionRequestBlock block = MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), a ? a->position : nullptr,
-                                                  b ? b->position : nullptr, c ? c->position : nullptr, request,
-                                                  drawState);
-    const std::uint32_t answer = root_->RequestAtPosition(block);
-    if ((answer & kAnswerChanged) != 0) SetTimeStampFlag(true);
-    return answer;
+    return SendPositionRequest(*this, *root_, &Element::RequestAtPosition,
+                               MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), LiveMark(markA),
+                                                LiveMark(markB), LiveMark(markC), request, drawState));
 }
 
 std::uint32_t DocumentContext::RequestAtCaretEx(int caret, int markA, int markB, int markC, EngineRequest* request,
                                                 TextDrawState* drawState) {
     if (!root_) return 0;
-    const LineMark* a = LiveMark(markA);
-    const LineMark* b = LiveMark(markB);
-    const LineMark* c = LiveMark(markC);
-    PositionRequestBlock block = MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), a ? a->position : nullptr,
-                                                  b ? b->position : nullptr, c ? c->position : nullptr, request,
-                                                  drawState);
-    const std::uint32_t answer = root_->RequestAtPositionEx(block);
-    if ((answer & kAnswerChanged) != 0) SetTimeStampFlag(true);
-    return answer;
+    return SendPositionRequest(*this, *root_, &Element::RequestAtPositionEx,
+                               MakeRequestBlock(LiveCaret(caret), CaretPosition(caret), LiveMark(markA),
+                                                LiveMark(markB), LiveMark(markC), request, drawState));
 }
 
 // ---- Lines --------------------------------------------------------------------------------------------------------

@@ -43,6 +43,16 @@ void ForEachStored(DocumentContext& context, Visit visit) {
         if (LineMark* mark = marks.At(h); mark && mark->position) visit(Stored{nullptr, mark, h});
 }
 
+// Visits the stored positions that pass through the container, with the
+// level of each that lies in it.
+template <typename Visit>
+void ForEachThrough(DocumentContext& context, Element* container, Visit visit) {
+    ForEachStored(context, [&](const Stored& stored) {
+        AttrChain* top = stored.Top();
+        if (AttrChain* level = top->Find(container)) visit(stored, top, level);
+    });
+}
+
 // Removes a position that lies in a changed stretch of container.
 void RemoveAt(const Stored& stored, AttrChain* level, Element* container, int index) {
     if (!stored.caret) {
@@ -60,10 +70,7 @@ void ShiftLivePositions(Element* container, int index, int delta, DocumentContex
                         bool dropDeeper) {
     if (delta == 0 || context == nullptr || container == nullptr || !container->IsParagraphKind()) return;
     const int rootCount = context->Root() ? context->Root()->ChildCount() : 0;
-    ForEachStored(*context, [&](const Stored& stored) {
-        AttrChain* top = stored.Top();
-        AttrChain* level = top->Find(container);
-        if (level == nullptr) return;
+    ForEachThrough(*context, container, [&](const Stored& stored, AttrChain* top, AttrChain* level) {
         const int k = level->Index();
         const bool deeper = level->Next() != nullptr;
         if (k < index) return;
@@ -86,10 +93,7 @@ void ShiftLivePositions(Element* container, int index, int delta, DocumentContex
 void ShiftLivePositionsInRange(Element* container, int from, int to, int delta, DocumentContext* context,
                                bool drop) {
     if (context == nullptr || container == nullptr) return;
-    ForEachStored(*context, [&](const Stored& stored) {
-        AttrChain* top = stored.Top();
-        AttrChain* level = top->Find(container);
-        if (level == nullptr) return;
+    ForEachThrough(*context, container, [&](const Stored& stored, AttrChain* top, AttrChain* level) {
         const int k = level->Index();
         const bool deeper = level->Next() != nullptr;
         if (k < from) return;
@@ -137,11 +141,9 @@ int DropLivePositionsAt(Element* container, int index, DocumentContext* context,
 
     // The reference: the latest stored position at or before the boundary.
     AttrChain* reference = nullptr;
-    ForEachStored(*context, [&](const Stored& stored) {
-        AttrChain* level = stored.Top()->Find(container);
-        if (level == nullptr || level->Index() > index) return;
-        if (reference == nullptr || AttrChain::Compare(stored.Top(), reference) == kPositionAfter)
-            reference = stored.Top();
+    ForEachThrough(*context, container, [&](const Stored&, AttrChain* top, AttrChain* level) {
+        if (level->Index() > index) return;
+        if (reference == nullptr || AttrChain::Compare(top, reference) == kPositionAfter) reference = top;
     });
     // Dropping waits until every position was compared with the reference,
     // which may itself be among the dropped.

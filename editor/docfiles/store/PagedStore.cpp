@@ -451,6 +451,15 @@ int PagedStore::Execute(int op, int db, int tableIndex, char* key, std::uint32_t
         return 0;
     Table& table = slot->tables[tableIndex];
 
+    // The operations on one named record find it first; a missing key or
+    // record fails them alike.
+    Record* named = nullptr;
+    if (op == kUpdate || op == kPrevious || op == kNext || op == kGet || op == kSeek || op == kDelete) {
+        named = key ? FindExact(table, key) : nullptr;
+        if (!named)
+            return 0;
+    }
+
     switch (op) {
     case kInsert: {
         if (!key || !value)
@@ -471,16 +480,10 @@ int PagedStore::Execute(int op, int db, int tableIndex, char* key, std::uint32_t
         ++table.count;
         return 1;
     }
-    case kUpdate: {
-        if (!key)
-            return 0;
-        Record* record = FindExact(table, key);
-        if (!record)
-            return 0;
-        table.cursor = record;
-        record->data.Put(data, data && length ? *length : 0, ByteBuffer::kPutReplace);
+    case kUpdate:
+        table.cursor = named;
+        named->data.Put(data, data && length ? *length : 0, ByteBuffer::kPutReplace);
         return 1;
-    }
     case kFirst:
         if (!table.head)
             return 0;
@@ -489,12 +492,7 @@ int PagedStore::Execute(int op, int db, int tableIndex, char* key, std::uint32_t
         return 1;
     case kPrevious:
     case kNext: {
-        if (!key)
-            return 0;
-        Record* record = FindExact(table, key);
-        if (!record)
-            return 0;
-        Record* step = op == kNext ? record->next : record->previous;
+        Record* step = op == kNext ? named->next : named->previous;
         if (!step)
             return 0;
         table.cursor = step;
@@ -509,43 +507,25 @@ int PagedStore::Execute(int op, int db, int tableIndex, char* key, std::uint32_t
         Deliver(*record, key, value, data, length, data && length);
         return 1;
     }
-    case kGet: {
-        if (!key)
-            return 0;
-        Record* record = FindExact(table, key);
-        if (!record)
-            return 0;
-        Deliver(*record, nullptr, value, data, length, true);
+    case kGet:
+        Deliver(*named, nullptr, value, data, length, true);
         return 1;
-    }
-    case kSeek: {
-        if (!key)
-            return 0;
-        Record* record = FindExact(table, key);
-        if (!record)
-            return 0;
-        table.cursor = record;
-        Deliver(*record, nullptr, value, data, length, data && length && *length != 0);
+    case kSeek:
+        table.cursor = named;
+        Deliver(*named, nullptr, value, data, length, data && length && *length != 0);
         return 1;
-    }
-    case kDelete: {
-        if (!key)
-            return 0;
-        Record* record = FindExact(table, key);
-        if (!record)
-            return 0;
-        if (record->previous)
-            record->previous->next = record->next;
+    case kDelete:
+        if (named->previous)
+            named->previous->next = named->next;
         else
-            table.head = record->next;
-        if (record->next)
-            record->next->previous = record->previous;
-        table.cursor = record->next ? record->next : record->previous;
+            table.head = named->next;
+        if (named->next)
+            named->next->previous = named->previous;
+        table.cursor = named->next ? named->next : named->previous;
         --table.count;
-        table.index.erase(std::string_view(record->key));
-        delete record;
+        table.index.erase(std::string_view(named->key));
+        delete named;
         return 1;
-    }
     case kCount:
         if (!value)
             return 0;

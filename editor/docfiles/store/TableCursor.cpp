@@ -49,6 +49,20 @@ void CopyKey(char* target, const char* key)
     target[n] = 0;
 }
 
+// A record operation on the record that a slot's key names; on success the
+// record's number goes into the slot. The store writes the key it reaches
+// into key (kKeySlotSize bytes), so it gets a copy of the slot's own key.
+bool RunAtSlotKey(KeyedTableStore& store, int op, int table, KeySlot& slot, char* key, void* data,
+                  std::uint32_t* length)
+{
+    CopyKey(key, slot.key);
+    std::uint32_t number = 0;
+    if (!store.Execute(op, table, key, &number, data, length))
+        return false;
+    slot.number = number;
+    return true;
+}
+
 }  // namespace
 
 bool AddKeys(const char* a, const char* b, char* out)
@@ -327,12 +341,9 @@ bool TableCursor::Move(int slot, int how)
     if (!s || !store_ || how < 1 || how > 4)
         return false;
     char key[kKeySlotSize];
-    CopyKey(key, s->key);
-    std::uint32_t number = 0;
-    if (!store_->Execute(kOps[how], SlotTable(slot), key, &number, nullptr, nullptr))
+    if (!RunAtSlotKey(*store_, kOps[how], SlotTable(slot), *s, key, nullptr, nullptr))
         return false;
     CopyKey(s->key, key);
-    s->number = number;
     s->deleted = 0;
     return true;
 }
@@ -340,15 +351,9 @@ bool TableCursor::Move(int slot, int how)
 bool TableCursor::Seek(int slot)
 {
     KeySlot* s = SlotOf(slot);
-    if (!s || !store_)
-        return false;
     char key[kKeySlotSize];
-    CopyKey(key, s->key);
-    std::uint32_t number = 0;
-    if (!store_->Execute(PagedStore::kSeek, SlotTable(slot), key, &number, nullptr, nullptr))
-        return false;
-    s->number = number;
-    return true;
+    return s && store_ &&
+           RunAtSlotKey(*store_, PagedStore::kSeek, SlotTable(slot), *s, key, nullptr, nullptr);
 }
 
 bool TableCursor::LastKey(int table, char* key)
@@ -476,15 +481,9 @@ bool TableCursor::GetValue(int slot, DataDescriptor& out)
     out.bytes = nullptr;
     out.length = 0;
     KeySlot* s = SlotOf(slot);
-    if (!s || !store_)
-        return false;
     char key[kKeySlotSize];
-    CopyKey(key, s->key);
-    std::uint32_t number = 0;
-    if (!store_->Execute(PagedStore::kGet, SlotTable(slot), key, &number, nullptr, nullptr))
-        return false;
-    s->number = number;
-    return true;
+    return s && store_ &&
+           RunAtSlotKey(*store_, PagedStore::kGet, SlotTable(slot), *s, key, nullptr, nullptr);
 }
 
 bool TableCursor::ReadData(int slot, DataDescriptor& descriptor)
@@ -494,14 +493,10 @@ bool TableCursor::ReadData(int slot, DataDescriptor& descriptor)
                                ? static_cast<std::uint32_t>(descriptor.length)
                                : 0;
     descriptor.length = 0;
-    if (!s || !store_)
-        return false;
     char key[kKeySlotSize];
-    CopyKey(key, s->key);
-    std::uint32_t number = 0;
-    if (!store_->Execute(PagedStore::kGet, SlotTable(slot), key, &number, descriptor.bytes, &length))
+    if (!s || !store_ ||
+        !RunAtSlotKey(*store_, PagedStore::kGet, SlotTable(slot), *s, key, descriptor.bytes, &length))
         return false;
-    s->number = number;
     descriptor.length = static_cast<std::int32_t>(length);
     return true;
 }

@@ -10,58 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "AppAlerts.h"
 #include "DocumentContextFixture.h"
 #include "DocumentContextRequests.h"
 #include "EngineRequest.h"
 #include "FixedMetricsDevice.h"
 #include "ListNodePositions.h"
+#include "ParagraphTestSupport.h"
 #include "SearchCounters.h"
 #include "UndoRecords.h"
 
 using namespace doccontext_test;
+using namespace paragraph_test;
 
 namespace {
-
-// The tag store with names, as undo texts and tag-name requests need them.
-class NamedTagStore : public FakeTagStore, public TagNameStore {
-public:
-    bool TagName(const TagRef& tag, TextString& out) const override {
-        out = Name(tag).c_str();
-        return true;
-    }
-    bool TagFromName(const TextString& name, TagRef& out) const override { return Find(name.c_str(), out); }
-};
-
-class NamedDocument : public FakeDocument {
-public:
-    ContextTagStore* TagStore() override { return &named; }
-    NamedTagStore named;
-};
-
-class AppAlerts : public AppAlertSink {
-public:
-    AppAlerts() : previous_(SetAppAlertSink(this)) {}
-    ~AppAlerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int type, unsigned id, const TextString&) override {
-        alerts.emplace_back(type, id);
-        return 0;
-    }
-    void PostAlertString(int type, unsigned id, const TextString&) override { alerts.emplace_back(type, id); }
-    std::vector<std::pair<int, unsigned>> alerts;
-
-private:
-    AppAlertSink* previous_;
-};
 
 // The content matcher of find and replace, reduced to what these tests
 // need: the pattern's first word is looked for among the root's words
 // behind the start.
-std::string WordText(Element* word) {
+std::string TextOfWord(Element* word) {
     ByteBuffer buffer;
     TextWriterState state;
     word->GetRangeText(buffer, state, nullptr, nullptr);
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
+    return BufferText(buffer);
 }
 
 bool MatchFirstWord(Element* pattern, std::uint32_t, std::int32_t, DocumentContext*, Element* root, AttrChain* from,
@@ -72,7 +42,7 @@ bool MatchFirstWord(Element* pattern, std::uint32_t, std::int32_t, DocumentConte
     const int last = to ? to->Index() : root->ChildCount();
     for (int i = first; i <= last; ++i) {
         Element* child = root->ChildAt(i);
-        if (child && child->Kind() == kKindWord && WordText(child) == WordText(wanted)) {
+        if (child && child->Kind() == kKindWord && TextOfWord(child) == TextOfWord(wanted)) {
             *outStart = new AttrChain(root, i - 1);
             *outEnd = new AttrChain(root, i);
             return true;
@@ -91,18 +61,11 @@ protected:
         EXPECT_TRUE(LoadToken(*context, document.named, Token(tag, {}, content)));
         return context;
     }
-    static int Caret(DocumentContext& context, int index, int inner = -1) {
-        const int handle = context.Carets().Add(0);
-        auto* chain = new AttrChain(context.Root(), index);
-        if (inner >= 0) chain->SetNext(new AttrChain(context.Root()->ChildAt(index), inner));
-        context.Carets().At(handle)->SetPosition(chain);
-        return handle;
-    }
     TagRef Tag(int id) const { return document.named.Tag(id); }
 
     SpaceMaker spaces;
     NamedDocument document;
-    AppAlerts appAlerts;
+    AppAlertRecorder appAlerts;
     FixedMetricsDevice device;
     SpanMatcher previousMatcher_ = nullptr;
 };
@@ -135,7 +98,7 @@ TEST_F(DocumentContextRequestsTest, RequestsAtACaretChangeTheParagraphAndSayWhat
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = Load(c.text);
-        const int caret = Caret(*context, c.index, c.inner);
+        const int caret = AddCaret(*context, c.index, c.inner);
         EngineRequest request(c.code, nullptr);
         if (c.code == 11) request.SetPair(0, IdPair(c.typed, 0));
         std::int32_t redraw = -1;
@@ -149,7 +112,7 @@ TEST_F(DocumentContextRequestsTest, RequestsAtACaretChangeTheParagraphAndSayWhat
 TEST_F(DocumentContextRequestsTest, ADeletionAtACaretLeavesItsUndoText) {
     // The one-letter word goes whole.
     auto context = Load("ab c");
-    const int caret = Caret(*context, 3);
+    const int caret = AddCaret(*context, 3);
     EngineRequest request(8, nullptr);
     UndoStep step;
     std::int32_t redraw = 0;
@@ -163,7 +126,7 @@ TEST_F(DocumentContextRequestsTest, ADeletionAtACaretLeavesItsUndoText) {
     // Nothing removed, nothing recorded.
     UndoStep none;
     EngineRequest again(8, nullptr);
-    const int start = Caret(*context, 0);
+    const int start = AddCaret(*context, 0);
     EXPECT_FALSE(context->ApplyRequestAtCaret(start, again, redraw, &device.state, &none));
     EXPECT_TRUE(none.clipText.IsEmpty());
 }
@@ -175,7 +138,7 @@ TEST_F(DocumentContextRequestsTest, BadCaretsAreRefusedAndChangeNothing) {
     ListNode elsewhere(kKindPara, 1);
     const int foreign = context->Carets().Add(0);
     context->Carets().At(foreign)->SetPosition(new AttrChain(&elsewhere, 0));
-    const int good = Caret(*context, 1);
+    const int good = AddCaret(*context, 1);
     const int handles[] = {0, 77, stale, foreign};
     for (int handle : handles) {
         SCOPED_TRACE(handle);
@@ -257,7 +220,7 @@ TEST_F(DocumentContextRequestsTest, TypingModesSwitchThePendingFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " mode " << c.mode);
         auto context = Load("ab");
-        const int caret = Caret(*context, 1);
+        const int caret = AddCaret(*context, 1);
         device.state.SetFlags(c.before);
         EngineRequest request(30, nullptr);
         request.SetInteger(0, c.mode);
@@ -273,7 +236,7 @@ TEST_F(DocumentContextRequestsTest, TypingModesSwitchThePendingFlags) {
     }
     // Without a mode nothing changes.
     auto context = Load("ab");
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     device.state.SetFlags(2);
     EngineRequest bare(30, nullptr);
     std::int32_t redraw = 0;
@@ -283,7 +246,7 @@ TEST_F(DocumentContextRequestsTest, TypingModesSwitchThePendingFlags) {
 
 TEST_F(DocumentContextRequestsTest, PendingTypingFlagsAreSpentByOtherRequests) {
     auto context = Load("ab cd");
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     device.state.SetFlags(2);
     EngineRequest other(77, nullptr);
     std::int32_t redraw = 0;
@@ -299,7 +262,7 @@ TEST_F(DocumentContextRequestsTest, PendingTypingFlagsAreSpentByOtherRequests) {
 
 TEST_F(DocumentContextRequestsTest, TagRequestsChangeTagsRedrawAllAndRecordTheOldTag) {
     auto context = Load("ab");
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     std::int32_t redraw = 0;
 
     EngineRequest removeNone(22, nullptr);
@@ -343,7 +306,7 @@ TEST_F(DocumentContextRequestsTest, TagRequestsChangeTagsRedrawAllAndRecordTheOl
 
 TEST_F(DocumentContextRequestsTest, CopyOutGivesTheContentWithoutTheEndItem) {
     auto context = Load("ab cd");
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     EngineRequest request(42, nullptr);
     std::int32_t redraw = -1;
     EXPECT_FALSE(context->ApplyRequestAtCaret(caret, request, redraw, &device.state, nullptr));
@@ -356,7 +319,7 @@ TEST_F(DocumentContextRequestsTest, CopyOutGivesTheContentWithoutTheEndItem) {
     EXPECT_EQ(Content(*context), "ab cd");
 
     auto empty = Load("");
-    const int at = Caret(*empty, 0);
+    const int at = AddCaret(*empty, 0);
     EngineRequest untouched(42, nullptr);
     untouched.SetInteger(3, 7);
     EXPECT_FALSE(empty->ApplyRequestAtCaret(at, untouched, redraw, &device.state, nullptr));
@@ -390,8 +353,8 @@ TEST_F(DocumentContextRequestsTest, RequestsOverARange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = Load(c.text);
-        const int a = Caret(*context, c.from);
-        const int b = Caret(*context, c.to);
+        const int a = AddCaret(*context, c.from);
+        const int b = AddCaret(*context, c.to);
         EngineRequest request(c.code, nullptr);
         if (c.argument >= 0) request.SetInteger(0, c.argument);
         std::int32_t redraw = -1;
@@ -403,8 +366,8 @@ TEST_F(DocumentContextRequestsTest, RequestsOverARange) {
 
 TEST_F(DocumentContextRequestsTest, WrappingASelectionMakesAGroupOfTheMode) {
     auto context = Load("ab cd");
-    const int a = Caret(*context, 1);
-    const int b = Caret(*context, 0);
+    const int a = AddCaret(*context, 1);
+    const int b = AddCaret(*context, 0);
     EngineRequest request(30, nullptr);
     request.SetInteger(0, 2);
     std::int32_t redraw = 0;
@@ -421,8 +384,8 @@ TEST_F(DocumentContextRequestsTest, WrappingASelectionMakesAGroupOfTheMode) {
 
 TEST_F(DocumentContextRequestsTest, TypingOverASelectionReplacesIt) {
     auto context = Load("ab cd ef");
-    const int a = Caret(*context, 2);
-    const int b = Caret(*context, 3);
+    const int a = AddCaret(*context, 2);
+    const int b = AddCaret(*context, 3);
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair('x', 0));
     std::int32_t redraw = 0;
@@ -443,8 +406,8 @@ TEST_F(DocumentContextRequestsTest, TypingOverASelectionReplacesIt) {
 
 TEST_F(DocumentContextRequestsTest, ADeletedRangeIsRecordedForUndo) {
     auto context = Load("ab cd ef");
-    const int a = Caret(*context, 2);
-    const int b = Caret(*context, 4);
+    const int a = AddCaret(*context, 2);
+    const int b = AddCaret(*context, 4);
     EngineRequest request(8, nullptr);
     UndoStep step;
     std::int32_t redraw = 0;
@@ -461,8 +424,8 @@ TEST_F(DocumentContextRequestsTest, FindSelectsEachOccurrenceAndReplaceAllCounts
     auto context = Load("ab cd ab ef");
     auto pattern = Load("ab");
     auto replacement = Load("xyz");
-    const int a = Caret(*context, 0);
-    const int b = Caret(*context, 0);
+    const int a = AddCaret(*context, 0);
+    const int b = AddCaret(*context, 0);
     FindState state;
     bool changed = true;
 
@@ -495,9 +458,9 @@ TEST_F(DocumentContextRequestsTest, FindSelectsEachOccurrenceAndReplaceAllCounts
 TEST_F(DocumentContextRequestsTest, FindRespectsTheLimitAndTheTags) {
     auto context = Load("ab cd ab");
     auto pattern = Load("ab");
-    const int a = Caret(*context, 1);
-    const int b = Caret(*context, 1);
-    const int limit = Caret(*context, 3);
+    const int a = AddCaret(*context, 1);
+    const int b = AddCaret(*context, 1);
+    const int limit = AddCaret(*context, 3);
     FindState state;
     bool changed = false;
     // The second "ab" lies behind the limit.
@@ -515,8 +478,8 @@ TEST_F(DocumentContextRequestsTest, FindRespectsTheLimitAndTheTags) {
 TEST_F(DocumentContextRequestsTest, ReplacingByNothingRemovesTheMatchAndItsBlank) {
     auto context = Load("ab cd ef");
     auto pattern = Load("cd");
-    const int a = Caret(*context, 2);
-    const int b = Caret(*context, 3);
+    const int a = AddCaret(*context, 2);
+    const int b = AddCaret(*context, 3);
     FindState state;
     state.phase = FindState::kPhaseReplace;
     state.replaceKind = 3;

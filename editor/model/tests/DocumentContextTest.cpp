@@ -9,12 +9,14 @@
 #include "EngineRequest.h"
 #include "LivePositions.h"
 #include "NodeFactory.h"
+#include "ParagraphTestSupport.h"
 #include "SpaceNode.h"
 #include "TextRun.h"
 #include "WordNode.h"
 #include "WordText.h"
 
 using namespace doccontext_test;
+using namespace paragraph_test;
 
 namespace {
 
@@ -33,13 +35,9 @@ public:
 std::unique_ptr<Element> MakeTestLeadin(NodeSeed&) { return std::make_unique<TestLeadin>(); }
 
 // Installs the test lead-in maker for one test.
-class LeadinMaker {
+class LeadinMaker : public MakerScope {
 public:
-    LeadinMaker() : old_(SetNodeMaker(NodeClass::Leadin, &MakeTestLeadin)) {}
-    ~LeadinMaker() { SetNodeMaker(NodeClass::Leadin, old_); }
-
-private:
-    NodeMaker old_;
+    LeadinMaker() : MakerScope(NodeClass::Leadin, &MakeTestLeadin) {}
 };
 
 // A group as the group class reads it: its body up to the closing brace;
@@ -61,13 +59,9 @@ public:
 
 std::unique_ptr<Element> MakeTestGroup(NodeSeed& seed) { return std::make_unique<TestGroup>(seed.style); }
 
-class GroupMaker {
+class GroupMaker : public MakerScope {
 public:
-    GroupMaker() : old_(SetNodeMaker(NodeClass::Group, &MakeTestGroup)) { TestGroup::reads = 0; }
-    ~GroupMaker() { SetNodeMaker(NodeClass::Group, old_); }
-
-private:
-    NodeMaker old_;
+    GroupMaker() : MakerScope(NodeClass::Group, &MakeTestGroup) { TestGroup::reads = 0; }
 };
 
 class DocumentContextTest : public ::testing::Test {
@@ -79,14 +73,6 @@ protected:
         auto context = Make();
         EXPECT_TRUE(LoadToken(*context, document.store, token)) << token;
         return context;
-    }
-    // A caret on the root at index, optionally inside the child there.
-    static int Caret(DocumentContext& context, int index, int inner = -1) {
-        const int handle = context.Carets().Add(0);
-        auto* chain = new AttrChain(context.Root(), index);
-        if (inner >= 0) chain->SetNext(new AttrChain(context.Root()->ChildAt(index), inner));
-        context.Carets().At(handle)->SetPosition(chain);
-        return handle;
     }
     static int Mark(DocumentContext& context, int index) {
         const int handle = context.Marks().Add(0);
@@ -204,7 +190,7 @@ TEST_F(DocumentContextTest, HeadingParagraphsReportTheirLevel) {
 
 TEST_F(DocumentContextTest, ReloadingDropsPositionsIntoTheOldTree) {
     auto context = Load(Token("Body", {}, "alpha beta"));
-    const int caret = Caret(*context, 1, 2);
+    const int caret = AddCaret(*context, 1, 2);
     const int mark = Mark(*context, 1);
     ByteBuffer text("gamma");
     context->LoadContent(1, &text, 0, text.GetLength(), nullptr);
@@ -264,8 +250,8 @@ TEST_F(DocumentContextTest, ParagraphsAreClassifiedForJoining) {
 TEST_F(DocumentContextTest, SplittingMovesTheRestIntoTheNewParagraph) {
     auto context = Load(Token("Body", {}, "alpha beta gamma"));
     // Between "alpha" and its blank; a second caret behind the split.
-    const int caret = Caret(*context, 1);
-    const int behind = Caret(*context, 3, 1);
+    const int caret = AddCaret(*context, 1);
+    const int behind = AddCaret(*context, 3, 1);
     const int mark = Mark(*context, 2);
     auto second = Make();
     ASSERT_TRUE(context->SplitAtCaret(caret, second.get(), nullptr));
@@ -287,7 +273,7 @@ TEST_F(DocumentContextTest, SplittingMovesTheRestIntoTheNewParagraph) {
 
 TEST_F(DocumentContextTest, SplittingInsideAWordSplitsTheWord) {
     auto context = Load(Token("Body", {}, "alphabet soup"));
-    const int caret = Caret(*context, 1, 5);
+    const int caret = AddCaret(*context, 1, 5);
     auto second = Make();
     ASSERT_TRUE(context->SplitAtCaret(caret, second.get(), nullptr));
     EXPECT_EQ(Content(*context), "alpha");
@@ -299,7 +285,7 @@ TEST_F(DocumentContextTest, SplittingInsideAWordSplitsTheWord) {
 
 TEST_F(DocumentContextTest, SplittingAtTheStartMovesEverything) {
     auto context = Load(Token("Body", {}, "alpha beta"));
-    const int caret = Caret(*context, 0);
+    const int caret = AddCaret(*context, 0);
     const int firstLine = Mark(*context, 0);
     const int laterLine = Mark(*context, 2);
     auto second = Make();
@@ -316,7 +302,7 @@ TEST_F(DocumentContextTest, SplittingAtTheStartMovesEverything) {
 TEST_F(DocumentContextTest, SplittingAtTheStartOfALeadinParagraphSplitsBehindIt) {
     LeadinMaker maker;
     auto context = Load(Token("Body", {"Item"}, "alpha"));
-    const int caret = Caret(*context, 0);
+    const int caret = AddCaret(*context, 0);
     auto second = Make();
     ASSERT_TRUE(context->SplitAtCaret(caret, second.get(), nullptr));
     EXPECT_TRUE(context->HasLeadin());
@@ -336,7 +322,7 @@ TEST_F(DocumentContextTest, TheNewParagraphFollowsTheNextTagUnlessPastingOrUndoi
     const Case cases[] = {{0, FakeTagStore::kBody}, {18, FakeTagStore::kTitle}, {12, FakeTagStore::kTitle}};
     for (const Case& c : cases) {
         auto context = Load(Token("Title", {}, "head line"));
-        const int caret = Caret(*context, 1);
+        const int caret = AddCaret(*context, 1);
         auto second = Make();
         EngineRequest request(c.code, nullptr);
         ASSERT_TRUE(context->SplitAtCaret(caret, second.get(), &request)) << c.code;
@@ -348,12 +334,12 @@ TEST_F(DocumentContextTest, TheNewParagraphFollowsTheNextTagUnlessPastingOrUndoi
 
 TEST_F(DocumentContextTest, SplitsThatCannotBeDoneAreRefused) {
     auto context = Load(Token("Body", {}, "alpha beta"));
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     DocumentContext otherKind(3, nullptr, &document);
     auto blank = Load(Token("Body", {}, ""));
-    const int blankCaret = Caret(*blank, 0);
+    const int blankCaret = AddCaret(*blank, 0);
     auto free = Load(Token("Free", {}, ""));
-    const int freeCaret = Caret(*free, 0);
+    const int freeCaret = AddCaret(*free, 0);
     auto target = Make();
 
     EXPECT_FALSE(context->SplitAtCaret(caret, context.get(), nullptr));
@@ -375,8 +361,8 @@ TEST_F(DocumentContextTest, SplitsThatCannotBeDoneAreRefused) {
 TEST_F(DocumentContextTest, JoiningAppendsTheNextParagraphAtTheCaret) {
     auto context = Load(Token("Body", {}, "alpha"));
     auto next = Load(Token("Body", {}, " beta"));
-    const int nextCaret = Caret(*next, 1);
-    const int caret = Caret(*context, 1);
+    const int nextCaret = AddCaret(*next, 1);
+    const int caret = AddCaret(*context, 1);
     const int second = context->Carets().Add(0);
     ASSERT_TRUE(context->JoinNext(caret, next.get(), nullptr, 0, second, 0));
     EXPECT_EQ(Content(*context), "alpha beta");
@@ -395,7 +381,7 @@ TEST_F(DocumentContextTest, JoiningAppendsTheNextParagraphAtTheCaret) {
 TEST_F(DocumentContextTest, JoiningWordsAtTheSeamMergesThem) {
     auto context = Load(Token("Body", {}, "foo"));
     auto next = Load(Token("Body", {}, "bar baz"));
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     ASSERT_TRUE(context->JoinNext(caret, next.get(), nullptr, 0, 0, 0));
     EXPECT_EQ(Content(*context), "foobar baz");
 }
@@ -414,7 +400,7 @@ TEST_F(DocumentContextTest, ABlankParagraphTakesTheNextOnesTagsByMode) {
     for (const Case& c : cases) {
         auto context = Load(Token("Note", {}, ""));
         auto next = Load(Token("Quote", {"Item", "Note"}, "content"));
-        const int caret = Caret(*context, 0);
+        const int caret = AddCaret(*context, 0);
         ASSERT_TRUE(context->JoinNext(caret, next.get(), nullptr, c.mode, 0, 0)) << c.mode;
         EXPECT_EQ(context->ParagraphTag()->tagId, c.paragraphTag) << c.mode;
         EXPECT_EQ(context->GetTagCount(), c.textTags) << c.mode;
@@ -425,7 +411,7 @@ TEST_F(DocumentContextTest, ABlankParagraphTakesTheNextOnesTagsByMode) {
 TEST_F(DocumentContextTest, JoiningABlankNextParagraphOnlyReportsAHeadingThatWent) {
     auto context = Load(Token("Body", {}, "text"));
     auto next = Load(Token("Heading", {}, ""));
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     document.reports.clear();
     ASSERT_TRUE(context->JoinNext(caret, next.get(), nullptr, 0, 0, 0));
     EXPECT_EQ(Content(*context), "text");
@@ -442,7 +428,7 @@ TEST_F(DocumentContextTest, SplitThenJoinGivesTheParagraphBack) {
     const std::string text = "one two three four";
     for (int index = 1; index <= 7; ++index) {
         auto context = Load(Token("Body", {}, text));
-        const int caret = Caret(*context, index);
+        const int caret = AddCaret(*context, index);
         auto second = Make();
         ASSERT_TRUE(context->SplitAtCaret(caret, second.get(), nullptr)) << index;
         ASSERT_TRUE(context->JoinNext(caret, second.get(), nullptr, 0, 0, 0)) << index;
@@ -471,7 +457,7 @@ TEST_F(DocumentContextTest, UseAndModification) {
 
 TEST_F(DocumentContextTest, InvalidatingLayoutClearsCaretGeometry) {
     auto context = Load(Token("Body", {}, "abc"));
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     context->Carets().At(caret)->flags = CaretRecord::kBoxValid | CaretRecord::kOffsetXValid;
     context->InvalidateLayout(0);
     EXPECT_EQ(context->Carets().At(caret)->flags, 0);
@@ -528,7 +514,7 @@ TEST_F(LivePositionsTest, ShiftingOutsideParagraphKindsOrWithoutContextDoesNothi
 
 TEST_F(LivePositionsTest, DroppingDeeperPositionsAndPullingCaretsUp) {
     ListNode* root = context->Root();
-    const int caret = Caret(*context, 3, 1);
+    const int caret = AddCaret(*context, 3, 1);
     const int deepMark = context->Marks().Add(0);
     context->Marks().At(deepMark)->position = new AttrChain(root, 3);
     context->Marks().At(deepMark)->position->SetNext(new AttrChain(root->ChildAt(3), 1));
@@ -540,7 +526,7 @@ TEST_F(LivePositionsTest, DroppingDeeperPositionsAndPullingCaretsUp) {
     EXPECT_EQ(at->Next(), nullptr);
 
     // A caret inside a deleted stretch lands on its start.
-    const int inside = Caret(*context, 6);
+    const int inside = AddCaret(*context, 6);
     ShiftLivePositions(root, 4, -3, context.get(), false, false);
     ASSERT_NE(context->Carets().At(inside)->Position(), nullptr);
     EXPECT_EQ(context->Carets().At(inside)->Position()->Index(), 4);
@@ -593,7 +579,7 @@ TEST_F(LivePositionsTest, DroppingAtAContainer) {
 
     // The whole container goes: carets inside it move up a level.
     Element* word = root->ChildAt(3);
-    const int inWord = Caret(*context, 3, 1);
+    const int inWord = AddCaret(*context, 3, 1);
     const int markInWord = context->Marks().Add(0);
     context->Marks().At(markInWord)->position = new AttrChain(root, 3);
     context->Marks().At(markInWord)->position->SetNext(new AttrChain(word, 1));

@@ -99,21 +99,11 @@ public:
         Record(RecordedDraw::kTextAt, point, text, length);
     }
     void DrawBox(DeviceKey, DrawPoint point, const DrawExtent& extent, std::int32_t, int type) override {
-        RecordedDraw call;
-        call.kind = RecordedDraw::kBox;
-        call.point = point;
-        call.extent = extent;
-        call.value = type;
-        calls.push_back(call);
+        RecordShape(RecordedDraw::kBox, point, extent, type);
     }
     void DrawRule(DeviceKey, DrawPoint point, const DrawExtent& extent, const PenRecord&, std::uint32_t,
                   int mode) override {
-        RecordedDraw call;
-        call.kind = RecordedDraw::kRule;
-        call.point = point;
-        call.extent = extent;
-        call.value = mode;
-        calls.push_back(call);
+        RecordShape(RecordedDraw::kRule, point, extent, mode);
     }
 
 private:
@@ -124,6 +114,14 @@ private:
         if (text != nullptr && length > 0) call.text.assign(text, static_cast<std::size_t>(length));
         calls.push_back(call);
         return charWidth * (length > 0 ? length : 0);
+    }
+    void RecordShape(RecordedDraw::Kind kind, DrawPoint point, const DrawExtent& extent, std::int32_t value) {
+        RecordedDraw call;
+        call.kind = kind;
+        call.point = point;
+        call.extent = extent;
+        call.value = value;
+        calls.push_back(call);
     }
 };
 

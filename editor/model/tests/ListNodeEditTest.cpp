@@ -15,33 +15,14 @@
 #include "EngineRequest.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
+#include "ParagraphTestSupport.h"
 #include "SpaceNode.h"
 #include "TextRun.h"
 #include "WordNode.h"
 
+using namespace paragraph_test;
+
 namespace {
-
-std::string Text(const ByteBuffer& buffer) {
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
-
-std::string Write(Element& node) {
-    ByteBuffer buffer;
-    TextWriterState state;
-    state.taggedRun = 1;
-    state.math = 1;
-    node.GetRangeText(buffer, state, nullptr, nullptr);
-    return Text(buffer);
-}
-
-std::unique_ptr<ListNode> Read(std::int32_t kind, const std::string& text) {
-    auto list = std::make_unique<ListNode>(kind, 1);
-    if (!text.empty()) {
-        TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
-        list->ReadContent(nullptr, 1, &scanner);
-    }
-    return list;
-}
 
 // A leaf that answers every request with a chosen result word; with the
 // new-position bit it leaves a position on itself in the out slot.
@@ -93,40 +74,14 @@ std::unique_ptr<Element> RefuseStructure(std::int32_t, std::unique_ptr<Element>&
     return nullptr;
 }
 
-class RecordingAlerts : public AppAlertSink {
-public:
-    RecordingAlerts() : previous_(SetAppAlertSink(this)) {}
-    ~RecordingAlerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int type, unsigned id, const TextString&) override {
-        alerts.emplace_back(type, id);
-        return 0;
-    }
-    void PostAlertString(int type, unsigned id, const TextString&) override { alerts.emplace_back(type, id); }
-    std::vector<std::pair<int, unsigned>> alerts;
-
-private:
-    AppAlertSink* previous_;
-};
-
 class ListNodeEditTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousSpace_ = GetNodeMaker(NodeClass::Space);
-        previousFraction_ = SetNodeMaker(NodeClass::Fraction, &MakeProbeFraction);
-        previousRun_ = SetNodeMaker(NodeClass::Math, &MakeTestRun);
-        RegisterSpaceNodeMaker();
-        previousStructure_ = ListNode::SetPartStructureMaker(&MakeTestStructure);
-    }
-    void TearDown() override {
-        SetNodeMaker(NodeClass::Space, previousSpace_);
-        SetNodeMaker(NodeClass::Fraction, previousFraction_);
-        SetNodeMaker(NodeClass::Math, previousRun_);
-        ListNode::SetPartStructureMaker(previousStructure_);
-    }
+    void SetUp() override { previousStructure_ = ListNode::SetPartStructureMaker(&MakeTestStructure); }
+    void TearDown() override { ListNode::SetPartStructureMaker(previousStructure_); }
 
-    NodeMaker previousSpace_ = nullptr;
-    NodeMaker previousFraction_ = nullptr;
-    NodeMaker previousRun_ = nullptr;
+    doccontext_test::SpaceMaker spaces;
+    MakerScope fractions{NodeClass::Fraction, &MakeProbeFraction};
+    MakerScope runs{NodeClass::Math, &MakeTestRun};
     ListNode::PartStructureMaker previousStructure_ = nullptr;
 };
 
@@ -184,7 +139,7 @@ TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<ListNode> list = Read(c.kind, c.text);
+        std::unique_ptr<ListNode> list = ReadList(c.kind, c.text);
         std::unique_ptr<AttrChain> caret = MakeCaret(*list, c.caret);
         EngineRequest request(c.code, nullptr);
         if (c.code == 11) request.SetPair(0, IdPair(c.typed, 0));
@@ -194,7 +149,7 @@ TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret) {
         const std::uint16_t answer =
             list->ApplyRequestAt(request, 3, caret.get(), 1, nullptr, nullptr, &modified, 0, &out, &flags);
         EXPECT_EQ(answer, c.answer);
-        EXPECT_EQ(Write(*list), c.expected);
+        EXPECT_EQ(NativeText(*list), c.expected);
         EXPECT_EQ(list->ChildCount(), c.children);
         EXPECT_EQ(modified, c.answer != 0);
         EXPECT_EQ(out, nullptr);
@@ -206,7 +161,7 @@ TEST_F(ListNodeEditTest, TypingAndDeletingAtACaret) {
 }
 
 TEST_F(ListNodeEditTest, ARemovalListReceivesTheDeletedItems) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd ef");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd ef");
     Element* undo = new ListNode(kKindUndoList, 1);
     std::unique_ptr<Element> owner(undo);
     // Delete the second blank, then the first: each goes to the front.
@@ -219,7 +174,7 @@ TEST_F(ListNodeEditTest, ARemovalListReceivesTheDeletedItems) {
                   1);
         EXPECT_EQ(undo, owner.get());  // the list stays the caller's
     }
-    EXPECT_EQ(Write(*list), "abcdef");
+    EXPECT_EQ(NativeText(*list), "abcdef");
     ASSERT_EQ(undo->ChildCount(), 2);
     EXPECT_EQ(undo->ChildAt(1)->Kind(), kKindSpace);
     EXPECT_EQ(undo->ChildAt(2)->Kind(), kKindSpace);
@@ -248,13 +203,13 @@ TEST_F(ListNodeEditTest, RequestsAtTheEdgesOfTheContainer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<ListNode> list = Read(c.kind, c.text);
+        std::unique_ptr<ListNode> list = ReadList(c.kind, c.text);
         EngineRequest request(c.code, nullptr);
         bool modified = false;
         EXPECT_EQ(list->ApplyRequestAt(request, c.where, nullptr, 1, nullptr, nullptr, &modified, 0, nullptr,
                                        nullptr),
                   c.answer);
-        EXPECT_EQ(Write(*list), c.expected);
+        EXPECT_EQ(NativeText(*list), c.expected);
     }
 }
 
@@ -279,7 +234,7 @@ TEST_F(ListNodeEditTest, TheParagraphEndItemStays) {
         EXPECT_EQ(para->ChildAt(2)->Kind(), kKindSpace);
         EXPECT_EQ(caret.Index(), 1);
         EXPECT_EQ(caret.Next(), nullptr);
-        EXPECT_EQ(Write(*para).substr(0, 2), "ab");
+        EXPECT_EQ(NativeText(*para).substr(0, 2), "ab");
     }
     {
         // Delete forward before the end item: nothing follows in the text.
@@ -314,7 +269,7 @@ TEST_F(ListNodeEditTest, TheParagraphEndItemStays) {
 // ---- Inserting a node ------------------------------------------------------------------------------
 
 TEST_F(ListNodeEditTest, InsertingANodeSplitsTheWordAtTheCaret) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "abcd ef");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "abcd ef");
     AttrChain caret(list.get(), 1);
     caret.SetNext(new AttrChain(list->ChildAt(1), 2));
     EngineRequest request(11, nullptr);
@@ -323,7 +278,7 @@ TEST_F(ListNodeEditTest, InsertingANodeSplitsTheWordAtTheCaret) {
     AttrChain* out = nullptr;
     EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0, &out, nullptr), 1);
     EXPECT_TRUE(modified);
-    EXPECT_EQ(Write(*list), "ab#cd ef");
+    EXPECT_EQ(NativeText(*list), "ab#cd ef");
     ASSERT_EQ(list->ChildCount(), 5);
     // A fraction in text stands in a mathematics group of its own.
     Element* group = list->ChildAt(2);
@@ -341,7 +296,7 @@ TEST_F(ListNodeEditTest, InsertingANodeSplitsTheWordAtTheCaret) {
 }
 
 TEST_F(ListNodeEditTest, InsertingWithoutACaretLeavesTheNewPositionInTheOutSlot) {
-    std::unique_ptr<ListNode> group = Read(kKindGroup, "ab cd");
+    std::unique_ptr<ListNode> group = ReadList(kKindGroup, "ab cd");
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair(3, 1));
     AttrChain* out = nullptr;
@@ -355,14 +310,14 @@ TEST_F(ListNodeEditTest, InsertingWithoutACaretLeavesTheNewPositionInTheOutSlot)
 }
 
 TEST_F(ListNodeEditTest, AnInsertWithoutANodeChangesNothing) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab");
     AttrChain caret(list.get(), 1);
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair(99, 1));  // no such structure
     bool modified = false;
     EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, &modified, 0, nullptr, nullptr), 0);
     EXPECT_FALSE(modified);
-    EXPECT_EQ(Write(*list), "ab");
+    EXPECT_EQ(NativeText(*list), "ab");
 }
 
 TEST_F(ListNodeEditTest, TheSecondGridGoesIntoParagraphsOnly) {
@@ -379,14 +334,14 @@ TEST_F(ListNodeEditTest, TheSecondGridGoesIntoParagraphsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        RecordingAlerts alerts;
-        std::unique_ptr<ListNode> list = Read(c.kind, "ab");
+        AppAlertRecorder alerts;
+        std::unique_ptr<ListNode> list = ReadList(c.kind, "ab");
         AttrChain caret(list.get(), 1);
         EngineRequest request(11, nullptr);
         request.SetPair(0, IdPair(14, 1));
         EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr),
                   c.answer);
-        EXPECT_EQ(Write(*list), "ab");
+        EXPECT_EQ(NativeText(*list), "ab");
         if (c.alert == 0) {
             EXPECT_TRUE(alerts.alerts.empty());
             continue;
@@ -467,8 +422,8 @@ TEST_F(ListNodeEditTest, AtTheEdgeOfAGroupTheCaretLeavesIt) {
 // ---- Pasting -----------------------------------------------------------------------------------------
 
 TEST_F(ListNodeEditTest, PastingAListAtTheCaret) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd");
-    Element* paste = Read(kKindPasteList, "x y").release();
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
+    Element* paste = ReadList(kKindPasteList, "x y").release();
     AttrChain caret(list.get(), 2);  // after the blank
     EngineRequest request(18, nullptr);
     bool modified = false;
@@ -478,15 +433,15 @@ TEST_F(ListNodeEditTest, PastingAListAtTheCaret) {
     EXPECT_EQ(paste, nullptr);  // taken over
     EXPECT_TRUE(modified);
     // The pasted "y" joins the word after it; the caret ends inside it.
-    EXPECT_EQ(Write(*list), "ab x ycd");
+    EXPECT_EQ(NativeText(*list), "ab x ycd");
     EXPECT_EQ(caret.Index(), 5);
     ASSERT_NE(caret.Next(), nullptr);
     EXPECT_EQ(caret.Next()->Index(), 1);
 }
 
 TEST_F(ListNodeEditTest, PastingIntoAWordSplitsIt) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "abcd");
-    Element* paste = Read(kKindPasteList, "1 2").release();
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "abcd");
+    Element* paste = ReadList(kKindPasteList, "1 2").release();
     AttrChain caret(list.get(), 1);
     caret.SetNext(new AttrChain(list->ChildAt(1), 2));
     EngineRequest request(18, nullptr);
@@ -494,7 +449,7 @@ TEST_F(ListNodeEditTest, PastingIntoAWordSplitsIt) {
                                    ListNode::SlotForList(&paste), nullptr),
               1);
     EXPECT_EQ(paste, nullptr);
-    EXPECT_EQ(Write(*list), "ab1 2cd");
+    EXPECT_EQ(NativeText(*list), "ab1 2cd");
 }
 
 TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly) {
@@ -512,8 +467,8 @@ TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        RecordingAlerts alerts;
-        std::unique_ptr<ListNode> list = Read(c.kind, "ab");
+        AppAlertRecorder alerts;
+        std::unique_ptr<ListNode> list = ReadList(c.kind, "ab");
         auto owned = std::make_unique<ListNode>(kKindPasteList, 1);
         owned->InsertChild(new ListNode(kKindDisplay, 1), 1, nullptr);
         Element* paste = owned.release();
@@ -538,9 +493,9 @@ TEST_F(ListNodeEditTest, ADisplayIsPastedIntoAParagraphOnly) {
 }
 
 TEST_F(ListNodeEditTest, AFormulaPastedIntoAParagraphGivesUpItsGroup) {
-    std::unique_ptr<ListNode> para = Read(kKindPara, "ab");
+    std::unique_ptr<ListNode> para = ReadList(kKindPara, "ab");
     auto owned = std::make_unique<ListNode>(kKindPasteList, 1);
-    std::unique_ptr<ListNode> formula = Read(kKindMath, "xy");
+    std::unique_ptr<ListNode> formula = ReadList(kKindMath, "xy");
     owned->InsertChild(formula.release(), 1, nullptr);
     Element* paste = owned.release();
     AttrChain caret(para.get(), 0);
@@ -550,12 +505,12 @@ TEST_F(ListNodeEditTest, AFormulaPastedIntoAParagraphGivesUpItsGroup) {
               1);
     EXPECT_EQ(paste, nullptr);
     for (int i = 1; i <= para->ChildCount(); ++i) EXPECT_NE(para->ChildAt(i)->Kind(), kKindMath);
-    EXPECT_EQ(Write(*para), "xyab");
+    EXPECT_EQ(NativeText(*para), "xyab");
 }
 
 TEST_F(ListNodeEditTest, AnUndoListIsNotPastedIntoAGroup) {
-    std::unique_ptr<ListNode> group = Read(kKindGroup, "ab cd");
-    Element* paste = Read(kKindUndoList, "x").release();
+    std::unique_ptr<ListNode> group = ReadList(kKindGroup, "ab cd");
+    Element* paste = ReadList(kKindUndoList, "x").release();
     std::unique_ptr<Element> owner(paste);
     AttrChain caret(group.get(), 1);
     EngineRequest request(18, nullptr);
@@ -563,7 +518,7 @@ TEST_F(ListNodeEditTest, AnUndoListIsNotPastedIntoAGroup) {
                                     ListNode::SlotForList(&paste), nullptr),
               0);
     EXPECT_EQ(paste, owner.get());
-    EXPECT_EQ(Write(*group), "ab cd");
+    EXPECT_EQ(NativeText(*group), "ab cd");
 }
 
 // ---- Splitting a part ------------------------------------------------------------------------------
@@ -584,7 +539,7 @@ TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<ListNode> part = Read(c.kind, "abcd ef");
+        std::unique_ptr<ListNode> part = ReadList(c.kind, "abcd ef");
         std::unique_ptr<AttrChain> caret = MakeCaret(*part, c.caret);
         EngineRequest request(26, nullptr);
         bool modified = false;
@@ -596,8 +551,8 @@ TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure) {
         Element* structure = part->ChildAt(1);
         EXPECT_EQ(structure->Kind(), c.structure);
         ASSERT_EQ(structure->ChildCount(), 2);
-        EXPECT_EQ(Write(*structure->ChildAt(1)), c.first ? c.first : "{}");
-        EXPECT_EQ(Write(*structure->ChildAt(2)), c.second);
+        EXPECT_EQ(NativeText(*structure->ChildAt(1)), c.first ? c.first : "{}");
+        EXPECT_EQ(NativeText(*structure->ChildAt(2)), c.second);
         EXPECT_EQ(caret->Node(), part.get());
         EXPECT_EQ(caret->Index(), 1);
     }
@@ -605,12 +560,12 @@ TEST_F(ListNodeEditTest, SplittingAPartMakesATwoPartStructure) {
 
 TEST_F(ListNodeEditTest, ARefusedSplitLeavesThePartAsItWas) {
     ListNode::SetPartStructureMaker(&RefuseStructure);
-    std::unique_ptr<ListNode> part = Read(kKindSub, "abcd ef");
+    std::unique_ptr<ListNode> part = ReadList(kKindSub, "abcd ef");
     AttrChain caret(part.get(), 1);
     caret.SetNext(new AttrChain(part->ChildAt(1), 2));
     EngineRequest request(26, nullptr);
     EXPECT_EQ(part->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(Write(*part), "abcd ef");
+    EXPECT_EQ(NativeText(*part), "abcd ef");
     EXPECT_EQ(part->ChildCount(), 3);
     EXPECT_EQ(caret.Node(), part.get());
 }
@@ -618,14 +573,14 @@ TEST_F(ListNodeEditTest, ARefusedSplitLeavesThePartAsItWas) {
 TEST_F(ListNodeEditTest, SplittingOutsideAPart) {
     // A plain list has no part role: code 26 is for its container; a
     // numerator (role 1) without the two-part flag keeps its content.
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain caret(list.get(), 1);
     EngineRequest request(26, nullptr);
     EXPECT_EQ(list->ApplyRequestAt(request, 3, &caret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
-    std::unique_ptr<ListNode> num = Read(kKindNum, "ab cd");
+    std::unique_ptr<ListNode> num = ReadList(kKindNum, "ab cd");
     AttrChain numCaret(num.get(), 1);
     EXPECT_EQ(num->ApplyRequestAt(request, 3, &numCaret, 1, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 1);
-    EXPECT_EQ(Write(*num), "ab cd");
+    EXPECT_EQ(NativeText(*num), "ab cd");
     EXPECT_EQ(num->ChildCount(), 3);
 }
 
@@ -642,11 +597,11 @@ TEST_F(ListNodeEditTest, PlaceNodesGivesTheStartOrTheEnd) {
     const Case cases[] = {{1, 3, {2, -1}}, {2, 3, {5, 1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        std::unique_ptr<ListNode> words = Read(kKindList, "ab cd");
-        Element* inserted = Read(kKindList, "x y").release();
+        std::unique_ptr<ListNode> words = ReadList(kKindList, "ab cd");
+        Element* inserted = ReadList(kKindList, "x y").release();
         AttrChain* position = nullptr;
         EXPECT_TRUE(words->PlaceNodes(inserted, c.index, nullptr, &position, c.mode, false, false, false));
-        EXPECT_EQ(Write(*words), "ab x ycd");
+        EXPECT_EQ(NativeText(*words), "ab x ycd");
         ASSERT_NE(position, nullptr);
         EXPECT_EQ(position->Node(), words.get());
         EXPECT_EQ(CaretOf(*position).index, c.expected.index);
@@ -659,7 +614,7 @@ TEST_F(ListNodeEditTest, PlaceNodesGivesTheStartOrTheEnd) {
 }
 
 TEST_F(ListNodeEditTest, MakePositionAddsTheHeldIndex) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain* slot = new AttrChain(list.get(), 2);
     AttrChain* sub = new AttrChain(list->ChildAt(3), 1);
     ListNode::MakePosition(&slot, list.get(), 3, sub, nullptr);
@@ -679,7 +634,7 @@ TEST_F(ListNodeEditTest, MakePositionAddsTheHeldIndex) {
 // ---- Requests over a range -------------------------------------------------------------------------
 
 TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd ef");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd ef");
     AttrChain start(list.get(), 1);
     start.SetNext(new AttrChain(list->ChildAt(1), 1));
     AttrChain end(list.get(), 5);
@@ -687,12 +642,12 @@ TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas) {
     EngineRequest request(66, nullptr);
     bool modified = false;
     EXPECT_EQ(list->ApplyRequestToRange(request, &start, &end, 1, nullptr, nullptr, &modified, nullptr, nullptr), 0u);
-    EXPECT_EQ(Write(*list), "ab cd ef");
+    EXPECT_EQ(NativeText(*list), "ab cd ef");
     EXPECT_EQ(list->ChildCount(), 5);
     void* copied = nullptr;
     ASSERT_TRUE(request.GetPointer(0, copied));
     std::unique_ptr<Element> copy(static_cast<Element*>(copied));
-    EXPECT_EQ(Write(*copy), "b cd e");
+    EXPECT_EQ(NativeText(*copy), "b cd e");
     // The ends name the same places as before the copy.
     EXPECT_EQ(CaretOf(start).index, 1);
     EXPECT_EQ(CaretOf(start).inner, 1);
@@ -701,18 +656,18 @@ TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas) {
 }
 
 TEST_F(ListNodeEditTest, AnEmptyRangeCopiesNothing) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain start(list.get(), 2);
     AttrChain end(list.get(), 2);
     EngineRequest request(66, nullptr);
     EXPECT_EQ(list->ApplyRequestToRange(request, &start, &end, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(request.SlotType(0), 0);
-    EXPECT_EQ(Write(*list), "ab cd");
+    EXPECT_EQ(NativeText(*list), "ab cd");
 }
 
 TEST_F(ListNodeEditTest, ARangeRequestGoesToTheChildThatHoldsBothEnds) {
     // The word answers a copy of its own characters.
-    std::unique_ptr<ListNode> list = Read(kKindList, "abcd ef");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "abcd ef");
     AttrChain start(list.get(), 1);
     start.SetNext(new AttrChain(list->ChildAt(1), 1));
     AttrChain end(list.get(), 1);
@@ -722,17 +677,17 @@ TEST_F(ListNodeEditTest, ARangeRequestGoesToTheChildThatHoldsBothEnds) {
     void* copied = nullptr;
     ASSERT_TRUE(request.GetPointer(0, copied));
     std::unique_ptr<Element> copy(static_cast<Element*>(copied));
-    EXPECT_EQ(Write(*copy), "bc");
-    EXPECT_EQ(Write(*list), "abcd ef");
+    EXPECT_EQ(NativeText(*copy), "bc");
+    EXPECT_EQ(NativeText(*list), "abcd ef");
 }
 
 TEST_F(ListNodeEditTest, RangesOutsideTheContainerAreRefused) {
-    std::unique_ptr<ListNode> list = Read(kKindList, "ab cd");
+    std::unique_ptr<ListNode> list = ReadList(kKindList, "ab cd");
     AttrChain start(list.get(), 0);
     AttrChain end(list.get(), 9);
     EngineRequest request(66, nullptr);
     EXPECT_EQ(list->ApplyRequestToRange(request, &start, &end, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 0u);
-    EXPECT_EQ(Write(*list), "ab cd");
+    EXPECT_EQ(NativeText(*list), "ab cd");
     EXPECT_EQ(request.SlotType(0), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "FixedMetricsDevice.h"
 #include "LineLayout.h"
 #include "ListNode.h"
+#include "ParagraphTestSupport.h"
 #include "SpaceNode.h"
 #include "WordNode.h"
 #include "WordText.h"
@@ -72,8 +73,8 @@ bool NoBreakAfter(char16_t c) { return c == u'「' || c == u'（'; }
 bool NoBreakBefore(char16_t c) { return c == u'。' || c == u'、' || c == u'」' || c == u'）'; }
 
 std::unique_ptr<Element> MakeWord(const std::u16string& text) {
-    std::string ascii(text.begin(), text.end());
-    return std::make_unique<WordNode>(std::make_unique<WordText>(TextString(ascii.c_str())), 1);
+    const std::string ascii(text.begin(), text.end());
+    return paragraph_test::MakeWord(ascii.c_str());
 }
 
 // A paragraph from a compact text: letters form words, ' ' is a blank (a

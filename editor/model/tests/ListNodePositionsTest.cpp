@@ -12,6 +12,7 @@
 #include "ListNode.h"
 #include "ListNodePositions.h"
 #include "OptionSlots.h"
+#include "ParagraphTestSupport.h"
 #include "SpaceNode.h"
 #include "TextDrawState.h"
 #include "WordNode.h"
@@ -37,7 +38,7 @@ public:
 using Chain = std::unique_ptr<AttrChain>;
 
 WordNode* AddWord(ListNode& list, const char* text, bool measured = false) {
-    auto* word = new WordNode(std::make_unique<WordText>(TextString(text)), 0);
+    WordNode* word = paragraph_test::MakeWord(text, 0).release();
     if (measured) word->GetRecord(kView)->extent.width = kCharWidth * word->Length();
     EXPECT_TRUE(list.InsertChild(word, list.ChildCount() + 1, nullptr));
     return word;

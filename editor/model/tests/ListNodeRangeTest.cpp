@@ -17,33 +17,16 @@
 #include "EngineRequest.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
+#include "ParagraphTestSupport.h"
 #include "SearchCounters.h"
 #include "SpaceNode.h"
 #include "TextRun.h"
 #include "WordNode.h"
 #include "WordText.h"
 
+using namespace paragraph_test;
+
 namespace {
-
-std::string Write(Element& node) {
-    ByteBuffer buffer;
-    TextWriterState state;
-    state.taggedRun = 1;
-    state.math = 1;
-    node.GetRangeText(buffer, state, nullptr, nullptr);
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
-
-std::unique_ptr<ListNode> Read(std::int32_t kind, const std::string& text) {
-    auto list = std::make_unique<ListNode>(kind, 1);
-    TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
-    list->ReadContent(nullptr, 1, &scanner);
-    return list;
-}
-
-std::unique_ptr<WordNode> Word(const char* text) {
-    return std::make_unique<WordNode>(std::make_unique<WordText>(TextString(text)), 1);
-}
 
 // A position from its text form ("PARA:3,WORD:1"; the kind names are not
 // read).
@@ -69,21 +52,6 @@ std::unique_ptr<Element> MakeTestRun(NodeSeed& seed) {
     return std::make_unique<ModeGroup>(kind, seed.style, seed.code == 2 ? 2 : 1);
 }
 
-class RecordingAlerts : public AppAlertSink {
-public:
-    RecordingAlerts() : previous_(SetAppAlertSink(this)) {}
-    ~RecordingAlerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int type, unsigned id, const TextString&) override {
-        alerts.emplace_back(type, id);
-        return 0;
-    }
-    void PostAlertString(int type, unsigned id, const TextString&) override { alerts.emplace_back(type, id); }
-    std::vector<std::pair<int, unsigned>> alerts;
-
-private:
-    AppAlertSink* previous_;
-};
-
 // A mathematics node that writes itself as "#".
 class MathLeaf : public Element {
 public:
@@ -98,22 +66,13 @@ public:
 
 class ListNodeRangeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousSpace_ = GetNodeMaker(NodeClass::Space);
-        previousRun_ = SetNodeMaker(NodeClass::Math, &MakeTestRun);
-        RegisterSpaceNodeMaker();
-    }
-    void TearDown() override {
-        SetNodeMaker(NodeClass::Space, previousSpace_);
-        SetNodeMaker(NodeClass::Math, previousRun_);
-    }
-    NodeMaker previousSpace_ = nullptr;
-    NodeMaker previousRun_ = nullptr;
+    doccontext_test::SpaceMaker spaces;
+    MakerScope runs{NodeClass::Math, &MakeTestRun};
 };
 
 // The tree's shape: groups as KIND[...], words and spaces as their text.
 std::string Shape(Element& node) {
-    if (!node.IsListKind()) return Write(node);
+    if (!node.IsListKind()) return NativeText(node);
     std::string out = node.KindName().c_str();
     out += "[";
     for (int i = 1; i <= node.ChildCount(); ++i) out += Shape(*node.ChildAt(i));
@@ -136,7 +95,7 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
         {"ab cd", "PARA:2", "PARA:2", "ab cd", "{}", 2},                   // an empty range
     };
     for (const Case& c : cases) {
-        auto para = Read(kKindPara, c.text);
+        auto para = ReadList(kKindPara, c.text);
         auto from = At(*para, c.from);
         auto to = At(*para, c.to);
         Element* undo = new ListNode(kKindUndoList, 1);
@@ -144,8 +103,8 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
         ClipRecord clip;
         ASSERT_TRUE(para->ApplyToRange(from.get(), to.get(), &flags, &undo, 0, nullptr, nullptr, &clip)) << c.text;
         ASSERT_NE(undo, nullptr);
-        EXPECT_EQ(Write(*para), c.after) << c.text << " " << c.from;
-        EXPECT_EQ(Write(*undo), c.removed) << c.text << " " << c.from;
+        EXPECT_EQ(NativeText(*para), c.after) << c.text << " " << c.from;
+        EXPECT_EQ(NativeText(*undo), c.removed) << c.text << " " << c.from;
         EXPECT_EQ(from->Index(), c.caret) << c.text << " " << c.from;
         EXPECT_TRUE(from->IsEqual(to.get())) << c.text << " " << c.from << " " << from->ToText().c_str() << " "
                                              << to->ToText().c_str();
@@ -153,7 +112,7 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
             EXPECT_EQ(clip.list == nullptr || clip.list->ChildCount() == 0, true);
         } else {
             ASSERT_NE(clip.list, nullptr);
-            EXPECT_EQ(Write(*clip.list), c.removed);
+            EXPECT_EQ(NativeText(*clip.list), c.removed);
             EXPECT_EQ(clip.kind, ClipRecord::kReplaced);
             EXPECT_EQ(clip.partial, 1);
             // The record's end is where the content's place ends.
@@ -166,7 +125,7 @@ TEST_F(ListNodeRangeTest, DeletingIntoAnUndoListKeepsTheRemovedText) {
 }
 
 TEST_F(ListNodeRangeTest, WrappingARangeIntoAGroup) {
-    auto para = Read(kKindPara, "ab cd ef");
+    auto para = ReadList(kKindPara, "ab cd ef");
     auto from = At(*para, "PARA:2");
     auto to = At(*para, "PARA:3,WORD:1");
     Element* group = new ModeGroup(kKindGroup, 1, 1);
@@ -174,24 +133,24 @@ TEST_F(ListNodeRangeTest, WrappingARangeIntoAGroup) {
     ASSERT_TRUE(para->ApplyToRange(from.get(), to.get(), &flags, &group, 0, nullptr, nullptr, nullptr));
     EXPECT_EQ(group, nullptr);  // taken into the paragraph
     EXPECT_EQ(Shape(*para), "PARA[ab GROUP[c]d ef]");
-    EXPECT_EQ(Write(*para), "ab cd ef");
+    EXPECT_EQ(NativeText(*para), "ab cd ef");
     // A group leaves the caret after it.
     EXPECT_TRUE(from->IsEqual(to.get()));
 }
 
 TEST_F(ListNodeRangeTest, ReplayingReplacesTheRangeAndKeepsACopy) {
-    auto para = Read(kKindPara, "ab cd ef");
+    auto para = ReadList(kKindPara, "ab cd ef");
     auto from = At(*para, "PARA:1");
     auto to = At(*para, "PARA:3");
     Element* content = new ListNode(kKindList, 1);
-    content->InsertChild(Word("xy").release(), 1, nullptr);
+    content->InsertChild(MakeWord("xy").release(), 1, nullptr);
     std::uint32_t flags = 0;
     ClipRecord clip;
     ASSERT_TRUE(para->ApplyToRange(from.get(), to.get(), &flags, &content, 4, nullptr, nullptr, &clip));
     EXPECT_EQ(content, nullptr);
-    EXPECT_EQ(Write(*para), "abxy ef");
+    EXPECT_EQ(NativeText(*para), "abxy ef");
     ASSERT_NE(clip.list, nullptr);
-    EXPECT_EQ(Write(*clip.list), " cd");
+    EXPECT_EQ(NativeText(*clip.list), " cd");
     // A LIST leaves the ends around what was inserted.
     EXPECT_FALSE(from->IsEqual(to.get()));
 }
@@ -199,13 +158,13 @@ TEST_F(ListNodeRangeTest, ReplayingReplacesTheRangeAndKeepsACopy) {
 TEST_F(ListNodeRangeTest, PastingIntoATaggedRunRebuildsTheRun) {
     auto para = std::make_unique<ListNode>(kKindPara, 1);
     auto run = MakeListOfKind(kKindTagdRun, 0, nullptr, nullptr);
-    run->InsertChild(Word("abc").release(), 1, nullptr);
+    run->InsertChild(MakeWord("abc").release(), 1, nullptr);
     para->InsertChild(run.release(), 1, nullptr);
-    para->InsertChild(Word("z").release(), 2, nullptr);
+    para->InsertChild(MakeWord("z").release(), 2, nullptr);
     auto from = At(*para, "PARA:1,TAGDRUN:1,WORD:1");
     auto to = At(*para, "PARA:2");
     Element* content = new ListNode(kKindList, 1);
-    content->InsertChild(Word("q").release(), 1, nullptr);
+    content->InsertChild(MakeWord("q").release(), 1, nullptr);
     std::uint32_t flags = 0;
     ASSERT_TRUE(para->ApplyToRange(from.get(), to.get(), &flags, &content, 1, nullptr, nullptr, nullptr));
     EXPECT_EQ(Shape(*para), "PARA[TAGDRUN[a]TAGDRUN[LIST[q]]]");
@@ -224,9 +183,9 @@ TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph) {
         {kKindPara, 1, true, 0},     // a paragraph takes it
     };
     for (const Case& c : cases) {
-        RecordingAlerts alerts;
+        AppAlertRecorder alerts;
         auto container = std::make_unique<ListNode>(c.container, 1);
-        container->InsertChild(Word("ab").release(), 1, nullptr);
+        container->InsertChild(MakeWord("ab").release(), 1, nullptr);
         Element* content = new ListNode(kKindList, 1);
         content->InsertChild(new MathLeaf(kKindDisplay), 1, nullptr);
         AttrChain from(container.get(), 0);
@@ -238,13 +197,13 @@ TEST_F(ListNodeRangeTest, ADisplayIsRefusedOutsideAParagraph) {
             ASSERT_EQ(alerts.alerts.size(), 1u) << c.container;
             EXPECT_EQ(alerts.alerts[0], std::make_pair(2, c.alert));
             EXPECT_EQ(content, nullptr);
-            EXPECT_EQ(Write(*container), "ab");  // unchanged
+            EXPECT_EQ(NativeText(*container), "ab");  // unchanged
         } else {
             EXPECT_TRUE(alerts.alerts.empty()) << c.container;
         }
         if (!c.answer) {
             ASSERT_NE(content, nullptr);
-            EXPECT_EQ(Write(*container), "ab");
+            EXPECT_EQ(NativeText(*container), "ab");
         }
         if (content) content->Destroy(1);
     }
@@ -263,16 +222,16 @@ TEST_F(ListNodeRangeTest, ReplaceRangeTable) {
         {"ab cd ef", "PARA:1,WORD:1", "PARA:5", "axy"},
     };
     for (const Case& c : cases) {
-        auto para = Read(kKindPara, c.text);
+        auto para = ReadList(kKindPara, c.text);
         auto from = At(*para, c.from);
         auto to = At(*para, c.to);
         auto list = std::make_unique<ListNode>(kKindList, 1);
-        list->InsertChild(Word("xy").release(), 1, nullptr);
+        list->InsertChild(MakeWord("xy").release(), 1, nullptr);
         ASSERT_TRUE(para->ReplaceRange(from.get(), to.get(), list.release(), nullptr)) << c.from;
-        EXPECT_EQ(Write(*para), c.after) << c.from << " " << c.to;
+        EXPECT_EQ(NativeText(*para), c.after) << c.from << " " << c.to;
         EXPECT_TRUE(from->IsEqual(to.get()));
     }
-    auto para = Read(kKindPara, "ab");
+    auto para = ReadList(kKindPara, "ab");
     AttrChain at(para.get(), 1);
     ListNode list(kKindList, 1);
     EXPECT_FALSE(para->ReplaceRange(&at, &at, &list, nullptr));  // an empty range
@@ -291,17 +250,17 @@ TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
         {1, 0, 5, "ab cd ef", true},  // no decision yet and no matcher: ask
     };
     for (const Case& c : cases) {
-        auto para = Read(kKindPara, "ab cd ef");
+        auto para = ReadList(kKindPara, "ab cd ef");
         auto from = At(*para, "PARA:2");
         auto to = At(*para, "PARA:3");
-        auto pattern = Word("cd");
+        auto pattern = MakeWord("cd");
         std::unique_ptr<Element> replacement = std::make_unique<ListNode>(kKindList, 1);
-        replacement->InsertChild(Word("xy").release(), 1, nullptr);
+        replacement->InsertChild(MakeWord("xy").release(), 1, nullptr);
         FindState state;
         state.confirm = c.confirm;
         state.decision = c.decision;
         EXPECT_EQ(para->ReplaceMatch(from.get(), to.get(), pattern.get(), replacement, &state, nullptr), c.answer);
-        EXPECT_EQ(Write(*para), c.after);
+        EXPECT_EQ(NativeText(*para), c.after);
         EXPECT_EQ(replacement, nullptr);
         EXPECT_EQ(state.stepCount, c.answer == 3 ? 1 : 0);
         ASSERT_EQ(state.pending != nullptr, c.pending);
@@ -310,8 +269,8 @@ TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
             void* pointers[2] = {nullptr, nullptr};
             ASSERT_TRUE(state.pending->GetPointer(0, pointers[0]));
             ASSERT_TRUE(state.pending->GetPointer(1, pointers[1]));
-            EXPECT_EQ(Write(*static_cast<Element*>(pointers[0])), "cd");
-            EXPECT_EQ(Write(*static_cast<Element*>(pointers[1])), "xy");
+            EXPECT_EQ(NativeText(*static_cast<Element*>(pointers[0])), "cd");
+            EXPECT_EQ(NativeText(*static_cast<Element*>(pointers[1])), "xy");
             for (void* p : pointers) static_cast<Element*>(p)->Destroy(1);
         }
     }
@@ -320,7 +279,7 @@ TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
 TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics) {
     // A TEXT group converted with force hands back a LIST of its children.
     auto text = MakeListOfKind(kKindText, 2, nullptr, nullptr);
-    text->InsertChild(Word("ab").release(), 1, nullptr);
+    text->InsertChild(MakeWord("ab").release(), 1, nullptr);
     std::unique_ptr<Element> replacement;
     ASSERT_TRUE(text->ConvertToMath(nullptr, replacement, true));
     ASSERT_NE(replacement, nullptr);
@@ -332,7 +291,7 @@ TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics) {
     auto list = std::make_unique<ListNode>(kKindList, 1);
     auto math = MakeListOfKind(kKindMath, 0x300, nullptr, nullptr);
     math->InsertChild(new MathLeaf(), 1, nullptr);
-    list->InsertChild(Word("a").release(), 1, nullptr);
+    list->InsertChild(MakeWord("a").release(), 1, nullptr);
     list->InsertChild(math.release(), 2, nullptr);
     replacement.reset();
     ASSERT_TRUE(list->ConvertToMath(nullptr, replacement, false));
@@ -340,7 +299,7 @@ TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics) {
     EXPECT_EQ(Shape(*list), "LIST[a#]");
 
     auto back = MakeListOfKind(kKindMath, 0x300, nullptr, nullptr);
-    back->InsertChild(Word("a").release(), 1, nullptr);
+    back->InsertChild(MakeWord("a").release(), 1, nullptr);
     ASSERT_TRUE(back->ConvertToText(nullptr, replacement, false));
     ASSERT_NE(replacement, nullptr);
     // The mathematics leaf that cannot become text keeps a MATH group.
@@ -361,10 +320,10 @@ TEST_F(ListNodeRangeTest, ConversionsBetweenTextAndMathematics) {
 
 TEST_F(ListNodeRangeTest, WrapLikeContainer) {
     ListNode plainMath(kKindNum, 2);
-    std::unique_ptr<Element> wrapped = plainMath.WrapLikeContainer(Word("ab"), nullptr);
+    std::unique_ptr<Element> wrapped = plainMath.WrapLikeContainer(MakeWord("ab"), nullptr);
     EXPECT_EQ(Shape(*wrapped), "LIST[MATH[ab]]");
     ListNode group(kKindGroup, 1);
-    wrapped = group.WrapLikeContainer(Word("ab"), nullptr);
+    wrapped = group.WrapLikeContainer(MakeWord("ab"), nullptr);
     EXPECT_EQ(Shape(*wrapped), "ab");
 }
 

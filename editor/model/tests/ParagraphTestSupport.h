@@ -1,0 +1,117 @@
+// Helpers shared by the paragraph and container tests: reading native text
+// into a container and writing it back, making words and carets, a tag
+// store that knows its tags' names, an application alert recorder, and a
+// scope that installs a node maker for the duration of a test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppAlerts.h"
+#include "AttrChain.h"
+#include "ByteBuffer.h"
+#include "DocumentContext.h"
+#include "DocumentContextFixture.h"
+#include "ListNode.h"
+#include "NodeFactory.h"
+#include "TextRun.h"
+#include "UndoRecords.h"
+#include "WordNode.h"
+#include "WordText.h"
+
+namespace paragraph_test {
+
+// The bytes of a buffer as a string (an empty buffer has no data).
+inline std::string BufferText(const ByteBuffer& buffer) {
+    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
+}
+
+// The node's native text, tagged runs and mathematics included.
+inline std::string NativeText(Element& node) {
+    ByteBuffer buffer;
+    TextWriterState state;
+    state.taggedRun = 1;
+    state.math = 1;
+    node.GetRangeText(buffer, state, nullptr, nullptr);
+    return BufferText(buffer);
+}
+
+// A container of the kind with the native text read into it (empty text
+// leaves it empty).
+inline std::unique_ptr<ListNode> ReadList(std::int32_t kind, const std::string& text) {
+    auto list = std::make_unique<ListNode>(kind, 1);
+    if (!text.empty()) {
+        TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
+        list->ReadContent(nullptr, 1, &scanner);
+    }
+    return list;
+}
+
+inline std::unique_ptr<WordNode> MakeWord(const char* text, std::uint16_t style = 1) {
+    return std::make_unique<WordNode>(std::make_unique<WordText>(TextString(text)), style);
+}
+
+// A new caret of the context at (root, index), or inside the root's child
+// at index at inner; its handle.
+inline int AddCaret(DocumentContext& context, int index, int inner = -1) {
+    const int handle = context.Carets().Add(0);
+    auto* chain = new AttrChain(context.Root(), index);
+    if (inner >= 0) chain->SetNext(new AttrChain(context.Root()->ChildAt(index), inner));
+    context.Carets().At(handle)->SetPosition(chain);
+    return handle;
+}
+
+// The tag store with names, as undo texts and tag-name requests need them.
+class NamedTagStore : public doccontext_test::FakeTagStore, public TagNameStore {
+public:
+    bool TagName(const TagRef& tag, TextString& out) const override {
+        out = Name(tag).c_str();
+        return true;
+    }
+    bool TagFromName(const TextString& name, TagRef& out) const override { return Find(name.c_str(), out); }
+};
+
+class NamedDocument : public doccontext_test::FakeDocument {
+public:
+    ContextTagStore* TagStore() override { return &named; }
+    NamedTagStore named;
+};
+
+// Records the application alerts shown or posted while it lives; the former
+// sink comes back afterwards.
+class AppAlertRecorder : public AppAlertSink {
+public:
+    AppAlertRecorder() : previous_(SetAppAlertSink(this)) {}
+    ~AppAlertRecorder() override { SetAppAlertSink(previous_); }
+    AppAlertRecorder(const AppAlertRecorder&) = delete;
+    AppAlertRecorder& operator=(const AppAlertRecorder&) = delete;
+
+    int ShowAlert(int type, unsigned id, const TextString&) override {
+        alerts.emplace_back(type, id);
+        return 0;
+    }
+    void PostAlertString(int type, unsigned id, const TextString&) override { alerts.emplace_back(type, id); }
+    std::vector<std::pair<int, unsigned>> alerts;
+
+private:
+    AppAlertSink* previous_;
+};
+
+// Installs a node maker while it lives; the former maker comes back
+// afterwards, so that one test's makers never leak into the next.
+class MakerScope {
+public:
+    MakerScope(NodeClass nodeClass, NodeMaker maker) : class_(nodeClass), old_(SetNodeMaker(nodeClass, maker)) {}
+    ~MakerScope() { SetNodeMaker(class_, old_); }
+    MakerScope(const MakerScope&) = delete;
+    MakerScope& operator=(const MakerScope&) = delete;
+
+private:
+    NodeClass class_;
+    NodeMaker old_;
+};
+
+}  // namespace paragraph_test
