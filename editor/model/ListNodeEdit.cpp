@@ -736,7 +736,9 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index) {
         return kHandled;
     }
 
-    // 6. A caret inside a child splits it.
+    // 6. A caret inside a child splits it. The growth counts the split too:
+    //    what stood behind the caret moved that much.
+    const int before = ChildCount();
     if (call.where == 3 && call.position->Next() != nullptr) {
         if (Element* child = ChildAt(index)) {
             std::unique_ptr<Element> rest = child->SplitOff(call.position->Next(), context, 3);
@@ -746,14 +748,16 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index) {
     }
 
     // 7. In it goes.
-    const int before = ChildCount();
     AttrChain* end = nullptr;
     PlaceNodes(content.release(), index + 1, context, &end, 2, false, false, false);
     if (end == nullptr) {
         delete inner;
         return 0;
     }
-    const int growth = ChildCount() - before;
+    // The stored positions behind the index follow now, while the caret
+    // (often one of them) still stands at the index: once it has its new
+    // place behind the new node it must not be moved again.
+    if (IsParagraphKind()) ShiftLivePositions(this, index, ChildCount() - before, context, false, false);
 
     // 8. The caret.
     std::uint16_t answer = kHandled;
@@ -789,7 +793,6 @@ std::uint16_t ListNode::InsertFromRequest(EditCall& call, int index) {
     }
 
     // 9. Bookkeeping.
-    if (IsParagraphKind()) ShiftLivePositions(this, index, growth, context, false, false);
     *call.modified = true;
     SetRecordValueTree(0, 0, false);
     return answer;
@@ -857,7 +860,8 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
     // 2. Undo lists are not pasted into groups.
     if (list->Kind() == kKindUndoList && IsGroupKind()) return 0;
 
-    // 4. In it goes.
+    // 4. In it goes. The growth counts the split of a child at the caret.
+    const int before = ChildCount();
     if (call.where == 3 && call.position->Next() != nullptr) {
         if (Element* child = ChildAt(index)) {
             std::unique_ptr<Element> rest = child->SplitOff(call.position->Next(), context, 3);
@@ -868,7 +872,6 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
     void* marker = nullptr;
     const bool both = call.request.GetPointer(6, marker) && marker != nullptr;
     const bool convert = list->ChildStyle(1) != ChildStyle(1);
-    const int before = ChildCount();
     AttrChain* start = nullptr;
     AttrChain* end = nullptr;
     *slot = nullptr;  // the paste owns the list from here
@@ -876,7 +879,10 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
         list->Destroy(1);
         return 0;
     }
-    const int growth = ChildCount() - before;
+    // The stored positions behind the index follow before the caret and the
+    // kept start take their places around the pasted content, so that
+    // neither is moved a second time.
+    if (IsParagraphKind()) ShiftLivePositions(this, index, ChildCount() - before, context, false, false);
     if (both && start != nullptr) {
         if (AttrChain* level = static_cast<AttrChain*>(marker)->Find(this)) MoveInto(level, start);
         else delete start;
@@ -894,7 +900,6 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
         answer |= kCaretAfter;
     }
     *call.modified = true;
-    if (IsParagraphKind()) ShiftLivePositions(this, index, growth, context, false, false);
     SetRecordValueTree(0, 0, false);
     return answer;
 }

@@ -143,6 +143,19 @@ void NormalizeEdge(ListNode& container, AttrChain* end) {
     }
 }
 
+// Shifts the stored positions over a changed range of container. The two
+// ends are often the carets' own stored positions, which already stand
+// where the operation put them (inside a word joined at the seam, say):
+// the shift must not pull them out of it, so they are kept as they are.
+void ShiftOtherLivePositions(ListNode& container, AttrChain* from, AttrChain* to, int fromIndex, int toIndex,
+                             int delta, DocumentContext* context) {
+    std::unique_ptr<AttrChain> keptFrom(from->Clone());
+    std::unique_ptr<AttrChain> keptTo(to->Clone());
+    ShiftLivePositionsInRange(&container, fromIndex, toIndex, delta, context, false);
+    from->Assign(keptFrom.get(), false);
+    to->Assign(keptTo.get(), false);
+}
+
 // The installed span matcher (none: nothing ever matches).
 SpanMatcher CurrentSpanMatcher() {
     SpanMatcher matcher = SetSpanMatcher(nullptr);
@@ -338,6 +351,9 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     const int oldCount = ChildCount();
     const int fromIndex = from->Index();
     const int toIndex = to->Index();
+    // The ends as the caller gave them, for a refusal after the split.
+    const std::unique_ptr<AttrChain> givenFrom(from->Clone());
+    const std::unique_ptr<AttrChain> givenTo(to->Clone());
     NormalizeEdge(*this, from);
     NormalizeEdge(*this, to);
     std::unique_ptr<Element> tail = SplitOff(to, context, 2);
@@ -428,13 +444,35 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
                 clipRecord->list = middle->Clone(context).release();
                 clipRecord->kind = ClipRecord::kReplaced;
             }
+            bool taken = true;
             if (mode == 4) {
                 middle.reset();
             } else if (IsGroupKind() && kind_ != kKindMath && !list->IsSameKind(this)) {
-                list->InsertChild(middle.release(), 1, context);
+                taken = list->InsertChild(middle.get(), 1, context);
+            } else if (auto* group = dynamic_cast<ListNode*>(list)) {
+                // A content that cannot take the range's children as they
+                // are (a display that will not become mathematics, say)
+                // refuses them.
+                taken = group->InsertNodes(middle.get(), 1, context, 0, nullptr, nullptr, false, false, false, true, 0,
+                                           false);
+                if (taken) group->SetRecordValueTree(0, 0, false);
             } else {
-                list->PlaceNodes(middle.release(), 1, context, nullptr, 0, false, false, false);
+                taken = list->PlaceNodes(middle.get(), 1, context, nullptr, 0, false, false, false);
             }
+            if (!taken) {
+                // Refused: the range goes back where it was, with the ends
+                // the caller gave, and the content stays the caller's.
+                InsertNodes(middle.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false,
+                            false, 2, false);
+                InsertNodes(tail.release(), ChildCount() + 1, context, 0, nullptr, nullptr, false, false, false,
+                            false, 2, false);
+                from->Assign(givenFrom.get(), false);
+                to->Assign(givenTo.get(), false);
+                if (clipRecord) clipRecord->Clear(true);
+                SetRecordValueTree(0, 0, false);
+                return false;
+            }
+            middle.release();
         }
     }
 
@@ -566,8 +604,7 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     }
 
     // 10. Stored positions follow.
-    if (IsParagraphKind())
-        ShiftLivePositionsInRange(this, fromIndex, toIndex, ChildCount() - oldCount, context, false);
+    if (IsParagraphKind()) ShiftOtherLivePositions(*this, from, to, fromIndex, toIndex, ChildCount() - oldCount, context);
     SetRecordValueTree(0, 0, false);
     return true;
 }
@@ -711,6 +748,9 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
     const int oldCount = ChildCount();
     const int fromIndex = from->Index();
     const int toIndex = to->Index();
+    // The ends as the caller gave them, for a refusal after the split.
+    const std::unique_ptr<AttrChain> givenFrom(from->Clone());
+    const std::unique_ptr<AttrChain> givenTo(to->Clone());
     NormalizeEdge(*this, from);
     NormalizeEdge(*this, to);
     std::unique_ptr<Element> tail = SplitOff(to, context, 2);

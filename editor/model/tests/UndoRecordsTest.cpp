@@ -124,6 +124,16 @@ std::string NativeText(Element& node) {
     return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
 }
 
+// The tree's shape: lists as KIND[...], other nodes as their text; groups
+// that write nothing of their own still show.
+std::string Shape(Element& node) {
+    if (!node.IsListKind()) return NativeText(node);
+    std::string out = node.KindName().c_str();
+    out += "[";
+    for (int i = 1; i <= node.ChildCount(); ++i) out += Shape(*node.ChildAt(i));
+    return out + "]";
+}
+
 std::string PositionText(const DocumentContext& context, int caret) {
     const CaretRecord* record = context.Carets().At(caret);
     return record && record->Position() ? Text(record->Position()->ToText()) : std::string("<none>");
@@ -198,7 +208,7 @@ TEST_F(UndoRecordsTest, ClipRecordsWriteTheirExactTextAndReadItBack) {
         ClipRecord read;
         ASSERT_TRUE(read.ReadText(text, context.get(), nullptr, root));
         EXPECT_EQ(read.kind, 0);
-        EXPECT_EQ(Text(AttrChain::Clone(read.start) ? read.start->ToText() : TextString()),
+        EXPECT_EQ(Text(read.start ? read.start->ToText() : TextString()),
                   Text(record.start ? record.start->ToText() : TextString()));
         EXPECT_EQ(read.end != nullptr, record.end != nullptr);
         if (record.list) {
@@ -352,12 +362,12 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
     }
 }
 
-// Edits inside words: the removed characters and the places recorded for
-// them are not yet exact (the word's removed piece holds one character too
-// many, a range deleted across words records its start behind the joined
-// word, and a paste into a word leaves the carets behind it). Enable once
-// the node operations are fixed.
-TEST_F(UndoRecordsTest, DISABLED_EditsInsideWordsAreUndoneExactly) {
+// Edits inside words: each edit, then its undo step, gives the paragraph's
+// native text back byte for byte, and the carets of the step end around
+// the restored content, also where the removed piece was the inside of a
+// word or where the words on both sides of it joined into one.
+TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
+    MakerScope runs(NodeClass::Math, &MakeTestRun);
     struct Edit {
         const char* name;
         const char* text;
@@ -365,10 +375,10 @@ TEST_F(UndoRecordsTest, DISABLED_EditsInsideWordsAreUndoneExactly) {
         // hands to the undo (the saved selection).
         std::function<std::pair<int, int>(DocumentContext&, UndoStep&)> run;
         // What the executor undoes itself before replaying the step (the
-        // pasted content).
-        std::function<void(DocumentContext&, int, int)> before;
+        // pasted content, between the two carets the paste left).
+        bool removePasted;
         std::int32_t kind;
-        const char* caretA;  // the carets after the undo (null: not checked)
+        const char* caretA;  // the carets after the undo
         const char* caretB;
     };
     auto atCaret = [this](std::int32_t code, int index, int inner) {
@@ -392,37 +402,152 @@ TEST_F(UndoRecordsTest, DISABLED_EditsInsideWordsAreUndoneExactly) {
             return std::make_pair(a, b);
         };
     };
+    // The executor's paste over a selection: the selection is deleted into
+    // the step, the text pasted at the first caret, and the paste reports
+    // where its content begins through the position it carries.
+    auto pasteOver = [this](int from, int fromInner, int to, int toInner, const char* text) {
+        return [=, this](DocumentContext& c, UndoStep& step) {
+            const int a = Caret(c, from, fromInner);
+            const int b = Caret(c, to, toInner);
+            EngineRequest remove(6, nullptr);
+            remove.SetInteger(0, 18);
+            std::int32_t redraw = 0;
+            EXPECT_TRUE(c.ApplyRequestToRange(a, b, remove, redraw, &device.state, &step));
+            std::unique_ptr<AttrChain> kept(c.Carets().At(a)->Position()->Clone());
+            ByteBuffer pasted(text);
+            EngineRequest paste(18, nullptr);
+            paste.SetPointer(0, &pasted);
+            paste.SetPointer(6, kept.get());
+            EXPECT_TRUE(c.ApplyRequestAtCaret(a, paste, redraw, &device.state, nullptr));
+            const int start = c.Carets().Add(0);
+            c.Carets().At(start)->SetPosition(kept.release());
+            return std::make_pair(start, a);
+        };
+    };
+    auto typing = [](EngineRequest& r) { r.SetPair(0, IdPair('x', 0)); };
+    auto intoMath = [](EngineRequest& r) { r.SetInteger(0, 2); };
     const Edit edits[] = {
-        {"backspace inside a word", "abcd", atCaret(8, 1, 2), nullptr, 2, "PARA:1,WORD:1", "PARA:1,WORD:2"},
-        {"delete forward inside a word", "abcd", atCaret(6, 1, 1), nullptr, 1, "PARA:1,WORD:1", "PARA:1,WORD:2"},
+        {"backspace inside a word", "abcd", atCaret(8, 1, 2), false, 2, "PARA:1,WORD:1", "PARA:1,WORD:2"},
+        {"delete forward inside a word", "abcd", atCaret(6, 1, 1), false, 1, "PARA:1,WORD:1", "PARA:1,WORD:2"},
+        {"backspace at the end of a word", "ab cd", atCaret(8, 1, -1), false, 2, "PARA:1,WORD:1", "PARA:1"},
+        {"delete forward at the start of a word", "ab cd", atCaret(6, 2, -1), false, 1, "PARA:2", "PARA:3,WORD:1"},
         {"a deleted range from inside a word to inside another", "abc def ghi", overRange(6, 1, 1, 5, 2, nullptr),
-         nullptr, 1, nullptr, nullptr},
+         false, 1, "PARA:1,WORD:1", "PARA:5,WORD:2"},
+        {"a deleted range whose word halves join", "ab cd ef", overRange(8, 1, 1, 4, -1, nullptr), false, 2,
+         "PARA:1,WORD:1", "PARA:4"},
+        {"typing over a selection inside a word", "abcd", overRange(11, 1, 1, 1, 3, typing), false, 3,
+         "PARA:1,WORD:1", "PARA:1,WORD:3"},
+        {"typing over a selection across words", "ab cd", overRange(11, 1, 1, 3, 1, typing), false, 3,
+         "PARA:1,WORD:1", "PARA:3,WORD:1"},
+        {"a range inside a word replaced by a formula", "abcd", overRange(30, 1, 1, 1, 3, intoMath), false, 3,
+         "PARA:1,WORD:1", "PARA:1,WORD:3"},
+        {"a paste into a word over a selection", "abc def", pasteOver(1, 1, 3, 2, "uv wx"), true, 2,
+         "PARA:1,WORD:1", "PARA:3,WORD:2"},
+        {"a paste that joins both neighbouring words", "abc def", pasteOver(1, 2, 3, 1, "z"), true, 2,
+         "PARA:1,WORD:2", "PARA:3,WORD:1"},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
         auto context = Load(edit.text);
         const std::string original = Content(*context);
+        const std::string shape = Shape(*context->Root());
         UndoStep step;
         step.kind = edit.kind;
         auto [a, b] = edit.run(*context, step);
         ASSERT_FALSE(step.clipText.IsEmpty());
-        if (edit.kind != 5) {
-            ASSERT_NE(Content(*context), original);
+        ASSERT_NE(Shape(*context->Root()), shape);
+        if (edit.removePasted) {
+            EngineRequest remove(6, nullptr);
+            std::int32_t redraw = 0;
+            EXPECT_TRUE(context->ApplyRequestToRange(a, b, remove, redraw, &device.state, nullptr));
         }
-        if (edit.before) edit.before(*context, a, b);
 
         std::int32_t redraw = -1;
         EXPECT_TRUE(context->ApplyUndoStep(a, b, edit.kind, &step, &device.state, redraw));
         EXPECT_EQ(Content(*context), original) << Text(step.clipText);
-        EXPECT_EQ(TagName(context->ParagraphTag()), "Body");
-        EXPECT_EQ(redraw, edit.kind == 5 ? 32 : 1);
-        if (edit.caretA) {
-            EXPECT_EQ(PositionText(*context, a), edit.caretA);
-        }
-        if (edit.caretB) {
-            EXPECT_EQ(PositionText(*context, b), edit.caretB);
-        }
+        EXPECT_EQ(Shape(*context->Root()), shape);
+        EXPECT_EQ(redraw, 1);
+        EXPECT_EQ(PositionText(*context, a), edit.caretA) << Text(step.clipText);
+        EXPECT_EQ(PositionText(*context, b), edit.caretB) << Text(step.clipText);
         EXPECT_EQ(context->Carets().At(a)->flags, 0);
+    }
+}
+
+// A paste whose ends join the words around the caret leaves the caret
+// behind the pasted content and the carried position at its start, not
+// behind the joined word; taking out what lies between them gives the
+// paragraph back.
+TEST_F(UndoRecordsTest, APasteIntoAWordEndsAroundThePastedContent) {
+    struct Case {
+        const char* text;
+        int index;
+        int inner;
+        const char* pasted;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"abcd", 1, 2, "xy", "PARA:1,WORD:2", "PARA:1,WORD:4"},
+        {"abcd", 1, 2, "x y", "PARA:1,WORD:2", "PARA:3,WORD:1"},
+        {"ab cd", 1, -1, "x y", "PARA:1,WORD:2", "PARA:3"},
+        {"ab cd", 2, -1, "x y", "PARA:2", "PARA:5,WORD:1"},
+        {"ab cd", 0, -1, "x y", "PARA:0", "PARA:3,WORD:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " + " << c.pasted << " at " << c.index << "," << c.inner);
+        auto context = Load(c.text);
+        const std::string original = Content(*context);
+        const int end = Caret(*context, c.index, c.inner);
+        std::unique_ptr<AttrChain> kept(context->Carets().At(end)->Position()->Clone());
+        ByteBuffer pasted(c.pasted);
+        EngineRequest paste(18, nullptr);
+        paste.SetPointer(0, &pasted);
+        paste.SetPointer(6, kept.get());
+        std::int32_t redraw = 0;
+        ASSERT_TRUE(context->ApplyRequestAtCaret(end, paste, redraw, &device.state, nullptr));
+        const int start = context->Carets().Add(0);
+        context->Carets().At(start)->SetPosition(kept.release());
+        EXPECT_EQ(PositionText(*context, start), c.start);
+        EXPECT_EQ(PositionText(*context, end), c.end);
+
+        EngineRequest remove(6, nullptr);
+        ASSERT_TRUE(context->ApplyRequestToRange(start, end, remove, redraw, &device.state, nullptr));
+        EXPECT_EQ(Content(*context), original);
+    }
+}
+
+// Typing records no step: the executor takes a typed item back with a
+// backspace at the caret the typing left, which must stand right behind
+// the typed item, also when a blank split the word it went into.
+TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
+    struct Case {
+        const char* text;
+        int index;
+        int inner;
+        IdPair typed;
+        const char* caret;
+    };
+    const Case cases[] = {
+        {"abcd", 1, 2, IdPair('x', 0), "PARA:1,WORD:3"},
+        {"abcd", 1, 2, IdPair(10, 1), "PARA:2"},      // a blank splits the word
+        {"ab cd", 0, -1, IdPair(10, 1), "PARA:1"},    // a blank in front of everything
+        {"ab cd ef", 3, 1, IdPair(10, 1), "PARA:4"},  // a blank inside a later word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.index << "," << c.inner);
+        auto context = Load(c.text);
+        const std::string original = Content(*context);
+        const int caret = Caret(*context, c.index, c.inner);
+        EngineRequest type(11, nullptr);
+        type.SetPair(0, c.typed);
+        std::int32_t redraw = 0;
+        ASSERT_TRUE(context->ApplyRequestAtCaret(caret, type, redraw, &device.state, nullptr));
+        ASSERT_NE(Content(*context), original);
+        EXPECT_EQ(PositionText(*context, caret), c.caret);
+
+        EngineRequest backspace(8, nullptr);
+        ASSERT_TRUE(context->ApplyRequestAtCaret(caret, backspace, redraw, &device.state, nullptr));
+        EXPECT_EQ(Content(*context), original);
     }
 }
 
