@@ -192,6 +192,7 @@ TEST_F(RegistryTest, HivesAreSeparate) {
     ASSERT_EQ(RegCreateKeyEx(RegRootLocalMachine(), "K", 0, KEY_ALL_ACCESS, &machine, nullptr), ERROR_SUCCESS);
     SetText(user, "v", "user");
     SetText(machine, "v", "machine");
+    RegCloseKey(machine);
     Restart();
     ASSERT_EQ(RegOpenKeyEx(RegRootLocalMachine(), "K", 0, KEY_READ, &machine), ERROR_SUCCESS);
     EXPECT_EQ(GetText(machine, "v"), "machine");
