@@ -894,7 +894,7 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
     if (undoList && !unwrapped) replacement = std::move(repl);
     repl.reset();
     if (IsParagraphKind())
-        ShiftLivePositionsInRange(this, fromIndex, toIndex, ChildCount() - oldCount, context, false);
+        ShiftOtherLivePositions(*this, from, to, fromIndex, toIndex, ChildCount() - oldCount, context);
     SetRecordValueTree(0, 0, false);
     return 3;
 }

@@ -62,19 +62,15 @@ AttrChain* RebuildBehind(const SavedMark& record) {
     return top;
 }
 
-// The rebuilt position would fall at or before the end: it follows the
-// end's path and is smaller at some level, or never leaves that path.
+// The rebuilt position would fall at or before the end in position order:
+// smaller at some level while it follows the end's path, the same place, or
+// a place inside the child the end's path goes on into. A rebuilt path that
+// stops where the end's goes deeper is the boundary after that child, which
+// lies after every place inside it. A rebuilt position on other nodes than
+// the end's is not comparable and stays as it was rebuilt.
 bool FallsBeforeEnd(const AttrChain* rebuilt, const AttrChain* end) {
-    const AttrChain* r = rebuilt;
-    const AttrChain* e = end;
-    while (r != nullptr && e != nullptr && r->Node() == e->Node()) {
-        if (r->Index() < e->Index()) return true;
-        if (r->Index() > e->Index()) return false;
-        r = r->Next();
-        e = e->Next();
-        if (r == nullptr || e == nullptr) return true;
-    }
-    return false;
+    const int order = AttrChain::Compare(rebuilt, end);
+    return order == kPositionBefore || order == kPositionEqual;
 }
 
 }  // namespace
