@@ -421,6 +421,14 @@ private:
     static bool ForcedBreakBehind(const AttrChain* position);
     // The caret box at the caret's position (flag 4 set or cleared).
     void RefreshCaretBox(CaretRecord& caret, DeviceKey key);
+    // The end of a caret step from `old`: the offset follows the step (or is
+    // measured again from the reference), the geometry counts as known, and
+    // the caret box is refreshed for the key.
+    void SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState,
+                            DeviceKey key);
+    // A caret moved by the root's request `code`; the measured offset counts
+    // with `sign`.
+    bool ApplyCaretRequest(int caret, TextDrawState* drawState, std::int32_t code, int sign);
     // Typing at the start of an untagged paragraph whose tag has flag 1
     // begins in the tag's text mode.
     void ApplyStartTyping(TextDrawState* drawState) const;

@@ -234,15 +234,7 @@ bool DocumentContext::CaretForward(int caret, TextDrawState* drawState, int& atE
         if (!StepCaretPosition(*record, false, includeSpaces, b)) break;
     }
 
-    if ((record->flags & CaretRecord::kOffsetXValid) != 0) {
-        const DrawPoint step = OffsetBetween(old.get(), record->Position(), drawState);
-        record->offset.x += step.x;
-    } else {
-        record->offset = OffsetBetween(record->Reference(), record->Position(), drawState);
-    }
-    record->flags |= kGeometryBits;
-    MathLayout::SelectNodeFont(root_.get(), drawState, 1, 0);
-    RefreshCaretBox(*record, key);
+    SettleSteppedCaret(*record, old.get(), false, drawState, key);
     return true;
 }
 
@@ -271,16 +263,26 @@ bool DocumentContext::CaretBackward(int caret, TextDrawState* drawState, int& at
         if (!StepCaretPosition(*record, true, includeSpaces, b)) break;
     }
 
-    if ((record->flags & CaretRecord::kOffsetXValid) != 0) {
-        const DrawPoint step = OffsetBetween(record->Position(), old.get(), drawState);
-        record->offset.x -= step.x;
-    } else {
-        record->offset = OffsetBetween(record->Reference(), record->Position(), drawState);
-    }
-    record->flags |= kGeometryBits;
-    MathLayout::SelectNodeFont(root_.get(), drawState, 1, 0);
-    RefreshCaretBox(*record, key);
+    SettleSteppedCaret(*record, old.get(), true, drawState, key);
     return true;
+}
+
+void DocumentContext::SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState,
+                                         DeviceKey key) {
+    if ((caret.flags & CaretRecord::kOffsetXValid) != 0) {
+        // The offset follows the step, measured from the earlier place to
+        // the later one.
+        if (backward) {
+            caret.offset.x -= OffsetBetween(caret.Position(), old, drawState).x;
+        } else {
+            caret.offset.x += OffsetBetween(old, caret.Position(), drawState).x;
+        }
+    } else {
+        caret.offset = OffsetBetween(caret.Reference(), caret.Position(), drawState);
+    }
+    caret.flags |= kGeometryBits;
+    MathLayout::SelectNodeFont(root_.get(), drawState, 1, 0);
+    RefreshCaretBox(caret, key);
 }
 
 namespace {
@@ -319,11 +321,11 @@ static bool RunCaretRequest(DocumentContext& context, ListNode& root, CaretRecor
     return true;
 }
 
-bool DocumentContext::CaretRequestBackward(int caret, TextDrawState* drawState) {
+bool DocumentContext::ApplyCaretRequest(int caret, TextDrawState* drawState, std::int32_t code, int sign) {
     CaretRecord* record = LiveCaret(caret);
     if (record == nullptr) return false;
     DrawPoint change;
-    if (!RunCaretRequest(*this, *root_, *record, drawState, {kRequestCaretUp, -1}, change)) return false;
+    if (!RunCaretRequest(*this, *root_, *record, drawState, {code, sign}, change)) return false;
     record->offset.x += change.x;
     record->flags |= kGeometryBits;
     MathLayout::SelectNodeFont(root_.get(), drawState, 1, 0);
@@ -331,16 +333,12 @@ bool DocumentContext::CaretRequestBackward(int caret, TextDrawState* drawState) 
     return true;
 }
 
+bool DocumentContext::CaretRequestBackward(int caret, TextDrawState* drawState) {
+    return ApplyCaretRequest(caret, drawState, kRequestCaretUp, -1);
+}
+
 bool DocumentContext::CaretRequestForward(int caret, TextDrawState* drawState) {
-    CaretRecord* record = LiveCaret(caret);
-    if (record == nullptr) return false;
-    DrawPoint change;
-    if (!RunCaretRequest(*this, *root_, *record, drawState, {kRequestCaretDown, 1}, change)) return false;
-    record->offset.x += change.x;
-    record->flags |= kGeometryBits;
-    MathLayout::SelectNodeFont(root_.get(), drawState, 1, 0);
-    RefreshCaretBox(*record, KeyOf(drawState));
-    return true;
+    return ApplyCaretRequest(caret, drawState, kRequestCaretDown, 1);
 }
 
 // ---- Line starts and edges ------------------------------------------------------------------------------

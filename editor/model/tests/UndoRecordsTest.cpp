@@ -20,43 +20,15 @@
 #include "EngineRequest.h"
 #include "FixedMetricsDevice.h"
 #include "NodeFactory.h"
+#include "ParagraphTestSupport.h"
 #include "SavedMarks.h"
 #include "TextRun.h"
 #include "UndoRecords.h"
 
 using namespace doccontext_test;
+using namespace paragraph_test;
 
 namespace {
-
-class NamedTagStore : public FakeTagStore, public TagNameStore {
-public:
-    bool TagName(const TagRef& tag, TextString& out) const override {
-        out = Name(tag).c_str();
-        return true;
-    }
-    bool TagFromName(const TextString& name, TagRef& out) const override { return Find(name.c_str(), out); }
-};
-
-class NamedDocument : public FakeDocument {
-public:
-    ContextTagStore* TagStore() override { return &named; }
-    NamedTagStore named;
-};
-
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int type, unsigned id, const TextString&) override {
-        shown.emplace_back(type, id);
-        return 0;
-    }
-    void PostAlertString(int type, unsigned id, const TextString&) override { shown.emplace_back(type, id); }
-    std::vector<std::pair<int, unsigned>> shown;
-
-private:
-    AppAlertSink* previous_;
-};
 
 // A group that reads up to its closing brace; a body that ends otherwise is
 // malformed, so that unreadable text exists.
@@ -100,29 +72,7 @@ public:
 
 std::unique_ptr<Element> MakeTestLeadin(NodeSeed&) { return std::make_unique<TestLeadin>(); }
 
-// Installs a node maker for the lifetime of the object.
-class MakerScope {
-public:
-    MakerScope(NodeClass nodeClass, NodeMaker maker) : class_(nodeClass), old_(SetNodeMaker(nodeClass, maker)) {}
-    ~MakerScope() { SetNodeMaker(class_, old_); }
-    MakerScope(const MakerScope&) = delete;
-    MakerScope& operator=(const MakerScope&) = delete;
-
-private:
-    NodeClass class_;
-    NodeMaker old_;
-};
-
 std::string Text(const TextString& text) { return std::string(text.c_str(), static_cast<size_t>(text.GetLength())); }
-
-std::string NativeText(Element& node) {
-    ByteBuffer buffer;
-    TextWriterState state;
-    state.taggedRun = 1;
-    state.math = 1;
-    node.GetRangeText(buffer, state, nullptr, nullptr);
-    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-}
 
 // The tree's shape: lists as KIND[...], other nodes as their text; groups
 // that write nothing of their own still show.
@@ -147,19 +97,74 @@ protected:
         EXPECT_TRUE(LoadToken(*context, document.named, Token(tag, textTags, content)));
         return context;
     }
-    // A caret at (root, index), or inside the root's child index at inner.
-    static int Caret(DocumentContext& context, int index, int inner = -1) {
-        const int handle = context.Carets().Add(0);
-        auto* chain = new AttrChain(context.Root(), index);
-        if (inner >= 0) chain->SetNext(new AttrChain(context.Root()->ChildAt(index), inner));
-        context.Carets().At(handle)->SetPosition(chain);
-        return handle;
-    }
     std::string TagName(const TagRef* tag) const { return tag ? document.named.Name(*tag) : "<none>"; }
+
+    // An edit and what its undo must give back.
+    using EditRun = std::function<std::pair<int, int>(DocumentContext&, UndoStep&)>;
+    struct Edit {
+        const char* name;
+        const char* text;
+        // Runs the edit with the step; answers the carets the executor
+        // hands to the undo (the saved selection).
+        EditRun run;
+        // What the executor undoes itself before replaying the step: the
+        // pasted content, between the two carets the edit answered.
+        bool removePasted;
+        std::int32_t kind;
+        const char* caretA;  // the carets after the undo (null: not checked)
+        const char* caretB;
+    };
+    // The request at a new caret; the step's carets are that caret and one
+    // at the root's start.
+    EditRun AtCaret(std::int32_t code, int index, int inner) {
+        return [=, this](DocumentContext& c, UndoStep& step) {
+            const int caret = AddCaret(c, index, inner);
+            EngineRequest request(code, nullptr);
+            std::int32_t redraw = 0;
+            EXPECT_TRUE(c.ApplyRequestAtCaret(caret, request, redraw, &device.state, &step));
+            return std::make_pair(caret, AddCaret(c, 0));
+        };
+    }
+    // The request over the range between two new carets, with the
+    // arguments `args` sets.
+    EditRun OverRange(std::int32_t code, int from, int fromInner, int to, int toInner,
+                      std::function<void(EngineRequest&)> args) {
+        return [=, this](DocumentContext& c, UndoStep& step) {
+            const int a = AddCaret(c, from, fromInner);
+            const int b = AddCaret(c, to, toInner);
+            EngineRequest request(code, nullptr);
+            if (args) args(request);
+            std::int32_t redraw = 0;
+            EXPECT_TRUE(c.ApplyRequestToRange(a, b, request, redraw, &device.state, &step));
+            return std::make_pair(a, b);
+        };
+    }
+    // Pastes the text at the caret as the executor does: the paste carries
+    // a copy of the caret's position, which it leaves at the start of the
+    // pasted content, and that copy becomes the new caret `start`.
+    bool PasteCarryingStart(DocumentContext& c, int caret, const char* text, int& start) {
+        std::unique_ptr<AttrChain> kept(c.Carets().At(caret)->Position()->Clone());
+        ByteBuffer pasted(text);
+        EngineRequest paste(18, nullptr);
+        paste.SetPointer(0, &pasted);
+        paste.SetPointer(6, kept.get());
+        std::int32_t redraw = 0;
+        const bool applied = c.ApplyRequestAtCaret(caret, paste, redraw, &device.state, nullptr);
+        start = c.Carets().Add(0);
+        c.Carets().At(start)->SetPosition(kept.release());
+        return applied;
+    }
+    // Takes out what lies between the carets, as the executor does with
+    // pasted content before it replays the step.
+    void RemoveBetween(DocumentContext& c, int start, int end) {
+        EngineRequest remove(6, nullptr);
+        std::int32_t redraw = 0;
+        EXPECT_TRUE(c.ApplyRequestToRange(start, end, remove, redraw, &device.state, nullptr));
+    }
 
     SpaceMaker spaces;
     NamedDocument document;
-    Alerts alerts;
+    AppAlertRecorder alerts;
     FixedMetricsDevice device;
 };
 
@@ -254,52 +259,18 @@ TEST_F(UndoRecordsTest, TheTagStateNamesTheParagraphTagAndTheTextTags) {
 // Each edit, then its undo step, gives the paragraph's native text back
 // byte for byte; the carets of the step end around the restored content.
 TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
-    struct Edit {
-        const char* name;
-        const char* text;
-        // Runs the edit with the step; answers the carets the executor
-        // hands to the undo (the saved selection).
-        std::function<std::pair<int, int>(DocumentContext&, UndoStep&)> run;
-        // What the executor undoes itself before replaying the step (the
-        // pasted content).
-        std::function<void(DocumentContext&, int, int)> before;
-        std::int32_t kind;
-        const char* caretA;  // the carets after the undo (null: not checked)
-        const char* caretB;
-    };
-    auto atCaret = [this](std::int32_t code, int index, int inner) {
-        return [=, this](DocumentContext& c, UndoStep& step) {
-            const int caret = Caret(c, index, inner);
-            EngineRequest request(code, nullptr);
-            std::int32_t redraw = 0;
-            EXPECT_TRUE(c.ApplyRequestAtCaret(caret, request, redraw, &device.state, &step));
-            return std::make_pair(caret, Caret(c, 0));
-        };
-    };
-    auto overRange = [this](std::int32_t code, int from, int fromInner, int to, int toInner,
-                            std::function<void(EngineRequest&)> args) {
-        return [=, this](DocumentContext& c, UndoStep& step) {
-            const int a = Caret(c, from, fromInner);
-            const int b = Caret(c, to, toInner);
-            EngineRequest request(code, nullptr);
-            if (args) args(request);
-            std::int32_t redraw = 0;
-            EXPECT_TRUE(c.ApplyRequestToRange(a, b, request, redraw, &device.state, &step));
-            return std::make_pair(a, b);
-        };
-    };
     ByteBuffer pasted("uv wx");
     const Edit edits[] = {
         {"typing over a selection", "ab cd ef",
-         overRange(11, 2, -1, 3, -1, [](EngineRequest& r) { r.SetPair(0, IdPair('x', 0)); }), nullptr, 9, "PARA:2",
+         OverRange(11, 2, -1, 3, -1, [](EngineRequest& r) { r.SetPair(0, IdPair('x', 0)); }), false, 9, "PARA:2",
          "PARA:3"},
-        {"delete forward over the blank", "ab cd", atCaret(6, 1, -1), nullptr, 1, "PARA:1", "PARA:2"},
-        {"a deleted range of whole items", "ab cd ef", overRange(8, 2, -1, 4, -1, nullptr), nullptr, 2, "PARA:2",
+        {"delete forward over the blank", "ab cd", AtCaret(6, 1, -1), false, 1, "PARA:1", "PARA:2"},
+        {"a deleted range of whole items", "ab cd ef", OverRange(8, 2, -1, 4, -1, nullptr), false, 2, "PARA:2",
          "PARA:4"},
         {"a paragraph tag change",
          "ab",
          [this](DocumentContext& c, UndoStep& step) {
-             const int caret = Caret(c, 1);
+             const int caret = AddCaret(c, 1);
              EngineRequest request(29, nullptr);
              request.SetString(0, "Heading", 7);
              std::int32_t redraw = 0;
@@ -307,12 +278,12 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
              EXPECT_EQ(TagName(c.ParagraphTag()), "Heading");
              return std::make_pair(caret, caret);
          },
-         nullptr, 5, nullptr, nullptr},
+         false, 5, nullptr, nullptr},
         {"a paste over a selection",
          "ab cd ef",
          [&, this](DocumentContext& c, UndoStep& step) {
-             const int a = Caret(c, 2);
-             const int b = Caret(c, 3);
+             const int a = AddCaret(c, 2);
+             const int b = AddCaret(c, 3);
              EngineRequest remove(6, nullptr);
              remove.SetInteger(0, 18);
              std::int32_t redraw = 0;
@@ -327,12 +298,7 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
              c.Carets().At(a)->SetPosition(new AttrChain(c.Root(), 5));
              return std::make_pair(start, a);
          },
-         [this](DocumentContext& c, int start, int end) {
-             EngineRequest remove(6, nullptr);
-             std::int32_t redraw = 0;
-             EXPECT_TRUE(c.ApplyRequestToRange(start, end, remove, redraw, &device.state, nullptr));
-         },
-         6, nullptr, nullptr},
+         true, 6, nullptr, nullptr},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -345,7 +311,7 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
         if (edit.kind != 5) {
             ASSERT_NE(Content(*context), original);
         }
-        if (edit.before) edit.before(*context, a, b);
+        if (edit.removePasted) RemoveBetween(*context, a, b);
 
         std::int32_t redraw = -1;
         EXPECT_TRUE(context->ApplyUndoStep(a, b, edit.kind, &step, &device.state, redraw));
@@ -368,78 +334,38 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
 // word or where the words on both sides of it joined into one.
 TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
     MakerScope runs(NodeClass::Math, &MakeTestRun);
-    struct Edit {
-        const char* name;
-        const char* text;
-        // Runs the edit with the step; answers the carets the executor
-        // hands to the undo (the saved selection).
-        std::function<std::pair<int, int>(DocumentContext&, UndoStep&)> run;
-        // What the executor undoes itself before replaying the step (the
-        // pasted content, between the two carets the paste left).
-        bool removePasted;
-        std::int32_t kind;
-        const char* caretA;  // the carets after the undo
-        const char* caretB;
-    };
-    auto atCaret = [this](std::int32_t code, int index, int inner) {
-        return [=, this](DocumentContext& c, UndoStep& step) {
-            const int caret = Caret(c, index, inner);
-            EngineRequest request(code, nullptr);
-            std::int32_t redraw = 0;
-            EXPECT_TRUE(c.ApplyRequestAtCaret(caret, request, redraw, &device.state, &step));
-            return std::make_pair(caret, Caret(c, 0));
-        };
-    };
-    auto overRange = [this](std::int32_t code, int from, int fromInner, int to, int toInner,
-                            std::function<void(EngineRequest&)> args) {
-        return [=, this](DocumentContext& c, UndoStep& step) {
-            const int a = Caret(c, from, fromInner);
-            const int b = Caret(c, to, toInner);
-            EngineRequest request(code, nullptr);
-            if (args) args(request);
-            std::int32_t redraw = 0;
-            EXPECT_TRUE(c.ApplyRequestToRange(a, b, request, redraw, &device.state, &step));
-            return std::make_pair(a, b);
-        };
-    };
     // The executor's paste over a selection: the selection is deleted into
     // the step, the text pasted at the first caret, and the paste reports
     // where its content begins through the position it carries.
     auto pasteOver = [this](int from, int fromInner, int to, int toInner, const char* text) {
         return [=, this](DocumentContext& c, UndoStep& step) {
-            const int a = Caret(c, from, fromInner);
-            const int b = Caret(c, to, toInner);
+            const int a = AddCaret(c, from, fromInner);
+            const int b = AddCaret(c, to, toInner);
             EngineRequest remove(6, nullptr);
             remove.SetInteger(0, 18);
             std::int32_t redraw = 0;
             EXPECT_TRUE(c.ApplyRequestToRange(a, b, remove, redraw, &device.state, &step));
-            std::unique_ptr<AttrChain> kept(c.Carets().At(a)->Position()->Clone());
-            ByteBuffer pasted(text);
-            EngineRequest paste(18, nullptr);
-            paste.SetPointer(0, &pasted);
-            paste.SetPointer(6, kept.get());
-            EXPECT_TRUE(c.ApplyRequestAtCaret(a, paste, redraw, &device.state, nullptr));
-            const int start = c.Carets().Add(0);
-            c.Carets().At(start)->SetPosition(kept.release());
+            int start = 0;
+            EXPECT_TRUE(PasteCarryingStart(c, a, text, start));
             return std::make_pair(start, a);
         };
     };
     auto typing = [](EngineRequest& r) { r.SetPair(0, IdPair('x', 0)); };
     auto intoMath = [](EngineRequest& r) { r.SetInteger(0, 2); };
     const Edit edits[] = {
-        {"backspace inside a word", "abcd", atCaret(8, 1, 2), false, 2, "PARA:1,WORD:1", "PARA:1,WORD:2"},
-        {"delete forward inside a word", "abcd", atCaret(6, 1, 1), false, 1, "PARA:1,WORD:1", "PARA:1,WORD:2"},
-        {"backspace at the end of a word", "ab cd", atCaret(8, 1, -1), false, 2, "PARA:1,WORD:1", "PARA:1"},
-        {"delete forward at the start of a word", "ab cd", atCaret(6, 2, -1), false, 1, "PARA:2", "PARA:3,WORD:1"},
-        {"a deleted range from inside a word to inside another", "abc def ghi", overRange(6, 1, 1, 5, 2, nullptr),
+        {"backspace inside a word", "abcd", AtCaret(8, 1, 2), false, 2, "PARA:1,WORD:1", "PARA:1,WORD:2"},
+        {"delete forward inside a word", "abcd", AtCaret(6, 1, 1), false, 1, "PARA:1,WORD:1", "PARA:1,WORD:2"},
+        {"backspace at the end of a word", "ab cd", AtCaret(8, 1, -1), false, 2, "PARA:1,WORD:1", "PARA:1"},
+        {"delete forward at the start of a word", "ab cd", AtCaret(6, 2, -1), false, 1, "PARA:2", "PARA:3,WORD:1"},
+        {"a deleted range from inside a word to inside another", "abc def ghi", OverRange(6, 1, 1, 5, 2, nullptr),
          false, 1, "PARA:1,WORD:1", "PARA:5,WORD:2"},
-        {"a deleted range whose word halves join", "ab cd ef", overRange(8, 1, 1, 4, -1, nullptr), false, 2,
+        {"a deleted range whose word halves join", "ab cd ef", OverRange(8, 1, 1, 4, -1, nullptr), false, 2,
          "PARA:1,WORD:1", "PARA:4"},
-        {"typing over a selection inside a word", "abcd", overRange(11, 1, 1, 1, 3, typing), false, 3,
+        {"typing over a selection inside a word", "abcd", OverRange(11, 1, 1, 1, 3, typing), false, 3,
          "PARA:1,WORD:1", "PARA:1,WORD:3"},
-        {"typing over a selection across words", "ab cd", overRange(11, 1, 1, 3, 1, typing), false, 3,
+        {"typing over a selection across words", "ab cd", OverRange(11, 1, 1, 3, 1, typing), false, 3,
          "PARA:1,WORD:1", "PARA:3,WORD:1"},
-        {"a range inside a word replaced by a formula", "abcd", overRange(30, 1, 1, 1, 3, intoMath), false, 3,
+        {"a range inside a word replaced by a formula", "abcd", OverRange(30, 1, 1, 1, 3, intoMath), false, 3,
          "PARA:1,WORD:1", "PARA:1,WORD:3"},
         {"a paste into a word over a selection", "abc def", pasteOver(1, 1, 3, 2, "uv wx"), true, 2,
          "PARA:1,WORD:1", "PARA:3,WORD:2"},
@@ -456,11 +382,7 @@ TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
         auto [a, b] = edit.run(*context, step);
         ASSERT_FALSE(step.clipText.IsEmpty());
         ASSERT_NE(Shape(*context->Root()), shape);
-        if (edit.removePasted) {
-            EngineRequest remove(6, nullptr);
-            std::int32_t redraw = 0;
-            EXPECT_TRUE(context->ApplyRequestToRange(a, b, remove, redraw, &device.state, nullptr));
-        }
+        if (edit.removePasted) RemoveBetween(*context, a, b);
 
         std::int32_t redraw = -1;
         EXPECT_TRUE(context->ApplyUndoStep(a, b, edit.kind, &step, &device.state, redraw));
@@ -497,20 +419,14 @@ TEST_F(UndoRecordsTest, APasteIntoAWordEndsAroundThePastedContent) {
         SCOPED_TRACE(testing::Message() << c.text << " + " << c.pasted << " at " << c.index << "," << c.inner);
         auto context = Load(c.text);
         const std::string original = Content(*context);
-        const int end = Caret(*context, c.index, c.inner);
-        std::unique_ptr<AttrChain> kept(context->Carets().At(end)->Position()->Clone());
-        ByteBuffer pasted(c.pasted);
-        EngineRequest paste(18, nullptr);
-        paste.SetPointer(0, &pasted);
-        paste.SetPointer(6, kept.get());
-        std::int32_t redraw = 0;
-        ASSERT_TRUE(context->ApplyRequestAtCaret(end, paste, redraw, &device.state, nullptr));
-        const int start = context->Carets().Add(0);
-        context->Carets().At(start)->SetPosition(kept.release());
+        const int end = AddCaret(*context, c.index, c.inner);
+        int start = 0;
+        ASSERT_TRUE(PasteCarryingStart(*context, end, c.pasted, start));
         EXPECT_EQ(PositionText(*context, start), c.start);
         EXPECT_EQ(PositionText(*context, end), c.end);
 
         EngineRequest remove(6, nullptr);
+        std::int32_t redraw = 0;
         ASSERT_TRUE(context->ApplyRequestToRange(start, end, remove, redraw, &device.state, nullptr));
         EXPECT_EQ(Content(*context), original);
     }
@@ -537,7 +453,7 @@ TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
         SCOPED_TRACE(testing::Message() << c.text << " at " << c.index << "," << c.inner);
         auto context = Load(c.text);
         const std::string original = Content(*context);
-        const int caret = Caret(*context, c.index, c.inner);
+        const int caret = AddCaret(*context, c.index, c.inner);
         EngineRequest type(11, nullptr);
         type.SetPair(0, c.typed);
         std::int32_t redraw = 0;
@@ -570,8 +486,8 @@ TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
     record.Set(2, list.release(), start, nullptr);
     step.clipText = record.WriteText();
 
-    const int a = Caret(*context, 1, 1);
-    const int b = Caret(*context, 1, 1);
+    const int a = AddCaret(*context, 1, 1);
+    const int b = AddCaret(*context, 1, 1);
     std::int32_t redraw = 0;
     EXPECT_TRUE(context->ApplyUndoStep(a, b, 2, &step, &device.state, redraw));
     EXPECT_EQ(redraw, 32);
@@ -595,7 +511,7 @@ TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
     withLeadin.clipText = leadinRecord.WriteText();
     // The lead-in writes nothing, so its list reads back empty: the
     // pending lead-in goes in.
-    const int c = Caret(*bare, 0);
+    const int c = AddCaret(*bare, 0);
     EXPECT_TRUE(bare->ApplyUndoStep(c, c, 2, &withLeadin, &device.state, redraw));
     int leadinCount = 0;
     for (int i = 1; i <= bare->Root()->ChildCount(); ++i) leadinCount += bare->Root()->ChildAt(i)->Kind() == kKindLeadin;
@@ -636,8 +552,8 @@ TEST_F(UndoRecordsTest, BadRecordsAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.name);
         auto context = Load("xy zw", "Quote");
         const std::string original = Content(*context);
-        const int a = Caret(*context, 1, 1);
-        const int b = Caret(*context, 3);
+        const int a = AddCaret(*context, 1, 1);
+        const int b = AddCaret(*context, 3);
         UndoStep step;
         step.clipText = c.clip;
         step.tagStateText = c.tagState;
@@ -682,7 +598,7 @@ TEST_F(UndoRecordsTest, SavedCaretsGoBackToTheStartTheEndOrTheSameDistanceFromTh
         {"at the container's end stays there", 10, "PARA:11"},
     };
     std::vector<int> handles;
-    for (const Mark& mark : marks) handles.push_back(Caret(*context, mark.index));
+    for (const Mark& mark : marks) handles.push_back(AddCaret(*context, mark.index));
     AttrChain start(root, 2);
     AttrChain end(root, 4);
     SavedMarkList list;
@@ -721,7 +637,7 @@ TEST_F(UndoRecordsTest, SavedCaretsGoBackToTheStartTheEndOrTheSameDistanceFromTh
 TEST_F(UndoRecordsTest, ACaretBehindTheRangeInsideAWordKeepsItsPlaceInTheWord) {
     auto context = Load("ab cd ef");
     ListNode* root = context->Root();
-    const int inWord = Caret(*context, 5, 1);  // between e and f
+    const int inWord = AddCaret(*context, 5, 1);  // between e and f
     AttrChain start(root, 1);
     AttrChain end(root, 2);
     SavedMarkList list;
@@ -792,8 +708,8 @@ TEST_F(UndoRecordsTest, APasteTooDeepIsRefusedWithItsAlert) {
     request.SetPointer(3, given.get());
     request.SetInteger(4, 1);  // the given node stays the caller's
     EXPECT_EQ(context->BuildPasteList(caret, request, &device.state), nullptr);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0], std::make_pair(1, 5016u));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0], std::make_pair(1, 5016u));
 
     // One level less fits.
     auto shallow = NestedList(4, context.get());
@@ -807,13 +723,13 @@ TEST_F(UndoRecordsTest, APasteTooDeepIsRefusedWithItsAlert) {
 TEST_F(UndoRecordsTest, UnreadablePasteTextShowsItsAlertAndBuildsNothing) {
     MakerScope groups(NodeClass::Group, &MakeTestGroup);
     auto context = Load("ab");
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     ByteBuffer text("cd {ef");
     EngineRequest request(18, nullptr);
     request.SetPointer(0, &text);
     EXPECT_EQ(context->BuildPasteList(caret, request, &device.state), nullptr);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0], std::make_pair(2, 5040u));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0], std::make_pair(2, 5040u));
     EXPECT_FALSE(text.IsLocked(1));
 
     // Readable text from the offset on; the characters read are reported.
@@ -832,7 +748,7 @@ TEST_F(UndoRecordsTest, UnreadablePasteTextShowsItsAlertAndBuildsNothing) {
 
 TEST_F(UndoRecordsTest, APastedNodeIsCopiedAndTheOriginalGoesUnlessKept) {
     auto context = Load("ab");
-    const int caret = Caret(*context, 1);
+    const int caret = AddCaret(*context, 1);
     for (int keep : {1, 0}) {
         SCOPED_TRACE(keep);
         auto* given = new ListNode(kKindList, 1);
@@ -873,7 +789,7 @@ TEST_F(UndoRecordsTest, PasteListsAreFittedToTheTypingContext) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int caret = Caret(*context, 1);
+        const int caret = AddCaret(*context, 1);
         ByteBuffer text("cd");
         EngineRequest request(18, nullptr);
         request.SetPointer(0, &text);
