@@ -748,9 +748,6 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
     const int oldCount = ChildCount();
     const int fromIndex = from->Index();
     const int toIndex = to->Index();
-    // The ends as the caller gave them, for a refusal after the split.
-    const std::unique_ptr<AttrChain> givenFrom(from->Clone());
-    const std::unique_ptr<AttrChain> givenTo(to->Clone());
     NormalizeEdge(*this, from);
     NormalizeEdge(*this, to);
     std::unique_ptr<Element> tail = SplitOff(to, context, 2);
