@@ -116,6 +116,9 @@ bool ReadPositionField(const TextString& text, std::uint32_t& at, Element* root,
     const TextString positionText(bytes, static_cast<int>(length));
     auto position = std::make_unique<AttrChain>(root, 0);
     if (!position->FromText(positionText.c_str(), root)) return false;
+    // Resolving goes by the numbers alone: the names must still be those of
+    // the nodes found, or the record was made for another tree.
+    if (!(position->ToText() == positionText)) return false;
     out = position.release();
     return true;
 }
@@ -177,6 +180,7 @@ bool ClipRecord::ReadText(const TextString& text, DocumentContext* context, TagP
     }
     if (!ReadPositionField(text, at, root, start)) return fail();
     if (!ReadPositionField(text, at, root, end)) return fail();
+    if (at != total) return fail();
     kind = 0;
     return true;
 }
