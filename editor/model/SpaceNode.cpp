@@ -513,7 +513,11 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         if (state.separator == 1 && bit0) {
             if (length > 0 && buffer.GetData()[length - 1] == ' ') buffer.SetLength(length - 1);
             AppendEscapedChar(buffer, ' ');
-        } else if (type_ == 1 || bit1) {
+        } else if (type_ == 1 || bit1 ||
+                   (state.separator != 1 && length > 0 && buffer.GetData()[length - 1] == ' ')) {
+            // A blank after another space's blank would read back as
+            // nothing (two blanks are one), so such a space is written as a
+            // control blank and survives the save.
             AppendEscapedChar(buffer, ' ');
         } else {
             buffer.AppendByte(' ');

@@ -167,6 +167,24 @@ TEST_F(EditRoundTripTest, ASpaceIsNotTypedBesideASpace) {
     }
 }
 
+// Two plain spaces can still meet (a paste of a blank beside a blank): the
+// second is written as a control blank, so both survive the save.
+TEST_F(EditRoundTripTest, AdjacentSpacesSurviveTheRoundTrip) {
+    DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
+    ASSERT_TRUE(LoadToken(context, document.store, Token("Body", {}, "ab cd")));
+    ListNode& root = *context.Root();
+    AttrChain* end = nullptr;
+    root.PlaceNodes(ReadList(" ").release(), 3, &context, &end, 2, false, false, false);  // behind the space
+    delete end;
+    ASSERT_EQ(root.ChildCount(), 5);
+
+    const std::string written = WriteToken(context, document.store);
+    DocumentContext fresh(DocumentContext::kParagraphContextKind, nullptr, &document);
+    ASSERT_TRUE(LoadToken(fresh, document.store, written));
+    EXPECT_EQ(fresh.Root()->ChildCount(), root.ChildCount());
+    EXPECT_EQ(WriteToken(fresh, document.store), written);
+}
+
 // The space bar types a space structure (type 10), not a blank character:
 // it becomes a space item of its own, and the paragraph reads back as the
 // same tree.

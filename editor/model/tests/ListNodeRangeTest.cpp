@@ -246,7 +246,7 @@ TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
         bool pending;
     } cases[] = {
         {0, 0, 3, "ab xy ef", false},
-        {1, 2, 3, "ab  ef", false},  // the user said skip: the match goes, nothing replaces it
+        {1, 2, 3, "ab \\ ef", false},  // skipped: the match goes, its two blanks both kept
         {1, 0, 5, "ab cd ef", true},  // no decision yet and no matcher: ask
     };
     for (const Case& c : cases) {
