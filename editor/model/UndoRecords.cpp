@@ -95,28 +95,9 @@ bool ParseTagState(const TextString& text, TagProperties* properties, const Edit
     return reader.AtEnd();
 }
 
-// Whether a read record can be replayed between start and end so that the
-// paragraph still reads back as it is written. An edit records its start
-// before its end: a reversed range was not made by one. And the reader
-// takes two blanks in a row as one, so the tree's text before start, the
-// list's text and the tree's text behind end (start when there is no end)
-// must not meet blank to blank.
-bool ReplayFits(Element& root, AttrChain* start, AttrChain* end, Element& list) {
-    if (end != nullptr && start->IsAfter(end)) return false;
-    auto text = [](Element& node, AttrChain* from, AttrChain* to) {
-        ByteBuffer buffer(64);
-        TextWriterState state = StorageState();
-        node.GetRangeText(buffer, state, from, to);
-        return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
-    };
-    const std::string before = text(root, nullptr, start);
-    // An empty list writes "{}" of its own, but puts nothing in the tree.
-    const std::string content = list.ChildCount() > 0 ? text(list, nullptr, nullptr) : std::string();
-    const std::string after = text(root, end != nullptr ? end : start, nullptr);
-    const std::string joined = (before.empty() ? "" : before.substr(before.size() - 1)) + content +
-                               (after.empty() ? "" : after.substr(0, 1));
-    return joined.find("  ") == std::string::npos;
-}
+// Whether a read record can be replayed between start and end: an edit
+// records its start before its end, so a reversed range was not made by one.
+bool ReplayFits(AttrChain* start, AttrChain* end) { return end == nullptr || !start->IsAfter(end); }
 
 // Moves every root-level index of a position by delta (never below 0).
 void ShiftTop(AttrChain* position, int delta) {
@@ -354,7 +335,7 @@ bool DocumentContext::ApplyUndoStep(int caretA, int caretB, std::int32_t kind, c
             end = ownEnd.get();
         }
         SavedMarkList saved;
-        const bool fits = record.list == nullptr || ReplayFits(*root_, start, record.end, *record.list);
+        const bool fits = record.list == nullptr || ReplayFits(start, record.end);
         const bool anySaved = fits && SaveMarksInRange(saved, start, end, this);
         if (record.list != nullptr && fits) {
             std::uint32_t removedFlags = 0;

@@ -1,9 +1,9 @@
 // Undo steps that do not fit the paragraph they are replayed on: text left
 // behind the end position, positions whose level names are not those of
-// the nodes they reach, an end before the start, and content that would put a blank against a blank
-// (which reads back as one) are refused and leave the paragraph, its tags
-// and its carets as they were; the same content where it fits is taken and
-// the paragraph reads back the same.
+// the nodes they reach and an end before the start are refused and leave
+// the paragraph, its tags and its carets as they were; content put in
+// (also where blanks meet blanks) leaves a paragraph that reads back the
+// same.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -53,11 +53,7 @@ TEST_F(UndoStepRefusalTest, StepsThatDoNotFitTheParagraphChangeNothing) {
         {"a level named for another kind", "xy zw", "LST:0x0002ab0x0006WARA:1000000"},
         {"an inner level named for another kind", "xy zw", "LST:0x0002ab0x000ePARA:1,GROUP:1000000"},
         {"an index with a leading zero", "xy zw", "LST:0x0002ab0x0007PARA:01000000"},
-        {"a blank behind the word against the blank", "xy zw", "LST:0x0004ywz 0x0006PARA:1000000"},
-        {"a blank at a word's end against the blank", "xy zw", "LST:0x0004ywz 0x000dPARA:1,WORD:2000000"},
-        {"a blank behind the blank", "xy zw", "LST:0x0002 a0x0006PARA:2000000"},
-        {"a range taken out between two blanks", "ab cd ef", "LST:0000000x0006PARA:20x0006PARA:3"},
-        {"a replacement ending in a blank before a blank", "ab cd ef", "LST:0x0002x 0x0006PARA:20x0006PARA:3"},
+        {"a word position at the word's end", "xy zw", "LST:0x0004ywz 0x000dPARA:1,WORD:2000000"},
         {"a reversed range", "ab cd ef", "LST:0x0001x0x0006PARA:30x0006PARA:1"},
         {"a reversed range inside a word", "ab cd ef", "LST:0x0001x0x000dPARA:3,WORD:10x0006PARA:1"},
     };
@@ -80,9 +76,10 @@ TEST_F(UndoStepRefusalTest, StepsThatDoNotFitTheParagraphChangeNothing) {
     }
 }
 
-// The same kinds of content where the seams keep blanks apart are put in,
-// and the paragraph reads back as it is written.
-TEST_F(UndoStepRefusalTest, ContentThatKeepsBlanksApartIsTakenAndReadsBack) {
+// Content is put in, also where its blanks meet the paragraph's (the second
+// blank is then written as a control blank), and the paragraph reads back
+// as it is written.
+TEST_F(UndoStepRefusalTest, ContentIsTakenAndReadsBack) {
     struct Case {
         const char* paragraph;
         const char* clip;
@@ -93,6 +90,10 @@ TEST_F(UndoStepRefusalTest, ContentThatKeepsBlanksApartIsTakenAndReadsBack) {
         {"xy zw", "LST:0x0002 a0x0006PARA:1000000", "xy a zw"},
         {"xy zw", "LST:0x0002a 0x0006PARA:2000000", "xy a zw"},
         {"ab cd ef", "LST:0x0001x0x0006PARA:20x0006PARA:3", "ab x ef"},
+        {"xy zw", "LST:0x0004ywz 0x0006PARA:1000000", "xyywz \\ zw"},
+        {"xy zw", "LST:0x0002 a0x0006PARA:2000000", "xy \\ azw"},
+        {"ab cd ef", "LST:0000000x0006PARA:20x0006PARA:3", "ab \\ ef"},
+        {"ab cd ef", "LST:0x0002x 0x0006PARA:20x0006PARA:3", "ab x \\ ef"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
