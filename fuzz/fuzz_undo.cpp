@@ -41,45 +41,6 @@ using namespace paragraph_test;
 
 namespace {
 
-// A group that reads up to its closing brace; a body that ends otherwise is
-// malformed, so that unreadable payloads exist.
-class FuzzGroup : public ListNode {
-public:
-    explicit FuzzGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
-    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override {
-        scanner->Token().consumed = 1;
-        const bool saved = ScannerReadsSequence(*scanner);
-        SetScannerReadsSequence(*scanner, true);
-        const std::uint16_t code = ListNode::ReadContent(context, style, scanner);
-        SetScannerReadsSequence(*scanner, saved);
-        return code == kReadGroupEnd ? code : static_cast<std::uint16_t>(kReadMalformed);
-    }
-};
-
-// A run of the mode's kind that keeps its tag.
-class FuzzRun : public ListNode {
-public:
-    FuzzRun(std::int32_t kind, std::uint16_t style, const TagRef* tag) : ListNode(kind, style) {
-        if (tag) tag_ = std::make_unique<TagRef>(*tag);
-    }
-    TagRef* GetTag() const override { return tag_.get(); }
-
-private:
-    std::unique_ptr<TagRef> tag_;
-};
-
-class FuzzLeadin : public Element {
-public:
-    FuzzLeadin() : Element(kKindLeadin, 1) {}
-};
-
-std::unique_ptr<Element> MakeGroup(NodeSeed& seed) { return std::make_unique<FuzzGroup>(seed.style); }
-std::unique_ptr<Element> MakeRun(NodeSeed& seed) {
-    const std::int32_t kind = seed.code == 4 ? kKindTagdRun : seed.code == 2 ? kKindMath : kKindText;
-    return std::make_unique<FuzzRun>(kind, seed.style, seed.tag);
-}
-std::unique_ptr<Element> MakeLeadin(NodeSeed&) { return std::make_unique<FuzzLeadin>(); }
-
 struct Paragraph {
     const char* tag;
     std::vector<const char*> textTags;
@@ -124,9 +85,9 @@ struct Snapshot {
 // with its named tags and the drawing state.
 struct World {
     SpaceMaker spaces;
-    MakerScope groups{NodeClass::Group, &MakeGroup};
-    MakerScope runs{NodeClass::Math, &MakeRun};
-    MakerScope leadins{NodeClass::Leadin, &MakeLeadin};
+    MakerScope groups{NodeClass::Group, &MakeStandInGroup};
+    MakerScope runs{NodeClass::Math, &MakeStandInRun};
+    MakerScope leadins{NodeClass::Leadin, &MakeStandInLeadin};
     AppAlertRecorder alerts;
     NamedDocument document;
     FixedMetricsDevice device;

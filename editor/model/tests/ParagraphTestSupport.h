@@ -114,4 +114,44 @@ private:
     NodeMaker old_;
 };
 
+// Stand-ins for node classes that later parts of the model bring, installed
+// with MakerScope: a group that reads up to its closing brace (a body that
+// ends otherwise is malformed, so that unreadable text exists), a run of
+// the mode's kind that keeps its tag, and a lead-in that writes nothing.
+class StandInGroup : public ListNode {
+public:
+    explicit StandInGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override {
+        scanner->Token().consumed = 1;
+        const bool saved = ScannerReadsSequence(*scanner);
+        SetScannerReadsSequence(*scanner, true);
+        const std::uint16_t code = ListNode::ReadContent(context, style, scanner);
+        SetScannerReadsSequence(*scanner, saved);
+        return code == kReadGroupEnd ? code : static_cast<std::uint16_t>(kReadMalformed);
+    }
+};
+
+class StandInRun : public ListNode {
+public:
+    StandInRun(std::int32_t kind, std::uint16_t style, const TagRef* tag) : ListNode(kind, style) {
+        if (tag) tag_ = std::make_unique<TagRef>(*tag);
+    }
+    TagRef* GetTag() const override { return tag_.get(); }
+
+private:
+    std::unique_ptr<TagRef> tag_;
+};
+
+class StandInLeadin : public Element {
+public:
+    StandInLeadin() : Element(kKindLeadin, 1) {}
+};
+
+inline std::unique_ptr<Element> MakeStandInGroup(NodeSeed& seed) { return std::make_unique<StandInGroup>(seed.style); }
+inline std::unique_ptr<Element> MakeStandInRun(NodeSeed& seed) {
+    const std::int32_t kind = seed.code == 4 ? kKindTagdRun : seed.code == 2 ? kKindMath : kKindText;
+    return std::make_unique<StandInRun>(kind, seed.style, seed.tag);
+}
+inline std::unique_ptr<Element> MakeStandInLeadin(NodeSeed&) { return std::make_unique<StandInLeadin>(); }
+
 }  // namespace paragraph_test

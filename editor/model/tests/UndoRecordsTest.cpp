@@ -30,48 +30,6 @@ using namespace paragraph_test;
 
 namespace {
 
-// A group that reads up to its closing brace; a body that ends otherwise is
-// malformed, so that unreadable text exists.
-class TestGroup : public ListNode {
-public:
-    explicit TestGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
-    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override {
-        scanner->Token().consumed = 1;
-        const bool saved = ScannerReadsSequence(*scanner);
-        SetScannerReadsSequence(*scanner, true);
-        const std::uint16_t code = ListNode::ReadContent(context, style, scanner);
-        SetScannerReadsSequence(*scanner, saved);
-        return code == kReadGroupEnd ? code : static_cast<std::uint16_t>(kReadMalformed);
-    }
-};
-
-std::unique_ptr<Element> MakeTestGroup(NodeSeed& seed) { return std::make_unique<TestGroup>(seed.style); }
-
-// A run as the run class makes it: a group of the mode's kind that keeps its
-// tag.
-class TestRun : public ListNode {
-public:
-    TestRun(std::int32_t kind, std::uint16_t style, const TagRef* tag) : ListNode(kind, style) {
-        if (tag) tag_ = std::make_unique<TagRef>(*tag);
-    }
-    TagRef* GetTag() const override { return tag_.get(); }
-
-private:
-    std::unique_ptr<TagRef> tag_;
-};
-
-std::unique_ptr<Element> MakeTestRun(NodeSeed& seed) {
-    const std::int32_t kind = seed.code == 4 ? kKindTagdRun : seed.code == 2 ? kKindMath : kKindText;
-    return std::make_unique<TestRun>(kind, seed.style, seed.tag);
-}
-
-class TestLeadin : public Element {
-public:
-    TestLeadin() : Element(kKindLeadin, 1) {}
-};
-
-std::unique_ptr<Element> MakeTestLeadin(NodeSeed&) { return std::make_unique<TestLeadin>(); }
-
 std::string Text(const TextString& text) { return std::string(text.c_str(), static_cast<size_t>(text.GetLength())); }
 
 // The tree's shape: lists as KIND[...], other nodes as their text; groups
@@ -239,7 +197,7 @@ TEST_F(UndoRecordsTest, PayloadsTooLongForTheLengthFieldWriteNothing) {
 }
 
 TEST_F(UndoRecordsTest, TheTagStateNamesTheParagraphTagAndTheTextTags) {
-    MakerScope leadins(NodeClass::Leadin, &MakeTestLeadin);
+    MakerScope leadins(NodeClass::Leadin, &MakeStandInLeadin);
     EXPECT_EQ(Text(Load("ab")->TagStateText()), "0x0004Body");
     EXPECT_EQ(Text(Load("ab", "Quote", {"Item", "Note"})->TagStateText()), "0x0005Quote0x00020x0004Item0x0004Note");
 
@@ -333,7 +291,7 @@ TEST_F(UndoRecordsTest, EveryEditIsUndoneExactly) {
 // the restored content, also where the removed piece was the inside of a
 // word or where the words on both sides of it joined into one.
 TEST_F(UndoRecordsTest, EditsInsideWordsAreUndoneExactly) {
-    MakerScope runs(NodeClass::Math, &MakeTestRun);
+    MakerScope runs(NodeClass::Math, &MakeStandInRun);
     // The executor's paste over a selection: the selection is deleted into
     // the step, the text pasted at the first caret, and the paste reports
     // where its content begins through the position it carries.
@@ -468,7 +426,7 @@ TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
 }
 
 TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
-    MakerScope leadins(NodeClass::Leadin, &MakeTestLeadin);
+    MakerScope leadins(NodeClass::Leadin, &MakeStandInLeadin);
     // The step of a deletion made while the paragraph was a tagged quote.
     auto before = Load("abcd", "Quote", {"Item", "Note"});
     UndoStep step;
@@ -506,7 +464,7 @@ TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
     withLeadin.tagStateText = step.tagStateText;
     ClipRecord leadinRecord;
     auto leadinList = std::make_unique<ListNode>(kKindUndoList, 1);
-    leadinList->InsertChild(new TestLeadin(), 1, bare.get());
+    leadinList->InsertChild(new StandInLeadin(), 1, bare.get());
     leadinRecord.Set(2, leadinList.release(), new AttrChain(bare->Root(), 0), nullptr);
     withLeadin.clipText = leadinRecord.WriteText();
     // The lead-in writes nothing, so its list reads back empty: the
@@ -521,7 +479,7 @@ TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
 // Cut, malformed and unresolvable records restore nothing and leave the
 // paragraph, its tags and its carets as they were.
 TEST_F(UndoRecordsTest, BadRecordsAreRefusedAndChangeNothing) {
-    MakerScope groups(NodeClass::Group, &MakeTestGroup);
+    MakerScope groups(NodeClass::Group, &MakeStandInGroup);
     struct Case {
         const char* name;
         const char* clip;
@@ -721,7 +679,7 @@ TEST_F(UndoRecordsTest, APasteTooDeepIsRefusedWithItsAlert) {
 }
 
 TEST_F(UndoRecordsTest, UnreadablePasteTextShowsItsAlertAndBuildsNothing) {
-    MakerScope groups(NodeClass::Group, &MakeTestGroup);
+    MakerScope groups(NodeClass::Group, &MakeStandInGroup);
     auto context = Load("ab");
     const int caret = AddCaret(*context, 1);
     ByteBuffer text("cd {ef");
@@ -770,7 +728,7 @@ TEST_F(UndoRecordsTest, APastedNodeIsCopiedAndTheOriginalGoesUnlessKept) {
 // asks for fitting (argument 2); the typing flags decide, else the zones
 // at the caret.
 TEST_F(UndoRecordsTest, PasteListsAreFittedToTheTypingContext) {
-    MakerScope runs(NodeClass::Math, &MakeTestRun);
+    MakerScope runs(NodeClass::Math, &MakeStandInRun);
     auto context = Load("ab");
     TagRef note = document.named.Tag(FakeTagStore::kNote);
     struct Case {
@@ -820,7 +778,7 @@ TEST_F(UndoRecordsTest, PasteListsAreFittedToTheTypingContext) {
 // Without typing flags the zone at the caret decides: text pasted into a
 // formula becomes mathematics, and outside it stays text.
 TEST_F(UndoRecordsTest, WithoutTypingFlagsTheZoneAtTheCaretDecides) {
-    MakerScope runs(NodeClass::Math, &MakeTestRun);
+    MakerScope runs(NodeClass::Math, &MakeStandInRun);
     auto context = Load("ab");
     ListNode* root = context->Root();
     auto math = MakeListOfKind(kKindMath, 1, context.get(), nullptr);
