@@ -198,7 +198,7 @@ TEST_F(HeadFixture, LinesKeptForTheWriter) {
         {"\\makeatletter\n\\foo{bar}\n", 5, "\\makeatletter\n\\foo{bar}\n"},
         {"\\usepackage{a} trailing text\n", 5, "trailing text\n"},
         {"lead \\usepackage{a}\n", 5, "lead "},
-        {"\\input wyrlatex\n\\input{tcilatex}\n", 5, "\\input wyrlatex\r\n\\input{tcilatex}"},
+        {"\\input wyrlatex\n\\input{wyrlatex}\n", 5, "\\input wyrlatex\r\n\\input{wyrlatex}"},
         {"% a note\n%%%  \n", 0, " a note"},
         {"%BeginZKSPreambleData\nsecret\n\\usepackage{x}\n%EndZKSPreambleData\n\\usepackage{y}\n", 4,
          "\\usepackage{y}"},
