@@ -2,6 +2,10 @@
 #include "platform/codepage/CodePage.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 #include <array>
 #include <atomic>
@@ -111,6 +115,55 @@ const LeadTable& LeadBytesOf(unsigned codePage) {
     return it->second;
 }
 
+// What the best-fit callback needs: a second converter of the same code
+// page for the decomposed text, and where to report the default character.
+struct BestFitState {
+    UConverter* plain = nullptr;
+    bool usedDefault = false;
+};
+
+// The best fit of one code point: its compatibility decomposition without
+// combining marks, converted as a whole; empty when there is none.
+std::string BestFitBytes(UConverter* plain, UChar32 codePoint) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+    if (U_FAILURE(status)) return {};
+    UChar decomposed[32];
+    const int32_t n = unorm2_getDecomposition(nfkd, codePoint, decomposed, 32, &status);
+    if (U_FAILURE(status) || n <= 0) return {};
+    UChar base[32];
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(decomposed, i, n, c);
+        if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) continue;
+        U16_APPEND_UNSAFE(base, kept, c);
+    }
+    if (kept == 0) return {};
+    char bytes[64];
+    status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(plain);
+    const int32_t m = ucnv_fromUChars(plain, bytes, sizeof bytes, base, kept, &status);
+    if (U_FAILURE(status) || m <= 0) return {};
+    return std::string(bytes, static_cast<std::size_t>(m));
+}
+
+void BestFitCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar* codeUnits,
+                     int32_t length, UChar32 codePoint, UConverterCallbackReason reason, UErrorCode* err) {
+    auto* state = static_cast<BestFitState*>(const_cast<void*>(context));
+    if (reason > UCNV_IRREGULAR) return;   // reset, close, clone
+    if (reason == UCNV_UNASSIGNED) {
+        const std::string fit = BestFitBytes(state->plain, codePoint);
+        if (!fit.empty()) {
+            *err = U_ZERO_ERROR;
+            ucnv_cbFromUWriteBytes(args, fit.data(), static_cast<int32_t>(fit.size()), 0, err);
+            return;
+        }
+    }
+    state->usedDefault = true;
+    UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, err);
+}
+
 }  // namespace
 
 unsigned GetAnsiCodePage() { return AnsiSetting().load(); }
@@ -174,6 +227,40 @@ int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char
     status = U_ZERO_ERROR;
     const int32_t n = ucnv_fromUChars(c.get(), outputCount > 0 ? output : nullptr, outputCount,
                                       reinterpret_cast<const UChar*>(text), length, &status);
+    if (outputCount == 0) {
+        return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0;
+    }
+    return U_SUCCESS(status) ? n : 0;
+}
+
+int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCount, char* output,
+                           int outputCount, bool* usedDefaultChar) {
+    if (usedDefaultChar) *usedDefaultChar = false;
+    if (!text || unitCount < -1 || outputCount < 0 || (outputCount > 0 && !output)) return 0;
+    int length = unitCount;
+    if (unitCount == -1) {
+        length = 0;
+        while (text[length] != 0) ++length;
+        ++length;
+    }
+    if (length == 0) return 0;
+    const unsigned cp = Resolve(codePage);
+    ConverterPtr c = OpenConverter(cp);
+    ConverterPtr plain = OpenConverter(cp);
+    if (!c || !plain) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // The code page's own fallbacks are best fits too.
+    ucnv_setFallback(c.get(), true);
+    ucnv_setFallback(plain.get(), true);
+    ucnv_setFromUCallBack(plain.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setSubstChars(c.get(), "?", 1, &status);
+    BestFitState state;
+    state.plain = plain.get();
+    ucnv_setFromUCallBack(c.get(), BestFitCallback, &state, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return 0;
+    const int32_t n = ucnv_fromUChars(c.get(), outputCount > 0 ? output : nullptr, outputCount,
+                                      reinterpret_cast<const UChar*>(text), length, &status);
+    if (usedDefaultChar) *usedDefaultChar = state.usedDefault;
     if (outputCount == 0) {
         return (status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status)) ? n : 0;
     }

@@ -36,5 +36,14 @@ int MultiByteToWide(unsigned codePage, const char* text, int byteCount, char16_t
 // The reverse; unmappable characters become "?".
 int WideToMultiByte(unsigned codePage, const char16_t* text, int unitCount, char* output,
                     int outputCount);
+// The reverse as the system's conversion without flags does it: a
+// character the code page lacks is written as its best fit when there is
+// one (the code page's own fallback mapping, else the base characters of
+// its compatibility decomposition, so that U+0100 becomes "A" in 1252),
+// and only otherwise as the default character "?". usedDefaultChar, when
+// given, tells whether the default character was written. Counts and
+// failures as WideToMultiByte.
+int WideToMultiByteBestFit(unsigned codePage, const char16_t* text, int unitCount, char* output,
+                           int outputCount, bool* usedDefaultChar);
 
 }  // namespace lwp

@@ -114,6 +114,34 @@ TEST(CodePage, CountsAndFailures) {
     EXPECT_EQ(back[0], '?');
 }
 
+TEST(CodePage, BestFitReportsTheDefaultCharacter) {
+    struct Case { unsigned cp; std::u16string wide; std::string bytes; bool usedDefault; };
+    const Case cases[] = {
+        {1253, u"\u03B1", "\xE1", false},
+        {1252, u"\u03B1", "?", true},                  // no fit at all
+        {1252, u"\u0100", "A", false},                 // the base letter of A with macron
+        {1252, u"x\u0101\u4E2Dy", "xa?y", true},
+        {932, u"\u03B1", "\x83\xBF", false},
+        {932, u"\u2212", "\x81\x7C", false},           // the code page's own fallback
+        {65001, u"\xD835\xDC00", "\xF0\x9D\x90\x80", false},
+    };
+    for (const Case& c : cases) {
+        char out[16] = {};
+        bool used = !c.usedDefault;
+        const int n = lwp::WideToMultiByteBestFit(c.cp, c.wide.data(), static_cast<int>(c.wide.size()), out,
+                                                  16, &used);
+        EXPECT_EQ(std::string(out, n > 0 ? n : 0), c.bytes) << c.cp;
+        EXPECT_EQ(used, c.usedDefault) << c.cp;
+        // Measuring gives the same count.
+        EXPECT_EQ(lwp::WideToMultiByteBestFit(c.cp, c.wide.data(), static_cast<int>(c.wide.size()), nullptr, 0,
+                                              nullptr),
+                  n);
+    }
+    char small[1];
+    EXPECT_EQ(lwp::WideToMultiByteBestFit(932, u"\u03B1", 1, small, 1, nullptr), 0);
+    EXPECT_EQ(lwp::WideToMultiByteBestFit(1361, u"a", 1, small, 1, nullptr), 0);
+}
+
 }  // namespace
 
 namespace {
