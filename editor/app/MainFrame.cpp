@@ -65,6 +65,14 @@ bool ReadInt(IniDbase* settings, int section, int key, int& out) {
     return settings && settings->GetInt(section, key, out, kRead);
 }
 
+// A stored value only: a key the user never had counts as missing.
+bool ReadStored(IniDbase* settings, int section, int key, int& out) {
+    TextString text;
+    if (!settings || !settings->ReadValue(IniKey(section, key), text, kRead) || text.IsEmpty()) return false;
+    out = TextToInt(text.c_str());
+    return true;
+}
+
 // Builds a hidden modeless dialog from a template of the secondary
 // resources (else the main ones).
 QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId) {
@@ -100,14 +108,14 @@ ScreenMetrics CurrentScreenMetrics() {
 QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& s) {
     const QRect fallback(QPoint(10, 10), QPoint(s.cx - 20 - 1, s.cy - 20 - 1));
     int maximized = 0;
-    if (ReadInt(settings, 680, 690, maximized) && maximized) return fallback;
+    if (ReadStored(settings, 680, 690, maximized) && maximized) return fallback;
     int reference = 1;
-    if (!ReadInt(settings, 680, 692, reference)) reference = 1;
+    if (!ReadStored(settings, 680, 692, reference)) reference = 1;
     const long w = reference == 1 ? s.cx : s.cxMax;
     const long h = reference == 1 ? s.cy : s.cyMax;
     int edge[4];  // left, top, right, bottom
-    if (!ReadInt(settings, 680, 688, edge[2]) || !ReadInt(settings, 680, 686, edge[0]) ||
-        !ReadInt(settings, 680, 687, edge[1]) || !ReadInt(settings, 680, 689, edge[3]) || w <= 0 || h <= 0) {
+    if (!ReadStored(settings, 680, 688, edge[2]) || !ReadStored(settings, 680, 686, edge[0]) ||
+        !ReadStored(settings, 680, 687, edge[1]) || !ReadStored(settings, 680, 689, edge[3]) || w <= 0 || h <= 0) {
         return fallback;
     }
     const long left = (w * edge[0] + 5000) / 10000;

@@ -112,10 +112,8 @@ bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& but
             continue;
         }
         QAction* action = frame_->CommandAction(command);
-        if (action->toolTip().isEmpty() || action->toolTip() == action->text()) {
-            const std::string tip = CommandTipText(module, command);
-            if (!tip.empty()) action->setToolTip(QString::fromUtf8(tip.c_str()));
-        }
+        const std::string tip = CommandTipText(module, command);
+        if (!tip.empty()) action->setToolTip(QString::fromUtf8(tip.c_str()));
         addAction(action);
         actions_.push_back(action);
     }
