@@ -109,6 +109,7 @@ public:
     // Ends the message loop with the code.
     void PostQuitMessage(int code);
     int QuitCode() const { return quitCode_; }
+    bool QuitPosted() const { return quitPosted_; }
 
     std::string m_pszAppName;
     QMainWindow* m_pMainWnd = nullptr;
@@ -122,6 +123,7 @@ private:
     void RunIdle();
 
     int quitCode_ = 0;
+    bool quitPosted_ = false;
     long idleCount_ = 0;
     bool inIdle_ = false;
 };

@@ -122,6 +122,7 @@ int CWinApp::ExitInstance() { return quitCode_; }
 
 void CWinApp::PostQuitMessage(int code) {
     quitCode_ = code;
+    quitPosted_ = true;
     if (QCoreApplication::instance()) QCoreApplication::exit(code);
 }
 
@@ -165,7 +166,9 @@ int AfxWinMain(CWinApp& app, int argc, char** argv, int failureCode) {
     app.m_lpCmdLine = line;
     if (!app.InitInstance()) {
         app.ExitInstance();
-        return app.QuitCode() ? app.QuitCode() : failureCode;
+        // A start that ended by its own choice (a quit was posted) keeps
+        // its code; any other refusal is a failure.
+        return app.QuitPosted() ? app.QuitCode() : failureCode;
     }
     return app.Run();
 }
