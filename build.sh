@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for lumenwrite, builds it, and either starts
 # the main job or runs every test.
-#   ./build.sh run    install what is missing, build everything, start the main job
+#   ./build.sh run    install what is missing, build everything, start the editor
 #   ./build.sh test   install what is missing, build everything, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev
+  libicu-dev libunwind-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
 )
 
@@ -36,9 +36,13 @@ case "${1:-}" in
   run)
     install_missing
     build
-    echo
-    echo "Built programs and libraries in build/bin:"
-    ls -1 build/bin
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "lumenwrite is built (build/bin/lumenwrite), but there is no display to show it on:" >&2
+      echo "DISPLAY and WAYLAND_DISPLAY are not set. Run it in a graphical session, or set" >&2
+      echo "QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen) to start it without a screen." >&2
+      exit 3
+    fi
+    exec build/bin/lumenwrite "${@:2}"
     ;;
   test)
     install_missing

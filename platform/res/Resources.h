@@ -25,9 +25,59 @@
 
 namespace lwp {
 
+constexpr uint32_t kResTypeCursor = 1;
+constexpr uint32_t kResTypeBitmap = 2;
+constexpr uint32_t kResTypeMenu = 4;
+constexpr uint32_t kResTypeDialog = 5;
 constexpr uint32_t kResTypeString = 6;
+constexpr uint32_t kResTypeAccelerator = 9;
 constexpr uint32_t kResTypeRcData = 10;
 constexpr uint32_t kResTypeIdTable = 256;
+
+// The user-interface resources of the frames and dialogs (little-endian):
+//
+// Menu (type 4): version word 0, header size word 0, then the items of the
+//   top level. An item: flags word; for an item that is not a pop-up its
+//   command id (word); its text (UTF-8, zero-terminated). A pop-up
+//   (kMenuPopup) is followed by its own items. kMenuEnd marks the last item
+//   of a level. A separator is an item with id 0 and an empty text.
+// Accelerator table (type 9): entries of four words {flags, key, command,
+//   0}; the last entry has kAccelEnd in its flags. Keys are virtual-key
+//   codes (letters and digits as their upper-case characters) when flags
+//   has kAccelVirtKey, else characters.
+// Bitmap (type 2): a PNG image. A tool bar's bitmap is a strip of button
+//   images side by side.
+// Cursor (type 1): hot-spot x and y (words), then a PNG image.
+// Dialog template (type 5): version word 1, x, y, width, height (words, in
+//   dialog units), style (32-bit), caption (zero-terminated), control count
+//   (word); per control: kind word (DialogControlKind), id word, x, y,
+//   width, height (signed words), style (32-bit), text and class name (each
+//   zero-terminated).
+constexpr uint16_t kMenuGrayed = 0x0001;
+constexpr uint16_t kMenuChecked = 0x0008;
+constexpr uint16_t kMenuPopup = 0x0010;
+constexpr uint16_t kMenuEnd = 0x0080;
+
+constexpr uint16_t kAccelVirtKey = 0x01;
+constexpr uint16_t kAccelShift = 0x04;
+constexpr uint16_t kAccelControl = 0x08;
+constexpr uint16_t kAccelAlt = 0x10;
+constexpr uint16_t kAccelEnd = 0x80;
+
+enum DialogControlKind : uint16_t {
+    kCtlLeftText = 1,
+    kCtlRightText = 2,
+    kCtlCenterText = 3,
+    kCtlPushButton = 4,
+    kCtlDefPushButton = 5,
+    kCtlEdit = 6,
+    kCtlComboBox = 7,
+    kCtlCheckBox = 8,
+    kCtlRadioButton = 9,
+    kCtlGroupBox = 10,
+    kCtlListBox = 11,
+    kCtlCustom = 12,
+};
 
 constexpr char kBundleMagic[4] = {'L', 'W', 'R', 'B'};
 constexpr uint16_t kBundleVersion = 1;

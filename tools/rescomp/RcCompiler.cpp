@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <set>
 #include <utility>
 
@@ -279,6 +282,11 @@ private:
         Advance();
         if (type == "RCDATA") RcData(static_cast<uint32_t>(id));
         else if (type == "IDTABLE") IdTable(static_cast<uint32_t>(id));
+        else if (type == "MENU") Menu(static_cast<uint32_t>(id));
+        else if (type == "ACCELERATORS") Accelerators(static_cast<uint32_t>(id));
+        else if (type == "BITMAP") ImageFile(lwp::kResTypeBitmap, static_cast<uint32_t>(id));
+        else if (type == "CURSOR") ImageFile(lwp::kResTypeCursor, static_cast<uint32_t>(id));
+        else if (type == "DIALOG") Dialog(static_cast<uint32_t>(id));
         else Fail("unknown resource type " + type);
     }
 
@@ -360,6 +368,288 @@ private:
             return;
         }
         Add(lwp::kResTypeIdTable, id, std::move(table));
+    }
+
+    static void Put16(std::vector<unsigned char>& out, uint32_t v) {
+        out.push_back(static_cast<unsigned char>(v & 0xFF));
+        out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    }
+    static void Put32(std::vector<unsigned char>& out, uint32_t v) {
+        Put16(out, v & 0xFFFF);
+        Put16(out, v >> 16);
+    }
+    static void PutText(std::vector<unsigned char>& out, const std::string& text) {
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+    }
+
+    bool IsWord(const char* word) const { return cur_.kind == Tok::Word && cur_.text == word; }
+
+    // MENU: POPUP "text" BEGIN ... END, MENUITEM "text", id [, GRAYED]
+    // [, CHECKED], MENUITEM SEPARATOR.
+    void Menu(uint32_t id) {
+        std::vector<unsigned char> data;
+        Put16(data, 0);
+        Put16(data, 0);
+        if (!MenuItems(data, 0)) return;
+        Add(lwp::kResTypeMenu, id, std::move(data));
+    }
+
+    bool MenuItems(std::vector<unsigned char>& data, int depth) {
+        if (depth > 8) { Fail("menu nested too deeply"); return false; }
+        if (!Expect(Tok::Begin, "BEGIN")) return false;
+        Advance();
+        size_t lastFlags = std::string::npos;
+        while (ok_ && cur_.kind != Tok::Close) {
+            if (!Expect(Tok::Word, "POPUP or MENUITEM")) return false;
+            const std::string word = cur_.text;
+            Advance();
+            lastFlags = data.size();
+            if (word == "POPUP") {
+                if (!Expect(Tok::String, "pop-up text")) return false;
+                const std::string text = cur_.text;
+                Advance();
+                Put16(data, lwp::kMenuPopup);
+                PutText(data, text);
+                if (!MenuItems(data, depth + 1)) return false;
+            } else if (word == "MENUITEM") {
+                if (IsWord("SEPARATOR")) {
+                    Advance();
+                    Put16(data, 0);
+                    Put16(data, 0);
+                    PutText(data, "");
+                    continue;
+                }
+                if (!Expect(Tok::String, "item text")) return false;
+                const std::string text = cur_.text;
+                Advance();
+                SkipComma();
+                long long command = 0;
+                if (!Number(1, 0xFFFF, "command id", command)) return false;
+                uint16_t flags = 0;
+                while (ok_ && cur_.kind == Tok::Comma) {
+                    Advance();
+                    if (IsWord("GRAYED")) flags |= lwp::kMenuGrayed;
+                    else if (IsWord("CHECKED")) flags |= lwp::kMenuChecked;
+                    else { Fail("unknown menu option"); return false; }
+                    Advance();
+                }
+                Put16(data, flags);
+                Put16(data, static_cast<uint32_t>(command));
+                PutText(data, text);
+            } else {
+                Fail("expected POPUP or MENUITEM");
+                return false;
+            }
+        }
+        if (!ok_) return false;
+        if (lastFlags == std::string::npos) { Fail("empty menu"); return false; }
+        data[lastFlags] |= lwp::kMenuEnd;
+        Advance();
+        return true;
+    }
+
+    // ACCELERATORS: key, command [, VIRTKEY] [, CONTROL] [, SHIFT] [, ALT];
+    // key is "X" (a character, or with VIRTKEY a key's letter or digit) or
+    // a virtual-key number or name (VK_F1 ... VK_F12, VK_DELETE, ...).
+    void Accelerators(uint32_t id) {
+        static const std::map<std::string, uint16_t> kKeys = {
+            {"VK_BACK", 0x08}, {"VK_TAB", 0x09}, {"VK_RETURN", 0x0D}, {"VK_ESCAPE", 0x1B},
+            {"VK_SPACE", 0x20}, {"VK_PRIOR", 0x21}, {"VK_NEXT", 0x22}, {"VK_END", 0x23},
+            {"VK_HOME", 0x24}, {"VK_LEFT", 0x25}, {"VK_UP", 0x26}, {"VK_RIGHT", 0x27},
+            {"VK_DOWN", 0x28}, {"VK_INSERT", 0x2D}, {"VK_DELETE", 0x2E}, {"VK_CANCEL", 0x03},
+            {"VK_F1", 0x70}, {"VK_F2", 0x71}, {"VK_F3", 0x72}, {"VK_F4", 0x73}, {"VK_F5", 0x74},
+            {"VK_F6", 0x75}, {"VK_F7", 0x76}, {"VK_F8", 0x77}, {"VK_F9", 0x78}, {"VK_F10", 0x79},
+            {"VK_F11", 0x7A}, {"VK_F12", 0x7B}};
+        if (!Expect(Tok::Begin, "BEGIN")) return;
+        Advance();
+        std::vector<unsigned char> data;
+        size_t last = std::string::npos;
+        while (ok_ && cur_.kind != Tok::Close) {
+            uint16_t key = 0;
+            bool fromText = false;
+            if (cur_.kind == Tok::String) {
+                if (cur_.text.size() != 1) { Fail("an accelerator key is one character"); return; }
+                key = static_cast<unsigned char>(cur_.text[0]);
+                fromText = true;
+                Advance();
+            } else if (cur_.kind == Tok::Word) {
+                const auto found = kKeys.find(cur_.text);
+                if (found == kKeys.end()) { Fail("unknown key " + cur_.text); return; }
+                key = found->second;
+                Advance();
+            } else {
+                long long number = 0;
+                if (!Number(1, 0xFFFF, "key", number)) return;
+                key = static_cast<uint16_t>(number);
+            }
+            SkipComma();
+            long long command = 0;
+            if (!Number(1, 0xFFFF, "command id", command)) return;
+            uint16_t flags = 0;
+            while (ok_ && cur_.kind == Tok::Comma) {
+                Advance();
+                if (IsWord("VIRTKEY")) flags |= lwp::kAccelVirtKey;
+                else if (IsWord("ASCII")) {}
+                else if (IsWord("CONTROL")) flags |= lwp::kAccelControl;
+                else if (IsWord("SHIFT")) flags |= lwp::kAccelShift;
+                else if (IsWord("ALT")) flags |= lwp::kAccelAlt;
+                else { Fail("unknown accelerator option"); return; }
+                Advance();
+            }
+            if (fromText && (flags & lwp::kAccelVirtKey) && key >= 'a' && key <= 'z') key = static_cast<uint16_t>(key - 'a' + 'A');
+            last = data.size();
+            Put16(data, flags);
+            Put16(data, key);
+            Put16(data, static_cast<uint32_t>(command));
+            Put16(data, 0);
+        }
+        if (!ok_) return;
+        if (last == std::string::npos) { Fail("empty accelerator table"); return; }
+        data[last] |= lwp::kAccelEnd;
+        Advance();
+        Add(lwp::kResTypeAccelerator, id, std::move(data));
+    }
+
+    // BITMAP "file" and CURSOR "file", hotX, hotY: the file's bytes, a path
+    // relative to the script's folder.
+    void ImageFile(uint32_t type, uint32_t id) {
+        if (!Expect(Tok::String, "file name")) return;
+        std::string path = cur_.text;
+        Advance();
+        std::vector<unsigned char> data;
+        if (type == lwp::kResTypeCursor) {
+            long long x = 0, y = 0;
+            SkipComma();
+            if (!Number(0, 255, "hot-spot x", x)) return;
+            SkipComma();
+            if (!Number(0, 255, "hot-spot y", y)) return;
+            Put16(data, static_cast<uint32_t>(x));
+            Put16(data, static_cast<uint32_t>(y));
+        }
+        if (path.empty() || path[0] != '/') {
+            const size_t slash = source_.rfind('/');
+            if (slash != std::string::npos) path = source_.substr(0, slash + 1) + path;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) { Fail("cannot read " + path); return; }
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string content = bytes.str();
+        static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (content.size() < 8 || !std::equal(kPng, kPng + 8, reinterpret_cast<const unsigned char*>(content.data()))) {
+            Fail(path + " is not a PNG image");
+            return;
+        }
+        data.insert(data.end(), content.begin(), content.end());
+        Add(type, id, std::move(data));
+    }
+
+    // DIALOG x, y, width, height [CAPTION "text"] [STYLE n] BEGIN controls END
+    //   LTEXT | RTEXT | CTEXT | PUSHBUTTON | DEFPUSHBUTTON | CHECKBOX |
+    //   RADIOBUTTON | GROUPBOX "text", id, x, y, width, height [, style]
+    //   EDITTEXT | COMBOBOX | LISTBOX id, x, y, width, height [, style]
+    //   CONTROL "text", id, "class", style, x, y, width, height
+    void Dialog(uint32_t id) {
+        static const std::map<std::string, uint16_t> kTextKinds = {
+            {"LTEXT", lwp::kCtlLeftText}, {"RTEXT", lwp::kCtlRightText}, {"CTEXT", lwp::kCtlCenterText},
+            {"PUSHBUTTON", lwp::kCtlPushButton}, {"DEFPUSHBUTTON", lwp::kCtlDefPushButton},
+            {"CHECKBOX", lwp::kCtlCheckBox}, {"RADIOBUTTON", lwp::kCtlRadioButton},
+            {"GROUPBOX", lwp::kCtlGroupBox}};
+        static const std::map<std::string, uint16_t> kPlainKinds = {
+            {"EDITTEXT", lwp::kCtlEdit}, {"COMBOBOX", lwp::kCtlComboBox}, {"LISTBOX", lwp::kCtlListBox}};
+        long long box[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            if (i) SkipComma();
+            if (!Number(0, 0x7FFF, "dialog position or size", box[i])) return;
+        }
+        std::string caption;
+        long long style = 0;
+        while (ok_ && cur_.kind == Tok::Word) {
+            if (IsWord("CAPTION")) {
+                Advance();
+                if (!Expect(Tok::String, "caption")) return;
+                caption = cur_.text;
+                Advance();
+            } else if (IsWord("STYLE")) {
+                Advance();
+                if (!Number(0, 0xFFFFFFFFLL, "style", style)) return;
+            } else {
+                Fail("expected CAPTION, STYLE or BEGIN");
+                return;
+            }
+        }
+        if (!Expect(Tok::Begin, "BEGIN")) return;
+        Advance();
+        std::vector<unsigned char> controls;
+        unsigned count = 0;
+        while (ok_ && cur_.kind != Tok::Close) {
+            if (!Expect(Tok::Word, "control")) return;
+            const std::string word = cur_.text;
+            Advance();
+            uint16_t kind = 0;
+            std::string text, className;
+            long long controlId = 0, controlStyle = 0;
+            long long rect[4] = {0, 0, 0, 0};
+            const auto readRect = [&]() {
+                for (int i = 0; i < 4; ++i) {
+                    SkipComma();
+                    if (!Number(-0x8000, 0x7FFF, "control position or size", rect[i])) return false;
+                }
+                return true;
+            };
+            if (const auto k = kTextKinds.find(word); k != kTextKinds.end()) {
+                kind = k->second;
+                if (!Expect(Tok::String, "control text")) return;
+                text = cur_.text;
+                Advance();
+                SkipComma();
+                if (!Number(-1, 0xFFFF, "control id", controlId)) return;
+                if (!readRect()) return;
+            } else if (const auto p = kPlainKinds.find(word); p != kPlainKinds.end()) {
+                kind = p->second;
+                if (!Number(-1, 0xFFFF, "control id", controlId)) return;
+                if (!readRect()) return;
+            } else if (word == "CONTROL") {
+                kind = lwp::kCtlCustom;
+                if (!Expect(Tok::String, "control text")) return;
+                text = cur_.text;
+                Advance();
+                SkipComma();
+                if (!Number(-1, 0xFFFF, "control id", controlId)) return;
+                SkipComma();
+                if (!Expect(Tok::String, "control class")) return;
+                className = cur_.text;
+                Advance();
+                SkipComma();
+                if (!Number(0, 0xFFFFFFFFLL, "style", controlStyle)) return;
+                if (!readRect()) return;
+            } else {
+                Fail("unknown control " + word);
+                return;
+            }
+            if (kind != lwp::kCtlCustom && cur_.kind == Tok::Comma) {
+                Advance();
+                if (!Number(0, 0xFFFFFFFFLL, "style", controlStyle)) return;
+            }
+            Put16(controls, kind);
+            Put16(controls, static_cast<uint32_t>(controlId) & 0xFFFF);
+            for (long long v : rect) Put16(controls, static_cast<uint32_t>(v) & 0xFFFF);
+            Put32(controls, static_cast<uint32_t>(controlStyle));
+            PutText(controls, text);
+            PutText(controls, className);
+            ++count;
+        }
+        if (!ok_) return;
+        Advance();
+        std::vector<unsigned char> data;
+        Put16(data, 1);
+        for (long long v : box) Put16(data, static_cast<uint32_t>(v));
+        Put32(data, static_cast<uint32_t>(style));
+        PutText(data, caption);
+        Put16(data, count);
+        data.insert(data.end(), controls.begin(), controls.end());
+        Add(lwp::kResTypeDialog, id, std::move(data));
     }
 
     Lexer lexer_;

@@ -10,6 +10,19 @@
 //   id IDTABLE [SLOTS idSlots, nameSlots] BEGIN  id, "name", value  ...  END
 //       an id table of resource type 256; without SLOTS the slot counts
 //       are chosen from the number of entries.
+//   id MENU BEGIN  POPUP "text" BEGIN ... END
+//                  MENUITEM "text", command [, GRAYED] [, CHECKED]
+//                  MENUITEM SEPARATOR  END
+//   id ACCELERATORS BEGIN  "K" or VK_name or number, command
+//                  [, VIRTKEY] [, CONTROL] [, SHIFT] [, ALT]  ...  END
+//   id BITMAP "file.png"            (relative to the script's folder)
+//   id CURSOR "file.png", hotX, hotY
+//   id DIALOG x, y, width, height [CAPTION "text"] [STYLE n]
+//       BEGIN  LTEXT "text", id, x, y, w, h [, style]  (also RTEXT, CTEXT,
+//              PUSHBUTTON, DEFPUSHBUTTON, CHECKBOX, RADIOBUTTON, GROUPBOX)
+//              EDITTEXT id, x, y, w, h [, style]  (also COMBOBOX, LISTBOX)
+//              CONTROL "text", id, "class", style, x, y, w, h  END
+//   The binary forms are described in platform/res/Resources.h.
 // Numbers are decimal or 0x hexadecimal, optionally negative. Texts take
 // the C escapes \n \r \t \a \b \f \v \0 \\ \" \' \? \xHH and octal \ooo.
 #pragma once

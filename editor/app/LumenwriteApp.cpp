@@ -1,0 +1,963 @@
+// The application object: start-up, idle work, shut-down and services.
+#include "LumenwriteApp.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QTimer>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "AlertSink.h"
+#include "AppResources.h"
+#include "DateStamp.h"
+#include "FileUtil.h"
+#include "KeyboardLayout.h"
+#include "LumenReg.h"
+#include "MainFrame.h"
+#include "RequestRouting.h"
+#include "ResIdTable.h"
+#include "TextConvert.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/crash/CrashReport.h"
+#include "platform/ipc/SingleInstance.h"
+#include "platform/registry/Registry.h"
+#include "platform/res/Resources.h"
+#include "settings/IniDbase.h"
+#include "settings/SettingsStartup.h"
+#include "store/KeyedTableStore.h"
+#include "store/PagedStore.h"
+
+namespace {
+
+LumenwriteApp* gApp = nullptr;
+
+constexpr char kTitle[] = "Lumenwrite";
+constexpr char kVersion[] = "550";
+constexpr char kFallbackLanguage[] = "nores";
+constexpr char kDefaultLanguage[] = "ENU";
+constexpr char kNoResources[] = "Failed to load resources! Closing...";
+constexpr char kNoRegistry[] = "Registry information missing or corrupted! Please reinstall.";
+constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+constexpr int kWrite = RegistryStore::kHiveUser;
+
+// The message of the emergency exit, prepared at start-up so that the
+// crash handler only copies it; "\x01" stands for the report's path.
+char gCrashMessage[2048];
+
+void WriteRaw(const char* text, size_t n) {
+    while (n) {
+        const ssize_t w = write(2, text, n);
+        if (w <= 0) return;
+        text += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Runs in the fatal-signal handler after the report is written: what of
+// the emergency exit can run there. The user is told on standard error.
+void OnCrashReported(const char* reportFile) {
+    if (gApp && gApp->saveAllModified) gApp->saveAllModified();
+    const char* p = gCrashMessage;
+    while (*p) {
+        const char* mark = std::strchr(p, '\x01');
+        if (!mark) {
+            WriteRaw(p, std::strlen(p));
+            break;
+        }
+        WriteRaw(p, static_cast<size_t>(mark - p));
+        WriteRaw(reportFile, std::strlen(reportFile));
+        p = mark + 1;
+    }
+    WriteRaw("\n", 1);
+}
+
+std::string ProgramFilePath(const std::string& fallback) {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<size_t>(n));
+    return fallback;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string WithSeparator(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+IniKey ProfileKey(const char* section, const char* entry) {
+    IniKey key(0, 0);
+    key.SetPart(IniKey::kSection, section, -1);
+    key.SetPart(IniKey::kKey, entry, -1);
+    return key;
+}
+
+}  // namespace
+
+// ---- Command line ------------------------------------------------------------------
+
+bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& position) {
+    token.clear();
+    while (position < line.size() && (line[position] == ' ' || line[position] == '\t')) ++position;
+    if (position >= line.size()) return false;
+    if (line[position] == '"') {
+        const size_t end = line.find('"', position + 1);
+        if (end == std::string::npos) {
+            token = line.substr(position + 1);
+            position = line.size();
+        } else {
+            token = line.substr(position + 1, end - position - 1);
+            position = end + 1;
+        }
+        return true;
+    }
+    const size_t end = line.find_first_of(" \t", position);
+    token = line.substr(position, end == std::string::npos ? std::string::npos : end - position);
+    position = end == std::string::npos ? line.size() : end;
+    return true;
+}
+
+int ClassifyCommandLineToken(const std::string& token) {
+    if (token.size() < 2 || (token[0] != '/' && token[0] != '-')) return 0;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(token[1])));
+    return letter == 'I' || letter == 'N' || letter == 'Q' || letter == 'R' ? 1 : -1;
+}
+
+CommandLineFlags ReadCommandLine(const std::string& line, const std::function<bool(const std::string&)>& exists) {
+    CommandLineFlags flags;
+    size_t position = 0;
+    std::string token;
+    while (ParseCommandLineToken(token, line, position)) {
+        const int kind = ClassifyCommandLineToken(token);
+        const char letter = token.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(token[1]))) : 0;
+        if (kind == 0) {
+            flags.filesNamed = true;
+            flags.newDocument = false;
+            flags.files.push_back(token);
+        } else if (kind == 1 && letter == 'I') {
+            if (token.size() == 2) break;  // "/I" alone ends the reading
+            const std::string path = token.substr(2);
+            if (exists(path)) flags.installationPath = path;
+        } else if (kind == 1 && letter == 'Q' && token.size() == 2) {
+            flags.splash = false;
+        } else if (kind == 1 && letter == 'R' && token.size() == 2) {
+            flags.registerOnly = true;
+            flags.splash = false;
+        } else if (kind == 1 && letter == 'N' && token.size() == 2) {
+            flags.newDocument = false;
+        } else if (token == "/NOOLE") {
+            flags.automation = false;
+        } else if (token == "/REGSERVER") {
+            flags.registerOnly = true;
+            flags.splash = false;
+        } else if (kind == -1 && token[1] == 'E') {
+            flags.splash = false;
+        } else if (token == "/dde") {
+            flags.newDocument = false;
+        }
+    }
+    return flags;
+}
+
+std::string ResourceModuleName(const std::string& language) {
+    return std::string("lwz") + kVersion + language.substr(0, 4);
+}
+
+// ---- The application object --------------------------------------------------------------
+
+LumenwriteApp* GetShellApp() { return gApp; }
+
+LumenwriteApp::LumenwriteApp() {
+    gApp = this;
+    m_pszAppName = kTitle;
+    SetLumenwriteApp(this);
+    InstallDirectAlerts();
+}
+
+LumenwriteApp::~LumenwriteApp() {
+    lwp::ReleaseCrashReport();
+    DestroyShellAlertSink();
+    delete frame_;
+    frame_ = nullptr;
+    SetAppResourceHandle(nullptr);
+    if (GetLumenwriteApp() == this) SetLumenwriteApp(nullptr);
+    if (gApp == this) gApp = nullptr;
+}
+
+bool LumenwriteApp::InitInstance() {
+    // 1. The instance name names the lock, the socket and the window class.
+    instanceName_ = TextString(kTitle);
+    instanceName_.AppendText(kVersion);
+    Step(StartStep::kInstanceName);
+
+    programPath_ = ProgramFilePath(m_programPath);
+    programFolder_ = FolderOf(programPath_);
+
+    // 2. A later start hands its files to the first one and ends.
+    Step(StartStep::kSingleInstance);
+    if (!ActivatePreviousInstance()) {
+        PostQuitMessage(0);
+        startupEnded_ = true;
+        return false;
+    }
+
+    // 6. The user-interface resources.
+    std::string moduleName, fallbackName;
+    const bool valueRead = LoadResourceLibrary(moduleName, fallbackName, language_);
+    if (valueRead) resources_ = lwp::LoadResourceModule(moduleName);
+    if (!resources_) return FailResources(valueRead, fallbackName);
+    SetAppResourceHandle(resources_.get());
+    Step(StartStep::kResources);
+
+    // 7. Message captions.
+    BuildMessageCaptions();
+    Step(StartStep::kCaptions);
+
+    // 8. The command line.
+    commandLine_ = ReadCommandLine(m_lpCmdLine, [](const std::string& path) {
+        return CheckFileAccess(FileSpec(TextString(path.c_str())), 2) == 0;
+    });
+    Step(StartStep::kCommandLine);
+
+    // 9, 10. The emergency exit and the crash reporter.
+    std::set_terminate([] {
+        if (gApp) gApp->EmergencySave();
+        std::abort();
+    });
+    {
+        TextString path = FormatResText(5168, "\x01");
+        TextString argument = GetResText(5167);
+        argument.Append(path);
+        const TextString message = FormatResText(5041, argument.c_str());
+        std::snprintf(gCrashMessage, sizeof gCrashMessage, "%s", message.c_str());
+    }
+    lwp::InitCrashReport(GetProgramVersionText().c_str(), programPath_.c_str());
+    lwp::InstallCrashHandlers(OnCrashReported);
+    Step(StartStep::kCrashReport);
+
+    // 11. The alert sink.
+    CreateShellAlertSink();
+    Step(StartStep::kAlertSink);
+
+    // 13. Folders.
+    InitFolders(commandLine_.installationPath);
+    Step(StartStep::kFolders);
+
+    // 14. Character tables.
+    LoadCharacterTables();
+    Step(StartStep::kCharacterTables);
+
+    // 15, 16. The settings database over its schema.
+    LoadSettingsSchema(schema_);
+    settings_ = CreateSettingsDatabase(FileSpec(TextString(programPath_.c_str())),
+                                       FileSpec(TextString(commandLine_.installationPath.c_str())),
+                                       schema_.GetLength() ? &schema_ : nullptr,
+                                       TextString(GetProgramVersionText().c_str()));
+    Step(StartStep::kSettings);
+
+    // 17. The page cache.
+    pages_ = std::make_unique<PagedStore>();
+    int cacheLimit = 10;
+    settings_->GetInt(629, 636, cacheLimit, kRead);
+    pages_->SetCacheLimit(cacheLimit);
+    Step(StartStep::kPageCache);
+
+    // 18. The data folder.
+    dataFolder_ = WithSeparator(installationFolder_ + GetResText(4362).c_str());
+    Step(StartStep::kDataFolder);
+
+    // 19. Link history.
+    linkHistory_ = std::make_unique<JumpHistory>();
+    Step(StartStep::kLinkHistory);
+
+    // 20. The main frame.
+    const bool minimized = m_nCmdShow == afx::SW_SHOWMINIMIZED || m_nCmdShow == afx::SW_MINIMIZE ||
+                           m_nCmdShow == afx::SW_SHOWMINNOACTIVE || m_nCmdShow == afx::SW_SHOWNA;
+    frame_ = new CMainFrame;
+    frame_->setWindowTitle(QString::fromUtf8(kTitle));
+    m_pMainWnd = frame_;
+    if (!frame_->Create(minimized)) {
+        m_pMainWnd = nullptr;
+        delete frame_;
+        frame_ = nullptr;
+        startupEnded_ = true;
+        return false;
+    }
+    Step(StartStep::kMainFrame);
+
+    // 22. Default settings.
+    SeedDefaultSettings();
+    Step(StartStep::kDefaultSettings);
+
+    // 23, 24. The temporary folder, cleared of earlier runs' files.
+    ChooseTempFolder();
+    for (const char* prefix : {"lwzt", "lwx", "lwzdb"})
+        DeleteTeXByProducts(FileSpec(TextString(tempFolder_.c_str())), TextString(prefix));
+    Step(StartStep::kTempFolder);
+
+    // 25. The content store in a new temporary file.
+    contentStore_ = std::make_unique<KeyedTableStore>(*pages_);
+    {
+        FileSpec file;
+        if (MakeTempFileSpec(file, FileSpec(TextString(tempFolder_.c_str())), TextString("lwzdb"),
+                             TextString(".tmp"), false)) {
+            contentStore_->Open(file.GetText(), 1, 2, false);
+        }
+    }
+    Step(StartStep::kContentStore);
+
+    // 26. The shared services.
+    CreateServices();
+    Step(StartStep::kServices);
+
+    // 29. Editing options.
+    ReadEditingOptions();
+    Step(StartStep::kEditingOptions);
+
+    // 31, 32. The cursor and the secondary resources.
+    LoadSecondaryResources();
+    Step(StartStep::kSecondaryResources);
+
+    // 37, 38. Show state and shell.
+    int maximized = 0;
+    if (m_nCmdShow < 6 && settings_->GetInt(680, 690, maximized, kRead) && maximized) m_nCmdShow = afx::SW_SHOWMAXIMIZED;
+    frame_->setAcceptDrops(true);
+    Step(StartStep::kShell);
+
+    // 42. A registering run ends here.
+    if (commandLine_.registerOnly) {
+        frame_->afx::CFrameWnd::OnClose();
+        startupEnded_ = true;
+        PostQuitMessage(0);
+        return false;
+    }
+
+    // 44. Files named on the command line wait for the document layer.
+    for (const std::string& file : commandLine_.files) OnHandedFile(file);
+
+    // 45. Shown.
+    startupSettled_ = !(activeDocument_ && commandLine_.newDocument);
+    startupFinished_ = true;
+    if (m_nCmdShow == afx::SW_SHOWMAXIMIZED) frame_->showMaximized();
+    else if (minimized) frame_->showMinimized();
+    else frame_->show();
+    Step(StartStep::kShown);
+    if (const char* quit = std::getenv("LW_QUIT_WHEN_SHOWN"); quit && *quit == '1') {
+        QTimer::singleShot(0, frame_, [this] { frame_->close(); });
+    }
+    startupEnded_ = true;
+    return true;
+}
+
+bool LumenwriteApp::FailResources(bool valueRead, const std::string& fallbackName) {
+    std::unique_ptr<lwp::ResModule> fallback = lwp::LoadResourceModule(fallbackName);
+    char text[1024] = {0};
+    if (!fallback || lwp::LoadString(fallback.get(), valueRead ? 4000 : 4001, text, sizeof text) <= 0)
+        std::snprintf(text, sizeof text, "%s", valueRead ? kNoResources : kNoRegistry);
+    afx::AfxMessageBox(text, afx::MB_OK);
+    startupEnded_ = true;
+    return false;
+}
+
+bool LumenwriteApp::ActivatePreviousInstance() {
+    instance_ = std::make_unique<lwp::SingleInstance>(instanceName_.c_str());
+    const lwp::SingleInstance::Role role = instance_->Claim();
+    if (role == lwp::SingleInstance::Role::kFirst) {
+        instance_->Listen([this] { OnActivatedByLaterStart(); }, [this](const std::string& file) { OnHandedFile(file); });
+        return true;
+    }
+    // The files of this command line, short names only.
+    std::vector<std::string> files;
+    size_t position = 0;
+    std::string token;
+    while (ParseCommandLineToken(token, m_lpCmdLine, position)) {
+        if (ClassifyCommandLineToken(token) == 0 && token.size() < 255) files.push_back(token);
+    }
+    const bool other = role == lwp::SingleInstance::Role::kSecond;
+    if (instance_->HandOver(files, other ? 5 : 1, 1000)) return false;
+    // Nobody answered: end when another instance holds the lock, else go
+    // on as the first.
+    return !other;
+}
+
+void LumenwriteApp::OnActivatedByLaterStart() {
+    if (!frame_) return;
+    if (frame_->isMinimized()) frame_->showNormal();
+    frame_->raise();
+    frame_->activateWindow();
+}
+
+void LumenwriteApp::OnHandedFile(const std::string& file) {
+    // Opening documents belongs to the document layer; until it is there
+    // the names are kept in the order they came.
+    handedOver_.push_back(file);
+}
+
+bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language) {
+    fallbackName = std::string("lwz") + kVersion + kFallbackLanguage;
+    language.clear();
+    std::vector<char> path(256);
+    std::uint32_t length = static_cast<std::uint32_t>(path.size());
+    int result = LWXGetRegistryPath(path.data(), &length, 0, 2);
+    if (result == 1 && length > path.size()) {
+        path.resize(length);
+        length = static_cast<std::uint32_t>(path.size());
+        result = LWXGetRegistryPath(path.data(), &length, 0, 2);
+    }
+    if (result != 0) return false;
+    const std::string keyPath = std::string(path.data()) + "\\UserInterfaceLanguage";
+    bool read = false;
+    // The user's hive, then the machine's.
+    for (int code = 6; code & 3; code >>= 2) {
+        const lwp::HKEY root = LWXGetHkeyRoot(code & 3);
+        if (!root) break;
+        lwp::HKEY key = nullptr;
+        if (lwp::RegOpenKeyEx(root, keyPath.c_str(), 0, lwp::KEY_READ, &key) != lwp::ERROR_SUCCESS) continue;
+        std::vector<std::uint8_t> value(256);
+        std::uint32_t size = static_cast<std::uint32_t>(value.size());
+        lwp::ErrorCode error = lwp::RegQueryValueEx(key, "UILanguageID", nullptr, value.data(), &size);
+        if (error == lwp::ERROR_MORE_DATA) {
+            value.resize(size);
+            error = lwp::RegQueryValueEx(key, "UILanguageID", nullptr, value.data(), &size);
+        }
+        lwp::RegCloseKey(key);
+        if (error == lwp::ERROR_SUCCESS && size > 0) {
+            language.assign(reinterpret_cast<const char*>(value.data()), size);
+            language = language.c_str();  // up to its zero
+            read = !language.empty();
+            if (read) break;
+        }
+    }
+    if (!read) {
+        // A first run of this user: the installation's choice is the
+        // default language, written where a later run reads it. A hive that
+        // cannot be written (damaged) leaves the value unread.
+        lwp::HKEY key = nullptr;
+        if (lwp::RegCreateKeyEx(lwp::RegRootCurrentUser(), keyPath.c_str(), 0, lwp::KEY_WRITE, &key, nullptr) ==
+            lwp::ERROR_SUCCESS) {
+            const lwp::ErrorCode error =
+                lwp::RegSetValueEx(key, "UILanguageID", lwp::REG_SZ, reinterpret_cast<const std::uint8_t*>(kDefaultLanguage),
+                                   static_cast<std::uint32_t>(std::strlen(kDefaultLanguage) + 1));
+            lwp::RegCloseKey(key);
+            if (error == lwp::ERROR_SUCCESS) {
+                language = kDefaultLanguage;
+                read = true;
+            }
+        }
+    }
+    if (read) moduleName = ResourceModuleName(language);
+    return read;
+}
+
+void LumenwriteApp::BuildMessageCaptions() {
+    const unsigned ids[3] = {4150, 4149, 4151};
+    for (int i = 0; i < 3; ++i) {
+        captions_[i] = TextString(kTitle);
+        captions_[i].AppendText(" ");
+        captions_[i].Append(GetResText(ids[i]));
+    }
+}
+
+std::string LumenwriteApp::GetProgramVersionText() const {
+    char buffer[64];
+    std::uint32_t length = sizeof buffer;
+    if (LWXFormatVersionNumber(buffer, &length, LWX_VERSION_LONG) != 0) return std::string();
+    return buffer;
+}
+
+bool LumenwriteApp::InitFolders(const std::string& installationPath) {
+    programFolder_ = FolderOf(programPath_);
+    if (!installationPath.empty()) installationFolder_ = FolderOf(installationPath);
+    else installationFolder_ = programFolder_;
+    return true;
+}
+
+void LumenwriteApp::LoadCharacterTables() {
+    const lwp::ModuleHandle module = resources_.get();
+    const unsigned ids[5] = {10001, 10002, 10004, 10005, 10006};
+    for (int i = 0; i < 5; ++i) {
+        ByteBuffer& table = characterTables_[i];
+        table.SetLength(0);
+        const lwp::ResourceHandle found = lwp::FindResource(module, ids[i], lwp::kResTypeRcData);
+        if (!found) continue;
+        const std::uint32_t size = lwp::SizeofResource(module, found);
+        const unsigned char* bytes = lwp::LockResource(lwp::LoadResource(module, found));
+        if (i < 2) {
+            table.Append(bytes, size);
+        } else if (size > 1) {
+            // Whole 16-bit values, then the end mark.
+            table.Append(bytes, size & ~1u);
+            const unsigned char end[2] = {0xFF, 0xFF};
+            table.Append(end, 2);
+        }
+    }
+}
+
+void LumenwriteApp::SeedDefaultSettings() {
+    TextString value;
+    if (!settings_->GetString(992, 995, value, kRead) || value.IsEmpty()) {
+        if (settings_->GetString(992, 994, value, kRead) && !value.IsEmpty()) settings_->WriteString(992, 995, value, kWrite);
+    }
+    if (!settings_->GetString(904, 910, value, kRead) || value.IsEmpty()) {
+        if (settings_->GetString(904, 909, value, kRead) && !value.IsEmpty()) settings_->WriteString(904, 910, value, kWrite);
+    }
+}
+
+bool LumenwriteApp::IsUsableTempFolder(const std::string& folder) const {
+    if (folder.empty()) return false;
+    const FileSpec spec(TextString(WithSeparator(folder).c_str()));
+    if (!IsDirectory(spec) || !IsFolderWritable(FileSpec(TextString((WithSeparator(folder) + "x").c_str())), true))
+        return false;
+    // The TeX programs must be able to use the path of a document there.
+    const std::string test = WithSeparator(folder) + "test.tex";
+    if (test.find("..") != std::string::npos) return false;
+    for (char c : test) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '/' && c != '_') return false;
+    }
+    return true;
+}
+
+void LumenwriteApp::ChooseTempFolder() {
+    TextString stored;
+    settings_->GetString(641, 644, stored, kRead);
+    std::vector<std::string> candidates = {stored.c_str()};
+    for (unsigned id : {4361u, 4360u}) {
+        const TextString name = GetResText(id);
+        const char* value = name.IsEmpty() ? nullptr : std::getenv(name.c_str());
+        candidates.push_back(value ? value : "");
+    }
+    std::string firstFailed;
+    std::string accepted;
+    for (size_t i = 0; i < candidates.size() && accepted.empty(); ++i) {
+        if (candidates[i].empty()) continue;
+        if (IsUsableTempFolder(candidates[i])) accepted = candidates[i];
+        else if (firstFailed.empty()) firstFailed = candidates[i];
+    }
+    if (accepted.empty() && IsDirectory(FileSpec(TextString(installationFolder_.c_str())))) {
+        for (const char* sub : {"temp", "tmp"}) {
+            const std::string folder = installationFolder_ + sub;
+            if (IsUsableTempFolder(folder)) {
+                accepted = folder;
+                break;
+            }
+        }
+        if (accepted.empty()) {
+            for (const char* sub : {"temp", "tmp"}) {
+                const std::string folder = installationFolder_ + sub;
+                if (CreateDirectoryChain(FileSpec(TextString((folder + "/").c_str()))) && IsUsableTempFolder(folder)) {
+                    accepted = folder;
+                    break;
+                }
+                if (firstFailed.empty()) firstFailed = folder;
+            }
+        }
+    }
+    if (accepted.empty()) {
+        char cwd[PATH_MAX];
+        const std::string here = getcwd(cwd, sizeof cwd) ? cwd : "";
+        if (IsUsableTempFolder(here)) {
+            accepted = here;
+        } else {
+            ShowAlert(AlertError, 5153, here.c_str());
+            return;
+        }
+    }
+    tempFolder_ = WithSeparator(accepted);
+    if (accepted != stored.c_str()) settings_->WriteString(641, 644, TextString(accepted.c_str()), kWrite);
+    if (!firstFailed.empty()) ShowAlert(AlertWarning, 5158, firstFailed.c_str(), accepted.c_str());
+}
+
+void LumenwriteApp::CreateServices() {
+    keyboard_ = std::make_unique<KeyboardLayoutManager>(lwp::GetAnsiCodePage());
+    keyboard_->SetKeyboardLayout(CurrentInputLayout());
+    optionSlots_ = OptionSlots();
+    for (unsigned id : {13000u, 13005u, 13006u}) {
+        NameTableEntry entry;
+        entry.id = id;
+        entry.source = std::make_unique<ResIdSource>(id, resources_.get(), lwp::kResTypeIdTable);
+        entry.table = std::make_unique<ResIdTable>(*entry.source);
+        nameTables_.push_back(std::move(entry));
+    }
+    parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
+        const lwp::ResourceHandle found =
+            lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
+        return found ? lwp::LockResource(lwp::LoadResource(resources_.get(), found)) : nullptr;
+    });
+}
+
+ResIdTable* LumenwriteApp::NameTable(unsigned id) const {
+    for (const NameTableEntry& entry : nameTables_)
+        if (entry.id == id) return entry.table.get();
+    return nullptr;
+}
+
+void LumenwriteApp::ReadEditingOptions() {
+    struct Option {
+        int section, key, fallback;
+    };
+    static const Option kOptions[13] = {{693, 696, 1}, {629, 632, 0}, {693, 697, 0}, {706, 713, 0}, {1027, 1028, 0},
+                                        {693, 694, 1}, {693, 695, 0}, {693, 698, 0}, {693, 699, 1}, {1027, 1029, 0},
+                                        {706, 711, 0}, {706, 712, 0}, {948, 949, 0}};
+    for (int i = 0; i < 13; ++i) {
+        int value = kOptions[i].fallback;
+        settings_->GetInt(kOptions[i].section, kOptions[i].key, value, kRead);
+        editingOptions_[i] = value;
+    }
+    saveOption_ = editingOptions_[1] != 0;
+    // (693, 697) is kept inverted.
+    editingOptions_[2] = editingOptions_[2] == 0;
+}
+
+void LumenwriteApp::LoadSecondaryResources() {
+    secondary_.reset();
+    const TextString name = GetResText(4160);
+    secondary_ = lwp::LoadResourceModule(name.c_str());
+    if (!secondary_) {
+        const std::string path = programFolder_ + lwp::BundleFileName(name.c_str());
+        ShowAlert(AlertWarning, 5200, path.c_str(), std::strerror(ENOENT));
+    }
+}
+
+// ---- Loop and shut-down ----------------------------------------------------------------
+
+int LumenwriteApp::Run() { return CWinApp::Run(); }
+
+bool LumenwriteApp::OnIdle(long count) {
+    const bool more = CWinApp::OnIdle(count);
+    if (more || count < 5) return true;
+    int interval = 15;
+    if (settings_) settings_->GetInt(629, 638, interval, kRead);
+    const long now = static_cast<long>(DateStamp::Now().GetValue());
+    if (now - lastFileCheck_ > interval && frame_ && frame_->FileCheckEnabled()) {
+        lastFileCheck_ = now;
+        CheckOpenFiles();
+    }
+    if (ShellAlertSink* sink = GetShellAlertSink()) sink->FlushRequests(16);
+    // Without a view the frame is in view mode 1.
+    const int mode = activeView_ ? (activeDocument_ ? 0 : 1) : 1;
+    if (frame_ && frame_->ViewMode() != mode) frame_->SetViewMode(mode);
+    return more;
+}
+
+void LumenwriteApp::CheckOpenFiles() {
+    if (!frame_ || checkingFiles_) return;
+    checkingFiles_ = true;
+    frame_->SetFileCheckEnabled(0);
+    // The open documents are compared with their files by the document
+    // layer; with none open there is nothing to compare.
+    frame_->SetFileCheckEnabled(1);
+    checkingFiles_ = false;
+}
+
+int LumenwriteApp::GetSessionFlags() {
+    if (!settings_) return 0;
+    int on = 0, all = 0, more = 0;
+    settings_->GetInt(1270, 1271, on, kRead);
+    if (!on) return 0;
+    settings_->GetInt(1270, 1272, all, kRead);
+    settings_->GetInt(1270, 1273, more, kRead);
+    return 1 | (all ? 2 : 0) | (more ? 4 : 0);
+}
+
+void LumenwriteApp::RecordSession() {
+    if (!settings_) return;
+    GetSessionFlags();
+    settings_->DeleteKey(IniKey(1274, 0));
+    // No document is open to record: the active entry is 0.
+    settings_->WriteInt(1274, 1275, 0, kWrite);
+}
+
+void LumenwriteApp::EmergencySave() {
+    crashed_ = true;
+    if (frame_) {
+        frame_->SetStateFlags(frame_->StateFlags() | CMainFrame::kPainting);
+        frame_->setProperty("lwCrashed", true);
+    }
+    savingAllMode_ = 2;
+    if (saveAllModified) saveAllModified();
+    DestroyShellAlertSink();
+    TextString argument = GetResText(5167);
+    argument.Append(FormatResText(5168, lwp::CrashReportFile()));
+    ShowAlert(AlertWarning, 5041, argument.c_str());
+}
+
+int LumenwriteApp::ExitInstance() {
+    const int code = CWinApp::ExitInstance();
+    if (contentStore_) {
+        const TextString path = contentStore_->PathText();
+        contentStore_->Close();
+        if (!path.IsEmpty()) DeletePath(FileSpec(path));
+        contentStore_.reset();
+    }
+    settings_.reset();
+    secondary_.reset();
+    return code;
+}
+
+int LumenwriteApp::DoMessageBox(const std::string& text, unsigned type, unsigned) {
+    const unsigned icon = type & afx::MB_ICONMASK;
+    const TextString& caption = icon == afx::MB_ICONERROR ? captions_[1]
+                                : icon == afx::MB_ICONWARNING || icon == afx::MB_ICONQUESTION ? captions_[0]
+                                                                                                : captions_[2];
+    QWidget* owner = frame_ && frame_->isVisible() ? frame_ : nullptr;
+    return afx::MessageBoxWithCaption(owner, text, caption.IsEmpty() ? std::string(kTitle) : caption.c_str(), type);
+}
+
+// ---- Services ----------------------------------------------------------------------------
+
+TextString LumenwriteApp::GetFolderPath(int id) {
+    switch (id) {
+        case kFolderProgram:
+        case kFolderFilters: return TextString(programFolder_.c_str());
+        case kFolderInstallation: return TextString(installationFolder_.c_str());
+        case kFolderTemporary: return TextString(tempFolder_.c_str());
+        case kFolderData: return TextString(dataFolder_.c_str());
+        default: return TextString();
+    }
+}
+
+int LumenwriteApp::GetProfileInt(const char* section, const char* entry, int defaultValue) {
+    if (!settings_ || !section || !entry) return defaultValue;
+    TextString text;
+    if (!settings_->ReadValue(ProfileKey(section, entry), text, 6)) return defaultValue;
+    const int value = TextToInt(text.c_str());
+    return value >= 0 ? value : defaultValue;
+}
+
+TextString LumenwriteApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
+    TextString text;
+    if (settings_ && section && entry && settings_->ReadValue(ProfileKey(section, entry), text, 6)) return text;
+    return TextString(defaultValue);
+}
+
+bool LumenwriteApp::WriteProfileInt(const char* section, const char* entry, int value) {
+    if (!settings_ || !section || !entry) return false;
+    return settings_->WriteKey(ProfileKey(section, entry), IntToText(value), 2);
+}
+
+bool LumenwriteApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+    if (!settings_ || !section) return false;
+    if (!entry) {
+        IniKey key(0, 0);
+        key.SetPart(IniKey::kSection, section, -1);
+        return settings_->DeleteKey(key);
+    }
+    if (!value) return settings_->DeleteKey(ProfileKey(section, entry));
+    return settings_->WriteKey(ProfileKey(section, entry), TextString(value), 2);
+}
+
+void LumenwriteApp::NestWaitCursor(bool enter) {
+    if (enter) {
+        if (waitLevel_++ == 0) SetBusyCursor(true, false);
+    } else if (waitLevel_ > 0 && --waitLevel_ == 0) {
+        SetBusyCursor(false, false);
+    }
+}
+
+void LumenwriteApp::NestEngineCursor(bool enter) {
+    if (enter) {
+        if (engineLevel_++ == 0) SetBusyCursor(true, true);
+    } else if (engineLevel_ > 0 && --engineLevel_ == 0) {
+        SetBusyCursor(false, true);
+    }
+}
+
+void LumenwriteApp::SetBusyCursor(bool on, bool engine) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!on) {
+        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        return;
+    }
+    if (engine) {
+        if (!engineCursor_) {
+            QCursor cursor;
+            if (afx::LoadCursorResource(resources_.get(), 10504, cursor)) engineCursor_ = std::make_unique<QCursor>(cursor);
+        }
+        if (engineCursor_) {
+            QApplication::setOverrideCursor(*engineCursor_);
+            return;
+        }
+    }
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document) {
+    activeView_ = view;
+    activeDocument_ = document;
+}
+
+bool LumenwriteApp::ExecuteRequest(int, EngineRequest&) {
+    // The application's own requests come with the application commands.
+    return false;
+}
+
+void LumenwriteApp::SetStatusText(int pane, const char* text, bool clear) {
+    const std::string shown = clear || !text ? std::string() : text;
+    if (frame_) frame_->StatusBar().SetPaneText(pane == 6 ? 0 : pane, shown);
+    if (pane == 6) optionSlots_.SetMessage(TextString(shown.c_str()));
+}
+
+void LumenwriteApp::CaretContextDisplay(const OptionSlots& context, bool withMessage) {
+    const bool wasMath = optionSlots_.Value(0) != 0;
+    if (optionSlots_.Differs(context)) optionSlots_.Assign(context);
+    if (wasMath != (context.Value(0) != 0)) UpdateImeForMath(nullptr, true, context.Value(0) != 0);
+    if (withMessage) {
+        TextString message;
+        context.Message(message);
+        SetStatusText(6, message.c_str(), false);
+    }
+}
+
+AlertSink* LumenwriteApp::GetAlertSink() { return GetShellAlertSink(); }
+
+int LumenwriteApp::GetLoginName(char* buffer, std::uint32_t& size) {
+    const passwd* entry = getpwuid(geteuid());
+    const char* name = entry && entry->pw_name ? entry->pw_name : std::getenv("USER");
+    if (!name || !*name) return 2;
+    const std::uint32_t needed = static_cast<std::uint32_t>(std::strlen(name) + 1);
+    if (size < needed) {
+        size = needed;
+        return 1;
+    }
+    std::memcpy(buffer, name, needed);
+    return 0;
+}
+
+bool LumenwriteApp::ResolveFragmentFile(const TextString& path, TextString& resolved) {
+    resolved = path;
+    return FileExists(FileSpec(path));
+}
+
+// ---- Keyboard layouts -------------------------------------------------------------------
+
+void LumenwriteApp::SetKeyboardLayout(const std::string& layout) {
+    if (keyboard_) keyboard_->SetKeyboardLayout(layout);
+}
+
+void LumenwriteApp::UpdateKeyboardLayout() {
+    if (keyboard_) keyboard_->SetKeyboardLayout(CurrentInputLayout());
+}
+
+unsigned LumenwriteApp::GetKeyboardCodePage() { return keyboard_ ? keyboard_->LayoutCodePage() : lwp::GetAnsiCodePage(); }
+unsigned LumenwriteApp::GetSystemCodePage() { return keyboard_ ? keyboard_->SystemCodePage() : lwp::GetAnsiCodePage(); }
+int LumenwriteApp::GetSystemCharset() {
+    return keyboard_ ? keyboard_->SystemCharset() : CodePageCharset(lwp::GetAnsiCodePage());
+}
+std::uint32_t LumenwriteApp::GetSystemCodePageBits() {
+    return keyboard_ ? keyboard_->SystemCodePageBits() : CodePageBits(lwp::GetAnsiCodePage());
+}
+
+void LumenwriteApp::GetCharsets(int& system, int& layout) {
+    if (keyboard_) {
+        keyboard_->GetCharsets(system, layout);
+    } else {
+        system = 1;
+        layout = 1;
+    }
+}
+
+bool LumenwriteApp::IsDoubleByteSystem() { return keyboard_ && keyboard_->IsDoubleByteSystem(); }
+
+int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* out, int size, bool verify, bool tryKeyboard) {
+    const auto convert = [&](unsigned codePage, int& count) {
+        count = lwp::WideToMultiByte(codePage, &ch, 1, out, size);
+        return count;
+    };
+    int count = 0;
+    if (tryKeyboard) {
+        // The converter writes "?" for a character the code page lacks.
+        count = lwp::WideToMultiByte(GetKeyboardCodePage(), &ch, 1, out, size);
+        const bool usedDefault = count == 1 && out[0] == '?' && ch != u'?';
+        if (count > 0 && !usedDefault) {
+            char16_t back[4];
+            const int n = lwp::MultiByteToWide(GetKeyboardCodePage(), out, count, back, 4);
+            if (n > 1 || (n == 1 && back[0] == ch)) return count;
+        }
+    }
+    if (convert(GetSystemCodePage(), count) <= 0) return 0;
+    if (!verify) return count;
+    char16_t back[4];
+    const int n = lwp::MultiByteToWide(GetSystemCodePage(), out, count, back, 4);
+    if (n <= 0 || (n == 1 && back[0] != ch)) {
+        if (size > 0) out[0] = 0;
+        return 0;
+    }
+    return count;
+}
+
+int LumenwriteApp::WideCharToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags) {
+    return WideCharToKeyboardBytes(ch, buffer, size, (flags & 1) != 0, (flags & 2) != 0);
+}
+
+bool LumenwriteApp::AttachSharedInputContext(QWidget* window) { return keyboard_ && keyboard_->AttachSharedContext(window); }
+bool LumenwriteApp::RestoreInputContext(QWidget* window) { return keyboard_ && keyboard_->RestoreOwnContext(window); }
+bool LumenwriteApp::PlaceComposition(QWidget* window, int height, int x, int y) {
+    return keyboard_ && keyboard_->PlaceComposition(window, height, x, y);
+}
+bool LumenwriteApp::IsImeOpen(QWidget* window) { return keyboard_ && keyboard_->IsImeOpen(window); }
+
+void LumenwriteApp::UpdateImeForMath(QWidget* window, bool changed, bool inMathematics) {
+    if (!keyboard_) return;
+    if (!IsCompositionLanguage(keyboard_->CurrentLayout())) {
+        imeClosedForMath_ = false;
+        return;
+    }
+    if (!changed || !window) return;
+    int closeInMath = 0, reopen = 0;
+    const bool haveClose = settings_ && settings_->GetInt(1339, 1340, closeInMath, kRead);
+    if (haveClose && !inMathematics && closeInMath > 0) settings_->GetInt(1339, 1341, reopen, kRead);
+    if (keyboard_->IsImeOpen(window)) {
+        if (inMathematics && closeInMath > 0) {
+            keyboard_->SetImeOpen(window, false);
+            imeClosedForMath_ = true;
+        }
+    } else if (!inMathematics && reopen > 0 && imeClosedForMath_) {
+        keyboard_->SetImeOpen(window, true);
+        imeClosedForMath_ = false;
+    }
+}
+
+std::int32_t LumenwriteApp::GetKeyboardLayoutFlag() { return keyboard_ && keyboard_->IsDoubleByteSystem() ? 1 : 0; }
+
+bool LumenwriteApp::GetKeyboardLayoutInfo(std::int32_t& first, std::int32_t& second) {
+    if (!keyboard_) return false;
+    int system = 0, layout = 0;
+    keyboard_->GetCharsets(system, layout);
+    first = system;
+    second = layout;
+    return true;
+}
+
+// ---- The program ---------------------------------------------------------------------------
+
+int LumenwriteMain(int argc, char** argv) {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "lumenwrite: no display to show the editor on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Start it in a graphical session, or set QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen).\n");
+        return 2;
+    }
+    QApplication qtApp(argc, argv);
+    LumenwriteApp app;
+    afx::InstallTerminationHandler([&app] {
+        if (app.MainFrame() && !app.MainFrame()->IsDestroyed()) app.MainFrame()->close();
+        else app.PostQuitMessage(0);
+    });
+    return afx::AfxWinMain(app, argc, argv, 1);
+}

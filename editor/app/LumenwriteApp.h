@@ -1,0 +1,264 @@
+// The editor's application object: start-up in its fixed order, the main
+// loop's idle work and the shut-down, and the application-wide state and
+// services the rest of the editor asks for.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "CommandTarget.h"
+#include "FileSpec.h"
+#include "OptionSlots.h"
+#include "TextString.h"
+#include "platform/afx/Afx.h"
+
+class CMainFrame;
+class IniDbase;
+class JumpHistory;
+class KeyboardLayoutManager;
+class KeyedTableStore;
+class PagedStore;
+class ParserTableCache;
+class QCursor;
+class ResIdSource;
+class ResIdTable;
+namespace lwp {
+class SingleInstance;
+class ResModule;
+}
+
+// Folder ids of GetFolderPath.
+inline constexpr int kFolderProgram = 10002;
+inline constexpr int kFolderInstallation = 10003;
+inline constexpr int kFolderFilters = 10004;
+inline constexpr int kFolderTemporary = 10007;
+inline constexpr int kFolderData = 10008;
+
+// One token of a command line: blanks and tabs separate tokens; a token
+// that begins with a double quote runs to the next one (quotes dropped).
+// position moves past the token; false when no token is left.
+bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& position);
+// 1 for a switch whose second character (upper-cased) is I, N, Q or R; 0
+// for a file name (shorter than 2 characters or not beginning with "/" or
+// "-"); -1 for any other switch.
+int ClassifyCommandLineToken(const std::string& token);
+
+// What the command line asks.
+struct CommandLineFlags {
+    bool filesNamed = false;
+    bool newDocument = true;
+    bool splash = true;
+    bool automation = true;
+    bool registerOnly = false;
+    std::string installationPath;
+    std::vector<std::string> files;  // in order
+};
+// exists: whether a path names an existing file that may be written.
+CommandLineFlags ReadCommandLine(const std::string& line, const std::function<bool(const std::string&)>& exists);
+
+// The resource module's name from the language value: "lwz550" + its first
+// four characters.
+std::string ResourceModuleName(const std::string& language);
+
+// The start-up steps, in order, as they run (for the tests and the log).
+enum class StartStep {
+    kInstanceName = 1,
+    kSingleInstance,
+    kResources,
+    kCaptions,
+    kCommandLine,
+    kCrashReport,
+    kAlertSink,
+    kFolders,
+    kCharacterTables,
+    kSettings,
+    kPageCache,
+    kDataFolder,
+    kLinkHistory,
+    kMainFrame,
+    kDefaultSettings,
+    kTempFolder,
+    kContentStore,
+    kServices,
+    kEditingOptions,
+    kSecondaryResources,
+    kShell,
+    kShown,
+};
+
+class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp {
+public:
+    LumenwriteApp();
+    ~LumenwriteApp() override;
+
+    // ---- CWinApp ---------------------------------------------------------------------
+    bool InitInstance() override;
+    int Run() override;
+    bool OnIdle(long count) override;
+    int ExitInstance() override;
+    int DoMessageBox(const std::string& text, unsigned type, unsigned helpId) override;
+
+    // ---- Start-up --------------------------------------------------------------------
+    // False when another instance took over (the files handed to it).
+    bool ActivatePreviousInstance();
+    // The resource module's path and whether the language value was read;
+    // language receives the whole value.
+    bool LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language);
+    bool InitFolders(const std::string& installationPath);
+    void ChooseTempFolder();
+    void BuildMessageCaptions();
+    std::string GetProgramVersionText() const;
+    const std::vector<StartStep>& StepsRun() const { return steps_; }
+
+    // ---- Main loop and shut-down -------------------------------------------------------
+    // After an unhandled failure: save what can be saved, drop the alert
+    // sink, tell the user where the report is.
+    void EmergencySave();
+    void CheckOpenFiles();
+    void RecordSession();
+    int GetSessionFlags();
+    // Saves modified documents in an emergency (the document layer sets it).
+    std::function<void()> saveAllModified;
+
+    // ---- Services and state ------------------------------------------------------------
+    TextString GetFolderPath(int id) override;
+    IniDbase* Settings() const { return settings_.get(); }
+    PagedStore* PageCache() const { return pages_.get(); }
+    KeyedTableStore* ContentStore() const { return contentStore_.get(); }
+    KeyboardLayoutManager* Keyboard() const { return keyboard_.get(); }
+    JumpHistory* LinkHistory() const { return linkHistory_.get(); }
+    ResIdTable* NameTable(unsigned id) const;
+    CMainFrame* MainFrame() const { return frame_; }
+    const TextString& InstanceName() const { return instanceName_; }
+    const TextString& Caption(int which) const { return captions_[which]; }
+    bool StartupFinished() const { return startupFinished_; }
+    bool StartupEnded() const { return startupEnded_; }
+    bool Crashed() const { return crashed_; }
+    int SavingAllMode() const { return savingAllMode_; }
+    const CommandLineFlags& CommandLine() const { return commandLine_; }
+    const std::vector<std::string>& HandedOverFiles() const { return handedOver_; }
+    lwp::ResModule* SecondaryResources() const { return secondary_.get(); }
+    const ByteBuffer& CharacterTable(int index) const { return characterTables_[index]; }
+
+    // Profile values in the settings database, by section and entry name.
+    int GetProfileInt(const char* section, const char* entry, int defaultValue);
+    TextString GetProfileString(const char* section, const char* entry, const char* defaultValue);
+    bool WriteProfileInt(const char* section, const char* entry, int value);
+    bool WriteProfileString(const char* section, const char* entry, const char* value);
+
+    // Cursors.
+    void NestWaitCursor(bool enter);
+    void NestEngineCursor(bool enter);
+    void SetBusyCursor(bool on, bool engine);
+    int WaitLevel() const { return waitLevel_; }
+
+    // Keyboard layouts and code pages (answers without the manager in
+    // parentheses in their comments).
+    void SetKeyboardLayout(const std::string& layout);
+    void UpdateKeyboardLayout();
+    unsigned GetKeyboardCodePage();          // (the ANSI code page)
+    unsigned GetSystemCodePage();            // (the ANSI code page)
+    int GetSystemCharset();
+    std::uint32_t GetSystemCodePageBits();
+    void GetCharsets(int& system, int& layout);  // (1, 1)
+    bool IsDoubleByteSystem();                   // (false)
+    int WideCharToKeyboardBytes(char16_t ch, char* out, int size, bool verify, bool tryKeyboard);
+    bool AttachSharedInputContext(QWidget* window);
+    bool RestoreInputContext(QWidget* window);
+    bool PlaceComposition(QWidget* window, int height, int x, int y);
+    bool IsImeOpen(QWidget* window);
+    void UpdateImeForMath(QWidget* window, bool changed, bool inMathematics);
+
+    // ---- The request layer's view of the application -------------------------------------
+    ViewRequestEntry* GetActiveEditView() override { return activeView_; }
+    CLumenwriteDoc* GetRequestTarget() override { return activeDocument_; }
+    void SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document);
+    bool ExecuteRequest(int mode, EngineRequest& request) override;
+    void SetStatusText(int pane, const char* text, bool clear) override;
+    void BeginWaitCursor() override { NestWaitCursor(true); }
+    void EndWaitCursor() override { NestWaitCursor(false); }
+    void SetBusyDisplay(bool on) override { SetBusyCursor(on, false); }
+    bool UserAbort() override { return false; }
+    void CaretContextDisplay(const OptionSlots& context, bool withMessage) override;
+    OptionSlots& AppOptionSlots() override { return optionSlots_; }
+    AlertSink* GetAlertSink() override;
+    int GetLoginName(char* buffer, std::uint32_t& size) override;
+    bool ResolveFragmentFile(const TextString& path, TextString& resolved) override;
+    bool ReadParentSpec(const FileSpec&, FileSpec&) override { return false; }
+    bool OpenTexCompanion(const TextString&, int) override { return false; }
+    ParserTableCache* ParserTables() override { return parserTables_.get(); }
+    ResIdTable* ResIds() override { return NameTable(13000); }
+    std::int32_t GetKeyboardLayoutFlag() override;
+    bool GetKeyboardLayoutInfo(std::int32_t& first, std::int32_t& second) override;
+    std::int32_t GetLayoutCodePage() override { return static_cast<std::int32_t>(GetKeyboardCodePage()); }
+    int WideCharToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags) override;
+
+private:
+    void Step(StartStep step) { steps_.push_back(step); }
+    bool FailResources(bool valueRead, const std::string& fallbackName);
+    void LoadCharacterTables();
+    void SeedDefaultSettings();
+    void CreateServices();
+    void ReadEditingOptions();
+    void LoadSecondaryResources();
+    void OnHandedFile(const std::string& file);
+    void OnActivatedByLaterStart();
+    bool IsUsableTempFolder(const std::string& folder) const;
+
+    std::vector<StartStep> steps_;
+    CommandLineFlags commandLine_;
+    TextString instanceName_;
+    TextString captions_[3];  // warning, error, information
+    std::string programPath_;
+    std::string programFolder_;
+    std::string installationFolder_;
+    std::string dataFolder_;
+    std::string tempFolder_;
+    std::string language_;
+    std::unique_ptr<lwp::SingleInstance> instance_;
+    std::unique_ptr<lwp::ResModule> resources_;
+    std::unique_ptr<lwp::ResModule> secondary_;
+    ByteBuffer schema_;
+    ByteBuffer characterTables_[5];
+    std::unique_ptr<IniDbase> settings_;
+    std::unique_ptr<PagedStore> pages_;
+    std::unique_ptr<KeyedTableStore> contentStore_;
+    std::unique_ptr<KeyboardLayoutManager> keyboard_;
+    std::unique_ptr<JumpHistory> linkHistory_;
+    std::unique_ptr<ParserTableCache> parserTables_;
+    struct NameTableEntry {
+        unsigned id;
+        std::unique_ptr<ResIdSource> source;
+        std::unique_ptr<ResIdTable> table;
+    };
+    std::vector<NameTableEntry> nameTables_;
+    OptionSlots optionSlots_;
+    CMainFrame* frame_ = nullptr;
+    ViewRequestEntry* activeView_ = nullptr;
+    CLumenwriteDoc* activeDocument_ = nullptr;
+    std::vector<std::string> handedOver_;
+    std::int16_t waitLevel_ = 0;
+    std::int16_t engineLevel_ = 0;
+    std::unique_ptr<QCursor> engineCursor_;
+    bool imeClosedForMath_ = false;
+    bool saveOption_ = false;
+    int editingOptions_[13] = {};
+    int savingAllMode_ = 0;
+    bool crashed_ = false;
+    bool startupFinished_ = false;
+    bool startupSettled_ = true;
+    bool startupEnded_ = false;
+    long lastFileCheck_ = 0;
+    bool checkingFiles_ = false;
+};
+
+// The application object, null before it is constructed.
+LumenwriteApp* GetShellApp();
+
+// The program's entry: start-up, loop, exit code. A display must be known
+// (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), else a message and 2.
+int LumenwriteMain(int argc, char** argv);

@@ -1,0 +1,420 @@
+// The main frame: its bars, their default arrangement, and the saving and
+// restoring of the arrangement and of the window position.
+#include "MainFrame.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "AlertSink.h"
+#include "AppResources.h"
+#include "LumenwriteApp.h"
+#include "TextConvert.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+constexpr int kWrite = RegistryStore::kHiveUser;
+constexpr unsigned kAutosaveTimer = 101;
+constexpr unsigned kStatusBarId = 59393;
+constexpr char kBarStateSection[] = "Toolbars\\TB";
+constexpr char kBarSummarySection[] = "Toolbars\\TB-Summary";
+
+struct BarSpec {
+    unsigned id;
+    unsigned title;
+    unsigned smallBitmap;
+    unsigned largeBitmap;
+    int kind;  // 0 tool bar, 1 dialog bar, 2 the palette of collected symbols
+    std::vector<std::uint16_t> buttons;
+};
+
+// The bars in order of creation.
+const std::vector<BarSpec>& BarTable() {
+    static const std::vector<BarSpec> kBars = {
+        {8001, 4106, 25, 55, 0, {57600, 57601, 57603, 6505, 0, 57607, 57609, 6583, 0, 57635, 57634, 57637, 0, 57643, 6517, 6562, 6526, 0, 6538, 0}},
+        {8023, 4121, 39, 68, 0, {6516}},
+        {8000, 4107, 26, 56, 0, {6530, 6531, 0, 6532, 6533, 0, 6676, 6677, 0, 6678, 6679, 0, 6540}},
+        {8002, 4112, 30, 60, 0, {6791, 6792, 6815, 0, 6793, 6795, 0, 6878, 6885, 0, 6836, 6778}},
+        {8024, 4122, 40, 69, 0, {6577, 6578, 6574}},
+        {8016, 4110, 31, 61, 2, {}},
+        {8025, 4108, 27, 57, 0, {6534, 0, 6536, 6535, 6537, 6539, 6545, 6546, 6547}},
+        {8029, 4111, 28, 58, 0, {6522, 6523, 6524, 6525, 0, 6579, 0, 57636, 57641, 0, 6541, 6511, 0, 6587}},
+        {8019, 4115, 0, 0, 1, {}},
+        {8017, 4114, 32, 62, 0, {6549, 6552, 6551, 6550}},
+        {8026, 4599, 41, 70, 0, {6612, 6611, 6613, 0, 6615, 6614, 6616, 0, 6605, 6608}},
+        {8027, 4600, 43, 73, 0, {6618, 6617, 6619, 0, 6621, 6620, 6622, 0, 6605, 6608}},
+        {8028, 4602, 42, 71, 0, {6555, 6553, 6554, 6557, 6559, 6556}},
+        {8021, 4118, 37, 67, 0, {6707, 6714, 0, 6710, 0, 6713, 6712, 0, 6711, 0, 6577, 6578}},
+        {8030, 4119, 38, 72, 0, {9658, 9659}},
+        {8004, 4109, 29, 59, 0, {6680, 6681, 6682, 6683, 6684, 6685, 6686, 6687, 6688, 6689, 6690}},
+        {8003, 4113, 0, 0, 1, {}},
+        {8018, 4104, 0, 0, 1, {}},
+    };
+    return kBars;
+}
+
+IniDbase* Settings() {
+    LumenwriteApp* app = GetShellApp();
+    return app ? app->Settings() : nullptr;
+}
+
+bool ReadInt(IniDbase* settings, int section, int key, int& out) {
+    return settings && settings->GetInt(section, key, out, kRead);
+}
+
+// A stored value only: a key the user never had counts as missing.
+bool ReadStored(IniDbase* settings, int section, int key, int& out) {
+    TextString text;
+    if (!settings || !settings->ReadValue(IniKey(section, key), text, kRead) || text.IsEmpty()) return false;
+    out = TextToInt(text.c_str());
+    return true;
+}
+
+// Builds a hidden modeless dialog from a template of the secondary
+// resources (else the main ones).
+QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId) {
+    afx::DialogTemplate dialog;
+    LumenwriteApp* app = GetShellApp();
+    const bool found = (app && app->SecondaryResources() &&
+                        afx::LoadDialogTemplate(app->SecondaryResources(), templateId, dialog)) ||
+                       afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, dialog);
+    if (!found) return nullptr;
+    auto* window = new QDialog(parent);
+    window->setObjectName(QStringLiteral("Dialog%1").arg(templateId));
+    window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
+    window->setFixedSize(afx::BuildDialogControls(dialog, window));
+    window->setModal(false);
+    window->hide();
+    return window;
+}
+
+}  // namespace
+
+ScreenMetrics CurrentScreenMetrics() {
+    ScreenMetrics m;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        m.cx = screen->size().width();
+        m.cy = screen->size().height();
+        // A window may grow somewhat beyond the desktop it spans.
+        m.cxMax = screen->virtualSize().width() + 12;
+        m.cyMax = screen->virtualSize().height() + 12;
+    }
+    return m;
+}
+
+QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& s) {
+    const QRect fallback(QPoint(10, 10), QPoint(s.cx - 20 - 1, s.cy - 20 - 1));
+    int maximized = 0;
+    if (ReadStored(settings, 680, 690, maximized) && maximized) return fallback;
+    int reference = 1;
+    if (!ReadStored(settings, 680, 692, reference)) reference = 1;
+    const long w = reference == 1 ? s.cx : s.cxMax;
+    const long h = reference == 1 ? s.cy : s.cyMax;
+    int edge[4];  // left, top, right, bottom
+    if (!ReadStored(settings, 680, 688, edge[2]) || !ReadStored(settings, 680, 686, edge[0]) ||
+        !ReadStored(settings, 680, 687, edge[1]) || !ReadStored(settings, 680, 689, edge[3]) || w <= 0 || h <= 0) {
+        return fallback;
+    }
+    const long left = (w * edge[0] + 5000) / 10000;
+    const long top = (h * edge[1] + 5000) / 10000;
+    const long right = (w * edge[2] + 5000) / 10000;
+    const long bottom = (h * edge[3] + 5000) / 10000;
+    bool reject = left >= right || left > w || right - left > w || top >= bottom || top > h || bottom - top > h;
+    if (reference == 1) reject = reject || right < 0 || bottom < 0;
+    else reject = reject || (s.cxMax - s.cx < 50 && s.cyMax - s.cy < 50);
+    if (reject) return fallback;
+    return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                 QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
+}
+
+void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& s, const QRect& frame, bool minimized,
+                         bool maximized) {
+    if (!settings) return;
+    if (!minimized && !maximized) {
+        const int left = frame.left(), top = frame.top(), right = frame.right() + 1, bottom = frame.bottom() + 1;
+        const bool noRoom = s.cxMax - s.cx < 50 && s.cyMax - s.cy < 50;
+        const bool onPrimary = left >= -10 && top >= -10 && bottom <= s.cy + 10 && right <= s.cx + 10;
+        const int flag = noRoom || onPrimary ? 1 : 0;
+        const long w = flag ? s.cx : s.cxMax;
+        const long h = flag ? s.cy : s.cyMax;
+        if (w > 0 && h > 0) {
+            const auto share = [](long value, long whole) {
+                const long scaled = value * 10000;
+                return static_cast<int>((scaled + (scaled >= 0 ? whole / 2 : -whole / 2)) / whole);
+            };
+            settings->WriteInt(680, 692, flag, kWrite);
+            settings->WriteInt(680, 686, share(left, w), kWrite);
+            settings->WriteInt(680, 687, share(top, h), kWrite);
+            settings->WriteInt(680, 688, share(right, w), kWrite);
+            settings->WriteInt(680, 689, share(bottom, h), kWrite);
+        }
+    }
+    settings->WriteInt(680, 690, maximized ? 1 : 0, kWrite);
+}
+
+// ---- The frame ---------------------------------------------------------------------------
+
+CMainFrame::CMainFrame() { setObjectName(QStringLiteral("MainFrame")); }
+
+CMainFrame::~CMainFrame() {
+    bars_.clear();
+    delete dialog6341_;
+    delete dialog6462_;
+}
+
+std::uint32_t CMainFrame::ToolBarStyle(bool flyOnly) const {
+    std::uint32_t style = afx::CBRS_FLYBY;
+    if (!flyOnly) style |= afx::CBRS_SIZE_DYNAMIC;
+    if (toolTips_) style |= afx::CBRS_TOOLTIPS;
+    return style;
+}
+
+bool CMainFrame::Create(bool minimized) {
+    LumenwriteApp* app = GetShellApp();
+    if (app) app->NestWaitCursor(true);
+    const lwp::ModuleHandle module = GetAppResourceHandle();
+    // The menus and keys of the frame.
+    const bool menus = LoadMenuBar(module, 9);
+    LoadAccelerators(module, 9);
+    setGeometry(LoadWindowPlacement(Settings(), CurrentScreenMetrics()));
+    int option = 0;
+    largeButtons_ = ReadInt(Settings(), 703, 704, option) && option != 0;
+    option = 1;
+    toolTips_ = !ReadInt(Settings(), 703, 705, option) || option != 0;
+    EnableDocking(afx::CBRS_ALIGN_ANY);
+    bool ok = menus && status_.Create(this, kStatusBarId) && status_.SetIndicators({0, 0, 59137, 59138, 93});
+    if (ok) {
+        status_.SetPaneStretch(0, true);
+        status_.SetPaneStretch(1, true);
+        ok = CreateBars();
+    }
+    if (ok) {
+        dialog6341_ = CreateModelessDialog(this, 6341);
+        dialog6462_ = CreateModelessDialog(this, 6462);
+        ok = dialog6341_ && dialog6462_;
+    }
+    if (app) app->NestWaitCursor(false);
+    if (!ok) return false;
+    int interval = 0;
+    ReadInt(Settings(), 629, 631, interval);
+    StartAutosaveTimer(interval);
+    if (!minimized) RestoreBarLayout();
+    return true;
+}
+
+bool CMainFrame::CreateBars() {
+    const TextString engine2 = GetResText(4600);
+    for (const BarSpec& spec : BarTable()) {
+        if (spec.id == 8027 && engine2.IsEmpty()) continue;
+        afx::CControlBar* bar = nullptr;
+        if (spec.kind == 1) {
+            auto* dialogBar = new afx::CDialogBar(this, spec.id);
+            if (!dialogBar->Create(spec.id, ToolBarStyle(true))) {
+                delete dialogBar;
+                return false;
+            }
+            dialogBar->EnableControls(true);
+            dialogBar->EnableDocking(afx::CBRS_ALIGN_TOP | afx::CBRS_ALIGN_BOTTOM);
+            bar = dialogBar;
+        } else {
+            auto* toolBar = new afx::CToolBar(this, spec.id);
+            // The palette of collected symbols starts with the symbols the
+            // user collected, none on a first run.
+            if (!toolBar->Create(ToolBarStyle(spec.id == 8023), spec.buttons, spec.smallBitmap, spec.largeBitmap,
+                                 largeButtons_)) {
+                delete toolBar;
+                return false;
+            }
+            if (spec.id == 8016) toolBar->setProperty("paletteName", QStringLiteral("CacheBar"));
+            if (spec.id == 8001) {
+                zoomBox_ = new QComboBox(toolBar);
+                zoomBox_->setObjectName(QStringLiteral("6037"));
+                zoomBox_->setEditable(true);
+                zoomBox_->setFixedWidth(65);
+                toolBar->AddControl(zoomBox_);
+            }
+            toolBar->EnableDocking(afx::CBRS_ALIGN_ANY);
+            bar = toolBar;
+        }
+        if (spec.id == 8027) secondEngineBar_ = true;
+        bar->setWindowTitle(QString::fromUtf8(GetResText(spec.title).c_str()));
+        DockControlBar(bar, spec.kind == 1 ? afx::CBRS_ALIGN_BOTTOM : afx::CBRS_ALIGN_TOP);
+        auto entry = std::make_unique<BarEntry>();
+        entry->bar = bar;
+        entry->id = spec.id;
+        entry->smallBitmap = spec.smallBitmap;
+        entry->largeBitmap = spec.largeBitmap;
+        entry->title = spec.title;
+        entry->kind = spec.kind == 1 ? 1 : 0;
+        bars_.push_back(std::move(entry));
+    }
+    return true;
+}
+
+afx::CControlBar* CMainFrame::FindBar(unsigned id) const {
+    for (const auto& entry : bars_)
+        if (entry->id == id) return entry->bar;
+    return nullptr;
+}
+
+void CMainFrame::StartAutosaveTimer(int interval) {
+    SetTimer(kAutosaveTimer, 60000);
+    autosaveInterval_ = interval;
+    minuteCount_ = 0;
+    fiveMinuteCount_ = 0;
+}
+
+void CMainFrame::SetAutosaveInterval(int minutes) {
+    autosaveInterval_ = minutes;
+    minuteCount_ = 0;
+}
+
+void CMainFrame::OnTimer(unsigned id) {
+    if (id != kAutosaveTimer) return;
+    ++minuteCount_;
+    ++fiveMinuteCount_;
+}
+
+void CMainFrame::RestoreBarLayout() {
+    barsPlaced_ = true;
+    for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u})
+        DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
+    DockControlBar(FindBar(8017), afx::CBRS_ALIGN_RIGHT);
+    DockControlBar(FindBar(8003), afx::CBRS_ALIGN_BOTTOM);
+    DockControlBar(FindBar(8028), afx::CBRS_ALIGN_TOP);
+    DockControlBar(FindBar(8030), afx::CBRS_ALIGN_TOP);
+    DockControlBarRightOf(FindBar(8023), FindBar(8001));
+    DockControlBarRightOf(FindBar(8026), FindBar(8023));
+    DockControlBarRightOf(FindBar(8002), FindBar(8000));
+    DockControlBarRightOf(FindBar(8016), FindBar(8024));
+    DockControlBarRightOf(FindBar(8018), FindBar(8003));
+
+    LumenwriteApp* app = GetShellApp();
+    const int count = app ? app->GetProfileInt(kBarSummarySection, "Bars", 0) : 0;
+    bool missing = count == 0;
+    if (!missing) {
+        const TextString state = app->GetProfileString(kBarStateSection, "State", "");
+        if (!LoadBarState(state.c_str())) {
+            ShowAlert(AlertWarning, 5169);
+            app->WriteProfileString("Toolbars", nullptr, nullptr);
+            missing = true;
+        }
+    }
+    if (missing) ResetBarLayout(true);
+    UndockHiddenBars();
+    KeepFloatingBarsOnScreen();
+    RecalcLayout();
+}
+
+void CMainFrame::ResetBarLayout(bool noRecalc) {
+    for (const auto& entry : bars_) FloatControlBar(entry->bar, QPoint(-10000, -10000));
+    for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u})
+        DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
+    DockControlBar(FindBar(8017), afx::CBRS_ALIGN_RIGHT);
+    DockControlBar(FindBar(8003), afx::CBRS_ALIGN_BOTTOM);
+    DockControlBar(FindBar(8028), afx::CBRS_ALIGN_TOP);
+    DockControlBar(FindBar(8030), afx::CBRS_ALIGN_TOP);
+    ShowControlBar(FindBar(8001), true);
+    ShowControlBar(FindBar(8003), true);
+    for (unsigned id : {8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u, 8017u, 8030u})
+        ShowControlBar(FindBar(id), false);
+    DockControlBarRightOf(FindBar(8016), FindBar(8024));
+    ShowControlBar(FindBar(8016), false);
+    DockControlBarRightOf(FindBar(8018), FindBar(8003));
+    ShowControlBar(FindBar(8018), false);
+    DockControlBarRightOf(FindBar(8023), FindBar(8001));
+    ShowControlBar(FindBar(8023), true);
+    DockControlBarRightOf(FindBar(8002), FindBar(8000));
+    ShowControlBar(FindBar(8002), false);
+    DockControlBarRightOf(FindBar(8026), FindBar(8023));
+    ShowControlBar(FindBar(8026), false);
+    ShowControlBar(FindBar(8028), false);
+    if (secondEngineBar_) {
+        DockControlBar(FindBar(8027), afx::CBRS_ALIGN_TOP);
+        ShowControlBar(FindBar(8027), false);
+    }
+    if (!noRecalc) RecalcLayout();
+}
+
+void CMainFrame::DockControlBarRightOf(afx::CControlBar* bar, afx::CControlBar* leftBar) {
+    DockControlBarAfter(bar, leftBar);
+}
+
+void CMainFrame::ShowBar(afx::CControlBar* bar, bool show) {
+    if (!bar) return;
+    if (show && !bar->isWindow()) {
+        const unsigned id = bar->BarId();
+        DockControlBar(bar, id == 8003 || id == 8018 ? afx::CBRS_ALIGN_BOTTOM
+                            : id == 8017             ? afx::CBRS_ALIGN_RIGHT
+                                                     : afx::CBRS_ALIGN_TOP);
+    }
+    ShowControlBar(bar, show);
+}
+
+void CMainFrame::UndockHiddenBars() {
+    // A hidden docked bar takes no room in its row here: nothing to undo.
+}
+
+void CMainFrame::KeepFloatingBarsOnScreen() {
+    const ScreenMetrics s = CurrentScreenMetrics();
+    for (const auto& entry : bars_) {
+        afx::CControlBar* bar = entry->bar;
+        if (!bar->isVisible() || !bar->isWindow()) continue;
+        QRect r = bar->frameGeometry();
+        if ((r.left() == -10000 && r.top() == -10000) || (r.isEmpty() && r.topLeft() == QPoint(0, 0))) continue;
+        if (r.left() > s.cx - 20) r.moveRight(s.cx - 1);
+        else if (r.right() < 20) r.moveLeft(0);
+        if (r.top() > s.cy - 20) r.moveBottom(s.cy - 1);
+        else if (r.bottom() < 20) r.moveTop(0);
+        bar->move(r.topLeft());
+    }
+}
+
+void CMainFrame::SetLargeButtons(bool on) {
+    if (on == largeButtons_) return;
+    largeButtons_ = on;
+    for (const auto& entry : bars_) {
+        if (auto* toolBar = dynamic_cast<afx::CToolBar*>(entry->bar)) {
+            if (entry->smallBitmap && entry->largeBitmap) toolBar->SetLargeButtons(on);
+        } else if (auto* dialogBar = dynamic_cast<afx::CDialogBar*>(entry->bar)) {
+            dialogBar->RelayoutForButtonSize(on);
+        }
+        RecalcLayout();
+    }
+}
+
+void CMainFrame::SetToolTips(bool on) {
+    if (on == toolTips_) return;
+    toolTips_ = on;
+    if (IniDbase* settings = Settings()) settings->WriteInt(703, 705, on ? 1 : 0, kWrite);
+    for (const auto& entry : bars_) entry->bar->SetBarStyle(entry->bar->BarStyle() ^ afx::CBRS_TOOLTIPS);
+}
+
+void CMainFrame::SaveBarSettings() {
+    IniDbase* settings = Settings();
+    if (settings) settings->WriteInt(703, 704, largeButtons_ ? 1 : 0, kWrite);
+    if (LumenwriteApp* app = GetShellApp()) {
+        const std::string state = SaveBarState();
+        app->WriteProfileString(kBarStateSection, "State", state.c_str());
+        app->WriteProfileInt(kBarSummarySection, "Bars", static_cast<int>(bars_.size()));
+    }
+    SaveWindowPlacement(settings, CurrentScreenMetrics(), frameGeometry(), isMinimized(), isMaximized());
+}
+
+void CMainFrame::ShowDialog6341() {
+    if (dialog6341_ && dialog6341_->isHidden()) dialog6341_->show();
+}
+
+void CMainFrame::OnClose() {
+    LumenwriteApp* app = GetShellApp();
+    if (app) app->NestWaitCursor(true);
+    SaveBarSettings();
+    stateFlags_ |= kClosing;
+    if (app) app->RecordSession();
+    afx::CMDIFrameWnd::OnClose();
+    if (app && app->GetRequestTarget()) stateFlags_ &= ~kClosing;
+    if (app) app->NestWaitCursor(false);
+}

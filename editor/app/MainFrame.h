@@ -1,0 +1,109 @@
+// The main frame: the editor's one top-level window, a frame for document
+// windows with its tool bars, dialog bars, status bar and the palette of
+// collected symbols, its default bar arrangement, and the saving and
+// restoring of that arrangement and of the window position.
+#pragma once
+
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/afx/Afx.h"
+
+class QComboBox;
+class QDialog;
+
+// One bar of the frame.
+struct BarEntry {
+    afx::CControlBar* bar = nullptr;  // not owned
+    unsigned id = 0;
+    unsigned smallBitmap = 0;  // 0 for dialog bars
+    unsigned largeBitmap = 0;
+    unsigned title = 0;        // string id
+    std::uint8_t shownAtReset = 0;
+    int kind = 0;              // 0 tool bar, 1 dialog bar
+};
+
+// Screen metrics the window placement depends on.
+struct ScreenMetrics {
+    int cx = 0, cy = 0;        // the primary screen
+    int cxMax = 0, cyMax = 0;  // the largest size a window may take
+};
+ScreenMetrics CurrentScreenMetrics();
+
+// The window rectangle from the saved settings (left, top, right, bottom)
+// or the default; see CMainFrame::LoadWindowPlacement.
+class IniDbase;
+QRect LoadWindowPlacement(IniDbase* settings, const ScreenMetrics& screen);
+// Writes the placement of a frame rectangle to the settings.
+void SaveWindowPlacement(IniDbase* settings, const ScreenMetrics& screen, const QRect& frame, bool minimized,
+                         bool maximized);
+
+class CMainFrame : public afx::CMDIFrameWnd {
+public:
+    // State flags.
+    static constexpr std::uint32_t kClosing = 1;
+    static constexpr std::uint32_t kPainting = 4;
+    static constexpr std::uint32_t kPalettePending = 8;
+    static constexpr std::uint32_t kPrinting = 256;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The frame's creation with all its bars; false when any part fails.
+    bool Create(bool minimized);
+
+    void RestoreBarLayout();
+    void ResetBarLayout(bool noRecalc);
+    void DockControlBarRightOf(afx::CControlBar* bar, afx::CControlBar* leftBar);
+    void ShowBar(afx::CControlBar* bar, bool show);
+    void UndockHiddenBars();
+    void KeepFloatingBarsOnScreen();
+    void SetLargeButtons(bool on);
+    void SetToolTips(bool on);
+    void SaveBarSettings();
+    void SetAutosaveInterval(int minutes);
+    void OnClose() override;
+    void OnTimer(unsigned id) override;
+
+    afx::CControlBar* FindBar(unsigned id) const;
+    const std::vector<std::unique_ptr<BarEntry>>& Bars() const { return bars_; }
+    afx::CStatusBarPanes& StatusBar() { return status_; }
+    bool LargeButtons() const { return largeButtons_; }
+    bool ToolTips() const { return toolTips_; }
+    bool SecondEngineBar() const { return secondEngineBar_; }
+    bool BarsPlaced() const { return barsPlaced_; }
+    std::uint32_t StateFlags() const { return stateFlags_; }
+    void SetStateFlags(std::uint32_t flags) { stateFlags_ = flags; }
+    int FileCheckEnabled() const { return fileCheckEnabled_; }
+    void SetFileCheckEnabled(int on) { fileCheckEnabled_ = on; }
+    int ViewMode() const { return viewMode_; }
+    void SetViewMode(int mode) { viewMode_ = mode; }
+    int AutosaveInterval() const { return autosaveInterval_; }
+    QDialog* Dialog6341() const { return dialog6341_; }
+    QDialog* Dialog6462() const { return dialog6462_; }
+    void ShowDialog6341();
+
+private:
+    bool CreateBars();
+    void StartAutosaveTimer(int interval);
+    std::uint32_t ToolBarStyle(bool flyOnly) const;
+
+    std::vector<std::unique_ptr<BarEntry>> bars_;
+    afx::CStatusBarPanes status_;
+    QComboBox* zoomBox_ = nullptr;
+    QDialog* dialog6341_ = nullptr;
+    QDialog* dialog6462_ = nullptr;
+    bool largeButtons_ = false;
+    bool toolTips_ = true;
+    bool secondEngineBar_ = false;
+    bool barsPlaced_ = false;
+    std::uint32_t stateFlags_ = 0;
+    int fileCheckEnabled_ = 1;
+    int autosaveInterval_ = 0;
+    int minuteCount_ = 0;
+    int fiveMinuteCount_ = 0;
+    int viewMode_ = -1;
+};

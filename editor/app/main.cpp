@@ -1,0 +1,4 @@
+// lumenwrite: the editor.
+#include "LumenwriteApp.h"
+
+int main(int argc, char** argv) { return LumenwriteMain(argc, argv); }

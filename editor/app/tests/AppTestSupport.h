@@ -1,0 +1,68 @@
+// What the application tests share: one Qt application off screen, and a
+// fresh folder per test for the user's settings, runtime files and
+// temporary files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/registry/Registry.h"
+
+namespace app_test {
+
+inline QApplication& Qt() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// $XDG_CONFIG_HOME, $XDG_RUNTIME_DIR and $TMPDIR in a new folder.
+class UserFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lw-app-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        config_ = root_ + "/config";
+        runtime_ = root_ + "/run";
+        temp_ = root_ + "/tmp";
+        for (const std::string& folder : {config_, runtime_, temp_}) ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("TMPDIR", temp_.c_str(), 1);
+        // The registry files follow the configuration folder.
+        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (config_ + "/lumenwrite/user.reg").c_str());
+        lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root_ + "/machine.reg").c_str());
+        Qt();
+    }
+    void TearDown() override {
+        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
+        lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
+        (void)!std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+    std::string UserHive() const { return config_ + "/lumenwrite/user.reg"; }
+
+    std::string root_, config_, runtime_, temp_;
+};
+
+}  // namespace app_test

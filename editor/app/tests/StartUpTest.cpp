@@ -1,0 +1,245 @@
+// Start-up in the test process: the steps in their order, the services,
+// the main frame with its menus and bars from the resources, the settings
+// kept at the end; the emergency exit; the window placement rules.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include "AlertSink.h"
+#include "AppTestSupport.h"
+#include "KeyboardLayout.h"
+#include "LumenwriteApp.h"
+#include "MainFrame.h"
+#include "RequestRouting.h"
+#include "TextConvert.h"
+#include "settings/IniDbase.h"
+#include "store/KeyedTableStore.h"
+
+namespace {
+
+class StartUp : public app_test::UserFolders {
+protected:
+    void SetUp() override {
+        UserFolders::SetUp();
+        afx::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned style) {
+            shown_.push_back(text);
+            return afx::MessageBoxDefaultButton(style);
+        });
+        app_ = std::make_unique<LumenwriteApp>();
+    }
+    void TearDown() override {
+        app_.reset();
+        afx::SetMessageBoxHook(nullptr);
+        UserFolders::TearDown();
+    }
+    bool Visible(unsigned bar) const {
+        afx::CControlBar* found = app_->MainFrame()->FindBar(bar);
+        return found && found->isVisibleTo(app_->MainFrame());
+    }
+
+    std::vector<std::string> shown_;
+    std::unique_ptr<LumenwriteApp> app_;
+};
+
+TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
+    ASSERT_TRUE(app_->InitInstance());
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    const std::vector<StartStep>& steps = app_->StepsRun();
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.size(), static_cast<size_t>(StartStep::kShown));
+    EXPECT_TRUE(app_->StartupFinished());
+    EXPECT_TRUE(app_->StartupEnded());
+
+    // The services.
+    EXPECT_NE(app_->Settings(), nullptr);
+    EXPECT_NE(app_->PageCache(), nullptr);
+    ASSERT_NE(app_->ContentStore(), nullptr);
+    EXPECT_TRUE(app_->ContentStore()->IsOpen());
+    EXPECT_EQ(access((temp_ + "/lwzd0000.tmp").c_str(), F_OK), 0) << "the content store's file";
+    EXPECT_NE(app_->Keyboard(), nullptr);
+    EXPECT_NE(app_->LinkHistory(), nullptr);
+    EXPECT_NE(app_->NameTable(13000), nullptr);
+    EXPECT_NE(app_->ParserTables(), nullptr);
+    EXPECT_NE(GetShellAlertSink(), nullptr);
+    EXPECT_EQ(GetLumenwriteApp(), app_.get());
+    EXPECT_NE(app_->SecondaryResources(), nullptr);
+    EXPECT_EQ(std::string(app_->InstanceName().c_str()), "Lumenwrite550");
+    EXPECT_EQ(std::string(app_->Caption(1).c_str()), "Lumenwrite Error");
+    for (int id : {kFolderProgram, kFolderInstallation, kFolderTemporary, kFolderData}) {
+        const std::string folder = app_->GetFolderPath(id).c_str();
+        ASSERT_FALSE(folder.empty()) << id;
+        EXPECT_EQ(folder.back(), '/') << id;
+    }
+    EXPECT_EQ(std::string(app_->GetFolderPath(kFolderTemporary).c_str()), temp_ + "/");
+    EXPECT_EQ(app_->GetFolderPath(4711).GetLength(), 0);
+
+    // The frame: its menus and keys from the resources.
+    CMainFrame* frame = app_->MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app_->m_pMainWnd, frame);
+    EXPECT_TRUE(frame->isVisible());
+    std::vector<std::string> menus;
+    for (QAction* action : frame->menuBar()->actions()) menus.push_back(action->text().toStdString());
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "&Window", "&Help"}));
+    ASSERT_NE(frame->FindCommandAction(57600), nullptr);
+    EXPECT_EQ(frame->FindCommandAction(57600)->shortcut().toString(), "Ctrl+N");
+    EXPECT_TRUE(frame->ToolTips());
+    EXPECT_EQ(frame->FindCommandAction(57600)->toolTip().toStdString(), "New");
+
+    // Its bars: all but the second engine bar, only three of them shown.
+    EXPECT_EQ(frame->Bars().size(), 17u);
+    EXPECT_FALSE(frame->SecondEngineBar());
+    EXPECT_TRUE(frame->BarsPlaced());
+    for (const auto& entry : frame->Bars()) {
+        const bool shown = entry->id == 8001 || entry->id == 8023 || entry->id == 8003;
+        EXPECT_EQ(Visible(entry->id), shown) << entry->id;
+        EXPECT_FALSE(entry->bar->windowTitle().isEmpty()) << entry->id;
+    }
+    auto* standard = dynamic_cast<afx::CToolBar*>(frame->FindBar(8001));
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(standard->ButtonAction(0), nullptr);
+    EXPECT_FALSE(standard->ButtonAction(0)->icon().isNull()) << "button images come from bitmap 25";
+    EXPECT_EQ(standard->iconSize(), QSize(16, 15));
+    auto* tags = dynamic_cast<afx::CDialogBar*>(frame->FindBar(8003));
+    ASSERT_NE(tags, nullptr);
+    for (unsigned box : {6738u, 6739u, 6740u}) EXPECT_NE(tags->GetDlgItem(box), nullptr) << box;
+    EXPECT_EQ(frame->FindBar(8003)->DockedSide(), afx::CBRS_ALIGN_BOTTOM);
+
+    // The status bar's five panes.
+    ASSERT_EQ(frame->StatusBar().PaneCount(), 5);
+    EXPECT_EQ(frame->StatusBar().PaneId(2), 59137u);
+    EXPECT_EQ(frame->StatusBar().PaneId(4), 93u);
+    app_->SetStatusText(6, "typing", false);
+    EXPECT_EQ(frame->StatusBar().PaneText(0), "typing");
+
+    // Closing the frame ends the loop with 0 and keeps the settings.
+    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    EXPECT_EQ(app_->Run(), 0);
+    const std::string hive = app_test::ReadFile(UserHive());
+    EXPECT_NE(hive.find("\\MainWindow]"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"Maximized\"=\"0\""), std::string::npos);
+    EXPECT_NE(hive.find("\"Bars\"=\"17\""), std::string::npos)
+        << "the bar arrangement is kept";
+    EXPECT_NE(hive.find("\"UILanguageID\"=\"ENU\""), std::string::npos) << "a first run records its language";
+    EXPECT_EQ(app_->ContentStore(), nullptr) << "the content store is closed and its file deleted";
+}
+
+TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped) {
+    {
+        ASSERT_TRUE(app_->InitInstance());
+        CMainFrame* frame = app_->MainFrame();
+        frame->ShowBar(frame->FindBar(8000), true);
+        frame->SaveBarSettings();
+        app_.reset();
+    }
+    app_ = std::make_unique<LumenwriteApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    EXPECT_TRUE(Visible(8000)) << "the bar shown before is shown again";
+    EXPECT_TRUE(shown_.empty());
+    app_->WriteProfileString("Toolbars\\TB", "State", "not a bar arrangement");
+    app_.reset();
+
+    app_ = std::make_unique<LumenwriteApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    ASSERT_EQ(shown_.size(), 1u) << "alert 5169";
+    EXPECT_EQ(shown_[0], GetResText(5169).c_str());
+    EXPECT_FALSE(Visible(8000)) << "the default arrangement";
+    EXPECT_TRUE(Visible(8001));
+}
+
+TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport) {
+    ASSERT_TRUE(app_->InitInstance());
+    int saves = 0;
+    app_->saveAllModified = [&] {
+        ++saves;
+        EXPECT_EQ(app_->SavingAllMode(), 2);
+    };
+    GetShellAlertSink()->EnterMode(3);
+    app_->EmergencySave();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(app_->Crashed());
+    EXPECT_EQ(GetShellAlertSink(), nullptr);
+    ASSERT_EQ(shown_.size(), 1u) << "the message goes straight to a box";
+    EXPECT_NE(shown_[0].find(GetResText(5167).c_str()), std::string::npos);
+    EXPECT_NE(app_->MainFrame()->StateFlags() & CMainFrame::kPainting, 0u);
+}
+
+TEST_F(StartUp, ProfileValuesLiveInTheSettings) {
+    ASSERT_TRUE(app_->InitInstance());
+    EXPECT_TRUE(app_->WriteProfileInt("Recent", "Count", -5));
+    EXPECT_EQ(app_->GetProfileInt("Recent", "Count", 3), 3) << "a negative value gives the default";
+    EXPECT_TRUE(app_->WriteProfileInt("Recent", "Count", 7));
+    EXPECT_TRUE(app_->WriteProfileString("Recent", "Name", "x"));
+    EXPECT_EQ(app_->GetProfileInt("Recent", "Count", 3), 7);
+    EXPECT_TRUE(app_->WriteProfileString("Recent", nullptr, nullptr));
+    EXPECT_EQ(app_->GetProfileInt("Recent", "Count", 3), 3) << "a null entry deletes the section";
+    EXPECT_STREQ(app_->GetProfileString("Recent", "Name", "none").c_str(), "none");
+    EXPECT_FALSE(app_->WriteProfileInt(nullptr, "Count", 1));
+}
+
+TEST_F(StartUp, WaitCursorsNest) {
+    ASSERT_TRUE(app_->InitInstance());
+    app_->NestWaitCursor(true);
+    app_->NestWaitCursor(true);
+    app_->NestWaitCursor(false);
+    EXPECT_EQ(app_->WaitLevel(), 1);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    app_->NestWaitCursor(false);
+    app_->NestWaitCursor(false);
+    EXPECT_EQ(app_->WaitLevel(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(StartUp, KeyboardBytesFallBackToTheSystemCodePage) {
+    ASSERT_TRUE(app_->InitInstance());
+    app_->SetKeyboardLayout("ru_RU");
+    EXPECT_EQ(app_->GetKeyboardCodePage(), 1251u);
+    char bytes[4] = {};
+    // A Cyrillic letter through the keyboard's code page.
+    EXPECT_EQ(app_->WideCharToKeyboardBytes(u'\u0416', bytes, 4, true, true), 1);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xC6);
+    // The e acute is not in 1251: the system code page (1252) takes it.
+    EXPECT_EQ(app_->WideCharToKeyboardBytes(u'\u00E9', bytes, 4, true, true), 1);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xE9);
+    // Neither has the Greek alpha: verified, it gives nothing.
+    EXPECT_EQ(app_->WideCharToKeyboardBytes(u'\u03B1', bytes, 4, true, true), 0);
+    EXPECT_EQ(bytes[0], 0);
+}
+
+TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit) {
+    ASSERT_TRUE(app_->InitInstance());
+    IniDbase* settings = app_->Settings();
+    const ScreenMetrics one{1000, 800, 1012, 812};
+    const QRect fallback(QPoint(10, 10), QPoint(979, 779));
+    // Nothing saved: the default rectangle.
+    settings->DeleteKey(IniKey(680, 0));
+    EXPECT_EQ(LoadWindowPlacement(settings, one), fallback);
+    // Saved and read back on the same screen.
+    SaveWindowPlacement(settings, one, QRect(QPoint(100, 50), QPoint(599, 449)), false, false);
+    EXPECT_EQ(LoadWindowPlacement(settings, one), QRect(QPoint(100, 50), QPoint(599, 449)));
+    // On a larger screen it keeps its share.
+    EXPECT_EQ(LoadWindowPlacement(settings, ScreenMetrics{2000, 1600, 2012, 1612}),
+              QRect(QPoint(200, 100), QPoint(1199, 899)));
+    // Saved on a second monitor, read back with one: the default.
+    const ScreenMetrics two{1000, 800, 2012, 812};
+    SaveWindowPlacement(settings, two, QRect(QPoint(1200, 50), QPoint(1599, 449)), false, false);
+    int flag = -1;
+    settings->GetInt(680, 692, flag, 6);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(LoadWindowPlacement(settings, one), fallback);
+    // A maximised frame keeps the normal rectangle but starts from the default.
+    SaveWindowPlacement(settings, one, QRect(QPoint(100, 50), QPoint(599, 449)), false, false);
+    SaveWindowPlacement(settings, one, QRect(QPoint(0, 0), QPoint(999, 799)), false, true);
+    int left = 0;
+    settings->GetInt(680, 686, left, 6);
+    EXPECT_EQ(left, 1000);
+    EXPECT_EQ(LoadWindowPlacement(settings, one), fallback);
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// Frames, control bars and the status bar.
+#include "Afx.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "AppResources.h"
+
+namespace afx {
+namespace {
+
+Qt::ToolBarArea AreaOf(std::uint32_t side) {
+    switch (side) {
+        case CBRS_ALIGN_BOTTOM: return Qt::BottomToolBarArea;
+        case CBRS_ALIGN_LEFT: return Qt::LeftToolBarArea;
+        case CBRS_ALIGN_RIGHT: return Qt::RightToolBarArea;
+        default: return Qt::TopToolBarArea;
+    }
+}
+
+Qt::ToolBarAreas AreasOf(std::uint32_t sides) {
+    Qt::ToolBarAreas areas;
+    if (sides & CBRS_ALIGN_TOP) areas |= Qt::TopToolBarArea;
+    if (sides & CBRS_ALIGN_BOTTOM) areas |= Qt::BottomToolBarArea;
+    if (sides & CBRS_ALIGN_LEFT) areas |= Qt::LeftToolBarArea;
+    if (sides & CBRS_ALIGN_RIGHT) areas |= Qt::RightToolBarArea;
+    return areas;
+}
+
+void BuildMenu(CFrameWnd* frame, QMenu* menu, const std::vector<MenuItemTemplate>& items) {
+    for (const MenuItemTemplate& item : items) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(item.text.c_str()));
+            BuildMenu(frame, sub, item.items);
+        } else {
+            QAction* action = frame->CommandAction(item.id);
+            action->setText(QString::fromUtf8(item.text.c_str()));
+            if (item.flags & lwp::kMenuChecked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            if (item.flags & lwp::kMenuGrayed) action->setEnabled(false);
+            menu->addAction(action);
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, frame, [frame, menu] {
+        for (QAction* action : menu->actions()) {
+            bool ok = false;
+            const unsigned id = action->data().toUInt(&ok);
+            if (ok && id) frame->OnUpdateCommand(id, action);
+        }
+    });
+}
+
+}  // namespace
+
+// ---- Control bars -----------------------------------------------------------------------
+
+CControlBar::CControlBar(CFrameWnd* frame, unsigned id) : QToolBar(frame), frame_(frame), id_(id) {
+    setObjectName(QStringLiteral("Bar%1").arg(id));
+}
+
+void CControlBar::SetBarStyle(std::uint32_t style) {
+    style_ = style;
+    setToolTipDuration((style & CBRS_TOOLTIPS) ? -1 : 0);
+    for (QAction* action : actions()) {
+        if (!(style & CBRS_TOOLTIPS)) action->setToolTip(QString());
+    }
+}
+
+void CControlBar::EnableDocking(std::uint32_t sides) {
+    docking_ = sides;
+    setAllowedAreas(AreasOf(sides));
+    setMovable(sides != 0);
+}
+
+std::uint32_t CControlBar::DockedSide() const {
+    if (isWindow() || !frame_) return 0;
+    switch (frame_->toolBarArea(const_cast<CControlBar*>(this))) {
+        case Qt::TopToolBarArea: return CBRS_ALIGN_TOP;
+        case Qt::BottomToolBarArea: return CBRS_ALIGN_BOTTOM;
+        case Qt::LeftToolBarArea: return CBRS_ALIGN_LEFT;
+        case Qt::RightToolBarArea: return CBRS_ALIGN_RIGHT;
+        default: return 0;
+    }
+}
+
+CToolBar::CToolBar(CFrameWnd* frame, unsigned id) : CControlBar(frame, id) {}
+
+bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& buttons, unsigned smallBitmap,
+                      unsigned largeBitmap, bool largeButtons) {
+    buttons_ = buttons;
+    smallBitmap_ = smallBitmap;
+    largeBitmap_ = largeBitmap;
+    large_ = largeButtons;
+    const lwp::ModuleHandle module = GetAppResourceHandle();
+    for (std::uint16_t command : buttons_) {
+        if (!command) {
+            addSeparator();
+            actions_.push_back(nullptr);
+            continue;
+        }
+        QAction* action = frame_->CommandAction(command);
+        const std::string tip = CommandTipText(module, command);
+        if (!tip.empty()) action->setToolTip(QString::fromUtf8(tip.c_str()));
+        addAction(action);
+        actions_.push_back(action);
+    }
+    LoadImages();
+    SetBarStyle(style);
+    return true;
+}
+
+void CToolBar::LoadImages() {
+    const QSize image = large_ ? QSize(24, 23) : QSize(16, 15);
+    const QSize button = large_ ? QSize(32, 30) : QSize(24, 22);
+    const QImage strip = LoadBitmapResource(GetAppResourceHandle(), large_ ? largeBitmap_ : smallBitmap_);
+    setIconSize(image);
+    int slot = 0;
+    for (QAction* action : actions_) {
+        if (!action) continue;
+        if (!strip.isNull() && (slot + 1) * image.width() <= strip.width()) {
+            action->setIcon(QIcon(QPixmap::fromImage(strip.copy(slot * image.width(), 0, image.width(),
+                                                                  std::min(image.height(), strip.height())))));
+        }
+        ++slot;
+        if (QWidget* w = widgetForAction(action)) w->setFixedSize(button);
+    }
+}
+
+void CToolBar::SetLargeButtons(bool large) {
+    if (large == large_) return;
+    large_ = large;
+    if (smallBitmap_ && largeBitmap_) LoadImages();
+}
+
+QAction* CToolBar::ButtonAction(int index) const {
+    if (index < 0 || index >= static_cast<int>(actions_.size())) return nullptr;
+    return actions_[static_cast<size_t>(index)];
+}
+
+void CToolBar::AddControl(QWidget* control) { addWidget(control); }
+
+CDialogBar::CDialogBar(CFrameWnd* frame, unsigned id) : CControlBar(frame, id) {}
+
+bool CDialogBar::Create(unsigned templateId, std::uint32_t style) {
+    DialogTemplate dialog;
+    if (!LoadDialogTemplate(GetAppResourceHandle(), templateId, dialog)) return false;
+    body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("Body%1").arg(templateId));
+    const QSize size = BuildDialogControls(dialog, body_);
+    body_->setFixedSize(size);
+    addWidget(body_);
+    SetBarStyle(style);
+    return true;
+}
+
+QWidget* CDialogBar::GetDlgItem(unsigned id) const { return afx::GetDlgItem(body_, id); }
+
+void CDialogBar::EnableControls(bool on) {
+    if (body_) body_->setEnabled(on);
+}
+
+void CDialogBar::RelayoutForButtonSize(bool) {
+    if (body_) body_->updateGeometry();
+}
+
+// ---- Status bar ---------------------------------------------------------------------------
+
+bool CStatusBarPanes::Create(CFrameWnd* frame, unsigned id) {
+    bar_ = new QStatusBar(frame);
+    bar_->setObjectName(QStringLiteral("Bar%1").arg(id));
+    bar_->setSizeGripEnabled(true);
+    frame->setStatusBar(bar_);
+    return true;
+}
+
+bool CStatusBarPanes::SetIndicators(const std::vector<unsigned>& ids) {
+    if (!bar_) return false;
+    const lwp::ModuleHandle module = GetAppResourceHandle();
+    for (unsigned id : ids) {
+        auto* pane = new QLabel(bar_);
+        pane->setObjectName(QStringLiteral("Pane%1").arg(panes_.size()));
+        if (id) {
+            char buffer[64];
+            if (lwp::LoadString(module, id, buffer, sizeof buffer) > 0) {
+                // An indicator's pane is as wide as its text.
+                pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromUtf8(buffer)) + 8);
+            }
+        }
+        bar_->addPermanentWidget(pane, 0);
+        panes_.push_back(pane);
+        ids_.push_back(id);
+    }
+    return true;
+}
+
+void CStatusBarPanes::SetPaneStretch(int index, bool stretch) {
+    if (index < 0 || index >= PaneCount()) return;
+    QLabel* pane = panes_[static_cast<size_t>(index)];
+    bar_->removeWidget(pane);
+    // Permanent widgets keep their order; re-adding all keeps it too.
+    for (size_t i = 0; i < panes_.size(); ++i) bar_->removeWidget(panes_[i]);
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        const bool wide = static_cast<int>(i) == index ? stretch : panes_[i]->property("stretch").toBool();
+        panes_[i]->setProperty("stretch", wide);
+        bar_->addPermanentWidget(panes_[i], wide ? 1 : 0);
+        panes_[i]->show();
+    }
+}
+
+void CStatusBarPanes::SetPaneText(int index, const std::string& text) {
+    if (index < 0 || index >= PaneCount()) return;
+    panes_[static_cast<size_t>(index)]->setText(QString::fromUtf8(text.c_str()));
+}
+
+std::string CStatusBarPanes::PaneText(int index) const {
+    if (index < 0 || index >= PaneCount()) return std::string();
+    return panes_[static_cast<size_t>(index)]->text().toStdString();
+}
+
+unsigned CStatusBarPanes::PaneId(int index) const {
+    if (index < 0 || index >= PaneCount()) return 0;
+    return ids_[static_cast<size_t>(index)];
+}
+
+// ---- Frames ---------------------------------------------------------------------------------
+
+CFrameWnd::CFrameWnd() { setAttribute(Qt::WA_DeleteOnClose, false); }
+
+CFrameWnd::~CFrameWnd() {
+    for (auto& [id, timer] : timers_) delete timer;
+}
+
+QAction* CFrameWnd::CommandAction(unsigned id) {
+    if (QAction* found = FindCommandAction(id)) return found;
+    auto* action = new QAction(this);
+    action->setData(id);
+    action->setObjectName(QStringLiteral("Command%1").arg(id));
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    actions_[id] = action;
+    return action;
+}
+
+QAction* CFrameWnd::FindCommandAction(unsigned id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void CFrameWnd::SetCommandHandler(unsigned id, std::function<void()> handler) {
+    handlers_[id] = std::move(handler);
+}
+
+bool CFrameWnd::OnCommand(unsigned id) {
+    const auto found = handlers_.find(id);
+    if (found == handlers_.end() || !found->second) return false;
+    found->second();
+    return true;
+}
+
+void CFrameWnd::OnUpdateCommand(unsigned id, QAction* action) {
+    // A command nobody handles cannot be chosen.
+    action->setEnabled(handlers_.count(id) != 0);
+}
+
+bool CFrameWnd::LoadMenuBar(lwp::ModuleHandle module, unsigned id) {
+    std::vector<MenuItemTemplate> items;
+    if (!LoadMenuTemplate(module, id, items)) return false;
+    QMenuBar* bar = new QMenuBar(this);
+    for (const MenuItemTemplate& item : items) {
+        if (item.IsPopup()) {
+            QMenu* menu = bar->addMenu(QString::fromUtf8(item.text.c_str()));
+            BuildMenu(this, menu, item.items);
+        } else if (!item.IsSeparator()) {
+            QAction* action = CommandAction(item.id);
+            action->setText(QString::fromUtf8(item.text.c_str()));
+            bar->addAction(action);
+        }
+    }
+    setMenuBar(bar);
+    return true;
+}
+
+bool CFrameWnd::LoadAccelerators(lwp::ModuleHandle module, unsigned id) {
+    std::vector<AccelEntry> entries;
+    if (!LoadAccelTable(module, id, entries)) return false;
+    std::map<unsigned, QList<QKeySequence>> keys;
+    for (const AccelEntry& entry : entries) {
+        const std::string text = AccelKeyText(entry);
+        if (!text.empty()) keys[entry.command].append(QKeySequence(QString::fromStdString(text)));
+    }
+    for (auto& [command, sequences] : keys) {
+        QAction* action = CommandAction(command);
+        action->setShortcuts(sequences);
+        action->setShortcutContext(Qt::WindowShortcut);
+        // The frame keeps every command's action, so that the key works
+        // whether or not a menu shows the command.
+        addAction(action);
+    }
+    return true;
+}
+
+void CFrameWnd::SetTimer(unsigned id, int milliseconds) {
+    QTimer*& timer = timers_[id];
+    if (!timer) {
+        timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(milliseconds);
+}
+
+void CFrameWnd::KillTimer(unsigned id) {
+    const auto found = timers_.find(id);
+    if (found != timers_.end()) found->second->stop();
+}
+
+void CFrameWnd::OnTimer(unsigned) {}
+
+void CFrameWnd::EnableDocking(std::uint32_t sides) {
+    dockSides_ = sides;
+    setDockNestingEnabled(true);
+}
+
+void CFrameWnd::DockControlBar(CControlBar* bar, std::uint32_t side) {
+    if (!bar) return;
+    if (bar->isWindow()) bar->setWindowFlags(Qt::Widget);
+    addToolBar(AreaOf(side), bar);
+}
+
+void CFrameWnd::DockControlBarAfter(CControlBar* bar, CControlBar* leftBar) {
+    if (!bar || !leftBar) return;
+    RecalcLayout();
+    const std::uint32_t side = leftBar->DockedSide();
+    DockControlBar(bar, side ? side : CBRS_ALIGN_TOP);
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* bar, QPoint at) {
+    if (!bar) return;
+    removeToolBar(bar);
+    bar->setParent(this, Qt::Tool);
+    bar->move(at);
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* bar, bool show) {
+    if (bar) bar->setVisible(show);
+}
+
+void CFrameWnd::RecalcLayout() {
+    if (QLayout* l = layout()) l->activate();
+}
+
+std::string CFrameWnd::SaveBarState() const {
+    return saveState(1).toBase64().toStdString();
+}
+
+bool CFrameWnd::LoadBarState(const std::string& state) {
+    if (state.empty()) return false;
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(state),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+    if (bytes.isEmpty()) return false;
+    return restoreState(bytes, 1);
+}
+
+void CFrameWnd::OnClose() { DestroyWindow(); }
+
+void CFrameWnd::DestroyWindow() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    for (auto& [id, timer] : timers_) timer->stop();
+    close();
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this) app->PostQuitMessage(0);
+}
+
+void CFrameWnd::closeEvent(QCloseEvent* event) {
+    if (destroyed_ || closing_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    closing_ = true;
+    OnClose();
+    closing_ = false;
+}
+
+CMDIFrameWnd::CMDIFrameWnd() : client_(new QMdiArea(this)) {
+    client_->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(client_);
+}
+
+}  // namespace afx
