@@ -48,7 +48,9 @@ const Row kNoList = {};
 
 }  // namespace
 
-int PropertyForm(int p) {
+namespace {
+
+int FormRule(int p) {
     if (In(p, 5556, 5581) || p == 5756 || In(p, 5758, 5763)) return kFormPoolText;
     if (In(p, 5582, 5632)) return kFormColour;
     if (In(p, 5740, 5755)) return kFormFactor;
@@ -57,7 +59,7 @@ int PropertyForm(int p) {
     return kFormNumber;
 }
 
-int FallbackProperty(int p) {
+int FallbackRule(int p) {
     if (Listed(kFaceFollowers, p)) return 5559;
     if (Listed(kSizeFollowers, p)) return 5635;
     if (Listed(kWeightFollowers, p)) return 5636;
@@ -65,8 +67,45 @@ int FallbackProperty(int p) {
     return p;
 }
 
+// The answers for every id of the catalogue, worked out once: the context
+// queries ask for them on every lookup.
+struct Info {
+    std::uint8_t form;
+    bool accepts;
+    std::uint16_t fallback;
+};
+
+struct InfoTable {
+    InfoTable() {
+        for (int p = TagProp::kFirst; p <= TagProp::kLast; ++p)
+            rows[p - TagProp::kFirst] = {static_cast<std::uint8_t>(FormRule(p)), Listed(kAcceptsUnset, p),
+                                         static_cast<std::uint16_t>(FallbackRule(p))};
+    }
+    Info rows[TagProp::kLast - TagProp::kFirst + 1];
+};
+
+const Info* InfoOf(int p) {
+    static const InfoTable table;
+    return In(p, TagProp::kFirst, TagProp::kLast) ? &table.rows[p - TagProp::kFirst] : nullptr;
+}
+
+}  // namespace
+
+int PropertyForm(int p) {
+    const Info* info = InfoOf(p);
+    return info ? static_cast<int>(info->form) : static_cast<int>(kFormNumber);
+}
+
+int FallbackProperty(int p) {
+    const Info* info = InfoOf(p);
+    return info ? info->fallback : p;
+}
+
 bool IsCumulativeProperty(int p) { return p == 5652 || p == 5653; }
-bool AcceptsUnsetValue(int p) { return Listed(kAcceptsUnset, p); }
+bool AcceptsUnsetValue(int p) {
+    const Info* info = InfoOf(p);
+    return info && info->accepts;
+}
 bool MayBeUnset(int p) { return In(p, 5560, 5579) || In(p, 5585, 5631) || In(p, 5638, 5651) || In(p, 5676, 5734); }
 bool IsSkippedOnWrite(int p) { return Listed(kSkippedOnWrite, p); }
 

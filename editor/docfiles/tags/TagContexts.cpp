@@ -65,65 +65,94 @@ int TagPropertyStore::ContextCount(int context) const {
 
 namespace {
 
-// Reads property p from one appearance map in the form the property has.
-bool MapValue(const TagValueMap& map, int p, TypedValue& out) {
-    const auto id = static_cast<std::uint16_t>(p);
-    if (PropertyForm(p) == kFormFactor) {
-        double factor;
-        if (!map.GetFactor(id, factor)) return false;
-        out = TypedValue::Factor(factor);
+// A stored value on its way through a context query: numbers (numbers,
+// colours, words and pool offsets) and factors only, so that a lookup
+// copies no text until the answer is converted.
+struct Raw {
+    int type = TypedValue::kNone;
+    std::int32_t number = 0;
+    double factor = 0.0;
+    bool IsUnset() const {
+        return type == TypedValue::kNumber ? number == TypedValue::kUnsetNumber
+                                           : type == TypedValue::kFactor && std::isinf(factor) && factor > 0;
+    }
+    void Add(const Raw& other) {
+        if (type == TypedValue::kNone) {
+            *this = other;
+        } else if (type == TypedValue::kNumber && other.type == TypedValue::kNumber) {
+            const std::int64_t sum = static_cast<std::int64_t>(number) + other.number;
+            number = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN + 1, INT32_MAX));
+        } else if (type == TypedValue::kFactor && other.type == TypedValue::kFactor) {
+            factor += other.factor;
+        }
+    }
+};
+
+bool MapRaw(const TagValueMap& map, std::uint16_t id, bool factorForm, Raw& out) {
+    if (factorForm) {
+        if (!map.GetFactor(id, out.factor)) return false;
+        out.type = TypedValue::kFactor;
         return true;
     }
-    if (PropertyForm(p) == kFormPlainText) return false;
-    std::int32_t number;
-    if (!map.GetNumber(id, number)) return false;
-    out = TypedValue::Number(number);
+    if (!map.GetNumber(id, out.number)) return false;
+    out.type = TypedValue::kNumber;
     return true;
 }
 
-// Adds b into a (numbers and factors summed, texts joined).
-void Accumulate(TypedValue& a, const TypedValue& b) {
-    if (a.type == TypedValue::kNone) {
-        a = b;
-        return;
-    }
-    if (a.type != b.type) return;
-    if (a.type == TypedValue::kNumber) {
-        const std::int64_t sum = static_cast<std::int64_t>(a.number) + b.number;
-        a.number = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN + 1, INT32_MAX));
-    } else if (a.type == TypedValue::kFactor) {
-        a.factor += b.factor;
-    } else if (a.type == TypedValue::kText) {
-        a.text += b.text;
-    }
-}
-
 }  // namespace
+
+bool TagPropertyStore::DefaultRaw(int property, int& type, std::int32_t& number, double& factor) const {
+    if (HasNumberSlot(property)) {
+        const std::uint32_t slot = numbers_[property - TagProp::kFirstNumberSlot];
+        if (slot == kSlotNotSet) return false;
+        type = TypedValue::kNumber;
+        number = static_cast<std::int32_t>(slot);
+        return true;
+    }
+    if (HasFactorSlot(property)) {
+        type = TypedValue::kFactor;
+        factor = factors_[property - TagProp::kFirstFactor];
+        return true;
+    }
+    return false;
+}
 
 bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue& value, bool fromMark,
                                           bool defaultsOnly, bool acceptUnset) const {
     if (property == 0) return false;
     const int p = property;
-    bool u = acceptUnset || AcceptsUnsetValue(p);
+    const int form = PropertyForm(p);
+    if (form == kFormPlainText) {
+        // Only the document has the plain text.
+        TypedValue stored;
+        if (!ReadDefaultSlot(p, stored)) return false;
+        TypedValue converted = TypedValue::Of(value.type);
+        if (!ConvertValue(p, stored, converted)) return false;
+        value = converted;
+        return true;
+    }
+    const bool u = acceptUnset || AcceptsUnsetValue(p);
     const int f = FallbackProperty(p);
     const bool a = f != p ? FallbackProperty(f) == f : u;
+    const bool factorForm = form == kFormFactor;
+    const auto id = static_cast<std::uint16_t>(p);
 
     const ContextStyleStack* stack = Stack(context);
-    TypedValue found;
+    Raw found;
     bool have = false;
-    bool onStack = false;
     if (IsCumulativeProperty(p)) {
+        bool onStack = false;
         if (!defaultsOnly && stack) {
             for (int level = stack->StartLevel(fromMark) - 1; level >= 0; --level) {
-                TypedValue v;
-                if (!MapValue(*stack->MapAt(level), p, v) || v.IsUnset()) continue;
-                Accumulate(found, v);
+                Raw v;
+                if (!MapRaw(*stack->MapAt(level), id, factorForm, v) || v.IsUnset()) continue;
+                found.Add(v);
                 onStack = true;
             }
         }
-        TypedValue doc;
-        const bool docHere = ReadDefaultSlot(p, doc);
-        if (docHere && !doc.IsUnset()) Accumulate(found, doc);
+        Raw doc;
+        const bool docHere = DefaultRaw(p, doc.type, doc.number, doc.factor);
+        if (docHere && !doc.IsUnset()) found.Add(doc);
         have = (docHere && (u || !doc.IsUnset())) || onStack;
         if (!have) return false;
         if (found.type == TypedValue::kNone) {
@@ -133,19 +162,31 @@ bool TagPropertyStore::GetValueForContext(int context, int property, TypedValue&
     } else {
         if (!defaultsOnly && stack) {
             for (int level = stack->StartLevel(fromMark) - 1; level >= 0 && !have; --level) {
-                TypedValue v;
-                if (!MapValue(*stack->MapAt(level), p, v)) continue;
+                Raw v;
+                if (!MapRaw(*stack->MapAt(level), id, factorForm, v)) continue;
                 if (v.IsUnset() && !a) continue;   // passed over: lower levels decide
                 found = v;
                 have = true;
             }
         }
-        if (!have) have = ReadDefaultSlot(p, found);
+        if (!have) have = DefaultRaw(p, found.type, found.number, found.factor);
         if (!have) return false;
     }
     if (!found.IsUnset() || u) {
+        // Numbers and factors wanted as such need no conversion.
+        if (found.type == TypedValue::kNumber && value.type == TypedValue::kNumber &&
+            (form == kFormNumber || form == kFormColour || form == kFormWords)) {
+            value.number = found.number;
+            return true;
+        }
+        if (found.type == TypedValue::kFactor && value.type == TypedValue::kFactor) {
+            value.factor = found.factor;
+            return true;
+        }
+        TypedValue stored = found.type == TypedValue::kFactor ? TypedValue::Factor(found.factor)
+                                                              : TypedValue::Number(found.number);
         TypedValue converted = TypedValue::Of(value.type);
-        if (!ConvertValue(p, found, converted)) return false;
+        if (!ConvertValue(p, stored, converted)) return false;
         value = converted;
         return true;
     }

@@ -280,6 +280,7 @@ private:
     void ApplyDefinition(const PendingTagDefinition& definition);
     bool StoreDefault(int property, TypedValue value, bool fromFile);
     bool ReadDefaultSlot(int property, TypedValue& stored) const;
+    bool DefaultRaw(int property, int& type, std::int32_t& number, double& factor) const;
     bool StoredTagValue(int property, const TagRecord& record, TypedValue& stored) const;
     bool WalkContext(int context, int property, bool fromMark, bool acceptFallback, TypedValue& found,
                      bool& anyUnsetPassed) const;
@@ -317,3 +318,11 @@ private:
 // environment is "enumerate" ("itemize").
 bool IsNumberedListTag(const TagPropertyStore& store, int tag, const TextString& environment);
 bool IsBulletListTag(const TagPropertyStore& store, int tag, const TextString& environment);
+
+// Function-key codes: modifiers * 256 + (n - 1) for function key n. The
+// callers of KeyCodeFrom pass n + 82, so key 1 without modifiers is 0.
+inline int KeyCodeFrom(int modifiers, int v) { return modifiers * 256 + v - 83; }
+inline void SplitKeyCode(int code, int& n, int& modifiers) {
+    n = (code & 255) + 1;
+    modifiers = (code >> 8) & 255;
+}

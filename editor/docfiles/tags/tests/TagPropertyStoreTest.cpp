@@ -320,3 +320,39 @@ TEST(KeyedStringTableTest, HoldsAtMostItsCapacity) {
 }
 
 }  // namespace
+
+#include "ParagraphTagRules.h"
+
+namespace {
+
+TEST(ParagraphTagRulesTest, NextTagAndDefaultParagraph) {
+    TagPropertyStore store;
+    const int body = store.FindOrCreateTag("Body Text");
+    const int section = store.FindOrCreateTag("Section");
+    store.SetTagProperty(section, TagProp::kKind, TypedValue::Number(4));
+    store.SetTagProperty(section, TagProp::kNextTag, TypedValue::Text("Body Text"));
+    store.SetDefaultProperty(TagProp::kDefaultTagName, TypedValue::Text("Body Text"));
+    ParagraphTagRules rules(store);
+    TagRef next{};
+    ASSERT_TRUE(rules.NextTag(TagRef::Make(&store, section, 4), next));
+    EXPECT_EQ(next.tagId, body);
+    EXPECT_EQ(next.store, &store);
+    EXPECT_FALSE(rules.NextTag(TagRef::Make(&store, body, 0), next));
+    EXPECT_TRUE(rules.IsDefaultParagraph(TagRef::Make(&store, body, 0)));
+    EXPECT_FALSE(rules.IsDefaultParagraph(TagRef::Make(&store, section, 4)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyCodeTest, FunctionKeysAndModifiers) {
+    EXPECT_EQ(KeyCodeFrom(0, 1 + 82), 0);
+    EXPECT_EQ(KeyCodeFrom(2, 10 + 82), 0x209);
+    int n = 0, modifiers = 0;
+    SplitKeyCode(0x209, n, modifiers);
+    EXPECT_EQ(n, 10);
+    EXPECT_EQ(modifiers, 2);
+}
+
+}  // namespace
