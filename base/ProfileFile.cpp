@@ -523,9 +523,16 @@ bool ProfileFile::SectionLines(ByteBuffer& out)
     const std::int32_t offset = FindSection();
     if (offset < 0)
         return false;
+    LinesFrom(offset, out);
+    return true;
+}
+
+void ProfileFile::LinesFrom(std::int32_t headerOffset, ByteBuffer& out) const
+{
+    out.SetLength(0);
     const std::int32_t size = static_cast<std::int32_t>(content_.size());
     int lines = 0;
-    for (std::int32_t pos = LineEnd(offset); pos < size;) {
+    for (std::int32_t pos = LineEnd(headerOffset); pos < size;) {
         const std::int32_t end = LineEnd(pos);
         TextString line(content_.data() + pos, end - pos);
         pos = end;
@@ -542,6 +549,34 @@ bool ProfileFile::SectionLines(ByteBuffer& out)
     out.AppendByte(0);
     if (lines == 0)
         out.AppendByte(0);
+}
+
+bool ProfileFile::IsWellFormed() const
+{
+    if (openCount_ <= 0)
+        return false;
+    if (content_.find('\0') != std::string::npos)
+        return false;
+    const std::int32_t size = static_cast<std::int32_t>(content_.size());
+    bool inSection = false;
+    std::string name;
+    for (std::int32_t pos = 0; pos < size;) {
+        const std::int32_t end = LineEnd(pos);
+        std::int32_t first = pos;
+        while (first < end && (content_[first] == ' ' || content_[first] == '\t'))
+            ++first;
+        const bool blank = first == end || content_[first] == '\r' || content_[first] == '\n';
+        if (!blank && content_[first] != ';') {
+            if (content_[first] == '[') {
+                if (!HeaderName(first, end, name))
+                    return false;
+                inSection = true;
+            } else if (!inSection) {
+                return false;
+            }
+        }
+        pos = end;
+    }
     return true;
 }
 
@@ -674,7 +709,14 @@ bool ProfileFile::NextSection(int& iterator, TextString& name, ByteBuffer& lines
     if (found) {
         ++iterator;
         SetCurrent(kCurrentSection, name);
-        SectionLines(lines);
+        // The lines of the header at this place: a later section of the
+        // same name has lines of its own.
+        std::string header;
+        if (offset >= 0 && static_cast<std::size_t>(offset) < content_.size() &&
+            HeaderName(offset, LineEnd(offset), header))
+            LinesFrom(offset, lines);
+        else
+            SectionLines(lines);
     } else {
         name.Empty();
     }

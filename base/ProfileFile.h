@@ -55,6 +55,10 @@ public:
     int Close();
     int GetOpenCount() const { return openCount_; }
     int GetOpenKind() const { return openKind_; }
+    // While open: false when the bytes are not a profile file (a zero byte,
+    // a key line before the first section, or a section header without its
+    // closing bracket, as in a file cut off in a header).
+    bool IsWellFormed() const;
     // The line ending of the file, taken from its first section header;
     // empty until a header has been seen.
     const TextString& GetLineEnding() const { return lineEnding_; }
@@ -133,6 +137,7 @@ private:
     bool ReplaceRange(const std::string& text, std::int32_t offset, std::int32_t oldLength);
     void ShiftIndex(std::int32_t offset, std::int32_t newLength, std::int32_t oldLength);
     bool SectionLines(ByteBuffer& out);
+    void LinesFrom(std::int32_t headerOffset, ByteBuffer& out) const;
     bool SectionAtOrdinal(int ordinal, TextString& name, std::int32_t& offset) const;
 
     std::int32_t LineEnd(std::int32_t offset) const;

@@ -363,6 +363,42 @@ TEST_F(ProfileFileTest, DuplicateSectionsAndKeys)
     EXPECT_EQ(Read(), "[s]\nk=first\nk=second\n[S]\nk=new\n");
 }
 
+TEST_F(ProfileFileTest, NextSectionGivesEachHeaderItsOwnLines)
+{
+    Write("[s]\na=1\n[t]\nb=2\n[s]\nc=3\n");
+    ProfileFile p(Spec(), true);
+    std::vector<std::string> all;
+    int it = 0;
+    TextString name;
+    ByteBuffer lines;
+    while (p.NextSection(it, name, lines))
+        all.push_back(name.str() + ":" + Lines(lines));
+    EXPECT_EQ(all, (std::vector<std::string>{std::string("s:a=1\0\0", 7), std::string("t:b=2\0\0", 7),
+                                             std::string("s:c=3\0\0", 7)}));
+}
+
+TEST_F(ProfileFileTest, WellFormedFiles)
+{
+    struct Case {
+        std::string text;
+        bool wellFormed;
+    } cases[] = {
+        {"; comment\n\n[a]\nx=1\n  \n[b]\n", true},
+        {"", true},
+        {"x=1\n[a]\n", false},                      // a key before any section
+        {"[a]\nx=1\n[b", false},                     // cut in a header
+        {std::string("[a]\nx=\0\n", 8), false},     // a zero byte
+    };
+    for (const Case& c : cases) {
+        Write(c.text);
+        ProfileFile p(Spec());
+        EXPECT_FALSE(p.IsWellFormed());   // not open
+        ASSERT_TRUE(p.Open(ProfileFile::kOpenRead));
+        EXPECT_EQ(p.IsWellFormed(), c.wellFormed) << c.text;
+        p.Close();
+    }
+}
+
 TEST_F(ProfileFileTest, ChangedFileRebuildsTheIndex)
 {
     Write("[a]\nx=1\n[b]\ny=2\n");

@@ -312,10 +312,10 @@ TEST_F(RcDataTest, BuiltResourceModule) {
     ResIdTable table(source);
     ASSERT_TRUE(table.IsLoaded());
     int value = 0;
-    EXPECT_EQ(table.FindName("em", 2, &value), 10u);
-    EXPECT_EQ(value, 2);
+    EXPECT_EQ(table.FindName("alpha", 5, &value), 0x03B1u);
+    EXPECT_EQ(value, 1);
     // Every name the compiler placed is found by the reader's hash.
-    for (unsigned id = 1; id <= 12; ++id) {
+    for (unsigned id : {0x00B1u, 0x03B1u, 0x03C9u, 0x2200u, 0x221Eu, 0x21D4u}) {
         TextString name;
         ASSERT_TRUE(table.GetText(id, name)) << id;
         EXPECT_EQ(table.FindName(name), id) << name.c_str();

@@ -171,6 +171,13 @@ bool DocumentContext::IsInUse() const {
     return word3_ != 0 || carets_->GetCount() > 0 || marks_->GetCount() > 0;
 }
 
+void DocumentContext::ResetRecords(std::uint8_t value) {
+    if (!root_) return;
+    root_->SetRecordValueTree(0, value, true);
+    for (int h = carets_->NextHandle(0); h != 0; h = carets_->NextHandle(h))
+        if (CaretRecord* caret = carets_->At(h)) caret->flags = 0;
+}
+
 AttrChain* DocumentContext::CaretPosition(int caret) const {
     const CaretRecord* record = carets_->At(caret);
     AttrChain* position = record ? record->Position() : nullptr;

@@ -105,6 +105,20 @@ public:
     bool IsModified() const { return byte1_ != 0; }
     // The flags word is set or a caret or line mark exists.
     bool IsInUse() const;
+
+    // ---- The paragraph's record in the document's store ----
+
+    // The record number the document file's paragraph cache files this
+    // context under (0 for a detached context).
+    std::uint32_t RecordNumber() const { return recordNumber_; }
+    void SetRecordNumber(std::uint32_t number) { recordNumber_ = number; }
+    // The paragraph is going away: positions re-anchored later avoid it.
+    void Discard() { discarded_ = 1; }
+    bool IsDiscarded() const { return discarded_ != 0; }
+    // Sets value as the record value of every keyed record of the content
+    // (every key) and clears the flags word of every caret; nothing without
+    // a root.
+    void ResetRecords(std::uint8_t value);
     std::int32_t FlagsWord() const { return word3_; }
     void SetFlagsWord(std::int32_t flags) { word3_ = flags; }
 
@@ -481,4 +495,6 @@ private:
     std::unique_ptr<ListNode> root_;
     std::unique_ptr<CaretTable> carets_;
     std::unique_ptr<LineMarkTable> marks_;
+    std::uint32_t recordNumber_ = 0;
+    std::uint8_t discarded_ = 0;
 };

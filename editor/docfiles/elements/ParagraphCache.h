@@ -1,0 +1,89 @@
+// ParagraphCache: the decoded paragraph contexts of a document, filed by the
+// record they were read from. Lookups go through 32 buckets by record
+// number; the cache owns its contexts.
+//
+// Entries in use (use count above 0), contexts with changes not yet written
+// back (time-stamp flag) and contexts still referenced (IsInUse) are never
+// dropped by Trim.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "DocumentContext.h"
+#include "ElementRef.h"
+#include "TextString.h"
+
+class TableCursorBase;
+
+class ParagraphCache {
+public:
+    static constexpr int kBucketCount = 32;
+    // Removal modes: unconditional, or (3) only idle and unchanged entries.
+    static constexpr int kRemoveAlways = 1;
+    static constexpr int kRemoveIdle = 3;
+
+    struct Entry {
+        TableCursorBase* container = nullptr;
+        std::uint32_t number = 0;
+        TextString key;
+        std::unique_ptr<DocumentContext> context;
+        int useCount = 0;
+        Entry* next = nullptr;
+    };
+
+    ParagraphCache() = default;
+    ~ParagraphCache();
+    ParagraphCache(const ParagraphCache&) = delete;
+    ParagraphCache& operator=(const ParagraphCache&) = delete;
+
+    int Count() const { return count_; }
+
+    Entry* Find(const ElementRef& ref) const;
+    bool Contains(const ElementRef& ref) const { return Find(ref) != nullptr; }
+    // The cached context, its use count raised; null when not cached.
+    DocumentContext* Acquire(const ElementRef& ref);
+    // The new use count; 0 when not cached.
+    int Release(const ElementRef& ref);
+    // Files the context under the reference's record (use count 1, head of
+    // its bucket) and answers the entry count. When the record is cached
+    // already the entry stays as it is and the given context is destroyed.
+    int Add(std::unique_ptr<DocumentContext> context, const ElementRef& ref);
+
+    // Stamps the context as changed and marks the container modified.
+    void MarkChanged(const ElementRef& ref);
+    bool ContextChanged(const ElementRef& ref) const;
+    bool ContextDiscarded(const ElementRef& ref) const;
+    // Attaches out to the container, number and key of the context's entry.
+    bool RefOf(const DocumentContext* context, ElementRef& out) const;
+
+    // Every entry of the reference's container and record.
+    void Remove(const ElementRef& ref, int mode);
+    // The first entry of that container and number in the bucket.
+    void RemoveAt(int bucket, std::uint32_t number, const TableCursorBase* container, int mode);
+    void DropContainer(const TableCursorBase* container);
+    void Clear();
+    // Drops idle entries until at most min(32, N / 5 + 10) remain.
+    void Trim();
+    // With drop, every entry goes; without, every context's ResetRecords(argument).
+    void ForEach(std::uint8_t argument, bool drop);
+    // The next cached context of ref's container after the counter-th entry
+    // (counting from 1 across the buckets); ref's slot and the counter move
+    // to it. Null when there is none.
+    DocumentContext* NextOfContainer(int& counter, ElementRef& ref) const;
+
+    // The application-wide size setting N (settings section 706, key 713).
+    void SetSizeSetting(int n) { sizeSetting_ = n; }
+    int TrimTarget() const;
+
+private:
+    static int BucketOf(std::uint32_t number) { return static_cast<int>(number & 31u); }
+    // Unlinks and destroys the entry after prev (or the head) of a bucket
+    // when mode allows; true when it did.
+    bool RemoveEntry(int bucket, Entry* entry, int mode);
+
+    std::array<Entry*, kBucketCount> buckets_{};
+    int count_ = 0;
+    int sizeSetting_ = 100;
+};

@@ -1,0 +1,24 @@
+// The tag store as the paragraphs of a document see it: pushing a tag's
+// appearance for drawing, the document's default paragraph tag and the tag
+// that follows a paragraph tag.
+#pragma once
+
+#include "DocumentContext.h"
+
+class TagPropertyStore;
+
+class ParagraphTagRules : public ParagraphTagStore {
+public:
+    explicit ParagraphTagRules(TagPropertyStore& store) : store_(store) {}
+
+    // 1 when the tag's appearance went onto the drawing state's context.
+    std::uint32_t PushTagStyle(TextDrawState& state, const TagRef& tag) override;
+    bool IsDefaultParagraph(const TagRef& tag) const override;
+    // The tag named by the tag's next-tag field.
+    bool NextTag(const TagRef& tag, TagRef& out) const override;
+    // Paragraphs of the same tag join.
+    bool IsCompatible(const TagRef& other, const TagRef& tag) const override;
+
+private:
+    TagPropertyStore& store_;
+};
