@@ -536,6 +536,9 @@ struct FileObject {
     // and the other handles' byte-range locks are shared locks, which never
     // keep a reader out.
     bool readAhead = false;
+    // The open denied both reading and writing to every other open, so no
+    // other handle on the file exists while this one lives.
+    bool sharesNothing = false;
     std::vector<Range> locks;
     // One call at a time per handle: the position and the read-ahead are
     // state of the handle, as the descriptor offset was.
@@ -682,13 +685,14 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
         return nullptr;
     }
     bool writersKeptOut = false;
+    bool readersKeptOut = false;
     if (rdwr || !wantWrite) {
         if (wantRead)
             HoldByte(fd, kAccessReadByte);
         if (wantWrite)
             HoldByte(fd, kAccessWriteByte);
         if (denyRead)
-            HoldByte(fd, kDenyReadByte);
+            readersKeptOut = HoldByte(fd, kDenyReadByte);
         if (denyWrite)
             writersKeptOut = HoldByte(fd, kDenyWriteByte);
     }
@@ -706,6 +710,7 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
     file->canWrite = wantWrite;
     file->rdwrDescriptor = rdwr;
     file->readAhead = wantRead && writersKeptOut;
+    file->sharesNothing = writersKeptOut && readersKeptOut;
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
@@ -969,6 +974,90 @@ bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* last
     if (lastWrite)
         times[1] = FileTimeToTimespec(*lastWrite);
     if (futimens(file->fd, times) != 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
+                std::uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!ValidFile(file))
+        return false;
+    if (!file->canRead) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_NOACCESS);
+        return false;
+    }
+    if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, false)) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return false;
+    }
+    std::uint32_t got = 0;
+    const bool ok = ReadAt(file->fd, static_cast<char*>(buffer), count, offset, &got);
+    if (!ok)
+        SetLastErrorFromErrno(errno);
+    if (done)
+        *done = got;
+    return ok;
+}
+
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!ValidFile(file))
+        return false;
+    if (!file->canWrite) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_NOACCESS);
+        return false;
+    }
+    if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, true)) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(file->mutex);
+        file->cacheFill = 0;
+    }
+    std::uint32_t total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < count) {
+        const ssize_t n = pwrite(file->fd, bytes + total, count - total,
+                                 static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            if (done)
+                *done = total;
+            return false;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::uint32_t>(n);
+    }
+    if (done)
+        *done = total;
+    return true;
+}
+
+bool FlushFileBuffers(FileHandle file)
+{
+    if (!ValidFile(file))
+        return false;
+    if (fdatasync(file->fd) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }
