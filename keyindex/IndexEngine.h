@@ -138,6 +138,9 @@ public:
     OperationBlock op;
     std::uint8_t scratch[256] = {};
     std::uint64_t dirtySequence = 0;
+    // Pages used as the header on disk says: pages from here on are new,
+    // and nothing on disk points to them yet.
+    std::int32_t diskPagesUsed = 0;
     // Where this context's last descent ended, for the append fast path.
     std::int32_t lastLeaf = -1;
     int lastTable = 0;

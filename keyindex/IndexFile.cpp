@@ -319,16 +319,16 @@ int BufferOffsets(IndexContext& cx, CacheBuffer* b)
     return kOk;
 }
 
-int WriteDirtyPagesInOrder(IndexContext& cx)
+int WriteDirtyPagesInOrder(IndexContext& cx, bool onlyNew = false)
 {
     if (!gCache)
         return kOk;
     std::vector<CacheBuffer*> dirty;
     for (CacheBuffer& b : gCache->buffers)
-        if (b.owner == &cx && b.dirty)
+        if (b.owner == &cx && b.dirty && (!onlyNew || b.page >= cx.diskPagesUsed))
             dirty.push_back(&b);
-    // The order in which they were changed: new pages before the pages
-    // that point to them, leaves before their parents.
+    // The order in which they were changed: a split writes its new page
+    // before the page that points to it, and leaves before their parents.
     std::sort(dirty.begin(), dirty.end(),
               [](const CacheBuffer* a, const CacheBuffer* b) { return a->sequence < b->sequence; });
     for (CacheBuffer* b : dirty) {
@@ -337,6 +337,21 @@ int WriteDirtyPagesInOrder(IndexContext& cx)
             return status;
     }
     return kOk;
+}
+
+// Writes what an update changed so that a process killed on the way
+// leaves a file whose every reported record can be found: first the new
+// pages, which nothing on disk points to yet; then the header, which
+// counts them and may name a new root among them; then the pages that
+// were there before, in the order they changed.
+int WriteUpdate(IndexContext& cx)
+{
+    int status = WriteDirtyPagesInOrder(cx, true);
+    if (status == kOk && cx.headerChanged)
+        status = WriteHeader(cx);
+    if (status == kOk)
+        status = WriteDirtyPagesInOrder(cx);
+    return status;
 }
 
 void ReadHeaderKeepingUserArea(IndexContext& cx, const IndexHeader& fresh)
@@ -363,6 +378,7 @@ int ReadHeader(IndexContext& cx)
         return status;
     ReadHeaderKeepingUserArea(cx, fresh);
     cx.headerChanged = false;
+    cx.diskPagesUsed = cx.header.pagesUsed;
     return kOk;
 }
 
@@ -513,6 +529,7 @@ int WriteHeader(IndexContext& cx)
     if (done != kHeaderRecordSize)
         return kWriteFailed;
     cx.headerChanged = false;
+    cx.diskPagesUsed = cx.header.pagesUsed;
     return kOk;
 }
 
@@ -524,7 +541,7 @@ int HeaderChangedNow(IndexContext& cx)
     return kOk;
 }
 
-int WriteDirtyPages(IndexContext& cx) { return WriteDirtyPagesInOrder(cx); }
+int WriteDirtyPages(IndexContext& cx) { return WriteUpdate(cx); }
 
 int CheckForChange(IndexContext& cx)
 {
@@ -647,10 +664,7 @@ int EndUpdate(IndexContext& cx, int status)
     };
     const bool writeAll = cx.Shared() || cx.writeLevel == 4;
     if (writeAll) {
-        // Pages first, then the header that may point to them.
-        keep(WriteDirtyPagesInOrder(cx));
-        if (first == kOk && cx.headerChanged)
-            keep(WriteHeader(cx));
+        keep(WriteUpdate(cx));
         if (first == kOk && (cx.markerWritten || cx.Shared()) && !lwp::FlushFileBuffers(cx.file))
             keep(kWriteFailed);
         if (first == kOk && cx.markerWritten) {
@@ -838,7 +852,7 @@ int OpenIndexFile(IndexContext& cx, const char* name, char share, int access, co
         status = PurgeStaleLocks(cx);
     if (status == kOk) {
         if (cx.Shared()) {
-            if (WriteDirtyPagesInOrder(cx) != kOk || (cx.headerChanged && WriteHeader(cx) != kOk))
+            if (WriteUpdate(cx) != kOk)
                 status = kWriteFailed;
             if (cx.access == 2)
                 lwp::FlushFileBuffers(cx.file);
@@ -955,9 +969,7 @@ int CloseIndexFile(IndexContext& cx)
         for (int t = 1; t < kCursorSlots; ++t)
             if (cx.cursors[t] && cx.recordLock[t] == 'L')
                 UnlockRecord(cx, t);
-        failure = WriteDirtyPagesInOrder(cx);
-        if (failure == kOk && cx.headerChanged)
-            failure = WriteHeader(cx);
+        failure = WriteUpdate(cx);
         if (failure == kOk && !lwp::FlushFileBuffers(cx.file))
             failure = kWriteFailed;
     }
@@ -990,9 +1002,7 @@ int FlushIndexFile(IndexContext& cx)
     int status = BeginUpdate(cx);
     if (status != kOk)
         return status;
-    status = WriteDirtyPagesInOrder(cx);
-    if (status == kOk && cx.headerChanged)
-        status = WriteHeader(cx);
+    status = WriteUpdate(cx);
     if (status == kOk && !lwp::FlushFileBuffers(cx.file))
         status = kWriteFailed;
     if (status == kOk && cx.fileGrown) {

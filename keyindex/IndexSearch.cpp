@@ -663,6 +663,10 @@ int RunRead(IndexContext& cx, int t, int direction, Body body)
         IndexCursor* c = cx.Cursor(t);
         if (!c)
             return kNoMemory;
+        // Another client's change must be noticed before the cached pages
+        // (and the current leaf) are trusted.
+        if (cx.Shared() && CheckForChange(cx) != kOk)
+            return kLockFailed;
         const IndexCursor saved = *c;
         cx.cacheOnly = true;
         status = body();

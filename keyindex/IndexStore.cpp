@@ -329,7 +329,7 @@ int SplitPage(IndexContext& cx, int t, const std::uint8_t* entry, std::int32_t p
             // The root page is on its way to the disk before the header
             // names it.
             cx.header.SetTree(t, newRootPage, height);
-            if (cx.writeLevel >= 1 && cx.writeLevel <= 3 && !cx.Shared()) {
+            if (cx.writeLevel >= 1 && cx.writeLevel <= 3) {
                 status = WriteDirtyPages(cx);
                 if (status != kOk)
                     return status;

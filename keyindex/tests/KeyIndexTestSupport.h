@@ -22,7 +22,7 @@ struct KeyRead {
 };
 
 class KeyIndexTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
@@ -123,6 +123,7 @@ protected:
         return r;
     }
 
+protected:
     std::filesystem::path dir_;
     std::vector<int> clients_;
 };
