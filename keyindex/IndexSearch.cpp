@@ -213,6 +213,12 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
         if (status != kOk)
             return PageFailure(status);
         idx = LowerBound(cx, L.data, L.offsets, L.count, tg, &invalid);
+        if (idx > 0 && idx < L.count) {
+            // Only a split cut short (its parent never learned of this leaf)
+            // leaves entries below the target here: the target goes among them.
+            out->insertLeaf = L.page;
+            out->insertEntry = idx;
+        }
     }
     if (invalid)
         return kNotFound;
@@ -356,7 +362,12 @@ int ReadRecordData(IndexContext& cx, int t, std::uint8_t* data, int n)
     int guard = 0;
     while (!(seg & 0x80) && !incomplete) {
         const std::uint8_t* next = nullptr;
-        if (StepForward(cx, *c, t, &next) != kOk || ++guard > kMaxSegments) {
+        const int step = StepForward(cx, *c, t, &next);
+        if (step == kNotCached) {
+            *c = saved;
+            return kNotCached;
+        }
+        if (step != kOk || ++guard > kMaxSegments) {
             incomplete = true;
             break;
         }

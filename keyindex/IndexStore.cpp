@@ -308,6 +308,24 @@ int SplitPage(IndexContext& cx, int t, const std::uint8_t* entry, std::int32_t p
             parent = right;
             place = SeparatorPlace(cx, P, p);
         }
+        // A page whose parent never learned of it (a split cut short): the
+        // separator goes after the page to its left that the parent knows.
+        if (place < 0) {
+            status = ReadPage(cx, cx.op.path[level + 1], nullptr, P);
+            if (status != kOk)
+                return kInconsistent;
+            parent = cx.op.path[level + 1];
+            std::int32_t probe = p;
+            for (int hop = 0; place < 0 && hop < 8; ++hop) {
+                const std::uint8_t* page = nullptr;
+                if (ReadPage(cx, probe, &page) != kOk)
+                    break;
+                probe = PageFields::Left(page, cx.be);
+                if (probe < 0)
+                    break;
+                place = SeparatorPlace(cx, P, probe);
+            }
+        }
         if (place < 0 || PageFields::Level(P, cx.be) != level + 1)
             return kInconsistent;
         InsertBytes(P, place, separator, cx.be);

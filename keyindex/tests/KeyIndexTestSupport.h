@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +26,10 @@ class KeyIndexTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
+        // In memory where the machine has it: the write levels flush often.
+        const std::filesystem::path base =
+            access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        dir_ = base /
                ("keyindex-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);

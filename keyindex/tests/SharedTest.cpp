@@ -36,6 +36,29 @@ std::vector<KeyRead> WalkAll(int h, int table)
     return all;
 }
 
+// Every key of a table in walk order, without the records' data.
+std::vector<KeyRead> WalkKeys(int h, int table)
+{
+    std::vector<KeyRead> all;
+    unsigned char key[256] = {};
+    int position = 0;
+    unsigned length = KI_NO_DATA;
+    int ok = KeyIndexFunc(KI_FIRST, h, table, key, &position, nullptr, &length);
+    while (ok) {
+        KeyRead r;
+        r.ok = 1;
+        r.key = reinterpret_cast<char*>(key);
+        r.position = position;
+        if (!all.empty()) {
+            EXPECT_LT(all.back().key, r.key);
+        }
+        all.push_back(r);
+        length = KI_NO_DATA;
+        ok = KeyIndexFunc(KI_NEXT, h, table, key, &position, nullptr, &length);
+    }
+    return all;
+}
+
 TEST_F(KeyIndexTest, TwoProcessesStoringAtOnceLoseNothing)
 {
     const std::string path = Path("shared.kix");
@@ -188,14 +211,20 @@ TEST_P(KilledWriter, LosesNoRecordItReportedStored)
         for (const std::string& key : reported) {
             const KeyRead r = Find(h, 1, key, 0, KI_FIND);
             ASSERT_EQ(r.ok, 1) << key << " in round " << round;
+            const int k = std::atoi(key.c_str() + 3);
+            EXPECT_EQ(r.position, k);
         }
-        const std::vector<KeyRead> all = WalkAll(h, 1);
+        // The walk reads keys only: a store cut short may have left the
+        // first segments of a record that was never reported, which read
+        // as incomplete.
+        const std::vector<KeyRead> all = WalkKeys(h, 1);
         std::set<std::string> walked;
         for (const KeyRead& r : all)
             walked.insert(r.key);
         EXPECT_EQ(walked.size(), all.size());
-        for (const std::string& key : reported)
+        for (const std::string& key : reported) {
             EXPECT_TRUE(walked.count(key)) << key;
+        }
         // Stores go on in the file that was left.
         EXPECT_EQ(Insert(h, 1, "after-" + std::to_string(round), round, "z"), 1);
         Free(h);

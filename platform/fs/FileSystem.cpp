@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -539,6 +540,12 @@ struct FileObject {
     // The open denied both reading and writing to every other open, so no
     // other handle on the file exists while this one lives.
     bool sharesNothing = false;
+    // Positioned reads of such a handle are served from a read-only map of
+    // the file: mapLength bytes are mapped (more than the file holds, so
+    // that it can grow), of which the first mapValid are known to exist.
+    void* map = nullptr;
+    std::uint64_t mapLength = 0;
+    std::uint64_t mapValid = 0;
     std::vector<Range> locks;
     // One call at a time per handle: the position and the read-ahead are
     // state of the handle, as the descriptor offset was.
@@ -721,6 +728,8 @@ bool CloseHandle(FileHandle file)
 {
     if (!ValidFile(file))
         return false;
+    if (file->map)
+        munmap(file->map, file->mapLength);
     const int result = close(file->fd);
     const int err = errno;
     delete file;
@@ -919,6 +928,11 @@ bool SetEndOfFile(FileHandle file)
     }
     std::lock_guard<std::mutex> guard(file->mutex);
     file->cacheFill = 0;
+    if (file->map) {
+        munmap(file->map, file->mapLength);
+        file->map = nullptr;
+        file->mapLength = file->mapValid = 0;
+    }
     if (ftruncate(file->fd, static_cast<off_t>(file->position)) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
@@ -980,6 +994,40 @@ bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* last
     return true;
 }
 
+namespace {
+
+// Serves a read from the map when the range lies inside the file, mapping
+// the file (again, larger) when it has grown. False when the read must go
+// to the file instead.
+bool ReadMapped(FileObject* file, std::uint64_t offset, void* buffer, std::uint32_t count)
+{
+    std::lock_guard<std::mutex> guard(file->mutex);
+    const std::uint64_t end = offset + count;
+    if (end > file->mapValid) {
+        struct stat info;
+        if (fstat(file->fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < end)
+            return false;
+        const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+        if (size > file->mapLength) {
+            if (file->map)
+                munmap(file->map, file->mapLength);
+            file->map = nullptr;
+            file->mapLength = file->mapValid = 0;
+            const std::uint64_t length = std::max<std::uint64_t>(size * 2, 1u << 20);
+            void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, file->fd, 0);
+            if (map == MAP_FAILED)
+                return false;
+            file->map = map;
+            file->mapLength = length;
+        }
+        file->mapValid = size;
+    }
+    std::memcpy(buffer, static_cast<const char*>(file->map) + offset, count);
+    return true;
+}
+
+}  // namespace
+
 bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
                 std::uint32_t* done)
 {
@@ -994,6 +1042,11 @@ bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32
     if (buffer == nullptr && count > 0) {
         SetLastError(ERROR_NOACCESS);
         return false;
+    }
+    if (file->sharesNothing && count > 0 && ReadMapped(file, offset, buffer, count)) {
+        if (done)
+            *done = count;
+        return true;
     }
     if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, false)) {
         SetLastError(ERROR_LOCK_VIOLATION);
