@@ -224,3 +224,44 @@ TEST(KeyOrder, CompoundKeysCompareByPartsWithDescendingParts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyIndexTest, AscendingAppendsFillTheirLeaves)
+{
+    const int h = Client("ascending.kix");
+    ASSERT_NE(h, 0);
+    for (int i = 0; i < 1000; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%05d", i);
+        ASSERT_EQ(Insert(h, 1, key, i, std::string(20, 'd')), 1);
+    }
+    Free(h);
+    // Every entry takes 34 bytes: every leaf but the last is full to within one.
+    const Bytes file = ReadAll(Path("ascending.kix"));
+    std::int32_t pagesUsed = 0;
+    std::memcpy(&pagesUsed, &file[36], 4);
+    int leaves = 0;
+    int entries = 0;
+    for (std::int32_t n = 0; n < pagesUsed; ++n) {
+        const std::uint8_t* p = &file[1024 + static_cast<std::size_t>(n) * 1024];
+        std::int16_t level, count, free;
+        std::int32_t right;
+        std::memcpy(&right, p + 4, 4);
+        std::memcpy(&level, p + 12, 2);
+        std::memcpy(&count, p + 14, 2);
+        std::memcpy(&free, p + 16, 2);
+        if (level != 0)
+            continue;
+        ++leaves;
+        entries += count;
+        EXPECT_EQ(free, 1006 - 34 * count);
+        if (right != -1) {
+            EXPECT_LT(free, 34) << "leaf " << n;
+        }
+    }
+    EXPECT_EQ(entries, 1000);
+    EXPECT_EQ(leaves, (1000 + 28) / 29);
+}
+
+}  // namespace
