@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libunwind-dev
+  libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
 )
 

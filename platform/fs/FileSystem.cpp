@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -536,6 +537,15 @@ struct FileObject {
     // and the other handles' byte-range locks are shared locks, which never
     // keep a reader out.
     bool readAhead = false;
+    // The open denied both reading and writing to every other open, so no
+    // other handle on the file exists while this one lives.
+    bool sharesNothing = false;
+    // Positioned reads of such a handle are served from a read-only map of
+    // the file: mapLength bytes are mapped (more than the file holds, so
+    // that it can grow), of which the first mapValid are known to exist.
+    void* map = nullptr;
+    std::uint64_t mapLength = 0;
+    std::uint64_t mapValid = 0;
     std::vector<Range> locks;
     // One call at a time per handle: the position and the read-ahead are
     // state of the handle, as the descriptor offset was.
@@ -682,13 +692,14 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
         return nullptr;
     }
     bool writersKeptOut = false;
+    bool readersKeptOut = false;
     if (rdwr || !wantWrite) {
         if (wantRead)
             HoldByte(fd, kAccessReadByte);
         if (wantWrite)
             HoldByte(fd, kAccessWriteByte);
         if (denyRead)
-            HoldByte(fd, kDenyReadByte);
+            readersKeptOut = HoldByte(fd, kDenyReadByte);
         if (denyWrite)
             writersKeptOut = HoldByte(fd, kDenyWriteByte);
     }
@@ -706,6 +717,7 @@ FileHandle CreateFile(const std::string& path, std::uint32_t access, std::uint32
     file->canWrite = wantWrite;
     file->rdwrDescriptor = rdwr;
     file->readAhead = wantRead && writersKeptOut;
+    file->sharesNothing = writersKeptOut && readersKeptOut;
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
@@ -716,6 +728,8 @@ bool CloseHandle(FileHandle file)
 {
     if (!ValidFile(file))
         return false;
+    if (file->map)
+        munmap(file->map, file->mapLength);
     const int result = close(file->fd);
     const int err = errno;
     delete file;
@@ -914,6 +928,11 @@ bool SetEndOfFile(FileHandle file)
     }
     std::lock_guard<std::mutex> guard(file->mutex);
     file->cacheFill = 0;
+    if (file->map) {
+        munmap(file->map, file->mapLength);
+        file->map = nullptr;
+        file->mapLength = file->mapValid = 0;
+    }
     if (ftruncate(file->fd, static_cast<off_t>(file->position)) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
@@ -969,6 +988,129 @@ bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* last
     if (lastWrite)
         times[1] = FileTimeToTimespec(*lastWrite);
     if (futimens(file->fd, times) != 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Serves a read from the map when the range lies inside the file, mapping
+// the file (again, larger) when it has grown. False when the read must go
+// to the file instead.
+bool ReadMapped(FileObject* file, std::uint64_t offset, void* buffer, std::uint32_t count)
+{
+    std::lock_guard<std::mutex> guard(file->mutex);
+    const std::uint64_t end = offset + count;
+    if (end > file->mapValid) {
+        struct stat info;
+        if (fstat(file->fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < end)
+            return false;
+        const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+        if (size > file->mapLength) {
+            if (file->map)
+                munmap(file->map, file->mapLength);
+            file->map = nullptr;
+            file->mapLength = file->mapValid = 0;
+            const std::uint64_t length = std::max<std::uint64_t>(size * 2, 1u << 20);
+            void* map = mmap(nullptr, length, PROT_READ, MAP_SHARED, file->fd, 0);
+            if (map == MAP_FAILED)
+                return false;
+            file->map = map;
+            file->mapLength = length;
+        }
+        file->mapValid = size;
+    }
+    std::memcpy(buffer, static_cast<const char*>(file->map) + offset, count);
+    return true;
+}
+
+}  // namespace
+
+bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
+                std::uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!ValidFile(file))
+        return false;
+    if (!file->canRead) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_NOACCESS);
+        return false;
+    }
+    if (file->sharesNothing && count > 0 && ReadMapped(file, offset, buffer, count)) {
+        if (done)
+            *done = count;
+        return true;
+    }
+    if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, false)) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return false;
+    }
+    std::uint32_t got = 0;
+    const bool ok = ReadAt(file->fd, static_cast<char*>(buffer), count, offset, &got);
+    if (!ok)
+        SetLastErrorFromErrno(errno);
+    if (done)
+        *done = got;
+    return ok;
+}
+
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!ValidFile(file))
+        return false;
+    if (!file->canWrite) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_NOACCESS);
+        return false;
+    }
+    if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, true)) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(file->mutex);
+        file->cacheFill = 0;
+    }
+    std::uint32_t total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < count) {
+        const ssize_t n = pwrite(file->fd, bytes + total, count - total,
+                                 static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            if (done)
+                *done = total;
+            return false;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::uint32_t>(n);
+    }
+    if (done)
+        *done = total;
+    return true;
+}
+
+bool FlushFileBuffers(FileHandle file)
+{
+    if (!ValidFile(file))
+        return false;
+    if (fdatasync(file->fd) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }

@@ -138,6 +138,20 @@ bool GetFileTime(FileHandle file, FILETIME* creation, FILETIME* lastAccess, FILE
 bool SetFileTime(FileHandle file, const FILETIME* creation, const FILETIME* lastAccess,
                  const FILETIME* lastWrite);
 
+// Positioned transfers that leave the handle's position alone and bypass
+// its read-ahead (for callers that keep their own page cache). A range
+// locked through another handle gives ERROR_LOCK_VIOLATION as above; a
+// handle that shares neither reading nor writing has no other handle to
+// meet, so it skips that check and reads through a map of the file (no
+// system call per read; such a file must not be cut short by others
+// meanwhile).
+bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
+                std::uint32_t* done);
+bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count,
+                 std::uint32_t* done);
+// Writes the file's data through to the disk (fdatasync).
+bool FlushFileBuffers(FileHandle file);
+
 // Exclusive byte-range locks; a range that overlaps a range locked by
 // another handle gives ERROR_LOCK_VIOLATION. Unlocking a range that is not
 // locked as given gives ERROR_NOT_LOCKED.
