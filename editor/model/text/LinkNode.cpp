@@ -128,7 +128,7 @@ std::uint16_t LinkNode::ReadContent(DocumentContext* context, std::uint16_t styl
 std::uint16_t LinkNode::ReadLinkText(const TextString& text, DocumentContext* context, TextRun* like) {
     if (text.IsEmpty()) return 0;
     TextRun stream(text.c_str(), text.GetLength(), like ? like->Tags() : nullptr);
-    const std::uint16_t answer = ReadContent(context, Argument(), &stream);
+    const std::uint16_t answer = LinkNode::ReadContent(context, Argument(), &stream);
     return answer == kReadEndOfText ? 0 : answer;
 }
 
