@@ -252,8 +252,12 @@ AttrChain* LinkNode::CreatePosition(std::int32_t where, std::int32_t a, std::int
 bool LinkNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
                             DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) {
     if (Attached()) return true;
-    if ((from && from->Index() != 0) || (to && to->Index() != 0))
-        return ListNode::ApplyToRange(from, to, flags, content, mode, context, drawState, clipRecord);
+    if ((from && from->Index() != 0) || (to && to->Index() != 0)) {
+        splittingSelf_ = true;
+        const bool done = ListNode::ApplyToRange(from, to, flags, content, mode, context, drawState, clipRecord);
+        splittingSelf_ = false;
+        return done;
+    }
     if (content && *content && (*content)->Kind() == kKindUndoList) {
         std::unique_ptr<Element> clone = Clone(context);
         if (clone && (*content)->InsertChild(clone.get(), 1, context)) clone.release();
@@ -264,7 +268,7 @@ bool LinkNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
 std::unique_ptr<Element> LinkNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) {
     if (Attached()) return nullptr;
     std::unique_ptr<Element> part = ListNode::SplitOff(position, context, mode);
-    if (!part) return nullptr;
+    if (!part || splittingSelf_) return part;
     std::unique_ptr<Element> link = Clone(context);
     if (!link) return part;
     link->SetChildren(part.get(), context, 1);
@@ -388,4 +392,28 @@ void LinkNode::ApplyExtent(DeviceKey key, const Extent& extent) {
     }
     if (extent.height > record->extent.height) record->extent.height = extent.height;
     if (extent.depth > record->extent.depth) record->extent.depth = extent.depth;
+}
+
+int AppendChildrenOf(ListNode& list, Element& other, DocumentContext* context) {
+    const int seam = list.ChildCount();
+    while (other.PeekChildCount() > 0 && other.ChildAt(1)) {
+        Element* child = other.ChildAt(1);
+        other.RemoveChild(1, false, false);
+        if (!list.InsertChild(child, list.ChildCount() + 1, context)) child->Destroy(1);
+    }
+    Element* left = seam > 0 ? list.ChildAt(seam) : nullptr;
+    Element* right = list.ChildAt(seam + 1);
+    if (left && right && left->MergeWith(right, context, 0, nullptr) != 0) list.RemoveChild(seam + 1, true, false);
+    return seam;
+}
+
+std::uint16_t LinkNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition) {
+    auto* link = dynamic_cast<LinkNode*>(other);
+    if (!link || link == this || link->Kind() != Kind() || Attached() || link->Attached() ||
+        link->linkWord_ != linkWord_ || !SameTarget(*link))
+        return 0;
+    const int seam = AppendChildrenOf(*this, *link, context);
+    if (outPosition) *outPosition = new AttrChain(this, seam);
+    SetRecordValueTree(0, 0, false);
+    return 1;
 }

@@ -87,6 +87,11 @@ public:
                              DocumentContext* context) override;
     bool SetContentFrom(Element* list, DocumentContext* context) override;
     void ApplyExtent(DeviceKey key, const Extent& extent) override;
+    // Two pieces of one link (split by a range operation) join again.
+    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
+                            AttrChain** outPosition) override;
+    // The same target and appearance as the other link of this class.
+    virtual bool SameTarget(const LinkNode& other) const = 0;
 
 protected:
     LinkNode(std::int32_t kind, std::uint16_t argument);
@@ -105,4 +110,11 @@ protected:
     std::unique_ptr<FontHandleSet> font_;
     std::unique_ptr<DimenTriple> box_;
     std::unique_ptr<TextString> description_;
+    // Set while the link's own range operation splits it: the pieces are
+    // plain lists then, not copies of the link.
+    bool splittingSelf_ = false;
 };
+
+// Moves the children of other to the end of list, the words at the seam
+// joined; the seam's index (for positions).
+int AppendChildrenOf(ListNode& list, Element& other, DocumentContext* context);

@@ -4,6 +4,7 @@
 #include "EngineRequest.h"
 #include "NodeFactory.h"
 #include "text/IndexEntryNode.h"
+#include "text/LabelNode.h"
 #include "text/ResultItem.h"
 #include "text/TargetNode.h"
 #include "text/TexButtonNode.h"
@@ -53,9 +54,15 @@ std::unique_ptr<Element> MakeTarget(NodeSeed& seed) {
     return std::make_unique<TargetNode>(seed.style);
 }
 
+std::unique_ptr<Element> MakeLabel(NodeSeed& seed) {
+    if (seed.request) return std::make_unique<LabelNode>(seed.context, seed.values[1], seed.style);
+    return std::make_unique<LabelNode>(seed.values[1], seed.style);
+}
+
 }  // namespace
 
 void RegisterObjectNodeMakers() {
+    SetNodeMaker(NodeClass::Label, &MakeLabel);
     SetNodeMaker(NodeClass::TexButton, &MakeTexButton);
     SetNodeMaker(NodeClass::IndexEntry, &MakeIndexEntry);
     SetNodeMaker(NodeClass::ComputeResult, &MakeNote);

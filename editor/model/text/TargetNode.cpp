@@ -12,6 +12,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "text/ObjectText.h"
+#include "text/LinkNode.h"
 #include "text/TexLinkNode.h"
 
 using namespace targetcode;
@@ -94,7 +95,7 @@ bool TargetNode::MovePosition(AttrChain** position, std::int32_t direction, std:
 std::unique_ptr<Element> TargetNode::SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) {
     if (Empty()) return nullptr;
     std::unique_ptr<Element> part = ListNode::SplitOff(position, context, mode);
-    if (!part) return nullptr;
+    if (!part || splittingSelf_) return part;
     std::unique_ptr<Element> target = Clone(context);
     target->SetChildren(part.get(), context, 1);
     return target;
@@ -343,4 +344,32 @@ std::int32_t TargetNode::FindPattern(Element* pattern, std::int32_t mode, std::u
     if (!other || !(other->category_ == category_) || !(other->name_ == name_)) return 0;
     if (Empty()) return 2;
     return ListNode::FindPattern(pattern, mode, flags, from, to, outStart, outEnd, context);
+}
+
+bool TargetNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content,
+                              std::int32_t mode, DocumentContext* context, TextDrawState* drawState,
+                              ClipRecord* clipRecord) {
+    if (Empty()) return true;
+    if ((from && from->Index() != 0) || (to && to->Index() != 0)) {
+        splittingSelf_ = true;
+        const bool done = ListNode::ApplyToRange(from, to, flags, content, mode, context, drawState, clipRecord);
+        splittingSelf_ = false;
+        return done;
+    }
+    if (content && *content && (*content)->Kind() == kKindUndoList) {
+        std::unique_ptr<Element> clone = Clone(context);
+        if (clone && (*content)->InsertChild(clone.get(), 1, context)) clone.release();
+    }
+    return false;
+}
+
+std::uint16_t TargetNode::MergeWith(Element* other, DocumentContext* context, std::int32_t, AttrChain** outPosition) {
+    auto* target = dynamic_cast<TargetNode*>(other);
+    if (!target || target == this || !(target->category_ == category_) || !(target->name_ == name_) ||
+        target->command_ != command_)
+        return 0;
+    const int seam = AppendChildrenOf(*this, *target, context);
+    if (outPosition) *outPosition = new AttrChain(this, seam);
+    SetRecordValueTree(0, 0, false);
+    return 1;
 }

@@ -71,6 +71,10 @@ public:
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
     AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
+                      DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
+    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
+                            AttrChain** outPosition) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
                              DocumentContext* context) override;
@@ -84,4 +88,5 @@ private:
     TextString category_;
     TextString name_;
     std::int32_t command_ = targetcode::kUnset;
+    bool splittingSelf_ = false;
 };

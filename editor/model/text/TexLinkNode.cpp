@@ -95,6 +95,11 @@ std::unique_ptr<Element> TexLinkNode::Clone(DocumentContext* context) const {
     return std::unique_ptr<Element>(new TexLinkNode(*this, context));
 }
 
+bool TexLinkNode::SameTarget(const LinkNode& other) const {
+    const auto& link = static_cast<const TexLinkNode&>(other);
+    return link.command_ == command_ && link.url_ == url_ && link.category_ == category_ && link.name_ == name_;
+}
+
 TextString TexLinkNode::TargetKey() const { return category_.IsEmpty() ? name_ : category_ + "." + name_; }
 
 bool TexLinkNode::GetKeyText(TextString& out) const {

@@ -38,6 +38,7 @@ public:
 
     bool SetFromRequest(EngineRequest& request, DocumentContext* context, TextDrawState* state) override;
     void UpdateDescription() override;
+    bool SameTarget(const LinkNode& other) const override;
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     bool GetKeyText(TextString& out) const override;

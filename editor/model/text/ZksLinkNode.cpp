@@ -45,6 +45,13 @@ std::unique_ptr<Element> ZksLinkNode::Clone(DocumentContext* context) const {
     return std::unique_ptr<Element>(new ZksLinkNode(*this, context));
 }
 
+bool ZksLinkNode::SameTarget(const LinkNode& other) const {
+    const auto& link = static_cast<const ZksLinkNode&>(other);
+    return link.targetDocument_ == targetDocument_ && link.targetName_ == targetName_ &&
+           objtext::ListText(link.partList1_.get()) == objtext::ListText(partList1_.get()) &&
+           objtext::ListText(link.partList2_.get()) == objtext::ListText(partList2_.get());
+}
+
 bool ZksLinkNode::GetKeyText(TextString& out) const {
     if (!description_) return false;
     out = *description_;
