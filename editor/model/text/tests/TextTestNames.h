@@ -105,11 +105,13 @@ inline constexpr CharName kCharNames[] = {
 
 class TextNames : public MarkupServices {
 public:
-    TextNames() {
+    // Names this table does not hold are asked of the services installed
+    // before it, which come back when it goes.
+    TextNames() : previous_(&GetMarkupServices()) {
         SetMarkupServices(this);
         RegisterTextNodeMakers();
     }
-    ~TextNames() override { SetMarkupServices(nullptr); }
+    ~TextNames() override { SetMarkupServices(previous_); }
     TextNames(const TextNames&) = delete;
     TextNames& operator=(const TextNames&) = delete;
 
@@ -121,8 +123,7 @@ public:
                 return entry.code;
             }
         }
-        font = 0;
-        return 0;
+        return previous_->NameToChar(name, length, font);
     }
     bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
         for (const CharName& entry : kCharNames) {
@@ -131,9 +132,11 @@ public:
             font = entry.charClass;
             return true;
         }
-        font = 0;
-        return false;
+        return previous_->CharToEntry(code, name, font);
     }
+
+private:
+    const MarkupServices* previous_;
 };
 
 // The bytes of a buffer.
