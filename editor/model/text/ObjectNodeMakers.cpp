@@ -3,6 +3,7 @@
 #include "DocumentContext.h"
 #include "EngineRequest.h"
 #include "NodeFactory.h"
+#include "text/FormFieldNode.h"
 #include "text/IndexEntryNode.h"
 #include "text/LabelNode.h"
 #include "text/ResultItem.h"
@@ -59,9 +60,15 @@ std::unique_ptr<Element> MakeLabel(NodeSeed& seed) {
     return std::make_unique<LabelNode>(seed.values[1], seed.style);
 }
 
+std::unique_ptr<Element> MakeFormField(NodeSeed& seed) {
+    if (seed.request) return std::make_unique<FormFieldNode>(seed.context, seed.style, *seed.request, seed.drawState);
+    return std::make_unique<FormFieldNode>(seed.style);
+}
+
 }  // namespace
 
 void RegisterObjectNodeMakers() {
+    SetNodeMaker(NodeClass::FormField, &MakeFormField);
     SetNodeMaker(NodeClass::Label, &MakeLabel);
     SetNodeMaker(NodeClass::TexButton, &MakeTexButton);
     SetNodeMaker(NodeClass::IndexEntry, &MakeIndexEntry);
