@@ -3,6 +3,7 @@
 // and the kinds nested and mixed with words and spaces.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "ObjectTestSupport.h"
@@ -148,6 +149,44 @@ TEST_F(ObjectRoundTripTest, LinkCommandsAreNormalisedWhenWritten) {
     TextWriterState state;
     fresh.GetRangeText(buffer, state, nullptr, nullptr);
     EXPECT_EQ(paragraph_test::BufferText(buffer), "\\HREF{}{}{}");
+}
+
+}  // namespace
+
+namespace {
+
+// A paragraph line of the fixtures: "\xHH" stands for the byte HH.
+std::string UnescapeLine(const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+        if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x' && hex(line[i + 2]) && hex(line[i + 3])) {
+            out.push_back(static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(line[i]);
+        }
+    }
+    return out;
+}
+
+TEST_F(ObjectRoundTripTest, ParagraphsOfRealDocumentsWriteBackByteForByte) {
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/text-objects/paragraphs.txt", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string text = UnescapeLine(line.substr(tab + 1));
+        document.names.clear();
+        Paragraph paragraph(document, text);
+        ASSERT_TRUE(paragraph.loaded) << line;
+        EXPECT_EQ(paragraph.Written(), text) << line.substr(0, tab);
+        ++count;
+    }
+    EXPECT_GT(count, 20);
 }
 
 }  // namespace

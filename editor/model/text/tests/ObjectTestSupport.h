@@ -31,6 +31,8 @@ public:
     };
     static constexpr int kCommandFont = 7;
 
+    // Names this table does not hold are asked of the services installed
+    // before it, which come back when it goes.
     ObjectNames() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
     ~ObjectNames() override { SetMarkupServices(previous_); }
     ObjectNames(const ObjectNames&) = delete;
@@ -43,8 +45,7 @@ public:
                 return e.code;
             }
         }
-        font = 0;
-        return 0;
+        return previous_->NameToChar(name, length, font);
     }
     bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
         for (const Entry& e : kEntries) {
@@ -54,7 +55,7 @@ public:
                 return true;
             }
         }
-        return false;
+        return previous_->CharToEntry(code, name, font);
     }
 
 private:
