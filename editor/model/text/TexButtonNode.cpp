@@ -479,13 +479,15 @@ std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scann
             return kReadMalformed;
         }
         if (code_ == kRawTex || code_ == kButton || code_ == kCitation) group = EscapesToCodePage(group);
-        group.Trim();
+        // The body keeps its bytes (a blank behind a control word stays, so
+        // that the text is written back as it was read); keys are trimmed
+        // where they are used.
         body_ = group;
         if (IsLabel()) {
-            objtext::NameKeyRecord record{body_, kLabelNameClass, TextString(), false};
+            objtext::NameKeyRecord record{LabelKey(), kLabelNameClass, TextString(), false};
             if (objtext::Notify(context, objtext::kChangeNames, objtext::kNameRead, &record) == 1) {
                 EditContext* edit = objtext::AsEditContext(context);
-                if (!edit || !edit->FindLabel(body_, kLabelTable) ||
+                if (!edit || !edit->FindLabel(LabelKey(), kLabelTable) ||
                     objtext::Notify(context, objtext::kChangeNames, objtext::kNameRead, &record) == 1)
                     answer = kReadProblem;
             }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ObjectTestSupport.h"
+#include "TextTestNames.h"
 #include "text/IndexEntryNode.h"
 #include "text/ResultItem.h"
 #include "text/TargetNode.h"
@@ -170,7 +171,15 @@ std::string UnescapeLine(const std::string& line) {
     return out;
 }
 
-TEST_F(ObjectRoundTripTest, ParagraphsOfRealDocumentsWriteBackByteForByte) {
+// With every text kind of the model installed, as the application has them.
+class RealParagraphsTest : public ::testing::Test {
+protected:
+    ObjectNames names;
+    text_test::TextNames text;
+    NamingDocument document;
+};
+
+TEST_F(RealParagraphsTest, WriteBackByteForByte) {
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/text-objects/paragraphs.txt", std::ios::binary);
     ASSERT_TRUE(in.is_open());
     std::string line;
@@ -186,7 +195,7 @@ TEST_F(ObjectRoundTripTest, ParagraphsOfRealDocumentsWriteBackByteForByte) {
         EXPECT_EQ(paragraph.Written(), text) << line.substr(0, tab);
         ++count;
     }
-    EXPECT_GT(count, 20);
+    EXPECT_GT(count, 60);
 }
 
 }  // namespace
