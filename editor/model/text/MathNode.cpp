@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
@@ -40,6 +41,18 @@ std::int32_t KindOfMode(std::int32_t mode) {
     case MathNode::kNoTags: return kKindNoTagsList;
     default: return kKindMath;
     }
+}
+
+// Lets go of every child of the node (a group cannot lose its last child
+// one at a time); the caller owns them.
+std::vector<Element*> TakeChildren(Element& node, DocumentContext* context) {
+    std::vector<Element*> children;
+    const int count = node.PeekChildCount();
+    children.reserve(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i)
+        if (Element* child = node.PeekChild(i)) children.push_back(child);
+    node.SetChildren(nullptr, context, 0);
+    return children;
 }
 
 bool SameTag(const TagRef* a, const TagRef* b) {
@@ -287,17 +300,17 @@ std::unique_ptr<Element> MathNode::Dissolve(DocumentContext* context) {
     const auto closeGathered = [&] {
         if (gathered) result->InsertChild(gathered.release(), result->ChildCount() + 1, context);
     };
-    // Bounded: every pass takes one child out (a converted tagged run puts
-    // its children back in front, which it can do once per nested run).
-    while (PeekChildCount() > 0) {
-        Element* child = ChildAt(1);
-        RemoveChild(1, false, false);
-        if (!child) continue;
-        std::unique_ptr<Element> owned(child);
+    std::vector<Element*> pending = TakeChildren(*this, context);
+    // Each pass takes one child; a tagged run inside puts its own children
+    // in front, which it can do once for each run nested in it.
+    for (size_t at = 0; at < pending.size(); ++at) {
+        std::unique_ptr<Element> owned(pending[at]);
+        Element* child = owned.get();
         if (child->Kind() == kKindTagdRun && !child->IsMathKind()) {
             if (std::unique_ptr<Element> list = child->ConvertGroup(true, context, nullptr)) {
-                InsertNodes(list.release(), 1, context, 0, nullptr, nullptr, false, false, false, false, 2, false);
-                continue;
+                std::vector<Element*> inner = TakeChildren(*list, context);
+                pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(at) + 1, inner.begin(), inner.end());
+                continue;  // the emptied run goes
             }
         }
         const bool zone = child->Kind() == kKindMath || child->Kind() == kKindText || child->IsMathKind();
@@ -310,32 +323,22 @@ std::unique_ptr<Element> MathNode::Dissolve(DocumentContext* context) {
         if (child->IsGroupKind() && countAtStart == 1) {
             child->DissolveGroups(context, false);
             std::unique_ptr<ListNode> inner = MakeListOfKind(kind_, child->ChildStyle(argument_), context, tag_.get());
-            while (child->PeekChildCount() > 0) {
-                Element* grandchild = child->ChildAt(1);
-                child->RemoveChild(1, false, false);
-                if (grandchild) inner->InsertChild(grandchild, inner->ChildCount() + 1, context);
-            }
-            if (!child->InsertChild(inner.get(), 1, context)) {
-                // The child cannot hold the run: its content goes back.
-                while (inner->PeekChildCount() > 0) {
-                    Element* grandchild = inner->ChildAt(1);
-                    inner->RemoveChild(1, false, false);
-                    if (grandchild) child->InsertChild(grandchild, child->ChildCount() + 1, context);
-                }
-            } else {
-                inner.release();
-            }
+            for (Element* grandchild : TakeChildren(*child, context))
+                inner->InsertChild(grandchild, inner->ChildCount() + 1, context);
+            if (child->InsertChild(inner.get(), 1, context)) inner.release();
         } else if (kind_ != kKindMath && (argument_ >> 8) == 0 && child->GetMode() == 2 && child->Kind() != kKindText) {
             Element* last = result->PeekChildCount() > 0 ? result->PeekChild(result->PeekChildCount()) : nullptr;
             if (last && last->Kind() == kKindMath) {
-                last->InsertChild(owned.release(), last->ChildCount() + 1, context);
+                if (last->InsertChild(child, last->ChildCount() + 1, context)) owned.release();
                 continue;
             }
             std::unique_ptr<ListNode> zoneNode = MakeListOfKind(kKindMath, 1, context, nullptr);
-            zoneNode->InsertChild(owned.release(), 1, context);
-            owned.reset(zoneNode.release());
+            if (zoneNode->InsertChild(child, 1, context)) {
+                owned.release();
+                owned.reset(zoneNode.release());
+            }
         }
-        result->InsertChild(owned.release(), result->ChildCount() + 1, context);
+        if (result->InsertChild(owned.get(), result->ChildCount() + 1, context)) owned.release();
     }
     closeGathered();
     if (result->ChildCount() == 0) return nullptr;
@@ -353,16 +356,13 @@ std::unique_ptr<Element> MathNode::TakeOut(std::int32_t wantedKind, DocumentCont
     const auto closeGathered = [&] {
         if (gathered) result->InsertChild(gathered.release(), result->ChildCount() + 1, context);
     };
-    while (PeekChildCount() > 0) {
-        Element* child = ChildAt(1);
-        RemoveChild(1, false, false);
+    for (Element* child : TakeChildren(*this, context)) {
         ++taken;
-        if (!child) continue;
         if (child->Kind() == wantedKind) {
             closeGathered();
-            std::unique_ptr<Element> owned(child);
-            result->InsertNodes(owned.release(), result->ChildCount() + 1, context, 0, nullptr, nullptr, false, false,
-                                false, false, 2, false);
+            for (Element* inner : TakeChildren(*child, context))
+                result->InsertChild(inner, result->ChildCount() + 1, context);
+            delete child;
         } else {
             if (!gathered) gathered = MakeListOfKind(kind_, argument_, context, tag_.get());
             gathered->InsertChild(child, gathered->ChildCount() + 1, context);
@@ -395,14 +395,18 @@ bool MathNode::ReplaceRange(AttrChain* from, AttrChain* to, Element* list, Docum
     } else if (from) {
         // Everything behind the start goes; the node follows the start.
         const int index = std::max(0, std::min(from->Index(), PeekChildCount()));
-        while (PeekChildCount() > index) RemoveChild(PeekChildCount(), true, false);
+        if (index == 0) SetChildren(nullptr, context, 1);
+        while (PeekChildCount() > index && RemoveChild(PeekChildCount(), true, false)) {
+        }
         PlaceNodes(list, index + 1, context, nullptr, 0, false, false, false);
         from->DropNext();
         from->SetIndex(PeekChildCount());
     } else {
         // Everything before the end goes; the node becomes the start.
         const int index = std::max(0, std::min(to->Index(), PeekChildCount()));
-        for (int i = 0; i < index; ++i) RemoveChild(1, true, false);
+        if (index >= PeekChildCount()) SetChildren(nullptr, context, 1);
+        for (int i = 0; i < index && PeekChildCount() > 0 && RemoveChild(1, true, false); ++i) {
+        }
         AttrChain* placed = nullptr;
         PlaceNodes(list, 1, context, &placed, 2, false, false, false);
         to->DropNext();
@@ -424,19 +428,11 @@ std::uint16_t MathNode::MergeWith(Element* other, DocumentContext* context, std:
     const int seam = PeekChildCount();
     if (seam == 0) {
         if (!SameTag(tag_.get(), run->tag_.get()) && run->PeekChildCount() > 0 && kind_ == kKindTagdRun) return 0;
-        while (run->PeekChildCount() > 0) {
-            Element* child = run->ChildAt(1);
-            run->RemoveChild(1, false, false);
-            if (child) InsertChild(child, ChildCount() + 1, context);
-        }
+        for (Element* child : TakeChildren(*run, context)) InsertChild(child, ChildCount() + 1, context);
     } else {
         if (kind_ == kKindTagdRun && !SameTag(tag_.get(), run->tag_.get())) return 0;
         if (kind_ == kKindTagdRun && !tag_ && !(tagName_ == run->tagName_)) return 0;
-        while (run->PeekChildCount() > 0) {
-            Element* child = run->ChildAt(1);
-            run->RemoveChild(1, false, false);
-            if (child) InsertChild(child, ChildCount() + 1, context);
-        }
+        for (Element* child : TakeChildren(*run, context)) InsertChild(child, ChildCount() + 1, context);
     }
     if (outPosition) *outPosition = new AttrChain(this, seam);
     SetRecordValueTree(0, 0, false);

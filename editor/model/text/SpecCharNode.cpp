@@ -302,7 +302,10 @@ std::uint16_t SpecCharNode::ApplyRequestAt(EngineRequest& request, int where, At
             typed = text[0];
             if (typed != 0x0027 && typed != u'-' && typed != 0x0060) return 0;
         } else {
-            typed = static_cast<char16_t>(pair.Second());
+            // The editor's typing requests carry the character as the
+            // pair's first value (second value 0); a pair that gives a
+            // second value names the character there.
+            typed = static_cast<char16_t>(pair.Second() != 0 ? pair.Second() : pair.First());
         }
         for (const Merge& merge : kMerges) {
             if (merge.current == Current() && merge.typed == typed) {
