@@ -16,6 +16,8 @@
 #include "SpaceNode.h"
 #include "TextRun.h"
 #include "WordNode.h"
+#include "text/tests/ObjectTestSupport.h"
+#include "text/tests/TextTestNames.h"
 
 using namespace doccontext_test;
 
@@ -38,7 +40,15 @@ private:
     std::uint32_t state_;
 };
 
-const char* const kParagraphs[] = {"alpha beta", "one two three", "x", "", "caf\xe9 au lait.", "a, b; c."};
+const char* const kParagraphs[] = {"alpha beta", "one two three", "x", "", "caf\xe9 au lait.", "a, b; c.",
+                                   // Inline objects among the words.
+                                   "see \\QTSN{ref}{a} and \\HREF{u}{n}{the link} here",
+                                   "x\\index{k@m} y \\QCITE{cite}{}{c}.",
+                                   "a \\HYPERTARGET{t}{target text} b \\ZKSHYPERREF{z}{}{}{d.tex}{n}",
+                                   // Runs, special characters and spaces of every form.
+                                   "some \\QTR{em}{emphasised words} and $x+y=z$ here.",
+                                   "a -- b, (c) d\\quad e\\hspace{2pt}f~g",
+                                   "\\QTR{bf}{one $a\\TEXT{if}b$ two}\\newline \\medskip{} end"};
 // Blanks are only typed inside words and never pasted alone: a blank
 // typed beside a word and two plain spaces side by side do not survive the
 // round trip yet (see the disabled tests below).
@@ -117,6 +127,9 @@ protected:
     }
 
     SpaceMaker spaces;
+    object_test::ObjectNames objectNames;
+    object_test::ObjectMakers objectMakers;
+    text_test::TextNames textNames;  // after the object names: it asks them for theirs
     FakeDocument document;
 };
 

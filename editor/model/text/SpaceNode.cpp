@@ -39,14 +39,21 @@ constexpr std::int32_t kUnitFactor = 0x10000;
 
 // The control word of a private code as the writer emits it: "\" and the
 // name from the character-name table, and the separating blank when asked.
-// A code the table does not name writes nothing.
-void AppendCharAsTeX(ByteBuffer& buffer, std::uint16_t code, bool blank) {
+// A control symbol (a name that does not end in a letter, such as ",")
+// ends itself: a blank after it would be read as a space of its own, so
+// none is written. A code the table does not name writes nothing. True
+// when the separating blank was written.
+bool AppendCharAsTeX(ByteBuffer& buffer, std::uint16_t code, bool blank) {
     TextString name;
     int font = 0;
-    if (!GetMarkupServices().CharToEntry(code, &name, font) || name.IsEmpty()) return;
+    if (!GetMarkupServices().CharToEntry(code, &name, font) || name.IsEmpty()) return false;
     buffer.AppendByte('\\');
     buffer.AppendText(name.c_str());
-    if (blank) buffer.AppendByte(' ');
+    const char last = name[name.GetLength() - 1];
+    const bool letter = (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z');
+    if (!blank || !letter) return false;
+    buffer.AppendByte(' ');
+    return true;
 }
 
 // The control word of a type that writes only its word (0 for none).
@@ -481,10 +488,7 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
     const bool bit0 = (arg & 1) != 0;
     const bool bit1 = (arg & 2) != 0;
     std::uint8_t separator = 0;
-    auto word = [&](std::uint16_t code) {
-        AppendCharAsTeX(buffer, code, true);
-        separator = 1;
-    };
+    auto word = [&](std::uint16_t code) { separator = AppendCharAsTeX(buffer, code, true) ? 1 : 0; };
     auto priority = [&](std::uint16_t code) {
         std::int16_t penalty = 0;
         kind_->GetPenalty(penalty);
@@ -539,7 +543,14 @@ int SpaceNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChai
         else
             word(kCodeNegativeThin);
         break;
-    case 9: buffer.AppendText("{}"); break;
+    case 9: {
+        // "{}" ends a control word as well as its separating blank does:
+        // the blank goes, so that "\\word{}" is written as it was read.
+        const std::uint32_t length = buffer.GetLength();
+        if (state.separator == 1 && length > 0 && buffer.GetData()[length - 1] == ' ') buffer.SetLength(length - 1);
+        buffer.AppendText("{}");
+        break;
+    }
     case 11:
         if (bit1 && state.columns > 0) buffer.AppendByte('&');
         break;

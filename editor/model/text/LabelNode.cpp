@@ -1,0 +1,323 @@
+#include "text/LabelNode.h"
+
+#include <algorithm>
+
+#include "AttrChain.h"
+#include "ByteBuffer.h"
+#include "DocumentContext.h"
+#include "DrawFacade.h"
+#include "EngineRequest.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "NodeFactory.h"
+#include "RequestRouting.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+#include "text/ObjectText.h"
+
+namespace {
+
+constexpr std::int32_t kReqDeleteForward = 6;
+constexpr std::int32_t kReqDeleteBackward = 8;
+constexpr std::int32_t kReqInsert = 11;
+constexpr std::int32_t kReqInsertStructure = 14;
+constexpr std::int32_t kReqProperties = 45;
+constexpr std::int32_t kReqDescribe = 48;
+constexpr std::int32_t kReqLabelProperties = 89;
+constexpr std::int32_t kLabelStructure = 11;
+
+// The label's record: the base part's extent and the offsets of both parts.
+class LabelRecord : public KeyedRecord {
+public:
+    explicit LabelRecord(DeviceKey key) : KeyedRecord(key) {}
+    std::unique_ptr<KeyedRecord> Clone() const override {
+        auto copy = std::make_unique<KeyedRecord>(key);
+        copy->extent = extent;
+        return copy;
+    }
+    Extent baseExtent;
+    DrawPoint baseOffset;
+    DrawPoint labelOffset;
+};
+
+std::unique_ptr<ListNode> NewPart(std::int32_t kind, std::uint16_t style, DocumentContext* context) {
+    std::unique_ptr<ListNode> part = MakeListOfKind(kind, style, context, nullptr);
+    part->SetArgument(style);
+    return part;
+}
+
+std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* context) {
+    if (!part) return nullptr;
+    std::unique_ptr<Element> clone = part->Clone(context);
+    if (auto* list = dynamic_cast<ListNode*>(clone.get())) {
+        clone.release();
+        return std::unique_ptr<ListNode>(list);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LabelNode::LabelNode(std::int32_t labelKind, std::uint16_t argument) : Element(kKindLabel, argument), labelKind_(labelKind) {}
+
+LabelNode::LabelNode(DocumentContext* context, std::int32_t labelKind, std::uint16_t argument)
+    : Element(kKindLabel, argument), labelKind_(labelKind) {
+    const std::uint16_t style = ChildStyle(argument);
+    base_ = NewPart(kKindLabeled, style, context);
+    label_ = NewPart(labelKind_, style, context);
+}
+
+LabelNode::LabelNode(const LabelNode& other, DocumentContext* context)
+    : Element(other),
+      labelKind_(other.labelKind_),
+      prevClass_(other.prevClass_),
+      nextClass_(other.nextClass_),
+      base_(ClonePart(other.base_.get(), context)),
+      label_(ClonePart(other.label_.get(), context)) {}
+
+LabelNode::~LabelNode() = default;
+
+std::unique_ptr<Element> LabelNode::Clone(DocumentContext* context) const {
+    return std::make_unique<LabelNode>(*this, context);
+}
+
+std::unique_ptr<KeyedRecord> LabelNode::NewRecord(DeviceKey key) const { return std::make_unique<LabelRecord>(key); }
+
+Element* LabelNode::PeekChild(int index) const {
+    return index == 1 ? static_cast<Element*>(base_.get()) : index == 2 ? label_.get() : nullptr;
+}
+Element* LabelNode::ChildAt(int index) { return PeekChild(index); }
+Element* LabelNode::BodyList() const { return base_.get(); }
+Element* LabelNode::PartList4() const { return label_.get(); }
+
+bool LabelNode::IsEmpty() const { return (!base_ || base_->IsEmpty()) && (!label_ || label_->IsEmpty()); }
+
+bool LabelNode::PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode,
+                           bool replace, bool destroyReplaced, bool keepSource) {
+    return base_ && base_->PlaceNodes(node, index, context, position, mode, replace, destroyReplaced, keepSource);
+}
+
+bool LabelNode::InsertChild(Element* node, int index, DocumentContext* context) {
+    return base_ && base_->InsertChild(node, index, context);
+}
+
+AttrChain* LabelNode::NewPosition(std::int32_t second) {
+    ListNode* part = second ? label_.get() : base_.get();
+    if (!part) return nullptr;
+    auto* position = new AttrChain(this, second ? 2 : 1);
+    position->SetNext(part->NewPosition(0));
+    return position;
+}
+
+AttrChain* LabelNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+    if (a || b || !base_) return nullptr;
+    auto* position = new AttrChain(this, 1);
+    position->SetNext(base_->CreatePosition(atStart, 0, 0));
+    return position;
+}
+
+std::int32_t LabelNode::RangeDepth(AttrChain* from, AttrChain* to) {
+    if (from && to && from->Index() == to->Index()) {
+        Element* part = ChildAt(from->Index());
+        return part ? part->RangeDepth(from->Next(), to->Next()) + 1 : 1;
+    }
+    const std::int32_t a = base_ ? base_->RangeDepth(nullptr, nullptr) : 0;
+    const std::int32_t b = label_ ? label_->RangeDepth(nullptr, nullptr) : 0;
+    return std::max(a, b) + 1;
+}
+
+// ---- Native text -------------------------------------------------------------------------------------------
+
+std::uint16_t LabelNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    const std::uint16_t partStyle = ChildStyle(style);
+    const bool sequence = ScannerReadsSequence(*scanner);
+    SetScannerReadsSequence(*scanner, false);
+    label_ = NewPart(labelKind_, partStyle, context);
+    label_->ReadContent(context, partStyle, scanner);
+    base_ = NewPart(kKindLabeled, partStyle, context);
+    const std::uint16_t answer = base_->ReadContent(context, partStyle, scanner);
+    SetScannerReadsSequence(*scanner, sequence);
+    return answer != 0 ? static_cast<std::uint16_t>(kReadMalformed) : static_cast<std::uint16_t>(0);
+}
+
+int LabelNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* part = ChildAt(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    objtext::AppendControlWord(buffer, labelKind_ == kKindLblOver ? kAboveCode : kBelowCode);
+    for (ListNode* part : {label_.get(), base_.get()}) {
+        buffer.AppendByte('{');
+        if (part && !part->IsEmpty()) {
+            state.first = 0;
+            part->GetRangeText(buffer, state, nullptr, nullptr);
+        }
+        buffer.AppendByte('}');
+    }
+    if (start && end) state.taggedRun = 0;
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+// ---- Requests --------------------------------------------------------------------------------------------------
+
+std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                        AttrChain** outPosition, std::uint32_t* flags) {
+    if (where == 3 && position) {
+        if (Element* part = ChildAt(position->Index())) {
+            const std::uint16_t answer = part->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(),
+                                                              ChildStyle(style), context, tagState, modified, a,
+                                                              outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                return answer;
+            }
+        }
+    }
+    const std::int32_t code = request.Code();
+    bool changed = false;
+    std::uint16_t answer = 0;
+    IdPair pair;
+    switch (code) {
+    case kReqDeleteForward:
+    case kReqDeleteBackward:
+        // A delete that takes the structure itself is left to the container,
+        // which removes it whole into its removal list (the out slot of a
+        // delete carries that list, not a replacement); inside a part the
+        // part has answered above.
+        return 0;
+    case kReqInsert: answer = (where == 3 && flags) ? static_cast<std::uint16_t>(*flags & 8) : 0; break;
+    case kReqInsertStructure:
+        if ((where == 1 || where == 2) && request.GetPair(0, pair) && pair.First() == kLabelStructure &&
+            pair.Second() == 1) {
+            std::int32_t which = 0;
+            request.GetInteger(1, which);
+            if (kKindLblOver + which != labelKind_) {
+                labelKind_ = kKindLblOver + which;
+                if (label_) label_->SetKind(labelKind_);
+                changed = true;
+            }
+            answer = 1;
+        }
+        break;
+    case kReqProperties:
+        if (where == 1 || where == 2) {
+            std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
+            if (made) RouteRequest(*made, true);
+            answer = 1;
+        }
+        break;
+    case kReqDescribe:
+        AddToRequest(request, 0, 0, 0);
+        answer = where == 3 ? 1 : 0;
+        break;
+    default: break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+std::unique_ptr<EngineRequest> LabelNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
+                                                      std::int32_t) {
+    auto request = std::make_unique<EngineRequest>(kReqLabelProperties, nullptr);
+    request->SetInteger(0, 1);
+    request->SetInteger(1, labelKind_ - kKindLblOver);
+    return request;
+}
+
+bool LabelNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+    if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
+    request.SetInteger(0, kLabelStructure);
+    request.SetInteger(1, labelKind_ - kKindLblOver);
+    return true;
+}
+
+// ---- Layout and drawing ------------------------------------------------------------------------------------------
+
+void LabelNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                            LineState* line, void*) {
+    auto* record = static_cast<LabelRecord*>(GetRecord(key));
+    if (record->valid && style == Argument()) {
+        if (line) line->AddWidth(record->extent.width);
+    } else {
+        SetArgument(style);
+        const std::uint16_t partStyle = ChildStyle(style);
+        Extent baseExtent, labelExtent;
+        for (ListNode* part : {base_.get(), label_.get()}) {
+            if (!part) continue;
+            LineState partLine;
+            partLine.Init();
+            part->PlaceOnLine(key, drawState, partStyle, nullptr, &partLine, nullptr);
+            part->GetExtent(part == base_.get() ? baseExtent : labelExtent, key);
+        }
+        std::int32_t gap = 0;
+        DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
+        if (facade) {
+            drawState->RealizeFont();
+            const int font = drawState->Font();
+            gap = labelKind_ == kKindLblOver
+                      ? std::max(facade->FontMetric(key, font, 16) - labelExtent.depth, facade->FontMetric(key, font, 14))
+                      : std::max(facade->FontMetric(key, font, 17) - labelExtent.height,
+                                 facade->FontMetric(key, font, 15));
+        }
+        Extent combined = baseExtent;
+        combined.width = std::max(baseExtent.width, labelExtent.width);
+        if (labelKind_ == kKindLblOver) {
+            combined.height = baseExtent.height + gap + labelExtent.height + labelExtent.depth;
+            record->labelOffset = {(combined.width - labelExtent.width) / 2, -(baseExtent.height + gap + labelExtent.depth)};
+        } else {
+            combined.depth = baseExtent.depth + gap + labelExtent.height + labelExtent.depth;
+            record->labelOffset = {(combined.width - labelExtent.width) / 2, baseExtent.depth + gap + labelExtent.height};
+        }
+        record->baseOffset = {baseExtent.width < combined.width ? (combined.width - baseExtent.width) / 2 : 0, 0};
+        record->baseExtent = baseExtent;
+        record->SetExtent(combined, 1);
+        if (line) {
+            line->useWidthB = 1;
+            line->widthB = 0;
+        }
+    }
+    if (extent) extent->Set(*record->GetExtent(), 0, 3, 0);
+}
+
+void LabelNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+    auto* record = static_cast<LabelRecord*>(FindRecord(state ? state->Key() : 0));
+    const std::int32_t width = record ? record->extent.width : 0;
+    if (record) {
+        auto drawPart = [&](ListNode* part, DrawPoint offset) {
+            if (!part) return;
+            DrawPoint at{origin.x + offset.x, origin.y + offset.y};
+            std::int32_t partSkip = 0, partRoom = part->RecordValue(state->Key());
+            part->Draw(state, at, nullptr, partSkip, partRoom);
+        };
+        drawPart(label_.get(), record->labelOffset);
+        drawPart(base_.get(), record->baseOffset);
+    }
+    origin.x += width;
+    room += skip - width;
+    skip = 0;
+}
+
+void LabelNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+    SetRecordValue(key, valid);
+    if (deep) {
+        if (base_) base_->SetRecordValueTree(key, valid, deep);
+        if (label_) label_->SetRecordValueTree(key, valid, deep);
+    }
+}
+
+std::int32_t LabelNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain* to,
+                                    AttrChain** outStart, AttrChain** outEnd, DocumentContext* context) {
+    auto* other = dynamic_cast<LabelNode*>(pattern);
+    if (!other || other->labelKind_ != labelKind_) return 0;
+    if (IsEmpty()) return to ? 0 : 2;
+    if (!base_ || !other->base_ || !label_ || !other->label_) return 0;
+    if (base_->FindPattern(other->base_.get(), 1, flags, nullptr, nullptr, outStart, outEnd, context) != 2) return 0;
+    return label_->FindPattern(other->label_.get(), mode, flags, nullptr, nullptr, outStart, outEnd, context);
+}

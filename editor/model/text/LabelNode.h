@@ -1,0 +1,71 @@
+// LabelNode (kind 21 LABEL): a mathematics structure of a base (a LABELED
+// list, kind 44) with a label set above it (LBL_OVER, kind 45) or below it
+// (LBL_UNDER, kind 46); in native text the control word of private code
+// 63181 (above) or 63182 (below) followed by {label}{base}.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Element.h"
+
+class ListNode;
+
+class LabelNode : public Element {
+public:
+    static constexpr char16_t kAboveCode = 63181;
+    static constexpr char16_t kBelowCode = 63182;
+
+    // Made by the token reader: no parts until ReadContent.
+    LabelNode(std::int32_t labelKind, std::uint16_t argument);
+    // Made from an insert request (structure type 11): both parts empty.
+    LabelNode(DocumentContext* context, std::int32_t labelKind, std::uint16_t argument);
+    LabelNode(const LabelNode& other, DocumentContext* context);
+    ~LabelNode() override;
+
+    std::int32_t LabelKind() const { return labelKind_; }
+    ListNode* Base() const { return base_.get(); }
+    ListNode* Label() const { return label_.get(); }
+
+    std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    Element* PeekChild(int index) const override;
+    Element* ChildAt(int index) override;
+    int PeekChildCount() const override { return 2; }
+    int ChildCount() const override { return 2; }
+    std::int32_t ItemValue(int) const override { return 3; }
+    Element* BodyList() const override;
+    Element* PartList4() const override;
+    bool IsEmpty() const override;
+    bool PlaceNodes(Element* node, int index, DocumentContext* context, AttrChain** position, int mode, bool replace,
+                    bool destroyReplaced, bool keepSource) override;
+    bool InsertChild(Element* node, int index, DocumentContext* context) override;
+    AttrChain* NewPosition(std::int32_t second) override;
+    AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) override;
+    std::int32_t RangeDepth(AttrChain* from, AttrChain* to) override;
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                               std::int32_t b, std::int32_t c) override;
+    bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                     LineState* line, void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
+              std::int32_t& room) override;
+    void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
+    std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
+                             AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
+                             DocumentContext* context) override;
+
+protected:
+    std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
+
+private:
+    std::int32_t labelKind_;
+    std::int32_t prevClass_ = 0;
+    std::int32_t nextClass_ = 0;
+    std::unique_ptr<ListNode> base_;
+    std::unique_ptr<ListNode> label_;
+};

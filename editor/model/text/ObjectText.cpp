@@ -1,0 +1,193 @@
+#include "text/ObjectText.h"
+
+#include <cstring>
+
+#include "DocumentContext.h"
+#include "DrawFacade.h"
+#include "EditContext.h"
+#include "Element.h"
+#include "ListNode.h"
+#include "MarkupText.h"
+#include "TextConvert.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+
+namespace objtext {
+
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void AppendUtf8(ByteBuffer& out, char16_t code) {
+    char bytes[3];
+    int n = 0;
+    if (code < 0x80) {
+        bytes[n++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    out.Append(bytes, static_cast<std::uint32_t>(n));
+}
+
+}  // namespace
+
+int AppendControlWord(ByteBuffer& out, char16_t code) {
+    const std::uint32_t before = out.GetLength();
+    const TextString name = ControlWordOf(code);
+    if (!name.IsEmpty()) {
+        out.AppendByte('\\');
+        out.AppendText(name.c_str());
+    } else {
+        AppendUtf8(out, code);
+    }
+    return static_cast<int>(out.GetLength() - before);
+}
+
+TextString ControlWordOf(char16_t code) {
+    TextString name;
+    int font = 0;
+    if (!GetMarkupServices().CharToEntry(code, &name, font)) return TextString();
+    return name;
+}
+
+std::uint16_t CodeOfName(const char* name, int length) {
+    if (!name || length <= 0) return 0;
+    int font = 0;
+    return GetMarkupServices().NameToChar(name, length, font);
+}
+
+void Append(ByteBuffer& out, const TextString& text) {
+    if (text.GetLength() > 0) out.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
+}
+
+void Append(ByteBuffer& out, const char* text) {
+    if (text) out.AppendText(text);
+}
+
+bool ReadBracedArgument(const char* text, int length, int& pos, TextString& out, bool urlMode, bool allowBracket) {
+    if (!text || pos < 0) return false;
+    int p = pos;
+    while (p < length && IsBlank(text[p])) ++p;
+    if (p >= length) return false;
+    const char open = text[p];
+    if (open != '{' && !(allowBracket && open == '[')) return false;
+    const bool brackets = open == '[';
+    int depth = 0;
+    for (int q = p; q < length; ++q) {
+        const char c = text[q];
+        if (c == '\\') {
+            // "\verb" keeps its delimited argument whole.
+            if (q + 5 < length && std::strncmp(text + q + 1, "verb", 4) == 0 &&
+                !((text[q + 5] >= 'a' && text[q + 5] <= 'z') || (text[q + 5] >= 'A' && text[q + 5] <= 'Z'))) {
+                int r = q + 5;
+                if (r < length && text[r] == '*') ++r;
+                if (r < length) {
+                    const char delimiter = text[r];
+                    int s = r + 1;
+                    while (s < length && text[s] != delimiter) ++s;
+                    q = s;
+                    continue;
+                }
+            }
+            ++q;  // the escaped character never counts
+            continue;
+        }
+        if (c == '%') {
+            if (urlMode && q + 2 < length && IsHexDigit(text[q + 1]) && IsHexDigit(text[q + 2])) {
+                q += 2;
+                continue;
+            }
+            while (q < length && text[q] != '\n') ++q;
+            continue;
+        }
+        const bool opens = c == '{' || (brackets && c == '[');
+        const bool closes = c == '}' || (brackets && c == ']');
+        if (opens) ++depth;
+        if (closes && --depth == 0) {
+            out = TextString(text + p + 1, q - p - 1);
+            pos = q + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadBracedArgument(TextRun& scanner, TextString& out, bool urlMode, bool allowBracket) {
+    int pos = scanner.Position();
+    if (!ReadBracedArgument(scanner.Text(), scanner.Length(), pos, out, urlMode, allowBracket)) return false;
+    scanner.SetPosition(pos);
+    return true;
+}
+
+TextString UiText(unsigned id, const char* fallback) {
+    TextString text;
+    if (LoadResText(text, id) && !text.IsEmpty()) return text;
+    return TextString(fallback);
+}
+
+std::u16string Widen(const TextString& text) {
+    std::u16string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    const int n = text.GetLength();
+    for (int i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c >= 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F)));
+            i += 3;
+        } else if (c >= 0xC0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+            i += 2;
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+            ++i;
+        }
+    }
+    return out;
+}
+
+void MeasureLabel(TextDrawState& state, const TextString& text, DrawExtent& out) {
+    out = DrawExtent{};
+    state.RealizeFont();
+    DrawFacade* facade = state.Facade();
+    if (!facade || text.IsEmpty()) return;
+    const std::u16string wide = Widen(text);
+    facade->DrawTextClipped(out, state.Key(), state.Font(), wide.data(), static_cast<int>(wide.size()), nullptr);
+}
+
+EditContext* AsEditContext(DocumentContext* context) { return context; }
+
+std::int32_t Notify(DocumentContext* context, std::int32_t type, std::int32_t code, void* item, void* extra) {
+    return NotifyContextChange(AsEditContext(context), type, code, item, extra);
+}
+
+std::unique_ptr<Element> ParseMarkup(const TextString& text, DocumentContext* context, std::uint16_t argument,
+                                     TextRun* like) {
+    if (text.IsEmpty()) return nullptr;
+    std::unique_ptr<ListNode> list = MakeListOfKind(kKindList, argument, context, nullptr);
+    if (!list) return nullptr;
+    TextRun stream(text.c_str(), text.GetLength(), like ? like->Tags() : nullptr);
+    list->ReadContent(context, argument, &stream);
+    if (list->IsEmpty()) return nullptr;
+    return list;
+}
+
+TextString ListText(Element* list, bool mathDollars) {
+    if (!list) return TextString();
+    ByteBuffer buffer;
+    TextWriterState state;
+    state.taggedRun = 1;
+    state.math = 1;
+    if (mathDollars) buffer.AppendByte('$');
+    if (!list->IsEmpty()) list->GetRangeText(buffer, state, nullptr, nullptr);
+    if (mathDollars) buffer.AppendByte('$');
+    if (buffer.GetLength() == 0) return TextString();
+    return TextString(buffer.GetData(), static_cast<int>(buffer.GetLength()));
+}
+
+}  // namespace objtext

@@ -1,0 +1,915 @@
+#include "text/TexButtonNode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "AttrChain.h"
+#include "ByteBuffer.h"
+#include "DimenDevice.h"
+#include "DocumentContext.h"
+#include "DrawFacade.h"
+#include "EditContext.h"
+#include "EngineRequest.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "MarkupText.h"
+#include "NodeFactory.h"
+#include "OptionSlots.h"
+#include "RequestRouting.h"
+#include "TextConvert.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+#include "text/ObjectText.h"
+
+using namespace texobj;
+
+namespace {
+
+constexpr std::int32_t kReqDeleteForward = 6;
+constexpr std::int32_t kReqDeleteBackward = 8;
+constexpr std::int32_t kReqInsertStructure = 14;
+constexpr std::int32_t kReqProperties = 45;
+constexpr std::int32_t kReqDescribe = 48;
+constexpr std::int32_t kReqGoToTarget = 53;
+constexpr std::int32_t kReqClick = 121;
+constexpr std::int32_t kObjectStructure = 12;
+constexpr int kLabelTable = 60;
+constexpr std::int32_t kLabelNameClass = 4;
+
+struct IdWord {
+    unsigned id;
+    const char* word;
+    const char* label;
+};
+// The nine command words and the built-in label texts.
+constexpr IdWord kCommandWords[] = {
+    {kIdCite, "cite", "cite: "},       {kIdLabel, "label", "label: "},       {kIdGlossary, "glossary", "glossary: "},
+    {kIdRef, "ref", "ref: "},          {kIdPageref, "pageref", "pageref: "}, {kIdNocite, "nocite", "nocite: "},
+    {kIdRefStar, "ref*", "ref*: "},    {kIdPagerefStar, "pageref*", "pageref*: "},
+    {kIdAutoref, "autoref", "autoref: "},
+};
+
+// Kind number of creation requests -> code and string id.
+struct KindEntry {
+    std::int32_t kind;
+    std::int32_t code;
+    unsigned id;
+    char16_t nameCode;  // the private character whose name a new object takes
+};
+constexpr KindEntry kKinds[] = {
+    {1, kButton, 0, 0},           {2, kCitation, kIdCite, 63173},   {3, kReference, kIdLabel, 63174},
+    {4, kReference, kIdPageref, 63175}, {5, kReference, kIdRef, 63176}, {6, kReference, kIdGlossary, 63177},
+    {7, kIndexEntry, kIdIndex, 0}, {8, kIndexEntry, kIdIndex, 0},   {9, kFootnote, kIdFootnote, 0},
+    {10, kMarginNote, kIdMarginNote, 0}, {11, kCustomNote, 0, 0},   {14, kFieldWithExtra, 0, 0},
+    {15, kField, 0, 0},            {16, kNocite, kIdNocite, 63178},  {17, 63156, 4204, 0},
+    {18, 63157, 4205, 0},          {19, 63158, 4206, 0},             {20, 63159, 4207, 0},
+    {21, kReference, kIdRefStar, 63271}, {22, kReference, kIdPagerefStar, 63272},
+    {23, kReference, kIdAutoref, 63273}, {24, kHtmlButton, 0, 0},
+};
+
+const KindEntry* KindOf(std::int32_t kind) {
+    for (const KindEntry& e : kKinds)
+        if (e.kind == kind) return &e;
+    return nullptr;
+}
+
+std::int32_t KindOfId(std::int32_t code, unsigned id) {
+    for (const KindEntry& e : kKinds)
+        if (e.code == code && e.id == id) return e.kind;
+    return 0;
+}
+
+TextString RequestText(EngineRequest& request, int slot, bool* present = nullptr) {
+    TextString out;
+    const bool has = request.GetTextString(slot, out);
+    if (present) *present = has;
+    return has ? out : TextString();
+}
+
+TextString Trimmed(TextString text) {
+    text.Trim();
+    return text;
+}
+
+bool IsRefOrCitation(std::int32_t code) { return code == kReference || code == kCitation; }
+
+// The last line of the text holds a "%" that no backslash escapes.
+bool LastLineHasComment(const TextString& text) {
+    const int start = text.ReverseFind('\n') + 1;
+    for (int i = start; i < text.GetLength(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (text[i] == '%') return true;
+    }
+    return false;
+}
+
+// The parsed decimal value at text[at..], skipping blanks; 0 without digits.
+std::int32_t DecimalAt(const char* text, int length, int at) {
+    while (at < length && text[at] == ' ') ++at;
+    std::int32_t value = 0;
+    while (at < length && text[at] >= '0' && text[at] <= '9' && value < 100000000) value = value * 10 + (text[at++] - '0');
+    return value;
+}
+
+}  // namespace
+
+// ---- Labels and command words ----------------------------------------------------------------
+
+TextString texobj::LabelText(unsigned id) {
+    for (const IdWord& w : kCommandWords)
+        if (w.id == id) return objtext::UiText(id, w.label);
+    switch (id) {
+    case kIdUnknownCommand: return objtext::UiText(id, "TeX");
+    case kIdNoGroup: return objtext::UiText(id, "TeX field");
+    case kIdIndex: return objtext::UiText(id, "index: ");
+    case kIdFootnote: return objtext::UiText(id, "footnote");
+    case kIdMarginNote: return objtext::UiText(id, "margin note");
+    case kIdCountedFirst: return objtext::UiText(id, "TeX");
+    case kIdCountedSecond: return objtext::UiText(id, "TeX");
+    case 4204: return objtext::UiText(id, "TeX");
+    case 4205: return objtext::UiText(id, "LaTeX");
+    case 4206: return objtext::UiText(id, "LaTeX2e");
+    case 4207: return objtext::UiText(id, "BibTeX");
+    case kIdEmptyDisplay: return objtext::UiText(id, "?");
+    default: return TextString();
+    }
+}
+
+const char* texobj::CommandWordOf(unsigned id) {
+    for (const IdWord& w : kCommandWords)
+        if (w.id == id) return w.word;
+    return "";
+}
+
+unsigned texobj::IdOfCommandWord(const TextString& word) {
+    for (const IdWord& w : kCommandWords)
+        if (word == w.word) return w.id;
+    return 0;
+}
+
+// ---- Life ---------------------------------------------------------------------------------------
+
+TexButtonNode::TexButtonNode(std::int32_t code, std::uint16_t argument) : Element(kKindTexButton, argument), code_(code) {
+    if (IsLogo()) {
+        stringId_ = 4204 + static_cast<unsigned>(code - kLogoFirst);
+        name_ = LabelText(stringId_);
+    }
+}
+
+TexButtonNode::TexButtonNode(std::uint16_t argument)
+    : Element(kKindTexButton, argument), code_(kRawTex), stringId_(kIdUnknownCommand) {}
+
+TexButtonNode::TexButtonNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request)
+    : Element(kKindTexButton, argument) {
+    std::int32_t kind = 0;
+    const KindEntry* entry = request.GetInteger(1, kind) ? KindOf(kind) : nullptr;
+    code_ = entry ? entry->code : kRawTex;
+    stringId_ = entry ? entry->id : 0;
+    bool has = false;
+    if (entry && (code_ == kReference || code_ == kCitation || code_ == kNocite)) {
+        name_ = objtext::CharacterName(entry->nameCode);
+        if (name_.IsEmpty()) name_ = CommandWordOf(stringId_);
+        body_ = RequestText(request, 2);
+        TextString option = RequestText(request, 3, &has);
+        if (has) option_ = option;
+    } else if (IsNote()) {
+        if (code_ == kFootnote) {
+            std::int32_t number = 0;
+            number_ = request.GetInteger(2, number) ? number : 0;
+            TextString option = RequestText(request, 3, &has);
+            if (has) option_ = option;
+        }
+        name_ = code_ == kCustomNote ? RequestText(request, 5) : LabelText(stringId_);
+        body_ = RequestText(request, 4);
+        void* options = nullptr;
+        if (code_ == kCustomNote && request.GetPointer(6, options) && options)
+            noteOptions_ = static_cast<Element*>(options)->Clone(context);
+    } else if (IsLogo()) {
+        name_ = LabelText(stringId_);
+    } else {
+        name_ = RequestText(request, 2);
+        body_ = RequestText(request, 3);
+        TextString extra = RequestText(request, 8, &has);
+        if (has) extra_ = extra;
+    }
+    void* attributes = nullptr;
+    if (request.GetPointer(9, attributes) && attributes) {
+        void* content = nullptr;
+        request.GetPointer(10, content);
+        ApplyAttachedAttributes(static_cast<Element*>(content), static_cast<const AttachedAttributes*>(attributes),
+                                nullptr, context);
+        ownAppearance_ = 1;
+    }
+    if (IsLabel()) {
+        objtext::NameKeyRecord record{LabelKey(), kLabelNameClass, TextString(), false};
+        objtext::Notify(context, objtext::kChangeNames, objtext::kNameNew, &record);
+    }
+}
+
+TexButtonNode::TexButtonNode(const TexButtonNode& other)
+    : Element(other),
+      name_(other.name_),
+      option_(other.option_),
+      body_(other.body_),
+      code_(other.code_),
+      stringId_(other.stringId_),
+      number_(other.number_),
+      ownAppearance_(other.ownAppearance_),
+      display_(other.display_) {
+    if (other.font_) font_ = other.font_->Clone();
+    if (other.box_) box_ = std::make_unique<DimenTriple>(*other.box_);
+    if (other.tag_) tag_ = std::make_unique<TagRef>(*other.tag_);
+    // A copy keeps what the object writes: the extra text and the custom
+    // note's options are part of its native text.
+    extra_ = other.extra_;
+    if (other.noteOptions_) noteOptions_ = other.noteOptions_->Clone(nullptr);
+}
+
+TexButtonNode::~TexButtonNode() = default;
+
+std::unique_ptr<Element> TexButtonNode::Clone(DocumentContext*) const { return std::make_unique<TexButtonNode>(*this); }
+
+std::unique_ptr<KeyedRecord> TexButtonNode::NewRecord(DeviceKey key) const {
+    return std::make_unique<KeyedValueRecord>(key);
+}
+
+// ---- Tests and simple answers ---------------------------------------------------------------------
+
+bool TexButtonNode::IsLabel() const { return code_ == kReference && stringId_ == kIdLabel; }
+
+bool TexButtonNode::IsPageReference() const {
+    return code_ == kReference && (stringId_ == kIdRef || stringId_ == kIdPageref || stringId_ == kIdRefStar ||
+                                   stringId_ == kIdPagerefStar || stringId_ == kIdAutoref);
+}
+
+TextString TexButtonNode::LabelKey() const { return IsLabel() ? Trimmed(body_) : TextString(); }
+
+void TexButtonNode::ClearBody() { body_.Empty(); }
+
+void TexButtonNode::SetBody(const TextString& text) {
+    ClearBody();
+    body_ = text;
+}
+
+bool TexButtonNode::UsesPlainStyle(TextDrawState*) const {
+    if (IsRefOrCitation(code_)) return tag_ == nullptr;
+    return true;
+}
+
+std::int32_t TexButtonNode::Width(DeviceKey key) const {
+    const KeyedRecord* record = FindRecord(key);
+    return record ? record->extent.width : 0;
+}
+
+std::int32_t TexButtonNode::AttachedWidth(DeviceKey key) {
+    const KeyedRecord* record = FindRecord(key);
+    return record ? record->Value2() : 0;
+}
+
+void TexButtonNode::SetTag(const TagRef* tag) { tag_ = tag ? std::make_unique<TagRef>(*tag) : nullptr; }
+
+bool TexButtonNode::GetKeyText(TextString& out) const {
+    if (!IsRefOrCitation(code_)) return false;
+    out = body_;
+    return true;
+}
+
+bool TexButtonNode::InsertsWhole() const { return IsRefOrCitation(code_) || IsNote(); }
+
+void TexButtonNode::SetAttachedFont(std::unique_ptr<FontHandleSet> font) { font_ = std::move(font); }
+
+void TexButtonNode::SetAttachedBox(std::unique_ptr<DimenTriple> box) {
+    if (!box) {
+        box_.reset();
+    } else if (box_) {
+        box_->Assign(*box);
+    } else {
+        box_ = std::move(box);
+    }
+}
+
+std::int32_t TexButtonNode::AttachedMargin(TextDrawState* state) {
+    if (!font_ || !state || !state->Facade()) return 0;
+    state->RealizeFont();
+    return state->Facade()->FontMetric(state->Key(), state->Font(), 30);
+}
+
+bool TexButtonNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+    if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
+    request.SetInteger(0, kObjectStructure);
+    return true;
+}
+
+bool TexButtonNode::SetContentFrom(Element*, DocumentContext*) {
+    switch (code_) {
+    case kRawTex: case kCountedFirst: case kButton: case kFootnote: case kMarginNote: case 63156: case 63157:
+    case 63158: case 63159: case kFieldWithExtra: case kField:
+        return !name_.IsEmpty();
+    case kCountedSecond: case kCountedThird: return !body_.IsEmpty();
+    case kReference: case kCitation: case kIndexEntry: case kNocite: return stringId_ != 0;
+    case kCustomNote: return noteOptions_ && !noteOptions_->IsEmpty();
+    default: return false;
+    }
+}
+
+bool TexButtonNode::ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) {
+    if (InsertsWhole()) slots.SetValue(7, 1);
+    return Element::ApplyRangeMode(slots, start, end);
+}
+
+bool TexButtonNode::ApplyPositionMode(OptionSlots& slots, AttrChain* position) {
+    if (InsertsWhole()) slots.SetValue(7, 1);
+    return Element::ApplyPositionMode(slots, position);
+}
+
+void TexButtonNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+    Element::SetRecordValueTree(key, valid, deep);
+    if (noteOptions_) noteOptions_->SetRecordValueTree(key, valid, deep);
+}
+
+std::uint16_t TexButtonNode::AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) {
+    if ((start && *start) || (end && *end)) return Element::AdjustRangeForRequest(request, start, end);
+    std::int32_t flags = 0;
+    request.GetInteger(3, flags);
+    std::int32_t wanted = 0;
+    request.GetInteger(1, wanted);
+    bool added = false;
+    if (flags & 0x8000) {
+        flags = 0;
+    } else if (IsNote() && (wanted & 4)) {
+        flags |= 4;
+        added = true;
+    } else if (IsLabel() && (wanted & 8)) {
+        flags |= 8;
+        added = true;
+    }
+    request.SetInteger(3, flags);
+    if (added) return 1;
+    return Element::AdjustRangeForRequest(request, start, end);
+}
+
+std::uint32_t TexButtonNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
+                                               DocumentContext* context) {
+    const std::uint32_t answer = Element::ForEachChildUntil(a, b, flags, context);
+    if (IsLabel() && b >= 1 && b <= 4) {
+        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew,
+                                                     objtext::kNameUpdated, objtext::kNameUpdated};
+        objtext::NameKeyRecord record{LabelKey(), kLabelNameClass, TextString(), false};
+        objtext::Notify(context, objtext::kChangeNames, kDetails[b], &record);
+    }
+    return answer;
+}
+
+// ---- Reading --------------------------------------------------------------------------------------
+
+std::uint16_t TexButtonNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    TextToken& token = scanner->Token();
+    if (stringId_ == kIdUnknownCommand) {
+        // A command the editor does not know: kept as raw TeX with its groups.
+        stringId_ = 0;
+        if (token.kind == kTokControlWord) {
+            name_ = LabelText(kIdUnknownCommand);
+            body_ = TextString(token.text, token.textLength);
+        } else {
+            const TextString name = objtext::CharacterName(token.command);
+            if (name.IsEmpty()) {
+                name_.Empty();
+                body_.Empty();
+                token.consumed = 1;
+                return kReadMalformed;
+            }
+            name_ = name;
+            body_ = TextString("\\") + name;
+        }
+        token.consumed = 1;
+        TextString group;
+        while (objtext::ReadBracedArgument(*scanner, group, false)) body_ += TextString("{") + group + "}";
+        return 0;
+    }
+    return ReadObject(context, *scanner);
+}
+
+std::uint16_t TexButtonNode::ReadObject(DocumentContext* context, TextRun& scanner) {
+    const char* text = scanner.Text();
+    const int length = scanner.Length();
+    int pos = scanner.Position();
+    auto nextBrace = [&]() {
+        int p = pos;
+        while (p < length && text[p] != '{') ++p;
+        return p;
+    };
+    // 1. What stands before the first group.
+    if (code_ == kFootnote) {
+        const int brace = nextBrace();
+        for (int p = pos; p < brace; ++p)
+            if (text[p] == '[') number_ = DecimalAt(text, length, p + 1);
+        pos = brace;
+    } else if (code_ == kMarginNote) {
+        const int brace = nextBrace();
+        option_ = TextString(text + pos, brace - pos);
+        pos = brace;
+    } else if (code_ == kCustomNote) {
+        const int brace = nextBrace();
+        int p = pos;
+        while (p < brace) {
+            TextString inner;
+            int q = p;
+            if (text[p] == '[' && objtext::ReadBracedArgument(text, brace, q, inner, false, true)) {
+                std::unique_ptr<Element> options = objtext::ParseMarkup(inner, context, 1, &scanner);
+                noteOptions_ = std::move(options);
+                if (!noteOptions_) noteOptions_ = MakeListOfKind(kKindList, 1, context, nullptr);
+                p = q;
+            } else {
+                ++p;
+            }
+        }
+        pos = brace;
+    }
+    // 2. The first group.
+    std::int32_t count = 0;
+    if (code_ == kMarginNote) {
+        name_ = LabelText(kIdMarginNote);
+    } else {
+        TextString group;
+        if (objtext::ReadBracedArgument(text, length, pos, group, false)) {
+            if (code_ == kRawTex || code_ == kButton) {
+                name_ = EscapesToCodePage(group);
+            } else if (code_ == kFootnote) {
+                option_ = group;
+                name_ = LabelText(kIdFootnote);
+            } else {
+                name_ = group;
+            }
+            if (code_ == kCountedFirst || code_ == kCountedSecond || code_ == kCountedThird) {
+                count = DecimalAt(name_.c_str(), name_.GetLength(), 0);
+                stringId_ = code_ == kCountedFirst ? kIdCountedFirst : kIdCountedSecond;
+                name_ = LabelText(stringId_);
+            } else if (code_ == kReference || code_ == kCitation || code_ == kNocite) {
+                if (const unsigned id = IdOfCommandWord(name_)) stringId_ = id;
+            }
+        } else if (code_ == kRawTex) {
+            name_ = LabelText(kIdNoGroup);
+        }
+    }
+    // 3. A citation's note.
+    if (code_ == kCitation) {
+        TextString group;
+        if (objtext::ReadBracedArgument(text, length, pos, group, false)) option_ = group;
+    }
+    // 4. The body.
+    std::uint16_t answer = 0;
+    if (count > 0) {
+        int p = pos;
+        while (p < length && text[p] == ' ') ++p;
+        if (p >= length || text[p] != '{' || p + 1 + count > length) {
+            scanner.SetPosition(length);
+            return kReadMalformed;
+        }
+        body_ = TextString(text + p + 1, count);
+        pos = p + 1 + count;
+        if (pos < length && text[pos] == '}') ++pos;
+    } else {
+        TextString group;
+        if (!objtext::ReadBracedArgument(text, length, pos, group, false)) {
+            scanner.SetPosition(pos);
+            return kReadMalformed;
+        }
+        if (code_ == kRawTex || code_ == kButton || code_ == kCitation) group = EscapesToCodePage(group);
+        // The body keeps its bytes (a blank behind a control word stays, so
+        // that the text is written back as it was read); keys are trimmed
+        // where they are used.
+        body_ = group;
+        if (IsLabel()) {
+            objtext::NameKeyRecord record{LabelKey(), kLabelNameClass, TextString(), false};
+            if (objtext::Notify(context, objtext::kChangeNames, objtext::kNameRead, &record) == 1) {
+                EditContext* edit = objtext::AsEditContext(context);
+                if (!edit || !edit->FindLabel(LabelKey(), kLabelTable) ||
+                    objtext::Notify(context, objtext::kChangeNames, objtext::kNameRead, &record) == 1)
+                    answer = kReadProblem;
+            }
+        }
+        if (code_ == kFieldWithExtra) {
+            int at = 0;
+            TextString extra;
+            const int brace = body_.Find('{');
+            if (brace >= 0) {
+                at = brace;
+                if (objtext::ReadBracedArgument(body_.c_str(), body_.GetLength(), at, extra, false)) extra_ = extra;
+            }
+        }
+    }
+    // 5. Notes are refused where the reader says so.
+    if (IsNote() && (scanner.Mode() & 0x40)) answer = kReadProblem;
+    scanner.SetPosition(pos);
+    return answer;
+}
+
+// ---- Writing --------------------------------------------------------------------------------------
+
+int TexButtonNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*) {
+    const std::uint32_t before = buffer.GetLength();
+    if (IsLogo()) {
+        objtext::AppendControlWord(buffer, static_cast<char16_t>(code_));
+        buffer.AppendByte(' ');
+        state.separator = 1;
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    if (name_.IsEmpty() && body_.IsEmpty()) {
+        state.separator = 0;
+        return 0;
+    }
+    WriteObject(buffer, state);
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state) {
+    objtext::AppendControlWord(buffer, static_cast<char16_t>(code_));
+    if (code_ == kFootnote && number_ != 0) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "[%d]", number_);
+        buffer.AppendText(digits);
+    } else if (code_ == kMarginNote && !option_.IsEmpty()) {
+        objtext::Append(buffer, option_);
+    } else if (noteOptions_) {
+        state.separator = 0;
+        buffer.AppendByte('[');
+        objtext::Append(buffer, objtext::ListText(noteOptions_.get()));
+        buffer.AppendByte(']');
+    }
+    buffer.AppendByte('{');
+    if (code_ != kMarginNote) {
+        if (code_ == kRawTex || code_ == kButton) {
+            objtext::Append(buffer, CodePageToEscapes(name_));
+        } else if (IsCounted()) {
+            // The reader of the native format takes the count as five digits.
+            if (body_.GetLength() > 0) {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%05d", body_.GetLength());
+                buffer.AppendText(digits);
+            }
+        } else if (code_ == kFootnote) {
+            objtext::Append(buffer, option_);
+        } else {
+            objtext::Append(buffer, name_);
+        }
+        buffer.AppendText("}{");
+    }
+    if (code_ == kCitation) {
+        objtext::Append(buffer, option_);
+        buffer.AppendText("}{");
+    }
+    if (!body_.IsEmpty()) {
+        if (code_ == kRawTex || code_ == kButton || code_ == kCitation)
+            objtext::Append(buffer, CodePageToEscapes(body_));
+        else
+            objtext::Append(buffer, body_);
+    }
+    if (!IsCounted()) {
+        if (LastLineHasComment(body_)) buffer.AppendText("\r\n");
+        if (body_.GetLength() > 0 && body_[body_.GetLength() - 1] == '\\') buffer.AppendByte(' ');
+    }
+    buffer.AppendByte('}');
+}
+
+// ---- Layout and drawing -------------------------------------------------------------------------------
+
+void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                                LineState* line, void*) {
+    KeyedRecord* record = GetRecord(key);
+    if (record->valid && style == Argument()) {
+        if (line) line->AddWidth(record->extent.width);
+    } else {
+        SetArgument(style);
+        if (drawState) MeasureObject(*drawState, *record);
+        record->valid = 1;
+        if (noteOptions_) noteOptions_->SetRecordValueTree(key, 1, true);
+        if (line) {
+            line->useWidthB = 1;
+            line->widthB = 0;
+        }
+    }
+    if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
+}
+
+void TexButtonNode::MeasureObject(TextDrawState& state, KeyedRecord& record) {
+    Extent measured;
+    if (font_) {
+        DimenDevice device(state);
+        MeasureAttachedBox(measured, &device);
+        const std::int32_t margin = AttachedMargin(&state);
+        measured.width += 2 * margin;
+        record.SetValue2(margin);
+        record.SetExtent(measured, 1);
+        return;
+    }
+    switch (code_) {
+    case kCountedSecond: case kCountedThird: display_ = body_; break;
+    case kButton: case kFieldWithExtra: case kField: case kHtmlButton:
+        display_ = name_.IsEmpty() ? TextString() : TextString("[") + name_ + "]";
+        break;
+    case kReference: case kCitation: case kIndexEntry: case kNocite:
+        display_ = LabelText(stringId_) + body_;
+        break;
+    case kRawTex: case kCountedFirst: case kFootnote: case kMarginNote: case kCustomNote: display_ = name_; break;
+    default:
+        display_ = IsLogo() ? name_ : TextString();
+        break;
+    }
+    if (display_.IsEmpty()) display_ = LabelText(kIdEmptyDisplay);
+    DrawExtent text;
+    objtext::MeasureLabel(state, display_, text);
+    measured.height = text.height;
+    measured.depth = text.depth;
+    measured.width = text.width;
+    record.SetExtent(measured, 1);
+}
+
+void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    const std::int32_t width = record ? record->extent.width : 0;
+    if (state && state->Facade() && record && width > 0 && !font_) {
+        const std::u16string wide = objtext::Widen(display_);
+        const DrawExtent box{record->extent.height, record->extent.depth, width};
+        state->RealizeFont();
+        if (IsLogo() && state->HasOverlay()) {
+            state->Facade()->DrawChars(state->Key(), state->Font(), origin, wide.data(),
+                                       static_cast<int>(wide.size()));
+        } else {
+            state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(),
+                                        static_cast<int>(wide.size()), &box);
+        }
+    }
+    origin.x += width;
+    room += skip - width;
+    skip = 0;
+}
+
+bool TexButtonNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    if (!record) return false;
+    if (position) {
+        OffsetPair offset;
+        RangeOffset(offset, state, nullptr, position);
+        point.x += offset.first;
+    } else {
+        point.x += record->extent.width;
+    }
+    const std::int32_t inset = record->Value2();
+    return point.x > inset && point.x < record->extent.width - inset && point.y > -record->extent.depth &&
+           point.y < record->extent.height;
+}
+
+AttrChain* TexButtonNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t,
+                                            std::int32_t, std::int32_t& q, Extent*) {
+    const DeviceKey key = state ? state->Key() : 0;
+    const std::int32_t value = Width(key);
+    const std::int32_t split = (font_ || noteOptions_) ? AttachedWidth(key) : value / 2;
+    if (x < split)
+        x -= value;
+    else
+        q += value;
+    return nullptr;
+}
+
+// ---- Requests -----------------------------------------------------------------------------------------
+
+bool TexButtonNode::ApplyProperties(EngineRequest& request, DocumentContext* context) {
+    bool changed = false;
+    std::int32_t kind = 0;
+    const bool hasKind = request.GetInteger(1, kind);
+    auto set = [&changed](TextString& field, const TextString& value) {
+        if (!(field == value)) {
+            field = value;
+            changed = true;
+        }
+    };
+    if (code_ == kReference || code_ == kCitation || code_ == kNocite) {
+        const TextString oldKey = LabelKey();
+        if (hasKind) {
+            const KindEntry* entry = KindOf(kind);
+            if (entry && (entry->code == kReference) == (code_ == kReference)) {
+                if (code_ != kReference) code_ = kind == 2 ? kCitation : kNocite;
+                if (entry->code == code_ && stringId_ != entry->id) {
+                    stringId_ = entry->id;
+                    TextString word = objtext::CharacterName(entry->nameCode);
+                    if (word.IsEmpty()) word = CommandWordOf(stringId_);
+                    word.Trim();
+                    name_ = word;
+                    changed = true;
+                }
+            }
+        }
+        set(body_, RequestText(request, 2));
+        if (code_ == kCitation) set(option_, RequestText(request, 3));
+        if (IsLabel() && changed) {
+            objtext::NameKeyRecord record{LabelKey(), kLabelNameClass, oldKey, true};
+            objtext::Notify(context, objtext::kChangeNames, objtext::kNameChanged, &record);
+        }
+    } else if (IsNote()) {
+        const std::int32_t newCode = kind == 9 ? kFootnote : kind == 10 ? kMarginNote : kCustomNote;
+        if (hasKind && newCode != code_) {
+            code_ = newCode;
+            stringId_ = code_ == kFootnote ? kIdFootnote : code_ == kMarginNote ? kIdMarginNote : 0;
+            if (code_ != kCustomNote) name_ = LabelText(stringId_);
+            changed = true;
+        }
+        if (code_ == kFootnote) {
+            std::int32_t number = 0;
+            request.GetInteger(2, number);
+            if (number != number_) {
+                number_ = number;
+                changed = true;
+            }
+            set(option_, RequestText(request, 3));
+        }
+        bool has = false;
+        const TextString body = RequestText(request, 4, &has);
+        if (has && !(body == body_)) {
+            SetBody(body);
+            changed = true;
+        }
+        if (code_ == kCustomNote) {
+            set(name_, RequestText(request, 5));
+            void* options = nullptr;
+            if (request.GetPointer(6, options) && options) {
+                noteOptions_ = static_cast<Element*>(options)->Clone(context);
+                changed = true;
+            }
+        }
+    } else if (IsLogo()) {
+        return false;
+    } else {
+        if (!IsCounted()) {
+            const std::int32_t newCode = !hasKind ? kRawTex
+                                         : kind == 14 ? kFieldWithExtra
+                                         : kind == 15 ? kField
+                                         : kind == 24 ? kHtmlButton
+                                                      : kButton;
+            if (newCode != code_) {
+                code_ = newCode;
+                changed = true;
+            }
+        }
+        bool has = false;
+        const TextString name = RequestText(request, 2, &has);
+        if (has) set(name_, name);
+        set(body_, RequestText(request, 3));
+        if (code_ == kFieldWithExtra) {
+            int at = body_.Find('{');
+            TextString extra;
+            if (at >= 0 && objtext::ReadBracedArgument(body_.c_str(), body_.GetLength(), at, extra, false))
+                set(extra_, extra);
+        } else {
+            const TextString extra = RequestText(request, 8, &has);
+            if (has) set(extra_, extra);
+        }
+    }
+    void* attributes = nullptr;
+    if (request.GetPointer(9, attributes) && attributes) {
+        ApplyAttachedAttributes(nullptr, static_cast<const AttachedAttributes*>(attributes), nullptr, context);
+        ownAppearance_ = 1;
+        changed = true;
+    } else if (changed) {
+        ownAppearance_ = 0;
+        AttachedAttributes none;
+        ApplyAttachedAttributes(nullptr, &none, nullptr, context);
+    }
+    if (changed) {
+        tag_.reset();
+        SetRecordValueTree(0, 0, false);
+    }
+    return changed;
+}
+
+std::uint16_t TexButtonNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t,
+                                            DocumentContext* context, TextDrawState* tagState, bool* modified, int,
+                                            AttrChain**, std::uint32_t*) {
+    IdPair pair;
+    switch (request.Code()) {
+    case kReqInsertStructure:
+        if (request.GetPair(0, pair) && pair.First() == 1 && pair.Second() == kObjectStructure) {
+            if (ApplyProperties(request, context) && modified) *modified = true;
+            return 1;
+        }
+        return 0;
+    case kReqProperties: {
+        std::unique_ptr<EngineRequest> made = MakeRequest(context, nullptr, 0, 0, 0);
+        if (!made) return 0;
+        RouteRequest(*made, true);
+        return 1;
+    }
+    case kReqDescribe: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
+    case kReqClick: {
+        if (where != 1 && where != 2) return 0;
+        std::uint32_t px = 0, py = 0;
+        if (request.GetWord(0, px) && request.GetWord(1, py) && tagState &&
+            !PointOnNode(DrawPoint{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)}, tagState, nullptr))
+            return 1;
+        if (IsRefOrCitation(code_)) {
+            EngineRequest go(kReqGoToTarget, request.Context());
+            go.SetTextString(0, TextString());
+            TextString key = body_;
+            if (code_ == kCitation) {
+                const int comma = key.Find(',');
+                if (comma >= 0) key = key.Left(comma);
+            }
+            go.SetTextString(1, key);
+            go.SetInteger(2, code_ == kCitation ? 2 : 60);
+            RouteRequest(go, false);
+            return 1;
+        }
+        if (IsNote()) {
+            std::unique_ptr<EngineRequest> made = MakeRequest(context, nullptr, 0, 0, 0);
+            if (made) {
+                made->SetInteger(0, 2);
+                RouteRequest(*made, true);
+            }
+            return 1;
+        }
+        return 0;
+    }
+    case kReqDeleteForward:
+    case kReqDeleteBackward:
+    default: return 0;
+    }
+}
+
+std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
+                                                          std::int32_t) {
+    if (IsLogo()) return nullptr;
+    auto request = std::make_unique<EngineRequest>(68, nullptr);
+    request->SetInteger(0, 1);
+    if (code_ == kReference || code_ == kCitation || code_ == kNocite) {
+        const bool reference = IsPageReference();
+        request->SetCode(reference ? 75 : 74);
+        request->SetInteger(1, code_ == kCitation ? 2 : code_ == kNocite ? 16 : KindOfId(code_, stringId_));
+        request->SetTextString(2, body_);
+        if (code_ == kCitation) request->SetTextString(3, option_);
+    } else if (IsNote()) {
+        request->SetCode(78);
+        request->SetInteger(1, code_ == kFootnote ? 9 : code_ == kMarginNote ? 10 : 11);
+        if (code_ == kFootnote) {
+            if (number_ != 0) request->SetInteger(2, number_);
+            request->SetTextString(3, option_);
+        }
+        request->SetTextString(4, body_);
+        request->SetTextString(5, name_);
+        if (noteOptions_) request->SetPointer(6, noteOptions_->Clone(nullptr).release());
+    } else if (code_ == kFieldWithExtra) {
+        request->SetCode(109);
+        request->SetInteger(1, 14);
+        request->SetTextString(8, extra_);
+        if (!name_.IsEmpty()) request->SetTextString(2, name_);
+        request->SetTextString(3, body_);
+    } else if (code_ == kField) {
+        request->SetCode(115);
+        request->SetInteger(1, 15);
+        if (!name_.IsEmpty()) request->SetTextString(2, name_);
+        request->SetTextString(3, body_);
+    } else if (code_ == kHtmlButton) {
+        request->SetCode(69);
+        if (!name_.IsEmpty()) request->SetTextString(2, name_);
+        request->SetTextString(3, body_);
+        request->SetInteger(7, code_);
+    } else {
+        request->SetInteger(7, code_);
+        if (code_ == kButton) request->SetInteger(1, 1);
+        if (!name_.IsEmpty()) request->SetTextString(2, name_);
+        request->SetTextString(3, body_);
+    }
+    return request;
+}
+
+// ---- Searching --------------------------------------------------------------------------------------------
+
+std::int32_t TexButtonNode::FindPattern(Element* pattern, std::int32_t, std::uint32_t, AttrChain*, AttrChain*,
+                                        AttrChain**, AttrChain**, DocumentContext*) {
+    auto* other = dynamic_cast<TexButtonNode*>(pattern);
+    if (!other || other->Kind() != kKindTexButton || other->code_ != code_) return 0;
+    // Bodies match where the other's body is at least as long as this one's
+    // start; names without case over this object's name.
+    auto bodies = [&] { return other->body_.GetLength() >= body_.GetLength() &&
+                               std::strncmp(other->body_.c_str(), body_.c_str(), static_cast<size_t>(body_.GetLength())) == 0; };
+    auto names = [&] {
+        return other->name_.GetLength() >= name_.GetLength() &&
+               TextString(other->name_.Left(name_.GetLength())).CompareNoCase(name_.c_str()) == 0;
+    };
+    bool match = false;
+    switch (code_) {
+    case kRawTex: case kCountedFirst: case kCountedSecond: case kCountedThird: case kNocite: match = bodies(); break;
+    case kButton: case kCustomNote: case kFieldWithExtra: case kField: match = bodies() && names(); break;
+    case kReference: match = stringId_ == other->stringId_ && bodies(); break;
+    case kCitation: match = bodies() && option_ == other->option_; break;
+    case kFootnote:
+        match = !(number_ != other->number_ && number_ != 0 && other->number_ != 0) && bodies() &&
+                (option_.IsEmpty() || option_ == other->option_);
+        break;
+    default: match = IsLogo() ? names() : false; break;
+    }
+    return match ? 2 : 0;
+}

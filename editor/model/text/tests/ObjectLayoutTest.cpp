@@ -1,0 +1,114 @@
+// Layout and drawing of the object kinds through the drawing facade on the
+// fixed-metrics device (10 units a character, blanks 10): widths,
+// positions and line breaks around each kind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FixedMetricsDevice.h"
+#include "LineLayout.h"
+#include "ObjectTestSupport.h"
+#include "TextRun.h"
+
+using namespace object_test;
+
+namespace {
+
+class ObjectLayoutTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ListNode> Read(const std::string& text) {
+        auto list = std::make_unique<ListNode>(kKindPara, 1);
+        TextRun scanner(text.c_str(), static_cast<int>(text.size()), nullptr);
+        list->ReadContent(nullptr, 1, &scanner);
+        return list;
+    }
+
+    // Breaks the next line of width lineWidth from start; the new start.
+    std::unique_ptr<AttrChain> Break(ListNode& root, AttrChain* start, std::int32_t lineWidth) {
+        LineState line;
+        line.Init();
+        line.lineBase = lineWidth;
+        AttrChain* end = nullptr;
+        std::int16_t before = 0, after = 0;
+        root.FindLineEnd(device.Key(), &device.state, 1, &line, start, &end, &before, &after, nullptr);
+        return std::unique_ptr<AttrChain>(end);
+    }
+
+    struct Drawn {
+        std::vector<std::u16string> texts;
+        std::vector<std::int32_t> xs;
+    };
+    Drawn DrawFrom(ListNode& root, AttrChain* start) {
+        device.facade.calls.clear();
+        DrawPoint origin{0, 20};
+        std::int32_t skip = 0, room = 100000;
+        root.Draw(&device.state, origin, start, skip, room);
+        Drawn drawn;
+        for (const RecordedDraw& call : device.facade.calls) {
+            if (call.kind == RecordedDraw::kBox || call.kind == RecordedDraw::kRule) continue;
+            drawn.texts.push_back(call.text);
+            drawn.xs.push_back(call.point.x);
+        }
+        return drawn;
+    }
+
+    ObjectNames names;
+    ObjectMakers makers;
+    FixedMetricsDevice device;
+};
+
+TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
+    struct Case {
+        const char* text;
+        std::vector<std::u16string> texts;
+        std::vector<std::int32_t> xs;
+    };
+    const Case cases[] = {
+        // "ab", blank, the reference's label and key, blank, the link's text.
+        {"ab \\QTSN{ref}{x} \\HREF{u}{n}{cd}", {u"ab", u"ref: x", u"cd"}, {0, 30, 100}},
+        // The index label, the gap of one blank, then the entry itself.
+        {"\\index{k}z", {u"index: ", u"k", u"z"}, {0, 80, 90}},
+        // A target without text shows its description; one with text its text.
+        {"\\HYPERTARGET{t}{} \\HYPERTARGET{u}{ab}", {u"Target: t", u"ab"}, {0, 100}},
+        {"\\QCITE{cite}{}{k}\\QTO{today}{\\today}", {u"cite: k", u"today"}, {0, 70}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ListNode> root = Read(c.text);
+        Break(*root, nullptr, 10000);
+        const Drawn drawn = DrawFrom(*root, nullptr);
+        EXPECT_EQ(drawn.texts, c.texts) << c.text;
+        EXPECT_EQ(drawn.xs, c.xs) << c.text;
+    }
+}
+
+// An object does not fit at the end of a line: the line breaks at the blank
+// before it and the object opens the next line.
+TEST_F(ObjectLayoutTest, AnObjectTooWideForTheLineOpensTheNextOne) {
+    for (const char* text : {"ab \\QTSN{ref}{x}", "ab \\HREF{u}{n}{longlink}", "ab \\index{key}"}) {
+        std::unique_ptr<ListNode> root = Read(text);
+        std::unique_ptr<AttrChain> second = Break(*root, nullptr, 50);
+        ASSERT_NE(second, nullptr) << text;
+        EXPECT_LE(second->Index(), 2) << text;
+        Break(*root, second.get(), 50);
+        const Drawn drawn = DrawFrom(*root, second.get());
+        ASSERT_FALSE(drawn.texts.empty()) << text;
+        EXPECT_NE(drawn.texts.front(), u"ab") << text;
+        EXPECT_EQ(drawn.xs.front(), 0) << text;
+    }
+}
+
+TEST_F(ObjectLayoutTest, RecordsAreReusedUntilTheObjectChanges) {
+    std::unique_ptr<ListNode> root = Read("\\QTSN{ref}{x}");
+    Element* object = root->ChildAt(1);
+    ExtentRecord placed;
+    object->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
+    EXPECT_EQ(placed.extent.width, 60);
+    EXPECT_EQ(placed.extent.height, device.facade.ascent);
+    object->SetRecordValueTree(0, 0, false);
+    device.facade.charWidth = 5;
+    object->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
+    EXPECT_EQ(placed.extent.width, 30);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Every object kind reads from a paragraph's native text and writes back
+// byte for byte: the forms the LaTeX reader produces from real documents,
+// and the kinds nested and mixed with words and spaces.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "ObjectTestSupport.h"
+#include "TextTestNames.h"
+#include "text/IndexEntryNode.h"
+#include "text/ResultItem.h"
+#include "text/TargetNode.h"
+#include "text/TexButtonNode.h"
+#include "text/TexLinkNode.h"
+#include "text/ZksLinkNode.h"
+
+using namespace object_test;
+
+namespace {
+
+const std::string kNoteHeader = "038<p type=\"texpara\" tag=\"Body Text\" >";
+
+struct Case {
+    const char* what;
+    std::string text;
+};
+
+class ObjectRoundTripTest : public ::testing::Test {
+protected:
+    ObjectNames names;
+    ObjectMakers makers;
+    NamingDocument document;
+};
+
+TEST_F(ObjectRoundTripTest, ParagraphsWriteBackByteForByte) {
+    const Case cases[] = {
+        // As the LaTeX reader writes them (testdata/latex/golden).
+        {"references and a citation",
+         "See Figure~\\QTSN{ref}{fig:one}, page \\QTSN{pageref}{fig:one} and the work "
+         "\\QCITE{cite}{p.~3}{knuth84}."},
+        {"label, index entry, link and target",
+         "A label\\QTSN{label}{sec:here} here, an index entry\\index{reader} and a link "
+         "\\HREF{http://example.org}{}{to a site}. A target \\HYPERTARGET{top}{here}."},
+        {"footnote with a number", "a footnote\\FOOTNOTE[3]{b}{\\PARA{" + kNoteHeader + "The note text.}} inside"},
+        {"footnote mark", "a mark\\FOOTNOTE{m}{\\PARA{" + kNoteHeader + "}} and"},
+        {"footnote of two paragraphs",
+         "A long note\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "First.}\\PARA{" + kNoteHeader + "Second.}} ends"},
+        {"margin note", "a margin note\\marginpar{\\PARA{" + kNoteHeader + "In the margin.}} too."},
+        {"comment kept as counted raw TeX",
+         "\\QCOM{00037}{% a comment line before a paragraph\r\n}Text after a comment"},
+        {"raw TeX of a command", "Done \\QTO{today}{\\today}."},
+        {"bibliography", "\\QBIBTEX{BIBTEX}{alpha,refs}"},
+        {"nocite", "x\\QNOCITE{nocite}{all}"},
+        {"TeX button", "\\TeXButton{name}{\\vspace{1cm}}"},
+        {"cross-document link", "\\ZKSHYPERREF{a}{b}{c}{d.tex}{x}"},
+        {"link to a label", "\\HREFTOLABEL{sec:a}{see}"},
+        {"hyperlink", "go \\HYPERLINK{n}{there} now"},
+        {"hyperref with a category", "\\HYPERREF{u.tex}{cat}{nm}{text}"},
+        {"target with a category", "\\HYPERDEF{cat}{nm}{x}"},
+        {"empty target", "\\HYPERTARGET{only}{}"},
+        {"index entry with levels", "\\index{a@b!c@c}"},
+        {"index entry with a page format", "\\index{x|textbf} \\index{y|textit}"},
+        {"index entry with a see form", "\\index{y|see{z}}"},
+        {"index entry with quoted characters", "\\index{q\"@r\"!s\"\"t}"},
+        {"URL with an escape", "\\HREF{http://h/a%20b}{}{t}"},
+        // Nested and mixed.
+        {"object inside a link", "\\HREF{u}{n}{a \\QTSN{ref}{x} b}"},
+        {"index entry inside a target", "\\HYPERTARGET{t}{word \\index{k}}"},
+        {"link inside a note", "n\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "see \\HYPERLINK{t}{here}.}}"},
+        {"objects side by side", "\\QTSN{ref}{a}\\QCITE{cite}{}{b}\\index{c}"},
+    };
+    for (const Case& c : cases) {
+        Paragraph paragraph(document, c.text);
+        ASSERT_TRUE(paragraph.loaded) << c.what;
+        EXPECT_EQ(paragraph.Written(), c.text) << c.what;
+        document.names.clear();
+    }
+}
+
+// Each form is read into the node class its command names, with its
+// arguments in their fields.
+TEST_F(ObjectRoundTripTest, FormsReadIntoTheirClasses) {
+    Paragraph paragraph(document,
+                        "\\HYPERREF{u.tex}{cat}{nm}{text}\\HYPERDEF{c}{n}{x}\\QCITE{cite}{p.~3}{k1,k2}"
+                        "\\index{a@b!c}\\ZKSHYPERREF{t}{}{}{d.tex}{x}");
+    ListNode& root = paragraph.Root();
+    auto* link = dynamic_cast<TexLinkNode*>(root.ChildAt(1));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Command(), linkcode::kHyperref);
+    EXPECT_EQ(link->Url().str(), "u.tex");
+    EXPECT_EQ(link->TargetKey().str(), "cat.nm");
+    auto* target = dynamic_cast<TargetNode*>(root.ChildAt(2));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->KeyText().str(), "c.n");
+    auto* cite = dynamic_cast<TexButtonNode*>(root.ChildAt(3));
+    ASSERT_NE(cite, nullptr);
+    EXPECT_EQ(cite->Code(), texobj::kCitation);
+    EXPECT_EQ(cite->StringId(), texobj::kIdCite);
+    EXPECT_EQ(cite->Option().str(), "p.~3");
+    EXPECT_EQ(cite->Body().str(), "k1,k2");
+    auto* entry = dynamic_cast<IndexEntryNode*>(root.ChildAt(4));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->ListAt(IndexEntryNode::kDisplay1), nullptr);
+    EXPECT_NE(entry->ListAt(IndexEntryNode::kKey2), nullptr);
+    EXPECT_EQ(entry->ListAt(IndexEntryNode::kDisplay2), nullptr);
+    auto* zks = dynamic_cast<ZksLinkNode*>(root.ChildAt(5));
+    ASSERT_NE(zks, nullptr);
+    EXPECT_EQ(zks->TargetDocument().str(), "d.tex");
+    EXPECT_EQ(zks->PartList1(), nullptr);
+}
+
+TEST_F(ObjectRoundTripTest, NoteParagraphsAreResultItems) {
+    Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{\\PARA{" + kNoteHeader + "One.}\\PARA{" + kNoteHeader + "Two.}}");
+    auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->Number(), 2);
+    const ResultItem* first = note->Items();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Header().str(), kNoteHeader);
+    ASSERT_NE(first->Next(), nullptr);
+    EXPECT_EQ(objtext::ListText(first->Next()->Content()).str(), "Two.");
+    EXPECT_EQ(first->Next()->Next(), nullptr);
+    // A copy carries the chain in order.
+    std::unique_ptr<ResultItem> copy = CloneChain(first, nullptr);
+    ASSERT_NE(copy->Next(), nullptr);
+    EXPECT_EQ(copy->Next()->Header().str(), kNoteHeader);
+}
+
+TEST_F(ObjectRoundTripTest, ResultItemHeaderLengthComesFromItsFirstDigits) {
+    ResultItem item("005abcdefgh", 11, nullptr, nullptr);
+    EXPECT_EQ(item.Header().str(), "005ab");
+    EXPECT_EQ(objtext::ListText(item.Content()).str(), "cdefgh");
+    EXPECT_EQ(ReadResultItems("abc{x}", 6, nullptr, nullptr), nullptr);
+}
+
+// Writing normalises what the reader leaves open: a new link writes \HREF,
+// a link with a URL cannot stay a label link, a category makes \HYPERREF.
+TEST_F(ObjectRoundTripTest, LinkCommandsAreNormalisedWhenWritten) {
+    const Case cases[] = {
+        {"\\HYPERLINK{n}{t}", "\\HYPERLINK{n}{t}"},
+        {"\\HREFTOLABEL{n}{t}", "\\HREFTOLABEL{n}{t}"},
+    };
+    for (const Case& c : cases) {
+        Paragraph paragraph(document, c.what);
+        EXPECT_EQ(paragraph.Written(), c.text);
+    }
+    TexLinkNode fresh(1);
+    ByteBuffer buffer;
+    TextWriterState state;
+    fresh.GetRangeText(buffer, state, nullptr, nullptr);
+    EXPECT_EQ(paragraph_test::BufferText(buffer), "\\HREF{}{}{}");
+}
+
+}  // namespace
+
+namespace {
+
+// A paragraph line of the fixtures: "\xHH" stands for the byte HH.
+std::string UnescapeLine(const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+        if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x' && hex(line[i + 2]) && hex(line[i + 3])) {
+            out.push_back(static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            out.push_back(line[i]);
+        }
+    }
+    return out;
+}
+
+// With every text kind of the model installed, as the application has them.
+class RealParagraphsTest : public ::testing::Test {
+protected:
+    ObjectNames names;
+    text_test::TextNames text;
+    NamingDocument document;
+};
+
+TEST_F(RealParagraphsTest, WriteBackByteForByte) {
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/text-objects/paragraphs.txt", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string text = UnescapeLine(line.substr(tab + 1));
+        document.names.clear();
+        Paragraph paragraph(document, text);
+        ASSERT_TRUE(paragraph.loaded) << line;
+        EXPECT_EQ(paragraph.Written(), text) << line.substr(0, tab);
+        ++count;
+    }
+    EXPECT_GT(count, 60);
+}
+
+}  // namespace
