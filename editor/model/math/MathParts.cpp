@@ -1,0 +1,148 @@
+#include "math/MathParts.h"
+
+#include <algorithm>
+
+#include "ByteBuffer.h"
+#include "DrawFacade.h"
+#include "ListNode.h"
+#include "NodeFactory.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+
+namespace mathparts {
+
+std::unique_ptr<ListNode> NewPart(std::int32_t kind, std::uint16_t style, DocumentContext* context) {
+    std::unique_ptr<ListNode> part = MakeListOfKind(kind, style, context, nullptr);
+    part->SetArgument(style);
+    return part;
+}
+
+std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* context) {
+    if (!part) return nullptr;
+    std::unique_ptr<Element> clone = part->Clone(context);
+    if (auto* list = dynamic_cast<ListNode*>(clone.get())) {
+        clone.release();
+        return std::unique_ptr<ListNode>(list);
+    }
+    return nullptr;
+}
+
+namespace {
+
+int ModeOfStyle(std::uint16_t style) {
+    if (!(style & 2)) return 0;
+    return (style >> 8) < 3 ? 2 : 1;
+}
+
+// Moves the children of from to the end of to.
+void AppendChildren(ListNode& to, ListNode& from, DocumentContext* context) {
+    while (from.ChildCount() > 0) {
+        Element* child = from.ChildAt(1);
+        if (!from.RemoveChild(1, false, false)) break;
+        if (!to.InsertChild(child, to.ChildCount() + 1, context)) {
+            delete child;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner,
+                             std::unique_ptr<ListNode>& lower, std::unique_ptr<ListNode>& upper, bool allowLimits) {
+    std::int32_t limits = 0;
+    bool first = true;
+    const bool sequence = ScannerReadsSequence(scanner);
+    for (;;) {
+        scanner.SetMathMode(ModeOfStyle(partStyle));
+        const int kind = scanner.Next();
+        TextToken& token = scanner.Token();
+        if (first && allowLimits && kind == kTokCommand &&
+            (token.command == kLimitsAboveCode || token.command == kLimitsBesideCode)) {
+            token.consumed = 1;
+            limits = token.command == kLimitsAboveCode ? 1 : 2;
+            first = false;
+            continue;
+        }
+        first = false;
+        if (kind != kTokSubscript && kind != kTokSuperscript) break;
+        token.consumed = 1;
+        const bool sub = kind == kTokSubscript;
+        std::unique_ptr<ListNode> read = NewPart(sub ? kKindSub : kKindSuper, partStyle, context);
+        SetScannerReadsSequence(scanner, false);
+        const int before = scanner.Position();
+        const std::uint16_t answer = read->ReadContent(context, partStyle, &scanner);
+        SetScannerReadsSequence(scanner, sequence);
+        // Nothing read (the text ends, or a closing brace follows) is as
+        // broken as a part that cannot be read.
+        const bool broken = answer != kReadOk || (read->ChildCount() == 0 && scanner.Position() == before);
+        std::unique_ptr<ListNode>& part = sub ? lower : upper;
+        if (!part) {
+            part = std::move(read);
+        } else {
+            AppendChildren(*part, *read, context);
+        }
+        if (broken) {
+            // A closing brace that ended the part belongs to the reader
+            // around it.
+            if (answer == kReadGroupEnd || answer == kReadMathEnd) {
+                token.consumed = 0;
+            }
+            return kScriptReadError;
+        }
+    }
+    return limits;
+}
+
+void WriteScriptParts(ByteBuffer& buffer, TextWriterState& state, ListNode* lower, ListNode* upper) {
+    auto write = [&](ListNode* part, const char* open, std::int32_t bareKind) {
+        if (!part) return;
+        const bool bare = part->ChildCount() == 1 && part->PeekChild(1)->Kind() == bareKind;
+        if (!bare) buffer.AppendText(open);
+        if (!part->IsEmpty()) {
+            state.first = 0;
+            part->GetRangeText(buffer, state, nullptr, nullptr);
+        }
+        if (!bare) buffer.AppendByte('}');
+    };
+    write(lower, "_{", kKindMlSub);
+    write(upper, "^{", kKindMlSuper);
+}
+
+std::int32_t FontMetric(TextDrawState* state, int id) {
+    if (!state || !state->Facade()) return 0;
+    state->RealizeFont();
+    return state->Facade()->FontMetric(state->Key(), state->Font(), id);
+}
+
+ScriptPlacement PlaceScripts(Extent& box, const Extent* lower, const Extent* upper, TextDrawState* state) {
+    ScriptPlacement out;
+    const std::int32_t rule = std::max<std::int32_t>(FontMetric(state, 13), 1);
+    const std::int32_t xHeight = FontMetric(state, 44);
+    std::int32_t down = 0, up = 0;
+    if (lower) down = std::max(FontMetric(state, 15), lower->height - xHeight * 4 / 5);
+    if (upper) up = std::max(FontMetric(state, 14), upper->depth + xHeight / 4);
+    if (lower && upper) {
+        // The two parts keep four rule thicknesses between them.
+        const std::int32_t gap = (up - upper->depth) - (lower->height - down);
+        if (gap < 4 * rule) down += 4 * rule - gap;
+    }
+    const std::int32_t x = box.width;
+    std::int32_t width = 0;
+    if (lower) {
+        out.lower = {x, down};
+        box.depth = std::max(box.depth, down + lower->depth);
+        box.height = std::max(box.height, lower->height - down);
+        width = std::max(width, lower->width);
+    }
+    if (upper) {
+        out.upper = {x, -up};
+        box.height = std::max(box.height, up + upper->height);
+        box.depth = std::max(box.depth, upper->depth - up);
+        width = std::max(width, upper->width);
+    }
+    box.width += width;
+    return out;
+}
+
+}  // namespace mathparts

@@ -1,0 +1,337 @@
+#include "math/ScriptNode.h"
+
+#include <algorithm>
+
+#include "AttrChain.h"
+#include "ByteBuffer.h"
+#include "DocumentContext.h"
+#include "EngineRequest.h"
+#include "LineLayout.h"
+#include "NodeFactory.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+#include "math/MathParts.h"
+
+// ---- PartPairNode ------------------------------------------------------------------------------------------
+
+PartPairNode::PartPairNode(const PartPairNode& other, DocumentContext* context)
+    : Element(other),
+      upper_(mathparts::ClonePart(other.upper_.get(), context)),
+      lower_(mathparts::ClonePart(other.lower_.get(), context)) {}
+
+void PartPairNode::SetParts(std::unique_ptr<ListNode> upper, std::unique_ptr<ListNode> lower) {
+    upper_ = std::move(upper);
+    lower_ = std::move(lower);
+    SetRecordValueTree(0, 0, false);
+}
+
+Element* PartPairNode::PeekChild(int index) const {
+    return index == 1 ? static_cast<Element*>(upper_.get()) : index == 2 ? lower_.get() : nullptr;
+}
+
+bool PartPairNode::IsEmpty() const { return (!upper_ || upper_->IsEmpty()) && (!lower_ || lower_->IsEmpty()); }
+
+std::int32_t PartPairNode::RangeDepth(AttrChain* start, AttrChain* end) {
+    if (start && end && start->Index() == end->Index()) {
+        if (Element* part = PeekChild(start->Index())) return part->RangeDepth(start->Next(), end->Next()) + 1;
+    }
+    const std::int32_t a = lower_ ? lower_->RangeDepth(nullptr, nullptr) : 0;
+    const std::int32_t b = upper_ ? upper_->RangeDepth(nullptr, nullptr) : 0;
+    return 1 + std::max(a, b);
+}
+
+AttrChain* PartPairNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) {
+    if (a || b) return nullptr;
+    const int index = upper_ ? 1 : (lower_ ? 2 : 0);
+    if (index == 0) return nullptr;
+    auto* position = new AttrChain(this, index);
+    position->SetNext(PeekChild(index)->CreatePosition(atStart, 0, 0));
+    return position;
+}
+
+AttrChain* PartPairNode::NewPosition(std::int32_t second) {
+    const int index = second ? 2 : 1;
+    Element* part = PeekChild(index);
+    if (!part) return nullptr;
+    auto* position = new AttrChain(this, index);
+    position->SetNext(part->NewPosition(0));
+    return position;
+}
+
+void PartPairNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
+    SetRecordValue(key, valid);
+    if (deep) {
+        if (upper_) upper_->SetRecordValueTree(key, valid, deep);
+        if (lower_) lower_->SetRecordValueTree(key, valid, deep);
+    }
+}
+
+bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) {
+    if (!position) return false;
+    auto enter = [&](int index) -> bool {
+        Element* part = PeekChild(index);
+        if (!part) return false;
+        AttrChain* inner = part->CreatePosition(forward ? 1 : 0, 0, 0);
+        if (*position == nullptr) {
+            *position = new AttrChain(this, index);
+        } else {
+            (*position)->DropNext();
+            (*position)->SetIndex(index);
+        }
+        (*position)->SetNext(inner);
+        return true;
+    };
+    AttrChain* level = *position;
+    if (!level) return forward ? (enter(1) || enter(2)) : (enter(2) || enter(1));
+    const int index = level->Index();
+    Element* part = PeekChild(index);
+    if (part) {
+        AttrChain* inner = level->TakeNext();
+        if (part->StepCharacter(&inner, context, forward, b) && inner) {
+            level->SetNext(inner);
+            return true;
+        }
+        delete inner;
+    }
+    // The next part in the direction of the move, entered at its near end.
+    if (forward && index == 1) return enter(2);
+    if (!forward && index == 2) return enter(1);
+    return false;
+}
+
+ListNode* PartPairNode::EnsurePart(int index, DocumentContext* context) {
+    std::unique_ptr<ListNode>& part = index == 1 ? upper_ : lower_;
+    if (!part) part = mathparts::NewPart(index == 1 ? kKindSuper : kKindSub, ChildStyle(Argument()), context);
+    return part.get();
+}
+
+std::uint16_t PartPairNode::PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style,
+                                       DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                       AttrChain** outPosition, std::uint32_t* flags) {
+    if (!position) return 0;
+    Element* part = PeekChild(position->Index());
+    if (!part) return 0;
+    const std::uint16_t answer = part->ApplyRequestAt(request, position->Next() ? 3 : 2, position->Next(),
+                                                      ChildStyle(style), context, tagState, modified, a,
+                                                      outPosition, flags);
+    if (answer) SetRecordValueTree(0, 0, false);
+    return answer;
+}
+
+void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt,
+                             const DrawPoint& upperAt) {
+    auto drawPart = [&](ListNode* part, const DrawPoint& offset) {
+        if (!part) return;
+        DrawPoint at{origin.x + offset.x, origin.y + offset.y};
+        std::int32_t skip = 0, room = part->RecordValue(state->Key());
+        part->Draw(state, at, nullptr, skip, room);
+    };
+    drawPart(lower_.get(), lowerAt);
+    drawPart(upper_.get(), upperAt);
+}
+
+// ---- ScriptNode ------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t kReqDeleteForward = 6;
+constexpr std::int32_t kReqDeleteBackward = 8;
+constexpr std::int32_t kReqInsert = 11;
+constexpr std::int32_t kReqSwitchPart1 = 43;
+constexpr std::int32_t kReqSwitchPart2 = 44;
+constexpr std::int32_t kReqDescribe = 48;
+
+}  // namespace
+
+std::unique_ptr<KeyedRecord> ScriptRecord::Clone() const {
+    auto copy = std::make_unique<ScriptRecord>(key);
+    copy->extent = extent;
+    copy->flags = flags;
+    copy->correction = correction;
+    copy->baseHeight = baseHeight;
+    copy->baseDepth = baseDepth;
+    copy->lowerAt = lowerAt;
+    copy->upperAt = upperAt;
+    return copy;
+}
+
+ScriptNode::ScriptNode(DocumentContext* context, bool isSub, std::uint16_t argument)
+    : PartPairNode(kKindScript, argument) {
+    const std::uint16_t style = ChildStyle(argument);
+    if (isSub) {
+        lower_ = mathparts::NewPart(kKindSub, style, context);
+    } else {
+        upper_ = mathparts::NewPart(kKindSuper, style, context);
+    }
+}
+
+std::unique_ptr<Element> ScriptNode::Clone(DocumentContext* context) const {
+    return std::make_unique<ScriptNode>(*this, context);
+}
+
+std::unique_ptr<KeyedRecord> ScriptNode::NewRecord(DeviceKey key) const { return std::make_unique<ScriptRecord>(key); }
+
+std::uint16_t ScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    const std::int32_t answer =
+        mathparts::ReadScriptParts(context, ChildStyle(style), *scanner, lower_, upper_, false);
+    return answer == mathparts::kScriptReadError ? static_cast<std::uint16_t>(kReadMalformed) : kReadOk;
+}
+
+int ScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* part = PeekChild(start->Index())) part->GetRangeText(buffer, state, start->Next(), end->Next());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    mathparts::WriteScriptParts(buffer, state, lower_.get(), upper_.get());
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                         AttrChain** outPosition, std::uint32_t* flags) {
+    if (where == 3) {
+        const std::uint16_t answer =
+            PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
+        if (answer) return answer;
+    }
+    const std::int32_t code = request.Code();
+    bool changed = false;
+    std::uint16_t answer = 0;
+    switch (code) {
+    case kReqDeleteForward:
+    case kReqDeleteBackward:
+        if (where == 3 && position) {
+            // An empty part that a delete reaches goes; the caret stays
+            // before the script.
+            std::unique_ptr<ListNode>& part = position->Index() == 1 ? upper_ : lower_;
+            if (part && part->IsEmpty()) {
+                part.reset();
+                position->DropNext();
+                position->SetIndex(0);
+                changed = true;
+                answer = 5;
+            } else {
+                answer = 1;
+            }
+        }
+        break;
+    case kReqInsert: {
+        IdPair pair;
+        if (where == 2 && request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1)) {
+            // A subscript or superscript typed after a script goes into its
+            // part, made when missing.
+            const int index = pair.First() == 0 ? 2 : 1;
+            if (!PeekChild(index)) changed = true;
+            ListNode* part = EnsurePart(index, context);
+            if (outPosition) {
+                auto* at = new AttrChain(this, index);
+                at->SetNext(part->CreatePosition(0, 0, 0));
+                delete *outPosition;
+                *outPosition = at;
+            }
+            answer = 9;
+        } else if (where == 3 && flags) {
+            answer = static_cast<std::uint16_t>(*flags & 8);
+        }
+        break;
+    }
+    case kReqSwitchPart1:
+    case kReqSwitchPart2:
+        if (where == 3 && position) {
+            const int other = 3 - position->Index();
+            if (!PeekChild(other)) changed = true;
+            ListNode* part = EnsurePart(other, context);
+            position->SetIndex(other);
+            position->DropNext();
+            position->SetNext(part->CreatePosition(0, 0, 0));
+            answer = 1;
+        }
+        break;
+    case kReqDescribe:
+        AddToRequest(request, 0, 0, 0);
+        answer = where == 3 ? 1 : 0;
+        break;
+    default: break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+bool ScriptNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32_t, std::int32_t) {
+    if (request.SlotType(0) != 0 || request.SlotType(1) != 0) return false;
+    request.SetInteger(0, lower_ ? 0 : 1);
+    return true;
+}
+
+void ScriptNode::Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base,
+                        void* extra) {
+    const std::uint16_t partStyle = ChildStyle(style);
+    record.correction = base.value;
+    record.baseHeight = base.extent.height;
+    record.baseDepth = base.extent.depth;
+    Extent box{base.extent.height, base.extent.depth, 0};
+    const std::int32_t after =
+        base.code == 2 ? mathparts::FontMetric(drawState, 31) : (base.code == 3 ? mathparts::FontMetric(drawState, 32) : 0);
+    Extent lowerExtent, upperExtent;
+    const DeviceKey key = drawState ? drawState->Key() : record.key;
+    for (ListNode* part : {lower_.get(), upper_.get()}) {
+        if (!part) continue;
+        LineState partLine;
+        partLine.Init();
+        part->PlaceOnLine(key, drawState, partStyle, nullptr, &partLine, extra);
+        part->GetExtent(part == lower_.get() ? lowerExtent : upperExtent, key);
+    }
+    const mathparts::ScriptPlacement placed = mathparts::PlaceScripts(
+        box, lower_ ? &lowerExtent : nullptr, upper_ ? &upperExtent : nullptr, drawState);
+    record.lowerAt = placed.lower;
+    record.upperAt = placed.upper;
+    box.width += after;
+    if (lower_ && !upper_ && box.width < 0) box.width = 0;
+    record.SetExtent(box, 1);
+}
+
+void ScriptNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                             LineState* line, void* extra) {
+    auto* record = static_cast<ScriptRecord*>(GetRecord(key));
+    ExtentRecord none;
+    const ExtentRecord& base = extent ? *extent : none;
+    const bool reuse = TestRecordTree(key, false) && record->baseHeight == base.extent.height &&
+                       record->baseDepth == base.extent.depth && record->correction == base.value &&
+                       style == Argument();
+    if (reuse) {
+        if (line) {
+            if (line->useWidthB) {
+                if (line->widthB != 0) line->widthB += record->extent.width;
+                else line->widthA -= record->correction;
+            } else {
+                line->widthA += record->extent.width;
+            }
+        }
+    } else {
+        SetArgument(style);
+        Layout(*record, drawState, style, base, extra);
+        SetRecordValueTree(key, 1, false);
+        if (line) {
+            if (!line->useWidthB && line->widthA > 0) line->widthA -= record->correction;
+            line->useWidthB = 1;
+            line->widthB = 0;
+        }
+    }
+    if (extent) extent->Set(record->extent, 0, 0, 0);
+}
+
+void ScriptNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room) {
+    auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return;
+    DrawParts(state, origin, record->lowerAt, record->upperAt);
+    const std::int32_t width = record->extent.width;
+    origin.x += width;
+    room += skip - width;
+    skip = 0;
+}

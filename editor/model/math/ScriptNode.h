@@ -1,0 +1,94 @@
+// ScriptNode (kind 17 SCRIPT): a subscript (a SUB list, kind 39), a
+// superscript (a SUPER list, kind 40) or both, placed against the item
+// before it in its list. OperatorNode shares the part handling through
+// PartPairNode: part 1 is the upper part, part 2 the lower.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Element.h"
+#include "ListNode.h"
+
+class PartPairNode : public Element {
+public:
+    PartPairNode(std::int32_t kind, std::uint16_t argument) : Element(kind, argument) {}
+    PartPairNode(const PartPairNode& other, DocumentContext* context);
+
+    ListNode* Upper() const { return upper_.get(); }
+    ListNode* Lower() const { return lower_.get(); }
+    // Takes the parts of another node (either may be null afterwards).
+    void SetParts(std::unique_ptr<ListNode> upper, std::unique_ptr<ListNode> lower);
+    std::unique_ptr<ListNode> TakeUpper() { return std::move(upper_); }
+    std::unique_ptr<ListNode> TakeLower() { return std::move(lower_); }
+
+    Element* LowerList() const override { return lower_.get(); }
+    Element* UpperList() const override { return upper_.get(); }
+    Element* PeekChild(int index) const override;
+    Element* ChildAt(int index) override { return PeekChild(index); }
+    int PeekChildCount() const override { return 2; }
+    int ChildCount() const override { return 2; }
+    bool IsEmpty() const override;
+    std::int32_t GetMode() override { return 2; }
+    std::int32_t RangeDepth(AttrChain* start, AttrChain* end) override;
+    AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) override;
+    AttrChain* NewPosition(std::int32_t second) override;
+    void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
+    bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;
+
+protected:
+    // The part of a position's index (1 upper, 2 lower) made when missing.
+    ListNode* EnsurePart(int index, DocumentContext* context);
+    // Asks the part that holds the position; the answer of the part, 0 when
+    // none holds it.
+    std::uint16_t PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style,
+                             DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                             AttrChain** outPosition, std::uint32_t* flags);
+    // Draws the parts at the origin plus their offsets.
+    void DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt, const DrawPoint& upperAt);
+
+    std::unique_ptr<ListNode> upper_;
+    std::unique_ptr<ListNode> lower_;
+};
+
+// The keyed record of a script: the base it was placed with and the
+// offsets of both parts.
+class ScriptRecord : public KeyedRecord {
+public:
+    explicit ScriptRecord(DeviceKey key) : KeyedRecord(key) {}
+    std::unique_ptr<KeyedRecord> Clone() const override;
+    std::int32_t correction = 0;
+    std::int32_t baseHeight = 0;
+    std::int32_t baseDepth = 0;
+    DrawPoint lowerAt;
+    DrawPoint upperAt;
+};
+
+class ScriptNode : public PartPairNode {
+public:
+    // Made by the factory: one empty part (the subscript when isSub).
+    ScriptNode(DocumentContext* context, bool isSub, std::uint16_t argument);
+    // Made by the text reader: no parts until ReadContent.
+    explicit ScriptNode(std::uint16_t argument) : PartPairNode(kKindScript, argument) {}
+    ScriptNode(const ScriptNode& other, DocumentContext* context) : PartPairNode(other, context) {}
+
+    std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    std::int32_t ItemValue(int) const override { return 5; }
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                     LineState* line, void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
+              std::int32_t& room) override;
+
+    // Lays the parts out against the base for the record.
+    void Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base,
+                void* extra);
+
+protected:
+    std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
+};

@@ -1,0 +1,129 @@
+// Reading operators, scripts and decorations from native text and writing
+// them back byte for byte: each kind alone and nested in the others.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MathTestNames.h"
+#include "math/DecorNode.h"
+#include "math/OperatorNode.h"
+#include "math/ScriptNode.h"
+
+using namespace math_test;
+
+namespace {
+
+class MathRoundTrip : public ::testing::Test {
+protected:
+    MathNamesScope names;
+};
+
+// The formulas hold what the LaTeX reader makes of mathematics: parts in
+// braces, operators and decorations by their control words.
+const char* const kFormulas[] = {
+    // Scripts.
+    "$x_{i}$",
+    "$x^{2}$",
+    "$x_{i}^{2}$",
+    "$a_{b_{c}}$",
+    "$e^{x^{2}+1}$",
+    // Operators alone, with limits words, in three sizes.
+    "$\\prod x$",
+    "$\\sum_{i=1}^{n}x_{i}$",
+    "$\\int_{0}^{1}f$",
+    "$\\oint_{C}g$",
+    "$\\sum\\limits_{k}a$",
+    "$\\sum\\nolimits_{k}^{n}a$",
+    "$\\tsum_{i}a$",
+    "$\\dint_{0}^{1}g$",
+    "$\\bigcup_{i}A_{i}$",
+    // Decorations: marks above and below, braces, underline and frames.
+    "$\\overline{x+y}$",
+    "$\\widetilde{a}$",
+    "$\\overbrace{a+b}^{n}$",
+    "$\\underbrace{a+b}_{n}$",
+    "$\\underrightarrow{v}$",
+    "\\underline{text}",
+    "\\fbox{a b}",
+    "\\frame{}",
+    // Nested: scripts on operators, decorations on scripts and inside them.
+    "$\\overline{\\sum_{i}x_{i}}$",
+    "$x^{\\overline{y}}$",
+    "$\\widehat{a_{i}}^{2}$",
+    "$\\sum_{\\overline{k}}^{\\widetilde{n}}a$",
+    "text $\\int_{a}^{b}x^{2}$ and $\\overline{z}$ here",
+};
+
+TEST_F(MathRoundTrip, FormulasReadAndWriteBackByteForByte) {
+    for (const char* formula : kFormulas) {
+        SCOPED_TRACE(formula);
+        std::uint16_t code = 0xFFFF;
+        auto para = ReadPara(formula, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(Write(*para), formula);
+        // A copy writes the same.
+        std::unique_ptr<Element> copy = para->Clone(nullptr);
+        EXPECT_EQ(Write(*copy), formula);
+    }
+}
+
+// The tree the reader builds: kinds by number (17 SCRIPT, 18 OPERATOR,
+// 20 DECOR; 39 SUB, 40 SUPER; 48 DECORED, 49 UNDERLINED, 51 FRAMED; 59
+// MATH, 1 WORD). Parts are listed upper first, then lower ("-" missing).
+TEST_F(MathRoundTrip, ReaderBuildsTheKinds) {
+    struct Case {
+        const char* text;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"$x_{i}$", "59(1 17(- 39))"},
+        {"$x^{2}$", "59(1 17(40 -))"},
+        {"$\\sum_{i}^{n}a$", "59(18(40 39) 1)"},
+        {"$\\prod x$", "59(18(- -) 1)"},
+        {"$\\overline{x}$", "59(20(48))"},
+        {"\\underline{t}", "20(49)"},
+        {"\\fbox{t}", "20(51)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = ReadPara(c.text);
+        EXPECT_EQ(Shape(para.get()), c.shape);
+    }
+}
+
+TEST_F(MathRoundTrip, OperatorValuesFromText) {
+    auto para = ReadPara("$\\dsum\\limits_{i}a$");
+    auto* math = para->ChildAt(1);
+    ASSERT_NE(math, nullptr);
+    auto* op = dynamic_cast<OperatorNode*>(math->ChildAt(1));
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->Character(), 0x2211);
+    EXPECT_EQ(op->Size(), 1);
+    EXPECT_EQ(op->Limits(), 1);
+    ASSERT_NE(op->Lower(), nullptr);
+    EXPECT_EQ(op->Upper(), nullptr);
+}
+
+// Broken parts: the reader reports the error, keeps what it read and never
+// crashes; the rest of the paragraph is not silently dropped.
+TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead) {
+    const char* const broken[] = {
+        "$x_$", "$x^{y$", "$\\sum_$", "$\\sum_{i}^", "$x_}$", "$\\overline$", "$\\overline{x$", "\\fbox{",
+        "$x_{a}_{b}$", "$\\sum\\limits\\limits_{i}a$", "$^{}$", "$_$",
+    };
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        std::uint16_t code = 0;
+        auto para = ReadPara(text, &code);
+        // Whatever was read writes itself back without crashing and reads
+        // again to the same text.
+        const std::string once = Write(*para);
+        auto again = ReadPara(once);
+        EXPECT_EQ(Write(*again), once);
+    }
+    // A second subscript joins the first one's material.
+    auto para = ReadPara("$x_{a}_{b}$");
+    EXPECT_EQ(Write(*para), "$x_{ab}$");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Edits of paragraphs holding operators, scripts and decorations, in a
+// document context with undo steps: each edit changes the text and its
+// undo gives the paragraph back byte for byte.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AttrChain.h"
+#include "DocumentContext.h"
+#include "DocumentContextFixture.h"
+#include "EngineRequest.h"
+#include "FixedMetricsDevice.h"
+#include "MathTestNames.h"
+#include "ParagraphTestSupport.h"
+#include "UndoRecords.h"
+
+using namespace doccontext_test;
+using namespace paragraph_test;
+using math_test::MathNamesScope;
+
+namespace {
+
+class MathUndoTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DocumentContext> Load(const std::string& content) {
+        auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
+        EXPECT_TRUE(LoadToken(*context, document.named, Token("Body", {}, content)));
+        return context;
+    }
+    // A caret down a path of indexes from the root.
+    int CaretAt(DocumentContext& c, std::initializer_list<int> path) {
+        const int handle = c.Carets().Add(0);
+        Element* node = c.Root();
+        AttrChain* head = nullptr;
+        AttrChain* tail = nullptr;
+        for (int index : path) {
+            auto* level = new AttrChain(node, index);
+            if (!head) head = level;
+            else tail->SetNext(level);
+            tail = level;
+            node = node ? node->ChildAt(index) : nullptr;
+        }
+        c.Carets().At(handle)->SetPosition(head);
+        return handle;
+    }
+
+    SpaceMaker spaces;
+    math_test::MathNamesScope names;
+    NamedDocument document;
+    AppAlertRecorder alerts;
+    FixedMetricsDevice device;
+};
+
+TEST_F(MathUndoTest, RangeEditsAreUndoneExactly) {
+    struct Case {
+        const char* text;
+        std::int32_t code;
+        int from, to;
+    };
+    // Items: WORD(1) SPACE(2) object(3) SPACE(4) WORD(5).
+    const Case cases[] = {
+        {"ab $\\sum_{i=1}^{n}x_{i}$ cd", 8, 2, 4},
+        {"ab $\\sum_{i=1}^{n}x_{i}$ cd", 6, 1, 3},
+        {"ab \\fbox{x y} cd", 8, 2, 4},
+        {"ab \\underline{x} cd", 6, 0, 5},
+        {"ab $\\overline{a_{b}}^{2}$ cd", 8, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto context = Load(c.text);
+        const std::string original = Content(*context);
+        ASSERT_EQ(original, c.text);
+        const int a = AddCaret(*context, c.from);
+        const int b = AddCaret(*context, c.to);
+        UndoStep step;
+        step.kind = 2;
+        EngineRequest request(c.code, nullptr);
+        std::int32_t redraw = 0;
+        EXPECT_TRUE(context->ApplyRequestToRange(a, b, request, redraw, &device.state, &step));
+        ASSERT_NE(Content(*context), original);
+        std::int32_t undoRedraw = -1;
+        EXPECT_TRUE(context->ApplyUndoStep(a, b, step.kind, &step, &device.state, undoRedraw));
+        EXPECT_EQ(Content(*context), original);
+    }
+}
+
+TEST_F(MathUndoTest, TypingInsideAPart) {
+    // Root item 1 is the formula; in it item 1 the operator; its part 2 the
+    // lower limit, whose start is index 0.
+    auto context = Load("$\\sum_{i}^{n}x$");
+    const int caret = CaretAt(*context, {1, 1, 2, 1});
+    EngineRequest typing(11, nullptr);
+    typing.SetPair(0, IdPair('k', 0));
+    std::int32_t redraw = 0;
+    EXPECT_TRUE(context->ApplyRequestAtCaret(caret, typing, redraw, &device.state, nullptr));
+    EXPECT_EQ(Content(*context), "$\\sum_{ik}^{n}x$");
+}
+
+}  // namespace
