@@ -239,9 +239,12 @@ void ResetMainControl();
 // ------------------------------------------------------ limits, messages
 
 // Capacity limits that stop a runaway.
-constexpr int64_t kMaxExpansions = 20'000'000;
-constexpr size_t kMaxTokenListLength = 4'000'000;
-constexpr size_t kMaxNodes = 8'000'000;
+struct CapacityLimits {
+    int64_t expansions = 20'000'000;
+    size_t tokenListLength = 4'000'000;
+    size_t nodes = 8'000'000;
+};
+extern CapacityLimits g_limits;
 constexpr size_t kMaxOpenFiles = 64;
 void CountExpansion();
 void CheckListLength(const TokenList& list);

@@ -11,6 +11,7 @@ namespace mathprep {
 SymbolData* g_curMeaning = nullptr;
 int32_t g_curCmd = kUndefined;
 EngineParams g_params;
+CapacityLimits g_limits;
 std::vector<int32_t> g_catcode(kCodeTableSize), g_uccode(kCodeTableSize),
     g_lccode(kCodeTableSize), g_mathcode(kCodeTableSize);
 
@@ -256,16 +257,16 @@ int64_t g_expansions = 0;
 }
 
 void CountExpansion() {
-    if (++g_expansions > kMaxExpansions)
+    if (++g_expansions > g_limits.expansions)
         throw TeXException("TeX capacity exceeded, sorry [expansion depth=" +
-                           std::to_string(kMaxExpansions) +
+                           std::to_string(g_limits.expansions) +
                            "]: endless expansion of a macro");
 }
 
 void CheckListLength(const TokenList& list) {
-    if (list.tokens.size() > kMaxTokenListLength)
+    if (list.tokens.size() > g_limits.tokenListLength)
         throw TeXException("TeX capacity exceeded, sorry [token list size=" +
-                           std::to_string(kMaxTokenListLength) + "]");
+                           std::to_string(g_limits.tokenListLength) + "]");
 }
 
 std::string Location() {

@@ -96,7 +96,10 @@ std::string FormulaText(const NodeList& list, int delimiter, int count) {
 // Converts the text through the export; a formula the converter cannot take
 // stays in the document as TeX, so nothing is lost.
 void Convert(const std::string& text, bool display, const char* openingTag) {
-    if (text.size() == 2) return;
+    if (text.size() == 2) {
+        ++g_formulaStats.empty;
+        return;
+    }
     if (!g_initialized) LoadMathMLLibrary();
     ConvertFn fn = display ? g_display : g_inline;
     g_reply.clear();
@@ -115,6 +118,15 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
     if (g_replyHadMessage) ++g_formulaStats.withErrors;
     AppendText(std::string(openingTag) + g_reply + "</mml:math>");
     g_reply.clear();
+}
+
+// A formula inside another one (in the text of an \hbox of a formula) is
+// part of the outer formula's TeX: the outer one is converted whole.
+bool InsideFormula() {
+    if (g_lists.mode == MathMode) return true;
+    for (const NestEntry& e : g_lists.nest)
+        if (e.mode == MathMode) return true;
+    return false;
 }
 
 void BeginMath(uint8_t inner) {
@@ -158,8 +170,9 @@ void BeginDisplayMath() { BeginMath(0); }
 void ConvertInlineMath() {
     Finished f = TakeFormula();
     int delimiter = g_params.dollar;
-    if (f.route == "pass") {
-        ++g_formulaStats.kept;
+    bool nested = InsideFormula() && f.route == "kqv";
+    if (f.route == "pass" || nested) {
+        ++(nested ? g_formulaStats.nested : g_formulaStats.kept);
         if (delimiter) AppendCharNode(static_cast<uint32_t>(delimiter));
         g_lists.current.push_back(NewNode<HListNode>(std::move(f.list)));
         if (delimiter) AppendCharNode(static_cast<uint32_t>(delimiter));
@@ -173,8 +186,9 @@ void ConvertInlineMath() {
 void ConvertDisplayMath() {
     Finished f = TakeFormula();
     int delimiter = g_params.dollar;
-    if (f.route == "pass") {
-        ++g_formulaStats.kept;
+    bool nested = InsideFormula() && f.route == "kqv";
+    if (f.route == "pass" || nested) {
+        ++(nested ? g_formulaStats.nested : g_formulaStats.kept);
         AppendText(FormulaText(f.list, delimiter, 2));
     } else if (f.route == "kqv") {
         Convert(FormulaText(f.list, delimiter, 2), true, kDisplayTag);
@@ -185,7 +199,10 @@ void ConvertDisplayMath() {
 
 void ConvertPlainMath() {
     Finished f = TakeFormula();
-    if (f.route == "kqv")
+    if (f.route == "kqv" && InsideFormula()) {
+        ++g_formulaStats.nested;
+        g_lists.current.push_back(NewNode<HListNode>(std::move(f.list)));
+    } else if (f.route == "kqv")
         Convert(FormulaText(f.list, 0, 0), false, kInlineTag);
     else
         ++g_formulaStats.dropped;

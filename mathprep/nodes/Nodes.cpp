@@ -13,9 +13,9 @@ bool OutputOff() { return g_params.output != 0; }
 
 void KeepNode(TeXNode* n) {
     std::unique_ptr<TeXNode> owned(n);
-    if (g_allNodes.size() >= kMaxNodes)
+    if (g_allNodes.size() >= g_limits.nodes)
         throw TeXException("TeX capacity exceeded, sorry [main memory size=" +
-                           std::to_string(kMaxNodes) + " nodes]");
+                           std::to_string(g_limits.nodes) + " nodes]");
     g_allNodes.push_back(std::move(owned));
 }
 
