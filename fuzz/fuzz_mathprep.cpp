@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mathprep::g_limits.expansions = 200000;
     mathprep::g_limits.nodes = 200000;
     mathprep::g_limits.tokenListLength = 200000;
+    mathprep::g_input.maxDepth = 2000;
     std::string doc(reinterpret_cast<const char*>(data), size);
     std::string defs;
     mathprep::RunOnTexts(kFormat, doc, &defs);

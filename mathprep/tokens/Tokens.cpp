@@ -116,9 +116,9 @@ void Tokenizer::Next(Token& out) {
 }
 
 void InputStack::Push(std::unique_ptr<TokenSource> source) {
-    if (stack_.size() >= kMaxDepth)
+    if (stack_.size() >= maxDepth)
         throw TeXException("TeX capacity exceeded, sorry [input stack size=" +
-                           std::to_string(kMaxDepth) + "]");
+                           std::to_string(maxDepth) + "]");
     stack_.push_back(std::move(source));
 }
 

@@ -128,7 +128,8 @@ private:
 // The stack of token sources from which the engine reads.
 class InputStack {
 public:
-    static constexpr size_t kMaxDepth = 20000;
+    // The deepest the stack may grow before a runaway is stopped.
+    size_t maxDepth = 20000;
     bool PushTokenSource(std::unique_ptr<TokenSource> source);
     void PushTokenList(TokenList* list);
     void BackInput(const Token& t);
