@@ -38,7 +38,8 @@ install_mathjax() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
   fi
-  (cd build/bin/mlbridge-js && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  (cd build/bin/mlbridge-js && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "warning: MathJax could not be installed; mathprep keeps formulas as TeX and its converter tests skip" >&2
 }
 
 build() {
