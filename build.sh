@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
+  nodejs
 )
 
 install_missing() {
@@ -27,8 +28,23 @@ install_missing() {
   fi
 }
 
+# The MathML converter of mathprep runs MathJax in Node.js: the pinned
+# package goes beside the converter script in the build (npm ci from the
+# committed lock file). Node's own npm is used when it has one; Debian's npm
+# package otherwise.
+install_mathjax() {
+  if ! command -v npm >/dev/null 2>&1; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm
+  fi
+  (cd build/bin/mlbridge-js && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "warning: MathJax could not be installed; mathprep keeps formulas as TeX and its converter tests skip" >&2
+}
+
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  install_mathjax
   cmake --build build -j"$(nproc)"
 }
 

@@ -1,0 +1,211 @@
+#include "mathprep/mathml/Formulas.h"
+
+#include <unistd.h>
+
+#include "mathprep/engine/Engine.h"
+#include "mathprep/nodes/Nodes.h"
+#include "platform/dynlib/DynLib.h"
+
+namespace mathprep {
+
+FormulaStats g_formulaStats;
+
+namespace {
+
+using ReplyFn = int (*)(int, const char*);
+using InitializeFn = int (*)(const char*, const char*, const char* const*);
+using ConvertFn = int (*)(const char*, ReplyFn, int);
+
+const char* const kOptions[20] = {
+    "200",
+    "<mml:math class=\"displayedmathml\" mode=\"display\" display=\"block\">",
+    "<mml:math class=\"inlinemathml\" display=\"inline\">",
+    "mml:",
+    "fontfamily=\"Times New Roman\" fontsize=\"120%\"",
+    "mathcolor=\"gray\"",
+    "mathcolor=\"green\"",
+    "mathcolor=\"black\"",
+    "mathcolor=\"green\"",
+    "true",
+    "false",
+    "false",
+    "0",
+    "1",
+    "1",
+    "(%theequation%)",
+    "false",
+    "2",
+    "true",
+    "<mml:mtext class=\"fix-IE-bug\">&ZeroWidthSpace;</mml:mtext></mml:math>",
+};
+
+const char kInlineTag[] = "<mml:math>";
+const char kDisplayTag[] = "<mml:math class=\"displayedmathml\" mode=\"display\" display=\"block\">";
+
+lwp::LibraryHandle g_library = nullptr;
+bool g_initialized = false;
+bool g_unavailableReported = false;
+ConvertFn g_inline = nullptr;
+ConvertFn g_display = nullptr;
+std::string g_folder;
+std::string g_reply;
+bool g_replyHadMessage = false;
+
+int CollectMathML(int code, const char* text) {
+    if (code < 1000) {
+        g_reply += '\n';
+        g_reply += text ? text : "";
+    } else {
+        g_replyHadMessage = true;
+    }
+    return 1;
+}
+
+std::string ProgramFolder() {
+    if (!g_folder.empty()) return g_folder;
+    char path[501];
+    ssize_t n = ::readlink("/proc/self/exe", path, 500);
+    if (n <= 0) return std::string();
+    std::string p(path, static_cast<size_t>(n));
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+struct Finished {
+    NodeList list;
+    std::string route;
+};
+
+Finished TakeFormula() {
+    Finished f{std::move(g_lists.current), g_lists.hasRoute ? g_lists.route : std::string()};
+    g_lists.current = NodeList();
+    PopNest();
+    return f;
+}
+
+std::string FormulaText(const NodeList& list, int delimiter, int count) {
+    std::string text;
+    TextWriter w(&text);
+    for (int i = 0; i < count && delimiter; ++i) w.AppendByte(static_cast<uint8_t>(delimiter));
+    WriteNodes(list, w);
+    for (int i = 0; i < count && delimiter; ++i) w.AppendByte(static_cast<uint8_t>(delimiter));
+    w.FlushWriter();
+    return text;
+}
+
+// Converts the text through the export; a formula the converter cannot take
+// stays in the document as TeX, so nothing is lost.
+void Convert(const std::string& text, bool display, const char* openingTag) {
+    if (text.size() == 2) {
+        ++g_formulaStats.empty;
+        return;
+    }
+    if (!g_initialized) LoadMathMLLibrary();
+    ConvertFn fn = display ? g_display : g_inline;
+    g_reply.clear();
+    g_replyHadMessage = false;
+    if (!g_initialized || !fn || fn(text.c_str(), &CollectMathML, 2) != 0) {
+        if (!g_unavailableReported) {
+            Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
+            g_unavailableReported = true;
+        }
+        ++g_formulaStats.unconverted;
+        AppendText(text);
+        g_reply.clear();
+        return;
+    }
+    ++g_formulaStats.converted;
+    if (g_replyHadMessage) ++g_formulaStats.withErrors;
+    AppendText(std::string(openingTag) + g_reply + "</mml:math>");
+    g_reply.clear();
+}
+
+// A formula inside another one (in the text of an \hbox of a formula) is
+// part of the outer formula's TeX: the outer one is converted whole.
+bool InsideFormula() {
+    if (g_lists.mode == MathMode) return true;
+    for (const NestEntry& e : g_lists.nest)
+        if (e.mode == MathMode) return true;
+    return false;
+}
+
+void BeginMath(uint8_t inner) {
+    PushNest();
+    g_lists.mode = MathMode;
+    g_lists.inner = inner;
+    g_lists.route = g_params.inlineProc ? TokenListText(*g_params.inlineProc.get()) : std::string();
+    g_lists.hasRoute = true;
+}
+
+}  // namespace
+
+void SetMathMLLibraryFolder(const std::string& folder) { g_folder = folder; }
+
+void ResetFormulas() {
+    g_formulaStats = FormulaStats();
+    g_reply.clear();
+    g_unavailableReported = false;
+}
+
+bool LoadMathMLLibrary() {
+    if (g_initialized) return true;
+    if (!g_library) {
+        std::string folder = ProgramFolder();
+        g_library = lwp::LoadLibraryPath(folder + "mlbridge.dll");
+        if (!g_library) return false;
+        auto init = reinterpret_cast<InitializeFn>(lwp::GetProcByName(g_library, "Initialize"));
+        if (!init) return false;
+        g_inline = reinterpret_cast<ConvertFn>(lwp::GetProcByName(g_library, "ConvertInline"));
+        g_display = reinterpret_cast<ConvertFn>(lwp::GetProcByName(g_library, "ConvertDisplay"));
+        // Initialize is tried once: a converter that cannot start would
+        // cost a start for every formula.
+        g_initialized = init(folder.c_str(), "mml:", kOptions) == 0;
+    }
+    return g_initialized;
+}
+
+void BeginInlineMath() { BeginMath(1); }
+void BeginDisplayMath() { BeginMath(0); }
+
+void ConvertInlineMath() {
+    Finished f = TakeFormula();
+    int delimiter = g_params.dollar;
+    bool nested = InsideFormula() && f.route == "kqv";
+    if (f.route == "pass" || nested) {
+        ++(nested ? g_formulaStats.nested : g_formulaStats.kept);
+        if (delimiter) AppendCharNode(static_cast<uint32_t>(delimiter));
+        g_lists.current.push_back(NewNode<HListNode>(std::move(f.list)));
+        if (delimiter) AppendCharNode(static_cast<uint32_t>(delimiter));
+    } else if (f.route == "kqv") {
+        Convert(FormulaText(f.list, delimiter, 1), false, kInlineTag);
+    } else {
+        ++g_formulaStats.dropped;
+    }
+}
+
+void ConvertDisplayMath() {
+    Finished f = TakeFormula();
+    int delimiter = g_params.dollar;
+    bool nested = InsideFormula() && f.route == "kqv";
+    if (f.route == "pass" || nested) {
+        ++(nested ? g_formulaStats.nested : g_formulaStats.kept);
+        AppendText(FormulaText(f.list, delimiter, 2));
+    } else if (f.route == "kqv") {
+        Convert(FormulaText(f.list, delimiter, 2), true, kDisplayTag);
+    } else {
+        ++g_formulaStats.dropped;
+    }
+}
+
+void ConvertPlainMath() {
+    Finished f = TakeFormula();
+    if (f.route == "kqv" && InsideFormula()) {
+        ++g_formulaStats.nested;
+        g_lists.current.push_back(NewNode<HListNode>(std::move(f.list)));
+    } else if (f.route == "kqv")
+        Convert(FormulaText(f.list, 0, 0), false, kInlineTag);
+    else
+        ++g_formulaStats.dropped;
+}
+
+}  // namespace mathprep

@@ -1,0 +1,32 @@
+// Finished formulas: converted to MathML through the mlbridge library, kept
+// as TeX, or dropped, as the formula's route says.
+#pragma once
+
+#include <string>
+
+namespace mathprep {
+
+void BeginInlineMath();
+void BeginDisplayMath();
+void ConvertInlineMath();
+void ConvertDisplayMath();
+void ConvertPlainMath();
+bool LoadMathMLLibrary();
+
+// The folder the library is loaded from (the program's own by default).
+void SetMathMLLibraryFolder(const std::string& folder);
+
+// Counts of the run, for the program's summary and the tests.
+struct FormulaStats {
+    int converted = 0;      // came back as MathML
+    int kept = 0;           // route "pass"
+    int dropped = 0;        // any other route
+    int unconverted = 0;    // route "kqv" but the converter was not there
+    int withErrors = 0;     // converted, with a message from the converter
+    int empty = 0;          // only its delimiters: nothing to convert
+    int nested = 0;         // inside another formula: kept as TeX there
+};
+extern FormulaStats g_formulaStats;
+void ResetFormulas();
+
+}  // namespace mathprep

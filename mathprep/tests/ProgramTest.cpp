@@ -1,0 +1,239 @@
+// The program from its command line, and runs over real documents.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+#include "mathprep/Program.h"
+#include "mathprep/io/ByteFiles.h"
+#include "mathprep/mathml/Formulas.h"
+
+namespace fs = std::filesystem;
+
+namespace mathprep {
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/mathprep-test-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct ProcessResult {
+    int exitCode;
+    std::string out;
+};
+
+// Runs the program in the folder with the arguments (none holds a quote).
+ProcessResult RunProgram(const fs::path& dir, const std::string& args) {
+    fs::path outFile = dir / "stdout.txt";
+    std::string command = "cd '" + dir.string() + "' && '" LW_MATHPREP_EXE "' " + args + " > '" +
+                          outFile.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile)};
+}
+
+TEST(MathprepProgram, HelpAndMissingArguments) {
+    TempDir dir;
+    ProcessResult help = RunProgram(dir.path(), "-h in.tex out.tex");
+    EXPECT_EQ(help.exitCode, 1);
+    EXPECT_EQ(help.out.rfind("usage: mathprep [-i<dir>]", 0), 0u) << help.out;
+    ProcessResult missing = RunProgram(dir.path(), "in.tex out.tex");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "\nMissing argument");
+}
+
+TEST(MathprepProgram, MissingFormatFileIsAStartFailure) {
+    TempDir dir;
+    ProcessResult r = RunProgram(dir.path(), "-fnone.tex in.tex out.tex");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "\nNo coverage: none.tex\nFailed to open format file: none.tex");
+    EXPECT_FALSE(fs::exists(dir.path() / "out.tex"));
+}
+
+TEST(MathprepProgram, RunWritesOutputAndDefinitions) {
+    TempDir dir;
+    std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 \\zks@dollar=36 "
+                                             "\\zks@inline@proc={pass}\n";
+    fs::create_directory(dir.path() / "sub");
+    std::ofstream(dir.path() / "sub" / "doc.tex") << "\\def\\a#1{[#1]}\nText \\a{x} and $y^2$.\n";
+    ProcessResult r = RunProgram(dir.path(), "-cp932x -ffmt sub/doc.tex out.tex");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(ReadFile(dir.path() / "out.tex"), "\r\n\\input doc-defs.tex\r\nText [x] and $y^2$. ");
+    EXPECT_EQ(ReadFile(dir.path() / "sub" / "doc-defs.tex"), "\r\n\\def \\a #1{[#1]}");
+}
+
+TEST(MathprepProgram, MissingInputStillWritesTheOutput) {
+    TempDir dir;
+    std::ofstream(dir.path() / "fmt.tex") << "\\catcode`\\@=11 \\zks@dobraces=1 Format text\n";
+    ProcessResult r = RunProgram(dir.path(), "-ffmt nothere.tex out.tex");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\nNo coverage: nothere.tex");
+    EXPECT_EQ(ReadFile(dir.path() / "out.tex"), "Format text ");
+}
+
+TEST(MathprepProgram, EndlessExpansionEndsTheRunWithOutput) {
+    TempDir dir;
+    std::ofstream(dir.path() / "fmt.tex") << "\\relax\n";
+    std::ofstream(dir.path() / "doc.tex") << "Some text\n\\def\\a{\\a}\\a\n";
+    ProcessResult r = RunProgram(dir.path(), "-ffmt doc.tex out.tex");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("TeX capacity exceeded"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(doc.tex, l.2)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("!!! FILTER CRASHED !!! -- will attempt output"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.path() / "out.tex"), "Some text \r\n\\input doc-defs.tex\r\n");
+}
+
+// ---------------------------------------------------------- real documents
+
+bool ConverterAvailable() {
+    std::string folder = LW_RUNTIME_DIR;
+    if (!fs::exists(folder + "/mlbridge.so") ||
+        !fs::exists(folder + "/mlbridge-js/node_modules/mathjax-full/package.json"))
+        return false;
+    return std::system("node --version > /dev/null 2>&1") == 0;
+}
+
+std::string FormatWithRoute(const std::string& route) {
+    std::string format = ReadFile(LW_MATHPREP_FORMAT);
+    return format + "\\catcode`\\@=11 \\zks@inline@proc={" + route + "}\\catcode`\\@=12\n";
+}
+
+std::string StripComments(const std::string& tex) {
+    std::string out;
+    bool comment = false;
+    for (size_t i = 0; i < tex.size(); ++i) {
+        char c = tex[i];
+        if (comment) {
+            if (c == '\n') comment = false;
+            continue;
+        }
+        if (c == '%' && (i == 0 || tex[i - 1] != '\\')) {
+            comment = true;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string Letters(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (std::isalnum(c)) out += static_cast<char>(c);
+    return out;
+}
+
+// The writer breaks lines at word spaces by their lengths, so the texts are
+// compared without blanks.
+std::string WithoutBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') out += c;
+    return out;
+}
+
+std::string RemoveMathML(const std::string& text) {
+    static const std::regex math("<mml:math[^>]*>[^]*?</mml:math>");
+    return std::regex_replace(text, math, "");
+}
+
+// The text without its $...$ and $$...$$ formulas ("\$" is text).
+std::string RemoveTeXFormulas(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    auto skipTo = [&](size_t from, const std::string& closer) {
+        for (size_t j = from; j < text.size(); ++j) {
+            if (text[j] == '\\') {
+                ++j;
+                continue;
+            }
+            if (text.compare(j, closer.size(), closer) == 0) return j + closer.size();
+        }
+        return text.size();
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            out += text.substr(i, 2);
+            i += 2;
+        } else if (c == '$') {
+            bool display = i + 1 < text.size() && text[i + 1] == '$';
+            i = display ? skipTo(i + 2, "$$") : skipTo(i + 1, "$");
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+class RealDocuments : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealDocuments, FormulasBecomeMathMLAndTheTextStays) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter (node with mathjax-full beside "
+                                               "mlbridge.so, installed by build.sh) is not available";
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / GetParam());
+    std::string messages;
+    SetMessageCapture(&messages);
+
+    // Every formula kept as TeX: the text of the document comes through.
+    std::string passed = RunOnTexts(FormatWithRoute("pass"), doc);
+    FormulaStats pass = g_formulaStats;
+    // Every formula dropped: the text between the formulas alone.
+    std::string between = RunOnTexts(FormatWithRoute("none"), doc);
+    // Every formula to the converter.
+    std::string converted = RunOnTexts(FormatWithRoute("kqv"), doc);
+    FormulaStats kqv = g_formulaStats;
+    SetMessageCapture(nullptr);
+
+    EXPECT_GT(pass.kept, 5);
+    EXPECT_EQ(kqv.unconverted, 0) << messages;
+    EXPECT_EQ(kqv.converted + kqv.empty + kqv.nested, pass.kept);
+    size_t elements = 0;
+    for (size_t at = converted.find("<mml:math"); at != std::string::npos; at = converted.find("<mml:math", at + 1))
+        ++elements;
+    EXPECT_EQ(elements, static_cast<size_t>(kqv.converted));
+    // The converted output without its MathML is the text between formulas.
+    EXPECT_EQ(WithoutBlanks(RemoveMathML(converted)), WithoutBlanks(between));
+    // With the formulas kept as TeX, the same text stands between them.
+    EXPECT_EQ(WithoutBlanks(RemoveTeXFormulas(passed)), WithoutBlanks(between));
+
+    std::cout << "[ report   ] " << GetParam() << ": " << kqv.converted << " of " << pass.kept
+              << " formulas came back as MathML (" << kqv.nested << " inside other formulas, " << kqv.empty << " empty, " << kqv.withErrors
+              << " with converter messages); letters and digits of the document in the output: "
+              << Letters(passed).size() << " of " << Letters(StripComments(doc)).size() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mathprep, RealDocuments,
+                         ::testing::Values("mathtest.tex", "testmath.tex", "Formula-numbering.tex"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             return n.substr(0, n.find('.')) == "Formula-numbering" ? std::string("FormulaNumbering")
+                                                                                      : n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
+}  // namespace mathprep

@@ -1,0 +1,29 @@
+// The MathML conversion library "mlbridge": TeX formulas in, MathML out.
+//
+// It stands in for the outside converter that mathprep loads by name from
+// its own folder ("mlbridge.dll", here mlbridge.so). The conversion itself
+// is done by MathJax in one Node.js process, started by Initialize and fed
+// formula by formula over pipes (mlbridge-js/mlbridge.js beside the library).
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Receives the converter's replies: code below 1000 with MathML, 1000 and
+// above with messages. Returns 1.
+typedef int (*MathMLReplyFn)(int code, const char* text);
+
+// Starts the converter. folder: the caller's program folder, ending with a
+// separator; prefix: the namespace prefix of the MathML elements ("mml:");
+// options: 20 texts (null entries count as empty). 0 on success.
+int Initialize(const char* folder, const char* prefix, const char* const* options);
+
+// Convert one formula, given with or without its dollar delimiters. The
+// result comes through the callback. 0 when the converter answered.
+int ConvertInline(const char* tex, MathMLReplyFn reply, int flags);
+int ConvertDisplay(const char* tex, MathMLReplyFn reply, int flags);
+
+#ifdef __cplusplus
+}
+#endif
