@@ -17,14 +17,8 @@
 
 namespace {
 
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
 constexpr std::int32_t kReqApplySettings = 14;
-constexpr std::int32_t kReqSwitchPart1 = 43;
-constexpr std::int32_t kReqSwitchPart2 = 44;
 constexpr std::int32_t kReqProperties = 45;
-constexpr std::int32_t kReqDescribe = 48;
 constexpr std::int32_t kReqOperatorProperties = 87;
 constexpr std::int32_t kOperatorStructure = 6;
 
@@ -126,37 +120,6 @@ std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, At
     std::uint16_t answer = 0;
     IdPair pair;
     switch (code) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward:
-        if (where == 3 && position) {
-            std::unique_ptr<ListNode>& part = position->Index() == 1 ? upper_ : lower_;
-            if (part && part->IsEmpty()) {
-                part.reset();
-                position->DropNext();
-                position->SetIndex(0);
-                changed = true;
-                answer = 5;
-            } else {
-                answer = 1;
-            }
-        }
-        break;
-    case kReqInsert:
-        if (where == 2 && request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1)) {
-            const int index = pair.First() == 0 ? 2 : 1;
-            if (!PeekChild(index)) changed = true;
-            ListNode* part = EnsurePart(index, context);
-            if (outPosition) {
-                auto* at = new AttrChain(this, index);
-                at->SetNext(part->CreatePosition(0, 0, 0));
-                delete *outPosition;
-                *outPosition = at;
-            }
-            answer = 9;
-        } else if (where == 3 && flags) {
-            answer = static_cast<std::uint16_t>(*flags & 8);
-        }
-        break;
     case kReqApplySettings:
         if (where == 2 && request.GetPair(0, pair) && pair == IdPair(kOperatorStructure, 1)) {
             std::int32_t value = 0;
@@ -175,29 +138,13 @@ std::uint16_t OperatorNode::ApplyRequestAt(EngineRequest& request, int where, At
             answer = 1;
         }
         break;
-    case kReqSwitchPart1:
-    case kReqSwitchPart2:
-        if (where == 3 && position) {
-            const int other = 3 - position->Index();
-            if (!PeekChild(other)) changed = true;
-            ListNode* part = EnsurePart(other, context);
-            position->SetIndex(other);
-            position->DropNext();
-            position->SetNext(part->CreatePosition(0, 0, 0));
-            answer = 1;
-        }
-        break;
     case kReqProperties:
         if (where == 2) {
             if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) RouteRequest(*made, true);
             answer = 1;
         }
         break;
-    case kReqDescribe:
-        AddToRequest(request, 0, 0, 0);
-        answer = where == 3 ? 1 : 0;
-        break;
-    default: break;
+    default: answer = ApplyPartRequest(request, where, position, context, outPosition, flags, changed); break;
     }
     if (changed) {
         if (modified) *modified = true;

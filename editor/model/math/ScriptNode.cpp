@@ -118,6 +118,80 @@ std::uint16_t PartPairNode::PassToPart(EngineRequest& request, AttrChain* positi
     return answer;
 }
 
+namespace {
+
+constexpr std::int32_t kReqDeleteForward = 6;
+constexpr std::int32_t kReqDeleteBackward = 8;
+constexpr std::int32_t kReqInsert = 11;
+constexpr std::int32_t kReqSwitchPart1 = 43;
+constexpr std::int32_t kReqSwitchPart2 = 44;
+constexpr std::int32_t kReqDescribe = 48;
+
+}  // namespace
+
+std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, AttrChain* position,
+                                            DocumentContext* context, AttrChain** outPosition, std::uint32_t* flags,
+                                            bool& changed) {
+    std::uint16_t answer = 0;
+    switch (request.Code()) {
+    case kReqDeleteForward:
+    case kReqDeleteBackward:
+        if (where == 3 && position) {
+            // An empty part that a delete reaches goes; the caret stays
+            // before the node.
+            std::unique_ptr<ListNode>& part = position->Index() == 1 ? upper_ : lower_;
+            if (part && part->IsEmpty()) {
+                part.reset();
+                position->DropNext();
+                position->SetIndex(0);
+                changed = true;
+                answer = 5;
+            } else {
+                answer = 1;
+            }
+        }
+        break;
+    case kReqInsert: {
+        IdPair pair;
+        if (where == 2 && request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1)) {
+            // A subscript or superscript typed after the node goes into its
+            // part, made when missing.
+            const int index = pair.First() == 0 ? 2 : 1;
+            if (!PeekChild(index)) changed = true;
+            ListNode* part = EnsurePart(index, context);
+            if (outPosition) {
+                auto* at = new AttrChain(this, index);
+                at->SetNext(part->CreatePosition(0, 0, 0));
+                delete *outPosition;
+                *outPosition = at;
+            }
+            answer = 9;
+        } else if (where == 3 && flags) {
+            answer = static_cast<std::uint16_t>(*flags & 8);
+        }
+        break;
+    }
+    case kReqSwitchPart1:
+    case kReqSwitchPart2:
+        if (where == 3 && position) {
+            const int other = 3 - position->Index();
+            if (!PeekChild(other)) changed = true;
+            ListNode* part = EnsurePart(other, context);
+            position->SetIndex(other);
+            position->DropNext();
+            position->SetNext(part->CreatePosition(0, 0, 0));
+            answer = 1;
+        }
+        break;
+    case kReqDescribe:
+        AddToRequest(request, 0, 0, 0);
+        answer = where == 3 ? 1 : 0;
+        break;
+    default: break;
+    }
+    return answer;
+}
+
 void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt,
                              const DrawPoint& upperAt) {
     auto drawPart = [&](ListNode* part, const DrawPoint& offset) {
@@ -131,17 +205,6 @@ void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, cons
 }
 
 // ---- ScriptNode ------------------------------------------------------------------------------------------------
-
-namespace {
-
-constexpr std::int32_t kReqDeleteForward = 6;
-constexpr std::int32_t kReqDeleteBackward = 8;
-constexpr std::int32_t kReqInsert = 11;
-constexpr std::int32_t kReqSwitchPart1 = 43;
-constexpr std::int32_t kReqSwitchPart2 = 44;
-constexpr std::int32_t kReqDescribe = 48;
-
-}  // namespace
 
 std::unique_ptr<KeyedRecord> ScriptRecord::Clone() const {
     auto copy = std::make_unique<ScriptRecord>(key);
@@ -197,65 +260,8 @@ std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, Attr
             PassToPart(request, position, style, context, tagState, modified, a, outPosition, flags);
         if (answer) return answer;
     }
-    const std::int32_t code = request.Code();
     bool changed = false;
-    std::uint16_t answer = 0;
-    switch (code) {
-    case kReqDeleteForward:
-    case kReqDeleteBackward:
-        if (where == 3 && position) {
-            // An empty part that a delete reaches goes; the caret stays
-            // before the script.
-            std::unique_ptr<ListNode>& part = position->Index() == 1 ? upper_ : lower_;
-            if (part && part->IsEmpty()) {
-                part.reset();
-                position->DropNext();
-                position->SetIndex(0);
-                changed = true;
-                answer = 5;
-            } else {
-                answer = 1;
-            }
-        }
-        break;
-    case kReqInsert: {
-        IdPair pair;
-        if (where == 2 && request.GetPair(0, pair) && pair.Second() == 1 && (pair.First() == 0 || pair.First() == 1)) {
-            // A subscript or superscript typed after a script goes into its
-            // part, made when missing.
-            const int index = pair.First() == 0 ? 2 : 1;
-            if (!PeekChild(index)) changed = true;
-            ListNode* part = EnsurePart(index, context);
-            if (outPosition) {
-                auto* at = new AttrChain(this, index);
-                at->SetNext(part->CreatePosition(0, 0, 0));
-                delete *outPosition;
-                *outPosition = at;
-            }
-            answer = 9;
-        } else if (where == 3 && flags) {
-            answer = static_cast<std::uint16_t>(*flags & 8);
-        }
-        break;
-    }
-    case kReqSwitchPart1:
-    case kReqSwitchPart2:
-        if (where == 3 && position) {
-            const int other = 3 - position->Index();
-            if (!PeekChild(other)) changed = true;
-            ListNode* part = EnsurePart(other, context);
-            position->SetIndex(other);
-            position->DropNext();
-            position->SetNext(part->CreatePosition(0, 0, 0));
-            answer = 1;
-        }
-        break;
-    case kReqDescribe:
-        AddToRequest(request, 0, 0, 0);
-        answer = where == 3 ? 1 : 0;
-        break;
-    default: break;
-    }
+    const std::uint16_t answer = ApplyPartRequest(request, where, position, context, outPosition, flags, changed);
     if (changed) {
         if (modified) *modified = true;
         SetRecordValueTree(0, 0, false);

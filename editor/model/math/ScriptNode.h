@@ -44,6 +44,13 @@ protected:
     std::uint16_t PassToPart(EngineRequest& request, AttrChain* position, std::uint16_t style,
                              DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
                              AttrChain** outPosition, std::uint32_t* flags);
+    // The requests both kinds answer alike: a delete that reaches an empty
+    // part removes it, a sub- or superscript typed after the node goes into
+    // its part, a part switch moves the caret, a describe fills the request.
+    // The answer is 0 for any other request; changed is set when the parts
+    // changed.
+    std::uint16_t ApplyPartRequest(EngineRequest& request, int where, AttrChain* position, DocumentContext* context,
+                                   AttrChain** outPosition, std::uint32_t* flags, bool& changed);
     // Draws the parts at the origin plus their offsets.
     void DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt, const DrawPoint& upperAt);
 

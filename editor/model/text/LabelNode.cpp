@@ -13,6 +13,7 @@
 #include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "math/MathParts.h"
 #include "text/ObjectText.h"
 
 namespace {
@@ -40,21 +41,10 @@ public:
     DrawPoint labelOffset;
 };
 
-std::unique_ptr<ListNode> NewPart(std::int32_t kind, std::uint16_t style, DocumentContext* context) {
-    std::unique_ptr<ListNode> part = MakeListOfKind(kind, style, context, nullptr);
-    part->SetArgument(style);
-    return part;
-}
-
-std::unique_ptr<ListNode> ClonePart(const ListNode* part, DocumentContext* context) {
-    if (!part) return nullptr;
-    std::unique_ptr<Element> clone = part->Clone(context);
-    if (auto* list = dynamic_cast<ListNode*>(clone.get())) {
-        clone.release();
-        return std::unique_ptr<ListNode>(list);
-    }
-    return nullptr;
-}
+// The base and the label are lists made and copied as the parts of a
+// mathematical node are.
+using mathparts::ClonePart;
+using mathparts::NewPart;
 
 }  // namespace
 
