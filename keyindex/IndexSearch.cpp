@@ -432,6 +432,17 @@ int FindKeyBody(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t p
     return ReadLanding(cx, t, l, data, length);
 }
 
+// Adds one to a fixed-width key value stored unaligned at `key`; the
+// narrow integer kinds wrap as their type does.
+template <typename T>
+void AddOneInPlace(std::uint8_t* key)
+{
+    T v;
+    std::memcpy(&v, key, sizeof v);
+    v = static_cast<T>(v + T(1));
+    std::memcpy(key, &v, sizeof v);
+}
+
 // One key after another: the smallest key above the given one, in this
 // machine's order.
 void SuccessorKey(const IndexContext& cx, int t, std::uint8_t* key, std::int32_t* position)
@@ -466,34 +477,18 @@ void SuccessorKey(const IndexContext& cx, int t, std::uint8_t* key, std::int32_t
         std::memcpy(key, &v, 4);
         break;
     }
-    case 4: {
-        std::int16_t v;
-        std::memcpy(&v, key, 2);
-        v = static_cast<std::int16_t>(v + 1);
-        std::memcpy(key, &v, 2);
+    case 4:
+        AddOneInPlace<std::int16_t>(key);
         break;
-    }
-    case 10: {
-        std::uint16_t v;
-        std::memcpy(&v, key, 2);
-        v = static_cast<std::uint16_t>(v + 1);
-        std::memcpy(key, &v, 2);
+    case 10:
+        AddOneInPlace<std::uint16_t>(key);
         break;
-    }
-    case 6: {
-        float v;
-        std::memcpy(&v, key, 4);
-        v += 1.0f;
-        std::memcpy(key, &v, 4);
+    case 6:
+        AddOneInPlace<float>(key);
         break;
-    }
-    case 7: {
-        double v;
-        std::memcpy(&v, key, 8);
-        v += 1.0;
-        std::memcpy(key, &v, 8);
+    case 7:
+        AddOneInPlace<double>(key);
         break;
-    }
     default:
         break;   // 9 stays; a compound key's last part is not worked out here
     }
