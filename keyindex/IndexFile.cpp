@@ -476,6 +476,13 @@ int LoadLeaf(IndexContext& cx, std::int32_t n)
     return kOk;
 }
 
+int LoadLeafStep(IndexContext& cx, std::int32_t page, int* steps)
+{
+    if (++*steps > cx.header.pagesUsed)
+        return kInconsistent;
+    return LoadLeaf(cx, page);
+}
+
 int WritePage(IndexContext& cx, const std::uint8_t* page, std::int32_t n)
 {
     if (PageFields::Free(page, cx.be) < 0 || PageFields::Count(page, cx.be) < 0)

@@ -207,9 +207,7 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
         const std::int32_t right = PageFields::Right(L.data, cx.be);
         if (right < 0)
             break;
-        if (++steps > cx.header.pagesUsed)
-            return kInconsistent;
-        const int status = LoadLeaf(cx, right);
+        const int status = LoadLeafStep(cx, right, &steps);
         if (status != kOk)
             return PageFailure(status);
         idx = LowerBound(cx, L.data, L.offsets, L.count, tg, &invalid);
@@ -265,9 +263,7 @@ int StepForward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** en
             c.deleted = false;
             return kNotFound;
         }
-        if (++steps > cx.header.pagesUsed)
-            return kInconsistent;
-        status = LoadLeaf(cx, right);
+        status = LoadLeafStep(cx, right, &steps);
         if (status != kOk)
             return status;
         idx = 0;
@@ -297,11 +293,9 @@ int StepBackward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** e
             c.deleted = false;
             return kNotFound;
         }
-        if (++steps > cx.header.pagesUsed)
-            return kInconsistent;
         // The left link must be answered by a right link; when a split was
         // cut short the page between is found by walking right from it.
-        status = LoadLeaf(cx, left);
+        status = LoadLeafStep(cx, left, &steps);
         if (status != kOk)
             return status;
         for (int hop = 0; hop < 8 && PageFields::Right(L.data, cx.be) != here; ++hop) {
