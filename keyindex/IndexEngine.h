@@ -225,6 +225,10 @@ LeafBuffer& CurrentLeaf();
 void ForgetCurrentLeaf(IndexContext* owner);
 // Reads a leaf into the current leaf buffer (checked).
 int LoadLeaf(IndexContext& cx, std::int32_t page);
+// One step of a walk along the leaf chain: loads the linked leaf, or says
+// kInconsistent once the walk has taken more steps than the file has pages
+// (the links form a loop). *steps counts the walk's steps so far.
+int LoadLeafStep(IndexContext& cx, std::int32_t page, int* steps);
 // Walks a page's entries into offsets; kInconsistent when they do not fit
 // the page or do not match its header.
 int PageOffsets(const IndexContext& cx, const std::uint8_t* page, std::uint16_t* offsets, int* count);

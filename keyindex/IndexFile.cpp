@@ -259,20 +259,27 @@ int LoadIntoCache(IndexContext& cx, std::int32_t n, CacheBuffer** out)
     return kOk;
 }
 
+// Every page access outside a read or update bracket needs the cache and,
+// on a shared file, must first pick up what other users changed.
+int PrepareCachedAccess(IndexContext& cx)
+{
+    int status = EnsureCache();
+    if (status != kOk)
+        return status;
+    if (cx.Shared() && cx.readNest == 0 && cx.updateDepth == 0)
+        status = CheckForChange(cx);
+    return status;
+}
+
 int FetchPage(IndexContext& cx, std::int32_t n, CacheBuffer** out)
 {
     if (n < 0)
         return kNegativePage;
     if (n >= cx.header.pagesUsed)
         return kPageNotUsed;
-    int status = EnsureCache();
+    int status = PrepareCachedAccess(cx);
     if (status != kOk)
         return status;
-    if (cx.Shared() && cx.readNest == 0 && cx.updateDepth == 0) {
-        status = CheckForChange(cx);
-        if (status != kOk)
-            return status;
-    }
     status = LoadIntoCache(cx, n, out);
     if (status != kOk)
         return status;
@@ -469,20 +476,22 @@ int LoadLeaf(IndexContext& cx, std::int32_t n)
     return kOk;
 }
 
+int LoadLeafStep(IndexContext& cx, std::int32_t page, int* steps)
+{
+    if (++*steps > cx.header.pagesUsed)
+        return kInconsistent;
+    return LoadLeaf(cx, page);
+}
+
 int WritePage(IndexContext& cx, const std::uint8_t* page, std::int32_t n)
 {
     if (PageFields::Free(page, cx.be) < 0 || PageFields::Count(page, cx.be) < 0)
         return kInconsistent;
     if (n < 0)
         return kNegativePage;
-    int status = EnsureCache();
+    int status = PrepareCachedAccess(cx);
     if (status != kOk)
         return status;
-    if (cx.Shared() && cx.readNest == 0 && cx.updateDepth == 0) {
-        status = CheckForChange(cx);
-        if (status != kOk)
-            return status;
-    }
     CacheBuffer* b = Lookup(cx, n);
     if (b) {
         gCache->Touch(b);

@@ -207,9 +207,7 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
         const std::int32_t right = PageFields::Right(L.data, cx.be);
         if (right < 0)
             break;
-        if (++steps > cx.header.pagesUsed)
-            return kInconsistent;
-        const int status = LoadLeaf(cx, right);
+        const int status = LoadLeafStep(cx, right, &steps);
         if (status != kOk)
             return PageFailure(status);
         idx = LowerBound(cx, L.data, L.offsets, L.count, tg, &invalid);
@@ -265,9 +263,7 @@ int StepForward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** en
             c.deleted = false;
             return kNotFound;
         }
-        if (++steps > cx.header.pagesUsed)
-            return kInconsistent;
-        status = LoadLeaf(cx, right);
+        status = LoadLeafStep(cx, right, &steps);
         if (status != kOk)
             return status;
         idx = 0;
@@ -297,11 +293,9 @@ int StepBackward(IndexContext& cx, IndexCursor& c, int t, const std::uint8_t** e
             c.deleted = false;
             return kNotFound;
         }
-        if (++steps > cx.header.pagesUsed)
-            return kInconsistent;
         // The left link must be answered by a right link; when a split was
         // cut short the page between is found by walking right from it.
-        status = LoadLeaf(cx, left);
+        status = LoadLeafStep(cx, left, &steps);
         if (status != kOk)
             return status;
         for (int hop = 0; hop < 8 && PageFields::Right(L.data, cx.be) != here; ++hop) {
@@ -432,6 +426,17 @@ int FindKeyBody(IndexContext& cx, int t, const std::uint8_t* key, std::int32_t p
     return ReadLanding(cx, t, l, data, length);
 }
 
+// Adds one to a fixed-width key value stored unaligned at `key`; the
+// narrow integer kinds wrap as their type does.
+template <typename T>
+void AddOneInPlace(std::uint8_t* key)
+{
+    T v;
+    std::memcpy(&v, key, sizeof v);
+    v = static_cast<T>(v + T(1));
+    std::memcpy(key, &v, sizeof v);
+}
+
 // One key after another: the smallest key above the given one, in this
 // machine's order.
 void SuccessorKey(const IndexContext& cx, int t, std::uint8_t* key, std::int32_t* position)
@@ -466,34 +471,18 @@ void SuccessorKey(const IndexContext& cx, int t, std::uint8_t* key, std::int32_t
         std::memcpy(key, &v, 4);
         break;
     }
-    case 4: {
-        std::int16_t v;
-        std::memcpy(&v, key, 2);
-        v = static_cast<std::int16_t>(v + 1);
-        std::memcpy(key, &v, 2);
+    case 4:
+        AddOneInPlace<std::int16_t>(key);
         break;
-    }
-    case 10: {
-        std::uint16_t v;
-        std::memcpy(&v, key, 2);
-        v = static_cast<std::uint16_t>(v + 1);
-        std::memcpy(key, &v, 2);
+    case 10:
+        AddOneInPlace<std::uint16_t>(key);
         break;
-    }
-    case 6: {
-        float v;
-        std::memcpy(&v, key, 4);
-        v += 1.0f;
-        std::memcpy(key, &v, 4);
+    case 6:
+        AddOneInPlace<float>(key);
         break;
-    }
-    case 7: {
-        double v;
-        std::memcpy(&v, key, 8);
-        v += 1.0;
-        std::memcpy(key, &v, 8);
+    case 7:
+        AddOneInPlace<double>(key);
         break;
-    }
     default:
         break;   // 9 stays; a compound key's last part is not worked out here
     }

@@ -106,9 +106,7 @@ int RemoveRecordAt(IndexContext& cx, int t, int index)
             for (;;) {
                 if (right < 0)
                     goto done;
-                if (++hops > cx.header.pagesUsed)
-                    return kInconsistent;
-                status = LoadLeaf(cx, right);
+                status = LoadLeafStep(cx, right, &hops);
                 if (status != kOk)
                     return status;
                 if (L.count > 0)

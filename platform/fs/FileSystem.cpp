@@ -761,6 +761,46 @@ bool ReadAt(int fd, char* out, std::uint32_t count, std::uint64_t offset, std::u
     return true;
 }
 
+// Writes count bytes at offset, going on after short writes; stops early
+// when the file takes nothing more. False (errno kept) on failure; *put is
+// what was written.
+bool WriteAt(int fd, const char* bytes, std::uint32_t count, std::uint64_t offset, std::uint32_t* put)
+{
+    *put = 0;
+    while (*put < count) {
+        const ssize_t n = pwrite(fd, bytes + *put, count - *put, static_cast<off_t>(offset + *put));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;   // no progress: report the short count rather than spin
+        *put += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+// What every read and write checks first: clears the count done, then
+// wants a live handle opened for the direction and a buffer for any bytes.
+bool CheckTransfer(FileObject* file, bool writing, const void* buffer, std::uint32_t count,
+                   std::uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!ValidFile(file))
+        return false;
+    if (!(writing ? file->canWrite : file->canRead)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (buffer == nullptr && count > 0) {
+        SetLastError(ERROR_NOACCESS);
+        return false;
+    }
+    return true;
+}
+
 // Reads straight from the file at the handle's position, after checking
 // the requested range against other handles' locks.
 bool ReadDirect(FileObject* file, char* out, std::uint32_t count, std::uint32_t* got)
@@ -815,18 +855,8 @@ bool ReadThroughCache(FileObject* file, char* out, std::uint32_t count, std::uin
 
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (done)
-        *done = 0;
-    if (!ValidFile(file))
+    if (!CheckTransfer(file, false, buffer, count, done))
         return false;
-    if (!file->canRead) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    if (buffer == nullptr && count > 0) {
-        SetLastError(ERROR_NOACCESS);
-        return false;
-    }
     std::lock_guard<std::mutex> guard(file->mutex);
     auto* bytes = static_cast<char*>(buffer);
     std::uint32_t total = 0;
@@ -840,18 +870,8 @@ bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t*
 
 bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done)
 {
-    if (done)
-        *done = 0;
-    if (!ValidFile(file))
+    if (!CheckTransfer(file, true, buffer, count, done))
         return false;
-    if (!file->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    if (buffer == nullptr && count > 0) {
-        SetLastError(ERROR_NOACCESS);
-        return false;
-    }
     std::lock_guard<std::mutex> guard(file->mutex);
     if (RangeLockedByOthers(file->fd, file->position, count, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
@@ -859,22 +879,9 @@ bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::ui
     }
     file->cacheFill = 0;
     std::uint32_t total = 0;
-    bool ok = true;
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (total < count) {
-        const ssize_t n = pwrite(file->fd, bytes + total, count - total,
-                                 static_cast<off_t>(file->position + total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;   // no progress: report the short count rather than spin
-        total += static_cast<std::uint32_t>(n);
-    }
+    const bool ok = WriteAt(file->fd, static_cast<const char*>(buffer), count, file->position, &total);
+    if (!ok)
+        SetLastErrorFromErrno(errno);
     file->position += total;
     if (done)
         *done = total;
@@ -1031,18 +1038,8 @@ bool ReadMapped(FileObject* file, std::uint64_t offset, void* buffer, std::uint3
 bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32_t count,
                 std::uint32_t* done)
 {
-    if (done)
-        *done = 0;
-    if (!ValidFile(file))
+    if (!CheckTransfer(file, false, buffer, count, done))
         return false;
-    if (!file->canRead) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    if (buffer == nullptr && count > 0) {
-        SetLastError(ERROR_NOACCESS);
-        return false;
-    }
     if (file->sharesNothing && count > 0 && ReadMapped(file, offset, buffer, count)) {
         if (done)
             *done = count;
@@ -1064,18 +1061,8 @@ bool ReadFileAt(FileHandle file, std::uint64_t offset, void* buffer, std::uint32
 bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std::uint32_t count,
                  std::uint32_t* done)
 {
-    if (done)
-        *done = 0;
-    if (!ValidFile(file))
+    if (!CheckTransfer(file, true, buffer, count, done))
         return false;
-    if (!file->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    if (buffer == nullptr && count > 0) {
-        SetLastError(ERROR_NOACCESS);
-        return false;
-    }
     if (!file->sharesNothing && RangeLockedByOthers(file->fd, offset, count, true)) {
         SetLastError(ERROR_LOCK_VIOLATION);
         return false;
@@ -1084,26 +1071,13 @@ bool WriteFileAt(FileHandle file, std::uint64_t offset, const void* buffer, std:
         std::lock_guard<std::mutex> guard(file->mutex);
         file->cacheFill = 0;
     }
-    std::uint32_t total = 0;
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (total < count) {
-        const ssize_t n = pwrite(file->fd, bytes + total, count - total,
-                                 static_cast<off_t>(offset + total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastErrorFromErrno(errno);
-            if (done)
-                *done = total;
-            return false;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::uint32_t>(n);
-    }
+    std::uint32_t put = 0;
+    const bool ok = WriteAt(file->fd, static_cast<const char*>(buffer), count, offset, &put);
+    if (!ok)
+        SetLastErrorFromErrno(errno);
     if (done)
-        *done = total;
-    return true;
+        *done = put;
+    return ok;
 }
 
 bool FlushFileBuffers(FileHandle file)
