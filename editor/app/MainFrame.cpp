@@ -278,14 +278,20 @@ void CMainFrame::OnTimer(unsigned id) {
     ++fiveMinuteCount_;
 }
 
-void CMainFrame::RestoreBarLayout() {
-    barsPlaced_ = true;
+// Every bar docked on its own side of the frame, in the order the
+// default layout rows them.
+void CMainFrame::DockBarsAtHome() {
     for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u})
         DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
     DockControlBar(FindBar(8017), afx::CBRS_ALIGN_RIGHT);
     DockControlBar(FindBar(8003), afx::CBRS_ALIGN_BOTTOM);
     DockControlBar(FindBar(8028), afx::CBRS_ALIGN_TOP);
     DockControlBar(FindBar(8030), afx::CBRS_ALIGN_TOP);
+}
+
+void CMainFrame::RestoreBarLayout() {
+    barsPlaced_ = true;
+    DockBarsAtHome();
     DockControlBarRightOf(FindBar(8023), FindBar(8001));
     DockControlBarRightOf(FindBar(8026), FindBar(8023));
     DockControlBarRightOf(FindBar(8002), FindBar(8000));
@@ -311,12 +317,7 @@ void CMainFrame::RestoreBarLayout() {
 
 void CMainFrame::ResetBarLayout(bool noRecalc) {
     for (const auto& entry : bars_) FloatControlBar(entry->bar, QPoint(-10000, -10000));
-    for (unsigned id : {8001u, 8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u})
-        DockControlBar(FindBar(id), afx::CBRS_ALIGN_TOP);
-    DockControlBar(FindBar(8017), afx::CBRS_ALIGN_RIGHT);
-    DockControlBar(FindBar(8003), afx::CBRS_ALIGN_BOTTOM);
-    DockControlBar(FindBar(8028), afx::CBRS_ALIGN_TOP);
-    DockControlBar(FindBar(8030), afx::CBRS_ALIGN_TOP);
+    DockBarsAtHome();
     ShowControlBar(FindBar(8001), true);
     ShowControlBar(FindBar(8003), true);
     for (unsigned id : {8000u, 8024u, 8025u, 8029u, 8019u, 8021u, 8004u, 8017u, 8030u})

@@ -58,6 +58,7 @@ public:
     void RestoreBarLayout();
     void ResetBarLayout(bool noRecalc);
     void DockControlBarRightOf(afx::CControlBar* bar, afx::CControlBar* leftBar);
+    void DockBarsAtHome();
     void ShowBar(afx::CControlBar* bar, bool show);
     void UndockHiddenBars();
     void KeepFloatingBarsOnScreen();

@@ -97,13 +97,21 @@ SymbolData* MeaningFromToken(const Token& t, SymbolData* m) {
     return NewMeaning<TokenKeeper>(copy);
 }
 
-void Let(bool global) {
+// The control sequence or active character that \let and \futurelet
+// define; anything else is put back and nothing is defined.
+bool ScanLetName(Token& name) {
     GetNextNonBlankUnexpanded();
     if (g_endOfInput || !IsCsOrActive(g_curTok)) {
         BackCurrent();
-        return;
+        return false;
     }
-    Token name = g_curTok;
+    name = g_curTok;
+    return true;
+}
+
+void Let(bool global) {
+    Token name;
+    if (!ScanLetName(name)) return;
     GetNext();
     if (g_curTok.kind == OtherChar && g_curTok.chr == '=') GetNext();
     if (g_curTok.kind == Spacer) GetNext();
@@ -111,12 +119,8 @@ void Let(bool global) {
 }
 
 void Futurelet(bool global) {
-    GetNextNonBlankUnexpanded();
-    if (g_endOfInput || !IsCsOrActive(g_curTok)) {
-        BackCurrent();
-        return;
-    }
-    Token name = g_curTok;
+    Token name;
+    if (!ScanLetName(name)) return;
     GetNext();
     Token first = g_curTok;
     bool firstEnd = g_endOfInput;

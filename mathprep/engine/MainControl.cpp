@@ -39,12 +39,17 @@ void CloseGroupOfKind(GroupKind kind) {
     PopGroup();
 }
 
+// The next expanded token, classified; false at the end of the input.
+bool NextClassifiedToken() {
+    if (g_input.InputStackEmpty()) return false;
+    GetExpandedToken();
+    if (g_endOfInput) return false;
+    ClassifyToken();
+    return true;
+}
+
 void ScanMathField() {
-    for (;;) {
-        if (g_input.InputStackEmpty()) return;
-        GetExpandedToken();
-        if (g_endOfInput) return;
-        ClassifyToken();
+    while (NextClassifiedToken()) {
         switch (g_curCmd) {
         case kLetter:
         case kOther: AttachMathChar(g_curTok.chr); return;
@@ -273,11 +278,7 @@ void BeginBox(bool vertical) {
 }
 
 void MainControl() {
-    for (;;) {
-        if (g_input.InputStackEmpty()) return;
-        GetExpandedToken();
-        if (g_endOfInput) return;
-        ClassifyToken();
+    while (NextClassifiedToken()) {
         switch (g_curCmd) {
         case 2:
         case 3:

@@ -472,46 +472,17 @@ void TagPropertyStore::ApplyDefinition(const PendingTagDefinition& definition) {
     if (created) CompleteNewTag(tag);
 }
 
-int TagPropertyStore::CollectTags(const int* kinds, const std::int32_t* optionSlots, int mode, ByteBuffer& names,
-                                  std::vector<int>& ids) const {
+int TagPropertyStore::CollectTagNames(const int* kinds, bool leadingEntries,
+                                      const std::function<bool(int kind)>& skipKind,
+                                      const std::function<bool(bool hasFlags, std::int32_t tagFlags,
+                                                               bool hasAppearance)>& skipTag,
+                                      ByteBuffer& names, std::vector<int>& ids) const {
     int entries = 0;
     ids.clear();
     for (const int* k = kinds; k && *k != 0; ++k) {
         const int kind = *k;
-        if (InOptionClass(*this, optionSlots, kind)) continue;
-        if ((kind == 1 || kind == kKindEnvironment) && mode != 2) {
-            TextString lead;
-            LoadResText(lead, kind == 1 ? kLeadingTextEntry : kLeadingEnvironmentEntry);
-            names.AppendTextZ(lead.c_str());
-            ids.push_back(0);
-            ++entries;
-        }
-        for (int tag = tags_.NextHandle(0); tag != 0; tag = tags_.NextHandle(tag)) {
-            const TagRecord* record = tags_.Record(tag);
-            if (record->kind != kind) continue;
-            std::int32_t hidden = 0;
-            if (record->appearance && record->appearance->GetNumber(TagProp::kHidden, hidden) && hidden != 0) continue;
-            std::int32_t flags = 0;
-            const bool hasFlags = record->appearance && record->appearance->GetNumber(TagProp::kFlags, flags);
-            if (hasFlags ? ((flags & 0x40) != 0 && mode != 1) : (mode == 2 && !record->appearance)) continue;
-            const TextString name = PoolText(record->alias > 0 ? record->alias : record->name);
-            if (name.IsEmpty()) continue;
-            names.AppendTextZ(name.c_str());
-            ids.push_back(tag);
-            ++entries;
-        }
-    }
-    if (entries > 0) names.AppendByte(0);
-    return entries;
-}
-
-int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, ByteBuffer& names,
-                                         std::vector<int>& ids) const {
-    int entries = 0;
-    ids.clear();
-    for (const int* k = kinds; k && *k != 0; ++k) {
-        const int kind = *k;
-        if ((kind == 1 || kind == kKindEnvironment) && (flags & 2) && !(flags & 0x10)) {
+        if (skipKind && skipKind(kind)) continue;
+        if ((kind == 1 || kind == kKindEnvironment) && leadingEntries) {
             TextString lead;
             LoadResText(lead, kind == 1 ? kLeadingTextEntry : kLeadingEnvironmentEntry);
             names.AppendTextZ(lead.c_str());
@@ -525,8 +496,7 @@ int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, 
             if (record->appearance && record->appearance->GetNumber(TagProp::kHidden, hidden) && hidden != 0) continue;
             std::int32_t tagFlags = 0;
             const bool hasFlags = record->appearance && record->appearance->GetNumber(TagProp::kFlags, tagFlags);
-            if (hasFlags && (tagFlags & 0x40) && (flags & 4)) continue;
-            if (!hasFlags && !record->appearance && (flags & 0x100)) continue;
+            if (skipTag(hasFlags, tagFlags, record->appearance != nullptr)) continue;
             const TextString name = PoolText(record->alias > 0 ? record->alias : record->name);
             if (name.IsEmpty()) continue;
             names.AppendTextZ(name.c_str());
@@ -536,6 +506,27 @@ int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, 
     }
     if (entries > 0) names.AppendByte(0);
     return entries;
+}
+
+int TagPropertyStore::CollectTags(const int* kinds, const std::int32_t* optionSlots, int mode, ByteBuffer& names,
+                                  std::vector<int>& ids) const {
+    return CollectTagNames(
+        kinds, mode != 2, [&](int kind) { return InOptionClass(*this, optionSlots, kind); },
+        [mode](bool hasFlags, std::int32_t tagFlags, bool hasAppearance) {
+            return hasFlags ? ((tagFlags & 0x40) != 0 && mode != 1) : (mode == 2 && !hasAppearance);
+        },
+        names, ids);
+}
+
+int TagPropertyStore::CollectTagsByFlags(const int* kinds, std::uint32_t flags, ByteBuffer& names,
+                                         std::vector<int>& ids) const {
+    return CollectTagNames(
+        kinds, (flags & 2) && !(flags & 0x10), nullptr,
+        [flags](bool hasFlags, std::int32_t tagFlags, bool hasAppearance) {
+            if (hasFlags && (tagFlags & 0x40) && (flags & 4)) return true;
+            return !hasFlags && !hasAppearance && (flags & 0x100) != 0;
+        },
+        names, ids);
 }
 
 // ---- Function keys ------------------------------------------------------------

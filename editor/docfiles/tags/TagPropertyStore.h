@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +291,11 @@ private:
     bool WriteUnsetLine(ProfileFile& file, const char* section, int property, const TypedValue& value);
     bool AddKeyPair(KeyedStringTable& table, const TextString& codes, const TextString& tagName);
     static TextString KeyCodeText(int code);
+    // The names and ids of the tags of the kinds, with a leading entry for
+    // text and environments where asked; skipKind and skipTag leave out.
+    int CollectTagNames(const int* kinds, bool leadingEntries, const std::function<bool(int kind)>& skipKind,
+                        const std::function<bool(bool hasFlags, std::int32_t tagFlags, bool hasAppearance)>& skipTag,
+                        ByteBuffer& names, std::vector<int>& ids) const;
 
     TagStoreServices services_;
     std::unique_ptr<ContextTable> contexts_;

@@ -431,14 +431,25 @@ bool TagPropertyStore::WriteUnsetLine(ProfileFile& file, const char* section, in
     return file.WriteString(section, key.c_str(), text.c_str());
 }
 
-bool TagPropertyStore::WriteDefaults() {
-    if (fileName_.IsEmpty()) return false;
-    ProfileFile file(fileName_, true);
+namespace {
+
+// Opens the file for writing; a file that is not well formed is closed
+// again untouched.
+bool OpenWellFormedForWrite(ProfileFile& file) {
     if (!file.Open(ProfileFile::kOpenWrite)) return false;
     if (!file.IsWellFormed()) {
         file.Close();
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool TagPropertyStore::WriteDefaults() {
+    if (fileName_.IsEmpty()) return false;
+    ProfileFile file(fileName_, true);
+    if (!OpenWellFormedForWrite(file)) return false;
     const TextString section = GetResText(TagProp::kDefaultsSection);
     for (int id = TagProp::kFirstNumberSlot; id <= TagProp::kLastFactor; ++id) {
         if (IsSkippedOnWrite(id) || id == TagProp::kDocFlags) continue;
@@ -452,11 +463,7 @@ bool TagPropertyStore::WriteDefaults() {
 bool TagPropertyStore::WriteTags(const int* tags, int count) {
     if (fileName_.IsEmpty()) return false;
     ProfileFile file(fileName_, true);
-    if (!file.Open(ProfileFile::kOpenWrite)) return false;
-    if (!file.IsWellFormed()) {
-        file.Close();
-        return false;
-    }
+    if (!OpenWellFormedForWrite(file)) return false;
     for (int i = 0; i < count; ++i) {
         const TagRecord* record = tags_.Record(tags[i]);
         if (tags[i] == 0 || record == nullptr) continue;

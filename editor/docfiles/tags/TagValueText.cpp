@@ -445,20 +445,28 @@ bool TagPropertyStore::CopyContextValues(int context, int kind, const int* posit
     return any;
 }
 
-int TagPropertyStore::MakeContextTag(int context, int kind, const TextString& text) {
-    const TextString name = ContextPathName(context, text);
-    AddTagDefinition(name, TextString(), kKindContextTag, TextString(), true);
-    const int tag = FindTagByName(name);
-    if (tag == 0) return 0;
-    // The tag carries the kind's appearance in the roles of plain text.
+namespace {
+
+// A context tag carries the kind's appearance in the roles of plain text.
+void CopyContextAppearance(TagPropertyStore& store, int context, int kind, int tag) {
     for (int position = 0; position <= 13; ++position) {
         const int id = IdAt(kind, position);
         const int plainId = IdAt(0, position);
         if (id == 0 || plainId == 0) continue;
         TypedValue value;
-        if (GetContextValue(context, id, PositionValueType(position), value, true))
-            SetTagProperty(tag, plainId, value);
+        if (store.GetContextValue(context, id, PositionValueType(position), value, true))
+            store.SetTagProperty(tag, plainId, value);
     }
+}
+
+}  // namespace
+
+int TagPropertyStore::MakeContextTag(int context, int kind, const TextString& text) {
+    const TextString name = ContextPathName(context, text);
+    AddTagDefinition(name, TextString(), kKindContextTag, TextString(), true);
+    const int tag = FindTagByName(name);
+    if (tag == 0) return 0;
+    CopyContextAppearance(*this, context, kind, tag);
     return tag;
 }
 
@@ -466,14 +474,7 @@ int TagPropertyStore::UpdateContextTag(int context, int kind, const TextString& 
     const TextString name = ContextPathName(context, text);
     TextString current;
     if (tag != 0 && GetTagName(tag, current, false) > 0 && current == name) {
-        for (int position = 0; position <= 13; ++position) {
-            const int id = IdAt(kind, position);
-            const int plainId = IdAt(0, position);
-            if (id == 0 || plainId == 0) continue;
-            TypedValue value;
-            if (GetContextValue(context, id, PositionValueType(position), value, true))
-                SetTagProperty(tag, plainId, value);
-        }
+        CopyContextAppearance(*this, context, kind, tag);
         return tag;
     }
     return MakeContextTag(context, kind, text);
