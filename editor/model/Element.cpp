@@ -133,6 +133,23 @@ bool NodeMatcher::Matches(const Element* node) const {
 
 bool NodeMatcher::MatchesText(const Element*) const { return false; }
 
+// Characters that have no TeX name are written as UTF-8.
+void AppendUtf8(ByteBuffer& out, char16_t code) {
+    char bytes[3];
+    int n = 0;
+    if (code < 0x80) {
+        bytes[n++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    out.Append(bytes, static_cast<std::uint32_t>(n));
+}
+
 // ---- Kind names --------------------------------------------------------------------------
 
 namespace {
@@ -535,19 +552,7 @@ void AppendCharTeX(ByteBuffer& out, char16_t code) {
         out.AppendText(name.c_str());
         return;
     }
-    char bytes[3];
-    int n = 0;
-    if (code < 0x80) {
-        bytes[n++] = static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
-        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
-        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    out.Append(bytes, static_cast<std::uint32_t>(n));
+    AppendUtf8(out, code);
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct ExtentRecord;
 struct LineState;
 struct TagRef;
 
+// Appends one UTF-16 code unit to the buffer as UTF-8.
+void AppendUtf8(ByteBuffer& out, char16_t code);
+
 // ---- Node kinds ------------------------------------------------------------
 
 enum ElementKind : std::int32_t {
