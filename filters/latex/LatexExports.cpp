@@ -2,9 +2,9 @@
 // (ordinal n is entry n - 1 of the table lw_ordinals answers).
 //
 // Reading goes through the reader of the native format (NativeReader,
-// ReaderDriver). The writer of the native format is not in this library
-// yet: writing opens nothing, and the writing calls answer their failure
-// values.
+// ReaderDriver), writing through the writer of the native format
+// (filters/latex/writer), which hooks itself into the core's open and close
+// when the library is loaded.
 #include <cstdint>
 
 #include "ByteBuffer.h"
@@ -13,6 +13,7 @@
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "NativeReader.h"
+#include "NativeWriter.h"
 #include "TextString.h"
 #include "platform/dynlib/OrdinalTable.h"
 
@@ -31,9 +32,12 @@ LW_EXPORT TokenRecord* FFilterGetToken()
     return NextReaderToken();
 }
 
-LW_EXPORT int FFilterPutToken(ByteBuffer*, int, int)
+LW_EXPORT int FFilterPutToken(ByteBuffer* text, int bin, int pass)
 {
-    return 0;   // no writer: stop sending tokens
+    if (text == nullptr) return 0;
+    const char zero = '\0';
+    text->Append(&zero, 1);
+    return PutNativeText(text, bin, pass);
 }
 
 LW_EXPORT int FFilterCloseFile(std::uint8_t direction, int* value)
@@ -63,14 +67,14 @@ LW_EXPORT TextNode* FFilterGetFrontMatter()
     return HandOutFrontMatter();
 }
 
-LW_EXPORT std::uint8_t FFilterPutDocInfo(FilterInfo*)
+LW_EXPORT std::uint8_t FFilterPutDocInfo(FilterInfo* info)
 {
-    return 0;   // no writer
+    return WriteNativePreamble(info) ? 1 : 0;
 }
 
-LW_EXPORT std::uint8_t FFilterChangeBin(int, int)
+LW_EXPORT std::uint8_t FFilterChangeBin(int from, int to)
 {
-    return 0;   // no writer
+    return ChangeOutputBin(from, to) ? 1 : 0;
 }
 
 LW_EXPORT int FFilterFileIsValid(const FileSpec& path, int mode, FilterOptions* options)
@@ -84,6 +88,9 @@ LW_EXPORT int FFilterGetType()
 }
 
 namespace {
+
+// The writer joins the core's open and close as the library loads.
+const bool kWriterRegistered = (RegisterNativeWriter(), true);
 
 template <typename F>
 void (*AsProc(F function))(void)

@@ -1,0 +1,780 @@
+// The inline writer: a paragraph body with the editor's markup becomes
+// output pieces of plain LaTeX, with the markup kept in comments where
+// LaTeX has no form for it, and the packages the body needs counted.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "FilterFile.h"
+#include "FontCommands.h"
+#include "KeywordTables.h"
+#include "WriterInternal.h"
+
+namespace nativewriter {
+
+// ------------------------------------------------------------ arguments
+
+int MatchGroup(const char* text, int open, int end)
+{
+    if (open < 0 || open >= end) return -1;
+    const char o = text[open];
+    const char c = o == '{' ? '}' : (o == '[' ? ']' : (o == '(' ? ')' : '\0'));
+    if (c == '\0') return -1;
+    int depth = 0;
+    for (int i = open; i < end; ++i) {
+        const char ch = text[i];
+        if (ch == '\\') {
+            if (i + 1 < end && text[i + 1] != '\0') {
+                const int skip = SkipCountedCommand(text + i, end - i);
+                i += std::max(skip, 1) - 1;
+                // A control word's letters hold no delimiters.
+            }
+            continue;
+        }
+        if (ch == o) ++depth;
+        else if (ch == c && --depth == 0) return i;
+    }
+    return -1;
+}
+
+namespace {
+
+int SkipBlanks(const char* text, int pos, int end)
+{
+    while (pos < end && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    return pos;
+}
+
+}  // namespace
+
+Arg NextBraced(const char* text, int pos, int end)
+{
+    Arg a;
+    pos = SkipBlanks(text, pos, end);
+    if (pos >= end || text[pos] != '{') return a;
+    const int close = MatchGroup(text, pos, end);
+    if (close < 0) return a;
+    a.start = pos;
+    a.end = close;
+    return a;
+}
+
+Arg NextOptional(const char* text, int pos, int end)
+{
+    Arg a;
+    pos = SkipBlanks(text, pos, end);
+    if (pos >= end || text[pos] != '[') return a;
+    const int close = MatchGroup(text, pos, end);
+    if (close < 0) return a;
+    a.start = pos;
+    a.end = close;
+    return a;
+}
+
+namespace {
+
+// Counted argument: {n}{text of n bytes}; the second's extent.
+bool CountedArgument(const char* text, int pos, int end, Arg& count, Arg& body)
+{
+    count = NextBraced(text, pos, end);
+    if (!count.Present()) return false;
+    long n = 0;
+    for (int i = count.start + 1; i < count.end; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        n = n * 10 + (text[i] - '0');
+        if (n > end) return false;
+    }
+    const int open = count.end + 1;
+    if (open >= end || text[open] != '{' || open + 1 + n >= end || text[open + 1 + n] != '}') {
+        return false;
+    }
+    body.start = open;
+    body.end = static_cast<int>(open + 1 + n);
+    return true;
+}
+
+bool InMath()
+{
+    const WriterState& w = W();
+    return w.mathState != 0 || w.inEquation;
+}
+
+// The piece flags of the next text piece.
+struct TextFlow {
+    int firstFlags;
+    bool first = true;
+    std::string run;
+
+    int Take()
+    {
+        if (first) {
+            first = false;
+            return firstFlags;
+        }
+        return PieceFlag::kBreakable | PieceFlag::kPercentAfter;
+    }
+    void Flush()
+    {
+        if (run.empty()) return;
+        AddBody(std::move(run), Take());
+        run.clear();
+    }
+    void Piece(std::string text, int flags, int kind = 0)
+    {
+        Flush();
+        if (first) first = false;
+        AddBody(std::move(text), flags, kind);
+    }
+};
+
+void CountCommand(const char* name, int length)
+{
+    WriterState& w = W();
+    const CommandCode code = LookupCommandCode(name, length, InMath(), length);
+    if (code == CommandClass::kEuro) ++w.euro;
+    else if (code == CommandClass::kAmsSymbol) ++w.amsSymbols;
+    else if ((code == CommandClass::kAmsMath || IsAMSMathCode(code)) && !w.amsBased) ++w.amsMath;
+    const std::string_view n(name, static_cast<std::size_t>(length));
+    if ((n == "\\dddot" || n == "\\ddddot") && !w.amsBased) ++w.amsMath;
+    if (n == "\\Bbb" || n == "\\frak") ++w.bbbFrak;
+}
+
+// Converts an argument into pieces in a moving context when asked.
+void ConvertArgument(std::string_view inner, bool moving)
+{
+    WriterState& w = W();
+    const bool saved = w.moving;
+    if (moving) w.moving = true;
+    ConvertText(inner, PieceFlag::kBreakable | PieceFlag::kPercentAfter);
+    w.moving = saved;
+}
+
+bool IsSizeStyle(std::string_view style)
+{
+    static const char* const kSizes[] = {"tiny",  "scriptsize", "footnotesize", "small", "normalsize",
+                                         "large", "Large",      "LARGE",        "huge",  "Huge"};
+    return std::any_of(std::begin(kSizes), std::end(kSizes),
+                       [&](const char* s) { return style == s; });
+}
+
+// A text that is one braced group from its first to its last character.
+bool IsOneGroup(std::string_view text)
+{
+    if (text.size() < 2 || text.front() != '{') return false;
+    return MatchGroup(text.data(), 0, static_cast<int>(text.size())) ==
+           static_cast<int>(text.size()) - 1;
+}
+
+std::string VerbDelimiter(std::string_view body)
+{
+    for (int c = '|'; ; ) {
+        if (body.find(static_cast<char>(c)) == std::string_view::npos) return std::string(1, static_cast<char>(c));
+        if (c == '|') c = '!';
+        else if (c == ')') c = '+';
+        else ++c;
+        if (c > '~') return "|";
+    }
+}
+
+// Writes "\QTR{style}{text}".
+void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
+{
+    WriterState& w = W();
+    flow.Flush();
+    if (style == "group") {
+        AddBody("{", 0);
+        ConvertArgument(body, false);
+        AddBody("}", 0);
+        return;
+    }
+    if (IsSizeStyle(style)) {
+        std::string open = "{";
+        if (w.moving) open += "\\protect";
+        open += "\\" + std::string(style) + " ";
+        AddBody(open, 0);
+        ConvertArgument(body, false);
+        AddBody("}", 0);
+        return;
+    }
+    const std::string styleText(style);
+    const char* command = StyleCommandName(styleText.c_str(), InMath(), w.latex2e);
+    if (command == nullptr && !w.latex2e) command = StyleCommandName(styleText.c_str(), InMath(), true);
+    if (style == "Bbb" || style == "frak") ++w.bbbFrak;
+    if (command == nullptr) {
+        AddBody("\\QTR{" + styleText + "}{", 0);
+        ConvertArgument(body, false);
+        AddBody("}", 0);
+        return;
+    }
+    const bool commandForm = w.latex2e || std::string_view(command) != styleText;
+    if (commandForm) {
+        AddBody("\\" + std::string(command) + "{", 0);
+        if (IsOneGroup(body)) body = body.substr(1, body.size() - 2);
+    } else {
+        AddBody("{\\" + std::string(command) + " ", 0);
+    }
+    ConvertArgument(body, false);
+    AddBody("}", 0);
+}
+
+void WriteUnicode(TextFlow& flow, std::string_view hex, bool followedByLetter)
+{
+    WriterState& w = W();
+    const std::uint16_t cp = HexCode(hex.data(), static_cast<int>(hex.size()));
+    if (cp == 8364) ++w.euro;
+    const char* latex = nullptr;
+    int length = 0;
+    bool separator = false;
+    if (cp != 0 && UnicodeToLaTeX(cp, latex, length, InMath(), separator) && length > 0) {
+        std::string text(latex, static_cast<std::size_t>(length));
+        if (cp == 240 && InMath() && !w.revtexMode) ++w.amsSymbols;
+        if (cp == 174 && w.moving) text = "\\protect" + text;
+        const bool endsWord = text.size() > 1 && std::isalpha(static_cast<unsigned char>(text.back())) &&
+                              text.find('\\') != std::string::npos;
+        if (endsWord && followedByLetter) text += (separator ? "{}" : " ");
+        flow.run += text;
+        return;
+    }
+    flow.run += "\\U{" + std::string(hex) + "}";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ verbatim
+
+void ConvertVerbatim(const char* text, int length)
+{
+    ByteBuffer out;
+    int outLength = 0;
+    int inputLength = 0;
+    ConvertTextEscapes(0, text, length, out, outLength, inputLength);
+    std::string body(out.GetData() ? out.GetData() : "", static_cast<std::size_t>(outLength));
+    AddBody(std::move(body), PieceFlag::kKeepLeadingSpaces | PieceFlag::kHasLineBreaks);
+}
+
+// ------------------------------------------------------------ ConvertText
+
+int ConvertText(const char* text, int length, int firstFlags)
+{
+    WriterState& w = W();
+    TextFlow flow{firstFlags};
+    int pos = 0;
+    auto letterAt = [&](int i) {
+        return i < length && std::isalpha(static_cast<unsigned char>(text[i]));
+    };
+    while (pos < length) {
+        const char c = text[pos];
+        if (c == '\0') {
+            ++pos;
+            continue;
+        }
+        if (c == '$') {
+            const bool dbl = pos + 1 < length && text[pos + 1] == '$';
+            if (dbl && (w.mathState == 0 || w.mathState == 2)) {
+                flow.Piece("$$", PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
+                                     PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
+                w.mathState = w.mathState == 0 ? 2 : 0;
+                pos += 2;
+            } else if (w.mathState == 1) {
+                flow.Piece("$", PieceFlag::kPercentBeforeNext);
+                w.mathState = 0;
+                ++pos;
+            } else {
+                flow.Piece("$", PieceFlag::kPercentAfter);
+                w.mathState = 1;
+                ++pos;
+            }
+            continue;
+        }
+        if (c != '\\') {
+            flow.run.push_back(c);
+            ++pos;
+            continue;
+        }
+        // A control sequence.
+        int nameEnd = pos + 1;
+        if (letterAt(nameEnd)) {
+            while (letterAt(nameEnd)) ++nameEnd;
+        } else if (nameEnd < length) {
+            ++nameEnd;
+        }
+        const std::string_view name(text + pos, static_cast<std::size_t>(nameEnd - pos));
+        const bool starred = nameEnd < length && text[nameEnd] == '*';
+
+        if (name == "\\\\" ) {
+            if (w.inAbstract && !w.moving) {
+                flow.Piece("\\\\", PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
+                                       PieceFlag::kLineBreakAfter);
+            } else {
+                if (w.moving) flow.run += "\\protect";
+                flow.run += "\\\\";
+            }
+            pos = nameEnd;
+            continue;
+        }
+        if (name == "\\QCOM") {
+            Arg count, body;
+            if (CountedArgument(text, nameEnd, length, count, body)) {
+                std::string_view inner = body.Inner(text);
+                std::string comment;
+                std::size_t p = 0;
+                while (p < inner.size()) {
+                    std::size_t lf = inner.find('\n', p);
+                    std::string_view line =
+                        inner.substr(p, lf == std::string_view::npos ? std::string_view::npos : lf - p);
+                    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                    // Comment lines keep the "%" they were read with.
+                    if (line.empty() || line.front() != '%') comment.push_back('%');
+                    comment += line;
+                    comment += "\r\n";
+                    p = lf == std::string_view::npos ? inner.size() : lf + 1;
+                }
+                bool printable = false;
+                for (char ch : flow.run) printable = printable || static_cast<unsigned char>(ch) > ' ';
+                flow.Flush();
+                if (!w.pieces.empty() && w.lastBody > 0) printable = true;
+                AddBody(std::move(comment), PieceFlag::kHasLineBreaks |
+                                                (printable ? PieceFlag::kPercentAfter : 0));
+                flow.first = false;
+                pos = body.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\QIT") {
+            Arg a = NextBraced(text, nameEnd, length);
+            if (a.Present()) {
+                w.itemMarkers = std::string(a.Inner(text));
+                pos = a.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\QTO") {
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (b.Present()) {
+                std::string body(b.Inner(text));
+                if (body.empty()) body = std::string(a.Inner(text));
+                if (w.inEquation && a.Inner(text) == "eqno") w.eqno = true;
+                if (w.moving && body.size() > 1 && body[0] == '\\') {
+                    int e = 1;
+                    while (e < static_cast<int>(body.size()) && std::isalpha(static_cast<unsigned char>(body[e]))) ++e;
+                    if (e == 1) e = 2;
+                    const bool prevProtect = flow.run.size() >= 8 &&
+                                             flow.run.compare(flow.run.size() - 8, 8, "\\protect") == 0;
+                    if (NeedsProtect(body.c_str(), e) && !prevProtect) body = "\\protect" + body;
+                }
+                pos = b.end + 1;
+                if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
+                    body.push_back(' ');
+                const bool lines = body.find('\n') != std::string::npos;
+                flow.Piece(std::move(body),
+                           lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
+                                 : (PieceFlag::kBreakable | PieceFlag::kPercentAfter),
+                           PieceKind::kItemOrSection);
+                continue;
+            }
+        }
+        if (name == "\\QTV" || name == "\\QTVs" || name == "\\QTv" || name == "\\QTvs") {
+            Arg count, body;
+            if (CountedArgument(text, nameEnd, length, count, body)) {
+                const std::string inner(body.Inner(text));
+                const bool star = name.back() == 's';
+                if (name[3] == 'V') {
+                    const std::string env = star ? "verbatim*" : "verbatim";
+                    flow.Piece("\\begin{" + env + "}", PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
+                    AddBody(inner, PieceFlag::kNewLine | PieceFlag::kKeepLeadingSpaces | PieceFlag::kHasLineBreaks);
+                    AddBody("\\end{" + env + "}", PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
+                } else {
+                    const std::string d = VerbDelimiter(inner);
+                    // The \verb text is one piece that is never broken.
+                    flow.Piece(std::string(star ? "\\verb*" : "\\verb") + d + inner + d, 0);
+                }
+                pos = body.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\NEG") {
+            flow.run += w.revtexMode ? "\\not" : "\\NEG";
+            pos = nameEnd;
+            continue;
+        }
+        if (name == "\\char") {
+            int e = nameEnd;
+            while (e < length && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
+            if (e > nameEnd) {
+                flow.run += "\\symbol{" + std::string(text + nameEnd, static_cast<std::size_t>(e - nameEnd)) + "}";
+                pos = e;
+                continue;
+            }
+        }
+        if (name == "\\root") {
+            Arg n = NextBraced(text, nameEnd, length);
+            int p = n.Present() ? SkipBlanks(text, n.end + 1, length) : -1;
+            if (p >= 0 && p + 3 <= length && std::strncmp(text + p, "\\of", 3) == 0 && !letterAt(p + 3)) {
+                Arg x = NextBraced(text, p + 3, length);
+                if (x.Present()) {
+                    flow.Flush();
+                    AddBody("\\sqrt[", 0);
+                    ConvertArgument(n.Inner(text), false);
+                    AddBody("]{", 0);
+                    ConvertArgument(x.Inner(text), false);
+                    AddBody("}", 0);
+                    pos = x.end + 1;
+                    continue;
+                }
+            }
+        }
+        if (name == "\\overset" || name == "\\underset") {
+            const bool over = name == "\\overset";
+            std::string command = over ? (w.revtexMode ? "\\stackrel" : "\\overset") : "\\underset";
+            if (over ? !w.revtexMode : !(w.revtexMode && w.amsBased)) {
+                if (!w.amsBased) ++w.amsMath;
+            }
+            if (w.moving && !(w.revtexMode && !over)) command = "\\protect" + command;
+            flow.run += command;
+            pos = nameEnd;
+            continue;
+        }
+        if (name == "\\EQN") {
+            flow.Flush();
+            pos = WriteEquation(text, pos, length);
+            flow.first = false;
+            continue;
+        }
+        if (name == "\\matrix") {
+            flow.Flush();
+            pos = WritePlainMatrix(text, pos, length);
+            flow.first = false;
+            continue;
+        }
+        if (name == "\\QTR") {
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (b.Present()) {
+                WriteStyle(flow, a.Inner(text), b.Inner(text));
+                flow.first = false;
+                pos = b.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\QTSN") {
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (b.Present()) {
+                w.resultFlags |= WriterResult::kNamedSymbol;
+                std::string command = "\\" + std::string(a.Inner(text));
+                if (w.moving && NeedsProtect(command.c_str(), static_cast<int>(command.size())))
+                    command = "\\protect" + command;
+                flow.run += command + std::string(text + b.start, static_cast<std::size_t>(b.end - b.start + 1));
+                pos = b.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\QCITE" || name == "\\QNOCITE") {
+            const bool cite = name == "\\QCITE";
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            Arg k = (cite && b.Present()) ? NextBraced(text, b.end + 1, length) : b;
+            if (k.Present()) {
+                w.resultFlags |= WriterResult::kCitations;
+                flow.Flush();
+                std::string command = "\\" + std::string(a.Inner(text));
+                if (w.moving) command = "\\protect" + command;
+                AddBody(command, 0);
+                if (cite && !b.Inner(text).empty()) {
+                    AddBody("[", 0, PieceKind::kOpenBracket);
+                    ConvertArgument(b.Inner(text), false);
+                    AddBody("]", 0, PieceKind::kCloseBracket);
+                }
+                AddBody("{" + std::string(k.Inner(text)) + "}", 0);
+                flow.first = false;
+                pos = k.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\TeXButton" || name == "\\HTMLButton") {
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (b.Present()) {
+                const int code = name == "\\TeXButton" ? 1000 : 2002;
+                flow.Flush();
+                AddPiece(3, std::string(name) + "{" + std::string(a.Inner(text)) + "}{", 0, code, 0);
+                AddBody(std::string(b.Inner(text)), PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext |
+                                                        PieceFlag::kHasLineBreaks);
+                AddPiece(3, "}", 0, 0, code);
+                flow.first = false;
+                pos = b.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\TABLE" || name == "\\MATRIX") {
+            flow.Flush();
+            char letter = 't';
+            int p = nameEnd;
+            if (name == "\\MATRIX") {
+                letter = 'a';
+                Arg o = NextOptional(text, p, length);
+                if (o.Present() && o.end == o.start + 2) {
+                    letter = text[o.start + 1];
+                    p = o.end + 1;
+                }
+            }
+            if (!w.inAbstract) ++w.noteDeferDepth;
+            const int reached = WriteTable(text, p, length, letter);
+            if (!w.inAbstract) --w.noteDeferDepth;
+            if (w.noteDeferDepth == 0) FlushDeferredFootnotes(false);
+            flow.first = false;
+            if (reached > p) {
+                pos = reached;
+                continue;
+            }
+            flow.run += std::string(name);
+            pos = nameEnd;
+            continue;
+        }
+        if (name == "\\FRAME") {
+            // Eight braced arguments.
+            Arg args[8];
+            int p = nameEnd;
+            bool ok = true;
+            for (Arg& a : args) {
+                a = NextBraced(text, p, length);
+                if (!a.Present()) {
+                    ok = false;
+                    break;
+                }
+                p = a.end + 1;
+            }
+            if (ok) {
+                const std::string_view body = args[7].Inner(text);
+                flow.Flush();
+                if ((body.size() > 7 && body.substr(0, 5) == "\\PARA") || w.revtexMode) {
+                    WriteFloat(text, pos, length);
+                } else {
+                    // A graphic: kept as the editor's markup, which its
+                    // macro file typesets.
+                    ++w.graphics;
+                    ++w.noteDeferDepth;
+                    AddBody(std::string(text + pos, static_cast<std::size_t>(p - pos)), 0);
+                    --w.noteDeferDepth;
+                    if (w.noteDeferDepth == 0) FlushDeferredFootnotes(false);
+                }
+                flow.first = false;
+                pos = p;
+                continue;
+            }
+        }
+        if (name == "\\FOOTNOTE") {
+            flow.Flush();
+            const int reached = WriteFootnote(text, pos, length);
+            flow.first = false;
+            if (reached > pos) {
+                pos = reached;
+                continue;
+            }
+        }
+        if (name == "\\marginpar") {
+            flow.Flush();
+            const int reached = WriteMarginNote(text, pos, length);
+            flow.first = false;
+            if (reached > pos) {
+                pos = reached;
+                continue;
+            }
+        }
+        if (name == "\\CustomNote") {
+            flow.Flush();
+            const int reached = WriteCustomNote(text, pos, length);
+            flow.first = false;
+            if (reached > pos) {
+                pos = reached;
+                continue;
+            }
+        }
+        if (name == "\\QSubDoc") {
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (b.Present()) {
+                w.resultFlags |= WriterResult::kChildIncluded;
+                const int code = b.Inner(text).substr(0, 2) == "\\Q" ? 1002 : 1001;
+                flow.Flush();
+                AddPiece(3, std::string(text + pos, static_cast<std::size_t>(b.end + 1 - pos)), 0, code, code);
+                flow.first = false;
+                pos = b.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\QBIBTEX") {
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (b.Present()) {
+                const std::string_view both = b.Inner(text);
+                const std::size_t comma = both.find(',');
+                const std::string style(both.substr(0, comma));
+                const std::string files(comma == std::string_view::npos ? std::string_view() : both.substr(comma + 1));
+                w.resultFlags |= WriterResult::kBibTeX;
+                flow.Piece("\\bibliographystyle{" + style + "}", PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
+                AddBody("\\bibliography{" + files + "}", PieceFlag::kNewLine | PieceFlag::kLineBreakAfter);
+                pos = b.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\Sb" || name == "\\Sp") {
+            Arg a = NextBraced(text, nameEnd, length);
+            if (a.Present()) {
+                const bool sub = name == "\\Sb";
+                flow.Flush();
+                std::string open, close;
+                if (w.revtexMode) {
+                    open = std::string(name) + " ";
+                    close = sub ? " \\endSb " : " \\endSp ";
+                } else if (w.latex2e) {
+                    open = std::string(sub ? "_{" : "^{") + (w.moving ? "\\protect" : "") + "\\substack{";
+                    close = "}}";
+                    if (!w.amsBased) ++w.amsMath;
+                } else {
+                    open = sub ? "\\begin{Sb}" : "\\begin{Sp}";
+                    close = sub ? " \\end{Sb} " : " \\end{Sp} ";
+                }
+                AddBody(open, 0);
+                // Rows are \CELL arguments.
+                const std::string_view inner = a.Inner(text);
+                int p = 0;
+                bool firstRow = true;
+                while (true) {
+                    p = SkipBlanks(inner.data(), p, static_cast<int>(inner.size()));
+                    if (inner.compare(static_cast<std::size_t>(p), 5, "\\CELL") != 0) break;
+                    Arg cell = NextBraced(inner.data(), p + 5, static_cast<int>(inner.size()));
+                    if (!cell.Present()) break;
+                    if (!firstRow) AddBody(" \\\\ ", 0);
+                    firstRow = false;
+                    ConvertArgument(cell.Inner(inner.data()), false);
+                    p = cell.end + 1;
+                }
+                if (firstRow) ConvertArgument(inner, false);
+                AddBody(close, 0);
+                flow.first = false;
+                pos = a.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\U" || name == "\\UNICODE") {
+            Arg a = NextBraced(text, nameEnd, length);
+            if (a.Present()) {
+                WriteUnicode(flow, a.Inner(text), letterAt(a.end + 1));
+                pos = a.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\index") {
+            Arg a = NextBraced(text, nameEnd, length);
+            if (a.Present()) {
+                w.resultFlags |= WriterResult::kIndex;
+                flow.Piece("\\index{", PieceFlag::kNewLine | PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext);
+                AddBody(std::string(a.Inner(text)), PieceFlag::kNeverMove);
+                AddBody("}", PieceFlag::kNeverMove);
+                pos = a.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\newline") {
+            int after = nameEnd + (starred ? 1 : 0);
+            Arg a = NextBraced(text, after, length);
+            std::string out;
+            if (a.Present()) {
+                out = std::string(starred ? "\\\\*" : "\\\\") + "[" + std::string(a.Inner(text)) + "]";
+                after = a.end + 1;
+            } else if (w.curEnv == "center") {
+                out = starred ? "\\\\*[0pt]" : "\\\\[0pt]";
+            } else {
+                out = starred ? "\\newline*" : "\\newline";
+            }
+            flow.Piece(out, PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext | PieceFlag::kLineBreakAfter);
+            pos = after;
+            continue;
+        }
+        if (name == "\\HREF") {
+            Arg u = NextBraced(text, nameEnd, length);
+            Arg an = u.Present() ? NextBraced(text, u.end + 1, length) : Arg{};
+            Arg t = an.Present() ? NextBraced(text, an.end + 1, length) : Arg{};
+            if (t.Present()) {
+                std::string url(u.Inner(text));
+                if (!an.Inner(text).empty()) url += "#" + std::string(an.Inner(text));
+                flow.Flush();
+                AddBody("\\href{" + url + "}{", 0);
+                ConvertArgument(t.Inner(text), false);
+                AddBody("}", 0);
+                flow.first = false;
+                pos = t.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\HYPERTARGET" || name == "\\HYPERDEF") {
+            const bool def = name == "\\HYPERDEF";
+            Arg cat = def ? NextBraced(text, nameEnd, length) : Arg{};
+            Arg n = NextBraced(text, def ? (cat.Present() ? cat.end + 1 : length) : nameEnd, length);
+            Arg t = n.Present() ? NextBraced(text, n.end + 1, length) : Arg{};
+            if (t.Present()) {
+                flow.Flush();
+                std::string open = w.moving ? "\\protect" : "";
+                open += def ? "\\hyperdef{" + std::string(cat.Inner(text)) + "}{" : "\\hypertarget{";
+                AddBody(open + std::string(n.Inner(text)) + "}{", 0);
+                ConvertArgument(t.Inner(text), false);
+                AddBody("}", 0);
+                flow.first = false;
+                pos = t.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\HREFTOLABEL" || name == "\\HYPERLINK") {
+            Arg n = NextBraced(text, nameEnd, length);
+            Arg t = n.Present() ? NextBraced(text, n.end + 1, length) : Arg{};
+            if (t.Present()) {
+                const std::string target(n.Inner(text));
+                const LinkTargetMap* map = CurrentFilterFile().LinkTargets();
+                const bool isTarget = map && map->TestBit0(target.c_str());
+                const bool isLabel = map && map->TestBits2to5(target.c_str());
+                const bool asRef = name == "\\HYPERLINK" ? (isLabel && !isTarget) : !(isTarget && !isLabel) && isLabel;
+                flow.Flush();
+                AddBody(asRef ? "\\hyperref[" + target + "]{" : "\\hyperlink{" + target + "}{", 0);
+                ConvertArgument(t.Inner(text), false);
+                AddBody("}", 0);
+                flow.first = false;
+                pos = t.end + 1;
+                continue;
+            }
+        }
+
+        // Any other control sequence: counted, protected in moving
+        // arguments, and copied; its arguments are met by the scan.
+        int wordEnd = nameEnd;
+        if (starred && name.size() > 2) ++wordEnd;
+        // Accents take the next character.
+        if (name.size() == 2 && std::strchr("\"'.=^`~", name[1]) != nullptr && wordEnd < length &&
+            text[wordEnd] != '{' && text[wordEnd] != '\\') {
+            ++wordEnd;
+        }
+        CountCommand(text + pos, nameEnd - pos);
+        std::string command(text + pos, static_cast<std::size_t>(wordEnd - pos));
+        if (w.moving && NeedsProtect(text + pos, nameEnd - pos)) {
+            const bool prevProtect = flow.run.size() >= 8 &&
+                                     flow.run.compare(flow.run.size() - 8, 8, "\\protect") == 0;
+            if (!prevProtect) command = "\\protect" + command;
+        }
+        if ((name == "\\left" || name == "\\right") && wordEnd < length &&
+            (text[wordEnd] == '[' || text[wordEnd] == ']')) {
+            flow.Piece(command + text[wordEnd], 0, PieceKind::kNeedsBraces);
+            pos = wordEnd + 1;
+            continue;
+        }
+        flow.run += command;
+        pos = wordEnd;
+    }
+    flow.Flush();
+    return pos;
+}
+
+}  // namespace nativewriter
