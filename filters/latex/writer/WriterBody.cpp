@@ -287,7 +287,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         const bool savedMoving = w.moving;
         w.moving = true;
         // Leading \QIT markers belong to no list here.
-        AddBody("\\" + tag, kNewLine, PieceKind::kItemOrSection);
+        AddBody("\\" + tag, kNewLine);
         std::string_view optional;
         if (!rest.empty() && rest.front() == '[') {
             const int close = MatchGroup(rest.data(), 0, static_cast<int>(rest.size()));

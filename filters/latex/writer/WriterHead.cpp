@@ -188,7 +188,9 @@ bool WritePreambleData(const FilterInfo* info)
             return false;
         }
     }
-    if (!inputPresent && !WriteOutputLine("\\input{wyrlatex}", 2)) return false;
+    // The macro file's line, and one empty line after the preamble text
+    // whether the line stood in it or not.
+    if (!WriteOutputLine(inputPresent ? "" : "\\input{wyrlatex}", inputPresent ? 1 : 2)) return false;
     return true;
 }
 

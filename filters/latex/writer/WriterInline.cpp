@@ -252,6 +252,8 @@ void ConvertVerbatim(const char* text, int length)
     int inputLength = 0;
     ConvertTextEscapes(0, text, length, out, outLength, inputLength);
     std::string body(out.GetData() ? out.GetData() : "", static_cast<std::size_t>(outLength));
+    // The conversion ends the text with a line break of its own.
+    if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) body.resize(body.size() - 2);
     AddBody(std::move(body), PieceFlag::kKeepLeadingSpaces | PieceFlag::kHasLineBreaks);
 }
 

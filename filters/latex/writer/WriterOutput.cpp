@@ -245,12 +245,28 @@ struct FlushCursor {
     int mode = 0;
 };
 
+// Ends the line. The reader keeps every comment it meets, an empty one at
+// a line end too, so a line that would have to end in "%" (no blank wanted
+// there) is not ended: it runs on past the usual width instead.
 bool EndLine(bool percent)
 {
-    WriterState& w = W();
-    if (percent && !WriteRaw("%")) return false;
-    (void)w;
+    if (percent) return true;
     return WriteRaw(kBreak);
+}
+
+// The last blank among the first room characters that a break may take (not
+// one escaped by a backslash), or the first such blank after them; npos
+// when there is none.
+std::size_t BlankToBreakAt(std::string_view text, int room)
+{
+    const std::size_t limit = std::min(text.size(), static_cast<std::size_t>(std::max(room, 0)));
+    for (std::size_t i = limit; i-- > 1;) {
+        if (text[i] == ' ' && text[i - 1] != '\\') return i;
+    }
+    for (std::size_t i = std::max<std::size_t>(limit, 1); i < text.size(); ++i) {
+        if (text[i] == ' ' && text[i - 1] != '\\') return i;
+    }
+    return std::string_view::npos;
 }
 
 // Writes the text as the start of a line when the column is 0: leading
@@ -495,7 +511,8 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
         if (!(flags & kBreakable)) {
             if (w.column > 0 && w.column + static_cast<int>(text.size()) > kLineWidth &&
                 !(flags & kNeverMove) && text.find('\n') == std::string::npos) {
-                if (!EndLine(wantPercent)) return false;
+                const bool blankAround = w.lastChar == ' ' || (!text.empty() && text.front() == ' ');
+                if (!EndLine(!blankAround)) return false;
             }
             std::string_view view(text);
             if (mode & 1) {
@@ -514,33 +531,30 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 // Text with line breaks of its own is written up to the
                 // next one first.
                 const std::size_t lf = rest.find('\n');
-                const int span = lf == std::string_view::npos ? static_cast<int>(rest.size())
-                                                              : static_cast<int>(lf + 1);
-                int n = BreakPosition(rest.data(), span, w.column);
-                if (lf != std::string_view::npos && n == span) {
-                    if (!WriteRaw(rest.substr(0, static_cast<std::size_t>(n)))) return false;
-                    rest.remove_prefix(static_cast<std::size_t>(n));
-                    continue;
-                }
-                if (n > 0 && !WriteRaw(rest.substr(0, static_cast<std::size_t>(n)))) return false;
-                rest.remove_prefix(static_cast<std::size_t>(n));
-                if (rest.empty()) break;
-                bool percent;
-                if (rest.front() == ' ') {
-                    rest.remove_prefix(1);
-                    percent = false;
-                } else if (n > 0) {
-                    percent = w.lastChar != ' ';
-                } else {
-                    percent = ((flags & kPercentAfter) || (prevFlags & kPercentBeforeNext)) &&
-                              w.lastChar != ' ';
-                    if (w.column == 0) {
-                        // Nothing fits and nothing was written: write whole.
-                        if (!WriteRaw(rest)) return false;
-                        break;
+                const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(0, lf + 1);
+                const int room = kLineWidth - w.column;
+                if (static_cast<int>(line.size()) <= room || lf != std::string_view::npos) {
+                    if (static_cast<int>(line.size()) <= room || line.size() <= 1) {
+                        if (!WriteRaw(line)) return false;
+                        rest.remove_prefix(line.size());
+                        continue;
                     }
                 }
-                if (!EndLine(percent)) return false;
+                const std::size_t at = BlankToBreakAt(line, room);
+                if (at == std::string_view::npos) {
+                    if (!WriteRaw(line)) return false;
+                    rest.remove_prefix(line.size());
+                    continue;
+                }
+                if (static_cast<int>(at) > room && w.column > 0 && w.lastChar == ' ' &&
+                    !(mode & 1)) {
+                    // Nothing fits behind a blank: the line ends there.
+                    if (!WriteRaw(kBreak)) return false;
+                    continue;
+                }
+                if (!WriteRaw(rest.substr(0, at))) return false;
+                rest.remove_prefix(at + 1);   // the blank becomes the line break
+                if (!WriteRaw(kBreak)) return false;
             }
         }
         if ((flags & (kLineBreakAfter | kCommentLine)) && w.column > 0) {
