@@ -910,7 +910,7 @@ int CloseWriter(int* resultFlags)
         ok = ok && w.out.Flush();
         ok = ok && FinishHead(w.latex2e);
     }
-    ok = ok && !w.out.Failed() && w.out.Commit();
+    ok = ok && !w.out.Failed() && w.out.CommitInserting(w.reservedOffset, w.headInsert);
     if (!ok) w.out.Abandon();
     if (resultFlags) *resultFlags = w.resultFlags | WriterResult::kAlways;
     VerbatimEnvironmentList().Empty();

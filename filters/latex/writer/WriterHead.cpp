@@ -474,16 +474,26 @@ bool FinishHead(bool latex2e)
     // The class line and the package lines over the reserved run; lines
     // that would not fit stay out, so that nothing after the block is hit.
     std::string block = classLine + "\r\n";
+    if (!w.packageText.empty()) {
+        // Lines end in CR LF whatever they ended in.
+        std::size_t p = 0;
+        while (p < w.packageText.size()) {
+            std::size_t lf = w.packageText.find('\n', p);
+            std::string line = w.packageText.substr(p, lf == std::string::npos ? std::string::npos : lf - p);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            block += line + "\r\n";
+            p = lf == std::string::npos ? w.packageText.size() : lf + 1;
+        }
+    }
     std::size_t p = 0;
     while (p < packages.size()) {
         std::size_t lf = packages.find('\n', p);
         const std::string line = packages.substr(p, lf == std::string::npos ? std::string::npos : lf + 1 - p);
-        if (block.size() + line.size() > w.reservedRun) break;
-        block += line;
         p = lf == std::string::npos ? packages.size() : lf + 1;
+        if (line == "\r\n") continue;   // the groups follow one another
+        block += line;
     }
-    if (block.size() > w.reservedRun) return false;
-    if (!w.out.WriteAt(w.reservedOffset, block)) return false;
+    w.headInsert = block;
     w.haveSavedClass = false;
     return true;
 }
@@ -544,10 +554,10 @@ int WriteNativePreamble(const FilterInfo* info)
     w.savedClass = classLine.empty() ? std::string(kDefaultClassLine) : classLine;
     const std::size_t L = w.savedClass.size();
     const bool pdfPreamble = (w.saveMode & 2) && CurrentFilterFile().HasExtraPreamble();
-    w.reservedRun = L + (pdfPreamble ? 510 : 254);
-    if (!WriteRaw("\r\n")) return 0;
+    // The class line and the package lines are put in here when the file
+    // is complete (packages the body needs are known only then).
+    (void)pdfPreamble;
     w.reservedOffset = w.out.Tell();
-    if (!WriteOutputLine(std::string(w.reservedRun, '%'), 1)) return 0;
     w.haveSavedClass = true;
     // 4. The class family.
     if (!w.amsBased) w.amsBased = IsAMSBasedClass(w.savedClass.c_str(), static_cast<int>(L), nullptr, false);
@@ -560,7 +570,11 @@ int WriteNativePreamble(const FilterInfo* info)
         const bool driverSwitch = (w.saveMode & 2) && pdfPreamble;
         std::string adjusted = AdjustPackageLines(packages, w.suppressPackages, driverSwitch);
         if (adjusted.empty()) adjusted = packages;
-        if (!WriteTextBlock(adjusted, false, false, true)) return 0;
+        // The package lines go into the reserved block with the class line
+        // at close, the packages the body needs after them: a file saved
+        // again keeps its head as it was.
+        while (!adjusted.empty() && (adjusted.back() == '\n' || adjusted.back() == '\r')) adjusted.pop_back();
+        w.packageText = adjusted;
         if (w.amsBased) {
             w.maxMatrixOffset = w.out.Tell();
             if (!WriteOutputLine("\\setcounter{MaxMatrixCols}{10}", 1)) return 0;

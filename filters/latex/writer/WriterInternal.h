@@ -31,6 +31,15 @@ public:
     bool Flush();
     bool Failed() const { return failed_; }
     bool Commit();
+    // Commits with text put in at offset (the class and package lines,
+    // known only at the end): the file is written anew beside the target
+    // from the temporary one, then renamed over the target.
+    bool CommitInserting(std::int64_t offset, std::string_view text);
+    // Drops blanks at the end of what is still buffered (before a line end).
+    void TrimTrailingBlanks()
+    {
+        while (!buffer_.empty() && buffer_.back() == ' ') buffer_.pop_back();
+    }
     void Abandon();
 
 private:
@@ -164,8 +173,10 @@ struct WriterState {
     bool suppressGfxExt = false;
     int declared = 0;
     std::string savedClass;
+    std::string packageText;
     bool haveSavedClass = false;
     std::int64_t reservedOffset = 0;
+    std::string headInsert;
     std::size_t reservedRun = 0;
     std::int64_t maxMatrixOffset = 0;
     std::map<std::pair<std::string, int>, Definition> definitions;
@@ -198,6 +209,8 @@ void ResetWriterState();
 
 // ------------------------------------------------------------ output
 bool WriteRaw(std::string_view text);
+// A line break inside a paragraph: blanks before it are dropped.
+bool LineBreak();
 bool WriteOutputLine(std::string_view text, int lineBreaks);
 bool WriteTextBlock(std::string_view text, bool comment, bool join, bool finalEmptyLine,
                     long* byteCounter = nullptr);

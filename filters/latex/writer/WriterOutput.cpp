@@ -113,6 +113,55 @@ bool OutputFile::Commit()
     return ok;
 }
 
+bool OutputFile::CommitInserting(std::int64_t offset, std::string_view text)
+{
+    if (fd_ < 0) return false;
+    if (text.empty()) return Commit();
+    if (!Flush()) {
+        Abandon();
+        return false;
+    }
+    const std::int64_t total = written_;
+    std::string pattern = temp_ + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        Abandon();
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    auto writeAll = [&](const char* bytes, std::size_t n) {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t k = ::write(fd, bytes + done, n - done);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return false;
+            done += static_cast<std::size_t>(k);
+        }
+        return true;
+    };
+    auto copy = [&](std::int64_t from, std::int64_t to) {
+        std::vector<char> chunk(1 << 16);
+        while (from < to) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, static_cast<std::int64_t>(chunk.size())));
+            const ssize_t k = ::pread(fd_, chunk.data(), want, static_cast<off_t>(from));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0 || !writeAll(chunk.data(), static_cast<std::size_t>(k))) return false;
+            from += k;
+        }
+        return true;
+    };
+    bool ok = copy(0, std::min(offset, total)) && writeAll(text.data(), text.size()) &&
+              copy(std::min(offset, total), total) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(name.data(), target_.c_str()) == 0;
+    if (!ok) ::unlink(name.data());
+    Abandon();
+    return ok;
+}
+
 void OutputFile::Abandon()
 {
     if (fd_ >= 0) {
@@ -142,6 +191,12 @@ bool WriteRaw(std::string_view text)
     }
     w.lastChar = text.back();
     return true;
+}
+
+bool LineBreak()
+{
+    W().out.TrimTrailingBlanks();
+    return WriteRaw(kBreak);
 }
 
 bool WriteOutputLine(std::string_view text, int lineBreaks)
@@ -251,7 +306,7 @@ struct FlushCursor {
 bool EndLine(bool percent)
 {
     if (percent) return true;
-    return WriteRaw(kBreak);
+    return LineBreak();
 }
 
 // The last blank among the first room characters that a break may take (not
@@ -462,7 +517,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
     if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) &&
         flushKind != 5 && w.prevFlushKind != 1 && w.prevFlushKind != 3 &&
         !(w.prevFlushKind == 2 && flushKind == 3)) {
-        if (!WriteRaw(kBreak)) return false;
+        if (!LineBreak()) return false;
     }
     w.prevFlushKind = flushKind;
 
@@ -549,21 +604,21 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 if (static_cast<int>(at) > room && w.column > 0 && w.lastChar == ' ' &&
                     !(mode & 1)) {
                     // Nothing fits behind a blank: the line ends there.
-                    if (!WriteRaw(kBreak)) return false;
+                    if (!LineBreak()) return false;
                     continue;
                 }
                 if (!WriteRaw(rest.substr(0, at))) return false;
                 rest.remove_prefix(at + 1);   // the blank becomes the line break
-                if (!WriteRaw(kBreak)) return false;
+                if (!LineBreak()) return false;
             }
         }
         if ((flags & (kLineBreakAfter | kCommentLine)) && w.column > 0) {
-            if (!WriteRaw(kBreak)) return false;
+            if (!LineBreak()) return false;
         }
         prevFlags = flags;
         prevKind = piece.kind;
     }
-    if (w.column > 0 && !noFinalBreak && !WriteRaw(kBreak)) return false;
+    if (w.column > 0 && !noFinalBreak && !LineBreak()) return false;
     list.clear();
     return !w.out.Failed();
 }
