@@ -448,7 +448,10 @@ int PutTokenText(ByteBuffer* token, int bin, int pass)
 
     std::string tag;
     HeaderAttribute(header, "tag", 1, tag);
-    if (body.empty()) {
+    // Empty paragraphs of the main bin write nothing (an empty verbatim
+    // line excepted); in the abstract bin they are front matter such as
+    // "\maketitle", which has no text of its own.
+    if (body.empty() && bin != 1) {
         if (ClassifyTag(tag) != kVerbatimEnvironmentCode) return 1;
         body = " ";
     }
