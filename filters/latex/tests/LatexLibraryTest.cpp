@@ -174,7 +174,7 @@ TEST_F(LatexLibraryTest, FileIsValidNeedsNoOpenFile)
     EXPECT_EQ(isValid(Spec("main.tex"), 0, &options), 1);
 }
 
-TEST_F(LatexLibraryTest, WritingFailsWithoutAWriter)
+TEST_F(LatexLibraryTest, WritingWithoutAHeadLeavesNoFile)
 {
     auto open = filter_.Get<FFilterOpenFileProc>(1);
     auto putToken = filter_.Get<FFilterPutTokenProc>(3);
@@ -186,11 +186,11 @@ TEST_F(LatexLibraryTest, WritingFailsWithoutAWriter)
     ByteBuffer links;
     EXPECT_EQ(open(Spec("out.tex"), Spec("latex.dat"), kFilterWrite, TextString(), TextString(),
                    &options, &links, TextString()),
-              0);
+              1);
     EXPECT_EQ(putDocInfo(nullptr), 0);
-    EXPECT_EQ(changeBin(0, 2), 0);
+    EXPECT_EQ(changeBin(0, 2), 1);
     ByteBuffer token("007<p >text");
-    EXPECT_EQ(putToken(&token, 2, 1), 0);
+    EXPECT_EQ(putToken(&token, 2, 1), 0);   // no type attribute
     int value = 0;
     EXPECT_LT(close(kFilterWrite, &value), 0);
     EXPECT_FALSE(fs::exists(dir_ / "out.tex"));

@@ -889,7 +889,9 @@ int CloseWriter(int* resultFlags)
         if (resultFlags) *resultFlags = 0;
         return -1;
     }
-    bool ok = !w.out.Failed();
+    // A file whose head was never written is no document: nothing replaces
+    // the target.
+    bool ok = !w.out.Failed() && w.headWritten;
     // Whatever is still open.
     w.pieces.clear();
     w.lastBody = 0;

@@ -502,7 +502,19 @@ bool FinishHead(bool latex2e)
 
 // ------------------------------------------------------------ the head
 
+namespace {
+int WriteHead(const FilterInfo* info);
+}
+
 int WriteNativePreamble(const FilterInfo* info)
+{
+    const int result = WriteHead(info);
+    if (result) nativewriter::W().headWritten = true;
+    return result;
+}
+
+namespace {
+int WriteHead(const FilterInfo* info)
 {
     using namespace nativewriter;
     WriterState& w = W();
@@ -688,3 +700,4 @@ int WriteNativePreamble(const FilterInfo* info)
     if (!WriteOutputLine("\\begin{document}", 2)) return 0;
     return 1;
 }
+}  // namespace

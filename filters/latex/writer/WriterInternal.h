@@ -161,6 +161,7 @@ struct WriterState {
 
     // Head.
     const FilterInfo* info = nullptr;
+    bool headWritten = false;
     int flagsWord = 0;
     int saveMode = 1;
     bool latex2e = false;

@@ -717,7 +717,7 @@ void FlushDeferredFootnotes(bool writeNow)
     for (DeferredFootnote& note : w.deferredNotes) {
         int n = note.number < 0 ? 0 : note.number - offset;
         if (note.number >= 0) offset += n;
-        if (!note.pieces.empty()) note.pieces.front().text += "{" + std::to_string(n) + "}{";
+        if (!note.pieces.empty()) note.pieces.front().text += std::to_string(n) + "}{";
         for (Piece& piece : note.pieces) {
             piece.key = 3;
             chain.push_back(std::move(piece));

@@ -1,0 +1,349 @@
+// The writer of latex.so as the editor's save drives it.
+//
+// Golden files: each document of testdata/latex/golden is read and written
+// back; the written file is compared byte for byte with
+// testdata/latex/writer/NAME.out.tex (LW_UPDATE_GOLDEN=1 writes them anew;
+// read every changed one before keeping it).
+//
+// Round trip: every document of testdata/latex (golden and real) is read,
+// written, read again and written again (RoundTrip.h).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RoundTrip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTestData = LW_TESTDATA_DIR;
+const std::string kLibraryPath = std::string(LW_RUNTIME_DIR) + "/latex.so";
+const std::string kSettingsPath = std::string(LW_RUNTIME_DIR) + "/latex.dat";
+
+std::vector<fs::path> Documents(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    if (!fs::is_directory(folder)) return found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".tex") found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string Token(const std::string& attributes, const std::string& body)
+{
+    const std::string header = "<p type=\"texpara\" " + attributes + " >";
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(header.size() + 3));
+    return digits + header + body;
+}
+
+class WriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tokendump::BindFilter(kLibraryPath, filter_)) << lwp::LastLibraryError();
+        std::string pattern = (fs::temp_directory_path() / "lw_writer_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        if (filter_.library) lwp::FreeLibrary(filter_.library);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    FileSpec Settings() const { return FileSpec(TextString(kSettingsPath.c_str())); }
+
+    // A document of hand-made main-bin tokens with a LaTeX 2e article head.
+    std::string WriteTokens(const std::vector<std::string>& main, const std::vector<std::string>& abstract = {},
+                            const char* classLine = "\\documentclass{article}")
+    {
+        roundtrip::Document doc;
+        doc.info->SetText(3, classLine, static_cast<int>(std::strlen(classLine)));
+        doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+        doc.main = main;
+        doc.abstract = abstract;
+        const fs::path out = dir_ / "tokens.tex";
+        const roundtrip::WriteResult result = roundtrip::Write(filter_, out, Settings(), doc);
+        EXPECT_TRUE(result.ok) << result.failure;
+        std::string text = roundtrip::ReadAll(out);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        const std::size_t begin = text.find("\\begin{document}\n");
+        return begin == std::string::npos ? text : text.substr(begin + 17);
+    }
+
+    tokendump::BoundFilter filter_;
+    fs::path dir_;
+};
+
+TEST_F(WriterTest, GoldenOutputs)
+{
+    const std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
+    ASSERT_FALSE(documents.empty());
+    const char* update = std::getenv("LW_UPDATE_GOLDEN");
+    const bool rewrite = update != nullptr && std::string(update) == "1";
+    for (const fs::path& document : documents) {
+        SCOPED_TRACE(document.filename().string());
+        roundtrip::Document doc;
+        ASSERT_TRUE(roundtrip::Read(filter_, document, Settings(), doc));
+        const fs::path out = dir_ / document.filename();
+        const roundtrip::WriteResult result = roundtrip::Write(filter_, out, Settings(), doc);
+        ASSERT_TRUE(result.ok) << result.failure;
+        const fs::path golden = kTestData / "latex" / "writer" / (document.stem().string() + ".out.tex");
+        if (rewrite) {
+            fs::copy_file(out, golden, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(golden)) << "no golden file; run with LW_UPDATE_GOLDEN=1";
+        EXPECT_EQ(roundtrip::ReadAll(out), roundtrip::ReadAll(golden));
+    }
+}
+
+// What does not hold for a document, and why; everything else must hold.
+struct KnownGap {
+    const char* document;
+    bool words;
+    bool paragraphs;
+    bool stable;
+};
+
+TEST_F(WriterTest, RoundTripOfTheTestDocuments)
+{
+    // Gaps the reader causes (see the integrator's notes): text the reader
+    // drops on the first read, and constructs it reads differently once they
+    // are written in their plain LaTeX form.
+    const KnownGap gaps[] = {
+        {"frontmatter.tex", false, true, true},   // \footnotetext is dropped by the reader
+        {"math.tex", false, true, true},          // the subequations group is dropped by the reader
+        {"markup.tex", false, true, true},        // words inside a dropped construct
+        {"Formula-numbering.tex", true, false, false},
+        {"amsart-template.tex", false, false, false},
+        {"apstemplate.tex", true, false, true},
+        {"mathtest.tex", true, false, false},
+        {"subeqn.tex", true, false, false},
+        {"macros.tex", true, false, false},
+    };
+    std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
+    for (const fs::path& p : Documents(kTestData / "latex" / "real")) documents.push_back(p);
+    for (const fs::path& p : Documents(kTestData / "latex")) documents.push_back(p);
+    int allHeld = 0;
+    for (const fs::path& document : documents) {
+        SCOPED_TRACE(document.filename().string());
+        const roundtrip::Outcome o = roundtrip::Run(filter_, document, Settings(), dir_);
+        if (document.filename() == "unterminated.tex") {
+            EXPECT_FALSE(o.read);   // the reader stops inside it: nothing to write
+            continue;
+        }
+        ASSERT_TRUE(o.read) << o.detail;
+        const KnownGap* gap = nullptr;
+        for (const KnownGap& g : gaps) {
+            if (document.filename() == g.document) gap = &g;
+        }
+        if (gap == nullptr) {
+            EXPECT_TRUE(o.AllHeld()) << o.detail;
+        } else {
+            if (gap->words) EXPECT_TRUE(o.wordsKept) << o.detail;
+            if (gap->paragraphs) EXPECT_TRUE(o.sameParagraphs) << o.detail;
+            if (gap->stable) EXPECT_TRUE(o.stable) << o.detail;
+        }
+        if (o.AllHeld()) ++allHeld;
+    }
+    EXPECT_GE(allHeld, 4);
+}
+
+TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)
+{
+    const std::string out = WriteTokens({
+        Token("tag=\"Body Text\" et=\"itemize\"", "\\QIT{\\QLI{}}One."),
+        Token("tag=\"Body Text\" et=\"itemize\"", "\\QIT{\\QLI{}}Two."),
+        Token("tag=\"Body Text\"", "After."),
+    });
+    EXPECT_NE(out.find("\\begin{itemize}\n\\item One.\n\n\\item Two.\n\\end{itemize}\n\nAfter."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\\begin{itemize}", out.find("\\begin{itemize}") + 1), std::string::npos);
+}
+
+TEST_F(WriterTest, TagsBecomeEnvironmentsSectionsOrTaggedParagraphs)
+{
+    const std::string out = WriteTokens({
+        Token("tag=\"quote\"", "Quoted."),
+        Token("tag=\"center\"", "Centred."),
+        Token("tag=\"section\"", "Title"),
+        Token("tag=\"Heading\"", "Tagged."),
+        Token("tag=\"Body Text\"", ""),
+        Token("tag=\"verbatim\"", ""),
+    });
+    EXPECT_NE(out.find("\\begin{quote}\nQuoted.\n\\end{quote}\n\n\\begin{center}\nCentred."), std::string::npos) << out;
+    EXPECT_NE(out.find("\\section{Title}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\QTP{Heading}\nTagged."), std::string::npos) << out;
+    EXPECT_NE(out.find("Tagged.\n\\begin{verbatim}\n\n\\end{verbatim}"), std::string::npos) << out;
+}
+
+TEST_F(WriterTest, BibliographyOpensWithItsWidestLabel)
+{
+    struct Case {
+        std::vector<std::string> labels;
+        const char* argument;
+    } cases[] = {
+        {{"a", "abcde", "abc"}, "\\begin{thebibliography}{abcde}"},
+        {{"", "", ""}, "\\begin{thebibliography}{9}"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> tokens = {Token("tag=\"Body Text\"", "Before.")};
+        for (std::size_t i = 0; i < c.labels.size(); ++i) {
+            tokens.push_back(Token("tag=\"Body Text\" et=\"thebibliography\"",
+                                   "\\QIT{\\QBI{" + c.labels[i] + "}{k" + std::to_string(i) + "}}Item."));
+        }
+        tokens.push_back(Token("tag=\"Body Text\"", "After."));
+        const std::string out = WriteTokens(tokens);
+        SCOPED_TRACE(out);
+        EXPECT_NE(out.find(c.argument), std::string::npos);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n') > 0, true);
+        EXPECT_NE(out.find("\\bibitem"), std::string::npos);
+        EXPECT_NE(out.find("{k2} Item."), std::string::npos);
+        EXPECT_LT(out.find("Before."), out.find("\\begin{thebibliography}"));
+        EXPECT_LT(out.find("\\end{thebibliography}"), out.find("After."));
+    }
+}
+
+TEST_F(WriterTest, InlineMarkupTable)
+{
+    struct Case {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"\\QTv{3}{a|b}", "\\verb!a|b!"},
+        {"\\QTR{group}{x}", "{x}"},
+        {"\\char65", "\\symbol{65}"},
+        {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
+        {"\\QTR{em}{word}", "\\emph{word}"},
+        {"\\QCITE{cite}{p.~3}{knuth}", "\\cite[p.~3]{knuth}"},
+        {"\\QTSN{ref}{fig:one}", "\\ref{fig:one}"},
+        {"$\\MATRIX[p]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}$",
+         "$\\begin{pmatrix}\n1 & 2 \\\\\n3 & 4\\end{pmatrix}$"},
+        {"\\TABLE{2,1}{c}\\VR{1,,l,,,}{1,,c,,,}{1,,,,,}\\HR{\\hline ,\\hline }\\CELL[2,1,,,,,c,,]{Both}",
+         "\\begin{tabular}{|l|c|}\n\\hline\n\\multicolumn{2}{c}{Both} \\\\ \\hline\n\\end{tabular}"},
+        {"\\EQN{6}{1}{}{}{\\RD{\\CELL{x}}{1}{}{}{}}", "\\[\nx\n\\]"},
+        {"\\EQN{6}{1}{}{}{\\RD{\\CELL{x \\QTO{eqno}{\\eqno(1)}}}{1}{}{}{}}", "$$\nx \\eqno(1)\n$$"},
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
+         "\\begin{align}\na &= b  \\nonumber  \\label{e1} \\\\\nc &= d\n\\end{align}"},
+        {"\\EQN{0}{1}{}{2,g}{\\RD{\\CELL{p}}{1}{}{}{}}\\EQN{0}{1}{}{1,h}{\\RD{\\CELL{q}}{1}{}{}{}}",
+         "\\end{subequations}\n\\begin{subequations}\n\\label{h}"},
+        {"Note\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >In the note.}} here.",
+         "Note\\footnote{In the note.} here."},
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{x\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Deferred.}}}",
+         "x\\QQfnmark{}\\end{tabular}\\QQfntext{1}{\nDeferred.}"},
+        {"\\FRAME{fhtxF}{}{}{}{\\Qct{Top}}{\\Qlb{f1}}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Inside.}}",
+         "\\begin{figure}[ht]\n\\caption{Top}\nInside.\n\\label{f1}\n\\end{figure}"},
+        {"A\\U{20ac}", "A\\euro"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = WriteTokens({Token("tag=\"Body Text\"", c.body)});
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.body << "\n---\n" << out;
+    }
+}
+
+TEST_F(WriterTest, PackagesTheBodyNeedsAreAdded)
+{
+    roundtrip::Document doc;
+    const char* classLine = "\\documentclass{article}";
+    doc.info->SetText(3, classLine, static_cast<int>(std::strlen(classLine)));
+    doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+    doc.main = {Token("tag=\"Body Text\"", "Price \\U{20ac} and $\\MATRIX[p]{12,1}{c}\\VR{}\\HR{ ,}\\CELL{1}$")};
+    const fs::path out = dir_ / "packages.tex";
+    ASSERT_TRUE(roundtrip::Write(filter_, out, Settings(), doc).ok);
+    const std::string text = roundtrip::ReadAll(out);
+    EXPECT_NE(text.find("\\documentclass{article}\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\\usepackage{amsmath}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\usepackage{eurosym}"), std::string::npos) << text;
+    EXPECT_LT(text.find("\\usepackage"), text.find("\\begin{document}"));
+}
+
+TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)
+{
+    roundtrip::Document doc;
+    const fs::path out = dir_ / "empty.tex";
+    ASSERT_TRUE(roundtrip::Write(filter_, out, Settings(), doc).ok);
+    std::string text = roundtrip::ReadAll(out);
+    for (const char* line : {"\\documentstyle[12pt]{article}\r\n", "%WYRDATA{OutputFilter=Latex.dll}\r\n",
+                             "%WYRDATA{<META NAME=\"SaveForMode\" CONTENT=\"1\">}\r\n",
+                             "%WYRDATA{BibliographyScheme=Manual}\r\n",
+                             "%WYRDATA{<META NAME=\"GraphicsSave\" CONTENT=\"32\">}\r\n",
+                             "\\input{wyrlatex}\r\n\r\n\\begin{document}\r\n", "\\end{document}\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+    }
+}
+
+TEST_F(WriterTest, FrontMatterJoinsAuthorsAndTakesTheShortTitle)
+{
+    const std::string out = WriteTokens(
+        {Token("tag=\"Body Text\"", "Body.")},
+        {roundtrip::FrontMatterToken("f_0", "The Title"), roundtrip::FrontMatterToken("f_17", "Short"),
+         roundtrip::FrontMatterToken("f_1", "A"), roundtrip::FrontMatterToken("f_1", "B"),
+         roundtrip::FrontMatterToken("f_2", "Somewhere"), roundtrip::FrontMatterToken("f_11", ""),
+         roundtrip::FrontMatterToken("nothing", "Dropped")});
+    EXPECT_NE(out.find("\\title[Short]{The Title}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\author{A \\and B \\\\\n%EndAName\nSomewhere}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\maketitle"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Dropped"), std::string::npos) << out;
+}
+
+// A save that fails part-way (the file-size limit here) reports the failure
+// and leaves the previous file as it was, with no temporary file beside it.
+TEST_F(WriterTest, AFailedSaveLeavesThePreviousFile)
+{
+    const fs::path target = dir_ / "kept.tex";
+    const std::string previous = "\\documentclass{article}\n\\begin{document}\nOld.\n\\end{document}\n";
+    { std::ofstream(target, std::ios::binary) << previous; }
+    roundtrip::Document doc;
+    std::string big;
+    for (int i = 0; i < 4000; ++i) big += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 20; ++i) doc.main.push_back(Token("tag=\"Body Text\"", big));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const roundtrip::WriteResult result = roundtrip::Write(filter_, target, Settings(), doc);
+        _exit(result.ok ? 0 : (result.closeResult < 0 ? 3 : 4));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0) << "the save was reported as a success";
+    EXPECT_EQ(roundtrip::ReadAll(target), previous);
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        ++entries;
+        EXPECT_EQ(entry.path().filename(), "kept.tex");
+    }
+    EXPECT_EQ(entries, 1);
+
+    // A folder that cannot be written: the open fails, the file stays.
+    if (geteuid() != 0) {
+        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+        const roundtrip::WriteResult result = roundtrip::Write(filter_, target, Settings(), doc);
+        fs::permissions(dir_, fs::perms::owner_all);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(roundtrip::ReadAll(target), previous);
+    }
+}
+
+}  // namespace
