@@ -676,9 +676,27 @@ int ConvertText(const char* text, int length, int firstFlags)
             if (a.Present()) {
                 w.resultFlags |= WriterResult::kIndex;
                 flow.Piece("\\index{", PieceFlag::kNewLine | PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext);
-                AddBody(std::string(a.Inner(text)), PieceFlag::kNeverMove);
+                const std::size_t first = W().pieces.size();
+                ConvertArgument(a.Inner(text), false);
+                for (std::size_t k = first; k < W().pieces.size(); ++k)
+                    W().pieces[k].flags = (W().pieces[k].flags & ~PieceFlag::kBreakable) | PieceFlag::kNeverMove;
                 AddBody("}", PieceFlag::kNeverMove);
                 pos = a.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\RULE" || name == "\\rule") {
+            // The editor's rule: lift, width, height; the lift becomes the
+            // optional argument of \rule.
+            Arg a = NextBraced(text, nameEnd, length);
+            Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            Arg h = b.Present() ? NextBraced(text, b.end + 1, length) : Arg{};
+            if (name == "\\RULE" && h.Present()) {
+                std::string out = "\\rule";
+                if (!a.Inner(text).empty()) out += "[" + std::string(a.Inner(text)) + "]";
+                out += "{" + std::string(b.Inner(text)) + "}{" + std::string(h.Inner(text)) + "}";
+                flow.run += out;
+                pos = h.end + 1;
                 continue;
             }
         }

@@ -631,7 +631,7 @@ int WriteFloat(const char* text, int start, int end)
     for (std::size_t i = 1; i < first.size(); ++i) {
         const char c = first[i];
         if (c == 'x') break;
-        if (c == '!' || c == 'b' || c == 'h' || c == 'p' || c == 't') placement.push_back(c);
+        if (c == '!' || c == 'b' || c == 'h' || c == 'p' || c == 't' || c == 'H') placement.push_back(c);
     }
     const std::string env = std::string(table ? "table" : "figure") + (starred ? "*" : "");
     std::string begin = "\\begin{" + env + "}";
