@@ -371,6 +371,22 @@ int ConvertText(const char* text, int length, int firstFlags)
                 pos = b.end + 1;
                 if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
                     body.push_back(' ');
+                // A comment in raw TeX ends its line: text the paragraph
+                // joined onto a "%" line is put back on the next line, so
+                // that the comment does not take it (or a closing brace).
+                for (std::size_t k = 0; k < body.size(); ++k) {
+                    if (body[k] == '\\') {
+                        ++k;
+                    } else if (body[k] == '%') {
+                        const std::size_t lf = body.find('\n', k);
+                        if (lf == std::string::npos) {
+                            body.insert(k + 1, "\r\n");
+                            k += 2;
+                        } else {
+                            k = lf;
+                        }
+                    }
+                }
                 const bool lines = body.find('\n') != std::string::npos;
                 flow.Piece(std::move(body),
                            lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
@@ -455,6 +471,16 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (name == "\\QTR") {
             Arg a = NextBraced(text, nameEnd, length);
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
+            if (a.Present() && !b.Present()) {
+                // A style left open at the paragraph's end (the group went
+                // on in the source) closes with the paragraph: an open
+                // brace would take in every paragraph after it.
+                const int open = SkipBlanks(text, a.end + 1, length);
+                if (open < length && text[open] == '{') {
+                    b.start = open;
+                    b.end = length;
+                }
+            }
             if (b.Present()) {
                 WriteStyle(flow, a.Inner(text), b.Inner(text));
                 flow.first = false;
