@@ -163,7 +163,8 @@ bool WritePreambleData(const FilterInfo* info)
     BuildDefinitions(info);
     bool inputPresent = false;
     if (HasText(info, 5)) {
-        const std::string slot5 = SlotText(info, 5);
+        std::string slot5 = SlotText(info, 5);
+        while (!slot5.empty() && (slot5.back() == '\n' || slot5.back() == '\r')) slot5.pop_back();
         // Line by line, keeping empty lines as they were.
         std::size_t p = 0;
         while (p <= slot5.size()) {

@@ -402,7 +402,9 @@ int WriteEquation(const char* text, int start, int end)
         AddBody(begin, kPercentAfter | kNewLine | kLineBreakAfter);
         w.inEquation = true;
         w.eqno = false;
-        ConvertCell(args[0].Inner(text));
+        std::string_view content = args[0].Inner(text);
+        while (!content.empty() && content.back() == ' ') content.remove_suffix(1);
+        ConvertCell(content);
         if (!args[1].Inner(text).empty()) AddBody(" \\label{" + std::string(args[1].Inner(text)) + "}", 0);
         AddBody(std::string(w.moving ? "\\protect" : "") + "\\end{equation}", kNewLine | kNextOnNewLine);
         w.inEquation = false;
