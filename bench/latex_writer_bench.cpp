@@ -62,6 +62,8 @@ roundtrip::Document MakeDocument(std::size_t bytes, std::size_t& total)
 
 void BM_WriteTokens5MB(benchmark::State& state)
 {
+    // The library stays loaded between the runs; each read and write
+    // loads it again as the editor does (a reference more).
     tokendump::BoundFilter filter;
     if (!tokendump::BindFilter(kLibrary, filter)) {
         state.SkipWithError("latex.so not loaded");
@@ -81,6 +83,8 @@ BENCHMARK(BM_WriteTokens5MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadAndWrite200KB(benchmark::State& state)
 {
+    // The library stays loaded between the runs; each read and write
+    // loads it again as the editor does (a reference more).
     tokendump::BoundFilter filter;
     if (!tokendump::BindFilter(kLibrary, filter)) {
         state.SkipWithError("latex.so not loaded");

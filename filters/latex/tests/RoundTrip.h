@@ -273,8 +273,39 @@ inline std::vector<std::string> AllParagraphs(const Document& doc)
     return all;
 }
 
+// The library loaded for one read or one write and unloaded after it, as
+// the editor loads a filter for each file it opens or saves (the settings
+// lists are read once per load).
+struct LoadedFilter {
+    tokendump::BoundFilter filter;
+    bool ok = false;
+    explicit LoadedFilter(const std::string& path) { ok = tokendump::BindFilter(path, filter); }
+    ~LoadedFilter()
+    {
+        if (ok) lwp::FreeLibrary(filter.library);
+    }
+};
+
+inline bool Read(const std::string& library, const fs::path& path, const FileSpec& settings, Document& doc)
+{
+    LoadedFilter loaded(library);
+    return loaded.ok && Read(loaded.filter, path, settings, doc);
+}
+
+inline WriteResult Write(const std::string& library, const fs::path& target, const FileSpec& settings,
+                         const Document& doc)
+{
+    LoadedFilter loaded(library);
+    if (!loaded.ok) {
+        WriteResult failed;
+        failed.failure = "library not loaded";
+        return failed;
+    }
+    return Write(loaded.filter, target, settings, doc);
+}
+
 // Runs the round trip of one document; the written files go to folder.
-inline Outcome Run(const tokendump::BoundFilter& filter, const fs::path& source, const FileSpec& settings,
+inline Outcome Run(const std::string& filter, const fs::path& source, const FileSpec& settings,
                    const fs::path& folder)
 {
     Outcome outcome;

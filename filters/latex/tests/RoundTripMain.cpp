@@ -48,15 +48,16 @@ int main(int argc, char** argv)
         fs::create_directories(folder);
     }
 
-    int failures = 0;
-    for (const fs::path& document : documents) {
-        tokendump::BoundFilter filter;
-        if (!tokendump::BindFilter(library, filter)) {
+    {
+        roundtrip::LoadedFilter probe(library);
+        if (!probe.ok) {
             std::fprintf(stderr, "cannot load %s\n", library.c_str());
             return 2;
         }
-        const roundtrip::Outcome o = roundtrip::Run(filter, document, settings, folder);
-        lwp::FreeLibrary(filter.library);
+    }
+    int failures = 0;
+    for (const fs::path& document : documents) {
+        const roundtrip::Outcome o = roundtrip::Run(library, document, settings, folder);
         const bool held = o.AllHeld();
         if (!held) ++failures;
         std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL",

@@ -55,14 +55,16 @@ class WriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tokendump::BindFilter(kLibraryPath, filter_)) << lwp::LastLibraryError();
+        {
+            roundtrip::LoadedFilter probe(kLibraryPath);
+            ASSERT_TRUE(probe.ok) << lwp::LastLibraryError();
+        }
         std::string pattern = (fs::temp_directory_path() / "lw_writer_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override
     {
-        if (filter_.library) lwp::FreeLibrary(filter_.library);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -78,7 +80,7 @@ protected:
         doc.main = main;
         doc.abstract = abstract;
         const fs::path out = dir_ / "tokens.tex";
-        const roundtrip::WriteResult result = roundtrip::Write(filter_, out, Settings(), doc);
+        const roundtrip::WriteResult result = roundtrip::Write(kLibraryPath, out, Settings(), doc);
         EXPECT_TRUE(result.ok) << result.failure;
         std::string text = roundtrip::ReadAll(out);
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -86,7 +88,6 @@ protected:
         return begin == std::string::npos ? text : text.substr(begin + 17);
     }
 
-    tokendump::BoundFilter filter_;
     fs::path dir_;
 };
 
@@ -99,9 +100,9 @@ TEST_F(WriterTest, GoldenOutputs)
     for (const fs::path& document : documents) {
         SCOPED_TRACE(document.filename().string());
         roundtrip::Document doc;
-        ASSERT_TRUE(roundtrip::Read(filter_, document, Settings(), doc));
+        ASSERT_TRUE(roundtrip::Read(kLibraryPath, document, Settings(), doc));
         const fs::path out = dir_ / document.filename();
-        const roundtrip::WriteResult result = roundtrip::Write(filter_, out, Settings(), doc);
+        const roundtrip::WriteResult result = roundtrip::Write(kLibraryPath, out, Settings(), doc);
         ASSERT_TRUE(result.ok) << result.failure;
         const fs::path golden = kTestData / "latex" / "writer" / (document.stem().string() + ".out.tex");
         if (rewrite) {
@@ -143,7 +144,7 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
     int allHeld = 0;
     for (const fs::path& document : documents) {
         SCOPED_TRACE(document.filename().string());
-        const roundtrip::Outcome o = roundtrip::Run(filter_, document, Settings(), dir_);
+        const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, document, Settings(), dir_);
         if (document.filename() == "unterminated.tex") {
             EXPECT_FALSE(o.read);   // the reader stops inside it: nothing to write
             continue;
@@ -266,7 +267,7 @@ TEST_F(WriterTest, PackagesTheBodyNeedsAreAdded)
     doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
     doc.main = {Token("tag=\"Body Text\"", "Price \\U{20ac} and $\\MATRIX[p]{12,1}{c}\\VR{}\\HR{ ,}\\CELL{1}$")};
     const fs::path out = dir_ / "packages.tex";
-    ASSERT_TRUE(roundtrip::Write(filter_, out, Settings(), doc).ok);
+    ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
     const std::string text = roundtrip::ReadAll(out);
     EXPECT_NE(text.find("\\documentclass{article}\r\n"), std::string::npos);
     EXPECT_NE(text.find("\\usepackage{amsmath}"), std::string::npos) << text;
@@ -278,7 +279,7 @@ TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)
 {
     roundtrip::Document doc;
     const fs::path out = dir_ / "empty.tex";
-    ASSERT_TRUE(roundtrip::Write(filter_, out, Settings(), doc).ok);
+    ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
     std::string text = roundtrip::ReadAll(out);
     for (const char* line : {"\\documentstyle[12pt]{article}\r\n", "%WYRDATA{OutputFilter=Latex.dll}\r\n",
                              "%WYRDATA{<META NAME=\"SaveForMode\" CONTENT=\"1\">}\r\n",
@@ -321,7 +322,7 @@ TEST_F(WriterTest, AFailedSaveLeavesThePreviousFile)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const roundtrip::WriteResult result = roundtrip::Write(filter_, target, Settings(), doc);
+        const roundtrip::WriteResult result = roundtrip::Write(kLibraryPath, target, Settings(), doc);
         _exit(result.ok ? 0 : (result.closeResult < 0 ? 3 : 4));
     }
     int status = 0;
@@ -339,7 +340,7 @@ TEST_F(WriterTest, AFailedSaveLeavesThePreviousFile)
     // A folder that cannot be written: the open fails, the file stays.
     if (geteuid() != 0) {
         fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-        const roundtrip::WriteResult result = roundtrip::Write(filter_, target, Settings(), doc);
+        const roundtrip::WriteResult result = roundtrip::Write(kLibraryPath, target, Settings(), doc);
         fs::permissions(dir_, fs::perms::owner_all);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(roundtrip::ReadAll(target), previous);
