@@ -454,9 +454,10 @@ bool FinishHead(bool latex2e)
                 std::string lines;
                 if (symbol && !(w.declared & (std::strcmp(symbol, "amssymb") == 0 ? 16 : 64)))
                     AddPackageLine(lines, symbol);
+                bool matrixLine = false;
                 if (mathPackage && !(w.declared & 8)) {
                     AddPackageLine(lines, mathPackage);
-                    lines += prepared;
+                    matrixLine = w.maxMatrixOffset == 0;
                 }
                 if (!lines.empty()) packages += "\r\n" + lines;
                 // Packages the body needs.
@@ -466,6 +467,11 @@ bool FinishHead(bool latex2e)
                     AddPackageLine(needed, "makeidx");
                 if ((w.euro > 0 || child) && !(w.declared & 256)) AddPackageLine(needed, "eurosym");
                 if (!needed.empty()) packages += "\r\n" + needed;
+                // The matrix column line follows the package lines, as the
+                // head writes it for a document that loads amsmath itself.
+                if (matrixLine) {
+                    packages += prepared.empty() ? std::string("\\setcounter{MaxMatrixCols}{10}\r\n") : prepared;
+                }
             } else {
                 if (mathPackage) InsertClassOption(classLine, mathPackage);
                 if (symbol) InsertClassOption(classLine, symbol);

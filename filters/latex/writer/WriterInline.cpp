@@ -193,7 +193,8 @@ void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
     if (IsSizeStyle(style)) {
         std::string open = "{";
         if (w.moving) open += "\\protect";
-        open += "\\" + std::string(style) + " ";
+        open += "\\" + std::string(style);
+        if (body.empty() || body.front() != ' ') open += " ";
         AddBody(open, 0);
         ConvertArgument(body, false);
         AddBody("}", 0);
@@ -292,7 +293,8 @@ int ConvertText(const char* text, int length, int firstFlags)
             continue;
         }
         if (c != '\\') {
-            flow.run.push_back(c);
+            // Blanks in a row are one blank to TeX and to the reader.
+            if (c != ' ' || flow.run.empty() || flow.run.back() != ' ') flow.run.push_back(c);
             ++pos;
             continue;
         }
