@@ -1,0 +1,130 @@
+// Parts of the writer on their own: line breaks, fragile and moving
+// commands, the editor's macro names, package lines and counted commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FileSpec.h"
+#include "FilterFile.h"
+#include "NativeWriter.h"
+#include "TextString.h"
+
+namespace {
+
+TEST(BreakPositionTest, Cases)
+{
+    const std::string words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron";
+    const std::string noBreak(200, 'x');
+    const std::string slashes = std::string(60, 'a') + "\\command" + std::string(20, 'b');
+    struct Case {
+        const std::string* text;
+        int column;
+        int expected;
+    } cases[] = {
+        {&words, 0, 72},              // the last blank within 77 columns
+        {&words, 77, 0},              // no room at all
+        {&noBreak, 0, 200},           // no break point: the whole text at the line start
+        {&noBreak, 10, 0},            // ... and nothing after text
+        {&slashes, 0, 60},            // before the backslash
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BreakPosition(c.text->c_str(), static_cast<int>(c.text->size()), c.column), c.expected)
+            << c.text->substr(0, 20) << " at " << c.column;
+    }
+    const std::string shortText = "fits";
+    EXPECT_EQ(BreakPosition(shortText.c_str(), 4, 50), 4);
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A write-direction open sets the settings path (this library has
+        // no writer registered, so nothing is opened).
+        const FileSpec settings(TextString((std::string(LW_RUNTIME_DIR) + "/latex.dat").c_str()));
+        CurrentFilterFile().Open(FileSpec(TextString("/nonexistent/out.tex")), settings, 0, TextString(),
+                                 TextString(), nullptr, nullptr, TextString());
+    }
+    void TearDown() override
+    {
+        int value = 0;
+        CurrentFilterFile().Close(0, &value);
+    }
+};
+
+TEST_F(SettingsTest, FragileMovingAndProtected)
+{
+    struct Case {
+        const char* text;
+        bool moving;
+        bool fragile;
+        bool protect;
+    } cases[] = {
+        {"\\section", true, false, false},
+        {"\\section*", true, false, false},
+        {"section", false, false, false},
+        {"\\footnote", false, true, true},
+        {"\\footnote*", false, true, true},
+        {"\\(", false, true, true},
+        {"\\)*", false, true, true},
+        {"\\&", false, false, false},
+        {"\\ref", false, false, true},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const int length = static_cast<int>(std::string(c.text).size());
+        EXPECT_EQ(MovingCommand(c.text, length), c.moving) << c.text;
+        EXPECT_EQ(FragileCommand(c.text, length), c.fragile) << c.text;
+        EXPECT_EQ(NeedsProtect(c.text, length), c.protect) << c.text;
+    }
+}
+
+TEST(EditorMacroCodeTest, NamesByLength)
+{
+    EXPECT_EQ(EditorMacroCode("\\dint", 5), 37);
+    EXPECT_EQ(EditorMacroCode("\\dintx", 6), 0);
+    EXPECT_EQ(EditorMacroCode("dint", 4), 0);
+    EXPECT_EQ(EditorMacroCode("\\QTRa", 4), 58);   // only length - 1 characters count
+    EXPECT_EQ(EditorMacroCode("\\QTP", 4), 2005);
+    EXPECT_EQ(EditorMacroCode("\\tbiguplus", 10), 36);
+    EXPECT_STREQ(MacroExpansionEntry(3), "2{\\displaystyle{#1 \\over #2}}");
+    EXPECT_EQ(MacroExpansionEntry(2005), nullptr);
+}
+
+TEST(PackageLinesTest, Adjustments)
+{
+    struct Case {
+        const char* lines;
+        bool suppress;
+        bool driverSwitch;
+        const char* expected;
+    } cases[] = {
+        {"\\usepackage{mathtime}\r\n\\usepackage{amsmath}", false, false,
+         "\\usepackage{amsmath}\r\n\\usepackage{mathtime}"},
+        {"\\usepackage{mathtime}\r\n\\usepackage{amsmath}", true, false,
+         "\\usepackage{mathtime}\r\n\\usepackage{amsmath}"},
+        {"\\usepackage{graphicx}", false, true,
+         "%BeginZKSPreambleData\r\n\\ifx\\zksdvipdf\\zksundefined\r\n%EndZKSPreambleData\r\n"
+         "\\usepackage{graphicx}\r\n%BeginZKSPreambleData\r\n\\else\r\n"
+         "\\usepackage[dvipdfm]{graphicx}\r\n\\fi\r\n%EndZKSPreambleData\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AdjustPackageLines(c.lines, c.suppress, c.driverSwitch), c.expected) << c.lines;
+    }
+    const std::string switched = GraphicxSwitch("dvips,draft", "");
+    EXPECT_NE(switched.find("\\usepackage[dvips,draft]{graphicx}"), std::string::npos);
+    EXPECT_NE(switched.find("\\usepackage[draft,dvipdfm]{graphicx}"), std::string::npos);
+    EXPECT_NE(GraphicxSwitch("dvipdfm,dvipsone", "").find("\\usepackage[dvipdfm]{graphicx}"), std::string::npos);
+}
+
+TEST(SkipCountedCommandTest, CountedAndVerbatimCommands)
+{
+    const std::string counted = "\\QTV{3}{a}b}rest";
+    EXPECT_EQ(SkipCountedCommand(counted.c_str(), static_cast<int>(counted.size())), 12);
+    const std::string verb = "\\verb|x{y|z";
+    EXPECT_EQ(SkipCountedCommand(verb.c_str(), static_cast<int>(verb.size())), 10);
+    const std::string other = "\\{x";
+    EXPECT_EQ(SkipCountedCommand(other.c_str(), 3), 2);
+}
+
+}  // namespace
