@@ -130,7 +130,7 @@ struct WriteResult {
 // The editor's save: the head, the abstract bin, the main bin with the
 // bibliography's second pass, the close.
 inline WriteResult Write(const tokendump::BoundFilter& filter, const fs::path& target, const FileSpec& settings,
-                         const Document& doc)
+                         const Document& doc, const FilterOptions* given = nullptr)
 {
     WriteResult result;
     auto open = filter.Get<FFilterOpenFileProc>(1);
@@ -139,6 +139,7 @@ inline WriteResult Write(const tokendump::BoundFilter& filter, const fs::path& t
     auto putDocInfo = filter.Get<FFilterPutDocInfoProc>(9);
     auto changeBin = filter.Get<FFilterChangeBinProc>(10);
     FilterOptions options;
+    if (given) options = *given;
     ByteBuffer hostBuffer;
     if (open(FileSpec(TextString(target.string().c_str())), settings, kFilterWrite, TextString(), TextString(),
              &options, &hostBuffer, TextString()) != 1) {
@@ -293,7 +294,7 @@ inline bool Read(const std::string& library, const fs::path& path, const FileSpe
 }
 
 inline WriteResult Write(const std::string& library, const fs::path& target, const FileSpec& settings,
-                         const Document& doc)
+                         const Document& doc, const FilterOptions* given = nullptr)
 {
     LoadedFilter loaded(library);
     if (!loaded.ok) {
@@ -301,7 +302,7 @@ inline WriteResult Write(const std::string& library, const fs::path& target, con
         failed.failure = "library not loaded";
         return failed;
     }
-    return Write(loaded.filter, target, settings, doc);
+    return Write(loaded.filter, target, settings, doc, given);
 }
 
 // Runs the round trip of one document; the written files go to folder.

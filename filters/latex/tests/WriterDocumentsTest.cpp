@@ -304,6 +304,32 @@ TEST_F(WriterTest, FrontMatterJoinsAuthorsAndTakesTheShortTitle)
     EXPECT_EQ(out.find("Dropped"), std::string::npos) << out;
 }
 
+TEST_F(WriterTest, GraphicsSavedForPdfKeepTheirMarkupInAComment)
+{
+    roundtrip::Document doc;
+    const char* classLine = "\\documentclass{article}";
+    doc.info->SetText(3, classLine, static_cast<int>(std::strlen(classLine)));
+    doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+    doc.info->SetText(81, nullptr, -1);   // the save mode of the options stays
+    const std::string frame =
+        "\\FRAME{dtbpF}{2in}{1in}{0pt}{}{}{p.eps}{\\special{language \"Lumenwrite\";width 2in;height 1in;"
+        "filename 'p.eps';}}";
+    doc.main = {Token("tag=\"Body Text\"", "See " + frame + " here.")};
+    FilterOptions options;
+    options.savePdf = 1;
+    const fs::path out = dir_ / "pdf.tex";
+    ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc, &options).ok);
+    const std::string text = roundtrip::ReadAll(out);
+    EXPECT_NE(text.find("%WYRMACRO{%\r\n%" + frame.substr(0, 20)), std::string::npos) << text;
+    EXPECT_NE(text.find("%BeginExpansion\r\n%EndExpansion\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SaveForMode\" CONTENT=\"2\""), std::string::npos) << text;
+    // Read back, the frame is the same markup.
+    roundtrip::Document again;
+    ASSERT_TRUE(roundtrip::Read(kLibraryPath, out, Settings(), again));
+    ASSERT_EQ(again.main.size(), 1u);
+    EXPECT_NE(again.main[0].find(frame), std::string::npos) << again.main[0];
+}
+
 // A save that fails part-way (the file-size limit here) reports the failure
 // and leaves the previous file as it was, with no temporary file beside it.
 TEST_F(WriterTest, AFailedSaveLeavesThePreviousFile)

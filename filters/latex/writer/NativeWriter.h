@@ -71,6 +71,14 @@ int EditorMacroCode(const char* text, int length);
 // null when the code has none.
 const char* MacroExpansionEntry(int code);
 
+// ------------------------------------------------------------ graphics
+// The plain LaTeX that places a \FRAME graphic (its markup from "\FRAME"
+// to the eighth argument's closing brace) whose picture was exported to
+// includeFile (empty: the frame's own file name), with "\protect" before
+// fragile commands when protect is set.
+std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect,
+                            bool suppressExtension, bool trimAllowed);
+
 // ------------------------------------------------------------ package lines
 std::string AdjustPackageLines(std::string_view lines, bool suppressManagement,
                                bool driverSwitch);

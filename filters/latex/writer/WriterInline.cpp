@@ -583,6 +583,11 @@ int ConvertText(const char* text, int length, int firstFlags)
                 flow.Flush();
                 if ((body.size() > 7 && body.substr(0, 5) == "\\PARA") || w.revtexMode) {
                     WriteFloat(text, pos, length);
+                } else if ((w.saveMode & 2) && body.find("\\special") != std::string_view::npos &&
+                           body.find("Lumenwrite") != std::string_view::npos) {
+                    ++w.noteDeferDepth;
+                    WriteGraphicsFrame(text, pos, p);
+                    --w.noteDeferDepth;
                 } else {
                     // A graphic: kept as the editor's markup, which its
                     // macro file typesets.

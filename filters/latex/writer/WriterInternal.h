@@ -260,6 +260,7 @@ int WriteFloat(const char* text, int start, int end);
 int WriteFootnote(const char* text, int start, int end);
 int WriteMarginNote(const char* text, int start, int end);
 int WriteCustomNote(const char* text, int start, int end);
+int WriteGraphicsFrame(const char* text, int start, int end);
 void FlushDeferredFootnotes(bool writeNow);
 
 // ------------------------------------------------------------ paragraphs

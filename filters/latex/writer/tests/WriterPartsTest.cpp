@@ -2,7 +2,9 @@
 // commands, the editor's macro names, package lines and counted commands.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "FileSpec.h"
 #include "FilterFile.h"
@@ -125,6 +127,59 @@ TEST(SkipCountedCommandTest, CountedAndVerbatimCommands)
     EXPECT_EQ(SkipCountedCommand(verb.c_str(), static_cast<int>(verb.size())), 10);
     const std::string other = "\\{x";
     EXPECT_EQ(SkipCountedCommand(other.c_str(), 3), 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Frame(const char* placement, const char* captions, const char* keys, const char* properties)
+{
+    return std::string("\\FRAME{") + placement + "}{2in}{1in}{0pt}{" + captions + "}{" + keys + "}{pic.eps}{" +
+           "\\special{language \"Lumenwrite\";type \"GRAPHIC\";" + properties + "}}";
+}
+
+TEST(FramePlainLaTeXTest, PlacementsCaptionsAndTrim)
+{
+    const char* props = "width 2in;height 1in;depth 0pt;original-width 2in;original-height 1in;"
+                        "filename 'c:\\pics\\Fig.EPS';";
+    struct Case {
+        const char* placement;
+        const char* captions;
+        const char* keys;
+        const char* properties;
+        bool suppress;
+        std::vector<const char*> expected;
+    } cases[] = {
+        {"fhtbX", "", "", props, false,
+         {"\\begin{figure}[htb]\\begin{center}\r\n", "\\fbox{\\includegraphics[\r\n",
+          "{c:/pics/Fig.eps}}\r\n", "\\end{center}\\end{figure}\r\n"}},
+        {"fbth", "", "", props, false, {"\\begin{figure}[htb]"}},
+        {"itbpF", "", "", "width 1in;height 1in;depth 0.1in;filename 'a.png';", false,
+         {"\\raisebox{-0.1000000000in}{\r\n", "{a.png}\r\n}\r\n"}},
+        {"d", "", "", props, true, {"\\begin{center}\r\n", "{c:/pics/Fig}\r\n", "\\end{center}\r\n"}},
+        {"d", "", "", "width 2in;height 1in;original-width 2in;original-height 1in;cropleft 0.1;cropright 1;"
+                      "croptop 1;cropbottom 0;filename 'x.eps';", false,
+         {"trim=0.2000000000in 0.0000000000in 0.0000000000in 0.0000000000in,"}},
+        {"fh", "\\Qct{Top}\\Qcb{Short}{Bottom}", "\\Qlb{fig:x}", props, false,
+         {"\\caption{Top}\r\n"}},
+    };
+    for (std::size_t i = 0; i + 1 < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string out = FramePlainLaTeX(Frame(c.placement, c.captions, c.keys, c.properties), "", false,
+                                                c.suppress, true);
+        for (const char* piece : c.expected) {
+            EXPECT_NE(out.find(piece), std::string::npos) << c.placement << ": " << piece << "\n---\n" << out;
+        }
+    }
+    const Case& captioned = cases[std::size(cases) - 1];
+    const std::string out = FramePlainLaTeX(
+        Frame(captioned.placement, captioned.captions, captioned.keys, captioned.properties), "exported.PNG", true,
+        false, true);
+    EXPECT_NE(out.find("\\caption{Top}\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\caption[Short]{Bottom}\r\n\\label{fig:x}\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("{exported.png}"), std::string::npos) << out;
+    EXPECT_EQ(out.find("trim="), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,0 +1,262 @@
+// Graphics frames saved for a typesetting target: the frame's markup stays
+// in a "%WYRMACRO{" comment, and plain LaTeX that includes the exported
+// file follows between "%BeginExpansion" and "%EndExpansion".
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "WriterInternal.h"
+
+namespace {
+
+std::string Trim(std::string_view s)
+{
+    std::size_t a = 0;
+    std::size_t b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return std::string(s.substr(a, b - a));
+}
+
+struct Dimension {
+    bool valid = false;
+    double value = 0;
+    std::string unit;
+};
+
+Dimension ReadDimension(const std::string& text)
+{
+    Dimension d;
+    const std::string t = Trim(text);
+    std::size_t e = t.size();
+    while (e > 0 && std::isalpha(static_cast<unsigned char>(t[e - 1]))) --e;
+    if (e == 0) return d;
+    char* end = nullptr;
+    const std::string number = t.substr(0, e);
+    d.value = std::strtod(number.c_str(), &end);
+    if (end == number.c_str()) return d;
+    d.unit = t.substr(e);
+    d.valid = true;
+    return d;
+}
+
+std::string WriteDimension(double value, const std::string& unit)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.10f", std::fabs(value));
+    std::string out = value < 0 ? "-" : "";
+    out += buffer;
+    return out + unit;
+}
+
+struct Frame {
+    char kind = 'd';
+    std::string floatPlacement;
+    bool boxed = false;
+    std::string width, height, depth, originalWidth, originalHeight;
+    std::string cropLeft = "0", cropRight = "1", cropTop = "1", cropBottom = "0";
+    std::string fileName;
+    std::string topShort, topCaption, bottomShort, bottomCaption;
+    bool hasTop = false, hasBottom = false;
+    std::string topLabel, bottomLabel;
+};
+
+void ReadCaption(std::string_view arg, const char* command, bool& has, std::string& shortText,
+                 std::string& text)
+{
+    const std::size_t at = arg.find(command);
+    if (at == std::string_view::npos) return;
+    const int n = static_cast<int>(arg.size());
+    int p = static_cast<int>(at + 4);
+    nativewriter::Arg first = nativewriter::NextBraced(arg.data(), p, n);
+    if (!first.Present()) return;
+    nativewriter::Arg second = nativewriter::NextBraced(arg.data(), first.end + 1, n);
+    if (second.Present()) {
+        shortText = std::string(first.Inner(arg.data()));
+        text = std::string(second.Inner(arg.data()));
+    } else {
+        text = std::string(first.Inner(arg.data()));
+    }
+    has = !shortText.empty() || !text.empty();
+}
+
+std::string ReadLabel(std::string_view arg, const char* command)
+{
+    const std::size_t at = arg.find(command);
+    if (at == std::string_view::npos) return {};
+    nativewriter::Arg a = nativewriter::NextBraced(arg.data(), static_cast<int>(at + 4), static_cast<int>(arg.size()));
+    return a.Present() ? std::string(a.Inner(arg.data())) : std::string();
+}
+
+Frame ReadFrame(const std::vector<std::string>& args)
+{
+    Frame f;
+    const std::string& placement = args[0];
+    if (placement.find('i') != std::string::npos) {
+        f.kind = 'i';
+    } else if (placement.find('f') != std::string::npos) {
+        f.kind = 'f';
+        std::string letters;
+        for (char c : {'h', 'p', 't', 'b'}) {
+            if (placement.find(c) != std::string::npos) letters.push_back(c);
+        }
+        if (!letters.empty()) f.floatPlacement = "[" + letters + "]";
+    }
+    f.boxed = placement.find('X') != std::string::npos;
+    ReadCaption(args[4], "\\Qct", f.hasTop, f.topShort, f.topCaption);
+    ReadCaption(args[4], "\\Qcb", f.hasBottom, f.bottomShort, f.bottomCaption);
+    f.bottomLabel = ReadLabel(args[5], "\\Qlb");
+    f.topLabel = ReadLabel(args[5], "\\Qlt");
+    // The property list: between the first "{" and the last "}".
+    const std::string& list = args[7];
+    const std::size_t open = list.find('{');
+    const std::size_t close = list.rfind('}');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        const std::string body = list.substr(open + 1, close - open - 1);
+        std::size_t p = 0;
+        for (;;) {
+            const std::size_t semi = body.find(';', p);
+            if (semi == std::string::npos) break;
+            const std::string property = Trim(body.substr(p, semi - p));
+            p = semi + 1;
+            const std::size_t blank = property.find(' ');
+            const std::string key = property.substr(0, blank);
+            std::string value = blank == std::string::npos ? std::string() : Trim(property.substr(blank + 1));
+            if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                                      (value.front() == '\'' && value.back() == '\''))) {
+                value = value.substr(1, value.size() - 2);
+            }
+            if (key == "width") f.width = value;
+            else if (key == "height") f.height = value;
+            else if (key == "depth") f.depth = value;
+            else if (key == "original-width") f.originalWidth = value;
+            else if (key == "original-height") f.originalHeight = value;
+            else if (key == "cropleft") f.cropLeft = value;
+            else if (key == "cropright") f.cropRight = value;
+            else if (key == "croptop") f.cropTop = value;
+            else if (key == "cropbottom") f.cropBottom = value;
+            else if ((key == "filename" || key == "tempfilename") && f.fileName.empty()) f.fileName = value;
+        }
+    }
+    if (f.originalWidth.empty()) f.originalWidth = f.width;
+    if (f.originalHeight.empty()) f.originalHeight = f.height;
+    return f;
+}
+
+std::string IncludeName(std::string name, bool suppressExtension)
+{
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        if (suppressExtension) {
+            name.erase(dot);
+        } else {
+            for (std::size_t i = dot; i < name.size(); ++i)
+                name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect,
+                            bool suppressExtension, bool trimAllowed)
+{
+    using nativewriter::Arg;
+    const char* text = frameMarkup.c_str();
+    const int end = static_cast<int>(frameMarkup.size());
+    std::vector<std::string> args;
+    int p = static_cast<int>(frameMarkup.find("\\FRAME"));
+    if (p < 0) return {};
+    p += 6;
+    for (int i = 0; i < 8; ++i) {
+        Arg a = nativewriter::NextBraced(text, p, end);
+        if (!a.Present()) return {};
+        args.emplace_back(a.Inner(text));
+        p = a.end + 1;
+    }
+    const Frame f = ReadFrame(args);
+    const std::string prot = protect ? "\\protect" : "";
+    const std::string br = "\r\n";
+    std::string open, close;
+    if (f.kind == 'f') {
+        open = "\\begin{figure}" + f.floatPlacement + "\\begin{center}";
+        close = "\\end{center}\\end{figure}";
+    } else if (f.kind == 'd') {
+        open = prot + "\\begin{center}";
+        close = prot + "\\end{center}";
+    } else {
+        const Dimension depth = ReadDimension(f.depth);
+        const bool raise = depth.valid && depth.value != 0;
+        if (raise) {
+            open = prot + "\\raisebox{" + WriteDimension(-depth.value, depth.unit) + "}{";
+            close = "}";
+        }
+        if ((f.hasTop || f.hasBottom) && !f.width.empty()) {
+            open += prot + "\\parbox[b]{" + f.width + "}{" + prot + "\\begin{center}";
+            close = prot + "\\end{center}}" + close;
+        }
+    }
+    std::string out;
+    if (!open.empty()) out += open + br;
+    auto caption = [&](bool has, const std::string& shortText, const std::string& captionText, bool top) {
+        if (!has) return;
+        if (f.kind == 'f') {
+            out += "\\caption";
+            if (!shortText.empty()) out += "[" + shortText + "]";
+            out += "{" + captionText + "}" + br;
+        } else if (top) {
+            out += captionText + "\\\\" + br;
+        } else {
+            out += "\\\\" + br + captionText + br;
+        }
+    };
+    caption(f.hasTop, f.topShort, f.topCaption, true);
+    if (!f.topLabel.empty()) out += "\\label{" + f.topLabel + "}" + br;
+    // The graphic.
+    std::string graphic = f.boxed ? "\\fbox{" : "";
+    graphic += prot + "\\includegraphics[";
+    const Dimension ow = ReadDimension(f.originalWidth);
+    const Dimension oh = ReadDimension(f.originalHeight);
+    const double cl = std::atof(f.cropLeft.c_str()), cr = std::atof(f.cropRight.c_str());
+    const double ct = std::atof(f.cropTop.c_str()), cb = std::atof(f.cropBottom.c_str());
+    if (trimAllowed && (cl != 0 || cr != 1 || cb != 0 || ct != 1)) {
+        graphic += "trim=" + WriteDimension(ow.value * cl, ow.unit) + " " + WriteDimension(oh.value * cb, oh.unit) +
+                   " " + WriteDimension(ow.value * (1 - cr), ow.unit) + " " +
+                   WriteDimension(oh.value * (1 - ct), oh.unit) + ",";
+    }
+    out += graphic + br;
+    out += "natheight=" + f.originalHeight + ", natwidth=" + f.originalWidth + ", height=" + f.height +
+           ", width=" + f.width + "]" + br;
+    out += "{" + IncludeName(includeFile.empty() ? f.fileName : includeFile, suppressExtension) + "}" +
+           (f.boxed ? "}" : "") + br;
+    caption(f.hasBottom, f.bottomShort, f.bottomCaption, false);
+    if (!f.bottomLabel.empty()) out += "\\label{" + f.bottomLabel + "}" + br;
+    if (!close.empty()) out += close + br;
+    return out;
+}
+
+namespace nativewriter {
+
+// A \FRAME graphic in a save for a typesetting target: the markup as a
+// macro call (kept in its comment), then the expansion block. The host's
+// export of the picture is not available to this build's filter options,
+// so no file is exported and the block stays empty, as for a host that
+// exports nothing.
+int WriteGraphicsFrame(const char* text, int start, int end)
+{
+    WriterState& w = W();
+    AddPiece(3, std::string(text + start, static_cast<std::size_t>(end - start)), 0, 2001, 2001);
+    AddBody("%BeginExpansion\r\n%EndExpansion\r\n", PieceFlag::kNewLine | PieceFlag::kHasLineBreaks);
+    ++w.graphics;
+    return end;
+}
+
+}  // namespace nativewriter
