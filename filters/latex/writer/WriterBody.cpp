@@ -251,6 +251,9 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         for (Piece& p : w.pieces) {
             if (p.key == 3) {
                 p.flags &= ~kNewLine;
+                // The item command ends in its blank already.
+                const std::size_t text = p.text.find_first_not_of(' ');
+                p.text.erase(0, text == std::string::npos ? p.text.size() : text);
                 break;
             }
         }
