@@ -588,6 +588,24 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 const std::size_t lf = rest.find('\n');
                 const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(0, lf + 1);
                 const int room = kLineWidth - w.column;
+                if (lf == std::string_view::npos && !line.empty() && line.back() == ' ' &&
+                    static_cast<int>(line.size()) <= room + 1 && i + 1 < list.size() && w.lastChar != '\\' &&
+                    !(mode & 1)) {
+                    // The blank that ends this piece is the line's last
+                    // chance to break when the next word would not fit.
+                    const std::string& next = list[i + 1].text;
+                    std::size_t word = next.find(' ');
+                    if (word == std::string::npos) word = next.size();
+                    const bool breakNext = !next.empty() && next.front() != ' ' &&
+                                           !(list[i + 1].flags & (kNewLine | kNeverMove)) &&
+                                           next.find('\n') == std::string::npos;
+                    if (breakNext && w.column + static_cast<int>(line.size()) - 1 + static_cast<int>(word) > kLineWidth) {
+                        if (line.size() > 1 && !WriteRaw(line.substr(0, line.size() - 1))) return false;
+                        rest.remove_prefix(line.size());
+                        if (w.column > 0 && !LineBreak()) return false;
+                        continue;
+                    }
+                }
                 if (static_cast<int>(line.size()) <= room || lf != std::string_view::npos) {
                     if (static_cast<int>(line.size()) <= room || line.size() <= 1) {
                         if (!WriteRaw(line)) return false;
