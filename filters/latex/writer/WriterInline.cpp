@@ -168,6 +168,26 @@ bool IsOneGroup(std::string_view text)
            static_cast<int>(text.size()) - 1;
 }
 
+// A comment in raw TeX ends its line: text the paragraph joined onto a "%"
+// line is put back on the next line, so that the comment does not take it
+// (or a closing brace).
+void EndCommentLines(std::string& body)
+{
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        if (body[k] == '\\') {
+            ++k;
+        } else if (body[k] == '%') {
+            const std::size_t lf = body.find('\n', k);
+            if (lf == std::string::npos) {
+                body.insert(k + 1, "\r\n");
+                k += 2;
+            } else {
+                k = lf;
+            }
+        }
+    }
+}
+
 std::string VerbDelimiter(std::string_view body)
 {
     for (int c = '|'; ; ) {
@@ -373,22 +393,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                 pos = b.end + 1;
                 if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
                     body.push_back(' ');
-                // A comment in raw TeX ends its line: text the paragraph
-                // joined onto a "%" line is put back on the next line, so
-                // that the comment does not take it (or a closing brace).
-                for (std::size_t k = 0; k < body.size(); ++k) {
-                    if (body[k] == '\\') {
-                        ++k;
-                    } else if (body[k] == '%') {
-                        const std::size_t lf = body.find('\n', k);
-                        if (lf == std::string::npos) {
-                            body.insert(k + 1, "\r\n");
-                            k += 2;
-                        } else {
-                            k = lf;
-                        }
-                    }
-                }
+                EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
                 flow.Piece(std::move(body),
                            lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
@@ -498,7 +503,14 @@ int ConvertText(const char* text, int length, int firstFlags)
                 std::string command = "\\" + std::string(a.Inner(text));
                 if (w.moving && NeedsProtect(command.c_str(), static_cast<int>(command.size())))
                     command = "\\protect" + command;
-                flow.run += command + std::string(text + b.start, static_cast<std::size_t>(b.end - b.start + 1));
+                std::string argument(text + b.start, static_cast<std::size_t>(b.end - b.start + 1));
+                EndCommentLines(argument);
+                if (argument.find('\n') != std::string::npos) {
+                    flow.Piece(command + argument, PieceFlag::kHasLineBreaks);
+                    pos = b.end + 1;
+                    continue;
+                }
+                flow.run += command + argument;
                 pos = b.end + 1;
                 continue;
             }
@@ -519,7 +531,9 @@ int ConvertText(const char* text, int length, int firstFlags)
                     ConvertArgument(b.Inner(text), false);
                     AddBody("]", 0, PieceKind::kCloseBracket);
                 }
-                AddBody("{" + std::string(k.Inner(text)) + "}", 0);
+                std::string keys(k.Inner(text));
+                EndCommentLines(keys);
+                AddBody("{" + keys + "}", keys.find('\n') != std::string::npos ? PieceFlag::kHasLineBreaks : 0);
                 flow.first = false;
                 pos = k.end + 1;
                 continue;
