@@ -88,7 +88,11 @@ FunctionNode::FunctionNode(std::uint16_t code, const TextString& commandText, st
     : PartPairNode(kKindFunction, argument) {
     InitForCode(code);
     name_ = ShownName(code);
-    if (name_.empty() && code < kCustom) name_ = Widen(commandText);
+    if (name_.empty() && code < kCustom) {
+        // The name shown is the function's control word.
+        name_ = Widen(objtext::ControlWordOf(code));
+        if (name_.empty()) name_ = Widen(commandText);
+    }
 }
 
 FunctionNode::FunctionNode(std::uint16_t code, const std::u16string& name, std::int32_t limitsMode,

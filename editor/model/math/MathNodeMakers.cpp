@@ -9,6 +9,7 @@
 #include "math/FractionNode.h"
 #include "math/FunctionNode.h"
 #include "math/RadicalNode.h"
+#include "math/SpanEditor.h"
 #include "math/OperatorNode.h"
 #include "math/ScriptNode.h"
 
@@ -88,6 +89,7 @@ void RegisterMathNodeMakers() {
     SetNodeMaker(NodeClass::Radical, &MakeRadical);
     SetNodeMaker(NodeClass::Function, &MakeFunction);
     SetNodeMaker(NodeClass::Formula, &MakeFormula);
+    SpanEditor::Install();
     SetNodeMaker(NodeClass::Script, &MakeScript);
     SetNodeMaker(NodeClass::Operator, &MakeOperator);
     SetNodeMaker(NodeClass::Decor, &MakeDecor);

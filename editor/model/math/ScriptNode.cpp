@@ -126,6 +126,8 @@ constexpr std::int32_t kReqInsert = 11;
 constexpr std::int32_t kReqSwitchPart1 = 43;
 constexpr std::int32_t kReqSwitchPart2 = 44;
 constexpr std::int32_t kReqDescribe = 48;
+constexpr std::int32_t kReqMoveUp = 33;
+constexpr std::int32_t kReqMoveDown = 34;
 
 }  // namespace
 
@@ -181,6 +183,21 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
             position->DropNext();
             position->SetNext(part->CreatePosition(0, 0, 0));
             answer = 1;
+        }
+        break;
+    case kReqMoveUp:
+    case kReqMoveDown:
+        // Up from the subscript, down from the superscript: into the other
+        // script, at its end.
+        if (where == 3 && position) {
+            const int to = request.Code() == kReqMoveUp ? 1 : 2;
+            ListNode* part = to == 1 ? upper_.get() : lower_.get();
+            if (position->Index() != to && part) {
+                position->DropNext();
+                position->SetIndex(to);
+                position->SetNext(part->CreatePosition(0, 0, 0));
+                answer = 1;
+            }
         }
         break;
     case kReqDescribe:

@@ -1,0 +1,311 @@
+// Layout of fences, fractions, radicals and functions on the fixed-metrics
+// device (every character 10 wide, 8 high and 2 deep; most metrics 2, the
+// rule 1, the x-height 5, the spaces 5, 10 and 15), the pattern matcher
+// over formulas, and the caret moving into and out of scripts and parts.
+#include <gtest/gtest.h>
+
+#include "AttrChain.h"
+#include "EngineRequest.h"
+#include "StructureTestNames.h"
+#include "math/FenceNode.h"
+#include "math/FractionNode.h"
+#include "math/FunctionNode.h"
+#include "math/RadicalNode.h"
+#include "math/SpanEditor.h"
+
+using namespace structure_test;
+
+namespace {
+
+class StructureLayout : public ::testing::Test {
+protected:
+    Scope names;
+    FixedMetricsDevice device;
+
+    // The first item of the formula's zone, laid out alone.
+    Extent LayOut(const std::string& formula, Element** item = nullptr) {
+        paras_.push_back(math_test::ReadPara(formula));
+        Element* zone = Zone(*paras_.back());
+        LayOutZone(*zone, device.state);
+        Extent e;
+        zone->ChildAt(1)->GetExtent(e, device.state.Key());
+        if (item) *item = zone->ChildAt(1);
+        return e;
+    }
+
+    std::vector<std::unique_ptr<ListNode>> paras_;
+};
+
+TEST_F(StructureLayout, BoxesOnTheFixedDevice) {
+    struct Case {
+        const char* formula;
+        Extent box;  // height, depth, width
+    };
+    const Case cases[] = {
+        // a over b: raises A + n + dN = 6 and A - d - hD = -8; width W + 4g.
+        {"$\\frac{a}{b}$", {14, 10, 18}},
+        // The wider part sets the width: 20 + 8.
+        {"$\\frac{a}{bc}$", {14, 10, 28}},
+        // A binomial: no bar, parentheses grown to the fraction's reach
+        // about the axis (12 above and below it): 14 + 2 + 2 and widths.
+        {"$\\binom{n}{k}$", {14, 10, 18 + 2 * 11}},
+        // Parentheses around one letter reach 6 about the axis: the glyph
+        // (8 + 2) grows to 12, the depth to 4.
+        {"$\\left( x\\right) $", {8, 4, 10 + 10 + 1 + 10}},
+        // Around a fraction they grow to its reach (12 about the axis 2).
+        {"$\\left( \\frac{a}{b}\\right) $", {14, 10, 18 + 11 + 1 + 11}},
+        // A square root: the sign covers H = 2 + 8 + 2/4 = 10 and the depth
+        // 2 + 2; radicand at ws + G + w = 14, then its width, r and w.
+        {"$\\sqrt{x}$", {12, 4, 14 + 10 + 2 + 2}},
+        // A function name (three characters), an Op atom: thin spaces (5)
+        // on both sides.
+        {"$\\sin x$", {8, 2, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const Extent box = LayOut(c.formula);
+        EXPECT_EQ(box.height, c.box.height);
+        EXPECT_EQ(box.depth, c.box.depth);
+        EXPECT_EQ(box.width, c.box.width);
+    }
+}
+
+TEST_F(StructureLayout, FractionPlacesItsPartsAndBar) {
+    Element* node = nullptr;
+    LayOut("$\\frac{a}{bc}$", &node);
+    auto* record = static_cast<FractionRecord*>(node->FindRecord(device.state.Key()));
+    ASSERT_NE(record, nullptr);
+    // The narrower numerator is centred: 2g + (20 - 10) / 2.
+    EXPECT_EQ(record->numX, 4 + 5);
+    EXPECT_EQ(record->denomX, 4);
+    EXPECT_EQ(record->numBase, 6);
+    EXPECT_EQ(record->denomBase, -8);
+    EXPECT_EQ(record->barLength, 24);
+    // Drawn: the bar is a rule on the axis from x + g.
+    device.facade.calls.clear();
+    DrawPoint pen{100, 200};
+    std::int32_t skip = 0, room = 0;
+    node->Draw(&device.state, pen, nullptr, skip, room);
+    bool bar = false;
+    for (const RecordedDraw& call : device.facade.calls) {
+        if (call.kind == RecordedDraw::kRule && call.point.x == 102 && call.point.y == 198 && call.extent.width == 24)
+            bar = true;
+    }
+    EXPECT_TRUE(bar);
+    EXPECT_EQ(pen.x, 128);
+}
+
+TEST_F(StructureLayout, FenceGrowsWithItsBody) {
+    Element* small = nullptr;
+    Element* tall = nullptr;
+    const Extent a = LayOut("$\\left( x\\right) $", &small);
+    const Extent b = LayOut("$\\left( \\frac{\\frac{a}{b}}{c}\\right) $", &tall);
+    auto* low = static_cast<FenceRecord*>(small->FindRecord(device.state.Key()));
+    auto* high = static_cast<FenceRecord*>(tall->FindRecord(device.state.Key()));
+    ASSERT_TRUE(low && high);
+    EXPECT_EQ(low->leftHalf, 6);
+    EXPECT_GT(high->leftHalf, low->leftHalf);
+    EXPECT_EQ(high->leftHalf, high->rightHalf);
+    // Centred on the axis: as far above it as below.
+    EXPECT_EQ(b.height - 2, b.depth + 2);
+    EXPECT_GT(b.height, a.height);
+}
+
+TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
+    Element* node = nullptr;
+    LayOut("$\\root{3} \\of{x}$", &node);
+    auto* record = static_cast<RadicalRecord*>(node->FindRecord(device.state.Key()));
+    ASSERT_NE(record, nullptr);
+    // An index wider than two thirds of the sign (10 > 6) moves the
+    // radicand right by the excess: G = 3w - u + wi = 6 - 6 + 10.
+    EXPECT_EQ(record->indexX, 6);
+    EXPECT_EQ(record->radicandX, 10 + 10 + 2);
+    EXPECT_EQ(record->signHeight, 10);
+}
+
+// ---- Pattern matcher -----------------------------------------------------------------------------------------
+
+TEST_F(StructureLayout, PatternMatcherFindsFormulas) {
+    struct Case {
+        const char* document;
+        const char* pattern;
+        int mode;
+        bool backward;
+        bool found;
+        int startIndex;  // position before the first matched item of the zone
+    };
+    const Case cases[] = {
+        {"$\\frac{a}{b}+x$", "$\\frac{a}{b}$", 3, false, true, 0},
+        {"$x+\\frac{a}{b}$", "$\\frac{a}{b}$", 3, false, true, 2},
+        {"$x+\\frac{a}{b}$", "$\\frac{a}{c}$", 3, false, false, 0},
+        // Anchored modes look at the start of the stretch only.
+        {"$x+\\frac{a}{b}$", "$\\frac{a}{b}$", 0, false, false, 0},
+        {"$\\sqrt{y}+1$", "$\\sqrt{y}$", 0, false, true, 0},
+        {"$\\sqrt{y}+\\sqrt{z}$", "$\\sqrt{z}$", 3, false, true, 2},
+        {"$\\sqrt{y}+\\sqrt{z}$", "$\\sqrt{y}$", 3, true, true, 0},
+        {"$\\root{3} \\of{y}$", "$\\sqrt{y}$", 3, false, false, 0},
+        {"$\\left( x\\right) $", "$\\left( x\\right) $", 3, false, true, 0},
+        {"$\\left[ x\\right] $", "$\\left( x\\right) $", 3, false, false, 0},
+        {"$\\sin x+\\cos x$", "$\\cos $", 3, false, true, 3},
+        // Two items in sequence.
+        {"$a+\\frac{1}{2}$", "$+\\frac{1}{2}$", 3, false, true, 1},
+        // Inside a structure's part: found, with a position in the part.
+        {"$\\sqrt{\\frac{1}{2}}$", "$\\frac{1}{2}$", 3, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " / " + c.pattern);
+        auto doc = math_test::ReadPara(c.document);
+        auto pat = math_test::ReadPara(c.pattern);
+        Element* zone = Zone(*doc);
+        Element* pattern = Zone(*pat);
+        SpanEditor editor(pattern, c.backward ? SpanEditor::kBackward : 0, c.mode);
+        AttrChain* start = nullptr;
+        AttrChain* end = nullptr;
+        const bool found = editor.Run(zone, nullptr, nullptr, &start, &end, nullptr);
+        EXPECT_EQ(found, c.found);
+        if (found && start) EXPECT_EQ(start->Index(), c.startIndex);
+        delete start;
+        delete end;
+    }
+}
+
+TEST_F(StructureLayout, CompareModesFollowTheMatchMode) {
+    auto one = math_test::ReadPara("$x$");
+    auto two = math_test::ReadPara("$x+y$");
+    EXPECT_EQ(SpanEditor(Zone(*one), 0, 3).CompareMode(), 3);
+    EXPECT_EQ(SpanEditor(Zone(*one), SpanEditor::kBackward, 3).CompareMode(), 3);
+    EXPECT_EQ(SpanEditor(Zone(*two), 0, 3).CompareMode(), 2);
+    EXPECT_EQ(SpanEditor(Zone(*two), SpanEditor::kBackward, 3).CompareMode(), 1);
+    EXPECT_EQ(SpanEditor(Zone(*two), 0, 0).CompareMode(), 0);
+    // An empty pattern matches at once, where the stretch begins.
+    auto empty = std::make_unique<ListNode>(kKindMath, 0x0302);
+    auto doc = math_test::ReadPara("$x+y$");
+    SpanEditor editor(empty.get(), 0, 0);
+    AttrChain* start = nullptr;
+    AttrChain* end = nullptr;
+    EXPECT_TRUE(editor.Run(Zone(*doc), nullptr, nullptr, &start, &end, nullptr));
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->Index(), 0);
+    delete start;
+    delete end;
+}
+
+// ---- Carets in scripts and parts -----------------------------------------------------------------------------
+
+// Steps the caret through a structure from outside; the part index at each
+// stop while it is inside.
+std::vector<int> PartsVisited(Element* node, bool forward) {
+    std::vector<int> parts;
+    AttrChain* position = nullptr;
+    int guard = 0;
+    while (node->StepCharacter(&position, nullptr, forward, 0) && position && ++guard < 40) {
+        if (parts.empty() || parts.back() != position->Index()) parts.push_back(position->Index());
+    }
+    delete position;
+    return parts;
+}
+
+TEST_F(StructureLayout, CaretMovesIntoAndOutOfScriptsAndParts) {
+    struct Case {
+        const char* formula;
+        int item;
+        std::vector<int> forward;
+        std::vector<int> backward;
+    };
+    const Case cases[] = {
+        {"$x_{i}^{2}$", 2, {1, 2}, {2, 1}},      // superscript first, then subscript
+        {"$\\frac{a}{b}$", 1, {1, 2}, {2, 1}},   // numerator, denominator
+        {"$\\root{3} \\of{x}$", 1, {2, 1}, {1, 2}},  // index, radicand
+        {"$\\left( x\\right) $", 1, {1}, {1}},
+        {"$\\lim_{n}x$", 1, {2}, {2}},           // a function's own subscript
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto para = math_test::ReadPara(c.formula);
+        Element* node = Zone(*para)->ChildAt(c.item);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(PartsVisited(node, true), c.forward);
+        EXPECT_EQ(PartsVisited(node, false), c.backward);
+    }
+}
+
+TEST_F(StructureLayout, UpAndDownMoveBetweenScripts) {
+    auto para = math_test::ReadPara("$x_{i}^{2}$");
+    Element* script = Zone(*para)->ChildAt(2);
+    // The caret at the end of the subscript.
+    auto* position = new AttrChain(script, 2);
+    position->SetNext(script->PeekChild(2)->CreatePosition(0, 0, 0));
+    EngineRequest up(33, nullptr);
+    bool modified = false;
+    EXPECT_EQ(script->ApplyRequestAt(up, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(position->Index(), 1);
+    EngineRequest down(34, nullptr);
+    EXPECT_EQ(script->ApplyRequestAt(down, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(position->Index(), 2);
+    // Down from the subscript goes nowhere.
+    EXPECT_EQ(script->ApplyRequestAt(down, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 0);
+    delete position;
+}
+
+TEST_F(StructureLayout, TypingAfterFunctions) {
+    auto para = math_test::ReadPara("$\\sin x$");
+    auto* sine = static_cast<FunctionNode*>(Zone(*para)->ChildAt(1));
+    ASSERT_EQ(sine->Kind(), kKindFunction);
+    std::uint32_t flags = 0;
+    bool modified = false;
+    // "h" right after sin makes sinh.
+    EngineRequest h(11, nullptr);
+    h.SetPair(0, IdPair(u'h', 0));
+    EXPECT_EQ(sine->ApplyRequestAt(h, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+    EXPECT_EQ(sine->FunctionCode(), 63221);
+    EXPECT_EQ(math_test::Write(*para), "$\\sinh x$");
+    // A second "h" is ordinary text.
+    EXPECT_EQ(sine->ApplyRequestAt(h, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 0);
+
+    auto other = math_test::ReadPara("$\\cos x$");
+    auto* cosine = static_cast<FunctionNode*>(Zone(*other)->ChildAt(1));
+    EngineRequest blank(11, nullptr);
+    blank.SetPair(0, IdPair(32, 0));
+    EXPECT_EQ(cosine->ApplyRequestAt(blank, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+    EXPECT_EQ(cosine->ApplyRequestAt(h, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 0);
+    EXPECT_EQ(cosine->FunctionCode(), 63195);
+}
+
+TEST_F(StructureLayout, DeletingIntoStructures) {
+    // Backspace at the end of (x) leaves x; delete before a fraction with
+    // an empty denominator leaves its numerator; with both parts empty
+    // nothing happens.
+    struct Case {
+        const char* formula;
+        int code;
+        int where;
+        std::uint16_t answer;
+    };
+    const Case cases[] = {
+        {"$\\left( x\\right) $", 8, 2, 32},
+        {"$\\left( x\\right) $", 6, 2, 0},
+        {"$\\frac{x}{}$", 6, 1, 32},
+        {"$\\frac{}{}$", 6, 1, 0},
+        {"$\\sqrt{x}$", 8, 2, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto para = math_test::ReadPara(c.formula);
+        Element* node = Zone(*para)->ChildAt(1);
+        EngineRequest request(c.code, nullptr);
+        AttrChain* out = nullptr;
+        bool modified = false;
+        EXPECT_EQ(node->ApplyRequestAt(request, c.where, nullptr, 0x0302, nullptr, nullptr, &modified, 0, &out,
+                                       nullptr),
+                  c.answer);
+        if (c.answer == 32) {
+            ASSERT_NE(out, nullptr);
+            Element* part = out->Node();
+            EXPECT_EQ(math_test::Write(*part).find('x') != std::string::npos, true);
+            part->Destroy(1);
+        }
+        delete out;
+    }
+}
+
+}  // namespace
