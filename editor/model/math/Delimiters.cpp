@@ -60,15 +60,15 @@ void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t 
     switch (code) {
     case 0xE080:
     case 0xE096: {
-        // A parenthesis: a flat arc through nine points.
+        // A parenthesis: an arc through seventeen points, the bow a sine.
         const bool left = code == 0xE080;
-        DrawPoint p[9];
-        static constexpr int kBow[9] = {0, 43, 71, 90, 100, 90, 71, 43, 0};
-        for (int i = 0; i < 9; ++i) {
+        DrawPoint p[17];
+        static constexpr int kBow[17] = {0, 20, 38, 56, 71, 83, 92, 98, 100, 98, 92, 83, 71, 56, 38, 20, 0};
+        for (int i = 0; i < 17; ++i) {
             const std::int32_t bow = (b - a) * kBow[i] / 100;
-            p[i] = {left ? b - bow : a + bow, top + (bottom - top) * i / 8};
+            p[i] = {left ? b - bow : a + bow, top + (bottom - top) * i / 16};
         }
-        Lines(state, p, 9, t);
+        Lines(state, p, 17, t);
         break;
     }
     case 0xE081:
@@ -123,8 +123,9 @@ void Strokes(TextDrawState* state, char16_t code, std::int32_t x0, std::int32_t 
     case kRadicalSign: {
         // The check mark of a root: a short rise, the long down stroke and
         // the tall up stroke to the bar.
-        const DrawPoint p[4] = {{x0, mid + (bottom - mid) / 3},
-                                {x0 + w / 4, mid},
+        const std::int32_t h = bottom - top;
+        const DrawPoint p[4] = {{x0, top + h * 3 / 4},
+                                {x0 + w / 6, top + h * 7 / 10},
                                 {x0 + w / 2, bottom},
                                 {x1, top}};
         Lines(state, p, 4, t);
