@@ -309,3 +309,53 @@ TEST_F(StructureLayout, DeletingIntoStructures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StructureLayout, ScriptEditing) {
+    bool modified = false;
+    // Backspace in the empty subscript of x_{}^{2}: the subscript goes, the
+    // caret lands at the start of the superscript, answer 3.
+    auto para = math_test::ReadPara("$x_{}^{2}$");
+    Element* script = Zone(*para)->ChildAt(2);
+    auto* position = new AttrChain(script, 2);
+    position->SetNext(script->PeekChild(2)->CreatePosition(1, 0, 0));
+    EngineRequest back(8, nullptr);
+    EXPECT_EQ(script->ApplyRequestAt(back, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(position->Index(), 1);
+    EXPECT_EQ(math_test::Write(*para), "$x^{2}$");
+    // The last script, empty, is the container's to remove.
+    auto other = math_test::ReadPara("$x_{}$");
+    Element* lone = Zone(*other)->ChildAt(2);
+    AttrChain at(lone, 2);
+    at.SetNext(lone->PeekChild(2)->CreatePosition(1, 0, 0));
+    EXPECT_EQ(lone->ApplyRequestAt(back, 3, &at, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 0);
+    delete position;
+
+    // An apostrophe after x^{2} and after x_{1}.
+    struct Case {
+        const char* formula;
+        int superscriptItems;  // after the prime
+    };
+    const Case cases[] = {
+        {"$x^{2}$", 2},
+        {"$x_{1}$", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto p = math_test::ReadPara(c.formula);
+        Element* s = Zone(*p)->ChildAt(2);
+        EngineRequest prime(11, nullptr);
+        prime.SetPair(0, IdPair(8, 1));
+        const char16_t apostrophe[] = u"'";
+        prime.SetWideString(1, apostrophe, 1);
+        std::uint32_t flags = 0;
+        EXPECT_EQ(s->ApplyRequestAt(prime, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+        ASSERT_NE(s->PeekChild(1), nullptr);
+        const int count = s->PeekChild(1)->ChildCount();
+        ASSERT_EQ(count, c.superscriptItems);
+        EXPECT_EQ(s->PeekChild(1)->ChildAt(count)->Kind(), kKindSpecChar);
+    }
+}
+
+}  // namespace
