@@ -227,3 +227,11 @@ void FenceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     mathdelim::Draw(state, right_, rightX, centreY, record->rightHalf, rightMeasure.width);
     AdvancePen(origin, skip, room, record->extent.width);
 }
+
+int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, std::int32_t x, std::int32_t& partX) {
+    const auto& record = static_cast<const FenceRecord&>(base);
+    const std::int32_t body = record.extent.width - record.leftWidth - record.rightWidth;
+    if (x < record.leftWidth / 2 || x > record.leftWidth + body + record.rightWidth / 2) return 0;
+    partX = record.leftWidth;
+    return 1;
+}

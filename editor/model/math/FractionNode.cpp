@@ -339,3 +339,15 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     MathLayout::ScriptShift(this, state, Argument(), false);
     AdvancePen(origin, skip, room, record->extent.width);
 }
+
+int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+    const auto& record = static_cast<const FractionRecord&>(base);
+    // The delimiters' and the gaps' halves belong to the places beside
+    // the node; the rest goes to the numerator (a line is hit along x).
+    const std::int32_t g = MathLayout::Metric(state, 35);
+    const std::int32_t left = record.leftWidth + g;
+    const std::int32_t right = (record.rightWidth ? record.rightX : record.extent.width) - g;
+    if (x < left || x > right) return 0;
+    partX = record.numX;
+    return 1;
+}

@@ -49,6 +49,7 @@ public:
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
+    int HitPart(const KeyedRecord& record, TextDrawState* state, std::int32_t x, std::int32_t& partX) override;
 
 private:
     FractionSettings settings_;

@@ -209,3 +209,27 @@ void AdvancePen(DrawPoint& origin, std::int32_t& skip, std::int32_t& room, std::
     room += skip - width;
     skip = 0;
 }
+
+AttrChain* PartsNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t a,
+                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    const std::int32_t width = record ? record->extent.width : 0;
+    std::int32_t partX = 0;
+    const int index = record ? HitPart(*record, state, x, partX) : 0;
+    ListNode* part = Part(index);
+    if (!part) {
+        if (x >= width / 2) {
+            q += width;
+        } else {
+            x -= width;
+        }
+        return nullptr;
+    }
+    std::int32_t inner = std::max<std::int32_t>(x - partX, 0);
+    q += partX;
+    AttrChain* sub = part->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
+    if (!sub) sub = part->CreatePosition(inner < 0 ? 1 : 0, 0, 0);
+    auto* position = new AttrChain(this, index);
+    position->SetNext(sub);
+    return position;
+}

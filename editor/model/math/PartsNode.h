@@ -47,6 +47,11 @@ public:
     bool InsertChild(Element* node, int index, DocumentContext* context) override;
     void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                      LineState* line, void* extra) override;
+    // The caret for a point x from the node's left edge (lines are hit
+    // along x only): into the part that HitPart names, else before the
+    // node (x made negative) or past it (the pen q moves by the width).
+    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
 
     // The node's own layout into its record (the protocol around it is
     // PlaceOnLine's); before and after are the atom classes around it.
@@ -62,6 +67,16 @@ public:
     void DrawPart(int index, TextDrawState* state, std::int32_t x, std::int32_t y);
 
 protected:
+    // Which part takes a point x of the laid-out record: its index, with
+    // partX the part's left edge; 0 for no part (the caller places the
+    // caret before the node for x in its left half, else after it).
+    virtual int HitPart(const KeyedRecord& record, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+        (void)record;
+        (void)state;
+        (void)x;
+        partX = 0;
+        return 0;
+    }
     // The part the caret enters first from the start (the reading order
     // is this part, then the others by number); 1 unless overridden.
     virtual int FirstPart() const { return 1; }

@@ -312,3 +312,17 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
     }
     AdvancePen(origin, skip, room, record->extent.width);
 }
+
+int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+    const auto& record = static_cast<const RadicalRecord&>(base);
+    std::int32_t g = MathLayout::Metric(state, 43);
+    if (Index() && MathLayout::Metric(state, 40) / 2 < Index()->RecordValue(state ? state->Key() : 0)) g *= 3;
+    if (x < g) return 0;
+    if (x >= record.radicandX) {
+        partX = record.radicandX;
+        return 1;
+    }
+    if (!Index()) return 0;
+    partX = record.indexX;
+    return 2;
+}

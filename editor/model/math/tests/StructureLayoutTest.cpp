@@ -359,3 +359,48 @@ TEST_F(StructureLayout, ScriptEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StructureLayout, PointsFindTheirParts) {
+    struct Case {
+        const char* formula;
+        std::int32_t x;
+        int part;  // 0: no position
+        bool after;  // with no position: past the node (else before it)
+    };
+    const Case cases[] = {
+        {"$\\frac{a}{bc}$", 1, 0, false},
+        {"$\\frac{a}{bc}$", 10, 1, false},
+        {"$\\frac{a}{bc}$", 27, 0, true},
+        {"$\\left( x\\right) $", 3, 0, false},
+        {"$\\left( x\\right) $", 15, 1, false},
+        {"$\\left( x\\right) $", 29, 0, true},
+        {"$\\sqrt{x}$", 1, 0, false},
+        {"$\\sqrt{x}$", 20, 1, false},
+        {"$\\root{3} \\of{x}$", 8, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.x));
+        Element* node = nullptr;
+        LayOut(c.formula, &node);
+        std::int32_t x = c.x;
+        std::int32_t q = 0;
+        AttrChain* at = node->PositionFromPoint(x, nullptr, &device.state, 0, 0, q, nullptr);
+        if (c.part == 0) {
+            EXPECT_EQ(at, nullptr);
+            if (c.after) {
+                EXPECT_EQ(q, node->RecordValue(device.state.Key()));
+            } else {
+                EXPECT_LT(x, 0);
+            }
+        } else {
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->Index(), c.part);
+            EXPECT_NE(at->Next(), nullptr);
+        }
+        delete at;
+    }
+}
+
+}  // namespace
