@@ -99,7 +99,7 @@ std::uint16_t FenceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     switch (request.Code()) {
     case kDeleteRight:
     case kDeleteLeft: {
-        if (!Body() || Body()->IsEmpty()) break;
+        if (!Body() || Body()->IsEmpty() || !outPosition) break;
         const bool right = request.Code() == kDeleteRight;
         if ((where == 1 && !right) || (where == 2 && right)) break;
         if (where != 1 && where != 2 && where != 3) break;
@@ -173,8 +173,8 @@ std::int32_t FenceNode::FindPattern(Element* pattern, std::int32_t mode, std::ui
     if (!other || other->left_ != left_ || other->right_ != right_) return 0;
     if (IsEmpty() && mode == 0) return 2;
     if (!Body() || !other->Body()) return 0;
-    return Body()->FindPattern(other->Body(), mode, flags, nullptr, to ? nullptr : nullptr, outStart, outEnd,
-                               context);
+    (void)to;
+    return Body()->FindPattern(other->Body(), mode, flags, nullptr, nullptr, outStart, outEnd, context);
 }
 
 // ---- Layout and drawing ------------------------------------------------------------------------------------

@@ -122,13 +122,13 @@ int FormulaNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 
 void FormulaNode::RebuildResult(DocumentContext* context) {
     // Without an engine the result shows the expression: the former
-    // result's text when there is one, else the source's.
-    std::string inner = Result() && !Result()->IsEmpty() ? TextOf(Result()) : TextOf(source_.get());
-    if (inner.empty()) inner = " ";
-    // A list that writes its own mathematics zone is taken as it stands.
-    const bool zoned = inner.size() >= 2 && inner.front() == '$' && inner.back() == '$';
-    const std::string text = zoned ? inner : "$" + inner + "$";
-    std::unique_ptr<ListNode> result = ReadList(TextString(text.c_str(), static_cast<int>(text.size())), Argument(), context);
+    // result's text when there is one, else the source's. The lists hold
+    // mathematics, so their text is read back as mathematics (the "$"
+    // signs of a zone are the list's own).
+    std::string text = Result() && !Result()->IsEmpty() ? TextOf(Result()) : TextOf(source_.get());
+    if (text.empty()) text = " ";
+    std::unique_ptr<ListNode> result =
+        ReadList(TextString(text.c_str(), static_cast<int>(text.size())), ChildStyle(Argument()), context);
     if (!result) result = ReadList(TextString(" "), ChildStyle(Argument()), context);
     parts_[0] = std::move(result);
     recompute_ = false;
@@ -138,6 +138,20 @@ void FormulaNode::RebuildResult(DocumentContext* context) {
 void FormulaNode::Recompute(DocumentContext* context) {
     recompute_ = true;
     RebuildResult(context);
+}
+
+std::uint32_t FormulaNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
+                                            DocumentContext* context) {
+    std::uint32_t own = 0;
+    if (b == 7 || b == 8) {
+        Recompute(context);
+        own = 0x100;
+    }
+    std::uint32_t parts = 0;
+    if (Result()) Result()->ForEachChildUntil(a, b, &parts, context);
+    if (parts) SetRecordValueTree(0, 0, false);
+    if (flags) *flags |= own | parts;
+    return own | parts;
 }
 
 // ---- Requests ----------------------------------------------------------------------------------------------

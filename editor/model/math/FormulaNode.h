@@ -66,6 +66,10 @@ public:
                 std::int32_t after, void* extra) override;
     // A recompute event (7 or 8) marks the result stale and rebuilds it.
     void Recompute(DocumentContext* context);
+    // Events to the document's nodes: 7 and 8 recompute the formula (bit 8
+    // of the flags tells the caller); then the result hears the event.
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
+                                    DocumentContext* context) override;
 
 private:
     std::unique_ptr<ListNode> source_;

@@ -8,6 +8,7 @@
 #include "EngineRequest.h"
 #include "StructureTestNames.h"
 #include "math/FenceNode.h"
+#include "math/FormulaNode.h"
 #include "math/FractionNode.h"
 #include "math/FunctionNode.h"
 #include "math/RadicalNode.h"
@@ -401,6 +402,41 @@ TEST_F(StructureLayout, PointsFindTheirParts) {
         }
         delete at;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
+    std::uint16_t code = 0;
+    auto para = math_test::ReadPara("\\FORMULA{x+1}{}{20001}", &code);
+    Element* node = para->ChildAt(1);
+    ASSERT_NE(node, nullptr) << code << " " << math_test::Write(*para);
+    ASSERT_EQ(node->Kind(), kKindFormula);
+    auto* formula = static_cast<FormulaNode*>(node);
+    EXPECT_EQ(formula->Computation(), 20001);
+    EXPECT_EQ(math_test::Write(*para), "\\FORMULA{x+1}{}{20001}");
+    // Laid out, the result is built from the source and framed.
+    LineState line;
+    line.Init();
+    node->PlaceOnLine(device.state.Key(), &device.state, 1, nullptr, &line, nullptr);
+    ASSERT_NE(formula->Result(), nullptr);
+    EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
+    EXPECT_EQ(math_test::Write(*para), "\\FORMULA{x+1}{x+1}{20001}");
+    device.facade.calls.clear();
+    DrawPoint pen{0, 50};
+    std::int32_t skip = 0, room = 0;
+    node->Draw(&device.state, pen, nullptr, skip, room);
+    ASSERT_FALSE(device.facade.calls.empty());
+    EXPECT_EQ(device.facade.calls.front().kind, RecordedDraw::kBox);
+    // A recompute event rebuilds it from the former result and says so.
+    std::uint32_t flags = 0;
+    node->ForEachChildUntil(0, 7, &flags, nullptr);
+    EXPECT_NE(flags & 0x100, 0u);
+    EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
+    // The caret never enters it.
+    EXPECT_EQ(node->NewPosition(0), nullptr);
 }
 
 }  // namespace
