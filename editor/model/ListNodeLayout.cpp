@@ -117,11 +117,14 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
     const std::uint16_t childStyle = owner.ChildStyle(style);
     Extent total;
     const int count = owner.ChildCount();
+    // Measured in the font the list is drawn with (ListNode::Draw).
+    MathLayout::SelectNodeFont(&owner, drawState, style, 1);
     for (int i = 1; i <= count; ++i) {
         Element* child = owner.ChildAt(i);
         if (child == nullptr) continue;
         ExtentRecord placed;
         child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
+        if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, style, 1);
         Extent extent;
         child->GetExtent(extent, key);
         Extent::Extend(total, extent);
@@ -132,6 +135,7 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
         drawState->LineExtent(line, true);
         total = Extent{line.height, line.depth, line.width};
     }
+    MathLayout::SelectNodeFont(&owner, drawState, style, 0);
     record.SetExtent(total, 1);
 }
 
@@ -495,6 +499,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
             if (!f->IsParagraphKind()) {
                 ExtentRecord placed;
                 f->PlaceOnLine(key, context, childStyle, &placed, line, extra);
+                if (f->IsMathKind()) MathLayout::SelectNodeFont(this, context, style, 1);
                 const std::int32_t width = f->RecordValue(key);
                 if (line->lineFlags > 1 && f->EndsLineBefore(0)) {
                     (*end)->SetIndex(i - 1);
@@ -727,6 +732,9 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
                     continue;
                 }
                 child->Draw(state, origin, nullptr, skip, room);
+                // A structure's parts leave the font of their own style:
+                // the list's font comes back for the items after it.
+                if (child->IsMathKind()) MathLayout::SelectNodeFont(this, state, argument_, 1);
             }
         }
     }

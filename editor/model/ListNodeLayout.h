@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include "DeviceMetrics.h"
+
 class Element;
 class TextDrawState;
+struct Extent;
 
 class MathLayout {
 public:
@@ -25,4 +28,37 @@ public:
     // text/MathSpacing.cpp.
     static void ClassSpacing(std::int32_t before, std::int32_t own, std::int32_t after, std::int32_t& spaceBefore,
                              std::int32_t& spaceAfter, std::uint16_t style, TextDrawState* state);
+
+    // ---- The shared layout of the mathematics nodes (math/MathLayoutRules.cpp) ----
+    // Dimensions are numbered metrics of the current math font; points
+    // answered by the placements are (x, raise): y grows upwards, a
+    // negative raise lies below the baseline.
+
+    // A metric of the drawing state's current font (0 without a state).
+    static std::int32_t Metric(TextDrawState* state, int id);
+    // Selects the font of a node for a style (enter) or the plain font of
+    // the style (leave: pass the outer style).
+    static void ScriptShift(Element* node, TextDrawState* state, std::uint16_t style, bool enter);
+    // A subscript (with limits: a lower limit) below the base box, which
+    // grows to hold it; the part must have been laid out for the key.
+    static DrawPoint PlaceLower(bool limits, Extent& box, Element* node, TextDrawState* state,
+                                std::uint16_t style, std::int32_t kern, bool simpleBase);
+    // A superscript (with limits: an upper limit) above the base box.
+    static DrawPoint PlaceUpper(bool limits, Extent& box, Element* node, TextDrawState* state,
+                                std::uint16_t style, bool simpleBase);
+    // Both scripts at once, kept apart by TeX's gap rule.
+    static void PlaceScripts(bool limits, Extent& box, Element* sub, Element* sup, TextDrawState* state,
+                             std::uint16_t style, std::int32_t kern, DrawPoint& subAt, DrawPoint& supAt,
+                             bool simpleBase);
+    // The spaces an atom of class cls puts before and after itself between
+    // atoms of the classes prev and next (0 also for no neighbour; 10 a
+    // fence, Open towards what follows and Close towards what precedes).
+    static void AtomSpacing(std::int32_t prev, std::int32_t cls, std::int32_t next, std::int32_t& before,
+                            std::int32_t& after, std::uint16_t style, TextDrawState* state);
+    // One entry of TeX's table of spaces between atoms, as a width.
+    static std::int32_t InterAtomSpace(std::int32_t left, std::int32_t right, TextDrawState* state,
+                                       std::uint16_t style);
+    // The shift of glyphs that a tag asks of text in mathematics (tag
+    // property 5550 while 5633 is set), 0 otherwise.
+    static std::int32_t MathAdjustment(TextDrawState* state);
 };

@@ -11,6 +11,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "math/MathParts.h"
+#include "math/MathRequests.h"
 
 // ---- PartPairNode ------------------------------------------------------------------------------------------
 
@@ -126,6 +127,8 @@ constexpr std::int32_t kReqInsert = 11;
 constexpr std::int32_t kReqSwitchPart1 = 43;
 constexpr std::int32_t kReqSwitchPart2 = 44;
 constexpr std::int32_t kReqDescribe = 48;
+constexpr std::int32_t kReqMoveUp = 33;
+constexpr std::int32_t kReqMoveDown = 34;
 
 }  // namespace
 
@@ -181,6 +184,21 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
             position->DropNext();
             position->SetNext(part->CreatePosition(0, 0, 0));
             answer = 1;
+        }
+        break;
+    case kReqMoveUp:
+    case kReqMoveDown:
+        // Up from the subscript, down from the superscript: into the other
+        // script, at its end.
+        if (where == 3 && position) {
+            const int to = request.Code() == kReqMoveUp ? 1 : 2;
+            ListNode* part = to == 1 ? upper_.get() : lower_.get();
+            if (position->Index() != to && part) {
+                position->DropNext();
+                position->SetIndex(to);
+                position->SetNext(part->CreatePosition(0, 0, 0));
+                answer = 1;
+            }
         }
         break;
     case kReqDescribe:
@@ -261,7 +279,40 @@ std::uint16_t ScriptNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         if (answer) return answer;
     }
     bool changed = false;
-    const std::uint16_t answer = ApplyPartRequest(request, where, position, context, outPosition, flags, changed);
+    std::uint16_t answer = 0;
+    const std::int32_t code = request.Code();
+    if ((code == kReqDeleteForward || code == kReqDeleteBackward) && where == 3 && position &&
+        PeekChild(position->Index())) {
+        // A delete in an empty script removes it and the caret goes to the
+        // start of the other script; the last script, empty, is left to the
+        // container, which removes the node.
+        const int index = position->Index();
+        std::unique_ptr<ListNode>& part = index == 1 ? upper_ : lower_;
+        ListNode* other = index == 1 ? lower_.get() : upper_.get();
+        if (other || !part->IsEmpty()) {
+            answer = 1;
+            if (part->IsEmpty()) {
+                part.reset();
+                position->DropNext();
+                position->SetIndex(3 - index);
+                position->SetNext(other->CreatePosition(1, 0, 0));
+                changed = true;
+                answer = code == kReqDeleteForward ? 5 : 3;
+            }
+        }
+    } else if (code == kReqInsert && where == 2 && mathparts::TypesPrime(request) && !(flags && (*flags & 1))) {
+        // An apostrophe after the scripts: a prime at the end of the
+        // superscript, made when missing.
+        ListNode* upper = EnsurePart(1, context);
+        if (std::unique_ptr<Element> prime = mathparts::MakePrime(upper->ChildStyle(upper->Argument()), context)) {
+            if (upper->InsertChild(prime.get(), upper->ChildCount() + 1, context)) prime.release();
+        }
+        upper->SetRecordValueTree(0, 0, false);
+        changed = true;
+        answer = 1;
+    } else {
+        answer = ApplyPartRequest(request, where, position, context, outPosition, flags, changed);
+    }
     if (changed) {
         if (modified) *modified = true;
         SetRecordValueTree(0, 0, false);

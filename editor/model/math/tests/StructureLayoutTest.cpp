@@ -1,0 +1,442 @@
+// Layout of fences, fractions, radicals and functions on the fixed-metrics
+// device (every character 10 wide, 8 high and 2 deep; most metrics 2, the
+// rule 1, the x-height 5, the spaces 5, 10 and 15), the pattern matcher
+// over formulas, and the caret moving into and out of scripts and parts.
+#include <gtest/gtest.h>
+
+#include "AttrChain.h"
+#include "EngineRequest.h"
+#include "StructureTestNames.h"
+#include "math/FenceNode.h"
+#include "math/FormulaNode.h"
+#include "math/FractionNode.h"
+#include "math/FunctionNode.h"
+#include "math/RadicalNode.h"
+#include "math/SpanEditor.h"
+
+using namespace structure_test;
+
+namespace {
+
+class StructureLayout : public ::testing::Test {
+protected:
+    Scope names;
+    FixedMetricsDevice device;
+
+    // The first item of the formula's zone, laid out alone.
+    Extent LayOut(const std::string& formula, Element** item = nullptr) {
+        paras_.push_back(math_test::ReadPara(formula));
+        Element* zone = Zone(*paras_.back());
+        LayOutZone(*zone, device.state);
+        Extent e;
+        zone->ChildAt(1)->GetExtent(e, device.state.Key());
+        if (item) *item = zone->ChildAt(1);
+        return e;
+    }
+
+    std::vector<std::unique_ptr<ListNode>> paras_;
+};
+
+TEST_F(StructureLayout, BoxesOnTheFixedDevice) {
+    struct Case {
+        const char* formula;
+        Extent box;  // height, depth, width
+    };
+    const Case cases[] = {
+        // a over b: raises A + n + dN = 6 and A - d - hD = -8; width W + 4g.
+        {"$\\frac{a}{b}$", {14, 10, 18}},
+        // The wider part sets the width: 20 + 8.
+        {"$\\frac{a}{bc}$", {14, 10, 28}},
+        // A binomial: no bar, parentheses grown to the fraction's reach
+        // about the axis (12 above and below it): 14 + 2 + 2 and widths.
+        {"$\\binom{n}{k}$", {14, 10, 18 + 2 * 11}},
+        // Parentheses around one letter reach 6 about the axis: the glyph
+        // (8 + 2) grows to 12, the depth to 4.
+        {"$\\left( x\\right) $", {8, 4, 10 + 10 + 1 + 10}},
+        // Around a fraction they grow to its reach (12 about the axis 2).
+        {"$\\left( \\frac{a}{b}\\right) $", {14, 10, 18 + 11 + 1 + 11}},
+        // A square root: the sign covers H = 2 + 8 + 2/4 = 10 and the depth
+        // 2 + 2; radicand at ws + G + w = 14, then its width, r and w.
+        {"$\\sqrt{x}$", {12, 4, 14 + 10 + 2 + 2}},
+        // A function name (three characters), an Op atom: thin spaces (5)
+        // on both sides.
+        {"$\\sin x$", {8, 2, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const Extent box = LayOut(c.formula);
+        EXPECT_EQ(box.height, c.box.height);
+        EXPECT_EQ(box.depth, c.box.depth);
+        EXPECT_EQ(box.width, c.box.width);
+    }
+}
+
+TEST_F(StructureLayout, FractionPlacesItsPartsAndBar) {
+    Element* node = nullptr;
+    LayOut("$\\frac{a}{bc}$", &node);
+    auto* record = static_cast<FractionRecord*>(node->FindRecord(device.state.Key()));
+    ASSERT_NE(record, nullptr);
+    // The narrower numerator is centred: 2g + (20 - 10) / 2.
+    EXPECT_EQ(record->numX, 4 + 5);
+    EXPECT_EQ(record->denomX, 4);
+    EXPECT_EQ(record->numBase, 6);
+    EXPECT_EQ(record->denomBase, -8);
+    EXPECT_EQ(record->barLength, 24);
+    // Drawn: the bar is a rule on the axis from x + g.
+    device.facade.calls.clear();
+    DrawPoint pen{100, 200};
+    std::int32_t skip = 0, room = 0;
+    node->Draw(&device.state, pen, nullptr, skip, room);
+    bool bar = false;
+    for (const RecordedDraw& call : device.facade.calls) {
+        if (call.kind == RecordedDraw::kRule && call.point.x == 102 && call.point.y == 198 && call.extent.width == 24)
+            bar = true;
+    }
+    EXPECT_TRUE(bar);
+    EXPECT_EQ(pen.x, 128);
+}
+
+TEST_F(StructureLayout, FenceGrowsWithItsBody) {
+    Element* small = nullptr;
+    Element* tall = nullptr;
+    const Extent a = LayOut("$\\left( x\\right) $", &small);
+    const Extent b = LayOut("$\\left( \\frac{\\frac{a}{b}}{c}\\right) $", &tall);
+    auto* low = static_cast<FenceRecord*>(small->FindRecord(device.state.Key()));
+    auto* high = static_cast<FenceRecord*>(tall->FindRecord(device.state.Key()));
+    ASSERT_TRUE(low && high);
+    EXPECT_EQ(low->leftHalf, 6);
+    EXPECT_GT(high->leftHalf, low->leftHalf);
+    EXPECT_EQ(high->leftHalf, high->rightHalf);
+    // Centred on the axis: as far above it as below.
+    EXPECT_EQ(b.height - 2, b.depth + 2);
+    EXPECT_GT(b.height, a.height);
+}
+
+TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
+    Element* node = nullptr;
+    LayOut("$\\root{3} \\of{x}$", &node);
+    auto* record = static_cast<RadicalRecord*>(node->FindRecord(device.state.Key()));
+    ASSERT_NE(record, nullptr);
+    // An index wider than two thirds of the sign (10 > 6) moves the
+    // radicand right by the excess: G = 3w - u + wi = 6 - 6 + 10.
+    EXPECT_EQ(record->indexX, 6);
+    EXPECT_EQ(record->radicandX, 10 + 10 + 2);
+    EXPECT_EQ(record->signHeight, 10);
+}
+
+// ---- Pattern matcher -----------------------------------------------------------------------------------------
+
+TEST_F(StructureLayout, PatternMatcherFindsFormulas) {
+    struct Case {
+        const char* document;
+        const char* pattern;
+        int mode;
+        bool backward;
+        bool found;
+        int startIndex;  // position before the first matched item of the zone
+    };
+    const Case cases[] = {
+        {"$\\frac{a}{b}+x$", "$\\frac{a}{b}$", 3, false, true, 0},
+        {"$x+\\frac{a}{b}$", "$\\frac{a}{b}$", 3, false, true, 2},
+        {"$x+\\frac{a}{b}$", "$\\frac{a}{c}$", 3, false, false, 0},
+        // Anchored modes look at the start of the stretch only.
+        {"$x+\\frac{a}{b}$", "$\\frac{a}{b}$", 0, false, false, 0},
+        {"$\\sqrt{y}+1$", "$\\sqrt{y}$", 0, false, true, 0},
+        {"$\\sqrt{y}+\\sqrt{z}$", "$\\sqrt{z}$", 3, false, true, 2},
+        {"$\\sqrt{y}+\\sqrt{z}$", "$\\sqrt{y}$", 3, true, true, 0},
+        {"$\\root{3} \\of{y}$", "$\\sqrt{y}$", 3, false, false, 0},
+        {"$\\left( x\\right) $", "$\\left( x\\right) $", 3, false, true, 0},
+        {"$\\left[ x\\right] $", "$\\left( x\\right) $", 3, false, false, 0},
+        {"$\\sin x+\\cos x$", "$\\cos $", 3, false, true, 3},
+        // Two items in sequence.
+        {"$a+\\frac{1}{2}$", "$+\\frac{1}{2}$", 3, false, true, 1},
+        // Inside a structure's part: found, with a position in the part.
+        {"$\\sqrt{\\frac{1}{2}}$", "$\\frac{1}{2}$", 3, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " / " + c.pattern);
+        auto doc = math_test::ReadPara(c.document);
+        auto pat = math_test::ReadPara(c.pattern);
+        Element* zone = Zone(*doc);
+        Element* pattern = Zone(*pat);
+        SpanEditor editor(pattern, c.backward ? SpanEditor::kBackward : 0, c.mode);
+        AttrChain* start = nullptr;
+        AttrChain* end = nullptr;
+        const bool found = editor.Run(zone, nullptr, nullptr, &start, &end, nullptr);
+        EXPECT_EQ(found, c.found);
+        if (found && start) EXPECT_EQ(start->Index(), c.startIndex);
+        delete start;
+        delete end;
+    }
+}
+
+TEST_F(StructureLayout, CompareModesFollowTheMatchMode) {
+    auto one = math_test::ReadPara("$x$");
+    auto two = math_test::ReadPara("$x+y$");
+    EXPECT_EQ(SpanEditor(Zone(*one), 0, 3).CompareMode(), 3);
+    EXPECT_EQ(SpanEditor(Zone(*one), SpanEditor::kBackward, 3).CompareMode(), 3);
+    EXPECT_EQ(SpanEditor(Zone(*two), 0, 3).CompareMode(), 2);
+    EXPECT_EQ(SpanEditor(Zone(*two), SpanEditor::kBackward, 3).CompareMode(), 1);
+    EXPECT_EQ(SpanEditor(Zone(*two), 0, 0).CompareMode(), 0);
+    // An empty pattern matches at once, where the stretch begins.
+    auto empty = std::make_unique<ListNode>(kKindMath, 0x0302);
+    auto doc = math_test::ReadPara("$x+y$");
+    SpanEditor editor(empty.get(), 0, 0);
+    AttrChain* start = nullptr;
+    AttrChain* end = nullptr;
+    EXPECT_TRUE(editor.Run(Zone(*doc), nullptr, nullptr, &start, &end, nullptr));
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->Index(), 0);
+    delete start;
+    delete end;
+}
+
+// ---- Carets in scripts and parts -----------------------------------------------------------------------------
+
+// Steps the caret through a structure from outside; the part index at each
+// stop while it is inside.
+std::vector<int> PartsVisited(Element* node, bool forward) {
+    std::vector<int> parts;
+    AttrChain* position = nullptr;
+    int guard = 0;
+    while (node->StepCharacter(&position, nullptr, forward, 0) && position && ++guard < 40) {
+        if (parts.empty() || parts.back() != position->Index()) parts.push_back(position->Index());
+    }
+    delete position;
+    return parts;
+}
+
+TEST_F(StructureLayout, CaretMovesIntoAndOutOfScriptsAndParts) {
+    struct Case {
+        const char* formula;
+        int item;
+        std::vector<int> forward;
+        std::vector<int> backward;
+    };
+    const Case cases[] = {
+        {"$x_{i}^{2}$", 2, {1, 2}, {2, 1}},      // superscript first, then subscript
+        {"$\\frac{a}{b}$", 1, {1, 2}, {2, 1}},   // numerator, denominator
+        {"$\\root{3} \\of{x}$", 1, {2, 1}, {1, 2}},  // index, radicand
+        {"$\\left( x\\right) $", 1, {1}, {1}},
+        {"$\\lim_{n}x$", 1, {2}, {2}},           // a function's own subscript
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto para = math_test::ReadPara(c.formula);
+        Element* node = Zone(*para)->ChildAt(c.item);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(PartsVisited(node, true), c.forward);
+        EXPECT_EQ(PartsVisited(node, false), c.backward);
+    }
+}
+
+TEST_F(StructureLayout, UpAndDownMoveBetweenScripts) {
+    auto para = math_test::ReadPara("$x_{i}^{2}$");
+    Element* script = Zone(*para)->ChildAt(2);
+    // The caret at the end of the subscript.
+    auto* position = new AttrChain(script, 2);
+    position->SetNext(script->PeekChild(2)->CreatePosition(0, 0, 0));
+    EngineRequest up(33, nullptr);
+    bool modified = false;
+    EXPECT_EQ(script->ApplyRequestAt(up, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(position->Index(), 1);
+    EngineRequest down(34, nullptr);
+    EXPECT_EQ(script->ApplyRequestAt(down, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(position->Index(), 2);
+    // Down from the subscript goes nowhere.
+    EXPECT_EQ(script->ApplyRequestAt(down, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 0);
+    delete position;
+}
+
+TEST_F(StructureLayout, TypingAfterFunctions) {
+    auto para = math_test::ReadPara("$\\sin x$");
+    auto* sine = static_cast<FunctionNode*>(Zone(*para)->ChildAt(1));
+    ASSERT_EQ(sine->Kind(), kKindFunction);
+    std::uint32_t flags = 0;
+    bool modified = false;
+    // "h" right after sin makes sinh.
+    EngineRequest h(11, nullptr);
+    h.SetPair(0, IdPair(u'h', 0));
+    EXPECT_EQ(sine->ApplyRequestAt(h, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+    EXPECT_EQ(sine->FunctionCode(), 63221);
+    EXPECT_EQ(math_test::Write(*para), "$\\sinh x$");
+    // A second "h" is ordinary text.
+    EXPECT_EQ(sine->ApplyRequestAt(h, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 0);
+
+    auto other = math_test::ReadPara("$\\cos x$");
+    auto* cosine = static_cast<FunctionNode*>(Zone(*other)->ChildAt(1));
+    EngineRequest blank(11, nullptr);
+    blank.SetPair(0, IdPair(32, 0));
+    EXPECT_EQ(cosine->ApplyRequestAt(blank, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+    EXPECT_EQ(cosine->ApplyRequestAt(h, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 0);
+    EXPECT_EQ(cosine->FunctionCode(), 63195);
+}
+
+TEST_F(StructureLayout, DeletingIntoStructures) {
+    // Backspace at the end of (x) leaves x; delete before a fraction with
+    // an empty denominator leaves its numerator; with both parts empty
+    // nothing happens.
+    struct Case {
+        const char* formula;
+        int code;
+        int where;
+        std::uint16_t answer;
+    };
+    const Case cases[] = {
+        {"$\\left( x\\right) $", 8, 2, 32},
+        {"$\\left( x\\right) $", 6, 2, 0},
+        {"$\\frac{x}{}$", 6, 1, 32},
+        {"$\\frac{}{}$", 6, 1, 0},
+        {"$\\sqrt{x}$", 8, 2, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto para = math_test::ReadPara(c.formula);
+        Element* node = Zone(*para)->ChildAt(1);
+        EngineRequest request(c.code, nullptr);
+        AttrChain* out = nullptr;
+        bool modified = false;
+        EXPECT_EQ(node->ApplyRequestAt(request, c.where, nullptr, 0x0302, nullptr, nullptr, &modified, 0, &out,
+                                       nullptr),
+                  c.answer);
+        if (c.answer == 32) {
+            ASSERT_NE(out, nullptr);
+            Element* part = out->Node();
+            EXPECT_EQ(math_test::Write(*part).find('x') != std::string::npos, true);
+            part->Destroy(1);
+        }
+        delete out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StructureLayout, ScriptEditing) {
+    bool modified = false;
+    // Backspace in the empty subscript of x_{}^{2}: the subscript goes, the
+    // caret lands at the start of the superscript, answer 3.
+    auto para = math_test::ReadPara("$x_{}^{2}$");
+    Element* script = Zone(*para)->ChildAt(2);
+    auto* position = new AttrChain(script, 2);
+    position->SetNext(script->PeekChild(2)->CreatePosition(1, 0, 0));
+    EngineRequest back(8, nullptr);
+    EXPECT_EQ(script->ApplyRequestAt(back, 3, position, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(position->Index(), 1);
+    EXPECT_EQ(math_test::Write(*para), "$x^{2}$");
+    // The last script, empty, is the container's to remove.
+    auto other = math_test::ReadPara("$x_{}$");
+    Element* lone = Zone(*other)->ChildAt(2);
+    AttrChain at(lone, 2);
+    at.SetNext(lone->PeekChild(2)->CreatePosition(1, 0, 0));
+    EXPECT_EQ(lone->ApplyRequestAt(back, 3, &at, 0x0302, nullptr, nullptr, &modified, 0, nullptr, nullptr), 0);
+    delete position;
+
+    // An apostrophe after x^{2} and after x_{1}.
+    struct Case {
+        const char* formula;
+        int superscriptItems;  // after the prime
+    };
+    const Case cases[] = {
+        {"$x^{2}$", 2},
+        {"$x_{1}$", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        auto p = math_test::ReadPara(c.formula);
+        Element* s = Zone(*p)->ChildAt(2);
+        EngineRequest prime(11, nullptr);
+        prime.SetPair(0, IdPair(8, 1));
+        const char16_t apostrophe[] = u"'";
+        prime.SetWideString(1, apostrophe, 1);
+        std::uint32_t flags = 0;
+        EXPECT_EQ(s->ApplyRequestAt(prime, 2, nullptr, 0x0302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+        ASSERT_NE(s->PeekChild(1), nullptr);
+        const int count = s->PeekChild(1)->ChildCount();
+        ASSERT_EQ(count, c.superscriptItems);
+        EXPECT_EQ(s->PeekChild(1)->ChildAt(count)->Kind(), kKindSpecChar);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StructureLayout, PointsFindTheirParts) {
+    struct Case {
+        const char* formula;
+        std::int32_t x;
+        int part;  // 0: no position
+        bool after;  // with no position: past the node (else before it)
+    };
+    const Case cases[] = {
+        {"$\\frac{a}{bc}$", 1, 0, false},
+        {"$\\frac{a}{bc}$", 10, 1, false},
+        {"$\\frac{a}{bc}$", 27, 0, true},
+        {"$\\left( x\\right) $", 3, 0, false},
+        {"$\\left( x\\right) $", 15, 1, false},
+        {"$\\left( x\\right) $", 29, 0, true},
+        {"$\\sqrt{x}$", 1, 0, false},
+        {"$\\sqrt{x}$", 20, 1, false},
+        {"$\\root{3} \\of{x}$", 8, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.x));
+        Element* node = nullptr;
+        LayOut(c.formula, &node);
+        std::int32_t x = c.x;
+        std::int32_t q = 0;
+        AttrChain* at = node->PositionFromPoint(x, nullptr, &device.state, 0, 0, q, nullptr);
+        if (c.part == 0) {
+            EXPECT_EQ(at, nullptr);
+            if (c.after) {
+                EXPECT_EQ(q, node->RecordValue(device.state.Key()));
+            } else {
+                EXPECT_LT(x, 0);
+            }
+        } else {
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->Index(), c.part);
+            EXPECT_NE(at->Next(), nullptr);
+        }
+        delete at;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
+    std::uint16_t code = 0;
+    auto para = math_test::ReadPara("\\FORMULA{x+1}{}{20001}", &code);
+    Element* node = para->ChildAt(1);
+    ASSERT_NE(node, nullptr) << code << " " << math_test::Write(*para);
+    ASSERT_EQ(node->Kind(), kKindFormula);
+    auto* formula = static_cast<FormulaNode*>(node);
+    EXPECT_EQ(formula->Computation(), 20001);
+    EXPECT_EQ(math_test::Write(*para), "\\FORMULA{x+1}{}{20001}");
+    // Laid out, the result is built from the source and framed.
+    LineState line;
+    line.Init();
+    node->PlaceOnLine(device.state.Key(), &device.state, 1, nullptr, &line, nullptr);
+    ASSERT_NE(formula->Result(), nullptr);
+    EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
+    EXPECT_EQ(math_test::Write(*para), "\\FORMULA{x+1}{x+1}{20001}");
+    device.facade.calls.clear();
+    DrawPoint pen{0, 50};
+    std::int32_t skip = 0, room = 0;
+    node->Draw(&device.state, pen, nullptr, skip, room);
+    ASSERT_FALSE(device.facade.calls.empty());
+    EXPECT_EQ(device.facade.calls.front().kind, RecordedDraw::kBox);
+    // A recompute event rebuilds it from the former result and says so.
+    std::uint32_t flags = 0;
+    node->ForEachChildUntil(0, 7, &flags, nullptr);
+    EXPECT_NE(flags & 0x100, 0u);
+    EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
+    // The caret never enters it.
+    EXPECT_EQ(node->NewPosition(0), nullptr);
+}
+
+}  // namespace
