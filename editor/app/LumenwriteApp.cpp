@@ -17,6 +17,9 @@
 #include <exception>
 
 #include "AlertSink.h"
+#include "AutoSubstitutions.h"
+#include "FileTypeList.h"
+#include "RecentFileList.h"
 #include "AppResources.h"
 #include "DateStamp.h"
 #include "FileUtil.h"
@@ -322,6 +325,10 @@ bool LumenwriteApp::InitInstance() {
     CreateServices();
     Step(StartStep::kServices);
 
+    // 27. The file-type lists.
+    LoadFileTypeLists();
+    Step(StartStep::kFileTypes);
+
     // 29. Editing options.
     ReadEditingOptions();
     Step(StartStep::kEditingOptions);
@@ -329,6 +336,10 @@ bool LumenwriteApp::InitInstance() {
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();
     Step(StartStep::kSecondaryResources);
+
+    // 33. The recent-file list, read at once.
+    CreateRecentFileList();
+    Step(StartStep::kRecentFiles);
 
     // 37, 38. Show state and shell.
     int maximized = 0;
@@ -590,11 +601,34 @@ void LumenwriteApp::CreateServices() {
         entry.table = std::make_unique<ResIdTable>(*entry.source);
         nameTables_.push_back(std::move(entry));
     }
+    autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
     parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
         const lwp::ResourceHandle found =
             lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
         return found ? lwp::LockResource(lwp::LoadResource(resources_.get(), found)) : nullptr;
     });
+}
+
+void LumenwriteApp::LoadFileTypeLists() {
+    // Document types ("T") whose filter library is in the program folder.
+    static const char* const kCodes[3] = {"IR", "OSR", "IXR"};
+    const FileSpec folder(TextString(programFolder_.c_str()));
+    for (int i = 0; i < 3; ++i) {
+        fileTypes_[i] = std::make_unique<FileTypeList>(settings_.get(), 744);
+        fileTypes_[i]->Load("T", kCodes[i], folder);
+    }
+}
+
+void LumenwriteApp::CreateRecentFileList() {
+    int count = 4;
+    settings_->GetInt(617, 618, count, kRead);
+    recentFiles_ = std::make_unique<RecentFileList>(0, 617, 619, count, 48, settings_.get());
+    recentFiles_->SetOpenContext([this] { return recordInRecentFiles; }, [this] { return openFileType; });
+    recentFiles_->ReadList();
+}
+
+void LumenwriteApp::AddToRecentFileList(const std::string& path) {
+    if (recentFiles_) recentFiles_->Add(TextString(path.c_str()));
 }
 
 ResIdTable* LumenwriteApp::NameTable(unsigned id) const {
@@ -695,6 +729,7 @@ void LumenwriteApp::EmergencySave() {
 
 int LumenwriteApp::ExitInstance() {
     const int code = CWinApp::ExitInstance();
+    if (recentFiles_) recentFiles_->WriteList();
     if (contentStore_) {
         const TextString path = contentStore_->PathText();
         contentStore_->Close();

@@ -16,7 +16,9 @@
 #include "TextString.h"
 #include "platform/afx/Afx.h"
 
+class AutoSubstitutions;
 class CMainFrame;
+class FileTypeList;
 class IniDbase;
 class JumpHistory;
 class KeyboardLayoutManager;
@@ -24,6 +26,7 @@ class KeyedTableStore;
 class PagedStore;
 class ParserTableCache;
 class QCursor;
+class RecentFileList;
 class ResIdSource;
 class ResIdTable;
 namespace lwp {
@@ -84,8 +87,10 @@ enum class StartStep {
     kTempFolder,
     kContentStore,
     kServices,
+    kFileTypes,
     kEditingOptions,
     kSecondaryResources,
+    kRecentFiles,
     kShell,
     kShown,
 };
@@ -132,6 +137,18 @@ public:
     KeyboardLayoutManager* Keyboard() const { return keyboard_.get(); }
     JumpHistory* LinkHistory() const { return linkHistory_.get(); }
     ResIdTable* NameTable(unsigned id) const;
+    AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
+    // The open types, the open-and-save types and the export types.
+    enum FileTypeKind { kOpenTypes = 0, kOpenSaveTypes = 1, kExportTypes = 2 };
+    FileTypeList* FileTypes(FileTypeKind which) const { return fileTypes_[which].get(); }
+    RecentFileList* RecentFiles() const { return recentFiles_.get(); }
+    // After a document opened: into the recent-file list when the open
+    // allows it.
+    void AddToRecentFileList(const std::string& path);
+    // Whether the open in progress goes into the recent-file list, and the
+    // file-type text it opens with.
+    bool recordInRecentFiles = true;
+    TextString openFileType;
     CMainFrame* MainFrame() const { return frame_; }
     const TextString& InstanceName() const { return instanceName_; }
     const TextString& Caption(int which) const { return captions_[which]; }
@@ -205,6 +222,8 @@ private:
     void CreateServices();
     void ReadEditingOptions();
     void LoadSecondaryResources();
+    void LoadFileTypeLists();
+    void CreateRecentFileList();
     void OnHandedFile(const std::string& file);
     void OnActivatedByLaterStart();
     bool IsUsableTempFolder(const std::string& folder) const;
@@ -230,6 +249,9 @@ private:
     std::unique_ptr<KeyboardLayoutManager> keyboard_;
     std::unique_ptr<JumpHistory> linkHistory_;
     std::unique_ptr<ParserTableCache> parserTables_;
+    std::unique_ptr<AutoSubstitutions> autoSubstitutions_;
+    std::unique_ptr<FileTypeList> fileTypes_[3];
+    std::unique_ptr<RecentFileList> recentFiles_;
     struct NameTableEntry {
         unsigned id;
         std::unique_ptr<ResIdSource> source;

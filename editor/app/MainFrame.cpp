@@ -3,13 +3,16 @@
 #include "MainFrame.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "AlertSink.h"
 #include "AppResources.h"
 #include "LumenwriteApp.h"
+#include "RecentFileList.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 
@@ -270,6 +273,25 @@ void CMainFrame::StartAutosaveTimer(int interval) {
 void CMainFrame::SetAutosaveInterval(int minutes) {
     autosaveInterval_ = minutes;
     minuteCount_ = 0;
+}
+
+void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
+    constexpr unsigned kFirstRecentFile = 0xE110;
+    LumenwriteApp* app = GetShellApp();
+    if (id == kFirstRecentFile && app && app->RecentFiles()) {
+        // The list fills the menu; its items are enabled like any command.
+        for (QObject* owner : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(owner)) {
+                app->RecentFiles()->UpdateMenu(menu, kFirstRecentFile, [this](unsigned command) {
+                    QAction* item = CommandAction(command);
+                    afx::CMDIFrameWnd::OnUpdateCommand(command, item);
+                    return item;
+                });
+            }
+        }
+        return;
+    }
+    afx::CMDIFrameWnd::OnUpdateCommand(id, action);
 }
 
 void CMainFrame::OnTimer(unsigned id) {

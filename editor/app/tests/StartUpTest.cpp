@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "AlertSink.h"
+#include "AutoSubstitutions.h"
+#include "FileTypeList.h"
+#include "RecentFileList.h"
 #include "AppTestSupport.h"
 #include "KeyboardLayout.h"
 #include "LumenwriteApp.h"
@@ -240,6 +243,66 @@ TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit)
     settings->GetInt(680, 686, left, 6);
     EXPECT_EQ(left, 1000);
     EXPECT_EQ(LoadWindowPlacement(settings, one), fallback);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
+    ASSERT_TRUE(app_->InitInstance());
+    // The document types whose filter is beside the program: the LaTeX
+    // filter for all three lists.
+    for (auto which : {LumenwriteApp::kOpenTypes, LumenwriteApp::kOpenSaveTypes, LumenwriteApp::kExportTypes}) {
+        FileTypeList* list = app_->FileTypes(which);
+        ASSERT_NE(list, nullptr) << which;
+        int id = 0;
+        EXPECT_TRUE(list->Find(TextString(".tex"), 5, id, -1)) << which;
+    }
+    ASSERT_NE(app_->Substitutions(), nullptr);
+    std::uint32_t length = 0;
+    EXPECT_NE(AutoSubstitutionTrie(length), nullptr);
+    EXPECT_GE(length, 2u);
+
+    // The recent files of the last run, without the one that is gone.
+    for (const char* name : {"a.tex", "b.tex"}) app_test::WriteFile(root_ + "/" + name, "");
+    const char* stored[] = {"a.tex,LaTeX Document", "gone.tex,LaTeX Document", "b.tex,Rich Text"};
+    for (int n = 1; n <= 3; ++n) {
+        IniKey key(617, 619);
+        key.SetPart(IniKey::kKey, nullptr, n);
+        ASSERT_TRUE(app_->Settings()->WriteKey(key, TextString((root_ + "/" + stored[n - 1]).c_str()), 2));
+    }
+    app_.reset();
+    app_ = std::make_unique<LumenwriteApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    RecentFileList* recent = app_->RecentFiles();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->Size(), 4) << "the schema's count";
+    EXPECT_EQ(recent->Path(0).str(), root_ + "/a.tex");
+    EXPECT_EQ(recent->Path(1).str(), root_ + "/b.tex");
+    EXPECT_EQ(recent->FileType(1).str(), "Rich Text");
+    EXPECT_TRUE(recent->Path(2).IsEmpty());
+
+    app_->openFileType = "LaTeX Document";
+    app_->AddToRecentFileList(root_ + "/c.tex");
+    // The File menu shows the list when it opens; nothing opens them yet.
+    QMenu* file = app_->MainFrame()->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    std::vector<std::string> items;
+    for (QAction* action : file->actions()) {
+        if (action->text().startsWith('&') && action->text().at(1).isDigit()) {
+            items.push_back(action->text().toStdString());
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"&1 " + root_ + "/c.tex", "&2 " + root_ + "/a.tex",
+                                               "&3 " + root_ + "/b.tex"}));
+
+    QTimer::singleShot(0, app_->MainFrame(), [this] { app_->MainFrame()->close(); });
+    EXPECT_EQ(app_->Run(), 0);
+    const std::string hive = app_test::ReadFile(UserHive());
+    EXPECT_NE(hive.find(root_ + "/c.tex,LaTeX Document"), std::string::npos) << "the list is written at exit";
 }
 
 }  // namespace
