@@ -19,6 +19,8 @@
 #include "AlertSink.h"
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
+#include "FontTables.h"
+#include "GraphicsService.h"
 #include "RecentFileList.h"
 #include "AppResources.h"
 #include "DateStamp.h"
@@ -593,6 +595,14 @@ void LumenwriteApp::ChooseTempFolder() {
 void LumenwriteApp::CreateServices() {
     keyboard_ = std::make_unique<KeyboardLayoutManager>(lwp::GetAnsiCodePage());
     keyboard_->SetKeyboardLayout(CurrentInputLayout());
+    {
+        int system = 1, layout = 1;
+        keyboard_->GetCharsets(system, layout);
+        fontTables_ = std::make_unique<FontTables>(settings_.get(), programFolder_, 1, keyboard_->IsDoubleByteSystem(),
+                                                   static_cast<std::uint8_t>(system));
+    }
+    autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
+    graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     optionSlots_ = OptionSlots();
     for (unsigned id : {13000u, 13005u, 13006u}) {
         NameTableEntry entry;
@@ -601,7 +611,6 @@ void LumenwriteApp::CreateServices() {
         entry.table = std::make_unique<ResIdTable>(*entry.source);
         nameTables_.push_back(std::move(entry));
     }
-    autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
     parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
         const lwp::ResourceHandle found =
             lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
@@ -737,6 +746,7 @@ int LumenwriteApp::ExitInstance() {
         contentStore_.reset();
     }
     settings_.reset();
+    graphics_.reset();
     secondary_.reset();
     return code;
 }

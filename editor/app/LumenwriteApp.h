@@ -19,6 +19,8 @@
 class AutoSubstitutions;
 class CMainFrame;
 class FileTypeList;
+class FontTables;
+class GraphicsService;
 class IniDbase;
 class JumpHistory;
 class KeyboardLayoutManager;
@@ -138,6 +140,8 @@ public:
     JumpHistory* LinkHistory() const { return linkHistory_.get(); }
     ResIdTable* NameTable(unsigned id) const;
     AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
+    FontTables* Fonts() const { return fontTables_.get(); }
+    GraphicsService* Graphics() const { return graphics_.get(); }
     // The open types, the open-and-save types and the export types.
     enum FileTypeKind { kOpenTypes = 0, kOpenSaveTypes = 1, kExportTypes = 2 };
     FileTypeList* FileTypes(FileTypeKind which) const { return fileTypes_[which].get(); }
@@ -249,7 +253,9 @@ private:
     std::unique_ptr<KeyboardLayoutManager> keyboard_;
     std::unique_ptr<JumpHistory> linkHistory_;
     std::unique_ptr<ParserTableCache> parserTables_;
+    std::unique_ptr<FontTables> fontTables_;
     std::unique_ptr<AutoSubstitutions> autoSubstitutions_;
+    std::unique_ptr<GraphicsService> graphics_;
     std::unique_ptr<FileTypeList> fileTypes_[3];
     std::unique_ptr<RecentFileList> recentFiles_;
     struct NameTableEntry {

@@ -14,6 +14,7 @@
 #include "AlertSink.h"
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
+#include "FontTables.h"
 #include "RecentFileList.h"
 #include "AppTestSupport.h"
 #include "KeyboardLayout.h"
@@ -260,6 +261,20 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
         EXPECT_TRUE(list->Find(TextString(".tex"), 5, id, -1)) << which;
     }
     ASSERT_NE(app_->Substitutions(), nullptr);
+    ASSERT_NE(app_->Graphics(), nullptr);
+    // The font and character tables from the data files beside the program.
+    FontTables* fonts = app_->Fonts();
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->RecordCount(), 1);
+    const int rule = fonts->ScaleMetric(13, 1000);
+    EXPECT_GT(rule, 10) << "the rule thickness of the mathematics face, per mille of its height";
+    EXPECT_LT(rule, 100);
+    const MappedGlyph sum = fonts->MapGlyph(0x2211);
+    EXPECT_EQ(sum.face.str(), "Latin Modern Math");
+    EXPECT_GT(sum.extent[0], 0);
+    EXPECT_EQ(fonts->MapAccent(0xE0C0).glyph, 0x0301) << "the own accent codes draw with the combining marks";
+    EXPECT_EQ(fonts->CoverageTable().Version(), 1);
+    EXPECT_NE(fonts->Coverage(0x20AC) & 1u, 0u);
     std::uint32_t length = 0;
     EXPECT_NE(AutoSubstitutionTrie(length), nullptr);
     EXPECT_GE(length, 2u);
