@@ -22,6 +22,7 @@
 #include "FontTables.h"
 #include "GraphicsService.h"
 #include "RecentFileList.h"
+#include "SplashDialog.h"
 #include "AppResources.h"
 #include "DateStamp.h"
 #include "FileUtil.h"
@@ -302,6 +303,17 @@ bool LumenwriteApp::InitInstance() {
     }
     Step(StartStep::kMainFrame);
 
+    // 21. The splash window, unless the start is minimised or asks for none.
+    if (!minimized && commandLine_.splash) {
+        splash_ = new CSplashDlg;
+        if (splash_->CreateSplash(frame_, resources_.get(), programFolder_)) {
+            splash_->show();
+        } else {
+            delete splash_;
+        }
+    }
+    Step(StartStep::kSplash);
+
     // 22. Default settings.
     SeedDefaultSettings();
     Step(StartStep::kDefaultSettings);
@@ -366,6 +378,10 @@ bool LumenwriteApp::InitInstance() {
     if (m_nCmdShow == afx::SW_SHOWMAXIMIZED) frame_->showMaximized();
     else if (minimized) frame_->showMinimized();
     else frame_->show();
+    if (splash_) {
+        delete splash_;
+        frame_->update();
+    }
     Step(StartStep::kShown);
     if (const char* quit = std::getenv("LW_QUIT_WHEN_SHOWN"); quit && *quit == '1') {
         QTimer::singleShot(0, frame_, [this] { frame_->close(); });

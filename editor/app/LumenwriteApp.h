@@ -16,8 +16,11 @@
 #include "TextString.h"
 #include "platform/afx/Afx.h"
 
+#include <QPointer>
+
 class AutoSubstitutions;
 class CMainFrame;
+class CSplashDlg;
 class FileTypeList;
 class FontTables;
 class GraphicsService;
@@ -85,6 +88,7 @@ enum class StartStep {
     kDataFolder,
     kLinkHistory,
     kMainFrame,
+    kSplash,
     kDefaultSettings,
     kTempFolder,
     kContentStore,
@@ -266,6 +270,7 @@ private:
     std::vector<NameTableEntry> nameTables_;
     OptionSlots optionSlots_;
     CMainFrame* frame_ = nullptr;
+    QPointer<CSplashDlg> splash_;  // a child of the frame until start-up ends
     ViewRequestEntry* activeView_ = nullptr;
     CLumenwriteDoc* activeDocument_ = nullptr;
     std::vector<std::string> handedOver_;

@@ -16,6 +16,7 @@
 #include "FileTypeList.h"
 #include "FontTables.h"
 #include "RecentFileList.h"
+#include "SplashDialog.h"
 #include "AppTestSupport.h"
 #include "KeyboardLayout.h"
 #include "LumenwriteApp.h"
@@ -88,6 +89,7 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(app_->m_pMainWnd, frame);
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("Splash")), nullptr) << "the splash window goes when the frame shows";
     std::vector<std::string> menus;
     for (QAction* action : frame->menuBar()->actions()) menus.push_back(action->text().toStdString());
     EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "&Window", "&Help"}));
