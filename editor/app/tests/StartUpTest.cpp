@@ -9,9 +9,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "AlertSink.h"
+#include "AppResources.h"
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
 #include "FontTables.h"
@@ -23,6 +25,7 @@
 #include "MainFrame.h"
 #include "RequestRouting.h"
 #include "TextConvert.h"
+#include "platform/res/Resources.h"
 #include "settings/IniDbase.h"
 #include "store/KeyedTableStore.h"
 
@@ -320,6 +323,45 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
     EXPECT_EQ(app_->Run(), 0);
     const std::string hive = app_test::ReadFile(UserHive());
     EXPECT_NE(hive.find(root_ + "/c.tex,LaTeX Document"), std::string::npos) << "the list is written at exit";
+}
+
+}  // namespace
+
+namespace {
+
+// The menus that the first document window adds: each with the title of
+// its string and commands only (the typesetting commands, the palettes).
+TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles) {
+    auto module = lwp::LoadResourceModule("lwz550ENU");
+    ASSERT_NE(module, nullptr);
+    SetAppResourceHandle(module.get());
+    struct Case {
+        unsigned menu, title;
+        unsigned first, last;
+        size_t commands;
+    };
+    const Case cases[] = {{23, 4601, 6611, 6629, 18}, {24, 4604, 6680, 6690, 11}};
+    for (const Case& c : cases) {
+        std::vector<afx::MenuItemTemplate> items;
+        ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), c.menu, items)) << c.menu;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].IsPopup());
+        EXPECT_EQ(items[0].text, GetResText(c.title).str());
+        std::vector<unsigned> commands;
+        std::function<void(const std::vector<afx::MenuItemTemplate>&)> walk = [&](const auto& list) {
+            for (const afx::MenuItemTemplate& item : list) {
+                if (item.IsPopup()) walk(item.items);
+                else if (!item.IsSeparator()) commands.push_back(item.id);
+            }
+        };
+        walk(items[0].items);
+        EXPECT_EQ(commands.size(), c.commands) << c.menu;
+        for (unsigned id : commands) {
+            EXPECT_GE(id, c.first);
+            EXPECT_LE(id, c.last);
+        }
+    }
+    SetAppResourceHandle(nullptr);
 }
 
 }  // namespace
