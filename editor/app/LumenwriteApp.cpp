@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include <pwd.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -691,7 +693,20 @@ void LumenwriteApp::LoadSecondaryResources() {
 
 // ---- Loop and shut-down ----------------------------------------------------------------
 
-int LumenwriteApp::Run() { return CWinApp::Run(); }
+int LumenwriteApp::Run() {
+    // An exception that escapes a handler ends the loop: it is reported as
+    // a crash, what can be saved is saved, and the program exits in order.
+    try {
+        return CWinApp::Run();
+    } catch (...) {
+        ucontext_t context;
+        getcontext(&context);
+        lwp::WriteCrashReport(SIGABRT, nullptr, &context);
+        EmergencySave();
+        ExitInstance();
+        return 0;
+    }
+}
 
 bool LumenwriteApp::OnIdle(long count) {
     const bool more = CWinApp::OnIdle(count);

@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 #include "AlertSink.h"
 #include "AppResources.h"
@@ -25,6 +29,7 @@
 #include "MainFrame.h"
 #include "RequestRouting.h"
 #include "TextConvert.h"
+#include "platform/crash/CrashReport.h"
 #include "platform/res/Resources.h"
 #include "settings/IniDbase.h"
 #include "store/KeyedTableStore.h"
@@ -362,6 +367,42 @@ TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles) {
         }
     }
     SetAppResourceHandle(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartUp, AnExceptionFromAHandlerEndsTheLoopThroughTheEmergencyExit) {
+    namespace fs = std::filesystem;
+    // The reports lie beside the program: the ones this test makes go with it.
+    const auto logs = [] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(LW_RUNTIME_DIR))
+            if (entry.path().filename().string().rfind("ZKSException", 0) == 0) found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> before = logs();
+    ASSERT_TRUE(app_->InitInstance());
+    int saves = 0;
+    app_->saveAllModified = [&] { ++saves; };
+    QTimer::singleShot(0, app_->MainFrame(), [] { throw std::runtime_error("a handler failed"); });
+    EXPECT_EQ(app_->Run(), 0);
+    EXPECT_TRUE(app_->Crashed());
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(app_->ContentStore(), nullptr) << "the exit ran: the content store is gone";
+    const std::string report = lwp::CrashReportFile();
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(access(report.c_str(), F_OK), 0) << report;
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find(GetResText(5167).c_str()), std::string::npos) << shown_.back();
+    std::vector<std::string> made;
+    for (const std::string& log : logs())
+        if (!before.count(log)) made.push_back(log);
+    ASSERT_EQ(made.size(), 1u) << "one exception log";
+    EXPECT_NE(app_test::ReadFile(made[0]).find("Lumenwrite"), std::string::npos);
+    for (const std::string& log : made) fs::remove(log);
+    fs::remove(report);
 }
 
 }  // namespace
