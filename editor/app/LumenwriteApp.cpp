@@ -29,6 +29,7 @@
 #include "DateStamp.h"
 #include "FileUtil.h"
 #include "KeyboardLayout.h"
+#include "KeyedStringTable.h"
 #include "LumenReg.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
@@ -344,6 +345,10 @@ bool LumenwriteApp::InitInstance() {
     // 27. The file-type lists.
     LoadFileTypeLists();
     Step(StartStep::kFileTypes);
+
+    // 28. The function-key table.
+    functionKeys_ = std::make_unique<KeyedStringTable>();
+    Step(StartStep::kKeyTable);
 
     // 29. Editing options.
     ReadEditingOptions();

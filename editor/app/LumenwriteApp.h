@@ -24,6 +24,7 @@ class CSplashDlg;
 class FileTypeList;
 class FontTables;
 class GraphicsService;
+class KeyedStringTable;
 class IniDbase;
 class JumpHistory;
 class KeyboardLayoutManager;
@@ -94,6 +95,7 @@ enum class StartStep {
     kContentStore,
     kServices,
     kFileTypes,
+    kKeyTable,
     kEditingOptions,
     kSecondaryResources,
     kRecentFiles,
@@ -150,6 +152,8 @@ public:
     enum FileTypeKind { kOpenTypes = 0, kOpenSaveTypes = 1, kExportTypes = 2 };
     FileTypeList* FileTypes(FileTypeKind which) const { return fileTypes_[which].get(); }
     RecentFileList* RecentFiles() const { return recentFiles_.get(); }
+    // The application's function-key table, which the tag stores share.
+    KeyedStringTable* FunctionKeys() const { return functionKeys_.get(); }
     // After a document opened: into the recent-file list when the open
     // allows it.
     void AddToRecentFileList(const std::string& path);
@@ -262,6 +266,7 @@ private:
     std::unique_ptr<GraphicsService> graphics_;
     std::unique_ptr<FileTypeList> fileTypes_[3];
     std::unique_ptr<RecentFileList> recentFiles_;
+    std::unique_ptr<KeyedStringTable> functionKeys_;
     struct NameTableEntry {
         unsigned id;
         std::unique_ptr<ResIdSource> source;

@@ -77,6 +77,7 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     EXPECT_EQ(access((temp_ + "/lwzd0000.tmp").c_str(), F_OK), 0) << "the content store's file";
     EXPECT_NE(app_->Keyboard(), nullptr);
     EXPECT_NE(app_->LinkHistory(), nullptr);
+    EXPECT_NE(app_->FunctionKeys(), nullptr);
     EXPECT_NE(app_->NameTable(13000), nullptr);
     EXPECT_NE(app_->ParserTables(), nullptr);
     EXPECT_NE(GetShellAlertSink(), nullptr);

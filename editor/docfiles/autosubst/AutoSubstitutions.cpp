@@ -68,7 +68,7 @@ const unsigned char* AutoSubstitutionTrie(std::uint32_t& length) {
 }
 
 AutoSubstitutions::AutoSubstitutions(IniDbase* settings) : settings_(settings), table_(kBuckets, true) {
-    if (settings_) {
+    if (settings_ && IniKey(kSection, 0).HasSection()) {
         if (RegEnumHandle* handle = settings_->OpenEnumeration(IniKey(kSection, 0))) {
             IniKey key;
             while (settings_->NextEntry(handle) < RegistryStore::kEntryNextSection) {

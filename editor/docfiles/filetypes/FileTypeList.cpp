@@ -68,7 +68,8 @@ void FileTypeList::LoadFiltered(const char* kinds, const char* codes, const Test
     if (!settings_) return;
     int nextId = 1;
     for (int section : sections_) {
-        if (section == 0) continue;
+        // A section without a name would enumerate from the first section.
+        if (section == 0 || !IniKey(section, 0).HasSection()) continue;
         RegEnumHandle* handle = settings_->OpenEnumeration(IniKey(section, 0));
         if (!handle) continue;
         while (settings_->NextEntry(handle) < RegistryStore::kEntryNextSection) {

@@ -118,6 +118,9 @@ TEST_F(FileTypes, FindAddRemoveAndPositions) {
 }
 
 TEST_F(FileTypes, TheCursorOfAnEmptyListEndsAtOnce) {
+    FileTypeList unnamed(db_.get(), 999);
+    unnamed.LoadAll("TG", "IOSRX");
+    EXPECT_EQ(unnamed.Count(), 0) << "a section without a name lists nothing, not the first section";
     FileTypeList list(db_.get(), 0);
     list.LoadAll("T", "I");
     FileTypeCursor cursor;
