@@ -1,6 +1,7 @@
 // Font and character tables.
 #include "FontTables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -159,7 +160,13 @@ void CharacterCoverage::Set(std::uint16_t code, std::uint32_t mask) {
     else if (code >= 0x3000 && code < 0x3400) cjkSym_[code - 0x3000u] = mask;
     else if (code >= 0x4E00 && code < 0xA000) cjk_[code - 0x4E00u] = mask;
     else if (code >= 0xFF00) forms_[code - 0xFF00u] = mask;
-    else others_.emplace(code, mask);
+    else {
+        // The files list codes in order: most go on at the end.
+        const auto at = std::lower_bound(others_.begin(), others_.end(), code,
+                                         [](const auto& item, std::uint16_t c) { return item.first < c; });
+        if (at == others_.end()) others_.emplace_back(code, mask);
+        else if (at->first != code) others_.insert(at, {code, mask});
+    }
 }
 
 std::uint32_t CharacterCoverage::Get(std::uint16_t code) const {
@@ -167,8 +174,9 @@ std::uint32_t CharacterCoverage::Get(std::uint16_t code) const {
     if (code >= 0x3000 && code < 0x3400) return cjkSym_[code - 0x3000u];
     if (code >= 0x4E00 && code < 0xA000) return cjk_[code - 0x4E00u];
     if (code >= 0xFF00) return forms_[code - 0xFF00u];
-    const auto found = others_.find(code);
-    return found == others_.end() ? 0 : found->second;
+    const auto found = std::lower_bound(others_.begin(), others_.end(), code,
+                                        [](const auto& item, std::uint16_t c) { return item.first < c; });
+    return found == others_.end() || found->first != code ? 0 : found->second;
 }
 
 const std::array<unsigned, 22>& CoverageCodePages() {

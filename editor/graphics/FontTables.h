@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +107,7 @@ private:
     std::vector<std::uint32_t> cjkSym_;  // U+3000-U+33FF
     std::vector<std::uint32_t> cjk_;     // U+4E00-U+9FFF
     std::vector<std::uint32_t> forms_;   // U+FF00-U+FFFF
-    std::map<std::uint16_t, std::uint32_t> others_;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> others_;  // sorted by code
     int version_ = 0;
 };
 

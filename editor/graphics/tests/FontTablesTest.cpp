@@ -136,6 +136,22 @@ TEST(FontTableHelpers, NameHashAndTableSizes) {
     for (const auto& [entries, size] : sizes) EXPECT_EQ(CodeTableSize(entries), size) << entries;
 }
 
+TEST(FontTableHelpers, RepeatedCodesKeepTheLastInTheArraysAndTheFirstInTheRest) {
+    CharacterCoverage coverage;
+    coverage.Set(0x41, 1);
+    coverage.Set(0x41, 2);
+    EXPECT_EQ(coverage.Get(0x41), 2u);
+    coverage.Set(0x2300, 5);
+    coverage.Set(0x2211, 1);
+    coverage.Set(0x2211, 2);
+    coverage.Set(0x0700, 7);
+    EXPECT_EQ(coverage.Get(0x2211), 1u);
+    EXPECT_EQ(coverage.Get(0x2300), 5u);
+    EXPECT_EQ(coverage.Get(0x0700), 7u);
+    EXPECT_EQ(coverage.Get(0x2212), 0u);
+    EXPECT_EQ(coverage.Get(0xFF01), 0u);
+}
+
 TEST_F(Fonts, MetricsAndFacesFromTheFile) {
     WriteAll();
     auto tables = Make();
