@@ -136,6 +136,17 @@ public:
     int GetSessionFlags();
     // Saves modified documents in an emergency (the document layer sets it).
     std::function<void()> saveAllModified;
+    // The frame's timer passes: every document saves itself when it can, and
+    // checks the free space of its working store. The document layer sets
+    // what each does for its documents.
+    void AutosavePass() {
+        if (saveDocumentsIfPossible) saveDocumentsIfPossible();
+    }
+    void DiskSpacePass() {
+        if (checkWorkingDiskSpace) checkWorkingDiskSpace();
+    }
+    std::function<void()> saveDocumentsIfPossible;
+    std::function<void()> checkWorkingDiskSpace;
 
     // ---- Services and state ------------------------------------------------------------
     TextString GetFolderPath(int id) override;

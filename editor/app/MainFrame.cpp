@@ -296,8 +296,18 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
 
 void CMainFrame::OnTimer(unsigned id) {
     if (id != kAutosaveTimer) return;
-    ++minuteCount_;
-    ++fiveMinuteCount_;
+    LumenwriteApp* app = GetShellApp();
+    // Every n minutes the documents save themselves; every five minutes
+    // they check the space left for their working stores.
+    if (autosaveInterval_ != 0 &&
+        static_cast<unsigned>(++minuteCount_) >= static_cast<unsigned>(autosaveInterval_)) {
+        minuteCount_ = 0;
+        if (app) app->AutosavePass();
+    }
+    if (++fiveMinuteCount_ >= 5) {
+        fiveMinuteCount_ = 0;
+        if (app) app->DiskSpacePass();
+    }
 }
 
 // Every bar docked on its own side of the frame, in the order the

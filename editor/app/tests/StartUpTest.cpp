@@ -185,6 +185,28 @@ TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport) {
     EXPECT_NE(app_->MainFrame()->StateFlags() & CMainFrame::kPainting, 0u);
 }
 
+TEST_F(StartUp, TheMinuteTimerRunsTheAutosaveAndDiskSpacePasses) {
+    ASSERT_TRUE(app_->InitInstance());
+    std::vector<int> saves, checks;
+    int tick = 0;
+    app_->saveDocumentsIfPossible = [&] { saves.push_back(tick); };
+    app_->checkWorkingDiskSpace = [&] { checks.push_back(tick); };
+    struct Case {
+        int interval;
+        std::vector<int> saves;
+    };
+    for (const Case& c : {Case{3, {3, 6, 9, 12, 15}}, Case{0, {}}, Case{7, {7, 14}}}) {
+        saves.clear();
+        checks.clear();
+        app_->MainFrame()->SetAutosaveInterval(c.interval);
+        for (tick = 1; tick <= 15; ++tick) app_->MainFrame()->OnTimer(101);
+        EXPECT_EQ(saves, c.saves) << c.interval;
+        EXPECT_EQ(checks, (std::vector<int>{5, 10, 15})) << "every five minutes whatever the interval";
+    }
+    app_->MainFrame()->OnTimer(102);
+    EXPECT_EQ(checks.size(), 3u) << "another timer runs no pass";
+}
+
 TEST_F(StartUp, ProfileValuesLiveInTheSettings) {
     ASSERT_TRUE(app_->InitInstance());
     EXPECT_TRUE(app_->WriteProfileInt("Recent", "Count", -5));
