@@ -7,20 +7,29 @@
 #include <QTimer>
 
 #include <pwd.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "AlertSink.h"
+#include "AutoSubstitutions.h"
+#include "FileTypeList.h"
+#include "FontTables.h"
+#include "GraphicsService.h"
+#include "RecentFileList.h"
+#include "SplashDialog.h"
 #include "AppResources.h"
 #include "DateStamp.h"
 #include "FileUtil.h"
 #include "KeyboardLayout.h"
+#include "KeyedStringTable.h"
 #include "LumenReg.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
@@ -297,6 +306,17 @@ bool LumenwriteApp::InitInstance() {
     }
     Step(StartStep::kMainFrame);
 
+    // 21. The splash window, unless the start is minimised or asks for none.
+    if (!minimized && commandLine_.splash) {
+        splash_ = new CSplashDlg;
+        if (splash_->CreateSplash(frame_, resources_.get(), programFolder_)) {
+            splash_->show();
+        } else {
+            delete splash_;
+        }
+    }
+    Step(StartStep::kSplash);
+
     // 22. Default settings.
     SeedDefaultSettings();
     Step(StartStep::kDefaultSettings);
@@ -322,6 +342,14 @@ bool LumenwriteApp::InitInstance() {
     CreateServices();
     Step(StartStep::kServices);
 
+    // 27. The file-type lists.
+    LoadFileTypeLists();
+    Step(StartStep::kFileTypes);
+
+    // 28. The function-key table.
+    functionKeys_ = std::make_unique<KeyedStringTable>();
+    Step(StartStep::kKeyTable);
+
     // 29. Editing options.
     ReadEditingOptions();
     Step(StartStep::kEditingOptions);
@@ -329,6 +357,10 @@ bool LumenwriteApp::InitInstance() {
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();
     Step(StartStep::kSecondaryResources);
+
+    // 33. The recent-file list, read at once.
+    CreateRecentFileList();
+    Step(StartStep::kRecentFiles);
 
     // 37, 38. Show state and shell.
     int maximized = 0;
@@ -353,6 +385,10 @@ bool LumenwriteApp::InitInstance() {
     if (m_nCmdShow == afx::SW_SHOWMAXIMIZED) frame_->showMaximized();
     else if (minimized) frame_->showMinimized();
     else frame_->show();
+    if (splash_) {
+        delete splash_;
+        frame_->update();
+    }
     Step(StartStep::kShown);
     if (const char* quit = std::getenv("LW_QUIT_WHEN_SHOWN"); quit && *quit == '1') {
         QTimer::singleShot(0, frame_, [this] { frame_->close(); });
@@ -582,6 +618,14 @@ void LumenwriteApp::ChooseTempFolder() {
 void LumenwriteApp::CreateServices() {
     keyboard_ = std::make_unique<KeyboardLayoutManager>(lwp::GetAnsiCodePage());
     keyboard_->SetKeyboardLayout(CurrentInputLayout());
+    {
+        int system = 1, layout = 1;
+        keyboard_->GetCharsets(system, layout);
+        fontTables_ = std::make_unique<FontTables>(settings_.get(), programFolder_, 1, keyboard_->IsDoubleByteSystem(),
+                                                   static_cast<std::uint8_t>(system));
+    }
+    autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
+    graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     optionSlots_ = OptionSlots();
     for (unsigned id : {13000u, 13005u, 13006u}) {
         NameTableEntry entry;
@@ -595,6 +639,28 @@ void LumenwriteApp::CreateServices() {
             lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
         return found ? lwp::LockResource(lwp::LoadResource(resources_.get(), found)) : nullptr;
     });
+}
+
+void LumenwriteApp::LoadFileTypeLists() {
+    // Document types ("T") whose filter library is in the program folder.
+    static const char* const kCodes[3] = {"IR", "OSR", "IXR"};
+    const FileSpec folder(TextString(programFolder_.c_str()));
+    for (int i = 0; i < 3; ++i) {
+        fileTypes_[i] = std::make_unique<FileTypeList>(settings_.get(), 744);
+        fileTypes_[i]->Load("T", kCodes[i], folder);
+    }
+}
+
+void LumenwriteApp::CreateRecentFileList() {
+    int count = 4;
+    settings_->GetInt(617, 618, count, kRead);
+    recentFiles_ = std::make_unique<RecentFileList>(0, 617, 619, count, 48, settings_.get());
+    recentFiles_->SetOpenContext([this] { return recordInRecentFiles; }, [this] { return openFileType; });
+    recentFiles_->ReadList();
+}
+
+void LumenwriteApp::AddToRecentFileList(const std::string& path) {
+    if (recentFiles_) recentFiles_->Add(TextString(path.c_str()));
 }
 
 ResIdTable* LumenwriteApp::NameTable(unsigned id) const {
@@ -632,7 +698,20 @@ void LumenwriteApp::LoadSecondaryResources() {
 
 // ---- Loop and shut-down ----------------------------------------------------------------
 
-int LumenwriteApp::Run() { return CWinApp::Run(); }
+int LumenwriteApp::Run() {
+    // An exception that escapes a handler ends the loop: it is reported as
+    // a crash, what can be saved is saved, and the program exits in order.
+    try {
+        return CWinApp::Run();
+    } catch (...) {
+        ucontext_t context;
+        getcontext(&context);
+        lwp::WriteCrashReport(SIGABRT, nullptr, &context);
+        EmergencySave();
+        ExitInstance();
+        return 0;
+    }
+}
 
 bool LumenwriteApp::OnIdle(long count) {
     const bool more = CWinApp::OnIdle(count);
@@ -695,6 +774,7 @@ void LumenwriteApp::EmergencySave() {
 
 int LumenwriteApp::ExitInstance() {
     const int code = CWinApp::ExitInstance();
+    if (recentFiles_) recentFiles_->WriteList();
     if (contentStore_) {
         const TextString path = contentStore_->PathText();
         contentStore_->Close();
@@ -702,6 +782,7 @@ int LumenwriteApp::ExitInstance() {
         contentStore_.reset();
     }
     settings_.reset();
+    graphics_.reset();
     secondary_.reset();
     return code;
 }

@@ -16,7 +16,15 @@
 #include "TextString.h"
 #include "platform/afx/Afx.h"
 
+#include <QPointer>
+
+class AutoSubstitutions;
 class CMainFrame;
+class CSplashDlg;
+class FileTypeList;
+class FontTables;
+class GraphicsService;
+class KeyedStringTable;
 class IniDbase;
 class JumpHistory;
 class KeyboardLayoutManager;
@@ -24,6 +32,7 @@ class KeyedTableStore;
 class PagedStore;
 class ParserTableCache;
 class QCursor;
+class RecentFileList;
 class ResIdSource;
 class ResIdTable;
 namespace lwp {
@@ -80,12 +89,16 @@ enum class StartStep {
     kDataFolder,
     kLinkHistory,
     kMainFrame,
+    kSplash,
     kDefaultSettings,
     kTempFolder,
     kContentStore,
     kServices,
+    kFileTypes,
+    kKeyTable,
     kEditingOptions,
     kSecondaryResources,
+    kRecentFiles,
     kShell,
     kShown,
 };
@@ -123,6 +136,17 @@ public:
     int GetSessionFlags();
     // Saves modified documents in an emergency (the document layer sets it).
     std::function<void()> saveAllModified;
+    // The frame's timer passes: every document saves itself when it can, and
+    // checks the free space of its working store. The document layer sets
+    // what each does for its documents.
+    void AutosavePass() {
+        if (saveDocumentsIfPossible) saveDocumentsIfPossible();
+    }
+    void DiskSpacePass() {
+        if (checkWorkingDiskSpace) checkWorkingDiskSpace();
+    }
+    std::function<void()> saveDocumentsIfPossible;
+    std::function<void()> checkWorkingDiskSpace;
 
     // ---- Services and state ------------------------------------------------------------
     TextString GetFolderPath(int id) override;
@@ -132,6 +156,22 @@ public:
     KeyboardLayoutManager* Keyboard() const { return keyboard_.get(); }
     JumpHistory* LinkHistory() const { return linkHistory_.get(); }
     ResIdTable* NameTable(unsigned id) const;
+    AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
+    FontTables* Fonts() const { return fontTables_.get(); }
+    GraphicsService* Graphics() const { return graphics_.get(); }
+    // The open types, the open-and-save types and the export types.
+    enum FileTypeKind { kOpenTypes = 0, kOpenSaveTypes = 1, kExportTypes = 2 };
+    FileTypeList* FileTypes(FileTypeKind which) const { return fileTypes_[which].get(); }
+    RecentFileList* RecentFiles() const { return recentFiles_.get(); }
+    // The application's function-key table, which the tag stores share.
+    KeyedStringTable* FunctionKeys() const { return functionKeys_.get(); }
+    // After a document opened: into the recent-file list when the open
+    // allows it.
+    void AddToRecentFileList(const std::string& path);
+    // Whether the open in progress goes into the recent-file list, and the
+    // file-type text it opens with.
+    bool recordInRecentFiles = true;
+    TextString openFileType;
     CMainFrame* MainFrame() const { return frame_; }
     const TextString& InstanceName() const { return instanceName_; }
     const TextString& Caption(int which) const { return captions_[which]; }
@@ -205,6 +245,8 @@ private:
     void CreateServices();
     void ReadEditingOptions();
     void LoadSecondaryResources();
+    void LoadFileTypeLists();
+    void CreateRecentFileList();
     void OnHandedFile(const std::string& file);
     void OnActivatedByLaterStart();
     bool IsUsableTempFolder(const std::string& folder) const;
@@ -230,6 +272,12 @@ private:
     std::unique_ptr<KeyboardLayoutManager> keyboard_;
     std::unique_ptr<JumpHistory> linkHistory_;
     std::unique_ptr<ParserTableCache> parserTables_;
+    std::unique_ptr<FontTables> fontTables_;
+    std::unique_ptr<AutoSubstitutions> autoSubstitutions_;
+    std::unique_ptr<GraphicsService> graphics_;
+    std::unique_ptr<FileTypeList> fileTypes_[3];
+    std::unique_ptr<RecentFileList> recentFiles_;
+    std::unique_ptr<KeyedStringTable> functionKeys_;
     struct NameTableEntry {
         unsigned id;
         std::unique_ptr<ResIdSource> source;
@@ -238,6 +286,7 @@ private:
     std::vector<NameTableEntry> nameTables_;
     OptionSlots optionSlots_;
     CMainFrame* frame_ = nullptr;
+    QPointer<CSplashDlg> splash_;  // a child of the frame until start-up ends
     ViewRequestEntry* activeView_ = nullptr;
     CLumenwriteDoc* activeDocument_ = nullptr;
     std::vector<std::string> handedOver_;

@@ -3,13 +3,16 @@
 #include "MainFrame.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "AlertSink.h"
 #include "AppResources.h"
 #include "LumenwriteApp.h"
+#include "RecentFileList.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 
@@ -272,10 +275,39 @@ void CMainFrame::SetAutosaveInterval(int minutes) {
     minuteCount_ = 0;
 }
 
+void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
+    constexpr unsigned kFirstRecentFile = 0xE110;
+    LumenwriteApp* app = GetShellApp();
+    if (id == kFirstRecentFile && app && app->RecentFiles()) {
+        // The list fills the menu; its items are enabled like any command.
+        for (QObject* owner : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(owner)) {
+                app->RecentFiles()->UpdateMenu(menu, kFirstRecentFile, [this](unsigned command) {
+                    QAction* item = CommandAction(command);
+                    afx::CMDIFrameWnd::OnUpdateCommand(command, item);
+                    return item;
+                });
+            }
+        }
+        return;
+    }
+    afx::CMDIFrameWnd::OnUpdateCommand(id, action);
+}
+
 void CMainFrame::OnTimer(unsigned id) {
     if (id != kAutosaveTimer) return;
-    ++minuteCount_;
-    ++fiveMinuteCount_;
+    LumenwriteApp* app = GetShellApp();
+    // Every n minutes the documents save themselves; every five minutes
+    // they check the space left for their working stores.
+    if (autosaveInterval_ != 0 &&
+        static_cast<unsigned>(++minuteCount_) >= static_cast<unsigned>(autosaveInterval_)) {
+        minuteCount_ = 0;
+        if (app) app->AutosavePass();
+    }
+    if (++fiveMinuteCount_ >= 5) {
+        fiveMinuteCount_ = 0;
+        if (app) app->DiskSpacePass();
+    }
 }
 
 // Every bar docked on its own side of the frame, in the order the

@@ -68,6 +68,7 @@ public:
     void SetAutosaveInterval(int minutes);
     void OnClose() override;
     void OnTimer(unsigned id) override;
+    void OnUpdateCommand(unsigned id, QAction* action) override;
 
     afx::CControlBar* FindBar(unsigned id) const;
     const std::vector<std::unique_ptr<BarEntry>>& Bars() const { return bars_; }

@@ -145,9 +145,17 @@ int CWinApp::Run() {
             if (!inIdle_) idleCount_ = 0;
         });
     }
+    // The idle hooks go whichever way the loop ends (an exception from a
+    // handler leaves through here to the application's guard).
+    struct Disconnect {
+        QMetaObject::Connection& a;
+        QMetaObject::Connection& b;
+        ~Disconnect() {
+            QObject::disconnect(a);
+            QObject::disconnect(b);
+        }
+    } disconnect{idle, awake};
     const int code = QCoreApplication::instance() ? QCoreApplication::exec() : quitCode_;
-    QObject::disconnect(idle);
-    QObject::disconnect(awake);
     quitCode_ = code;
     return ExitInstance();
 }

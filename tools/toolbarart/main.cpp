@@ -91,6 +91,33 @@ QImage DrawCursor(const char* label) {
 
 }  // namespace
 
+// The picture of the splash window: the product's name on a plain ground
+// with a formula, 360 by 180.
+QImage DrawSplash() {
+    QImage image(360, 180, QImage::Format_RGB32);
+    image.fill(QColor(248, 246, 240));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(60, 80, 120), 3));
+    painter.drawRect(image.rect().adjusted(1, 1, -2, -2));
+    QFont title(QStringLiteral("Latin Modern Roman"));
+    title.setPixelSize(40);
+    painter.setFont(title);
+    painter.setPen(QColor(30, 40, 70));
+    painter.drawText(QRect(0, 30, 360, 60), Qt::AlignCenter, QStringLiteral("Lumenwrite"));
+    QFont math(QStringLiteral("Latin Modern Math"));
+    math.setPixelSize(22);
+    painter.setFont(math);
+    painter.setPen(QColor(90, 90, 90));
+    painter.drawText(QRect(0, 95, 360, 40), Qt::AlignCenter,
+                     QString::fromUtf8("\xe2\x88\xab\xe2\x82\x80\xc2\xb9 x\xc2\xb2 dx = \xe2\x85\x93"));
+    QFont small(QStringLiteral("Liberation Sans"));
+    small.setPixelSize(12);
+    painter.setFont(small);
+    painter.drawText(QRect(0, 145, 360, 20), Qt::AlignCenter, QStringLiteral("Version 5.50"));
+    return image;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: toolbarart <output folder>\n");
@@ -106,5 +133,6 @@ int main(int argc, char** argv) {
     ok &= DrawCursor("").save(QString::fromStdString(folder + "/cursor10501.png"));
     ok &= DrawCursor("M").save(QString::fromStdString(folder + "/cursor10504.png"));
     ok &= DrawCursor("U").save(QString::fromStdString(folder + "/cursor10505.png"));
+    ok &= DrawSplash().save(QString::fromStdString(folder + "/splash91.png"));
     return ok ? 0 : 1;
 }

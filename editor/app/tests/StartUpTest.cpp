@@ -9,15 +9,28 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 #include "AlertSink.h"
+#include "AppResources.h"
+#include "AutoSubstitutions.h"
+#include "FileTypeList.h"
+#include "FontTables.h"
+#include "RecentFileList.h"
+#include "SplashDialog.h"
 #include "AppTestSupport.h"
 #include "KeyboardLayout.h"
 #include "LumenwriteApp.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
 #include "TextConvert.h"
+#include "platform/crash/CrashReport.h"
+#include "platform/res/Resources.h"
 #include "settings/IniDbase.h"
 #include "store/KeyedTableStore.h"
 
@@ -64,6 +77,7 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     EXPECT_EQ(access((temp_ + "/lwzd0000.tmp").c_str(), F_OK), 0) << "the content store's file";
     EXPECT_NE(app_->Keyboard(), nullptr);
     EXPECT_NE(app_->LinkHistory(), nullptr);
+    EXPECT_NE(app_->FunctionKeys(), nullptr);
     EXPECT_NE(app_->NameTable(13000), nullptr);
     EXPECT_NE(app_->ParserTables(), nullptr);
     EXPECT_NE(GetShellAlertSink(), nullptr);
@@ -84,6 +98,7 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(app_->m_pMainWnd, frame);
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("Splash")), nullptr) << "the splash window goes when the frame shows";
     std::vector<std::string> menus;
     for (QAction* action : frame->menuBar()->actions()) menus.push_back(action->text().toStdString());
     EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "&Window", "&Help"}));
@@ -170,6 +185,28 @@ TEST_F(StartUp, TheEmergencyExitSavesDocumentsDropsTheSinkAndNamesTheReport) {
     EXPECT_NE(app_->MainFrame()->StateFlags() & CMainFrame::kPainting, 0u);
 }
 
+TEST_F(StartUp, TheMinuteTimerRunsTheAutosaveAndDiskSpacePasses) {
+    ASSERT_TRUE(app_->InitInstance());
+    std::vector<int> saves, checks;
+    int tick = 0;
+    app_->saveDocumentsIfPossible = [&] { saves.push_back(tick); };
+    app_->checkWorkingDiskSpace = [&] { checks.push_back(tick); };
+    struct Case {
+        int interval;
+        std::vector<int> saves;
+    };
+    for (const Case& c : {Case{3, {3, 6, 9, 12, 15}}, Case{0, {}}, Case{7, {7, 14}}}) {
+        saves.clear();
+        checks.clear();
+        app_->MainFrame()->SetAutosaveInterval(c.interval);
+        for (tick = 1; tick <= 15; ++tick) app_->MainFrame()->OnTimer(101);
+        EXPECT_EQ(saves, c.saves) << c.interval;
+        EXPECT_EQ(checks, (std::vector<int>{5, 10, 15})) << "every five minutes whatever the interval";
+    }
+    app_->MainFrame()->OnTimer(102);
+    EXPECT_EQ(checks.size(), 3u) << "another timer runs no pass";
+}
+
 TEST_F(StartUp, ProfileValuesLiveInTheSettings) {
     ASSERT_TRUE(app_->InitInstance());
     EXPECT_TRUE(app_->WriteProfileInt("Recent", "Count", -5));
@@ -240,6 +277,155 @@ TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit)
     settings->GetInt(680, 686, left, 6);
     EXPECT_EQ(left, 1000);
     EXPECT_EQ(LoadWindowPlacement(settings, one), fallback);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
+    ASSERT_TRUE(app_->InitInstance());
+    // The document types whose filter is beside the program: the LaTeX
+    // filter for all three lists.
+    for (auto which : {LumenwriteApp::kOpenTypes, LumenwriteApp::kOpenSaveTypes, LumenwriteApp::kExportTypes}) {
+        FileTypeList* list = app_->FileTypes(which);
+        ASSERT_NE(list, nullptr) << which;
+        int id = 0;
+        EXPECT_TRUE(list->Find(TextString(".tex"), 5, id, -1)) << which;
+    }
+    ASSERT_NE(app_->Substitutions(), nullptr);
+    ASSERT_NE(app_->Graphics(), nullptr);
+    // The font and character tables from the data files beside the program.
+    FontTables* fonts = app_->Fonts();
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->RecordCount(), 1);
+    const int rule = fonts->ScaleMetric(13, 1000);
+    EXPECT_GT(rule, 10) << "the rule thickness of the mathematics face, per mille of its height";
+    EXPECT_LT(rule, 100);
+    const MappedGlyph sum = fonts->MapGlyph(0x2211);
+    EXPECT_EQ(sum.face.str(), "Latin Modern Math");
+    EXPECT_GT(sum.extent[0], 0);
+    EXPECT_EQ(fonts->MapAccent(0xE0C0).glyph, 0x0301) << "the own accent codes draw with the combining marks";
+    EXPECT_EQ(fonts->CoverageTable().Version(), 1);
+    EXPECT_NE(fonts->Coverage(0x20AC) & 1u, 0u);
+    std::uint32_t length = 0;
+    EXPECT_NE(AutoSubstitutionTrie(length), nullptr);
+    EXPECT_GE(length, 2u);
+
+    // The recent files of the last run, without the one that is gone.
+    for (const char* name : {"a.tex", "b.tex"}) app_test::WriteFile(root_ + "/" + name, "");
+    const char* stored[] = {"a.tex,LaTeX Document", "gone.tex,LaTeX Document", "b.tex,Rich Text"};
+    for (int n = 1; n <= 3; ++n) {
+        IniKey key(617, 619);
+        key.SetPart(IniKey::kKey, nullptr, n);
+        ASSERT_TRUE(app_->Settings()->WriteKey(key, TextString((root_ + "/" + stored[n - 1]).c_str()), 2));
+    }
+    app_.reset();
+    app_ = std::make_unique<LumenwriteApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    RecentFileList* recent = app_->RecentFiles();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->Size(), 4) << "the schema's count";
+    EXPECT_EQ(recent->Path(0).str(), root_ + "/a.tex");
+    EXPECT_EQ(recent->Path(1).str(), root_ + "/b.tex");
+    EXPECT_EQ(recent->FileType(1).str(), "Rich Text");
+    EXPECT_TRUE(recent->Path(2).IsEmpty());
+
+    app_->openFileType = "LaTeX Document";
+    app_->AddToRecentFileList(root_ + "/c.tex");
+    // The File menu shows the list when it opens; nothing opens them yet.
+    QMenu* file = app_->MainFrame()->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    std::vector<std::string> items;
+    for (QAction* action : file->actions()) {
+        if (action->text().startsWith('&') && action->text().at(1).isDigit()) {
+            items.push_back(action->text().toStdString());
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"&1 " + root_ + "/c.tex", "&2 " + root_ + "/a.tex",
+                                               "&3 " + root_ + "/b.tex"}));
+
+    QTimer::singleShot(0, app_->MainFrame(), [this] { app_->MainFrame()->close(); });
+    EXPECT_EQ(app_->Run(), 0);
+    const std::string hive = app_test::ReadFile(UserHive());
+    EXPECT_NE(hive.find(root_ + "/c.tex,LaTeX Document"), std::string::npos) << "the list is written at exit";
+}
+
+}  // namespace
+
+namespace {
+
+// The menus that the first document window adds: each with the title of
+// its string and commands only (the typesetting commands, the palettes).
+TEST(ShellMenus, TheDocumentMenusLoadWithTheirTitles) {
+    auto module = lwp::LoadResourceModule("lwz550ENU");
+    ASSERT_NE(module, nullptr);
+    SetAppResourceHandle(module.get());
+    struct Case {
+        unsigned menu, title;
+        unsigned first, last;
+        size_t commands;
+    };
+    const Case cases[] = {{23, 4601, 6611, 6629, 18}, {24, 4604, 6680, 6690, 11}};
+    for (const Case& c : cases) {
+        std::vector<afx::MenuItemTemplate> items;
+        ASSERT_TRUE(afx::LoadMenuTemplate(module.get(), c.menu, items)) << c.menu;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_TRUE(items[0].IsPopup());
+        EXPECT_EQ(items[0].text, GetResText(c.title).str());
+        std::vector<unsigned> commands;
+        std::function<void(const std::vector<afx::MenuItemTemplate>&)> walk = [&](const auto& list) {
+            for (const afx::MenuItemTemplate& item : list) {
+                if (item.IsPopup()) walk(item.items);
+                else if (!item.IsSeparator()) commands.push_back(item.id);
+            }
+        };
+        walk(items[0].items);
+        EXPECT_EQ(commands.size(), c.commands) << c.menu;
+        for (unsigned id : commands) {
+            EXPECT_GE(id, c.first);
+            EXPECT_LE(id, c.last);
+        }
+    }
+    SetAppResourceHandle(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartUp, AnExceptionFromAHandlerEndsTheLoopThroughTheEmergencyExit) {
+    namespace fs = std::filesystem;
+    // The reports lie beside the program: the ones this test makes go with it.
+    const auto logs = [] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(LW_RUNTIME_DIR))
+            if (entry.path().filename().string().rfind("ZKSException", 0) == 0) found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> before = logs();
+    ASSERT_TRUE(app_->InitInstance());
+    int saves = 0;
+    app_->saveAllModified = [&] { ++saves; };
+    QTimer::singleShot(0, app_->MainFrame(), [] { throw std::runtime_error("a handler failed"); });
+    EXPECT_EQ(app_->Run(), 0);
+    EXPECT_TRUE(app_->Crashed());
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(app_->ContentStore(), nullptr) << "the exit ran: the content store is gone";
+    const std::string report = lwp::CrashReportFile();
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(access(report.c_str(), F_OK), 0) << report;
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find(GetResText(5167).c_str()), std::string::npos) << shown_.back();
+    std::vector<std::string> made;
+    for (const std::string& log : logs())
+        if (!before.count(log)) made.push_back(log);
+    ASSERT_EQ(made.size(), 1u) << "one exception log";
+    EXPECT_NE(app_test::ReadFile(made[0]).find("Lumenwrite"), std::string::npos);
+    for (const std::string& log : made) fs::remove(log);
+    fs::remove(report);
 }
 
 }  // namespace

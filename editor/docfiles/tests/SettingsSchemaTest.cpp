@@ -50,7 +50,9 @@ TEST_F(SettingsSchemaTest, TheEditorsSettingsHaveTheirDefaultsAndRanges)
     EXPECT_EQ(path.str(), "Software\\Korvane Software\\Lumenwrite\\5.50\\Files\\PageCacheLimit");
     EXPECT_EQ(ReadFile("lumenwrite.ins"),
               "\r\n[Files]\r\nFragmentFolder=\r\n\r\n[Spelling]\r\nSpellingFolder=\r\n"
-              "\r\n[UserInterfaceLanguage]\r\nUILanguageID=ENU\r\n");
+              "\r\n[UserInterfaceLanguage]\r\nUILanguageID=ENU\r\n"
+              "\r\n[Folders]\r\nFontMetricsFile=lwfontmt.dat\r\nCharacterMapFile=lwcharmp.dat\r\n"
+              "CoverageFile=lwcover.dat\r\n");
 }
 
 TEST_F(SettingsSchemaTest, TheSecondStartImportsTheLanguageFile)

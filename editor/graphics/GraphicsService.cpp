@@ -1,0 +1,224 @@
+// The graphics service: its settings, its type lists and its bindings.
+#include "GraphicsService.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <strings.h>
+
+#include "FileTypeList.h"
+#include "FileUtil.h"
+#include "TextConvert.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+
+namespace {
+
+std::map<std::int32_t, ImageBindingMaker>& Makers() {
+    static std::map<std::int32_t, ImageBindingMaker> makers;
+    return makers;
+}
+
+std::map<std::int32_t, std::function<bool(const FileType&)>>& Availability() {
+    static std::map<std::int32_t, std::function<bool(const FileType&)>> tests;
+    return tests;
+}
+
+TextString Field(const FileType& entry, int which) {
+    TextString out;
+    entry.GetField(which, out);
+    return out;
+}
+
+bool SameNoCase(const TextString& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+bool FileIn(const std::string& folder, const TextString& name) {
+    if (folder.empty() || name.IsEmpty()) return false;
+    return FileExists(FileSpec(TextString((folder + name.str()).c_str())));
+}
+
+}  // namespace
+
+std::int32_t LibraryKindForEntry(const FileType& entry) {
+    static const std::pair<const char*, std::int32_t> kKinds[] = {
+        {"ImageStream", kLibraryImageStream}, {"Imageman", kLibraryImageman}, {"AccuSoft", kLibraryAccuSoft},
+        {"LeadTools_Raster", kLibraryLeadTools}, {"PDFXChange", kLibraryPdfXChange}, {"WMF2EPS", kLibraryWmf2Eps},
+        {"Native", kLibraryNative}};
+    const TextString name = Field(entry, 4);
+    for (const auto& [kind, code] : kKinds) {
+        if (strncasecmp(name.c_str(), kind, std::strlen(kind)) != 0) continue;
+        if (code == kLibraryNative && !SameNoCase(Field(entry, 2), "WMFInternal")) return kLibraryNone;
+        return code;
+    }
+    return kLibraryNone;
+}
+
+std::int32_t LibraryKindOf(const FileType& entry) {
+    static const std::pair<const char*, std::int32_t> kKinds[] = {
+        {"ImageStream", kLibraryImageStream}, {"AccuSoft", kLibraryAccuSoft}, {"PDFXChange", kLibraryPdfXChange},
+        {"LeadTools_Raster", kLibraryLeadTools}, {"WMF2EPS", kLibraryWmf2Eps}, {"Native", kLibraryNative}};
+    const TextString name = Field(entry, 4);
+    for (const auto& [kind, code] : kKinds)
+        if (SameNoCase(name, kind)) return code;
+    return kLibraryNone;
+}
+
+ImageLibraryBinding::ImageLibraryBinding(std::int32_t kind, int direction, const FileType& entry,
+                                         GraphicsService* service)
+    : kind_(kind), direction_(direction), entryId_(entry.Id()), libraryName_(Field(entry, 2)), service_(service) {}
+
+ImageLibraryBinding::~ImageLibraryBinding() = default;
+
+void RegisterImageBinding(std::int32_t kind, ImageBindingMaker maker) { Makers()[kind] = std::move(maker); }
+
+void RegisterImageAvailability(std::int32_t kind, std::function<bool(const FileType&)> available) {
+    Availability()[kind] = std::move(available);
+}
+
+GraphicsService::GraphicsService(IniDbase* settings, const std::string& programFolder,
+                                 const std::string& installationFolder)
+    : settings_(settings), programFolder_(programFolder), installationFolder_(installationFolder) {
+    constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+    if (settings_) {
+        TextString text;
+        if (settings_->GetString(706, 709, text, kRead) && !text.IsEmpty()) cacheLimitKB_ = TextToInt(text.c_str());
+        int threshold = 0;
+        if (settings_->GetInt(706, 710, threshold, kRead)) sweepThreshold_ = static_cast<std::uint16_t>(threshold);
+        if (!settings_->GetString(992, 997, defaultFrameFlags_, kRead)) defaultFrameFlags_ = "fbcm";
+    } else {
+        defaultFrameFlags_ = "fbcm";
+    }
+    LoadTypeLists();
+    CreateBindings();
+    lastSweep_ = static_cast<std::int32_t>(std::time(nullptr));
+}
+
+GraphicsService::~GraphicsService() {
+    flags_ = 2;
+    ReleaseAll();
+    for (auto& binding : bindings_) binding->Unload();
+    bindings_.clear();
+    importTypes_.reset();
+    exportTypes_.reset();
+}
+
+void GraphicsService::ReleaseAll() {
+    // Nothing is kept for the clipboard until pictures are: the pending
+    // flag is cleared.
+    flags_ &= static_cast<std::uint16_t>(~1u);
+}
+
+bool GraphicsService::TypeHasConverter(const FileType& entry) {
+    const std::int32_t kind = LibraryKindForEntry(entry);
+    bool has = false;
+    switch (kind) {
+        case kLibraryImageStream:
+        case kLibraryAccuSoft:
+        case kLibraryLeadTools:
+        case kLibraryPdfXChange: {
+            const TextString library = Field(entry, 2);
+            has = SameNoCase(Field(entry, 4), "Native") || FileIn(programFolder_, library) ||
+                  FileIn(installationFolder_, library);
+            break;
+        }
+        case kLibraryWmf2Eps: {
+            const auto found = Availability().find(kind);
+            has = found != Availability().end() && found->second(entry);
+            break;
+        }
+        case kLibraryNative: has = true; break;
+        default: break;
+    }
+    if (!has) missing_.push_back({Field(entry, 2), Field(entry, 5)});
+    return has;
+}
+
+void GraphicsService::LoadTypeLists() {
+    const auto test = [this](const FileType& entry) { return TypeHasConverter(entry); };
+    if (!importTypes_) {
+        importTypes_ = std::make_unique<FileTypeList>(settings_, 1004, 1006);
+        importTypes_->LoadFiltered("G", "I", test);
+        // One type per extension: the preference letters decide, else
+        // ImageStream and LEADTOOLS are preferred.
+        std::vector<const FileType*> entries;
+        FileTypeCursor cursor;
+        while (const FileType* e = importTypes_->NextEntry(cursor)) entries.push_back(e);
+        std::vector<int> removed;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i]) continue;
+            for (size_t j = i + 1; j < entries.size() && entries[i]; ++j) {
+                if (!entries[j] || Field(*entries[i], 5).CompareNoCase(Field(*entries[j], 5).c_str()) != 0) continue;
+                const TextString mine = Field(*entries[i], 3), later = Field(*entries[j], 3);
+                int drop = 0;  // 1 the current entry, 2 the later one
+                for (char letter : {'1', 'M', 'm'}) {
+                    if (mine.Find(letter) >= 0) drop = 2;
+                    else if (later.Find(letter) >= 0) drop = 1;
+                    if (drop) break;
+                }
+                if (!drop) {
+                    const TextString kind = Field(*entries[j], 4);
+                    const bool general = strncasecmp(kind.c_str(), "ImageStream", 11) == 0 ||
+                                         strncasecmp(kind.c_str(), "LeadTools_Raster", 16) == 0;
+                    drop = general ? 1 : 2;
+                }
+                const size_t gone = drop == 1 ? i : j;
+                removed.push_back(entries[gone]->Id());
+                entries[gone] = nullptr;
+            }
+        }
+        for (int id : removed) importTypes_->Remove(id);
+        // Sorted by extension.
+        std::vector<std::unique_ptr<FileType>> sorted;
+        cursor = FileTypeCursor();
+        while (const FileType* e = importTypes_->NextEntry(cursor)) {
+            auto copy = e->Copy();
+            copy->SetId(e->Id());
+            sorted.push_back(std::move(copy));
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return std::strcmp(Field(*a, 5).c_str(), Field(*b, 5).c_str()) < 0;
+        });
+        importTypes_->Clear();
+        for (const auto& e : sorted) importTypes_->Add(*e, true);
+    }
+    if (!exportTypes_) {
+        exportTypes_ = std::make_unique<FileTypeList>(settings_, 1011);
+        exportTypes_->LoadFiltered("G", "E", test);
+    }
+}
+
+bool GraphicsService::CreateBindings() {
+    int direction = 1;
+    for (FileTypeList* list : {importTypes_.get(), exportTypes_.get()}) {
+        FileTypeCursor cursor;
+        while (const FileType* entry = list->NextEntry(cursor)) {
+            const std::int32_t kind = LibraryKindForEntry(*entry);
+            const TextString library = Field(*entry, 2);
+            const bool known = std::any_of(bindings_.begin(), bindings_.end(), [&](const auto& binding) {
+                return binding->LibraryName().CompareNoCase(library.c_str()) == 0;
+            });
+            if (known) continue;
+            const auto maker = Makers().find(kind);
+            if (maker == Makers().end()) continue;
+            if (!maker->second) continue;
+            if (auto binding = maker->second(direction, *entry, this)) bindings_.push_back(std::move(binding));
+        }
+        direction = 2;
+    }
+    return !bindings_.empty();
+}
+
+ImageLibraryBinding* GraphicsService::BindingFor(const FileType& entry, std::int32_t& kind) const {
+    kind = LibraryKindOf(entry);
+    const TextString library = Field(entry, 2);
+    for (const auto& binding : bindings_)
+        if (binding->Kind() == kind && binding->LibraryName().CompareNoCase(library.c_str()) == 0) return binding.get();
+    return nullptr;
+}
+
+const MissingConverter* GraphicsService::MissingFor(const TextString& extension) const {
+    for (const MissingConverter& m : missing_)
+        if (m.extension.CompareNoCase(extension.c_str()) == 0) return &m;
+    return nullptr;
+}
