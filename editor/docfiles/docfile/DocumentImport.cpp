@@ -1,0 +1,411 @@
+// Opening a document: the choice between the saved record database and
+// the document file, and the import of a document file through a filter
+// library (tokens into parts, labels and form fields registered, then the
+// environment definitions, the document information and the front matter).
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "AppAlerts.h"
+#include "DocumentFileObject.h"
+#include "DocumentFileText.h"
+#include "EnvironmentStack.h"
+#include "FileUtil.h"
+#include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "FilterLibrary.h"
+#include "TagPropertyStore.h"
+#include "TagStoreBindings.h"
+#include "TokenText.h"
+#include "store/KeyedTableStore.h"
+#include "store/TableCursor.h"
+
+namespace {
+
+constexpr unsigned kAlertFilterNotLoaded = 5029;
+constexpr unsigned kAlertStoreCannotOpen = 5178;
+constexpr unsigned kAlertNotADocument = 5076;
+constexpr unsigned kAlertCannotOpen = 5129;
+constexpr unsigned kAlertTokenFailed = 5163;
+constexpr unsigned kAlertUnreadable = 5056;
+constexpr unsigned kAlertBadHead = 5050;
+constexpr unsigned kAlertTooLarge = 5038;
+constexpr unsigned kAlertLabelTaken = 5174;
+constexpr unsigned kAlertLatexChild = 5037;
+constexpr unsigned kHeaderOpening = 4056;
+constexpr unsigned kDefaultParagraphTagText = 4208;
+constexpr int kFolderSection = 726;
+constexpr int kFolderKey = 727;
+constexpr int kFeatureSlot = 29;
+constexpr int kParentSlot = 15;
+constexpr int kFrontMatterAppend = 110;
+
+// The token text begins "DDD<".
+bool LooksLikeToken(const ByteBuffer* text)
+{
+    if (!text || text->GetLength() < 4 || !text->GetData())
+        return false;
+    const char* p = text->GetData();
+    return p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9' && p[3] == '<';
+}
+
+}  // namespace
+
+bool DocumentFileObject::Load(const FileSpec& storePath, const FileSpec& firstCompanion,
+                              const FileSpec& secondCompanion, const FileSpec& documentPath, FilterLibrary* filter,
+                              TagPropertyStore* tags)
+{
+    MakeContainers();
+    if (!tags)
+        return false;
+    AttachTagStore(tags);
+    if (documentPath.GetText().IsEmpty())
+        return false;
+    int result = kNotOpened;
+    if (!documentPath.IsUrl()) {
+        result = CheckEmergencyCopy(documentPath, secondCompanion, firstCompanion);
+        if (result == kNotOpened)
+            result = CheckBackupStore(documentPath, secondCompanion, firstCompanion, storePath, tags);
+        if (result == kNotOpened)
+            result = OpenFromCompanion(documentPath, firstCompanion, storePath, tags);
+    }
+    bool opened = false;
+    if (result == kOpenedFromStore) {
+        inSync_ = CompareFileModTimes(documentPath, firstCompanion) >= 0;
+        opened = true;
+    } else if (result == kStoreReadOnlyFailed || result == kNotOpened) {
+        if (store_) {
+            store_->Close();
+            store_.reset();
+        }
+        // Parts opened on the failed database go with it.
+        parts_ = std::make_unique<PartTable>(nullptr);
+        if (!filter || !ImportThroughFilter(*filter, storePath, documentPath, firstCompanion, tags))
+            return false;
+        if (properties_ && (properties_->Flags() & kKeepCompanion) != 0)
+            KeepCompanionStore(firstCompanion, storePath);
+        opened = true;
+        inSync_ = true;
+    } else {
+        return false;
+    }
+    if (opened && store_)
+        store_->SetModified(false);
+    return opened;
+}
+
+bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSpec& storePath,
+                                             const FileSpec& documentPath, const FileSpec& firstCompanion,
+                                             TagPropertyStore* tags)
+{
+    if (!parts_)
+        MakeContainers();
+    AttachTagStore(tags);
+    if (!filter.IsLoaded()) {
+        ShowAlert(1, kAlertFilterNotLoaded, filter.Path().GetFileName(false).GetText().c_str());
+        return false;
+    }
+    openMode_ = 2;
+    if (!documentPath.IsUrl() && (!TestFileAttributes(documentPath, 2) || !IsFolderWritable(documentPath, true)))
+        SetReadOnly(true);
+    store_ = std::make_unique<KeyedTableStore>(pages_);
+    if (!store_->Open(storePath.GetText(), 1, 2, true)) {
+        store_.reset();
+        ShowAlert(1, kAlertStoreCannotOpen, storePath.GetText().c_str());
+        return false;
+    }
+    FileSpec settingsPath = filter.Path();
+    settingsPath.SetExtension(".dat");
+
+    FilterOptions& options = filter.Options();
+    options.filterType = filter.GetType();
+    int setting = 0;
+    if (ReadSetting(824, 858, setting)) {
+        options.hasExtraPreamble = setting > 0 ? 1 : 0;
+        if (options.hasExtraPreamble) {
+            TextString extra;
+            ReadSettingText(824, 859, extra);
+            filter.ExtraPreamble() = extra;
+        }
+    }
+    if (ReadSetting(751, 766, setting))
+        options.settingsByte = setting > 0 ? 1 : 0;
+
+    TextString folder;
+    ReadSettingText(kFolderSection, kFolderKey, folder);
+    const int opened = filter.OpenFile(documentPath, settingsPath, kFilterRead, folder, "", "");
+    if (opened == 0) {
+        ShowAlert(1, kAlertNotADocument, documentPath.GetText().c_str());
+        int ignored = 0;
+        filter.CloseFile(kFilterRead, &ignored);
+        return false;
+    }
+    if (opened < 0) {
+        ShowAlert(1, kAlertCannotOpen, documentPath.GetText().c_str());
+        return false;
+    }
+    parts_->SetStore(store_.get());
+    std::string currentPart;
+    ElementRef ref;
+    int count = 0;
+    bool failed = false;
+    for (;;) {
+        TokenRecord* token = nullptr;
+        try {
+            token = filter.GetToken();
+        } catch (const std::exception&) {
+            ShowAlert(1, kAlertTokenFailed, count + 1);
+            break;
+        }
+        if (!token || token->code == kTokenEnd)
+            break;
+        if (!token->text || !token->text->GetData()) {
+            ShowAlert(1, token->code == kTokenUnreadable ? kAlertUnreadable
+                         : token->code == kTokenBadHead  ? kAlertBadHead
+                                                          : kAlertTokenFailed,
+                      count + 1);
+            failed = true;
+            break;
+        }
+        const int code = LooksLikeToken(token->text) ? token->code : kTokenUnreadable;
+        if (code == kTokenUnreadable) {
+            ShowAlert(1, kAlertUnreadable);
+            break;
+        }
+        if (code == kTokenBadHead) {
+            ShowAlert(1, kAlertBadHead);
+            break;
+        }
+        if (code == kTokenTooLarge) {
+            ShowAlert(1, kAlertTooLarge);
+            break;
+        }
+        if (code == kTokenEmpty)
+            continue;
+        ++count;
+        if (!isExportCopy_ && callbacks_ && (count % 64) == 1) {
+            char status[64];
+            std::snprintf(status, sizeof status, "Reading paragraph %d", count);
+            Status(status);
+        }
+        const std::string partName = token->part.IsEmpty() ? std::string("MAIN") : token->part.str();
+        if (partName != currentPart || !ref.IsSet()) {
+            TableCursor* part = FindPart(partName.c_str());
+            if (!part)
+                part = CreatePart(partName.c_str(), nullptr);
+            if (!part) {
+                failed = true;   // a part the database cannot hold
+                break;
+            }
+            ref.Attach(part, 0, nullptr);
+            ref.MoveLast();
+            currentPart = partName;
+        }
+        if (!ref.InsertAndWrite(*token->text, false, false)) {
+            failed = true;
+            break;
+        }
+        ReadTokenIntoPart(*token, ref);
+    }
+    if (failed) {
+        int ignored = 0;
+        filter.CloseFile(kFilterRead, &ignored);
+        return false;
+    }
+
+    environments_.SetLength(0);
+    if ((filter.Data() & kFilterDataEnvDefinitions) != 0) {
+        std::intptr_t cursor = 0;
+        do {
+            TextString name;
+            TextString text;
+            int kind = 0;
+            cursor = filter.NextEnvTag(cursor, name, text, &kind);
+            if (cursor == 0 && name.IsEmpty())
+                break;
+            if (!name.IsEmpty()) {
+                RegisterEnvironment(name, text, kind, tags);
+                environments_.AppendTextZ(name.c_str());
+                environments_.AppendTextZ(text.c_str());
+                environments_.AppendTextZ(std::to_string(kind).c_str());
+            }
+        } while (cursor != 0);
+        store_->WriteSystemRecord(environments_, kRecordEnvironments, 0);
+    }
+
+    FilterInfo* info = nullptr;
+    if (filter.GetDocInfo(&info) && info) {
+        properties_->LoadFromFilterInfo(*info);
+        TextString parent;
+        if ((properties_->Flags() & kLatexChild) != 0 && properties_->GetSlotString(kParentSlot, parent) &&
+            !parent.IsEmpty())
+            ShowAlert(1, kAlertLatexChild, parent.Left(260).c_str());
+        if ((properties_->Flags() & kKeepCompanion) == 0) {
+            if (!firstCompanion.GetText().IsEmpty() && FileExists(firstCompanion))
+                DeletePath(firstCompanion);
+        } else if ((properties_->Flags() & (0x200u | kNoFrontMatter)) != 0) {
+            properties_->SetFlags(properties_->Flags() & ~(kKeepCompanion | 0x1000u));
+        }
+    } else {
+        properties_->SetDefaultClass();
+    }
+    Status("Document read");
+    DocumentStyleSlots slots(*properties_);
+    if (tags && !tags->LoadStyleFile(slots, false)) {
+        int ignored = 0;
+        filter.CloseFile(kFilterRead, &ignored);
+        return false;
+    }
+    InsertFrontMatter(filter.GetFrontMatter());
+    int features = 0;
+    filter.CloseFile(kFilterRead, &features);
+    properties_->SetSlot(kFeatureSlot, nullptr, features & 0xFFFF, DocumentProperties::kKindValue, false);
+    IndexParagraphTags(tags);
+    inSync_ = true;
+    return true;
+}
+
+bool DocumentFileObject::ReadTokenIntoPart(const TokenRecord& token, const ElementRef& ref)
+{
+    if (isExportCopy_ || IsContainerClosed(ref.Container()))
+        return true;
+    if (labels_) {
+        for (const TokenMark& mark : token.marks) {
+            const int answer = labels_->Add(mark.text, static_cast<std::uint32_t>(mark.kind), ref, true);
+            if (answer == LabelRegistry::kTaken)
+                ShowAlert(2, kAlertLabelTaken, mark.text.c_str());
+        }
+    }
+    if (formFields_)
+        for (const TextString& markup : token.formFields)
+            formFields_->AddFromMarkup(markup, ref);
+    return true;
+}
+
+bool DocumentFileObject::RegisterEnvironment(const TextString& name, const TextString& text, int kind,
+                                             TagPropertyStore* tags)
+{
+    if (!tags)
+        return true;
+    const char* base = "newenvironment";
+    int tagKind = 6;
+    bool useName = true;
+    switch (kind) {
+    case kEnvKindTheorem:
+        base = "newtheorem", tagKind = 7, useName = false;
+        break;
+    case kEnvKindField:
+        base = "newfield", tagKind = 5, useName = false;
+        break;
+    case kEnvKindList:
+        base = "newlist", tagKind = 9, useName = false;
+        break;
+    case kEnvKindMarked:
+        base = "newlist", tagKind = 9, useName = true;
+        break;
+    case kEnvKindVerbatim:
+        base = "verbatim", tagKind = 3, useName = false;
+        break;
+    default:
+        break;
+    }
+    tags->AddTagDefinition(name, useName ? name : text, tagKind, base, false);
+    return true;
+}
+
+void DocumentFileObject::InsertFrontMatter(const TextNode* list)
+{
+    if (!store_ || store_->IsReadOnly() || !list)
+        return;
+    TextString opening = docfile::UiString(kHeaderOpening);
+    TextString defaultTag = docfile::UiString(kDefaultParagraphTagText);
+    std::string headerOpening;
+    if (!opening.IsEmpty()) {
+        char formatted[512];
+        std::snprintf(formatted, sizeof formatted, opening.c_str(), defaultTag.c_str());
+        headerOpening = formatted;
+        if (!headerOpening.empty())
+            headerOpening.pop_back();
+    } else {
+        headerOpening = "<p type=\"texpara\" tag=\"" + defaultTag.str() + "\"";
+    }
+    TableCursor* part = FindPart("Abstract");
+    if (!part)
+        part = OpenPartTable("Abstract", store_.get(), nullptr);
+    if (!part)
+        return;
+    ElementRef ref;
+    if (!ref.Attach(part, 0, nullptr))
+        return;
+    bool first = true;
+    bool append = false;
+    for (const TextNode* node = list; node; node = node->next) {
+        if (node->code == kFrontMatterAppend) {
+            append = true;
+            continue;
+        }
+        const std::string textTag = "f_" + std::to_string(node->code - 100);
+        const bool hasBody = !(node->code >= 111 && node->code <= 115);
+        std::string body;
+        if (hasBody && node->buffer && node->buffer->GetData())
+            body.assign(node->buffer->GetData(), node->buffer->GetLength());
+        std::string caption = node->text ? std::string(node->text, static_cast<std::size_t>(node->length))
+                                         : std::string(node->inlineText);
+        std::vector<std::string> pieces;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t cut = body.find("\\\\", start);
+            pieces.push_back(body.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+            if (cut == std::string::npos)
+                break;
+            start = cut + 2;
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            std::string header = headerOpening + " et=\"" + textTag + "\" >";
+            const std::size_t headerLength = header.size() + 3;
+            if (headerLength > static_cast<std::size_t>(kMaxHeaderLength))
+                break;
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "%03zu", headerLength);
+            std::string token = digits + header;
+            if (i == 0 && !caption.empty())
+                token += "\\QIT{\\QLS{" + caption + "}}";
+            token += pieces[i];
+            ByteBuffer record;
+            record.Append(token.data(), static_cast<std::uint32_t>(token.size()));
+            if (first) {
+                ref.MoveFirst();   // an empty part leaves the slot at its start
+                if (!ref.InsertAndWrite(record, false, true))
+                    break;
+                first = false;
+            } else {
+                if (append)
+                    ref.MoveLast();
+                if (!ref.InsertAndWrite(record, false, false))
+                    break;
+            }
+        }
+    }
+}
+
+void DocumentFileObject::IndexParagraphTags(TagPropertyStore* tags)
+{
+    if (isExportCopy_ || !tags || !outline_)
+        return;
+    TableCursor* main = FindPart("MAIN");
+    if (!main)
+        return;
+    ElementRef ref;
+    if (!ref.Attach(main, 0, nullptr))
+        return;
+    ByteBuffer buffer;
+    for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+        const std::uint32_t length = ref.ReadInto(buffer);
+        TextString tag;
+        if (!docfile::HeaderAttribute(docfile::TokenHeader(buffer.GetData(), length), "tag", 1, tag))
+            continue;
+        if (const std::int32_t level = docfile::HeadingLevel(*tags, tag))
+            AddOutlineEntry(ref, level);
+    }
+}
