@@ -102,12 +102,14 @@ void DocumentFileObject::Reset()
     ordinal_ = 0;
     paragraphCache_.reset();
     properties_.reset();
+    // References free their slots on their parts' cursors: they go before
+    // the part table, which destroys the cursors.
+    elementRefs_.reset();
     parts_.reset();
     if (store_) {
         store_->Close();
         store_.reset();
     }
-    elementRefs_.reset();
 }
 
 void DocumentFileObject::AttachTagStore(TagPropertyStore* tags)

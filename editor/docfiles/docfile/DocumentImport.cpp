@@ -109,6 +109,8 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     openMode_ = 2;
     if (!documentPath.IsUrl() && (!TestFileAttributes(documentPath, 2) || !IsFolderWritable(documentPath, true)))
         SetReadOnly(true);
+    // A working file left by an earlier run holds nothing of this document.
+    DeletePath(storePath);
     store_ = std::make_unique<KeyedTableStore>(pages_);
     if (!store_->Open(storePath.GetText(), 1, 2, true)) {
         store_.reset();

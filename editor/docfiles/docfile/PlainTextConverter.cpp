@@ -1,6 +1,8 @@
 #include "PlainTextConverter.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <string>
 
 namespace {
@@ -16,6 +18,30 @@ bool SkipsArgument(const std::string& word)
         if (word == name)
             return true;
     return false;
+}
+
+// The editor's own markup: how many leading braced arguments name a tag,
+// an object, a target or a format rather than holding text (-1: all of
+// them), and whether the text it starts is set off by a blank.
+struct EditorMarkup {
+    const char* name;
+    int skipped;
+    bool blank;
+};
+
+const EditorMarkup* FindEditorMarkup(const std::string& word)
+{
+    static const EditorMarkup kMarkup[] = {
+        {"QTR", 1, false},   {"QTO", 1, false},     {"QTSN", 2, false},       {"QCITE", 2, false},
+        {"QTv", 1, false},   {"Qlb", 1, false},     {"QBIBTEX", 1, false},    {"QCOM", 2, false},
+        {"TABLE", 2, true},  {"VR", -1, false},     {"HR", -1, false},        {"CELL", 0, true},
+        {"FOOTNOTE", 1, true}, {"HREF", 2, false},  {"HYPERTARGET", 1, false}, {"PARA", 0, true},
+        {"marginpar", 0, true},
+    };
+    for (const EditorMarkup& markup : kMarkup)
+        if (word == markup.name)
+            return &markup;
+    return nullptr;
 }
 
 // The character a control symbol or short control word stands for; 0 none.
@@ -44,6 +70,27 @@ void SkipGroup(const char* text, int length, int& i, char open, char close)
             ++i;
             return;
         }
+    }
+}
+
+void AppendUtf8(std::string& out, unsigned long code)
+{
+    if (code == 0 || code > 0x10FFFF)
+        return;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 
@@ -95,6 +142,25 @@ bool PlainTextConverter::ConvertArgument(const TextString& text, TextString& out
                     result += ch;
                 continue;
             }
+            if (word == "U" && i < length && p[i] == '{') {
+                // A character by its code: \U{e9}.
+                const int close = static_cast<int>(std::string_view(p + i, static_cast<std::size_t>(length - i)).find('}'));
+                if (close > 1) {
+                    const unsigned long code = std::strtoul(std::string(p + i + 1, static_cast<std::size_t>(close - 1)).c_str(), nullptr, 16);
+                    AppendUtf8(result, code);
+                    i += close + 1;
+                    continue;
+                }
+            }
+            if (const EditorMarkup* markup = FindEditorMarkup(word)) {
+                if (markup->blank)
+                    AppendBlank(result);
+                if (i < length && p[i] == '[')
+                    SkipGroup(p, length, i, '[', ']');
+                for (int n = 0; (markup->skipped < 0 || n < markup->skipped) && i < length && p[i] == '{'; ++n)
+                    SkipGroup(p, length, i, '{', '}');
+                continue;
+            }
             if (SkipsArgument(word)) {
                 while (i < length && (p[i] == ' ' || p[i] == '*'))
                     ++i;
@@ -106,6 +172,16 @@ bool PlainTextConverter::ConvertArgument(const TextString& text, TextString& out
                 SkipGroup(p, length, i, '[', ']');   // options are no text
             }
             continue;
+        }
+        if (c >= '0' && c <= '9' && i + 4 < length && p[i + 1] >= '0' && p[i + 1] <= '9' && p[i + 2] >= '0' &&
+            p[i + 2] <= '9' && p[i + 3] == '<' && p[i + 4] == 'p') {
+            // The header of a paragraph inside a note or float.
+            const int close = static_cast<int>(std::string_view(p + i, static_cast<std::size_t>(length - i)).find('>'));
+            if (close > 0) {
+                AppendBlank(result);
+                i += close + 1;
+                continue;
+            }
         }
         if (c == '%') {
             while (i < length && p[i] != '\n')
