@@ -18,6 +18,7 @@
 #include "FileUtil.h"
 #include "TagPropertyStore.h"
 #include "TagStoreBindings.h"
+#include "platform/fs/FileSystem.h"
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
 
@@ -69,7 +70,8 @@ static bool CopyFileWhole(const FileSpec& source, const FileSpec& target)
         DeletePath(temporary);
         return false;
     }
-    if (!MoveFileTo(temporary, target)) {
+    // One step: readers see the old file or the whole new one.
+    if (!lwp::ReplaceFile(temporary.GetText().str(), target.GetText().str())) {
         DeletePath(temporary);
         return false;
     }
