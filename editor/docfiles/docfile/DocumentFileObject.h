@@ -243,6 +243,13 @@ public:
     LabelRegistry* Labels() { return labels_.get(); }
     ElementIndex* Outline() { return outline_.get(); }
     DocumentFormFields* FormFields() { return formFields_.get(); }
+    // The paragraph's edit context when it is open; null otherwise.
+    DocumentContext* OpenContextOf(const ElementRef& ref) const;
+    // Commands 7 to 10 reach every paragraph of the part (each opened for
+    // it) when any of its paragraphs is open; other commands only its open
+    // paragraphs. The contexts' flags are OR-ed into flags. For 7 to 10 the
+    // answer is true, for others whether any flags came.
+    bool ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags);
     std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
                                  void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;

@@ -118,12 +118,13 @@ protected:
 
     // Opens a document as the document class does: the two companions
     // beside it, the working database in the scratch folder.
-    std::unique_ptr<OpenDocument> Open(const fs::path& document, const char* workName = "work.dbf")
+    std::unique_ptr<OpenDocument> Open(const fs::path& document, const char* workName = "work.dbf",
+                                       KeyedTableStore* shared = nullptr)
     {
         auto open = std::make_unique<OpenDocument>();
         open->tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
         open->filter = std::make_unique<FilterLibrary>(FileSpec(TextString(kLatexLibrary.c_str())));
-        open->file = std::make_unique<DocumentFileObject>(pages, nullptr, false, nullptr);
+        open->file = std::make_unique<DocumentFileObject>(pages, shared, false, nullptr);
         open->loaded = open->file->Load(Spec(dir / workName), Spec(Companion(document, ".lwd")),
                                         Spec(Companion(document, ".lwb")), Spec(document), open->filter.get(),
                                         open->tags.get());
