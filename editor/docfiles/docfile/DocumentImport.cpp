@@ -50,6 +50,18 @@ bool LooksLikeToken(const ByteBuffer* text)
     return p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9' && p[3] == '<';
 }
 
+// Table names of the record database: letters, digits and "_", at least
+// two of them; "_undo" at the end names a part's undo table.
+bool IsPartName(const std::string& name)
+{
+    if (name.size() < 2 || name.size() > 64)
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return name.size() < 5 || name.compare(name.size() - 5, 5, "_undo") != 0;
+}
+
 }  // namespace
 
 bool DocumentFileObject::Load(const FileSpec& storePath, const FileSpec& firstCompanion,
@@ -162,6 +174,10 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         }
         if (!token || token->code == kTokenEnd)
             break;
+        // An empty paragraph carries no text at all; it is skipped before
+        // its text is looked at, so that it never ends the reading.
+        if (token->code == kTokenEmpty)
+            continue;
         if (!token->text || !token->text->GetData()) {
             ShowAlert(1, token->code == kTokenUnreadable ? kAlertUnreadable
                          : token->code == kTokenBadHead  ? kAlertBadHead
@@ -183,8 +199,6 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             ShowAlert(1, kAlertTooLarge);
             break;
         }
-        if (code == kTokenEmpty)
-            continue;
         ++count;
         if (!isExportCopy_ && callbacks_ && (count % 64) == 1) {
             char status[64];
@@ -192,6 +206,11 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             Status(status);
         }
         const std::string partName = token->part.IsEmpty() ? std::string("MAIN") : token->part.str();
+        if (!IsPartName(partName)) {
+            // A part the database cannot name is a malformed token.
+            ShowAlert(1, kAlertUnreadable);
+            break;
+        }
         if (partName != currentPart || !ref.IsSet()) {
             TableCursor* part = FindPart(partName.c_str());
             if (!part)
