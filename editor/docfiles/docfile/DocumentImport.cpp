@@ -186,7 +186,10 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             failed = true;
             break;
         }
-        const int code = LooksLikeToken(token->text) ? token->code : kTokenUnreadable;
+        // The filter's error codes carry no paragraph: they are taken as
+        // they are; any other token must begin with a paragraph header.
+        const bool errorCode = token->code >= kTokenUnreadable && token->code <= kTokenTooLarge;
+        const int code = errorCode || LooksLikeToken(token->text) ? token->code : kTokenUnreadable;
         if (code == kTokenUnreadable) {
             ShowAlert(1, kAlertUnreadable);
             break;

@@ -69,6 +69,8 @@ TEST_F(TokenStreamTest, ErrorCodesAndMalformedTokensEndTheReadingOnly)
         {"unreadable", Token(4, kToken + "x"), 5056},
         {"bad head", Token(5, kToken + "x"), 5050},
         {"too large", Token(6, kToken + "x"), 5038},
+        {"bad head without text", Token(5, ""), 5050},
+        {"too large without text", Token(6, ""), 5038},
         {"part that is no table name", Token(0, kToken + "x", "no part!"), 5056},
         {"an undo table as part", Token(0, kToken + "x", "MAIN_undo"), 5056},
     };
