@@ -8,6 +8,7 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "CharacterNames.h"
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
 #include "OptionSlots.h"
@@ -545,4 +546,98 @@ void DocumentFileObject::FillNavigationSlots(int handle, OptionSlots& slots, Tag
         slots.SetValue(5, -1);
         slots.SetValue(6, 0);
     }
+}
+
+// ---- A part's paragraphs as text ------------------------------------------------------
+
+namespace {
+
+constexpr unsigned kParagraphCharacter = 63189;
+constexpr unsigned kAlertUnreadableRecord = 5032;
+
+// "\NAME{" of the paragraph group, from the character names.
+std::string ParagraphGroupOpening()
+{
+    char word[64];
+    CharToControlWord(kParagraphCharacter, word, sizeof word);
+    return std::string("\\") + (word[0] ? word : "PARA") + "{";
+}
+
+// The end of the braced group whose "{" is at open: the index of its "}",
+// or npos when it is not closed. Escaped braces do not count.
+std::size_t GroupEnd(const char* text, std::size_t length, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < length; ++i) {
+        if (text[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (text[i] == '{')
+            ++depth;
+        else if (text[i] == '}' && --depth == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool DocumentFileObject::GetPartAsTeX(Document document, ByteBuffer& out)
+{
+    TableCursor* part = PartOf(document);
+    if (!part)
+        return false;
+    const std::string opening = ParagraphGroupOpening();
+    ElementRef ref;
+    ref.Attach(part, 0, nullptr);
+    ByteBuffer buffer;
+    for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+        const std::uint32_t length = ParagraphToken(ref, buffer);
+        if (length == 0) {
+            ShowAlert(1, kAlertUnreadableRecord);
+            continue;
+        }
+        out.AppendText(opening.c_str());
+        out.Append(buffer.GetData(), length);
+        out.AppendText("}");
+    }
+    return true;
+}
+
+bool DocumentFileObject::InsertParagraphText(Document document, const char* text, std::uint32_t length)
+{
+    TableCursor* part = PartOf(document);
+    if (!part || !part->CanWrite() || !text)
+        return false;
+    const std::string opening = ParagraphGroupOpening();
+    std::size_t at = 0;
+    bool first = true;
+    ElementRef ref;
+    ref.Attach(part, 0, nullptr);
+    while (length - at >= opening.size() + 1 && std::memcmp(text + at, opening.data(), opening.size()) == 0) {
+        const std::size_t open = at + opening.size() - 1;
+        const std::size_t close = GroupEnd(text, length, open);
+        if (close == std::string::npos)
+            break;
+        if (first) {
+            // The part is emptied only once a paragraph group was found.
+            if (paragraphCache_)
+                paragraphCache_->DropContainer(part);
+            if (ordinalCursor_ && ordinalCursor_->Container() == part) {
+                ordinalCursor_.reset();
+                ordinal_ = 0;
+            }
+            if (!part->Truncate())
+                return false;
+            first = false;
+        }
+        ByteBuffer record;
+        record.Append(text + open + 1, static_cast<std::uint32_t>(close - open - 1));
+        ref.MoveLast();
+        if (!ref.InsertAndWrite(record, false, false))
+            return false;
+        at = close + 1;
+    }
+    return !first;
 }

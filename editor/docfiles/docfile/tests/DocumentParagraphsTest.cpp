@@ -352,6 +352,25 @@ TEST_F(DocumentParagraphsTest, PartsOfNewAndSubDocuments)
     ASSERT_TRUE(b->file->ReleaseDocument(&subB, 2));
 }
 
+TEST_F(DocumentParagraphsTest, PartAsTextAndBack)
+{
+    const std::vector<std::string> records = Records(*file, "MAIN");
+    ByteBuffer text;
+    ASSERT_TRUE(file->GetPartAsTeX(open->identity(), text));
+    const std::string all(text.GetData(), text.GetLength());
+    ASSERT_EQ(all.rfind("\\PARA{" + records[0] + "}", 0), 0u);
+
+    // Text that does not begin with a paragraph group changes nothing.
+    EXPECT_FALSE(file->InsertParagraphText(open->identity(), "plain text", 10));
+    EXPECT_EQ(Records(*file, "MAIN"), records);
+    // The groups replace the part's paragraphs; text after the last group is left.
+    const std::string two = "\\PARA{" + records[1] + "}\\PARA{" + records[0] + "}trailing";
+    ASSERT_TRUE(file->InsertParagraphText(open->identity(), two.c_str(), static_cast<std::uint32_t>(two.size())));
+    EXPECT_EQ(Records(*file, "MAIN"), (std::vector<std::string>{records[1], records[0]}));
+    ASSERT_TRUE(file->InsertParagraphText(open->identity(), all.c_str(), static_cast<std::uint32_t>(all.size())));
+    EXPECT_EQ(Records(*file, "MAIN"), records);
+}
+
 TEST_F(DocumentParagraphsTest, StarredTagNames)
 {
     const TagRef starred = docfile::TagRefFromName(*tags, "subsection*");
