@@ -17,7 +17,10 @@
 #include "TagPropertyStore.h"
 #include "TagStoreHost.h"
 #include "store/PagedStore.h"
+#include "math/MathNodeMakers.h"
 #include "text/FormFieldNode.h"
+#include "text/ObjectNodeMakers.h"
+#include "text/TextNodeMakers.h"
 
 namespace fs = std::filesystem;
 
@@ -395,6 +398,50 @@ struct OpenForm {
     DocumentFileObject file{pages, nullptr, false, nullptr};
     bool loaded = false;
 };
+
+TEST(DocumentFormTest, RadioClickRefreshesTheOpenParagraph)
+{
+    using namespace formfields;
+    RegisterTextNodeMakers();
+    RegisterObjectNodeMakers();
+    RegisterMathNodeMakers();
+    InstallDocumentForms();
+    std::string pattern = (fs::temp_directory_path() / "lwdocformsXXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const fs::path source = fs::path(LW_TESTDATA_DIR) / "docforms";
+    fs::copy_file(source / "forms.tex", dir / "forms.tex");
+    fs::copy_file(source / "lumenwrite.cst", dir / "lumenwrite.cst");
+    {
+        OpenForm open(dir, "work.dbf");
+        ASSERT_TRUE(open.loaded);
+        FormFieldTable* table = open.Table();
+        ASSERT_NE(table, nullptr);
+        const ElementRef radios = table->FieldsOf("level", kRadio)->front()->element;
+        const ElementRef other = table->FieldsOf("who", 4142)->front()->element;
+        EXPECT_EQ(open.file.OpenContextOf(radios), nullptr);
+        DocumentContext* context = open.file.EditContextFor(radios, &open.tags);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(open.file.OpenContextOf(radios), context);
+        EXPECT_EQ(open.file.OpenContextOf(other), nullptr);
+
+        // The first button is told to let go in its open paragraph. (No
+        // character names are installed here, so the paragraph holds its
+        // controls as TeX text and no node reports a change back.)
+        FormFieldRecord second = Field(kRadio, "level", "2");
+        EXPECT_FALSE(table->ActivateFormField(second, nullptr, radios));
+        EXPECT_EQ(second.checked, 1);
+        EXPECT_EQ(Values(*table, "level", kRadio), (std::vector<std::string>{"1-", "2+"}));
+
+        // Before a submission every paragraph of the part hears command 10.
+        std::uint32_t flags = 0;
+        EXPECT_TRUE(open.file.ApplyToPart(radios.Container(), kCommandBeforeSubmit, flags));
+        open.file.ReleaseContext(radios);
+    }
+    SetDocumentFormFieldsFactory(nullptr);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
 
 TEST(DocumentFormTest, ImportedFormIsSubmittedSavedAndReopened)
 {
