@@ -14,6 +14,7 @@
 #include "OptionSlots.h"
 #include "PlainTextConverter.h"
 #include "TagPropertyStore.h"
+#include "TagRefs.h"
 #include "TokenText.h"
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr unsigned kDefaultParagraphTagText = 4208;
 constexpr int kOutlineDepthProperty = 5675;
 constexpr int kPlainTextLimit = 200;
-constexpr int kStarredByte = 0;
 
 }  // namespace
 
@@ -60,32 +60,11 @@ bool HeaderAttribute(const std::string& header, const char* name, int occurrence
     return reader.GetAttribute(name, occurrence, value);
 }
 
-TagRef TagRefFromName(TagPropertyStore& store, const TextString& name)
-{
-    TextString plain = name;
-    bool starred = false;
-    if (plain.GetLength() > 0 && plain[plain.GetLength() - 1] == '*') {
-        plain = plain.Left(plain.GetLength() - 1);
-        starred = true;
-    }
-    const int id = store.FindOrCreateTag(plain);
-    TagRef ref = TagRef::Make(&store, id, store.GetTagKind(id));
-    ref.reserved[kStarredByte] = starred ? 1 : 0;
-    return ref;
-}
+TagRef TagRefFromName(TagPropertyStore& store, const TextString& name) { return tagref::FromName(store, name); }
 
-bool TagRefStarred(const TagRef& tag) { return tag.reserved[kStarredByte] != 0; }
+bool TagRefStarred(const TagRef& tag) { return tagref::IsStarred(tag); }
 
-TextString TagRefName(const TagRef& tag, bool useAlias)
-{
-    TextString name;
-    const auto* store = dynamic_cast<const TagPropertyStore*>(tag.store);
-    if (!store || store->GetTagName(tag.tagId, name, useAlias) <= 0)
-        return name;
-    if (TagRefStarred(tag) && !useAlias)
-        name += '*';
-    return name;
-}
+TextString TagRefName(const TagRef& tag, bool useAlias) { return tagref::Name(tag, useAlias); }
 
 std::int32_t HeadingLevel(TagPropertyStore& store, const TextString& tagName)
 {
