@@ -24,6 +24,8 @@ DocumentFormFieldsFactory gFormFieldsFactory = nullptr;
 constexpr const char* kPartQuery = "TABLE=%s FIELD=T,V,0";
 constexpr int kTrimSettingSection = 706;
 constexpr int kTrimReportKey = 718;
+constexpr int kCacheSizeKey = 713;
+constexpr int kDefaultCacheSize = 100;
 // Default-tag properties of a new empty part.
 constexpr int kDefaultTagMain = 5556;
 constexpr int kDefaultTagBody = 5557;
@@ -55,6 +57,11 @@ void DocumentFileObject::SetSettings(IniDbase* settings)
     settings_ = settings;
     int report = 0;
     reportTrim_ = ReadSetting(kTrimSettingSection, kTrimReportKey, report) && report != 0;
+    int cacheSize = 0;
+    if (paragraphCache_)
+        paragraphCache_->SetSizeSetting(ReadSetting(kTrimSettingSection, kCacheSizeKey, cacheSize) && cacheSize > 0
+                                            ? cacheSize
+                                            : kDefaultCacheSize);
 }
 
 bool DocumentFileObject::ReadSetting(int section, int key, int& out) const
@@ -77,6 +84,9 @@ void DocumentFileObject::MakeContainers()
 {
     elementRefs_ = std::make_unique<ElementRefTable>();
     paragraphCache_ = std::make_unique<ParagraphCache>();
+    int cacheSize = 0;
+    if (ReadSetting(kTrimSettingSection, kCacheSizeKey, cacheSize) && cacheSize > 0)
+        paragraphCache_->SetSizeSetting(cacheSize);
     properties_ = std::make_unique<DocumentProperties>();
     parts_ = std::make_unique<PartTable>(nullptr);
 }
@@ -269,6 +279,12 @@ bool DocumentFileObject::ReleaseDocument(Document document, std::uint32_t flags)
     FreePending(part);
     if (paragraphCache_)
         paragraphCache_->DropContainer(part);
+    // Handles still standing in the part lose their place: the part's
+    // cursor, which holds their slots, goes with the binding.
+    if (elementRefs_)
+        for (int h = elementRefs_->NextHandle(0); h != 0; h = elementRefs_->NextHandle(h))
+            if (ElementRef* ref = elementRefs_->Ref(h); ref && ref->Container() == part)
+                ref->Release();
     if ((flags & (2u | kPartFrontMatterCopy)) != 0)
         part->DropTables();
     return parts_->UnbindDocument(document);

@@ -41,6 +41,7 @@
 #include "TextString.h"
 
 class DocumentFileObject;
+class FilterInfo;
 class FilterLibrary;
 class IniDbase;
 class KeyedTableStore;
@@ -106,6 +107,13 @@ public:
 // 0 when a does not exist; else 0x1, with 0x2 when a is not older than b
 // and 0x4 when a is read-only or its folder cannot be written.
 int CompareFiles(const FileSpec& a, const FileSpec& b);
+
+// The class-line substitution of the import: when slot 25 of the
+// information names "key=file,section", the DOCSTYLE line of that section
+// of the file (in the filters' folder) gives the new class line after its
+// first 14 characters. True when the class line changed.
+bool ApplyDocStyle(FilterInfo& info, const TextString& folder);
+bool FindDocStyle(const TextString& fileName, const TextString& section, const TextString& folder, TextString& out);
 
 using DocumentFormFieldsFactory = std::unique_ptr<DocumentFormFields> (*)(DocumentFileObject& owner);
 void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory);
@@ -219,6 +227,9 @@ public:
     bool DeleteElement(int handle, bool forward);
     bool ParagraphText(const ElementRef& ref, TextString& out, bool raw);
     bool ElementOrdinal(int handle, int& ordinal, int& count);
+    // Only when the part's first paragraph is open: its refreshed header
+    // and its content as marked-up text; otherwise content stays empty.
+    bool CopyFirstParagraph(ByteBuffer& header, ByteBuffer& content, Document document);
     bool GetPartAsTeX(Document document, ByteBuffer& out);
     bool InsertParagraphText(Document document, const char* text, std::uint32_t length);
 
@@ -281,6 +292,9 @@ public:
                       const TextString& displayName, bool skipRegistries);
     bool CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target,
                      bool clearReadOnly);
+    // Puts the working database under a new path (the store reopened
+    // there); on failure it stays where it was and the new path is removed.
+    bool MoveStoreTo(Document document, TagPropertyStore* tags, const FileSpec& newPath);
     bool KeepCompanionStore(const FileSpec& firstCompanion, const FileSpec& storeFile);
     int CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion,
                            const FileSpec& firstCompanion);

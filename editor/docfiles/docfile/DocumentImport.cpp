@@ -4,7 +4,10 @@
 // environment definitions, the document information and the front matter).
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <exception>
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "AppAlerts.h"
@@ -18,6 +21,7 @@
 #include "TagPropertyStore.h"
 #include "TagStoreBindings.h"
 #include "TokenText.h"
+#include "platform/fs/FileSystem.h"
 #include "store/KeyedTableStore.h"
 #include "store/TableCursor.h"
 
@@ -48,6 +52,37 @@ bool LooksLikeToken(const ByteBuffer* text)
         return false;
     const char* p = text->GetData();
     return p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9' && p[3] == '<';
+}
+
+// Reads the class-line replacement of a style file: the first line
+// beginning with "DOCSTYLE" in the section of that name.
+bool FindDocStyleLine(const std::string& path, const std::string& section, std::string& line)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool inSection = false;
+    bool found = false;
+    char buffer[4096];
+    while (!found && std::fgets(buffer, sizeof buffer, file)) {
+        std::string text = buffer;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        if (!inSection) {
+            if (section.size() > 1 && text.size() > section.size() + 1 && text[0] == '[' &&
+                text[section.size() + 1] == ']' && strncasecmp(text.c_str() + 1, section.c_str(), section.size()) == 0)
+                inSection = true;
+            continue;
+        }
+        if (!text.empty() && text[0] == '[')
+            break;
+        if (text.size() >= 8 && strncasecmp(text.c_str(), "DOCSTYLE", 8) == 0) {
+            line = text;
+            found = true;
+        }
+    }
+    std::fclose(file);
+    return found;
 }
 
 // Table names of the record database: letters, digits and "_", at least
@@ -258,9 +293,14 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
         store_->WriteSystemRecord(environments_, kRecordEnvironments, 0);
     }
 
-    FilterInfo* info = nullptr;
-    if (filter.GetDocInfo(&info) && info) {
-        properties_->LoadFromFilterInfo(*info);
+    FilterInfo* filterInfo = nullptr;
+    // The editor's own copy: the class line may be rewritten in it.
+    FilterInfo info;
+    if (filter.GetDocInfo(&filterInfo) && filterInfo && info.CopyFrom(*filterInfo)) {
+        const char* classLine = info.Text(FilterInfo::kClassLine);
+        if (classLine && std::strstr(classLine, "qqaa") && ApplyDocStyle(info, folder) && !IsReadOnly())
+            store_->SetModified(true);
+        properties_->LoadFromFilterInfo(info);
         TextString parent;
         if ((properties_->Flags() & kLatexChild) != 0 && properties_->GetSlotString(kParentSlot, parent) &&
             !parent.IsEmpty())
@@ -432,4 +472,47 @@ void DocumentFileObject::IndexParagraphTags(TagPropertyStore* tags)
         if (const std::int32_t level = docfile::HeadingLevel(*tags, tag))
             AddOutlineEntry(ref, level);
     }
+}
+
+bool FindDocStyle(const TextString& fileName, const TextString& section, const TextString& folder, TextString& out)
+{
+    std::string path = folder.str();
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += '/';
+    path += fileName.str();
+    const std::optional<std::string> native = lwp::ToNativePath(path);
+    std::string line;
+    if (!native || !FindDocStyleLine(*native, section.str(), line))
+        return false;
+    out = TextString(line.data(), static_cast<int>(line.size()));
+    return true;
+}
+
+bool ApplyDocStyle(FilterInfo& info, const TextString& folder)
+{
+    const char* styleSlot = info.Text(25);
+    const char* classLine = info.Text(FilterInfo::kClassLine);
+    if (!styleSlot || !classLine)
+        return false;
+    const std::string style = styleSlot;
+    const std::size_t equals = style.find('=');
+    const std::size_t comma = equals == std::string::npos ? std::string::npos : style.find(',', equals + 1);
+    if (comma == std::string::npos)
+        return false;
+    const std::string file = style.substr(equals + 1, comma - equals - 1);
+    const std::size_t next = style.find(',', comma + 1);
+    const std::string section = style.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+    TextString line;
+    if (!FindDocStyle(file.c_str(), section.c_str(), folder, line))
+        return false;
+    const std::string text = line.str();
+    const std::size_t valueAt = text.find('=');
+    if (valueAt != std::string::npos && valueAt + 1 == text.size())
+        return false;
+    const std::string value = valueAt == std::string::npos ? text : text.substr(valueAt + 1);
+    const std::string current = classLine;
+    const std::string replaced = current.substr(0, std::min<std::size_t>(14, current.size())) + value;
+    if (replaced == current)
+        return false;
+    return info.SetText(FilterInfo::kClassLine, replaced.data(), static_cast<int>(replaced.size()));
 }

@@ -620,3 +620,23 @@ bool DocumentFileObject::InsertParagraphText(Document document, const char* text
     }
     return !first;
 }
+
+bool DocumentFileObject::CopyFirstParagraph(ByteBuffer& header, ByteBuffer& content, Document document)
+{
+    content.SetLength(0);
+    TableCursor* part = PartOf(document);
+    ElementRef ref;
+    if (!part || !ref.Attach(part, 0, nullptr) || !ref.MoveFirst() || !paragraphCache_)
+        return false;
+    ParagraphCache::Entry* entry = paragraphCache_->Find(ref);
+    if (!entry || !entry->context)
+        return false;
+    const int headerLength = RefreshHeader(ref, *entry->context, header);
+    if (headerLength <= 0)
+        return false;
+    header.SetLength(static_cast<std::uint32_t>(headerLength));
+    std::int32_t handled = 0;
+    std::uint32_t written = 0;
+    entry->context->WriteContent(handled, content, 0, written);
+    return true;
+}

@@ -388,6 +388,21 @@ bool DocumentFileObject::KeepCompanionStore(const FileSpec& firstCompanion, cons
     return CopyFileWhole(storeFile, firstCompanion);
 }
 
+bool DocumentFileObject::MoveStoreTo(Document, TagPropertyStore*, const FileSpec& newPath)
+{
+    if (!store_ || !store_->IsOpen())
+        return false;
+    const bool modified = store_->IsModified();
+    // Only what is in the working file moves: bring it up to date first.
+    if (!store_->IsReadOnly())
+        store_->Commit(static_cast<int>(kStoreVersion), 2);
+    const bool moved = store_->SaveAs(newPath.GetText(), 1, 2, true);
+    if (!moved)
+        DeletePath(newPath);   // the store stays open on its old file
+    store_->SetModified(modified);
+    return moved;
+}
+
 bool DocumentFileObject::CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target,
                                      bool clearReadOnly)
 {

@@ -2,7 +2,12 @@
 // text of marked-up paragraphs, and an object made and reset.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "DocumentFileObject.h"
+#include "FilterInfo.h"
 #include "LabelRegistry.h"
 #include "PlainTextConverter.h"
 #include "store/PagedStore.h"
@@ -101,6 +106,45 @@ TEST(DocumentFileObjectTest, RegistriesExistExceptInAnExportCopy)
     EXPECT_TRUE(copy.IsPartClosed(1));
     document.Reset();
     EXPECT_EQ(document.Labels(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocStyleTest, ClassLineFromTheStyleFileSection)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "lwdocstyleXXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::ofstream(dir / "styles.ini") << "[Other]\nDOCSTYLE=[10pt]{book}\n[Article]  \n; a comment\n"
+                                         "DocStyle=[12pt]{article}   \n[Empty]\nDOCSTYLE=\n[Same]\nDOCSTYLE={x}\n";
+    const TextString folder = dir.string().c_str();
+    struct Case {
+        const char* styleSlot;
+        const char* expected;   // null: unchanged
+    };
+    const Case cases[] = {
+        {"key=styles.ini,Article,more", "\\documentclass[12pt]{article}"},
+        {"key=styles.ini,article", "\\documentclass[12pt]{article}"},   // sections match without case
+        {"key=styles.ini,Missing", nullptr},
+        {"key=styles.ini,Empty", nullptr},   // "=" as the last character: no value
+        {"key=styles.ini,Same", nullptr},    // the same class line
+        {"key=missing.ini,Article", nullptr},
+        {"key=styles.ini", nullptr},         // no "," after "="
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.styleSlot);
+        FilterInfo info;
+        const std::string classLine = c.expected || std::string(c.styleSlot).find("Same") == std::string::npos
+                                          ? "\\documentclass[qqaa]{x}"
+                                          : "\\documentclass{x}";
+        info.SetText(FilterInfo::kClassLine, classLine.data(), static_cast<int>(classLine.size()));
+        info.SetText(25, c.styleSlot, static_cast<int>(std::strlen(c.styleSlot)));
+        EXPECT_EQ(ApplyDocStyle(info, folder), c.expected != nullptr);
+        EXPECT_STREQ(info.Text(FilterInfo::kClassLine), c.expected ? c.expected : classLine.c_str());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -347,9 +347,25 @@ TEST_F(DocumentParagraphsTest, PartsOfNewAndSubDocuments)
                                               ByteBuffer("047<p type=\"texpara\" tag=\"quote\" et=\"itemize\" >Text"),
                                               false, a->tags.get(), true));
     EXPECT_EQ(Read(*a->file->Element(at)), "038<p type=\"texpara\" tag=\"Body Text\" >Text");
-    a->file->FreeElement(at);
+    // A handle left standing in a released part is detached, not left dangling.
     ASSERT_TRUE(a->file->ReleaseDocument(&subC, 2));
+    EXPECT_FALSE(a->file->IsValidCursor(static_cast<CursorHandle>(at)));
     ASSERT_TRUE(b->file->ReleaseDocument(&subB, 2));
+}
+
+TEST_F(DocumentParagraphsTest, FirstParagraphSplitOnlyWhenOpen)
+{
+    ByteBuffer header;
+    ByteBuffer content("stale");
+    EXPECT_FALSE(file->CopyFirstParagraph(header, content, open->identity()));
+    EXPECT_EQ(content.GetLength(), 0u);
+    file->MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveFirst);
+    ASSERT_NE(file->EditContextFor(*file->Element(handle), tags), nullptr);
+    ASSERT_TRUE(file->CopyFirstParagraph(header, content, open->identity()));
+    const std::string record = Read(*file->Element(handle));
+    EXPECT_EQ(std::string(header.GetData(), header.GetLength()), record.substr(0, header.GetLength()));
+    EXPECT_EQ(std::string(content.GetData(), content.GetLength()), "Introduction");
+    file->ReleaseContext(*file->Element(handle));
 }
 
 TEST_F(DocumentParagraphsTest, PartAsTextAndBack)

@@ -222,6 +222,23 @@ TEST_F(DocumentStoreTest, EmergencyCopyReplacesTheDocumentOnlyWhenAccepted)
     EXPECT_NE(main.front().find("Rescued words"), std::string::npos);
 }
 
+TEST_F(DocumentStoreTest, WorkingDatabaseMovesToANewPath)
+{
+    auto open = Open(document);
+    ASSERT_TRUE(open->loaded);
+    const std::vector<std::string> main = Records(*open->file, "MAIN");
+    const fs::path moved = dir / "moved.dbf";
+    ASSERT_TRUE(open->file->MoveStoreTo(open->identity(), open->tags.get(), Spec(moved)));
+    EXPECT_TRUE(fs::exists(moved));
+    EXPECT_EQ(Records(*open->file, "MAIN"), main);
+    EXPECT_TRUE(open->file->CopyStoreTo(3, open->identity(), open->tags.get(), Spec(first), false));
+    // A folder that does not exist: the database stays where it is.
+    EXPECT_FALSE(open->file->MoveStoreTo(open->identity(), open->tags.get(), Spec(dir / "missing" / "x.dbf")));
+    EXPECT_TRUE(fs::exists(moved));
+    EXPECT_EQ(Records(*open->file, "MAIN"), main);
+    EXPECT_TRUE(open->file->CopyStoreTo(3, open->identity(), open->tags.get(), Spec(first), false));
+}
+
 TEST_F(DocumentStoreTest, CompareFilesBits)
 {
     const fs::path older = dir / "older.txt";
