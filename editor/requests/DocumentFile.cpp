@@ -3,6 +3,11 @@
 #include "EditPosition.h"
 #include "MarkSpecList.h"
 
+PartContext* DocumentFile::NewPartAfter(CursorHandle, TagProperties*)
+{
+    return nullptr;
+}
+
 DocumentFile::~DocumentFile()
 {
     positions.Clear();

@@ -47,6 +47,9 @@ public:
     virtual bool DropPartIfEmpty(CursorHandle cursor, PartContext* part) = 0;
     virtual void SeekPart(CursorHandle cursor, PartContext* part) = 0;
     virtual void MarkModified(CursorHandle cursor) = 0;
+    // Makes a new empty part after the cursor's part (the cursor stays);
+    // null when the document file cannot.
+    virtual PartContext* NewPartAfter(CursorHandle cursor, TagProperties* tags);
     virtual void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) = 0;
 
     // The element reference of the cursor's part as location texts carry it,

@@ -1,0 +1,575 @@
+#include "EditController.h"
+
+#include "CommandTarget.h"
+#include "DateStamp.h"
+#include "DrawFacade.h"
+#include "PositionRunners.h"
+#include "RequestRouting.h"
+#include "ViewLayout.h"
+
+namespace {
+
+AlertSink* Sink()
+{
+    CLumenwriteApp* app = GetLumenwriteApp();
+    return app ? app->GetAlertSink() : nullptr;
+}
+
+bool IsComputeCode(std::int32_t code)
+{
+    return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
+}
+
+// A request that can be carried out again later: its pointer slots name
+// objects of the moment.
+bool Replayable(const EngineRequest& request)
+{
+    for (int i = 0; i < EngineRequest::kSlotCount; ++i)
+        if (request.SlotType(i) == kSlotPointer)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+EditController::EditController(EditDisplay* display, bool passive, const char* location, const char* otherLocation)
+    : display_(display), passive_(passive)
+{
+    DocumentFile* document = display->Document();
+    PartCursor cursor(document, display->View(), display->DrawState()->Tags());
+    cursor.ToFirst();
+    caret_ = std::make_unique<EditPosition>(&cursor, cursor.LoadPart(), display->Key());
+    if (location && *location)
+        caret_->ReadLocation(location);
+    if (otherLocation && *otherLocation) {
+        auto other = std::make_unique<EditPosition>(*caret_);
+        if (other->ReadLocation(otherLocation) && other->Differs(caret_.get())) {
+            otherEnd_ = std::move(other);
+            rangeState_ = otherEnd_->Part() == caret_->Part() ? 1 : 2;
+        }
+    }
+    feedbackPos_ = std::make_unique<EditPosition>(*caret_);
+}
+
+EditController::~EditController()
+{
+    if (state_ & kOwnFilter)
+        caret_->ReleaseViewState();
+}
+
+void EditController::Attach(DrawFacade* facade, const ViewExtent& extent)
+{
+    if (!facade_)
+        facade_ = facade;
+    display_->DrawState()->SetDirty(false);
+    display_->ShowFrom(extent, *caret_, false, false, true);
+}
+
+const void* EditController::CurrentRecord() const
+{
+    return caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr;
+}
+
+void EditController::SetOtherEnd(const EditPosition* position)
+{
+    if (!position) {
+        DropRange();
+        return;
+    }
+    otherEnd_ = std::make_unique<EditPosition>(*position);
+    ApplyRangeRule();
+}
+
+void EditController::DropRange()
+{
+    otherEnd_.reset();
+    rangeState_ = 0;
+}
+
+void EditController::ApplyRangeRule()
+{
+    if (!otherEnd_ || caret_->Equals(otherEnd_.get())) {
+        DropRange();
+        return;
+    }
+    rangeState_ = caret_->Part() == otherEnd_->Part() ? 1 : 2;
+}
+
+void EditController::OrderEnds()
+{
+    if (otherEnd_ && otherEnd_->Precedes(caret_.get()))
+        std::swap(caret_, otherEnd_);
+}
+
+bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX)
+{
+    if (passive_)
+        return false;
+    if (flags & 0x10)
+        flags &= static_cast<std::uint16_t>(~0x18);
+    displayFlags_ = flags;
+    if (rememberX)
+        updateDesiredX_ = false;
+    return true;
+}
+
+void EditController::UpdateScrollBar()
+{
+    int first = 0, last = 0, count = 0;
+    display_->LineSpan(first, last, count);
+    if (count > 1)
+        --count;
+    const std::int32_t position = count > 0 ? MulDivRound(first, 0x7fff, count) : 0;
+    const std::int32_t page = count > 0 ? MulDivRound(last - first, 0x7fff, count) : 0;
+    scrollPos_ = static_cast<std::uint16_t>(position);
+    scrollPage_ = static_cast<std::int16_t>(page);
+}
+
+bool EditController::Execute(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    AlertSink* sink = Sink();
+    const bool blocked = (state_ & kRangeDrag) && code != 16 && code != 40 && code != 46 && code != 49 && code != 57;
+    if (blocked)
+        return false;
+    bool sinkEntered = false;
+    if (sink && request.CollectsAlerts() && code != 40) {
+        sink->EnterMode(3);
+        sinkEntered = true;
+    }
+    const bool changes = request.ChangesDocument();
+
+    // The history of edits for redo is kept for top-level requests.
+    const bool topLevel = nesting_ == 0 && !redoing_;
+    HistoryEntry entry;
+    const void* before = nullptr;
+    if (topLevel && changes && code != 12) {
+        before = CurrentRecord();
+        entry.caret = caret_->WriteLocation();
+        if (otherEnd_)
+            entry.otherEnd = otherEnd_->WriteLocation();
+        if (Replayable(request)) {
+            entry.request = std::make_unique<EngineRequest>(request);
+            // A paste is carried out again with the text it pasted.
+            std::int32_t source = 0;
+            if (code == 18 && !request.GetInteger(3, source)) {
+                ByteBuffer text;
+                if (GetEditClipboard().GetText(text)) {
+                    entry.request->SetInteger(3, 1);
+                    entry.request->SetString(4, text.GetData() ? text.GetData() : "",
+                                             static_cast<int>(text.GetLength()));
+                }
+            }
+        }
+    }
+
+    ++nesting_;
+    const bool result = Dispatch(request);
+    --nesting_;
+    if (changes)
+        request.SetCode(120);
+
+    if (topLevel && changes && code != 12) {
+        const void* after = CurrentRecord();
+        if (after == nullptr) {
+            history_.clear();
+            redo_.clear();
+        } else if (after != before && result) {
+            entry.record = after;
+            history_.push_back(std::move(entry));
+            redo_.clear();
+        }
+    }
+    if (sinkEntered)
+        sink->LeaveMode(3);
+    UpdateScrollBar();
+    return result;
+}
+
+bool EditController::Dispatch(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    switch (code) {
+    case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
+        return RunRange(request, true);
+    case 3:
+        return Cut(request);
+    case 5: case 6: case 7: case 8: case 9: case 26:
+        return DeleteFamily(request);
+    case 10: case 11: case 18: case 20:
+        return InsertFamily(request);
+    case 12:
+        return Undo(request);
+    case 15: {
+        std::int32_t style = 0;
+        request.GetInteger(0, style);
+        std::uint16_t flags = displayFlags_;
+        if (style == 1) flags |= 0x20;
+        if (style == 2) flags &= static_cast<std::uint16_t>(~0x20);
+        if (style == 3) flags |= 0x08;
+        if (style == 4) flags = static_cast<std::uint16_t>((flags & ~0x08) | 0x10);
+        return SetDisplayState(flags, false);
+    }
+    case 19:
+        return otherEnd_ ? RunRange(request, false) : RunAtCaret(request);
+    case 22: case 28: case 29: case 30:
+        return ParagraphOp(request);
+    case 24: case 42: case 56: case 119:
+        return RunAtCaret(request);
+    case 31: return MoveCaret(2);
+    case 32: return MoveCaret(1);
+    case 33: return MoveCaret(3);
+    case 34: return MoveCaret(6);
+    case 35: return MoveCaret(9);
+    case 36: return MoveCaret(10);
+    case 37: return MoveCaret(11);
+    case 38: return MoveCaret(12);
+    case 39: {
+        std::int32_t movement = 0;
+        request.GetInteger(0, movement);
+        return ExtendRange(movement);
+    }
+    case 41:
+        return Copy(request);
+    case 43: case 44:
+        return otherEnd_ ? RunRange(request, false) : RunAtCaret(request);
+    case 46:
+        return Paint(request);
+    case 47:
+        return Resize(request);
+    case 49:
+        return Refresh(request);
+    case 52: case 53: case 54: case 55: case 123:
+        return GoTo(request);
+    case 57:
+        return true;
+    case 65: {
+        std::int32_t show = 0;
+        request.GetInteger(0, show);
+        return SetDisplayState(show ? 2 : 0, false);
+    }
+    case 66:
+        if (!otherEnd_) return false;
+        OrderEnds();
+        return RunOnRange(*caret_, *otherEnd_, request, *display_);
+    case 67:
+        return DocumentEdge(request);
+    case 107:
+        return SelectAll();
+    default:
+        if (IsComputeCode(code)) {
+            if (!otherEnd_)
+                return RunAtCaret(request);
+            const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+            ApplyRangeRule();
+            return done;
+        }
+        return false;
+    }
+}
+
+bool EditController::RunRange(EngineRequest& request, bool keepNested)
+{
+    if (!otherEnd_)
+        return RunAtCaret(request);
+    const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+    if (!keepNested || nesting_ < 2) {
+        if (caret_->Equals(otherEnd_.get()))
+            DropRange();
+    }
+    return done;
+}
+
+bool EditController::RunAtCaret(EngineRequest& request) { return RunAt(*caret_, request, *display_); }
+
+bool EditController::MoveByCommand(int movement, EditPosition& position)
+{
+    TextDrawState* drawState = display_->DrawState();
+    if (display_->Layout()) {
+        switch (movement) {
+        case 1: return display_->StepLeft(position, false, false);
+        case 11: return display_->StepLeft(position, true, false);
+        case 2: return display_->StepRight(position, false, false);
+        case 12: return display_->StepRight(position, true, false);
+        case 3: return display_->LineUp(position, desiredX_) || display_->ToLineEdge(false, position);
+        case 6: return display_->LineDown(position, desiredX_) || display_->ToLineEdge(true, position);
+        case 9: return display_->ToLineEdge(false, position);
+        case 10: return display_->ToLineEdge(true, position);
+        default: return false;
+        }
+    }
+    // Without a layout the caret moves through the parts themselves.
+    bool atEdge = false;
+    switch (movement) {
+    case 1: case 11: {
+        if (position.StepBackward(drawState, atEdge, movement == 11, false))
+            return true;
+        EditPosition moved(position);
+        if (!moved.MoveToAdjacentPart(false)) return false;
+        position = moved;
+        return true;
+    }
+    case 2: case 12: {
+        if (position.StepForward(drawState, atEdge, movement == 12, false))
+            return true;
+        EditPosition moved(position);
+        if (!moved.MoveToAdjacentPart(true)) return false;
+        position = moved;
+        return true;
+    }
+    case 3: return position.StepUp(drawState);
+    case 6: return position.StepDown(drawState);
+    case 9: return position.MoveToPartEdge(true);
+    case 10: return position.MoveToPartEdge(false);
+    default: return false;
+    }
+}
+
+bool EditController::MoveCaret(int movement)
+{
+    ++moveNesting_;
+    bool moved = false;
+    if (otherEnd_) {
+        OrderEnds();
+        if (movement == 2 || movement == 6 || movement == 10 || movement == 12)
+            std::swap(caret_, otherEnd_);
+        DropRange();
+        moved = movement == 1 || movement == 2;
+    }
+    if (!moved)
+        moved = MoveByCommand(movement, *caret_);
+    updateDesiredX_ = !(movement == 3 || movement == 6);
+    --moveNesting_;
+    if (moved)
+        display_->DrawState()->ClearAfterCaretMove();
+    return moved;
+}
+
+bool EditController::ExtendRange(int movement)
+{
+    if (state_ == kRangeDrag)
+        return false;
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition working(*otherEnd_);
+    const bool moved = MoveByCommand(movement, working);
+    if (!moved || !working.Differs(otherEnd_.get())) {
+        ApplyRangeRule();
+        return false;
+    }
+    if (working.Equals(caret_.get())) {
+        DropRange();
+        SetDisplayState(2, true);
+        return true;
+    }
+    *otherEnd_ = working;
+    ApplyRangeRule();
+    displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
+    return true;
+}
+
+bool EditController::DeleteFamily(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    updateDesiredX_ = true;
+    if (code == 5)
+        DropRange();
+    if (otherEnd_) {
+        OrderEnds();
+        const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+        if (done)
+            DropRange();
+        if (done && code == 26) {
+            EngineRequest split(26, request.Context());
+            return RunAt(*caret_, split, *display_);
+        }
+        return done;
+    }
+    return RunAt(*caret_, request, *display_);
+}
+
+bool EditController::Copy(EngineRequest& request)
+{
+    if (otherEnd_) {
+        EditPosition* first = otherEnd_->Precedes(caret_.get()) ? otherEnd_.get() : caret_.get();
+        EditPosition* second = first == caret_.get() ? otherEnd_.get() : caret_.get();
+        EditPosition from(*first), to(*second);
+        return RunOnRange(from, to, request, *display_);
+    }
+    return RunAt(*caret_, request, *display_);
+}
+
+bool EditController::Cut(EngineRequest& request)
+{
+    if (!otherEnd_ && !caret_->HasObject())
+        return false;
+    EngineRequest copy(41, request.Context());
+    const bool copied = Copy(copy);
+    EngineRequest remove(6, request.Context());
+    const bool deleted = DeleteFamily(remove);
+    return copied && deleted;
+}
+
+bool EditController::InsertFamily(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    if (code == 11) {
+        IdPair pair;
+        if (request.GetPair(0, pair)) {
+            const int slot = pair.First() == 12 ? 10 : pair.First() == 17 ? 2
+                             : (pair.First() == 19 || pair.First() == 23 || pair.First() == 24) ? 7
+                             : pair.First() == 20 ? 3 : -1;
+            if (slot >= 0)
+                request.SetPointer(slot, display_->DrawState());
+        }
+    }
+    std::int32_t keep = 0;
+    if (code == 18) {
+        request.GetInteger(6, keep);
+        request.ClearSlot(6);
+    }
+    bool done = false;
+    if (otherEnd_) {
+        OrderEnds();
+        done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+        if (done)
+            DropRange();
+    } else {
+        done = RunAt(*caret_, request, *display_);
+    }
+    updateDesiredX_ = true;
+    return done;
+}
+
+bool EditController::Undo(EngineRequest& request)
+{
+    std::int32_t which = 0;
+    if (request.GetInteger(0, which) && which == kRedo)
+        return Redo();
+    const void* record = CurrentRecord();
+    if (!otherEnd_) {
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        rangeState_ = 1;
+    }
+    const bool done = UndoLastStep(*caret_, otherEnd_, *display_);
+    ApplyRangeRule();
+    if (done && !history_.empty() && history_.back().record == record) {
+        if (history_.back().request)
+            redo_.push_back(std::move(history_.back()));
+        history_.pop_back();
+    } else if (done) {
+        redo_.clear();
+    }
+    return done;
+}
+
+bool EditController::Redo()
+{
+    if (redo_.empty())
+        return false;
+    HistoryEntry entry = std::move(redo_.back());
+    redo_.pop_back();
+    EditPosition at(*caret_);
+    if (!at.ReadLocation(entry.caret.c_str()))
+        return false;
+    *caret_ = at;
+    DropRange();
+    if (entry.otherEnd.GetLength() > 0) {
+        EditPosition other(*caret_);
+        if (other.ReadLocation(entry.otherEnd.c_str()))
+            SetOtherEnd(&other);
+    }
+    EngineRequest again(*entry.request);
+    const void* before = CurrentRecord();
+    redoing_ = true;
+    const bool done = Dispatch(again);
+    redoing_ = false;
+    const void* after = CurrentRecord();
+    if (done && after && after != before) {
+        entry.record = after;
+        history_.push_back(std::move(entry));
+    }
+    return done;
+}
+
+bool EditController::ParagraphOp(EngineRequest& request)
+{
+    updateDesiredX_ = true;
+    if (!otherEnd_)
+        return RunAt(*caret_, request, *display_);
+    OrderEnds();
+    const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+    ApplyRangeRule();
+    return done;
+}
+
+bool EditController::SelectAll()
+{
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    const bool endMoved = otherEnd_->SeekDocumentEdge(false);
+    const bool startMoved = caret_->SeekDocumentEdge(true);
+    ApplyRangeRule();
+    return endMoved && startMoved && rangeState_ != 0;
+}
+
+bool EditController::DocumentEdge(EngineRequest& request)
+{
+    std::int32_t which = 0;
+    request.GetInteger(0, which);
+    const bool toStart = (which & 0xFFFF) == 1;
+    if ((which & 0x10000) == 0) {
+        DropRange();
+        return caret_->SeekDocumentEdge(toStart);
+    }
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition moved(*otherEnd_);
+    const bool done = moved.SeekDocumentEdge(toStart);
+    *otherEnd_ = moved;
+    ApplyRangeRule();
+    return done;
+}
+
+bool EditController::Paint(EngineRequest& request)
+{
+    std::uint32_t area[4] = {};
+    for (int i = 0; i < 4; ++i)
+        request.GetWord(i + 1, area[i]);
+    std::int32_t words[4];
+    for (int i = 0; i < 4; ++i)
+        words[i] = static_cast<std::int32_t>(area[i]);
+    display_->Paint(words);
+    state_ &= ~kNotPainted;
+    return true;
+}
+
+bool EditController::Resize(EngineRequest& request)
+{
+    std::uint32_t width = 0, height = 0;
+    request.GetWord(1, width);
+    request.GetWord(2, height);
+    ViewExtent extent{static_cast<std::int32_t>(height), 0, static_cast<std::int32_t>(width)};
+    display_->ShowFrom(extent, *caret_, false, false, false);
+    return true;
+}
+
+bool EditController::Refresh(EngineRequest& request)
+{
+    display_->DrawState()->SetDirty(false);
+    if (request.SlotType(0) != 0) {
+        if (facade_)
+            facade_->Invalidate(display_->Key());
+        return true;
+    }
+    display_->ShowFrom(display_->Visible(), *caret_, false, true, false);
+    return true;
+}
+
+bool EditController::GoTo(EngineRequest& request)
+{
+    DropRange();
+    const bool done = RunAt(*caret_, request, *display_);
+    updateDesiredX_ = true;
+    return done;
+}

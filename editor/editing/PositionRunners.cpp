@@ -1,0 +1,916 @@
+#include "PositionRunners.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "AppAlerts.h"
+#include "DocumentContext.h"
+#include "EditDisplay.h"
+#include "EngineManager.h"
+#include "MarkupText.h"
+#include "ParagraphPart.h"
+#include "RequestRouting.h"
+
+// ---- Records and the clipboard ------------------------------------------------------------------
+
+bool EditUndoStep::PiecesEmpty() const
+{
+    for (const UndoStep* piece = pieces.get(); piece; piece = piece->next.get())
+        if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
+            return false;
+    return true;
+}
+
+EditClipboard::~EditClipboard() = default;
+
+namespace {
+
+class ProcessClipboard : public EditClipboard {
+public:
+    bool SetText(const char* bytes, std::uint32_t length, bool) override
+    {
+        text_.SetLength(0);
+        text_.Append(bytes, length);
+        has_ = true;
+        return true;
+    }
+    bool GetText(ByteBuffer& out) override
+    {
+        if (!has_)
+            return false;
+        out.SetLength(0);
+        out.Append(text_.GetData(), text_.GetLength());
+        return true;
+    }
+
+private:
+    ByteBuffer text_;
+    bool has_ = false;
+};
+
+EditClipboard* g_clipboard = nullptr;
+
+// ---- Helpers ------------------------------------------------------------------------------------
+
+DocumentContext* ContextOf(const EditPosition& position)
+{
+    return ParagraphPart::ContextOf(position.Part());
+}
+
+TextDrawState* DrawStateOf(EditDisplay& display) { return display.DrawState(); }
+
+// The change flags of a paragraph's redraw answer.
+std::uint32_t FlagsOfRedraw(std::int32_t redraw)
+{
+    if (redraw == 0)
+        return 0;
+    return 0x4001u | (redraw & 32 ? 32u : 0u);
+}
+
+void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display)
+{
+    if (flags == 0 || !from.Cursor())
+        return;
+    from.Cursor()->MarkModified();
+    if (flags & 0x41ff) {
+        EditPosition end(to ? *to : from);
+        display.RefreshRange(&from, &end, RefreshFlags{flags, 0}, nullptr);
+    }
+}
+
+// Hands a record to the document file; a refused one is freed.
+void Record(EditPosition& at, std::unique_ptr<EditUndoStep> step)
+{
+    if (!at.Cursor())
+        return;
+    if (at.Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr))
+        step.release();
+}
+
+EditUndoStep* CurrentRecord(EditPosition& at)
+{
+    return at.Cursor() ? dynamic_cast<EditUndoStep*>(at.Cursor()->UndoStepRecord()) : nullptr;
+}
+
+void DropRecord(EditPosition& at)
+{
+    if (at.Cursor() && at.Cursor()->HasUndoStep())
+        at.Cursor()->DiscardUndoStep();
+}
+
+// Records an insertion from `start` (a location text) to the position: a
+// typing record that continues the current one extends it.
+void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind)
+{
+    const TextString end = at.WriteLocation();
+    EditUndoStep* current = CurrentRecord(at);
+    if (kind == EditUndoStep::kTypeOver && current && current->kind == EditUndoStep::kTypeOver &&
+        current->state == 0 && current->PiecesEmpty() && current->endText == start) {
+        current->endText = end;
+        return;
+    }
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = kind;
+    step->startText = start;
+    step->endText = end;
+    Record(at, std::move(step));
+}
+
+bool ApplyAt(EditPosition& at, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    std::int32_t redraw = 0;
+    const bool done =
+        context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), request, redraw, DrawStateOf(display), piece);
+    flags |= FlagsOfRedraw(redraw);
+    return done;
+}
+
+bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                std::uint32_t& flags, UndoStep* piece)
+{
+    DocumentContext* context = ContextOf(start);
+    if (!context || start.Part() != end.Part())
+        return false;
+    std::int32_t redraw = 0;
+    const bool done = context->ApplyRequestToRange(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
+                                                   request, redraw, DrawStateOf(display), piece);
+    flags |= FlagsOfRedraw(redraw);
+    return done;
+}
+
+// The range's text, copied to the clipboard or into the request (formats 3
+// and 4); alert 5025 for a text too large.
+bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
+{
+    DocumentContext* context = ContextOf(start);
+    if (!context || start.Part() != end.Part())
+        return false;
+    ByteBuffer buffer;
+    std::int32_t done = 0;
+    const std::uint32_t length =
+        context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, buffer, 0);
+    if (length == 65535 && done == 0)
+        return false;
+    if (buffer.GetLength() >= kCopyLimit) {
+        ShowAlert(0, kAlertCopyTooLarge, 575);
+        return false;
+    }
+    std::int32_t format = 0;
+    request.GetInteger(3, format);
+    if ((format & 7) == 3 || (format & 7) == 4) {
+        request.SetString(4, buffer.GetData(), static_cast<int>(buffer.GetLength()));
+        request.SetInteger(7, static_cast<std::int32_t>(buffer.GetLength()));
+        if ((format & 7) == 3)
+            return true;
+    }
+    return GetEditClipboard().SetText(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength(),
+                                      request.SlotType(11) != 0);
+}
+
+bool IsComputeCode(std::int32_t code)
+{
+    return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
+}
+
+// Deletes the range without recording (undo's own edits).
+bool DeleteQuietly(EditPosition& start, EditPosition& end, EditDisplay& display)
+{
+    EngineRequest remove(6, nullptr);
+    std::uint32_t flags = 0;
+    return ApplyRange(start, end, remove, display, flags, nullptr);
+}
+
+}  // namespace
+
+EditClipboard& GetEditClipboard()
+{
+    static ProcessClipboard own;
+    return g_clipboard ? *g_clipboard : own;
+}
+
+void SetEditClipboard(EditClipboard* clipboard) { g_clipboard = clipboard; }
+
+// ---- At a position ------------------------------------------------------------------------------
+
+bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
+{
+    if (!ContextOf(at))
+        return false;
+    const std::int32_t code = request.Code();
+    std::uint32_t flags = 0;
+    bool result = false;
+    switch (code) {
+    case 6:
+    case 8: {
+        BeginWaitCursor();
+        auto piece = std::make_unique<UndoStep>();
+        const TextString where = at.WriteLocation();
+        result = ApplyAt(at, request, display, flags, piece.get());
+        if (result) {
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0) {
+                auto step = std::make_unique<EditUndoStep>();
+                step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
+                step->pieces = std::move(piece);
+                step->startText = code == 6 ? where : at.WriteLocation();
+                Record(at, std::move(step));
+            } else {
+                DropRecord(at);
+            }
+        } else {
+            // At the edge of the part the request joins the parts.
+            EditPosition other(at);
+            const bool atEdge = other.IsAtPartEdge(code == 8);
+            if (atEdge && other.MoveToAdjacentPart(code == 6)) {
+                result = code == 6 ? RunOnRange(at, other, request, display) : RunOnRange(other, at, request, display);
+                if (result && code == 8)
+                    at = other;
+                if (EditUndoStep* current = CurrentRecord(at); result && current)
+                    current->state = 1;
+                EndWaitCursor();
+                return result;
+            }
+        }
+        std::int32_t options = 0;
+        if (request.GetInteger(5, options) && (options & 1))
+            flags = 0;
+        EndWaitCursor();
+        break;
+    }
+    case 7:
+    case 9: {
+        EditPosition other(at);
+        bool atEdge = false;
+        const bool moved = code == 7 ? other.StepForward(DrawStateOf(display), atEdge, false, false)
+                                     : other.StepBackward(DrawStateOf(display), atEdge, false, false);
+        request.SetCode(code == 7 ? 6 : 8);
+        if (moved)
+            return code == 7 ? RunOnRange(at, other, request, display) : RunOnRange(other, at, request, display) &&
+                                                                            (at = other, true);
+        return RunAt(at, request, display);
+    }
+    case 10: {
+        std::int32_t count = 0;
+        request.GetInteger(1, count);
+        if (count <= 0 || request.SlotSize(2) < count)
+            return false;
+        std::u16string chars(static_cast<std::size_t>(count) + 1, u'\0');
+        request.GetWideString(2, chars.data(), count + 1);
+        const TextString start = at.WriteLocation();
+        for (int i = 0; i < count; ++i) {
+            EngineRequest insert(request.Context());
+            CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
+            if (ApplyAt(at, insert, display, flags, nullptr))
+                result = true;
+        }
+        if (result) {
+            RecordInsertion(at, start, EditUndoStep::kTypeOver);
+            flags |= 0x4003;
+        }
+        break;
+    }
+    case 11: {
+        const TextString start = at.WriteLocation();
+        result = ApplyAt(at, request, display, flags, nullptr);
+        // A typed character or inserted node is taken back as an insertion.
+        if (result)
+            RecordInsertion(at, start, EditUndoStep::kTypeOver);
+        break;
+    }
+    case 12:
+    case 55:
+        return false;
+    case 18: {
+        ByteBuffer buffer;
+        bool isFile = false;
+        if (!GetPasteText(request, buffer, isFile) || isFile)
+            return false;
+        EditPosition keep(at);
+        const int saved = at.Cursor()->SetRecordingMode(0x40000);
+        request.SetInteger(5, 0x4001);
+        result = PasteText(at, buffer, request, DrawStateOf(display), keep);
+        at.Cursor()->SetRecordingMode(saved);
+        if (result) {
+            std::int32_t pasted = 0x4001;
+            request.GetInteger(5, pasted);
+            flags = static_cast<std::uint32_t>(pasted);
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = EditUndoStep::kPaste;
+            step->pieces = std::make_unique<UndoStep>();
+            step->startText = keep.WriteLocation();
+            step->endText = at.WriteLocation();
+            Record(at, std::move(step));
+            CommonTail(keep, &at, flags, display);
+            return true;
+        }
+        break;
+    }
+    case 26:
+        return SplitPart(at, request, display, false);
+    case 41: {
+        // Only an object at the position is copied without a range.
+        if (!at.HasObject())
+            return false;
+        return false;
+    }
+    case 49:
+        ContextOf(at)->InvalidateLayout(at.Key());
+        return true;
+    case 52: {
+        std::int32_t relative = 0, forward = 0;
+        std::uint32_t count = 0;
+        request.GetInteger(0, relative);
+        request.GetWord(1, count);
+        request.GetInteger(2, forward);
+        PartCursor walk(*at.Cursor());
+        if (relative) {
+            for (std::uint32_t i = 0; i < count; ++i)
+                if (!(forward ? walk.ToNext() : walk.ToPrevious()))
+                    break;
+        } else {
+            if (!walk.ToFirst())
+                return false;
+            for (std::uint32_t i = 1; i < count; ++i)
+                if (!walk.ToNext())
+                    break;
+        }
+        PartContext* part = walk.LoadPart();
+        if (!part)
+            return false;
+        at.Set(&walk, part, at.Key(), 0);
+        return true;
+    }
+    case 119:
+        request.SetPointer(0, ContextOf(at));
+        return true;
+    case 123: {
+        TextString text;
+        if (!request.GetTextString(0, text))
+            return false;
+        return at.ReadLocation(text.c_str());
+    }
+    default:
+        if (IsComputeCode(code)) {
+            EditPosition end(at);
+            std::uint32_t computed = 0;
+            return ComputeOnRange(at, end, request, display, computed);
+        }
+        result = ApplyAt(at, request, display, flags, nullptr);
+        break;
+    }
+    if (result && (code == 22 || code == 28))
+        DropRecord(at);
+    CommonTail(at, nullptr, flags, display);
+    return result;
+}
+
+// ---- Over a range -------------------------------------------------------------------------------
+
+namespace {
+
+// Deletes across parts: the start's part keeps what precedes the start and
+// takes what follows the end; the parts from the end's part on to it go.
+// Refused (false, nothing changed) for ranges with whole parts between.
+bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                       std::uint32_t& flags, std::unique_ptr<UndoStep>& pieces)
+{
+    DocumentContext* first = ContextOf(start);
+    DocumentContext* last = ContextOf(end);
+    if (!first || !last)
+        return false;
+    PartCursor probe(*start.Cursor());
+    probe.SeekPart(start.Part());
+    if (!probe.ToNext() || probe.LoadPart() != end.Part())
+        return false;
+
+    PositionList listed;
+    MarkSpecList specs;
+    start.Cursor()->MarkPositionsInRange(&start, &end, listed, specs);
+
+    auto firstPiece = std::make_unique<UndoStep>();
+    auto lastPiece = std::make_unique<UndoStep>();
+    EditPosition partEnd(start);
+    partEnd.MoveToPartEdge(false);
+    EngineRequest removeHead(request.Code(), request.Context());
+    ApplyRange(start, partEnd, removeHead, display, flags, firstPiece.get());
+    EditPosition partStart(end);
+    partStart.MoveToPartEdge(true);
+    EngineRequest removeTail(request.Code(), request.Context());
+    ApplyRange(partStart, end, removeTail, display, flags, lastPiece.get());
+
+    // The end's part joins the start's.
+    EditPosition joinAt(start);
+    joinAt.MoveToPartEdge(false);
+    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0, 0, 0);
+    if (joined) {
+        specs.Note(end.Part(), MarkSpec::kSecondEnd, true, start.Part(), MarkSpec::kTypeJoined, 0);
+        DrawStateOf(display)->SetDirty(false);
+        PartCursor drop(*end.Cursor());
+        drop.SeekPart(end.Part());
+        end.Set(start.Cursor(), start.Part(), start.Key(), start.Handle());
+        drop.DropPartIfEmpty(partStart.Part());
+        flags |= 0x4001 | 32;
+    }
+    partStart.Set(nullptr, nullptr, 0, 0);
+    end = start;
+    start.Cursor()->ReanchorPositions(listed, specs, &start, &end);
+    firstPiece->next = std::move(lastPiece);
+    pieces = std::move(firstPiece);
+    return joined;
+}
+
+}  // namespace
+
+bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display)
+{
+    if (!ContextOf(start) || !ContextOf(end))
+        return false;
+    const std::int32_t code = request.Code();
+    const bool samePart = start.Part() == end.Part();
+    std::uint32_t flags = 0;
+    bool result = false;
+    switch (code) {
+    case 6:
+    case 8: {
+        BeginWaitCursor();
+        std::int32_t options = 0;
+        const bool withOptions = request.GetInteger(5, options);
+        if (!withOptions || (options & 2) == 0)
+            DropRecord(start);
+        std::unique_ptr<UndoStep> pieces = std::make_unique<UndoStep>();
+        const TextString where = start.WriteLocation();
+        std::uint8_t across = 0;
+        if (samePart) {
+            result = ApplyRange(start, end, request, display, flags, pieces.get());
+            if (result)
+                end = start;
+        } else {
+            result = DeleteAcrossParts(start, end, request, display, flags, pieces);
+            across = 1;
+        }
+        if (result) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
+            step->state = 2;
+            step->startText = where;
+            if (across)
+                step->endText = where;
+            step->pieces = std::move(pieces);
+            if (!step->PiecesEmpty())
+                Record(start, std::move(step));
+        }
+        if (withOptions) {
+            flags = 0;
+            if (options & 2)
+                DropRecord(start);
+            if (result)
+                start.Cursor()->MarkModified();
+            request.SetInteger(5, static_cast<std::int32_t>(result ? 1 : 0));
+        }
+        EndWaitCursor();
+        break;
+    }
+    case 7:
+    case 9: {
+        bool atEdge = false;
+        if (code == 7)
+            end.StepForward(DrawStateOf(display), atEdge, false, false);
+        else
+            start.StepBackward(DrawStateOf(display), atEdge, false, false);
+        request.SetCode(code == 7 ? 6 : 8);
+        return RunOnRange(start, end, request, display);
+    }
+    case 10:
+    case 11:
+    case 18: {
+        if (!samePart)
+            return false;
+        // What the range held goes first, into the record's pieces.
+        DropRecord(start);
+        auto pieces = std::make_unique<UndoStep>();
+        EngineRequest remove(6, request.Context());
+        remove.SetInteger(0, code);
+        if (!ApplyRange(start, end, remove, display, flags, pieces.get()))
+            return false;
+        end = start;
+        const TextString where = start.WriteLocation();
+        if (code == 18) {
+            ByteBuffer buffer;
+            bool isFile = false;
+            EditPosition keep(start);
+            result = GetPasteText(request, buffer, isFile) && !isFile &&
+                     PasteText(start, buffer, request, DrawStateOf(display), keep);
+        } else if (code == 10) {
+            EngineRequest typed(request);
+            typed.SetCode(10);
+            result = RunAt(start, typed, display);
+            DropRecord(start);
+        } else {
+            result = ApplyAt(start, request, display, flags, nullptr);
+        }
+        auto step = std::make_unique<EditUndoStep>();
+        step->kind = code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver;
+        step->state = 2;
+        step->startText = where;
+        step->endText = start.WriteLocation();
+        step->pieces = std::move(pieces);
+        Record(start, std::move(step));
+        flags |= 0x4001;
+        end = start;
+        CommonTail(start, &end, flags, display);
+        return true;
+    }
+    case 30: {
+        if (!samePart) {
+            std::int32_t mode = 0;
+            request.GetInteger(0, mode);
+            if (mode == 1 || mode == 2) {
+                ShowAlert(0, kAlertAcrossParts, mode == 1 ? 4075 : 4076);
+                return false;
+            }
+            return false;
+        }
+        auto piece = std::make_unique<UndoStep>();
+        const TextString where = start.WriteLocation();
+        const TextString endWhere = end.WriteLocation();
+        result = ApplyRange(start, end, request, display, flags, piece.get());
+        if (result && (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = EditUndoStep::kModeChange;
+            step->state = 2;
+            step->startText = where;
+            step->endText = endWhere;
+            step->pieces = std::move(piece);
+            Record(start, std::move(step));
+        }
+        break;
+    }
+    case 41:
+        return CopyRange(start, end, request);
+    case 49:
+        return RunAt(start, request, display);
+    case 104:
+        if (samePart)
+            ApplyRange(start, end, request, display, flags, nullptr);
+        return false;
+    default:
+        if (IsComputeCode(code))
+            return ComputeOnRange(start, end, request, display, flags);
+        if (!samePart)
+            return false;
+        result = ApplyRange(start, end, request, display, flags, nullptr);
+        break;
+    }
+    CommonTail(start, &end, flags, display);
+    return result;
+}
+
+bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    std::uint32_t flags = 0;
+    if (ApplyAt(at, request, display, flags, nullptr))
+        return true;
+    (void)force;
+    DocumentFile* document = at.Cursor()->Document();
+    PartContext* made = document->NewPartAfter(at.Cursor()->Handle(), at.Cursor()->Tags());
+    DocumentContext* next = ParagraphPart::ContextOf(made);
+    if (!next)
+        return false;
+    if (!context->SplitAtCaret(static_cast<int>(at.Handle()), next, &request)) {
+        PartCursor drop(*at.Cursor());
+        drop.SeekPart(made);
+        drop.DropPartIfEmpty(made);
+        return false;
+    }
+    EditPosition from(at);
+    PartCursor moved(*at.Cursor());
+    moved.SeekPart(made);
+    at.Set(&moved, made, at.Key(), 0);
+    at.Cursor()->MarkModified();
+    DropRecord(at);
+    std::int32_t options = 0;
+    if (!request.GetInteger(5, options) || (options & 1) == 0)
+        display.RefreshRange(&from, &at, RefreshFlags{0x4001, 0}, nullptr);
+    return true;
+}
+
+// ---- Paste --------------------------------------------------------------------------------------
+
+bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
+{
+    isFile = false;
+    buffer.SetLength(0);
+    std::int32_t source = 0;
+    request.GetInteger(3, source);
+    switch (source & 7) {
+    case 0:
+        break;
+    case 1: {
+        TextString text;
+        if (!request.GetTextString(4, text))
+            return false;
+        buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
+        return true;
+    }
+    case 3: {
+        std::int32_t count = 0;
+        if (!request.GetInteger(7, count) || count <= 0 || request.SlotSize(4) < count)
+            return false;
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        request.GetString(4, bytes.data(), count);
+        buffer.Append(bytes.data(), static_cast<std::uint32_t>(count));
+        return true;
+    }
+    default:
+        isFile = true;
+        return true;
+    }
+    request.SetInteger(8, 1);
+    return GetEditClipboard().GetText(buffer);
+}
+
+bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
+               EditPosition& keep)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    // Text of several parts would need a split at the position.
+    if (buffer.GetLength() >= 3 && std::memcmp(buffer.GetData(), "\n\t\n", 3) == 0) {
+        PostAlertString(0, kAlertCannotSplit);
+        return false;
+    }
+    std::int32_t pasteFlags = 0x4001;
+    request.GetInteger(5, pasteFlags);
+    EngineRequest paste(18, request.Context());
+    paste.SetPointer(0, &buffer);
+    paste.SetInteger(1, 0);
+    if (keep.Part() == at.Part() && keep.Handle() != at.Handle())
+        paste.SetInteger(6, static_cast<std::int32_t>(keep.Handle()));
+    std::int32_t redraw = 0;
+    at.Cursor()->BeginBatch(1);
+    const bool done = context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), paste, redraw, drawState, nullptr);
+    at.Cursor()->EndBatch(1);
+    if (!done)
+        return false;
+    request.SetInteger(5, pasteFlags | static_cast<std::int32_t>(FlagsOfRedraw(redraw)) | 0x4001);
+    return true;
+}
+
+// ---- Computation --------------------------------------------------------------------------------
+
+void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace)
+{
+    const std::int32_t code = request.Code();
+    std::int32_t command = 0;
+    request.GetInteger(4, command);
+    inPlace = false;
+    switch (code) {
+    case 113: case 114: case 129: case 136: case 138: case 140: case 141: case 148: case 149:
+        placement = 0;
+        inPlace = true;
+        return;
+    case 126: case 127: case 128:
+        switch (command) {
+        case 20058: case 20069: case 20070: case 20071: case 20072: case 20073: case 20074: case 20075: case 20076:
+        case 20077: case 20078: case 20082: case 20083: case 20164: case 20170: case 20177:
+            placement = 1;
+            return;
+        default:
+            placement = 2;
+            return;
+        }
+    case 137: case 142: case 143: case 146: case 147: case 164:
+        placement = 1;
+        return;
+    case 139:
+        placement = command == 20058 ? 1 : 2;
+        return;
+    default:
+        placement = 2;
+        return;
+    }
+}
+
+bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                    std::uint32_t& flags)
+{
+    DocumentContext* context = ContextOf(start);
+    if (!context || start.Part() != end.Part())
+        return false;
+    EngineManager& engine = EngineManager::Instance();
+    std::int32_t code = request.Code();
+    std::int32_t command = 0;
+    request.GetInteger(4, command);
+    if (!engine.IsRunning() && !(code == 126 && command == 20181))
+        return false;
+    std::int32_t replace = 0;
+    request.GetInteger(8, replace);
+    if (command == 20181)
+        request.ClearSlot(8);
+    if (code != 126)
+        request.SetInteger(2, 1);
+
+    int resultMode = 0;
+    switch (code) {
+    case 110: case 111: case 112: case 131: case 132: case 133: case 134: case 137: case 139:
+    case 143: case 144: case 145: case 146: case 147:
+        resultMode = 3;
+        break;
+    case 113: case 114:
+        resultMode = 1;
+        break;
+    case 128:
+        code = 126;
+        request.SetCode(126);
+        request.SetInteger(0, 1);
+        [[fallthrough]];
+    case 126: case 142: case 164: {
+        std::int32_t evaluate = 0;
+        request.GetInteger(0, evaluate);
+        if (evaluate != 1)
+            return false;
+        if (command == 20181)
+            return true;
+        resultMode = command == 20082 || command == 20083 ? 0 : 2;
+        break;
+    }
+    case 127:
+        resultMode = 5;
+        break;
+    case 129: {
+        EditPosition a(start), b(end);
+        resultMode = a.Equals(&b) ? 1 : 4;
+        break;
+    }
+    case 130: {
+        std::int32_t option = 0;
+        request.GetInteger(5, option);
+        engine.SetOption(0, option);
+        resultMode = 3;
+        break;
+    }
+    case 140:
+        engine.UpdateNameTable();
+        return true;
+    case 148:
+    case 149: {
+        ByteBuffer text;
+        std::int32_t done = 0;
+        context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, text, 0);
+        const TextString name(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength()));
+        const bool ok = code == 148 ? engine.Define(name) : engine.Forget(name);
+        if (ok && code == 148)
+            start.Cursor()->MarkModified();
+        return ok;
+    }
+    default:
+        resultMode = 3;
+        break;
+    }
+
+    // The mathematics of the range, as the engine reads it.
+    ComputeContext compute(request);
+    if (compute.Failed()) {
+        engine.ResetError();
+        return false;
+    }
+    {
+        EditPosition a(start), b(end);
+        if (b.Precedes(&a))
+            std::swap(a, b);
+        ByteBuffer text;
+        std::int32_t done = 0;
+        context->CopyRangeText(static_cast<int>(a.Handle()), static_cast<int>(b.Handle()), done, text, 0);
+        compute.SetText(TextString(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength())));
+    }
+    if (!engine.Evaluate(compute))
+        return false;
+    const TextString& reply = compute.Reply();
+    if (reply == "needvars" || reply == "needconstrainedvars" || reply == "needsubstatus" || reply == "needarea" ||
+        reply == "needint") {
+        EngineRequest ask(reply == "needvars" && command == 20070 ? 158 : 160, request.Context());
+        ask.SetInteger(4, command);
+        RouteRequest(ask, true);
+        return true;
+    }
+    if (resultMode == 0)
+        return true;
+
+    // The result goes behind the range (or replaces it).
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    std::uint32_t mode = 0;
+    if (resultMode == 1 || resultMode == 4 || replace)
+        mode |= ComputeContext::kRenderReplace;
+    const TextString rendered = compute.Render(mode);
+    ByteBuffer text;
+    text.Append(rendered.c_str(), static_cast<std::uint32_t>(rendered.GetLength()));
+    EngineRequest paste(18, request.Context());
+    paste.SetInteger(3, 1);
+    paste.SetTextString(4, rendered);
+    bool done = false;
+    if (replace == 1 || resultMode == 1 || resultMode == 4) {
+        done = RunOnRange(start, end, paste, display);
+    } else {
+        EditPosition at(end);
+        done = RunAt(at, paste, display);
+        end = at;
+    }
+    flags |= 0x4001;
+    return done;
+}
+
+// ---- Undo ---------------------------------------------------------------------------------------
+
+bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display)
+{
+    if (!caret.Cursor())
+        return false;
+    EditUndoStep* step = CurrentRecord(caret);
+    if (!step || step->kind == 0)
+        return false;
+    const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
+    if (!insertion && step->PiecesEmpty())
+        return false;
+
+    EditPosition start(caret);
+    if (!start.ReadLocation(step->startText.c_str()))
+        return false;
+    EditPosition end(start);
+    const bool endRead = step->endText.GetLength() > 0 && end.ReadLocation(step->endText.c_str());
+    if (!endRead)
+        end = start;
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    const int savedMode = caret.Cursor()->RecordingMode();
+    std::uint32_t flags = 0;
+    bool restored = false;
+
+    if (insertion) {
+        caret.Cursor()->SetUndoStepFlags(1);
+        caret.Cursor()->SetRecordingMode(0xFFFF);
+        if (!start.Equals(&end))
+            restored = DeleteQuietly(start, end, display);
+        end = start;
+        caret.Cursor()->SetUndoStepFlags(0);
+        flags |= 0x4001;
+    }
+    if (!step->PiecesEmpty()) {
+        DocumentContext* context = ContextOf(start);
+        if (step->crossesParts == 0 && step->pieces->next && step->endText.GetLength() > 0) {
+            // A deletion across two parts: the part is split again where
+            // they were joined, and each takes back its piece.
+            EngineRequest split(26, nullptr);
+            split.SetInteger(5, 1);
+            EditPosition at(start);
+            if (SplitPart(at, split, display, true)) {
+                std::int32_t redraw = 0;
+                ParagraphPart::ContextOf(start.Part())
+                    ->ApplyUndoStep(static_cast<int>(start.Handle()), 0, 1, step->pieces.get(), display.DrawState(),
+                                    redraw);
+                ParagraphPart::ContextOf(at.Part())
+                    ->ApplyUndoStep(static_cast<int>(at.Handle()), 0, 2, step->pieces->next.get(),
+                                    display.DrawState(), redraw);
+                end = at;
+                restored = true;
+                flags |= 0x4001 | 32;
+            }
+        } else if (context) {
+            caret.Cursor()->SetRecordingMode(0x60005);
+            std::int32_t redraw = 0;
+            const int b = start.Equals(&end) ? 0 : static_cast<int>(end.Handle());
+            restored = context->ApplyUndoStep(static_cast<int>(start.Handle()), b, step->kind, step->pieces.get(),
+                                              display.DrawState(), redraw) ||
+                       restored;
+            flags |= FlagsOfRedraw(redraw) | 0x4001;
+            if (b == 0 && end.Part() == start.Part()) {
+                // The end follows what came back: the second caret of the
+                // paragraph's own answer is not given, so step over it.
+                end = start;
+            }
+        }
+    }
+    caret.Cursor()->SetRecordingMode(savedMode);
+    if (restored) {
+        caret = start;
+        if (step->state > 1 && endRead && !end.Equals(&start)) {
+            if (!otherEnd)
+                otherEnd = std::make_unique<EditPosition>(end);
+            else
+                *otherEnd = end;
+        } else if (otherEnd) {
+            *otherEnd = caret;
+        }
+        EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
+        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{flags, 0}, nullptr);
+        caret.Cursor()->MarkModified();
+    }
+    caret.Cursor()->DiscardUndoStep();
+    return restored;
+}
