@@ -20,16 +20,6 @@ bool IsComputeCode(std::int32_t code)
     return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
 }
 
-// A request that can be carried out again later: its pointer slots name
-// objects of the moment.
-bool Replayable(const EngineRequest& request)
-{
-    for (int i = 0; i < EngineRequest::kSlotCount; ++i)
-        if (request.SlotType(i) == kSlotPointer)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 EditController::EditController(EditDisplay* display, bool passive, const char* location, const char* otherLocation)
@@ -139,47 +129,17 @@ bool EditController::Execute(EngineRequest& request)
     }
     const bool changes = request.ChangesDocument();
 
-    // The history of edits for redo is kept for top-level requests.
     const bool topLevel = nesting_ == 0 && !redoing_;
-    HistoryEntry entry;
-    const void* before = nullptr;
-    if (topLevel && changes && code != 12) {
-        before = CurrentRecord();
-        entry.caret = caret_->WriteLocation();
-        if (otherEnd_)
-            entry.otherEnd = otherEnd_->WriteLocation();
-        if (Replayable(request)) {
-            entry.request = std::make_unique<EngineRequest>(request);
-            // A paste is carried out again with the text it pasted.
-            std::int32_t source = 0;
-            if (code == 18 && !request.GetInteger(3, source)) {
-                ByteBuffer text;
-                if (GetEditClipboard().GetText(text)) {
-                    entry.request->SetInteger(3, 1);
-                    entry.request->SetString(4, text.GetData() ? text.GetData() : "",
-                                             static_cast<int>(text.GetLength()));
-                }
-            }
-        }
-    }
-
+    const void* before = CurrentRecord();
     ++nesting_;
     const bool result = Dispatch(request);
     --nesting_;
     if (changes)
         request.SetCode(120);
 
-    if (topLevel && changes && code != 12) {
-        const void* after = CurrentRecord();
-        if (after == nullptr) {
-            history_.clear();
-            redo_.clear();
-        } else if (after != before && result) {
-            entry.record = after;
-            history_.push_back(std::move(entry));
-            redo_.clear();
-        }
-    }
+    // A new edit makes what was undone unreachable.
+    if (topLevel && changes && code != 12 && CurrentRecord() != before)
+        redo_.clear();
     if (sinkEntered)
         sink->LeaveMode(3);
     UpdateScrollBar();
@@ -446,20 +406,27 @@ bool EditController::Undo(EngineRequest& request)
     std::int32_t which = 0;
     if (request.GetInteger(0, which) && which == kRedo)
         return Redo();
-    const void* record = CurrentRecord();
+    // What redo puts back: the part's text before the undo, when the
+    // record lies within one part.
+    RedoEntry entry;
+    bool redoable = false;
+    if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
+        redoable = record->state != 1 && !record->crossesParts &&
+                   (record->pieces == nullptr || record->pieces->next == nullptr) &&
+                   PartTextAt(*caret_, record->startText, entry.text);
+        entry.location = record->startText;
+        entry.caret = caret_->WriteLocation();
+    }
     if (!otherEnd_) {
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
         rangeState_ = 1;
     }
     const bool done = UndoLastStep(*caret_, otherEnd_, *display_);
     ApplyRangeRule();
-    if (done && !history_.empty() && history_.back().record == record) {
-        if (history_.back().request)
-            redo_.push_back(std::move(history_.back()));
-        history_.pop_back();
-    } else if (done) {
+    if (done && redoable)
+        redo_.push_back(std::move(entry));
+    else if (done)
         redo_.clear();
-    }
     return done;
 }
 
@@ -467,28 +434,12 @@ bool EditController::Redo()
 {
     if (redo_.empty())
         return false;
-    HistoryEntry entry = std::move(redo_.back());
+    RedoEntry entry = std::move(redo_.back());
     redo_.pop_back();
-    EditPosition at(*caret_);
-    if (!at.ReadLocation(entry.caret.c_str()))
-        return false;
-    *caret_ = at;
     DropRange();
-    if (entry.otherEnd.GetLength() > 0) {
-        EditPosition other(*caret_);
-        if (other.ReadLocation(entry.otherEnd.c_str()))
-            SetOtherEnd(&other);
-    }
-    EngineRequest again(*entry.request);
-    const void* before = CurrentRecord();
     redoing_ = true;
-    const bool done = Dispatch(again);
+    const bool done = ReplacePartText(*caret_, entry.location, entry.text, entry.caret, *display_);
     redoing_ = false;
-    const void* after = CurrentRecord();
-    if (done && after && after != before) {
-        entry.record = after;
-        history_.push_back(std::move(entry));
-    }
     return done;
 }
 

@@ -3,11 +3,10 @@
 // the view (Execute), hands the ones that change or read the document to
 // the position runners and keeps the display in step.
 //
-// Redo: a ReqUndo (12) with integer argument 0 = 1 carries out again the
-// edit that the last undo took back. The executor keeps, for each edit
-// that left an undo record, a copy of the request with the caret and range
-// it ran at; an undo moves that entry to the redo list and a new edit
-// clears the list.
+// Redo: a ReqUndo (12) with integer argument 0 = 1 puts back what the last
+// undo took back. Each undo of a record within one part keeps the part's
+// text from before the undo; redo puts it back (itself recorded, so that it
+// can be undone again), and a new edit clears the redo list.
 #pragma once
 
 #include <cstdint>
@@ -56,11 +55,10 @@ public:
     void UpdateScrollBar();
 
 private:
-    struct HistoryEntry {
-        const void* record = nullptr;
-        std::unique_ptr<EngineRequest> request;
+    struct RedoEntry {
+        TextString location;
+        TextString text;
         TextString caret;
-        TextString otherEnd;
     };
 
     bool Dispatch(EngineRequest& request);
@@ -110,6 +108,5 @@ private:
     bool updateDesiredX_ = true;
     bool passive_;
     bool redoing_ = false;
-    std::vector<HistoryEntry> history_;
-    std::vector<HistoryEntry> redo_;
+    std::vector<RedoEntry> redo_;
 };

@@ -98,22 +98,49 @@ void DropRecord(EditPosition& at)
         at.Cursor()->DiscardUndoStep();
 }
 
-// Records an insertion from `start` (a location text) to the position: a
-// typing record that continues the current one extends it.
-void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind)
+// The paragraph's native text as it stands.
+TextString ContentText(DocumentContext* context)
+{
+    ByteBuffer buffer;
+    std::int32_t handled = 0;
+    std::uint32_t length = 0;
+    context->WriteContent(handled, buffer, 0, length);
+    return TextString(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(length));
+}
+
+// Records an insertion from `start` (a location text) to the position,
+// with the paragraph's text from before it: a typing record that the
+// insertion continues (same part, its end where this one starts) is
+// extended instead.
+void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind, const TextString& before,
+                     std::int32_t state = 0, const TextString* rangeEnd = nullptr)
 {
     const TextString end = at.WriteLocation();
     EditUndoStep* current = CurrentRecord(at);
-    if (kind == EditUndoStep::kTypeOver && current && current->kind == EditUndoStep::kTypeOver &&
-        current->state == 0 && current->PiecesEmpty() && current->endText == start) {
+    if (kind == EditUndoStep::kTypeOver && state == 0 && current && current->kind == EditUndoStep::kTypeOver &&
+        current->state == 0 && current->hasPartText && current->endText == start) {
         current->endText = end;
         return;
     }
     auto step = std::make_unique<EditUndoStep>();
     step->kind = kind;
+    step->state = state;
     step->startText = start;
-    step->endText = end;
+    step->endText = rangeEnd ? *rangeEnd : end;
+    step->partText = before;
+    step->hasPartText = true;
     Record(at, std::move(step));
+}
+
+// Puts a paragraph's native text back; carets and line marks of the part
+// lose their places (the caller places what it keeps).
+void ReloadContent(DocumentContext* context, const TextString& text)
+{
+    ByteBuffer buffer;
+    buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
+    context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
+    context->InvalidateLayout(0);
+    context->MarkModified();
 }
 
 bool ApplyAt(EditPosition& at, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece)
@@ -208,17 +235,23 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         BeginWaitCursor();
         auto piece = std::make_unique<UndoStep>();
         const TextString where = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
         result = ApplyAt(at, request, display, flags, piece.get());
         if (result) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
+            step->startText = code == 6 ? where : at.WriteLocation();
             if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0) {
-                auto step = std::make_unique<EditUndoStep>();
-                step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
                 step->pieces = std::move(piece);
-                step->startText = code == 6 ? where : at.WriteLocation();
-                Record(at, std::move(step));
             } else {
-                DropRecord(at);
+                // A character taken out of a word leaves no piece: the
+                // record keeps the paragraph as it was.
+                step->startText = where;
+                step->endText = where;
+                step->partText = before;
+                step->hasPartText = true;
             }
+            Record(at, std::move(step));
         } else {
             // At the edge of the part the request joins the parts.
             EditPosition other(at);
@@ -259,6 +292,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         std::u16string chars(static_cast<std::size_t>(count) + 1, u'\0');
         request.GetWideString(2, chars.data(), count + 1);
         const TextString start = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
         for (int i = 0; i < count; ++i) {
             EngineRequest insert(request.Context());
             CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
@@ -266,17 +300,18 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
                 result = true;
         }
         if (result) {
-            RecordInsertion(at, start, EditUndoStep::kTypeOver);
+            RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
             flags |= 0x4003;
         }
         break;
     }
     case 11: {
         const TextString start = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
         result = ApplyAt(at, request, display, flags, nullptr);
         // A typed character or inserted node is taken back as an insertion.
         if (result)
-            RecordInsertion(at, start, EditUndoStep::kTypeOver);
+            RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
         break;
     }
     case 12:
@@ -288,6 +323,8 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         if (!GetPasteText(request, buffer, isFile) || isFile)
             return false;
         EditPosition keep(at);
+        const TextString start = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
         const int saved = at.Cursor()->SetRecordingMode(0x40000);
         request.SetInteger(5, 0x4001);
         result = PasteText(at, buffer, request, DrawStateOf(display), keep);
@@ -296,12 +333,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             std::int32_t pasted = 0x4001;
             request.GetInteger(5, pasted);
             flags = static_cast<std::uint32_t>(pasted);
-            auto step = std::make_unique<EditUndoStep>();
-            step->kind = EditUndoStep::kPaste;
-            step->pieces = std::make_unique<UndoStep>();
-            step->startText = keep.WriteLocation();
-            step->endText = at.WriteLocation();
-            Record(at, std::move(step));
+            RecordInsertion(at, start, EditUndoStep::kPaste, before);
             CommonTail(keep, &at, flags, display);
             return true;
         }
@@ -407,10 +439,12 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     if (joined) {
         specs.Note(end.Part(), MarkSpec::kSecondEnd, true, start.Part(), MarkSpec::kTypeJoined, 0);
         DrawStateOf(display)->SetDirty(false);
+        PartContext* emptied = end.Part();
         PartCursor drop(*end.Cursor());
-        drop.SeekPart(end.Part());
+        drop.SeekPart(emptied);
         end.Set(start.Cursor(), start.Part(), start.Key(), start.Handle());
-        drop.DropPartIfEmpty(partStart.Part());
+        partStart.Set(nullptr, nullptr, 0, 0);
+        drop.DropPartIfEmpty(emptied);
         flags |= 0x4001 | 32;
     }
     partStart.Set(nullptr, nullptr, 0, 0);
@@ -437,16 +471,17 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         BeginWaitCursor();
         std::int32_t options = 0;
         const bool withOptions = request.GetInteger(5, options);
-        if (!withOptions || (options & 2) == 0)
-            DropRecord(start);
         std::unique_ptr<UndoStep> pieces = std::make_unique<UndoStep>();
         const TextString where = start.WriteLocation();
         std::uint8_t across = 0;
+        TextString joinedBefore, joinedAfter;
         if (samePart) {
             result = ApplyRange(start, end, request, display, flags, pieces.get());
             if (result)
                 end = start;
         } else {
+            joinedBefore = ContentText(ContextOf(start));
+            joinedAfter = ContentText(ContextOf(end));
             result = DeleteAcrossParts(start, end, request, display, flags, pieces);
             across = 1;
         }
@@ -455,10 +490,16 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
             step->state = 2;
             step->startText = where;
-            if (across)
+            if (across) {
+                // Location texts cannot tell where the joined words met.
                 step->endText = where;
+                step->partText = joinedBefore;
+                step->hasPartText = true;
+                step->joinedText = joinedAfter;
+                step->hasJoinedText = true;
+            }
             step->pieces = std::move(pieces);
-            if (!step->PiecesEmpty())
+            if (!step->PiecesEmpty() || across)
                 Record(start, std::move(step));
         }
         if (withOptions) {
@@ -487,15 +528,18 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     case 18: {
         if (!samePart)
             return false;
-        // What the range held goes first, into the record's pieces.
-        DropRecord(start);
-        auto pieces = std::make_unique<UndoStep>();
+        // What the range held goes first; the record keeps the paragraph
+        // as it was with the range's ends.
+        if (end.Precedes(&start))
+            std::swap(start, end);
+        const TextString before = ContentText(ContextOf(start));
+        const TextString where = start.WriteLocation();
+        const TextString endWhere = end.WriteLocation();
         EngineRequest remove(6, request.Context());
         remove.SetInteger(0, code);
-        if (!ApplyRange(start, end, remove, display, flags, pieces.get()))
+        if (!ApplyRange(start, end, remove, display, flags, nullptr))
             return false;
         end = start;
-        const TextString where = start.WriteLocation();
         if (code == 18) {
             ByteBuffer buffer;
             bool isFile = false;
@@ -503,20 +547,21 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             result = GetPasteText(request, buffer, isFile) && !isFile &&
                      PasteText(start, buffer, request, DrawStateOf(display), keep);
         } else if (code == 10) {
-            EngineRequest typed(request);
-            typed.SetCode(10);
-            result = RunAt(start, typed, display);
-            DropRecord(start);
+            std::int32_t count = 0;
+            request.GetInteger(1, count);
+            std::u16string chars(static_cast<std::size_t>(count > 0 ? count : 0) + 1, u'\0');
+            request.GetWideString(2, chars.data(), count + 1);
+            for (int i = 0; i < count; ++i) {
+                EngineRequest insert(request.Context());
+                CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
+                if (ApplyAt(start, insert, display, flags, nullptr))
+                    result = true;
+            }
         } else {
             result = ApplyAt(start, request, display, flags, nullptr);
         }
-        auto step = std::make_unique<EditUndoStep>();
-        step->kind = code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver;
-        step->state = 2;
-        step->startText = where;
-        step->endText = start.WriteLocation();
-        step->pieces = std::move(pieces);
-        Record(start, std::move(step));
+        RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
+                        &endWhere);
         flags |= 0x4001;
         end = start;
         CommonTail(start, &end, flags, display);
@@ -836,7 +881,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     if (!step || step->kind == 0)
         return false;
     const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
-    if (!insertion && step->PiecesEmpty())
+    const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
+    if (!insertion && step->PiecesEmpty() && !joined)
         return false;
 
     EditPosition start(caret);
@@ -852,6 +898,50 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     std::uint32_t flags = 0;
     bool restored = false;
 
+    if (step->hasPartText) {
+        DocumentContext* context = ContextOf(start);
+        if (!context)
+            return false;
+        const TextString startText = step->startText;
+        const TextString endText = step->endText;
+        const std::int32_t state = step->state;
+        ReloadContent(context, step->partText);
+        if (step->hasJoinedText) {
+            PartContext* made = caret.Cursor()->Document()->NewPartAfter(start.Cursor()->Handle(), start.Cursor()->Tags());
+            if (DocumentContext* next = ParagraphPart::ContextOf(made))
+                ReloadContent(next, step->joinedText);
+        }
+        // The handles of the part's positions name nothing now.
+        {
+            EditPosition fresh(start.Cursor(), start.Part(), start.Key());
+            start = fresh;
+        }
+        start.ReadLocation(startText.c_str());
+        caret = start;
+        if (state > 1) {
+            EditPosition other(start);
+            if (other.ReadLocation(endText.c_str()) && other.Differs(&start)) {
+                if (!otherEnd)
+                    otherEnd = std::make_unique<EditPosition>(other);
+                else
+                    *otherEnd = other;
+            } else if (otherEnd) {
+                *otherEnd = caret;
+            }
+        } else if (otherEnd) {
+            *otherEnd = caret;
+        }
+        // Other positions in the part go to its start.
+        if (PositionList* positions = caret.Cursor()->Positions())
+            for (PositionList::Node* node = positions->Head(); node; node = node->next)
+                if (node->position != &caret && node->position != otherEnd.get() &&
+                    node->position->Part() == caret.Part())
+                    node->position->Set(caret.Cursor(), caret.Part(), caret.Key(), 0);
+        EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
+        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, 0}, nullptr);
+        caret.Cursor()->DiscardUndoStep();
+        return true;
+    }
     if (insertion) {
         caret.Cursor()->SetUndoStepFlags(1);
         caret.Cursor()->SetRecordingMode(0xFFFF);
@@ -861,9 +951,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         caret.Cursor()->SetUndoStepFlags(0);
         flags |= 0x4001;
     }
-    if (!step->PiecesEmpty()) {
+    if (!step->PiecesEmpty() || joined) {
         DocumentContext* context = ContextOf(start);
-        if (step->crossesParts == 0 && step->pieces->next && step->endText.GetLength() > 0) {
+        if (joined) {
             // A deletion across two parts: the part is split again where
             // they were joined, and each takes back its piece.
             EngineRequest split(26, nullptr);
@@ -913,4 +1003,47 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     }
     caret.Cursor()->DiscardUndoStep();
     return restored;
+}
+
+// ---- Redo ---------------------------------------------------------------------------------------
+
+bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text)
+{
+    EditPosition at(from);
+    if (!at.ReadLocation(location.c_str()))
+        return false;
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    text = ContentText(context);
+    return true;
+}
+
+bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
+                     const TextString& caretLocation, EditDisplay& display)
+{
+    EditPosition target(at);
+    if (!target.ReadLocation(location.c_str()))
+        return false;
+    DocumentContext* context = ContextOf(target);
+    if (!context)
+        return false;
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kTypeOver;
+    step->startText = location;
+    step->endText = location;
+    step->partText = ContentText(context);
+    step->hasPartText = true;
+    ReloadContent(context, text);
+    EditPosition placed(target.Cursor(), target.Part(), target.Key());
+    if (PositionList* positions = placed.Cursor()->Positions())
+        for (PositionList::Node* node = positions->Head(); node; node = node->next)
+            if (node->position != &placed && node->position->Part() == placed.Part())
+                node->position->Set(placed.Cursor(), placed.Part(), placed.Key(), 0);
+    at = placed;
+    at.ReadLocation(caretLocation.c_str());
+    Record(at, std::move(step));
+    EditPosition end(at);
+    display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
+    return true;
 }

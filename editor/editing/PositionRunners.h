@@ -37,6 +37,14 @@ public:
     TextString extraTexts[2];
     std::uint8_t crossesParts = 0;
     std::int32_t state = 0;
+    // Insertions (typing, pasted text) keep the paragraph's native text as
+    // it was before them: location texts cannot tell the edges of text that
+    // merged with the words around it.
+    TextString partText;
+    bool hasPartText = false;
+    // A join of two parts also keeps the second part's text.
+    TextString joinedText;
+    bool hasJoinedText = false;
 
     // True when no piece holds a text.
     bool PiecesEmpty() const;
@@ -77,6 +85,12 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
 void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);
 bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
                     std::uint32_t& flags);
+// The native text of the part that a location text names.
+bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text);
+// Puts text back into the part that location names, recording what it
+// replaced as an undo record; the position goes to caretLocation.
+bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
+                     const TextString& caretLocation, EditDisplay& display);
 // Undoes the document file's current record; the caret takes its start and
 // otherEnd (made when needed) its end for a range record.
 bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display);
