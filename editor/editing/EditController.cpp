@@ -1,6 +1,8 @@
 #include "EditController.h"
 
 #include "CommandTarget.h"
+#include "DocumentContext.h"
+#include "Element.h"
 #include "DateStamp.h"
 #include "DrawFacade.h"
 #include "PositionRunners.h"
@@ -18,6 +20,26 @@ AlertSink* Sink()
 bool IsComputeCode(std::int32_t code)
 {
     return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
+}
+
+// The objects a computation command made for its request: the handler
+// takes them over, so they go once the request has run.
+void ReleaseCommandObjects(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    void* object = nullptr;
+    if (request.GetPointer(6, object) && object) {
+        if (code == 135)
+            delete static_cast<DocumentContext*>(object);
+        else
+            static_cast<Element*>(object)->Destroy(1);
+        request.ClearSlot(6);
+    }
+    object = nullptr;
+    if ((code == 129 || code == 136 || code == 138) && request.GetPointer(3, object) && object) {
+        delete static_cast<DocumentContext*>(object);
+        request.ClearSlot(3);
+    }
 }
 
 }  // namespace
@@ -146,9 +168,41 @@ bool EditController::Execute(EngineRequest& request)
     return result;
 }
 
+const char* EditController::HandlerName(std::int32_t code)
+{
+    switch (code) {
+    case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
+        return "RANGE*";
+    case 3: return "Cut";
+    case 5: case 6: case 7: case 8: case 9: case 26: return "DeleteFamily";
+    case 10: case 11: case 18: case 20: return "InsertFamily";
+    case 12: return "Undo";
+    case 15: return "SetCaretStyle";
+    case 19: return "ApplyTag";
+    case 22: case 28: case 29: case 30: return "ParagraphOp";
+    case 24: case 42: case 56: case 119: return "AT";
+    case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: return "MoveCaret";
+    case 39: return "ExtendRange";
+    case 41: return "Copy";
+    case 43: case 44: return "FieldMove";
+    case 46: return "Paint";
+    case 47: return "Resize";
+    case 49: return "Refresh";
+    case 52: case 53: case 54: case 55: case 123: return "GoTo";
+    case 57: return "Idle";
+    case 65: return "ShowRange";
+    case 66: return "SelectedObject";
+    case 67: return "DocumentEdge";
+    case 107: return "SelectAll";
+    default:
+        return IsComputeCode(code) ? "RANGE" : "-";
+    }
+}
+
 bool EditController::Dispatch(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
+    lastHandler_ = HandlerName(code);
     switch (code) {
     case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
         return RunRange(request, true);
@@ -218,10 +272,14 @@ bool EditController::Dispatch(EngineRequest& request)
         return SelectAll();
     default:
         if (IsComputeCode(code)) {
-            if (!otherEnd_)
-                return RunAtCaret(request);
-            const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
-            ApplyRangeRule();
+            bool done = false;
+            if (!otherEnd_) {
+                done = RunAtCaret(request);
+            } else {
+                done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+                ApplyRangeRule();
+            }
+            ReleaseCommandObjects(request);
             return done;
         }
         return false;

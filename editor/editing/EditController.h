@@ -52,6 +52,10 @@ public:
     // Places the range's other end (null drops the range).
     void SetOtherEnd(const EditPosition* position);
     bool SetDisplayState(std::uint16_t flags, bool rememberX);
+    // The handler that takes a code ("-" when none does), and the one the
+    // last request reached.
+    static const char* HandlerName(std::int32_t code);
+    const char* LastHandler() const { return lastHandler_; }
     void UpdateScrollBar();
 
 private:
@@ -108,5 +112,6 @@ private:
     bool updateDesiredX_ = true;
     bool passive_;
     bool redoing_ = false;
+    const char* lastHandler_ = "-";
     std::vector<RedoEntry> redo_;
 };

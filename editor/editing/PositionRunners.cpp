@@ -23,6 +23,12 @@ bool EditUndoStep::PiecesEmpty() const
 
 EditClipboard::~EditClipboard() = default;
 
+int EditClipboard::BestType()
+{
+    ByteBuffer text;
+    return GetText(text) ? 4 : 0;
+}
+
 namespace {
 
 class ProcessClipboard : public EditClipboard {

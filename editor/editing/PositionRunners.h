@@ -60,6 +60,9 @@ public:
     virtual bool SetText(const char* bytes, std::uint32_t length, bool plain) = 0;
     // The marked-up text on the clipboard; false when there is none.
     virtual bool GetText(ByteBuffer& out) = 0;
+    // The best kind of data offered: 4 the editor's own, 3 Unicode text,
+    // 2 text, 1 a picture only, 0 nothing.
+    virtual int BestType();
 };
 EditClipboard& GetEditClipboard();
 // Installs the clipboard (not owned; null goes back to the process's own).
