@@ -51,14 +51,14 @@ int LineBox::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)
 {
     if (!Contains(caret, nullptr, 0))
         return 1;
-    const bool placed = part_->Context()->PlaceCaretAtMark(end ? endMark_ : startMark_, endMark_, end,
+    const bool placed = part_->Context()->PlaceCaretAtMark(startMark_, endMark_, end,
                                                            static_cast<int>(caret.Handle()), drawState);
     return placed ? 0 : 1;
 }
 
 bool LineBox::IsValid()
 {
-    return part_ && !part_->IsDiscarded() && part_->Context()->IsMarkValid(startMark_);
+    return part_ && !part_->IsDiscarded() && part_->Context()->Marks().At(startMark_) != nullptr;
 }
 
 bool LineBox::IsLaidOut(TextDrawState* context)
@@ -81,15 +81,19 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
     if (mark == 0)
         return 0;
     int made = 0;
-    // A paragraph breaks into at most as many lines as it has items; the
-    // guard stops a line breaker that would not advance.
-    const int guard = context->CountAll() + 2;
+    // A line that does not advance ends the paragraph; the guard only
+    // bounds a breaker that would go on for ever.
+    const int guard = 1 << 16;
     for (int i = 0; i < guard; ++i) {
         int next = 0;
         Extent box;
         std::uint16_t flags = 0;
         std::uint8_t byte = 0;
-        if (!context->BreakLine(mark, drawState, Width() > 0 ? Width() : 0x7fffffff, next, box, flags, byte)) {
+        const bool broken =
+            context->BreakLine(mark, drawState, Width() > 0 ? Width() : 0x7fffffff, next, box, flags, byte);
+        // The breaker's answer does not say whether the line advanced; the
+        // marks do.
+        if (next == 0 || context->CompareMarks(mark, next) != 1) {
             if (next)
                 context->DeleteMark(next);
             break;
@@ -226,7 +230,8 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
     linesLaidOut_ = 0;
     // Lines of parts that have gone leave first.
     for (std::size_t i = 0; i < boxes_.size();) {
-        if (!boxes_[i]->IsValid())
+        ParagraphPart* part = boxes_[i]->Paragraph();
+        if (!part || part->IsDiscarded())
             boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;

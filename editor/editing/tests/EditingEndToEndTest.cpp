@@ -40,11 +40,11 @@ TEST_F(EditingEndToEnd, EachEditIsUndoneAndRedoneAndTheWholeSequenceUndoesToTheO
          "alphaXYZ beta\ngamma"},
         {"deleting backward", [](View& v) { return v.Run(8); }, "alphaXY beta\ngamma"},
         {"selecting the first word and cutting it", [](View& v) { v.Select(0, 7); return v.Run(3); },
-         "beta\ngamma"},
-        {"pasting at the end of the paragraph", [](View& v) { v.CaretAt(4); return v.Run(18); },
-         "betaalphaXY \ngamma"},
-        {"wrapping a word in mathematics", [](View& v) { v.Select(0, 4); return v.RunInt(30, 2); },
-         "$beta$alphaXY \ngamma"},
+         " beta\ngamma"},
+        {"pasting at the end of the paragraph", [](View& v) { v.CaretAt(5); return v.Run(18); },
+         " betaalphaXY\ngamma"},
+        {"wrapping a word in mathematics", [](View& v) { v.Select(1, 4); return v.RunInt(30, 2); },
+         " $beta$alphaXY\ngamma"},
     };
     std::vector<std::string> states{original};
     for (const Step& step : steps) {

@@ -137,12 +137,10 @@ public:
     bool SeekReference(CursorHandle cursor, const char* reference, int length) override {
         if (!Valid(cursor) || length < 2 || reference[0] != 'p') return false;
         const int serial = std::atoi(std::string(reference + 1, static_cast<std::size_t>(length - 1)).c_str());
-        for (ParagraphPart* part : order_)
-            if (serials_.at(part) == serial) {
-                cursors_[cursor - 1] = part;
-                return true;
-            }
-        return false;
+        auto it = bySerial_.find(serial);
+        if (it == bySerial_.end() || IndexOf(it->second) < 0) return false;
+        cursors_[cursor - 1] = it->second;
+        return true;
     }
     void ElementText(CursorHandle, TagProperties*, ByteBuffer&) override {}
     int PartRecordText(CursorHandle, ByteBuffer&) override { return 0; }
@@ -179,6 +177,7 @@ private:
     std::unique_ptr<ParagraphPart> MakePart() {
         auto part = std::make_unique<ParagraphPart>(std::make_unique<DocumentContext>(
             DocumentContext::kParagraphContextKind, nullptr, &document_));
+        bySerial_[nextSerial_] = part.get();
         serials_[part.get()] = nextSerial_++;
         return part;
     }
@@ -201,7 +200,8 @@ private:
     std::vector<ParagraphPart*> order_;
     mutable std::unordered_map<const ParagraphPart*, int> index_;
     mutable bool orderDirty_ = true;
-    std::map<const ParagraphPart*, int> serials_;
+    std::unordered_map<const ParagraphPart*, int> serials_;
+    std::unordered_map<int, ParagraphPart*> bySerial_;
     int nextSerial_ = 1;
     std::vector<ParagraphPart*> cursors_;
     std::vector<bool> live_;
