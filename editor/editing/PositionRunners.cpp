@@ -246,17 +246,15 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         if (result) {
             auto step = std::make_unique<EditUndoStep>();
             step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
-            step->startText = code == 6 ? where : at.WriteLocation();
-            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0) {
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
                 step->pieces = std::move(piece);
-            } else {
-                // A character taken out of a word leaves no piece: the
-                // record keeps the paragraph as it was.
-                step->startText = where;
-                step->endText = where;
-                step->partText = before;
-                step->hasPartText = true;
-            }
+            // The pieces do not always say where removed text met the
+            // words around it (a character taken out of a word leaves
+            // none): the record also keeps the paragraph as it was.
+            step->startText = where;
+            step->endText = where;
+            step->partText = before;
+            step->hasPartText = true;
             Record(at, std::move(step));
         } else {
             // At the edge of the part the request joins the parts.
@@ -478,10 +476,14 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         std::int32_t options = 0;
         const bool withOptions = request.GetInteger(5, options);
         std::unique_ptr<UndoStep> pieces = std::make_unique<UndoStep>();
+        if (end.Precedes(&start))
+            std::swap(start, end);
         const TextString where = start.WriteLocation();
+        const TextString endWhere = end.WriteLocation();
         std::uint8_t across = 0;
         TextString joinedBefore, joinedAfter;
         if (samePart) {
+            joinedBefore = ContentText(ContextOf(start));
             result = ApplyRange(start, end, request, display, flags, pieces.get());
             if (result)
                 end = start;
@@ -496,11 +498,12 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
             step->state = 2;
             step->startText = where;
+            // Location texts cannot tell where the joined or cut words
+            // met: the record keeps the paragraphs as they were.
+            step->endText = across ? where : endWhere;
+            step->partText = joinedBefore;
+            step->hasPartText = true;
             if (across) {
-                // Location texts cannot tell where the joined words met.
-                step->endText = where;
-                step->partText = joinedBefore;
-                step->hasPartText = true;
                 step->joinedText = joinedAfter;
                 step->hasJoinedText = true;
             }
@@ -584,16 +587,22 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             return false;
         }
         auto piece = std::make_unique<UndoStep>();
+        if (end.Precedes(&start))
+            std::swap(start, end);
         const TextString where = start.WriteLocation();
         const TextString endWhere = end.WriteLocation();
+        const TextString before = ContentText(ContextOf(start));
         result = ApplyRange(start, end, request, display, flags, piece.get());
-        if (result && (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)) {
+        if (result) {
             auto step = std::make_unique<EditUndoStep>();
             step->kind = EditUndoStep::kModeChange;
             step->state = 2;
             step->startText = where;
             step->endText = endWhere;
-            step->pieces = std::move(piece);
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
+                step->pieces = std::move(piece);
+            step->partText = before;
+            step->hasPartText = true;
             Record(start, std::move(step));
         }
         break;
