@@ -190,6 +190,9 @@ const char* EditController::HandlerName(std::int32_t code)
     case 49: return "Refresh";
     case 52: case 53: case 54: case 55: case 123: return "GoTo";
     case 57: return "Idle";
+    case 40: return "Mouse";
+    case 59: return "Scroll";
+    case 106: return "Page";
     case 65: return "ShowRange";
     case 66: return "SelectedObject";
     case 67: return "DocumentEdge";
@@ -257,6 +260,12 @@ bool EditController::Dispatch(EngineRequest& request)
         return GoTo(request);
     case 57:
         return true;
+    case 40:
+        return Mouse(request);
+    case 59:
+        return Scroll(request);
+    case 106:
+        return Page(request);
     case 65: {
         std::int32_t show = 0;
         request.GetInteger(0, show);
@@ -581,4 +590,120 @@ bool EditController::GoTo(EngineRequest& request)
     const bool done = RunAt(*caret_, request, *display_);
     updateDesiredX_ = true;
     return done;
+}
+
+void EditController::CaretIntoView()
+{
+    if (display_->IsInLayout(*caret_))
+        return;
+    EditPosition first(*caret_);
+    if (display_->FirstVisiblePosition(first))
+        *caret_ = first;
+}
+
+bool EditController::Scroll(EngineRequest& request)
+{
+    std::int32_t bar = 1, action = 0, position = 0;
+    request.GetInteger(0, bar);
+    request.GetInteger(1, action);
+    request.GetInteger(2, position);
+    if (action != 4) {
+        if (action == 9) action = 2;
+        if (action == 10) action = 3;
+        display_->ScrollBy(bar, action, 0);
+        if (bar == 1) {
+            DropRange();
+            CaretIntoView();
+        }
+        return true;
+    }
+    if (bar != 1)
+        return display_->ScrollBy(bar, 4, position);
+    BeginWaitCursor();
+    if (position != static_cast<std::int32_t>(scrollPos_)) {
+        if (position >= 0x7fff) {
+            DropRange();
+            caret_->SeekDocumentEdge(false);
+            display_->ShowFrom(display_->Visible(), *caret_, true, false, false);
+        } else {
+            int first = 0, last = 0, count = 0;
+            display_->LineSpan(first, last, count);
+            const std::uint32_t line =
+                count > 0 ? static_cast<std::uint32_t>(count - 1) * static_cast<std::uint32_t>(position) / 0x7fffu : 0;
+            display_->ScrollBy(1, 4, static_cast<std::int32_t>(line));
+        }
+    }
+    EndWaitCursor();
+    return true;
+}
+
+bool EditController::Page(EngineRequest& request)
+{
+    std::int32_t down = 0, extend = 0;
+    request.GetInteger(0, down);
+    request.GetInteger(1, extend);
+    if (extend == 1) {
+        if (!otherEnd_)
+            otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        display_->ScrollBy(1, down ? 3 : 2, 0);
+        EditPosition moved(*otherEnd_);
+        if (!display_->IsInLayout(moved) && display_->FirstVisiblePosition(moved))
+            display_->ToLineEdge(true, moved);
+        *otherEnd_ = moved;
+        ApplyRangeRule();
+        return true;
+    }
+    DropRange();
+    const bool scrolled = display_->ScrollBy(1, down ? 3 : 2, 0);
+    CaretIntoView();
+    desiredX_ = 0;
+    return scrolled;
+}
+
+bool EditController::Mouse(EngineRequest& request)
+{
+    if (state_ & kNotPainted)
+        return false;
+    std::int32_t event = 0;
+    request.GetInteger(3, event);
+    std::uint32_t x = 0, y = 0;
+    request.GetWord(1, x);
+    request.GetWord(2, y);
+    const DrawPoint point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    switch (event) {
+    case 257: {  // left down: the caret goes under the point
+        EditPosition at(*caret_);
+        if (!display_->HitTest(point, at))
+            return false;
+        DropRange();
+        *caret_ = at;
+        state_ |= 0x01;
+        updateDesiredX_ = true;
+        return true;
+    }
+    case 260:    // left drag
+    case 273:    // shift left down
+    case 276: {  // shift left drag: the range grows to the point
+        if (event == 260 && (state_ & 0x01) == 0)
+            return false;
+        EditPosition at(*caret_);
+        if (!display_->HitTest(point, at))
+            return false;
+        if (at.Equals(caret_.get())) {
+            DropRange();
+            return true;
+        }
+        SetOtherEnd(&at);
+        return true;
+    }
+    case 258:  // left up
+        state_ &= ~0x01u;
+        return true;
+    case 1280:
+    case 1536:
+        state_ &= 0x8003u;
+        return true;
+    default:
+        return false;
+    }
 }

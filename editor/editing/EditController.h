@@ -83,6 +83,11 @@ private:
     bool Resize(EngineRequest& request);
     bool Refresh(EngineRequest& request);
     bool GoTo(EngineRequest& request);
+    bool Scroll(EngineRequest& request);
+    bool Page(EngineRequest& request);
+    bool Mouse(EngineRequest& request);
+    // The caret into the visible lines (to the first one's start).
+    void CaretIntoView();
     bool MoveByCommand(int movement, EditPosition& position);
 
     // The common range rule after a request on the range.

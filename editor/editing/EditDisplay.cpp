@@ -133,3 +133,42 @@ void EditDisplay::LineSpan(int& first, int& last, int& count) const
     last = layout_ ? layout_->LastVisible() : 0;
     count = layout_ ? layout_->LineCount() : 0;
 }
+
+bool EditDisplay::HitTest(DrawPoint point, EditPosition& out)
+{
+    if (!layout_)
+        return false;
+    EnterSink();
+    const bool hit = layout_->HitTest(point, &drawState_, out, 0);
+    LeaveSink();
+    return hit;
+}
+
+bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
+{
+    if (!layout_ || axis != 1)
+        return false;
+    EnterSink();
+    PartCursor cursor(document_, view_, tags_);
+    bool changed = false;
+    switch (kind) {
+    case 0: changed = layout_->ScrollBack(&drawState_, &cursor, 2); break;
+    case 1: changed = layout_->ScrollForward(&drawState_, &cursor, 2); break;
+    case 2: changed = layout_->ScrollBack(&drawState_, &cursor, 4); break;
+    case 3: changed = layout_->ScrollForward(&drawState_, &cursor, 4); break;
+    case 4: changed = layout_->ScrollToLine(&drawState_, &cursor, value); break;
+    default: break;
+    }
+    if (changed) {
+        if (DrawFacade* facade = drawState_.Facade())
+            facade->Invalidate(layoutKey_);
+        dirty_ = true;
+    }
+    LeaveSink();
+    return changed;
+}
+
+bool EditDisplay::FirstVisiblePosition(EditPosition& out)
+{
+    return layout_ && layout_->LineStart(layout_->FirstVisible(), &drawState_, out);
+}

@@ -61,6 +61,15 @@ public:
     void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
                       const EditPosition* caret);
     bool IsInLayout(const EditPosition& position);
+    // The position under a point (y from the top of the view downward
+    // negative, x from the left); true when the layout placed it.
+    bool HitTest(DrawPoint point, EditPosition& out);
+    // axis 1: one line back (kind 0) or forward (1), a page back (2) or
+    // forward (3), or to line `value` (4); other axes scroll through the
+    // facade. True when the view changed.
+    bool ScrollBy(int axis, int kind, std::int32_t value);
+    // The start of the first visible line.
+    bool FirstVisiblePosition(EditPosition& out);
     // The first, last visible line and the line count.
     void LineSpan(int& first, int& last, int& count) const;
 

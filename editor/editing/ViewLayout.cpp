@@ -126,6 +126,7 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
 {
     boxes_.clear();
     linesLaidOut_ = 0;
+    firstVisible_ = -1;
     if (!cursor)
         return;
     PartCursor walk(*cursor);
@@ -144,11 +145,15 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
 
 void ViewLayout::FitToExtent(AlertSink*)
 {
-    firstVisible_ = boxes_.empty() ? -1 : 0;
+    if (boxes_.empty())
+        firstVisible_ = -1;
+    else if (firstVisible_ < 0 || firstVisible_ >= static_cast<int>(boxes_.size()))
+        firstVisible_ = 0;
     lastVisible_ = -1;
     std::int32_t sum = 0;
     const std::int32_t room = Height() + Depth();
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
+         i < boxes_.size(); ++i) {
         lastVisible_ = static_cast<int>(i);
         sum += boxes_[i]->SizeAlong(false);
         if (room > 0 && sum >= room)
@@ -297,4 +302,120 @@ DocumentContext* ViewLayout::FirstLinePart(bool)
 DocumentContext* ViewLayout::LastLinePart(bool)
 {
     return lastVisible_ >= 0 ? boxes_[static_cast<std::size_t>(lastVisible_)]->Part() : nullptr;
+}
+
+// ---- Scrolling and hit testing ------------------------------------------------------------------
+
+bool ViewLayout::ExtendForward(TextDrawState* drawState, PartCursor* cursor)
+{
+    if (!cursor || boxes_.empty())
+        return false;
+    PartCursor walk(*cursor);
+    walk.SeekPart(boxes_.back()->Paragraph());
+    if (!walk.ToNext())
+        return false;
+    auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
+    return part && LayOutPart(part, drawState, boxes_.size()) > 0;
+}
+
+bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
+{
+    if (!cursor || boxes_.empty())
+        return false;
+    PartCursor walk(*cursor);
+    walk.SeekPart(boxes_.front()->Paragraph());
+    if (!walk.ToPrevious())
+        return false;
+    auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
+    const int made = part ? LayOutPart(part, drawState, 0) : 0;
+    if (made > 0 && firstVisible_ >= 0)
+        firstVisible_ += made;
+    return made > 0;
+}
+
+bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount)
+{
+    if (firstVisible_ < 0)
+        return false;
+    const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
+    bool moved = false;
+    for (int i = 0; i < steps; ++i) {
+        if (firstVisible_ + 1 >= static_cast<int>(boxes_.size()) && !ExtendForward(drawState, cursor))
+            break;
+        ++firstVisible_;
+        moved = true;
+    }
+    // Lines below the new last visible one are laid out as they come.
+    FitToExtent(nullptr);
+    while (lastVisible_ + 1 >= static_cast<int>(boxes_.size()) && ExtendForward(drawState, cursor))
+        FitToExtent(nullptr);
+    return moved;
+}
+
+bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount)
+{
+    if (firstVisible_ < 0)
+        return false;
+    const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
+    bool moved = false;
+    for (int i = 0; i < steps; ++i) {
+        if (firstVisible_ == 0 && !ExtendBackward(drawState, cursor))
+            break;
+        --firstVisible_;
+        moved = true;
+    }
+    FitToExtent(nullptr);
+    return moved;
+}
+
+bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index)
+{
+    if (index < 0)
+        return false;
+    while (index >= static_cast<int>(boxes_.size()))
+        if (!ExtendForward(drawState, cursor))
+            return false;
+    firstVisible_ = index;
+    FitToExtent(nullptr);
+    return true;
+}
+
+bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& out) const
+{
+    if (index < 0 || index >= static_cast<int>(boxes_.size()) || !out.Cursor())
+        return false;
+    const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    ParagraphPart* part = line.Paragraph();
+    if (!part || part->IsDiscarded())
+        return false;
+    PartCursor walk(*out.Cursor());
+    walk.SeekPart(part);
+    out.Set(&walk, part, key_, 0);
+    return part->Context()->PlaceCaretAtMark(line.StartMark(), line.EndMark(), false,
+                                             static_cast<int>(out.Handle()), drawState);
+}
+
+bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int)
+{
+    if (firstVisible_ < 0 || !out.Cursor())
+        return false;
+    std::int32_t top = 0;
+    for (int i = firstVisible_; i <= lastVisible_; ++i) {
+        const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        const std::int32_t bottom = top - line.SizeAlong(false);
+        if (point.y <= top && point.y > bottom) {
+            if (!LineStart(i, drawState, out))
+                return false;
+            Extent box;
+            box.height = line.Height();
+            box.depth = line.Depth();
+            box.width = line.Width();
+            DrawPoint at{point.x - line.Offset(), 0};
+            return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
+                                                                   static_cast<int>(out.Handle()), box, at, false);
+        }
+        top = bottom;
+    }
+    // Below the lines: the end of the document; above them: its start.
+    return out.SeekDocumentEdge(point.y > 0);
 }

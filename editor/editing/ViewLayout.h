@@ -53,6 +53,9 @@ public:
     int LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX) override;
     int LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX) override;
     int ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState) override;
+    bool HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int flag) override;
+    bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
     int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
                      const RefreshFlags& flags) override;
     bool IsValid() override;
@@ -70,6 +73,11 @@ public:
     const LineBox* Line(int index) const { return boxes_[static_cast<std::size_t>(index)].get(); }
     // Lines laid out by the last refresh (for the caller's bookkeeping).
     int LinesLaidOut() const { return linesLaidOut_; }
+    // Makes line `index` the first visible one, laying out following parts
+    // as far as needed; false when the document has no such line.
+    bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
+    // Places a position at the start of a line.
+    bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
 
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
@@ -78,6 +86,9 @@ private:
     // The box index of the line that holds the position; -1 when none.
     int LineOf(const EditPosition& position) const;
     std::int32_t FilledDepth() const;
+    // Lays out the part after the last line's (or before the first line's).
+    bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
+    bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
 
     LayoutKey key_;
     std::vector<std::unique_ptr<LineBox>> boxes_;
