@@ -193,6 +193,9 @@ const char* EditController::HandlerName(std::int32_t code)
     case 40: return "Mouse";
     case 59: return "Scroll";
     case 106: return "Page";
+    case 25: return "Find";
+    case 116: return "BeginFind";
+    case 117: return "EndFind";
     case 65: return "ShowRange";
     case 66: return "SelectedObject";
     case 67: return "DocumentEdge";
@@ -266,6 +269,12 @@ bool EditController::Dispatch(EngineRequest& request)
         return Scroll(request);
     case 106:
         return Page(request);
+    case 25:
+        return Find(request);
+    case 116:
+        return BeginFind(request);
+    case 117:
+        return EndFind();
     case 65: {
         std::int32_t show = 0;
         request.GetInteger(0, show);
@@ -706,4 +715,72 @@ bool EditController::Mouse(EngineRequest& request)
     default:
         return false;
     }
+}
+
+bool EditController::BeginFind(EngineRequest& request)
+{
+    void* record = nullptr;
+    request.GetPointer(2, record);
+    auto* find = static_cast<FindRecord*>(record);
+    const int kind = find ? (find->mode == 1 ? 1 : find->mode == 3 ? 2 : 0) : 0;
+    if (kind == 0 && otherEnd_) {
+        // The search runs within the range: its end is the limit.
+        OrderEnds();
+        findPos_ = std::make_unique<EditPosition>(*otherEnd_);
+    } else {
+        // The search runs to the end of the document.
+        findPos_ = std::make_unique<EditPosition>(*caret_);
+        findPos_->SeekDocumentEdge(false);
+    }
+    DropRange();
+    otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    findOrigin_ = std::make_unique<EditPosition>(*caret_);
+    return true;
+}
+
+bool EditController::Find(EngineRequest& request)
+{
+    std::int32_t mode = 4;
+    request.GetInteger(1, mode);
+    if (!findPos_) {
+        findPos_ = std::make_unique<EditPosition>(*caret_);
+        findPos_->SeekDocumentEdge(false);
+    }
+    if (mode == 2) {
+        findPos_->SeekDocumentEdge(false);
+    } else if (mode == 3) {
+        if (findOrigin_)
+            *findPos_ = *findOrigin_;
+        if (!otherEnd_)
+            otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        otherEnd_->SeekDocumentEdge(true);
+        *caret_ = *otherEnd_;
+    }
+    if (mode == 2 || mode == 3)
+        mode = 0;
+    request.SetInteger(1, mode);
+    // The search goes on behind the last piece found.
+    if (otherEnd_ && mode != 0)
+        *caret_ = *otherEnd_;
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition start(*caret_), end(*otherEnd_);
+    const bool found = FindInRange(start, end, findPos_.get(), request, *display_);
+    if (found) {
+        *caret_ = start;
+        *otherEnd_ = end;
+    }
+    ApplyRangeRule();
+    return found;
+}
+
+bool EditController::EndFind()
+{
+    if (otherEnd_)
+        *caret_ = *otherEnd_;
+    DropRange();
+    findPos_.reset();
+    findOrigin_.reset();
+    displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
+    return true;
 }

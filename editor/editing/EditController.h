@@ -86,6 +86,9 @@ private:
     bool Scroll(EngineRequest& request);
     bool Page(EngineRequest& request);
     bool Mouse(EngineRequest& request);
+    bool Find(EngineRequest& request);
+    bool BeginFind(EngineRequest& request);
+    bool EndFind();
     // The caret into the visible lines (to the first one's start).
     void CaretIntoView();
     bool MoveByCommand(int movement, EditPosition& position);

@@ -627,6 +627,41 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     return result;
 }
 
+bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
+                 EditDisplay& display)
+{
+    if (request.Code() != 25 || !ContextOf(start))
+        return false;
+    EditPosition at(start);
+    // A range across parts starts the search at its start.
+    EditPosition other(end.Part() == at.Part() ? end : at);
+    PartCursor walk(*at.Cursor());
+    walk.SeekPart(at.Part());
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        DocumentContext* context = ContextOf(at);
+        if (!context)
+            return false;
+        const bool limitHere = limit && limit->Part() == at.Part() && at.PrecedesOrEquals(limit);
+        std::int32_t redraw = 0;
+        if (context->SearchStep(static_cast<int>(at.Handle()), static_cast<int>(other.Handle()),
+                                limitHere ? static_cast<int>(limit->Handle()) : 0, request, redraw,
+                                display.DrawState())) {
+            start = at;
+            end = other;
+            return true;
+        }
+        if (limitHere || !walk.ToNext())
+            return false;
+        walk.TrimLoadedParts(walk.Tags());
+        PartContext* next = walk.LoadPart();
+        if (!next)
+            return false;
+        at.Set(&walk, next, at.Key(), 0);
+        other = at;
+    }
+    return false;
+}
+
 bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force)
 {
     DocumentContext* context = ContextOf(at);

@@ -78,6 +78,12 @@ inline constexpr unsigned kAlertCannotSplit = 5034;
 bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display);
 // `end` is updated; most codes leave it equal to `start` afterwards.
 bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display);
+// Find next (code 25): the part's search step from `start`, part by part
+// in document order, until a piece the request's matcher accepts or
+// `limit` (null: the document's end). On a hit `start` and `end` take the
+// piece's ends.
+bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
+                 EditDisplay& display);
 // The new-paragraph step: the part is split at the position, which moves
 // to the start of the new part.
 bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force);
