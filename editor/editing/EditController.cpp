@@ -487,7 +487,7 @@ bool EditController::Undo(EngineRequest& request)
     RedoEntry entry;
     bool redoable = false;
     if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
-        redoable = record->state != 1 && !record->crossesParts &&
+        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 &&
                    (record->pieces == nullptr || record->pieces->next == nullptr) &&
                    PartTextAt(*caret_, record->startText, entry.text);
         entry.location = record->startText;

@@ -179,14 +179,40 @@ bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
 bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
 {
     DocumentContext* context = ContextOf(start);
-    if (!context || start.Part() != end.Part())
+    if (!context || !ContextOf(end))
         return false;
     ByteBuffer buffer;
-    std::int32_t done = 0;
-    const std::uint32_t length =
-        context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, buffer, 0);
-    if (length == 65535 && done == 0)
-        return false;
+    if (start.Part() == end.Part()) {
+        std::int32_t done = 0;
+        const std::uint32_t length = context->CopyRangeText(static_cast<int>(start.Handle()),
+                                                            static_cast<int>(end.Handle()), done, buffer, 0);
+        if (length == 65535 && done == 0)
+            return false;
+    } else {
+        // Several parts: the first part from the start, the parts between
+        // whole, the last part up to the end, each after "\n\t\n".
+        EditPosition a(start), b(end);
+        if (b.Precedes(&a))
+            std::swap(a, b);
+        PartCursor walk(*a.Cursor());
+        walk.SeekPart(a.Part());
+        EditPosition firstEnd(a);
+        firstEnd.MoveToPartEdge(false);
+        if (AppendPartText(3, &a, &firstEnd, walk, buffer) != 1)
+            return false;
+        for (int guard = 0; guard < 1 << 20 && walk.ToNext(); ++guard) {
+            PartContext* part = walk.LoadPart();
+            if (part == b.Part()) {
+                EditPosition lastStart(b);
+                lastStart.MoveToPartEdge(true);
+                if (AppendPartText(3, &lastStart, &b, walk, buffer) != 1)
+                    return false;
+                break;
+            }
+            if (AppendPartText(2, nullptr, nullptr, walk, buffer) != 1)
+                return false;
+        }
+    }
     if (buffer.GetLength() >= kCopyLimit) {
         ShowAlert(0, kAlertCopyTooLarge, 575);
         return false;
@@ -338,7 +364,11 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             request.GetInteger(5, pasted);
             flags = static_cast<std::uint32_t>(pasted);
             RecordInsertion(at, start, EditUndoStep::kPaste, before);
-            CommonTail(keep, &at, flags, display);
+            std::int32_t made = 0;
+            if (request.GetInteger(9, made) && made > 0)
+                if (EditUndoStep* record = CurrentRecord(at))
+                    record->madeParts = made;
+            CommonTail(keep, &at, flags | 0x40, display);
             return true;
         }
         break;
@@ -571,6 +601,10 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
                         &endWhere);
+        std::int32_t made = 0;
+        if (code == 18 && request.GetInteger(9, made) && made > 0)
+            if (EditUndoStep* record = CurrentRecord(start))
+                record->madeParts = made;
         flags |= 0x4001;
         end = start;
         CommonTail(start, &end, flags, display);
@@ -729,16 +763,161 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
     return GetEditClipboard().GetText(buffer);
 }
 
+int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor,
+                   ByteBuffer& buffer)
+{
+    if (kind == 1)
+        return 3;
+    ByteBuffer part;
+    if (kind == 2) {
+        cursor.PartHeaderText(part);
+        DocumentContext* context = ParagraphPart::ContextOf(cursor.LoadPart());
+        if (!context)
+            return 3;
+        std::int32_t handled = 0;
+        std::uint32_t length = 0;
+        context->WriteContent(handled, part, part.GetLength(), length);
+    } else {
+        if (!from || !to || !ContextOf(*from))
+            return 3;
+        cursor.PartHeaderText(part);
+        std::int32_t done = 0;
+        ContextOf(*from)->CopyRangeText(static_cast<int>(from->Handle()), static_cast<int>(to->Handle()), done, part,
+                                        part.GetLength());
+    }
+    if (part.GetLength() + 3 >= kCopyLimit)
+        return 3;
+    if (buffer.GetLength() + part.GetLength() + 3 > 0x8fffe) {
+        ShowAlert(0, kAlertCopyTooLarge, 575);
+        return 2;
+    }
+    buffer.Append("\n\t\n", 3);
+    buffer.AppendBuffer(part);
+    return 1;
+}
+
+namespace {
+
+// Text of several parts ("\n\t\n" before each part's token): the part is
+// split at the position, the first token's content joins the part, the
+// tokens between become parts of their own and the last one's content takes
+// the split-off rest. The parts made are counted into `made`.
+bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
+                std::int32_t& made)
+{
+    DocumentFile* document = at.Cursor()->Document();
+    TagProperties* tags = at.Cursor()->Tags();
+    std::vector<std::string> tokens;
+    const std::string text(buffer.GetData(), buffer.GetLength());
+    for (std::size_t from = 3; from <= text.size();) {
+        const std::size_t next = text.find("\n\t\n", from);
+        tokens.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos)
+            break;
+        from = next + 3;
+    }
+    DocumentContext* context = ContextOf(at);
+    // 1. The rest behind the position goes into a part of its own.
+    PartContext* rest = document->NewPartAfter(at.Cursor()->Handle(), tags);
+    DocumentContext* restContext = ParagraphPart::ContextOf(rest);
+    if (!restContext || !context->SplitAtCaret(static_cast<int>(at.Handle()), restContext, &request)) {
+        if (rest) {
+            PartCursor drop(*at.Cursor());
+            drop.SeekPart(rest);
+            drop.DropPartIfEmpty(rest);
+        }
+        PostAlertString(0, kAlertCannotSplit);
+        return false;
+    }
+    // 2. Each token is read into a part after the last one.
+    PartCursor walk(*at.Cursor());
+    walk.SeekPart(at.Part());
+    PartContext* last = at.Part();
+    bool failed = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        PartContext* part = document->NewPartAfter(walk.Handle(), tags);
+        if (!part)
+            break;
+        if (!document->ReadTokenInto(part, tokens[i].data(), static_cast<int>(tokens[i].size()), tags)) {
+            walk.SeekPart(part);
+            walk.DropPartIfEmpty(part);
+            walk.SeekPart(last);
+            failed = true;
+            continue;
+        }
+        walk.SeekPart(part);
+        last = part;
+        ++made;
+    }
+    // 3. The first part read joins the position's part, the rest joins the
+    // last part read.
+    auto join = [&](PartContext* into, PartContext* next) {
+        DocumentContext* target = ParagraphPart::ContextOf(into);
+        DocumentContext* source = ParagraphPart::ContextOf(next);
+        if (!target || !source)
+            return false;
+        const int caret = target->NewCaret();
+        target->MoveCaretToEdge(caret, false);
+        const bool joined = target->JoinNext(caret, source, &request, 2, 0, 0);
+        target->DeleteCaret(caret);
+        if (joined) {
+            PartCursor drop(*at.Cursor());
+            drop.SeekPart(next);
+            drop.DropPartIfEmpty(next);
+        }
+        return joined;
+    };
+    PartCursor after(*at.Cursor());
+    after.SeekPart(at.Part());
+    PartContext* firstRead = made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
+    if (firstRead && firstRead != rest && join(at.Part(), firstRead)) {
+        --made;
+        if (last == firstRead)
+            last = at.Part();
+    }
+    // The position ends behind what was pasted.
+    PartCursor end(*at.Cursor());
+    end.SeekPart(last);
+    at.Set(&end, last, at.Key(), 0);
+    at.MoveToPartEdge(false);
+    const TextString where = at.WriteLocation();
+    if (join(last, rest)) {
+        at.ReadLocation(where.c_str());
+    } else {
+        // A rest that cannot join stays a part of its own (an empty one
+        // goes).
+        PartCursor drop(*at.Cursor());
+        drop.SeekPart(rest);
+        if (!drop.DropPartIfEmpty(rest))
+            ++made;
+    }
+    drawState->SetDirty(false);
+    if (failed)
+        ShowAlert(0, 5211);
+    return true;
+}
+
+}  // namespace
+
 bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
                EditPosition& keep)
 {
     DocumentContext* context = ContextOf(at);
     if (!context)
         return false;
-    // Text of several parts would need a split at the position.
     if (buffer.GetLength() >= 3 && std::memcmp(buffer.GetData(), "\n\t\n", 3) == 0) {
-        PostAlertString(0, kAlertCannotSplit);
-        return false;
+        std::int32_t noSplit = 0;
+        request.GetInteger(1, noSplit);
+        if (noSplit) {
+            PostAlertString(0, kAlertCannotSplit);
+            return false;
+        }
+        std::int32_t made = 0;
+        if (!PasteParts(at, buffer, request, drawState, made))
+            return false;
+        request.SetInteger(9, made);
+        request.SetInteger(5, 0x4001 | 32);
+        return true;
     }
     std::int32_t pasteFlags = 0x4001;
     request.GetInteger(5, pasteFlags);
@@ -956,6 +1135,18 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         const TextString endText = step->endText;
         const std::int32_t state = step->state;
         ReloadContent(context, step->partText);
+        for (std::int32_t i = 0; i < step->madeParts; ++i) {
+            PartCursor after(*start.Cursor());
+            after.SeekPart(start.Part());
+            if (!after.ToNext())
+                break;
+            PartContext* made = after.LoadPart();
+            DocumentContext* madeContext = ParagraphPart::ContextOf(made);
+            if (!madeContext)
+                break;
+            ReloadContent(madeContext, TextString());
+            after.DropPartIfEmpty(made);
+        }
         if (step->hasJoinedText) {
             PartContext* made = caret.Cursor()->Document()->NewPartAfter(start.Cursor()->Handle(), start.Cursor()->Tags());
             if (DocumentContext* next = ParagraphPart::ContextOf(made))

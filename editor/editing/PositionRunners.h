@@ -45,6 +45,8 @@ public:
     // A join of two parts also keeps the second part's text.
     TextString joinedText;
     bool hasJoinedText = false;
+    // Parts a paste of several parts made after the first; undo drops them.
+    std::int32_t madeParts = 0;
 
     // True when no piece holds a text.
     bool PiecesEmpty() const;
@@ -89,6 +91,12 @@ bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* lim
 bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force);
 
 bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile);
+// Appends one part of a copy of several parts: kind 2 the whole part, kind
+// 3 its header and the text of the range from `from` to `to` (the first or
+// last part), kind 1 nothing (answer 3). 1 done; 2 the copy grew too large
+// (alert 5025 with 575); 3 the part alone is too large.
+int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor,
+                   ByteBuffer& buffer);
 bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
                EditPosition& keep);
 void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);

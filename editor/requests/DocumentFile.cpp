@@ -8,6 +8,11 @@ PartContext* DocumentFile::NewPartAfter(CursorHandle, TagProperties*)
     return nullptr;
 }
 
+bool DocumentFile::ReadTokenInto(PartContext*, const char*, int, TagProperties*)
+{
+    return false;
+}
+
 DocumentFile::~DocumentFile()
 {
     positions.Clear();

@@ -213,3 +213,30 @@ TEST_F(EditingEndToEnd, ARangeDragBlocksEverythingButPaintAndTheMouse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingEndToEnd, ARangeAcrossPartsIsCutAndPastedAsPartsAndTheirUndoRestoresThem) {
+    View view({"one two", "three four", "five six"});
+    // From inside the first part to inside the third.
+    view.Select(4, 16);
+    ASSERT_EQ(view.controller->RangeState(), 2);
+    ASSERT_TRUE(view.Run(41));
+    ByteBuffer copied;
+    ASSERT_TRUE(GetEditClipboard().GetText(copied));
+    const std::string text(copied.GetData(), copied.GetLength());
+    EXPECT_EQ(text.rfind("\n\t\n", 0), 0u);
+    EXPECT_NE(text.find("three four"), std::string::npos);
+
+    // Pasted at the end of a one-part document: the parts come along.
+    View target({"start"});
+    target.CaretAt(5);
+    ASSERT_TRUE(target.Run(18));
+    EXPECT_EQ(target.file.PartCount(), 3);
+    EXPECT_EQ(target.file.AllText(), "starttwo\nthree four\nf");
+    ASSERT_TRUE(target.Run(12));
+    EXPECT_EQ(target.file.AllText(), "start");
+    EXPECT_EQ(target.file.PartCount(), 1);
+}
+
+}  // namespace

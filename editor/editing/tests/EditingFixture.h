@@ -130,21 +130,40 @@ public:
         return raw;
     }
     void TrimLoadedParts(CursorHandle, TagProperties*) override {}
+    // A part is referred to by its place in the document: undo takes the
+    // document back through the same shapes in reverse, so a reference
+    // written after an edit names the same part when that edit is undone,
+    // even when the part was made again.
     TextString ElementReference(CursorHandle cursor) override {
         if (!IsValidCursor(cursor)) return TextString();
-        return TextString(("p" + std::to_string(serials_.at(cursors_[cursor - 1]))).c_str());
+        return TextString(("p" + std::to_string(IndexOf(cursors_[cursor - 1]))).c_str());
     }
     bool SeekReference(CursorHandle cursor, const char* reference, int length) override {
         if (!Valid(cursor) || length < 2 || reference[0] != 'p') return false;
-        const int serial = std::atoi(std::string(reference + 1, static_cast<std::size_t>(length - 1)).c_str());
-        auto it = bySerial_.find(serial);
-        if (it == bySerial_.end() || IndexOf(it->second) < 0) return false;
-        cursors_[cursor - 1] = it->second;
+        const int index = std::atoi(std::string(reference + 1, static_cast<std::size_t>(length - 1)).c_str());
+        if (index < 0 || index >= PartCount()) return false;
+        cursors_[cursor - 1] = order_[static_cast<std::size_t>(index)];
         return true;
     }
     void ElementText(CursorHandle, TagProperties*, ByteBuffer&) override {}
     int PartRecordText(CursorHandle, ByteBuffer&) override { return 0; }
-    int PartHeaderText(CursorHandle, ByteBuffer&) override { return 0; }
+    int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) override {
+        if (!IsValidCursor(cursor)) return 0;
+        DocumentContext& context = *cursors_[cursor - 1]->Context();
+        const std::uint32_t before = buffer.GetLength();
+        TaggedStreamWriter header(&buffer);
+        const TagRef* tag = context.ParagraphTag();
+        header.BeginParagraph(kHeaderTextPara, tag ? document_.named.Name(*tag).c_str() : nullptr);
+        for (int i = 0; i < context.GetTagCount(); ++i)
+            header.AddAttribute("et", document_.named.Name(*context.GetTagAt(i)).c_str());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    bool ReadTokenInto(PartContext* part, const char* text, int length, TagProperties*) override {
+        auto* paragraph = dynamic_cast<ParagraphPart*>(part);
+        if (!paragraph || IndexOf(paragraph) < 0 || length < 0) return false;
+        return doccontext_test::LoadToken(*paragraph->Context(), document_.named,
+                                          std::string(text, static_cast<std::size_t>(length)));
+    }
     void AddDocumentProperties(CursorHandle, OptionSlots&) override {}
 
     // ---- Store and undo records ----
@@ -177,8 +196,7 @@ private:
     std::unique_ptr<ParagraphPart> MakePart() {
         auto part = std::make_unique<ParagraphPart>(std::make_unique<DocumentContext>(
             DocumentContext::kParagraphContextKind, nullptr, &document_));
-        bySerial_[nextSerial_] = part.get();
-        serials_[part.get()] = nextSerial_++;
+
         return part;
     }
     bool Valid(CursorHandle cursor) const {
@@ -200,9 +218,6 @@ private:
     std::vector<ParagraphPart*> order_;
     mutable std::unordered_map<const ParagraphPart*, int> index_;
     mutable bool orderDirty_ = true;
-    std::unordered_map<const ParagraphPart*, int> serials_;
-    std::unordered_map<int, ParagraphPart*> bySerial_;
-    int nextSerial_ = 1;
     std::vector<ParagraphPart*> cursors_;
     std::vector<bool> live_;
     std::vector<std::unique_ptr<UndoStep>> undo_;

@@ -32,6 +32,9 @@ TEST_P(EditingSequenceTest, RandomEditsStayConsistent) {
     const bool structural = GetParam() % 2 == 1;
     View view({"alpha beta gamma", "delta epsilon", "zeta eta theta iota"});
     const std::string original = view.file.AllText();
+    // The clipboard starts with text of two parts.
+    view.Select(12, 8);
+    ASSERT_TRUE(view.Run(41));
     std::mt19937 random(static_cast<unsigned>(GetParam()));
     for (int step = 0; step < 300; ++step) {
         const int pick = static_cast<int>(random() % (structural ? 14 : 12));
