@@ -3,6 +3,16 @@
 #include "EditPosition.h"
 #include "MarkSpecList.h"
 
+PartContext* DocumentFile::NewPartAfter(CursorHandle, TagProperties*)
+{
+    return nullptr;
+}
+
+bool DocumentFile::ReadTokenInto(PartContext*, const char*, int, TagProperties*)
+{
+    return false;
+}
+
 DocumentFile::~DocumentFile()
 {
     positions.Clear();

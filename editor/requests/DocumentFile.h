@@ -47,6 +47,12 @@ public:
     virtual bool DropPartIfEmpty(CursorHandle cursor, PartContext* part) = 0;
     virtual void SeekPart(CursorHandle cursor, PartContext* part) = 0;
     virtual void MarkModified(CursorHandle cursor) = 0;
+    // Makes a new empty part after the cursor's part (the cursor stays);
+    // null when the document file cannot.
+    virtual PartContext* NewPartAfter(CursorHandle cursor, TagProperties* tags);
+    // Reads one token of the native format (a part's header and content)
+    // into a part made for it; false for a token that cannot be read.
+    virtual bool ReadTokenInto(PartContext* part, const char* text, int length, TagProperties* tags);
     virtual void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) = 0;
 
     // The element reference of the cursor's part as location texts carry it,

@@ -1,0 +1,127 @@
+// Editor command objects: an editor operation chosen by its kind (1 to
+// 217), given its arguments as text and executed against a document's
+// command target. Most kinds build a request and route it at once, so that
+// the edit runs exactly as if the view had issued it; a few change
+// settings or the engine's options, or run other kinds.
+//
+// Settings that kinds read and write go through CommandSettings, which the
+// application installs over its settings database; without one every
+// setting reads as missing and writes go nowhere.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TextString.h"
+
+class DocumentCommandTarget;
+class EngineRequest;
+
+// The settings the command kinds use, by (section, key).
+class CommandSettings {
+public:
+    virtual ~CommandSettings();
+    virtual bool ReadInt(int section, int key, std::int32_t& out) = 0;
+    virtual bool ReadText(int section, int key, TextString& out) = 0;
+    virtual void WriteInt(int section, int key, std::int32_t value) = 0;
+    virtual void WriteText(int section, int key, const TextString& value) = 0;
+};
+CommandSettings* GetCommandSettings();
+// Installs the settings (not owned; null removes them).
+void SetCommandSettings(CommandSettings* settings);
+// The application's matrix limits (10 each until start-up sets them).
+void SetMatrixLimits(int rows, int columns);
+
+// Text of a dimension to twips in a units index (1 inches, 2 centimetres,
+// 3 picas, 4 points), rounded; and back; and the units code of a text.
+std::int32_t DimensionTextToTwips(const char* text, int units);
+TextString TwipsToDimensionText(std::int32_t twips, int units);
+int DimensionUnitsCode(const char* text);
+
+// The user setup's default size and placement of new frames.
+class DefaultFrameSettings {
+public:
+    static constexpr int kInches = 4152;
+
+    void Load();
+    void Save() const;
+    void Assign(const DefaultFrameSettings& other);
+    std::unique_ptr<DefaultFrameSettings> Clone() const;
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    std::int32_t Offset() const { return offset_; }
+    std::uint16_t Flags() const { return flags_; }
+    std::uint16_t Placement() const { return placement_; }
+    std::uint16_t Units() const { return units_; }
+    std::uint16_t RecordKind() const { return 1; }
+    bool Changed() const { return changed_ != 0; }
+    bool SetWidth(std::int32_t value) { return Store(width_, value); }
+    bool SetHeight(std::int32_t value) { return Store(height_, value); }
+    bool SetOffset(std::int32_t value) { return Store(offset_, value); }
+    bool SetFlags(std::uint16_t value) { return Store(flags_, value); }
+    bool SetPlacement(std::uint16_t value) { return Store(placement_, value); }
+    bool SetUnits(std::uint16_t value) { return Store(units_, value); }
+
+private:
+    template <typename T>
+    bool Store(T& field, T value) {
+        if (field != value) changed_ = 1;
+        field = value;
+        return true;
+    }
+    std::uint16_t placement_ = 0;
+    std::uint16_t flags_ = 0;
+    std::uint16_t units_ = kInches;
+    std::int32_t width_ = 4320;
+    std::int32_t height_ = 2880;
+    std::int32_t offset_ = 0;
+    std::uint16_t changed_ = 0;
+};
+
+// The base of every kind's implementation; the defaults refuse arguments
+// and answer empty values.
+class EditCommandImpl {
+public:
+    virtual ~EditCommandImpl();
+    virtual void Execute(DocumentCommandTarget* context) = 0;
+    virtual bool ReservedQuery() { return false; }
+    virtual bool SetWordArgument(std::uint32_t) { return false; }
+    // The list is the caller's and must outlive the next Execute.
+    virtual bool SetArguments(const std::vector<TextString>*) { return false; }
+    virtual bool SetArgument(const TextString&) { return false; }
+    virtual void SetCommandId(std::int32_t) {}
+    virtual TextString GetIndexedValue(DocumentCommandTarget*, int) { return TextString(); }
+    virtual TextString GetValue(DocumentCommandTarget*) { return TextString(); }
+};
+
+class EditCommand {
+public:
+    // Kinds 1 to 217 but 13, 14, 88, 89 and 162 have an implementation;
+    // any other gives kind 0 without one.
+    explicit EditCommand(int kind);
+    ~EditCommand();
+    EditCommand(const EditCommand&) = delete;
+    EditCommand& operator=(const EditCommand&) = delete;
+
+    int Kind() const { return kind_; }
+    bool HasImplementation() const { return impl_ != nullptr; }
+    // Destroys the implementation; the holder does nothing afterwards.
+    void Release() { impl_.reset(); }
+    void Execute(DocumentCommandTarget* context);
+    bool SetArgument(const TextString& text);
+    bool SetArguments(const std::vector<TextString>* list);
+    bool SetWordArgument(std::uint32_t value);
+    void SetCommandId(std::int32_t value);
+    TextString GetIndexedValue(DocumentCommandTarget* context, int index);
+    TextString GetValue(DocumentCommandTarget* context);
+
+private:
+    int kind_;
+    std::unique_ptr<EditCommandImpl> impl_;
+};
+
+// Routes a request at once; the receiver's answer.
+bool DispatchRequest(EngineRequest& request);
+// Types one character through the insert request CharRequest builds.
+bool InsertCharacter(char16_t code, DocumentCommandTarget* context, std::uint32_t flag);

@@ -1,0 +1,786 @@
+#include "EditController.h"
+
+#include "CommandTarget.h"
+#include "DocumentContext.h"
+#include "Element.h"
+#include "DateStamp.h"
+#include "DrawFacade.h"
+#include "PositionRunners.h"
+#include "RequestRouting.h"
+#include "ViewLayout.h"
+
+namespace {
+
+AlertSink* Sink()
+{
+    CLumenwriteApp* app = GetLumenwriteApp();
+    return app ? app->GetAlertSink() : nullptr;
+}
+
+bool IsComputeCode(std::int32_t code)
+{
+    return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
+}
+
+// The objects a computation command made for its request: the handler
+// takes them over, so they go once the request has run.
+void ReleaseCommandObjects(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    void* object = nullptr;
+    if (request.GetPointer(6, object) && object) {
+        if (code == 135)
+            delete static_cast<DocumentContext*>(object);
+        else
+            static_cast<Element*>(object)->Destroy(1);
+        request.ClearSlot(6);
+    }
+    object = nullptr;
+    if ((code == 129 || code == 136 || code == 138) && request.GetPointer(3, object) && object) {
+        delete static_cast<DocumentContext*>(object);
+        request.ClearSlot(3);
+    }
+}
+
+}  // namespace
+
+EditController::EditController(EditDisplay* display, bool passive, const char* location, const char* otherLocation)
+    : display_(display), passive_(passive)
+{
+    DocumentFile* document = display->Document();
+    PartCursor cursor(document, display->View(), display->DrawState()->Tags());
+    cursor.ToFirst();
+    caret_ = std::make_unique<EditPosition>(&cursor, cursor.LoadPart(), display->Key());
+    if (location && *location)
+        caret_->ReadLocation(location);
+    if (otherLocation && *otherLocation) {
+        auto other = std::make_unique<EditPosition>(*caret_);
+        if (other->ReadLocation(otherLocation) && other->Differs(caret_.get())) {
+            otherEnd_ = std::move(other);
+            rangeState_ = otherEnd_->Part() == caret_->Part() ? 1 : 2;
+        }
+    }
+    feedbackPos_ = std::make_unique<EditPosition>(*caret_);
+}
+
+EditController::~EditController()
+{
+    if (state_ & kOwnFilter)
+        caret_->ReleaseViewState();
+}
+
+void EditController::Attach(DrawFacade* facade, const ViewExtent& extent)
+{
+    if (!facade_)
+        facade_ = facade;
+    display_->DrawState()->SetDirty(false);
+    display_->ShowFrom(extent, *caret_, false, false, true);
+}
+
+const void* EditController::CurrentRecord() const
+{
+    return caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr;
+}
+
+void EditController::SetOtherEnd(const EditPosition* position)
+{
+    if (!position) {
+        DropRange();
+        return;
+    }
+    otherEnd_ = std::make_unique<EditPosition>(*position);
+    ApplyRangeRule();
+}
+
+void EditController::DropRange()
+{
+    otherEnd_.reset();
+    rangeState_ = 0;
+}
+
+void EditController::ApplyRangeRule()
+{
+    if (!otherEnd_ || caret_->Equals(otherEnd_.get())) {
+        DropRange();
+        return;
+    }
+    rangeState_ = caret_->Part() == otherEnd_->Part() ? 1 : 2;
+}
+
+void EditController::OrderEnds()
+{
+    if (otherEnd_ && otherEnd_->Precedes(caret_.get()))
+        std::swap(caret_, otherEnd_);
+}
+
+bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX)
+{
+    if (passive_)
+        return false;
+    if (flags & 0x10)
+        flags &= static_cast<std::uint16_t>(~0x18);
+    displayFlags_ = flags;
+    if (rememberX)
+        updateDesiredX_ = false;
+    return true;
+}
+
+void EditController::UpdateScrollBar()
+{
+    int first = 0, last = 0, count = 0;
+    display_->LineSpan(first, last, count);
+    if (count > 1)
+        --count;
+    const std::int32_t position = count > 0 ? MulDivRound(first, 0x7fff, count) : 0;
+    const std::int32_t page = count > 0 ? MulDivRound(last - first, 0x7fff, count) : 0;
+    scrollPos_ = static_cast<std::uint16_t>(position);
+    scrollPage_ = static_cast<std::int16_t>(page);
+}
+
+bool EditController::Execute(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    AlertSink* sink = Sink();
+    const bool blocked = (state_ & kRangeDrag) && code != 16 && code != 40 && code != 46 && code != 49 && code != 57;
+    if (blocked)
+        return false;
+    bool sinkEntered = false;
+    if (sink && request.CollectsAlerts() && code != 40) {
+        sink->EnterMode(3);
+        sinkEntered = true;
+    }
+    const bool changes = request.ChangesDocument();
+
+    const bool topLevel = nesting_ == 0 && !redoing_;
+    const void* before = CurrentRecord();
+    ++nesting_;
+    const bool result = Dispatch(request);
+    --nesting_;
+    if (changes)
+        request.SetCode(120);
+
+    // A new edit makes what was undone unreachable.
+    if (topLevel && changes && code != 12 && CurrentRecord() != before)
+        redo_.clear();
+    if (sinkEntered)
+        sink->LeaveMode(3);
+    UpdateScrollBar();
+    return result;
+}
+
+const char* EditController::HandlerName(std::int32_t code)
+{
+    switch (code) {
+    case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
+        return "RANGE*";
+    case 3: return "Cut";
+    case 5: case 6: case 7: case 8: case 9: case 26: return "DeleteFamily";
+    case 10: case 11: case 18: case 20: return "InsertFamily";
+    case 12: return "Undo";
+    case 15: return "SetCaretStyle";
+    case 19: return "ApplyTag";
+    case 22: case 28: case 29: case 30: return "ParagraphOp";
+    case 24: case 42: case 56: case 119: return "AT";
+    case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: return "MoveCaret";
+    case 39: return "ExtendRange";
+    case 41: return "Copy";
+    case 43: case 44: return "FieldMove";
+    case 46: return "Paint";
+    case 47: return "Resize";
+    case 49: return "Refresh";
+    case 52: case 53: case 54: case 55: case 123: return "GoTo";
+    case 57: return "Idle";
+    case 40: return "Mouse";
+    case 59: return "Scroll";
+    case 106: return "Page";
+    case 25: return "Find";
+    case 116: return "BeginFind";
+    case 117: return "EndFind";
+    case 65: return "ShowRange";
+    case 66: return "SelectedObject";
+    case 67: return "DocumentEdge";
+    case 107: return "SelectAll";
+    default:
+        return IsComputeCode(code) ? "RANGE" : "-";
+    }
+}
+
+bool EditController::Dispatch(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    lastHandler_ = HandlerName(code);
+    switch (code) {
+    case 1: case 2: case 14: case 45: case 48: case 50: case 61: case 63: case 103: case 121: case 150:
+        return RunRange(request, true);
+    case 3:
+        return Cut(request);
+    case 5: case 6: case 7: case 8: case 9: case 26:
+        return DeleteFamily(request);
+    case 10: case 11: case 18: case 20:
+        return InsertFamily(request);
+    case 12:
+        return Undo(request);
+    case 15: {
+        std::int32_t style = 0;
+        request.GetInteger(0, style);
+        std::uint16_t flags = displayFlags_;
+        if (style == 1) flags |= 0x20;
+        if (style == 2) flags &= static_cast<std::uint16_t>(~0x20);
+        if (style == 3) flags |= 0x08;
+        if (style == 4) flags = static_cast<std::uint16_t>((flags & ~0x08) | 0x10);
+        return SetDisplayState(flags, false);
+    }
+    case 19:
+        return otherEnd_ ? RunRange(request, false) : RunAtCaret(request);
+    case 22: case 28: case 29: case 30:
+        return ParagraphOp(request);
+    case 24: case 42: case 56: case 119:
+        return RunAtCaret(request);
+    case 31: return MoveCaret(2);
+    case 32: return MoveCaret(1);
+    case 33: return MoveCaret(3);
+    case 34: return MoveCaret(6);
+    case 35: return MoveCaret(9);
+    case 36: return MoveCaret(10);
+    case 37: return MoveCaret(11);
+    case 38: return MoveCaret(12);
+    case 39: {
+        std::int32_t movement = 0;
+        request.GetInteger(0, movement);
+        return ExtendRange(movement);
+    }
+    case 41:
+        return Copy(request);
+    case 43: case 44:
+        return otherEnd_ ? RunRange(request, false) : RunAtCaret(request);
+    case 46:
+        return Paint(request);
+    case 47:
+        return Resize(request);
+    case 49:
+        return Refresh(request);
+    case 52: case 53: case 54: case 55: case 123:
+        return GoTo(request);
+    case 57:
+        return true;
+    case 40:
+        return Mouse(request);
+    case 59:
+        return Scroll(request);
+    case 106:
+        return Page(request);
+    case 25:
+        return Find(request);
+    case 116:
+        return BeginFind(request);
+    case 117:
+        return EndFind();
+    case 65: {
+        std::int32_t show = 0;
+        request.GetInteger(0, show);
+        return SetDisplayState(show ? 2 : 0, false);
+    }
+    case 66:
+        if (!otherEnd_) return false;
+        OrderEnds();
+        return RunOnRange(*caret_, *otherEnd_, request, *display_);
+    case 67:
+        return DocumentEdge(request);
+    case 107:
+        return SelectAll();
+    default:
+        if (IsComputeCode(code)) {
+            bool done = false;
+            if (!otherEnd_) {
+                done = RunAtCaret(request);
+            } else {
+                done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+                ApplyRangeRule();
+            }
+            ReleaseCommandObjects(request);
+            return done;
+        }
+        return false;
+    }
+}
+
+bool EditController::RunRange(EngineRequest& request, bool keepNested)
+{
+    if (!otherEnd_)
+        return RunAtCaret(request);
+    const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+    if (!keepNested || nesting_ < 2) {
+        if (caret_->Equals(otherEnd_.get()))
+            DropRange();
+    }
+    return done;
+}
+
+bool EditController::RunAtCaret(EngineRequest& request) { return RunAt(*caret_, request, *display_); }
+
+bool EditController::MoveByCommand(int movement, EditPosition& position)
+{
+    TextDrawState* drawState = display_->DrawState();
+    if (display_->Layout()) {
+        switch (movement) {
+        case 1: return display_->StepLeft(position, false, false);
+        case 11: return display_->StepLeft(position, true, false);
+        case 2: return display_->StepRight(position, false, false);
+        case 12: return display_->StepRight(position, true, false);
+        case 3: return display_->LineUp(position, desiredX_) || display_->ToLineEdge(false, position);
+        case 6: return display_->LineDown(position, desiredX_) || display_->ToLineEdge(true, position);
+        case 9: return display_->ToLineEdge(false, position);
+        case 10: return display_->ToLineEdge(true, position);
+        default: return false;
+        }
+    }
+    // Without a layout the caret moves through the parts themselves.
+    bool atEdge = false;
+    switch (movement) {
+    case 1: case 11: {
+        if (position.StepBackward(drawState, atEdge, movement == 11, false))
+            return true;
+        EditPosition moved(position);
+        if (!moved.MoveToAdjacentPart(false)) return false;
+        position = moved;
+        return true;
+    }
+    case 2: case 12: {
+        if (position.StepForward(drawState, atEdge, movement == 12, false))
+            return true;
+        EditPosition moved(position);
+        if (!moved.MoveToAdjacentPart(true)) return false;
+        position = moved;
+        return true;
+    }
+    case 3: return position.StepUp(drawState);
+    case 6: return position.StepDown(drawState);
+    case 9: return position.MoveToPartEdge(true);
+    case 10: return position.MoveToPartEdge(false);
+    default: return false;
+    }
+}
+
+bool EditController::MoveCaret(int movement)
+{
+    ++moveNesting_;
+    bool moved = false;
+    if (otherEnd_) {
+        OrderEnds();
+        if (movement == 2 || movement == 6 || movement == 10 || movement == 12)
+            std::swap(caret_, otherEnd_);
+        DropRange();
+        moved = movement == 1 || movement == 2;
+    }
+    if (!moved)
+        moved = MoveByCommand(movement, *caret_);
+    updateDesiredX_ = !(movement == 3 || movement == 6);
+    --moveNesting_;
+    if (moved)
+        display_->DrawState()->ClearAfterCaretMove();
+    return moved;
+}
+
+bool EditController::ExtendRange(int movement)
+{
+    if (state_ == kRangeDrag)
+        return false;
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition working(*otherEnd_);
+    const bool moved = MoveByCommand(movement, working);
+    if (!moved || !working.Differs(otherEnd_.get())) {
+        ApplyRangeRule();
+        return false;
+    }
+    if (working.Equals(caret_.get())) {
+        DropRange();
+        SetDisplayState(2, true);
+        return true;
+    }
+    *otherEnd_ = working;
+    ApplyRangeRule();
+    displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
+    return true;
+}
+
+bool EditController::DeleteFamily(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    updateDesiredX_ = true;
+    if (code == 5)
+        DropRange();
+    if (otherEnd_) {
+        OrderEnds();
+        const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+        if (done)
+            DropRange();
+        if (done && code == 26) {
+            EngineRequest split(26, request.Context());
+            return RunAt(*caret_, split, *display_);
+        }
+        return done;
+    }
+    return RunAt(*caret_, request, *display_);
+}
+
+bool EditController::Copy(EngineRequest& request)
+{
+    if (otherEnd_) {
+        EditPosition* first = otherEnd_->Precedes(caret_.get()) ? otherEnd_.get() : caret_.get();
+        EditPosition* second = first == caret_.get() ? otherEnd_.get() : caret_.get();
+        EditPosition from(*first), to(*second);
+        return RunOnRange(from, to, request, *display_);
+    }
+    return RunAt(*caret_, request, *display_);
+}
+
+bool EditController::Cut(EngineRequest& request)
+{
+    if (!otherEnd_ && !caret_->HasObject())
+        return false;
+    EngineRequest copy(41, request.Context());
+    const bool copied = Copy(copy);
+    EngineRequest remove(6, request.Context());
+    const bool deleted = DeleteFamily(remove);
+    return copied && deleted;
+}
+
+bool EditController::InsertFamily(EngineRequest& request)
+{
+    const std::int32_t code = request.Code();
+    if (code == 11) {
+        IdPair pair;
+        if (request.GetPair(0, pair)) {
+            const int slot = pair.First() == 12 ? 10 : pair.First() == 17 ? 2
+                             : (pair.First() == 19 || pair.First() == 23 || pair.First() == 24) ? 7
+                             : pair.First() == 20 ? 3 : -1;
+            if (slot >= 0)
+                request.SetPointer(slot, display_->DrawState());
+        }
+    }
+    std::int32_t keep = 0;
+    if (code == 18) {
+        request.GetInteger(6, keep);
+        request.ClearSlot(6);
+    }
+    bool done = false;
+    if (otherEnd_) {
+        OrderEnds();
+        done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+        if (done)
+            DropRange();
+    } else {
+        done = RunAt(*caret_, request, *display_);
+    }
+    updateDesiredX_ = true;
+    return done;
+}
+
+bool EditController::Undo(EngineRequest& request)
+{
+    std::int32_t which = 0;
+    if (request.GetInteger(0, which) && which == kRedo)
+        return Redo();
+    // What redo puts back: the part's text before the undo, when the
+    // record lies within one part.
+    RedoEntry entry;
+    bool redoable = false;
+    if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
+        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 &&
+                   (record->pieces == nullptr || record->pieces->next == nullptr) &&
+                   PartTextAt(*caret_, record->startText, entry.text);
+        entry.location = record->startText;
+        entry.caret = caret_->WriteLocation();
+    }
+    if (!otherEnd_) {
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        rangeState_ = 1;
+    }
+    const bool done = UndoLastStep(*caret_, otherEnd_, *display_);
+    ApplyRangeRule();
+    if (done && redoable)
+        redo_.push_back(std::move(entry));
+    else if (done)
+        redo_.clear();
+    return done;
+}
+
+bool EditController::Redo()
+{
+    if (redo_.empty())
+        return false;
+    RedoEntry entry = std::move(redo_.back());
+    redo_.pop_back();
+    DropRange();
+    redoing_ = true;
+    const bool done = ReplacePartText(*caret_, entry.location, entry.text, entry.caret, *display_);
+    redoing_ = false;
+    return done;
+}
+
+bool EditController::ParagraphOp(EngineRequest& request)
+{
+    updateDesiredX_ = true;
+    if (!otherEnd_)
+        return RunAt(*caret_, request, *display_);
+    OrderEnds();
+    const bool done = RunOnRange(*caret_, *otherEnd_, request, *display_);
+    ApplyRangeRule();
+    return done;
+}
+
+bool EditController::SelectAll()
+{
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    const bool endMoved = otherEnd_->SeekDocumentEdge(false);
+    const bool startMoved = caret_->SeekDocumentEdge(true);
+    ApplyRangeRule();
+    return endMoved && startMoved && rangeState_ != 0;
+}
+
+bool EditController::DocumentEdge(EngineRequest& request)
+{
+    std::int32_t which = 0;
+    request.GetInteger(0, which);
+    const bool toStart = (which & 0xFFFF) == 1;
+    if ((which & 0x10000) == 0) {
+        DropRange();
+        return caret_->SeekDocumentEdge(toStart);
+    }
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition moved(*otherEnd_);
+    const bool done = moved.SeekDocumentEdge(toStart);
+    *otherEnd_ = moved;
+    ApplyRangeRule();
+    return done;
+}
+
+bool EditController::Paint(EngineRequest& request)
+{
+    std::uint32_t area[4] = {};
+    for (int i = 0; i < 4; ++i)
+        request.GetWord(i + 1, area[i]);
+    std::int32_t words[4];
+    for (int i = 0; i < 4; ++i)
+        words[i] = static_cast<std::int32_t>(area[i]);
+    display_->Paint(words);
+    state_ &= ~kNotPainted;
+    return true;
+}
+
+bool EditController::Resize(EngineRequest& request)
+{
+    std::uint32_t width = 0, height = 0;
+    request.GetWord(1, width);
+    request.GetWord(2, height);
+    ViewExtent extent{static_cast<std::int32_t>(height), 0, static_cast<std::int32_t>(width)};
+    display_->ShowFrom(extent, *caret_, false, false, false);
+    return true;
+}
+
+bool EditController::Refresh(EngineRequest& request)
+{
+    display_->DrawState()->SetDirty(false);
+    if (request.SlotType(0) != 0) {
+        if (facade_)
+            facade_->Invalidate(display_->Key());
+        return true;
+    }
+    display_->ShowFrom(display_->Visible(), *caret_, false, true, false);
+    return true;
+}
+
+bool EditController::GoTo(EngineRequest& request)
+{
+    DropRange();
+    const bool done = RunAt(*caret_, request, *display_);
+    updateDesiredX_ = true;
+    return done;
+}
+
+void EditController::CaretIntoView()
+{
+    if (display_->IsInLayout(*caret_))
+        return;
+    EditPosition first(*caret_);
+    if (display_->FirstVisiblePosition(first))
+        *caret_ = first;
+}
+
+bool EditController::Scroll(EngineRequest& request)
+{
+    std::int32_t bar = 1, action = 0, position = 0;
+    request.GetInteger(0, bar);
+    request.GetInteger(1, action);
+    request.GetInteger(2, position);
+    if (action != 4) {
+        if (action == 9) action = 2;
+        if (action == 10) action = 3;
+        display_->ScrollBy(bar, action, 0);
+        if (bar == 1) {
+            DropRange();
+            CaretIntoView();
+        }
+        return true;
+    }
+    if (bar != 1)
+        return display_->ScrollBy(bar, 4, position);
+    BeginWaitCursor();
+    if (position != static_cast<std::int32_t>(scrollPos_)) {
+        if (position >= 0x7fff) {
+            DropRange();
+            caret_->SeekDocumentEdge(false);
+            display_->ShowFrom(display_->Visible(), *caret_, true, false, false);
+        } else {
+            int first = 0, last = 0, count = 0;
+            display_->LineSpan(first, last, count);
+            const std::uint32_t line =
+                count > 0 ? static_cast<std::uint32_t>(count - 1) * static_cast<std::uint32_t>(position) / 0x7fffu : 0;
+            display_->ScrollBy(1, 4, static_cast<std::int32_t>(line));
+        }
+    }
+    EndWaitCursor();
+    return true;
+}
+
+bool EditController::Page(EngineRequest& request)
+{
+    std::int32_t down = 0, extend = 0;
+    request.GetInteger(0, down);
+    request.GetInteger(1, extend);
+    if (extend == 1) {
+        if (!otherEnd_)
+            otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        display_->ScrollBy(1, down ? 3 : 2, 0);
+        EditPosition moved(*otherEnd_);
+        if (!display_->IsInLayout(moved) && display_->FirstVisiblePosition(moved))
+            display_->ToLineEdge(true, moved);
+        *otherEnd_ = moved;
+        ApplyRangeRule();
+        return true;
+    }
+    DropRange();
+    const bool scrolled = display_->ScrollBy(1, down ? 3 : 2, 0);
+    CaretIntoView();
+    desiredX_ = 0;
+    return scrolled;
+}
+
+bool EditController::Mouse(EngineRequest& request)
+{
+    if (state_ & kNotPainted)
+        return false;
+    std::int32_t event = 0;
+    request.GetInteger(3, event);
+    std::uint32_t x = 0, y = 0;
+    request.GetWord(1, x);
+    request.GetWord(2, y);
+    const DrawPoint point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    switch (event) {
+    case 257: {  // left down: the caret goes under the point
+        EditPosition at(*caret_);
+        if (!display_->HitTest(point, at))
+            return false;
+        DropRange();
+        *caret_ = at;
+        state_ |= 0x01;
+        updateDesiredX_ = true;
+        return true;
+    }
+    case 260:    // left drag
+    case 273:    // shift left down
+    case 276: {  // shift left drag: the range grows to the point
+        if (event == 260 && (state_ & 0x01) == 0)
+            return false;
+        EditPosition at(*caret_);
+        if (!display_->HitTest(point, at))
+            return false;
+        if (at.Equals(caret_.get())) {
+            DropRange();
+            return true;
+        }
+        SetOtherEnd(&at);
+        return true;
+    }
+    case 258:  // left up
+        state_ &= ~0x01u;
+        return true;
+    case 1280:
+    case 1536:
+        state_ &= 0x8003u;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EditController::BeginFind(EngineRequest& request)
+{
+    void* record = nullptr;
+    request.GetPointer(2, record);
+    auto* find = static_cast<FindRecord*>(record);
+    const int kind = find ? (find->mode == 1 ? 1 : find->mode == 3 ? 2 : 0) : 0;
+    if (kind == 0 && otherEnd_) {
+        // The search runs within the range: its end is the limit.
+        OrderEnds();
+        findPos_ = std::make_unique<EditPosition>(*otherEnd_);
+    } else {
+        // The search runs to the end of the document.
+        findPos_ = std::make_unique<EditPosition>(*caret_);
+        findPos_->SeekDocumentEdge(false);
+    }
+    DropRange();
+    otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    findOrigin_ = std::make_unique<EditPosition>(*caret_);
+    return true;
+}
+
+bool EditController::Find(EngineRequest& request)
+{
+    std::int32_t mode = 4;
+    request.GetInteger(1, mode);
+    if (!findPos_) {
+        findPos_ = std::make_unique<EditPosition>(*caret_);
+        findPos_->SeekDocumentEdge(false);
+    }
+    if (mode == 2) {
+        findPos_->SeekDocumentEdge(false);
+    } else if (mode == 3) {
+        if (findOrigin_)
+            *findPos_ = *findOrigin_;
+        if (!otherEnd_)
+            otherEnd_ = std::make_unique<EditPosition>(*caret_);
+        otherEnd_->SeekDocumentEdge(true);
+        *caret_ = *otherEnd_;
+    }
+    if (mode == 2 || mode == 3)
+        mode = 0;
+    request.SetInteger(1, mode);
+    // The search goes on behind the last piece found.
+    if (otherEnd_ && mode != 0)
+        *caret_ = *otherEnd_;
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition start(*caret_), end(*otherEnd_);
+    const bool found = FindInRange(start, end, findPos_.get(), request, *display_);
+    if (found) {
+        *caret_ = start;
+        *otherEnd_ = end;
+    }
+    ApplyRangeRule();
+    return found;
+}
+
+bool EditController::EndFind()
+{
+    if (otherEnd_)
+        *caret_ = *otherEnd_;
+    DropRange();
+    findPos_.reset();
+    findOrigin_.reset();
+    displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
+    return true;
+}

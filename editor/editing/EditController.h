@@ -1,0 +1,125 @@
+// EditController: the editing executor of one view. It holds the caret and
+// the other end of an extended range, carries out the requests routed to
+// the view (Execute), hands the ones that change or read the document to
+// the position runners and keeps the display in step.
+//
+// Redo: a ReqUndo (12) with integer argument 0 = 1 puts back what the last
+// undo took back. Each undo of a record within one part keeps the part's
+// text from before the undo; redo puts it back (itself recorded, so that it
+// can be undone again), and a new edit clears the redo list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "EditDisplay.h"
+#include "EditPosition.h"
+#include "EngineRequest.h"
+
+class DrawFacade;
+
+class EditController {
+public:
+    // State bits.
+    static constexpr std::uint32_t kNotPainted = 0x1000;
+    static constexpr std::uint32_t kRangeDrag = 0x400;
+    static constexpr std::uint32_t kOwnFilter = 0x8000;
+    // The argument of ReqUndo that asks for redo.
+    static constexpr std::int32_t kRedo = 1;
+
+    // The caret at the location text (else at the document's start); a
+    // second location, when given and different, is the other end.
+    EditController(EditDisplay* display, bool passive, const char* location = nullptr,
+                   const char* otherLocation = nullptr);
+    ~EditController();
+    EditController(const EditController&) = delete;
+    EditController& operator=(const EditController&) = delete;
+
+    // Binds the facade and lays the view out from the caret.
+    void Attach(DrawFacade* facade, const ViewExtent& extent);
+    bool Execute(EngineRequest& request);
+
+    EditPosition& Caret() { return *caret_; }
+    EditPosition* OtherEnd() { return otherEnd_.get(); }
+    int RangeState() const { return rangeState_; }
+    std::uint32_t State() const { return state_; }
+    void SetState(std::uint32_t state) { state_ = state; }
+    std::uint16_t DisplayFlags() const { return displayFlags_; }
+    int Nesting() const { return nesting_; }
+    bool CanRedo() const { return !redo_.empty(); }
+    EditDisplay* Display() const { return display_; }
+    // Places the range's other end (null drops the range).
+    void SetOtherEnd(const EditPosition* position);
+    bool SetDisplayState(std::uint16_t flags, bool rememberX);
+    // The handler that takes a code ("-" when none does), and the one the
+    // last request reached.
+    static const char* HandlerName(std::int32_t code);
+    const char* LastHandler() const { return lastHandler_; }
+    void UpdateScrollBar();
+
+private:
+    struct RedoEntry {
+        TextString location;
+        TextString text;
+        TextString caret;
+    };
+
+    bool Dispatch(EngineRequest& request);
+    bool RunRange(EngineRequest& request, bool keepNested);
+    bool RunAtCaret(EngineRequest& request);
+    bool MoveCaret(int movement);
+    bool ExtendRange(int movement);
+    bool DeleteFamily(EngineRequest& request);
+    bool Cut(EngineRequest& request);
+    bool Copy(EngineRequest& request);
+    bool InsertFamily(EngineRequest& request);
+    bool Undo(EngineRequest& request);
+    bool Redo();
+    bool ParagraphOp(EngineRequest& request);
+    bool SelectAll();
+    bool DocumentEdge(EngineRequest& request);
+    bool Paint(EngineRequest& request);
+    bool Resize(EngineRequest& request);
+    bool Refresh(EngineRequest& request);
+    bool GoTo(EngineRequest& request);
+    bool Scroll(EngineRequest& request);
+    bool Page(EngineRequest& request);
+    bool Mouse(EngineRequest& request);
+    bool Find(EngineRequest& request);
+    bool BeginFind(EngineRequest& request);
+    bool EndFind();
+    // The caret into the visible lines (to the first one's start).
+    void CaretIntoView();
+    bool MoveByCommand(int movement, EditPosition& position);
+
+    // The common range rule after a request on the range.
+    void ApplyRangeRule();
+    // Orders the ends so that the caret is the start.
+    void OrderEnds();
+    void DropRange();
+    const void* CurrentRecord() const;
+
+    EditDisplay* display_;
+    DrawFacade* facade_ = nullptr;
+    std::unique_ptr<EditPosition> caret_;
+    std::unique_ptr<EditPosition> otherEnd_;
+    std::unique_ptr<EditPosition> findPos_;
+    std::unique_ptr<EditPosition> findOrigin_;
+    std::unique_ptr<EditPosition> feedbackPos_;
+    std::unique_ptr<EditPosition> dropMark_;
+    std::uint32_t state_ = kNotPainted;
+    int rangeState_ = 0;
+    std::int32_t desiredX_ = 0;
+    std::uint16_t scrollPos_ = 0;
+    std::int16_t scrollPage_ = 0x7fff;
+    std::uint16_t displayFlags_ = 0;
+    int nesting_ = 0;
+    int moveNesting_ = 0;
+    bool highlightHidden_ = false;
+    bool updateDesiredX_ = true;
+    bool passive_;
+    bool redoing_ = false;
+    const char* lastHandler_ = "-";
+    std::vector<RedoEntry> redo_;
+};

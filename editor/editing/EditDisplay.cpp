@@ -1,0 +1,174 @@
+#include "EditDisplay.h"
+
+#include "CommandTarget.h"
+#include "EditPosition.h"
+#include "ViewLayout.h"
+
+namespace {
+
+AlertSink* Sink()
+{
+    CLumenwriteApp* app = GetLumenwriteApp();
+    return app ? app->GetAlertSink() : nullptr;
+}
+
+}  // namespace
+
+EditDisplay::EditDisplay(DocumentFile* document, TagProperties* tags, DrawFacade* facade, CursorOwner view,
+                         LayoutKey key)
+    : document_(document), drawState_(tags, facade, key), layoutKey_(key), view_(view), tags_(tags)
+{
+}
+
+EditDisplay::~EditDisplay() = default;
+
+void EditDisplay::EnterSink()
+{
+    if (AlertSink* sink = Sink())
+        sink->EnterMode(3);
+}
+
+void EditDisplay::LeaveSink()
+{
+    if (AlertSink* sink = Sink())
+        sink->LeaveMode(3);
+}
+
+void EditDisplay::SetOrigin(DrawPoint point)
+{
+    origin_ = point;
+    dirty_ = true;
+}
+
+void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& position, bool, bool relayout, bool force)
+{
+    if (!position.Cursor())
+        return;
+    EnterSink();
+    if (!layout_ || force || relayout || extent.width != layout_->Width()) {
+        layout_ = std::make_unique<ViewLayout>(layoutKey_);
+        if (DrawFacade* facade = drawState_.Facade())
+            layout_->SetScale(facade->Scale(layoutKey_));
+        layout_->SetMode(false);
+    }
+    layout_->SetWidth(extent.width);
+    layout_->SetDepth(extent.height + extent.depth, 0);
+    EditPosition start(position);
+    layout_->Layout(&drawState_, start.Cursor(), &start, 4, !relayout, Sink());
+    dirty_ = true;
+    visible_ = extent;
+    LeaveSink();
+}
+
+bool EditDisplay::Paint(const std::int32_t* area)
+{
+    if (!layout_)
+        return false;
+    EnterSink();
+    layout_->Paint(&drawState_, DrawPoint{origin_.x, -origin_.y}, 0, area);
+    dirty_ = true;
+    LeaveSink();
+    return true;
+}
+
+bool EditDisplay::StepLeft(EditPosition& caret, bool byObject, bool extend)
+{
+    return layout_ && layout_->StepLeft(caret, &drawState_, byObject, extend) == 0;
+}
+
+bool EditDisplay::StepRight(EditPosition& caret, bool byObject, bool extend)
+{
+    return layout_ && layout_->StepRight(caret, &drawState_, byObject, extend) == 0;
+}
+
+bool EditDisplay::LineUp(EditPosition& caret, std::int32_t desiredX)
+{
+    return layout_ && layout_->LineUp(caret, &drawState_, desiredX) == 0;
+}
+
+bool EditDisplay::LineDown(EditPosition& caret, std::int32_t desiredX)
+{
+    return layout_ && layout_->LineDown(caret, &drawState_, desiredX) == 0;
+}
+
+bool EditDisplay::ToLineEdge(bool end, EditPosition& caret)
+{
+    return layout_ && layout_->ToLineEdge(end, caret, &drawState_) == 0;
+}
+
+bool EditDisplay::TakeDirty()
+{
+    const bool dirty = dirty_;
+    dirty_ = false;
+    return dirty;
+}
+
+void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
+                               const EditPosition* caret)
+{
+    if (!layout_)
+        return;
+    EnterSink();
+    int answer = 0;
+    if (flags.flags & 0x40)
+        answer = 4;
+    else
+        answer = layout_->RefreshRange(&drawState_, from, to, flags);
+    if (answer != 0 && (flags.flags & 0x200) == 0) {
+        const EditPosition* start = caret ? caret : (to ? to : from);
+        if (start && start->Cursor()) {
+            EditPosition at(*start);
+            layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
+        }
+    }
+    dirty_ = true;
+    LeaveSink();
+}
+
+bool EditDisplay::IsInLayout(const EditPosition& position) { return layout_ && layout_->IsInLayout(position); }
+
+void EditDisplay::LineSpan(int& first, int& last, int& count) const
+{
+    first = layout_ ? layout_->FirstVisible() : 0;
+    last = layout_ ? layout_->LastVisible() : 0;
+    count = layout_ ? layout_->LineCount() : 0;
+}
+
+bool EditDisplay::HitTest(DrawPoint point, EditPosition& out)
+{
+    if (!layout_)
+        return false;
+    EnterSink();
+    const bool hit = layout_->HitTest(point, &drawState_, out, 0);
+    LeaveSink();
+    return hit;
+}
+
+bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
+{
+    if (!layout_ || axis != 1)
+        return false;
+    EnterSink();
+    PartCursor cursor(document_, view_, tags_);
+    bool changed = false;
+    switch (kind) {
+    case 0: changed = layout_->ScrollBack(&drawState_, &cursor, 2); break;
+    case 1: changed = layout_->ScrollForward(&drawState_, &cursor, 2); break;
+    case 2: changed = layout_->ScrollBack(&drawState_, &cursor, 4); break;
+    case 3: changed = layout_->ScrollForward(&drawState_, &cursor, 4); break;
+    case 4: changed = layout_->ScrollToLine(&drawState_, &cursor, value); break;
+    default: break;
+    }
+    if (changed) {
+        if (DrawFacade* facade = drawState_.Facade())
+            facade->Invalidate(layoutKey_);
+        dirty_ = true;
+    }
+    LeaveSink();
+    return changed;
+}
+
+bool EditDisplay::FirstVisiblePosition(EditPosition& out)
+{
+    return layout_ && layout_->LineStart(layout_->FirstVisible(), &drawState_, out);
+}

@@ -1,0 +1,89 @@
+// EditDisplay: the link between a view's editing executor and its layout.
+// It keeps the view's layout object (made on the first ShowFrom), the
+// view's TextDrawState, the layout key and the scroll origin; it forwards
+// painting, caret moves and line queries to the layout and lays out again
+// what an edit changed (RefreshRange). Work that may lay out text runs
+// inside the alert sink's mode 3 when an alert sink is installed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "DocumentFile.h"
+#include "LayoutBox.h"
+#include "TextDrawState.h"
+
+class AlertSink;
+class DrawFacade;
+class EditPosition;
+class ViewLayout;
+
+// The visible extent of a view: the height above the top line's baseline
+// and the room below it, and the width.
+struct ViewExtent {
+    std::int32_t height = 0;
+    std::int32_t depth = 0;
+    std::int32_t width = 0;
+};
+
+class EditDisplay {
+public:
+    // key: the view's layout key, also the draw state's.
+    EditDisplay(DocumentFile* document, TagProperties* tags, DrawFacade* facade, CursorOwner view, LayoutKey key);
+    ~EditDisplay();
+    EditDisplay(const EditDisplay&) = delete;
+    EditDisplay& operator=(const EditDisplay&) = delete;
+
+    DocumentFile* Document() const { return document_; }
+    TextDrawState* DrawState() { return &drawState_; }
+    ViewLayout* Layout() const { return layout_.get(); }
+    CursorOwner View() const { return view_; }
+    LayoutKey Key() const { return layoutKey_; }
+    void SetOrigin(DrawPoint point);
+    DrawPoint Origin() const { return origin_; }
+    const ViewExtent& Visible() const { return visible_; }
+
+    // Lays the view out from the position (relayout: drop what was laid
+    // out; force: make a new layout even when the old one fits).
+    void ShowFrom(const ViewExtent& extent, const EditPosition& position, bool fromPosition, bool relayout,
+                  bool force);
+    // Paints the visible lines; false without a layout.
+    bool Paint(const std::int32_t* area);
+    bool StepLeft(EditPosition& caret, bool byObject, bool extend);
+    bool StepRight(EditPosition& caret, bool byObject, bool extend);
+    bool LineUp(EditPosition& caret, std::int32_t desiredX);
+    bool LineDown(EditPosition& caret, std::int32_t desiredX);
+    bool ToLineEdge(bool end, EditPosition& caret);
+    bool TakeDirty();
+    // Lays out again the lines of the parts from `from` to `to` after an
+    // edit; with the flags' 0x40 (the whole document changed) the view is
+    // laid out again from the caret.
+    void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
+                      const EditPosition* caret);
+    bool IsInLayout(const EditPosition& position);
+    // The position under a point (y from the top of the view downward
+    // negative, x from the left); true when the layout placed it.
+    bool HitTest(DrawPoint point, EditPosition& out);
+    // axis 1: one line back (kind 0) or forward (1), a page back (2) or
+    // forward (3), or to line `value` (4); other axes scroll through the
+    // facade. True when the view changed.
+    bool ScrollBy(int axis, int kind, std::int32_t value);
+    // The start of the first visible line.
+    bool FirstVisiblePosition(EditPosition& out);
+    // The first, last visible line and the line count.
+    void LineSpan(int& first, int& last, int& count) const;
+
+private:
+    void EnterSink();
+    void LeaveSink();
+
+    DocumentFile* document_;
+    TextDrawState drawState_;
+    std::unique_ptr<ViewLayout> layout_;
+    LayoutKey layoutKey_ = 0;
+    DrawPoint origin_;
+    ViewExtent visible_;
+    bool dirty_ = false;
+    CursorOwner view_;
+    TagProperties* tags_;
+};

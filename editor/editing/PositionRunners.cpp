@@ -1,0 +1,1290 @@
+#include "PositionRunners.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "AppAlerts.h"
+#include "DocumentContext.h"
+#include "EditDisplay.h"
+#include "EngineManager.h"
+#include "MarkupText.h"
+#include "ParagraphPart.h"
+#include "RequestRouting.h"
+
+// ---- Records and the clipboard ------------------------------------------------------------------
+
+bool EditUndoStep::PiecesEmpty() const
+{
+    for (const UndoStep* piece = pieces.get(); piece; piece = piece->next.get())
+        if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
+            return false;
+    return true;
+}
+
+EditClipboard::~EditClipboard() = default;
+
+int EditClipboard::BestType()
+{
+    ByteBuffer text;
+    return GetText(text) ? 4 : 0;
+}
+
+namespace {
+
+class ProcessClipboard : public EditClipboard {
+public:
+    bool SetText(const char* bytes, std::uint32_t length, bool) override
+    {
+        text_.SetLength(0);
+        text_.Append(bytes, length);
+        has_ = true;
+        return true;
+    }
+    bool GetText(ByteBuffer& out) override
+    {
+        if (!has_)
+            return false;
+        out.SetLength(0);
+        out.Append(text_.GetData(), text_.GetLength());
+        return true;
+    }
+
+private:
+    ByteBuffer text_;
+    bool has_ = false;
+};
+
+EditClipboard* g_clipboard = nullptr;
+
+// ---- Helpers ------------------------------------------------------------------------------------
+
+DocumentContext* ContextOf(const EditPosition& position)
+{
+    return ParagraphPart::ContextOf(position.Part());
+}
+
+TextDrawState* DrawStateOf(EditDisplay& display) { return display.DrawState(); }
+
+// The change flags of a paragraph's redraw answer.
+std::uint32_t FlagsOfRedraw(std::int32_t redraw)
+{
+    if (redraw == 0)
+        return 0;
+    return 0x4001u | (redraw & 32 ? 32u : 0u);
+}
+
+void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display)
+{
+    if (flags == 0 || !from.Cursor())
+        return;
+    from.Cursor()->MarkModified();
+    if (flags & 0x41ff) {
+        EditPosition end(to ? *to : from);
+        display.RefreshRange(&from, &end, RefreshFlags{flags, 0}, nullptr);
+    }
+}
+
+// Hands a record to the document file; a refused one is freed.
+void Record(EditPosition& at, std::unique_ptr<EditUndoStep> step)
+{
+    if (!at.Cursor())
+        return;
+    if (at.Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr))
+        step.release();
+}
+
+EditUndoStep* CurrentRecord(EditPosition& at)
+{
+    return at.Cursor() ? dynamic_cast<EditUndoStep*>(at.Cursor()->UndoStepRecord()) : nullptr;
+}
+
+void DropRecord(EditPosition& at)
+{
+    if (at.Cursor() && at.Cursor()->HasUndoStep())
+        at.Cursor()->DiscardUndoStep();
+}
+
+// The paragraph's native text as it stands.
+TextString ContentText(DocumentContext* context)
+{
+    ByteBuffer buffer;
+    std::int32_t handled = 0;
+    std::uint32_t length = 0;
+    context->WriteContent(handled, buffer, 0, length);
+    return TextString(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(length));
+}
+
+// Records an insertion from `start` (a location text) to the position,
+// with the paragraph's text from before it: a typing record that the
+// insertion continues (same part, its end where this one starts) is
+// extended instead.
+void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kind, const TextString& before,
+                     std::int32_t state = 0, const TextString* rangeEnd = nullptr)
+{
+    const TextString end = at.WriteLocation();
+    EditUndoStep* current = CurrentRecord(at);
+    if (kind == EditUndoStep::kTypeOver && state == 0 && current && current->kind == EditUndoStep::kTypeOver &&
+        current->state == 0 && current->hasPartText && current->endText == start) {
+        current->endText = end;
+        return;
+    }
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = kind;
+    step->state = state;
+    step->startText = start;
+    step->endText = rangeEnd ? *rangeEnd : end;
+    step->partText = before;
+    step->hasPartText = true;
+    Record(at, std::move(step));
+}
+
+// Puts a paragraph's native text back; carets and line marks of the part
+// lose their places (the caller places what it keeps).
+void ReloadContent(DocumentContext* context, const TextString& text)
+{
+    ByteBuffer buffer;
+    buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
+    context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
+    context->InvalidateLayout(0);
+    context->MarkModified();
+}
+
+bool ApplyAt(EditPosition& at, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    std::int32_t redraw = 0;
+    const bool done =
+        context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), request, redraw, DrawStateOf(display), piece);
+    flags |= FlagsOfRedraw(redraw);
+    return done;
+}
+
+bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                std::uint32_t& flags, UndoStep* piece)
+{
+    DocumentContext* context = ContextOf(start);
+    if (!context || start.Part() != end.Part())
+        return false;
+    std::int32_t redraw = 0;
+    const bool done = context->ApplyRequestToRange(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
+                                                   request, redraw, DrawStateOf(display), piece);
+    flags |= FlagsOfRedraw(redraw);
+    return done;
+}
+
+// The range's text, copied to the clipboard or into the request (formats 3
+// and 4); alert 5025 for a text too large.
+bool CopyRange(EditPosition& start, EditPosition& end, EngineRequest& request)
+{
+    DocumentContext* context = ContextOf(start);
+    if (!context || !ContextOf(end))
+        return false;
+    ByteBuffer buffer;
+    if (start.Part() == end.Part()) {
+        std::int32_t done = 0;
+        const std::uint32_t length = context->CopyRangeText(static_cast<int>(start.Handle()),
+                                                            static_cast<int>(end.Handle()), done, buffer, 0);
+        if (length == 65535 && done == 0)
+            return false;
+    } else {
+        // Several parts: the first part from the start, the parts between
+        // whole, the last part up to the end, each after "\n\t\n".
+        EditPosition a(start), b(end);
+        if (b.Precedes(&a))
+            std::swap(a, b);
+        PartCursor walk(*a.Cursor());
+        walk.SeekPart(a.Part());
+        EditPosition firstEnd(a);
+        firstEnd.MoveToPartEdge(false);
+        if (AppendPartText(3, &a, &firstEnd, walk, buffer) != 1)
+            return false;
+        for (int guard = 0; guard < 1 << 20 && walk.ToNext(); ++guard) {
+            PartContext* part = walk.LoadPart();
+            if (part == b.Part()) {
+                EditPosition lastStart(b);
+                lastStart.MoveToPartEdge(true);
+                if (AppendPartText(3, &lastStart, &b, walk, buffer) != 1)
+                    return false;
+                break;
+            }
+            if (AppendPartText(2, nullptr, nullptr, walk, buffer) != 1)
+                return false;
+        }
+    }
+    if (buffer.GetLength() >= kCopyLimit) {
+        ShowAlert(0, kAlertCopyTooLarge, 575);
+        return false;
+    }
+    std::int32_t format = 0;
+    request.GetInteger(3, format);
+    if ((format & 7) == 3 || (format & 7) == 4) {
+        request.SetString(4, buffer.GetData(), static_cast<int>(buffer.GetLength()));
+        request.SetInteger(7, static_cast<std::int32_t>(buffer.GetLength()));
+        if ((format & 7) == 3)
+            return true;
+    }
+    return GetEditClipboard().SetText(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength(),
+                                      request.SlotType(11) != 0);
+}
+
+bool IsComputeCode(std::int32_t code)
+{
+    return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
+}
+
+// Deletes the range without recording (undo's own edits).
+bool DeleteQuietly(EditPosition& start, EditPosition& end, EditDisplay& display)
+{
+    EngineRequest remove(6, nullptr);
+    std::uint32_t flags = 0;
+    return ApplyRange(start, end, remove, display, flags, nullptr);
+}
+
+}  // namespace
+
+EditClipboard& GetEditClipboard()
+{
+    static ProcessClipboard own;
+    return g_clipboard ? *g_clipboard : own;
+}
+
+void SetEditClipboard(EditClipboard* clipboard) { g_clipboard = clipboard; }
+
+// ---- At a position ------------------------------------------------------------------------------
+
+bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
+{
+    if (!ContextOf(at))
+        return false;
+    const std::int32_t code = request.Code();
+    std::uint32_t flags = 0;
+    bool result = false;
+    switch (code) {
+    case 6:
+    case 8: {
+        BeginWaitCursor();
+        auto piece = std::make_unique<UndoStep>();
+        const TextString where = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
+        result = ApplyAt(at, request, display, flags, piece.get());
+        if (result) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
+                step->pieces = std::move(piece);
+            // The pieces do not always say where removed text met the
+            // words around it (a character taken out of a word leaves
+            // none): the record also keeps the paragraph as it was.
+            step->startText = where;
+            step->endText = where;
+            step->partText = before;
+            step->hasPartText = true;
+            Record(at, std::move(step));
+        } else {
+            // At the edge of the part the request joins the parts.
+            EditPosition other(at);
+            const bool atEdge = other.IsAtPartEdge(code == 8);
+            if (atEdge && other.MoveToAdjacentPart(code == 6)) {
+                result = code == 6 ? RunOnRange(at, other, request, display) : RunOnRange(other, at, request, display);
+                if (result && code == 8)
+                    at = other;
+                if (EditUndoStep* current = CurrentRecord(at); result && current)
+                    current->state = 1;
+                EndWaitCursor();
+                return result;
+            }
+        }
+        std::int32_t options = 0;
+        if (request.GetInteger(5, options) && (options & 1))
+            flags = 0;
+        EndWaitCursor();
+        break;
+    }
+    case 7:
+    case 9: {
+        EditPosition other(at);
+        bool atEdge = false;
+        const bool moved = code == 7 ? other.StepForward(DrawStateOf(display), atEdge, false, false)
+                                     : other.StepBackward(DrawStateOf(display), atEdge, false, false);
+        request.SetCode(code == 7 ? 6 : 8);
+        if (moved)
+            return code == 7 ? RunOnRange(at, other, request, display) : RunOnRange(other, at, request, display) &&
+                                                                            (at = other, true);
+        return RunAt(at, request, display);
+    }
+    case 10: {
+        std::int32_t count = 0;
+        request.GetInteger(1, count);
+        if (count <= 0 || request.SlotSize(2) < count)
+            return false;
+        std::u16string chars(static_cast<std::size_t>(count) + 1, u'\0');
+        request.GetWideString(2, chars.data(), count + 1);
+        const TextString start = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
+        for (int i = 0; i < count; ++i) {
+            EngineRequest insert(request.Context());
+            CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
+            if (ApplyAt(at, insert, display, flags, nullptr))
+                result = true;
+        }
+        if (result) {
+            RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
+            flags |= 0x4003;
+        }
+        break;
+    }
+    case 11: {
+        const TextString start = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
+        result = ApplyAt(at, request, display, flags, nullptr);
+        // A typed character or inserted node is taken back as an insertion.
+        if (result)
+            RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
+        break;
+    }
+    case 12:
+    case 55:
+        return false;
+    case 18: {
+        ByteBuffer buffer;
+        bool isFile = false;
+        if (!GetPasteText(request, buffer, isFile) || isFile)
+            return false;
+        EditPosition keep(at);
+        const TextString start = at.WriteLocation();
+        const TextString before = ContentText(ContextOf(at));
+        const int saved = at.Cursor()->SetRecordingMode(0x40000);
+        request.SetInteger(5, 0x4001);
+        result = PasteText(at, buffer, request, DrawStateOf(display), keep);
+        at.Cursor()->SetRecordingMode(saved);
+        if (result) {
+            std::int32_t pasted = 0x4001;
+            request.GetInteger(5, pasted);
+            flags = static_cast<std::uint32_t>(pasted);
+            RecordInsertion(at, start, EditUndoStep::kPaste, before);
+            std::int32_t made = 0;
+            if (request.GetInteger(9, made) && made > 0)
+                if (EditUndoStep* record = CurrentRecord(at))
+                    record->madeParts = made;
+            CommonTail(keep, &at, flags | 0x40, display);
+            return true;
+        }
+        break;
+    }
+    case 26:
+        return SplitPart(at, request, display, false);
+    case 41: {
+        // Only an object at the position is copied without a range.
+        if (!at.HasObject())
+            return false;
+        return false;
+    }
+    case 49:
+        ContextOf(at)->InvalidateLayout(at.Key());
+        return true;
+    case 52: {
+        std::int32_t relative = 0, forward = 0;
+        std::uint32_t count = 0;
+        request.GetInteger(0, relative);
+        request.GetWord(1, count);
+        request.GetInteger(2, forward);
+        PartCursor walk(*at.Cursor());
+        if (relative) {
+            for (std::uint32_t i = 0; i < count; ++i)
+                if (!(forward ? walk.ToNext() : walk.ToPrevious()))
+                    break;
+        } else {
+            if (!walk.ToFirst())
+                return false;
+            for (std::uint32_t i = 1; i < count; ++i)
+                if (!walk.ToNext())
+                    break;
+        }
+        PartContext* part = walk.LoadPart();
+        if (!part)
+            return false;
+        at.Set(&walk, part, at.Key(), 0);
+        return true;
+    }
+    case 119:
+        request.SetPointer(0, ContextOf(at));
+        return true;
+    case 123: {
+        TextString text;
+        if (!request.GetTextString(0, text))
+            return false;
+        return at.ReadLocation(text.c_str());
+    }
+    default:
+        if (IsComputeCode(code)) {
+            EditPosition end(at);
+            std::uint32_t computed = 0;
+            return ComputeOnRange(at, end, request, display, computed);
+        }
+        result = ApplyAt(at, request, display, flags, nullptr);
+        break;
+    }
+    if (result && (code == 22 || code == 28))
+        DropRecord(at);
+    CommonTail(at, nullptr, flags, display);
+    return result;
+}
+
+// ---- Over a range -------------------------------------------------------------------------------
+
+namespace {
+
+// Deletes across parts: the start's part keeps what precedes the start and
+// takes what follows the end; the parts from the end's part on to it go.
+// Refused (false, nothing changed) for ranges with whole parts between.
+bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                       std::uint32_t& flags, std::unique_ptr<UndoStep>& pieces)
+{
+    DocumentContext* first = ContextOf(start);
+    DocumentContext* last = ContextOf(end);
+    if (!first || !last)
+        return false;
+    PartCursor probe(*start.Cursor());
+    probe.SeekPart(start.Part());
+    if (!probe.ToNext() || probe.LoadPart() != end.Part())
+        return false;
+
+    PositionList listed;
+    MarkSpecList specs;
+    start.Cursor()->MarkPositionsInRange(&start, &end, listed, specs);
+
+    auto firstPiece = std::make_unique<UndoStep>();
+    auto lastPiece = std::make_unique<UndoStep>();
+    EditPosition partEnd(start);
+    partEnd.MoveToPartEdge(false);
+    EngineRequest removeHead(request.Code(), request.Context());
+    ApplyRange(start, partEnd, removeHead, display, flags, firstPiece.get());
+    EditPosition partStart(end);
+    partStart.MoveToPartEdge(true);
+    EngineRequest removeTail(request.Code(), request.Context());
+    ApplyRange(partStart, end, removeTail, display, flags, lastPiece.get());
+
+    // The end's part joins the start's.
+    EditPosition joinAt(start);
+    joinAt.MoveToPartEdge(false);
+    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0, 0, 0);
+    if (joined) {
+        specs.Note(end.Part(), MarkSpec::kSecondEnd, true, start.Part(), MarkSpec::kTypeJoined, 0);
+        DrawStateOf(display)->SetDirty(false);
+        PartContext* emptied = end.Part();
+        PartCursor drop(*end.Cursor());
+        drop.SeekPart(emptied);
+        end.Set(start.Cursor(), start.Part(), start.Key(), start.Handle());
+        partStart.Set(nullptr, nullptr, 0, 0);
+        drop.DropPartIfEmpty(emptied);
+        flags |= 0x4001 | 32;
+    }
+    partStart.Set(nullptr, nullptr, 0, 0);
+    end = start;
+    start.Cursor()->ReanchorPositions(listed, specs, &start, &end);
+    firstPiece->next = std::move(lastPiece);
+    pieces = std::move(firstPiece);
+    return joined;
+}
+
+}  // namespace
+
+bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display)
+{
+    if (!ContextOf(start) || !ContextOf(end))
+        return false;
+    const std::int32_t code = request.Code();
+    const bool samePart = start.Part() == end.Part();
+    std::uint32_t flags = 0;
+    bool result = false;
+    switch (code) {
+    case 6:
+    case 8: {
+        BeginWaitCursor();
+        std::int32_t options = 0;
+        const bool withOptions = request.GetInteger(5, options);
+        std::unique_ptr<UndoStep> pieces = std::make_unique<UndoStep>();
+        if (end.Precedes(&start))
+            std::swap(start, end);
+        const TextString where = start.WriteLocation();
+        const TextString endWhere = end.WriteLocation();
+        std::uint8_t across = 0;
+        TextString joinedBefore, joinedAfter;
+        if (samePart) {
+            joinedBefore = ContentText(ContextOf(start));
+            result = ApplyRange(start, end, request, display, flags, pieces.get());
+            if (result)
+                end = start;
+        } else {
+            joinedBefore = ContentText(ContextOf(start));
+            joinedAfter = ContentText(ContextOf(end));
+            result = DeleteAcrossParts(start, end, request, display, flags, pieces);
+            across = 1;
+        }
+        if (result) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
+            step->state = 2;
+            step->startText = where;
+            // Location texts cannot tell where the joined or cut words
+            // met: the record keeps the paragraphs as they were.
+            step->endText = across ? where : endWhere;
+            step->partText = joinedBefore;
+            step->hasPartText = true;
+            if (across) {
+                step->joinedText = joinedAfter;
+                step->hasJoinedText = true;
+            }
+            step->pieces = std::move(pieces);
+            if (!step->PiecesEmpty() || across)
+                Record(start, std::move(step));
+        }
+        if (withOptions) {
+            flags = 0;
+            if (options & 2)
+                DropRecord(start);
+            if (result)
+                start.Cursor()->MarkModified();
+            request.SetInteger(5, static_cast<std::int32_t>(result ? 1 : 0));
+        }
+        EndWaitCursor();
+        break;
+    }
+    case 7:
+    case 9: {
+        bool atEdge = false;
+        if (code == 7)
+            end.StepForward(DrawStateOf(display), atEdge, false, false);
+        else
+            start.StepBackward(DrawStateOf(display), atEdge, false, false);
+        request.SetCode(code == 7 ? 6 : 8);
+        return RunOnRange(start, end, request, display);
+    }
+    case 10:
+    case 11:
+    case 18: {
+        if (!samePart)
+            return false;
+        // What the range held goes first; the record keeps the paragraph
+        // as it was with the range's ends.
+        if (end.Precedes(&start))
+            std::swap(start, end);
+        const TextString before = ContentText(ContextOf(start));
+        const TextString where = start.WriteLocation();
+        const TextString endWhere = end.WriteLocation();
+        EngineRequest remove(6, request.Context());
+        remove.SetInteger(0, code);
+        if (!ApplyRange(start, end, remove, display, flags, nullptr))
+            return false;
+        end = start;
+        if (code == 18) {
+            ByteBuffer buffer;
+            bool isFile = false;
+            EditPosition keep(start);
+            result = GetPasteText(request, buffer, isFile) && !isFile &&
+                     PasteText(start, buffer, request, DrawStateOf(display), keep);
+        } else if (code == 10) {
+            std::int32_t count = 0;
+            request.GetInteger(1, count);
+            std::u16string chars(static_cast<std::size_t>(count > 0 ? count : 0) + 1, u'\0');
+            request.GetWideString(2, chars.data(), count + 1);
+            for (int i = 0; i < count; ++i) {
+                EngineRequest insert(request.Context());
+                CharRequest(insert, chars[static_cast<std::size_t>(i)], 0);
+                if (ApplyAt(start, insert, display, flags, nullptr))
+                    result = true;
+            }
+        } else {
+            result = ApplyAt(start, request, display, flags, nullptr);
+        }
+        RecordInsertion(start, where, code == 18 ? EditUndoStep::kPaste : EditUndoStep::kTypeOver, before, 2,
+                        &endWhere);
+        std::int32_t made = 0;
+        if (code == 18 && request.GetInteger(9, made) && made > 0)
+            if (EditUndoStep* record = CurrentRecord(start))
+                record->madeParts = made;
+        flags |= 0x4001;
+        end = start;
+        CommonTail(start, &end, flags, display);
+        return true;
+    }
+    case 30: {
+        if (!samePart) {
+            std::int32_t mode = 0;
+            request.GetInteger(0, mode);
+            if (mode == 1 || mode == 2) {
+                ShowAlert(0, kAlertAcrossParts, mode == 1 ? 4075 : 4076);
+                return false;
+            }
+            return false;
+        }
+        auto piece = std::make_unique<UndoStep>();
+        if (end.Precedes(&start))
+            std::swap(start, end);
+        const TextString where = start.WriteLocation();
+        const TextString endWhere = end.WriteLocation();
+        const TextString before = ContentText(ContextOf(start));
+        result = ApplyRange(start, end, request, display, flags, piece.get());
+        if (result) {
+            auto step = std::make_unique<EditUndoStep>();
+            step->kind = EditUndoStep::kModeChange;
+            step->state = 2;
+            step->startText = where;
+            step->endText = endWhere;
+            if (piece->clipText.GetLength() > 0 || piece->tagStateText.GetLength() > 0)
+                step->pieces = std::move(piece);
+            step->partText = before;
+            step->hasPartText = true;
+            Record(start, std::move(step));
+        }
+        break;
+    }
+    case 41:
+        return CopyRange(start, end, request);
+    case 49:
+        return RunAt(start, request, display);
+    case 104:
+        if (samePart)
+            ApplyRange(start, end, request, display, flags, nullptr);
+        return false;
+    default:
+        if (IsComputeCode(code))
+            return ComputeOnRange(start, end, request, display, flags);
+        if (!samePart)
+            return false;
+        result = ApplyRange(start, end, request, display, flags, nullptr);
+        break;
+    }
+    CommonTail(start, &end, flags, display);
+    return result;
+}
+
+bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
+                 EditDisplay& display)
+{
+    if (request.Code() != 25 || !ContextOf(start))
+        return false;
+    EditPosition at(start);
+    // A range across parts starts the search at its start.
+    EditPosition other(end.Part() == at.Part() ? end : at);
+    PartCursor walk(*at.Cursor());
+    walk.SeekPart(at.Part());
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        DocumentContext* context = ContextOf(at);
+        if (!context)
+            return false;
+        const bool limitHere = limit && limit->Part() == at.Part() && at.PrecedesOrEquals(limit);
+        std::int32_t redraw = 0;
+        if (context->SearchStep(static_cast<int>(at.Handle()), static_cast<int>(other.Handle()),
+                                limitHere ? static_cast<int>(limit->Handle()) : 0, request, redraw,
+                                display.DrawState())) {
+            start = at;
+            end = other;
+            return true;
+        }
+        if (limitHere || !walk.ToNext())
+            return false;
+        walk.TrimLoadedParts(walk.Tags());
+        PartContext* next = walk.LoadPart();
+        if (!next)
+            return false;
+        at.Set(&walk, next, at.Key(), 0);
+        other = at;
+    }
+    return false;
+}
+
+bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    std::uint32_t flags = 0;
+    if (ApplyAt(at, request, display, flags, nullptr))
+        return true;
+    (void)force;
+    DocumentFile* document = at.Cursor()->Document();
+    PartContext* made = document->NewPartAfter(at.Cursor()->Handle(), at.Cursor()->Tags());
+    DocumentContext* next = ParagraphPart::ContextOf(made);
+    if (!next)
+        return false;
+    if (!context->SplitAtCaret(static_cast<int>(at.Handle()), next, &request)) {
+        PartCursor drop(*at.Cursor());
+        drop.SeekPart(made);
+        drop.DropPartIfEmpty(made);
+        return false;
+    }
+    EditPosition from(at);
+    PartCursor moved(*at.Cursor());
+    moved.SeekPart(made);
+    at.Set(&moved, made, at.Key(), 0);
+    at.Cursor()->MarkModified();
+    DropRecord(at);
+    std::int32_t options = 0;
+    if (!request.GetInteger(5, options) || (options & 1) == 0)
+        display.RefreshRange(&from, &at, RefreshFlags{0x4001, 0}, nullptr);
+    return true;
+}
+
+// ---- Paste --------------------------------------------------------------------------------------
+
+bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
+{
+    isFile = false;
+    buffer.SetLength(0);
+    std::int32_t source = 0;
+    request.GetInteger(3, source);
+    switch (source & 7) {
+    case 0:
+        break;
+    case 1: {
+        TextString text;
+        if (!request.GetTextString(4, text))
+            return false;
+        buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
+        return true;
+    }
+    case 3: {
+        std::int32_t count = 0;
+        if (!request.GetInteger(7, count) || count <= 0 || request.SlotSize(4) < count)
+            return false;
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        request.GetString(4, bytes.data(), count);
+        buffer.Append(bytes.data(), static_cast<std::uint32_t>(count));
+        return true;
+    }
+    default:
+        isFile = true;
+        return true;
+    }
+    request.SetInteger(8, 1);
+    return GetEditClipboard().GetText(buffer);
+}
+
+int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor,
+                   ByteBuffer& buffer)
+{
+    if (kind == 1)
+        return 3;
+    ByteBuffer part;
+    if (kind == 2) {
+        cursor.PartHeaderText(part);
+        DocumentContext* context = ParagraphPart::ContextOf(cursor.LoadPart());
+        if (!context)
+            return 3;
+        std::int32_t handled = 0;
+        std::uint32_t length = 0;
+        context->WriteContent(handled, part, part.GetLength(), length);
+    } else {
+        if (!from || !to || !ContextOf(*from))
+            return 3;
+        cursor.PartHeaderText(part);
+        std::int32_t done = 0;
+        ContextOf(*from)->CopyRangeText(static_cast<int>(from->Handle()), static_cast<int>(to->Handle()), done, part,
+                                        part.GetLength());
+    }
+    if (part.GetLength() + 3 >= kCopyLimit)
+        return 3;
+    if (buffer.GetLength() + part.GetLength() + 3 > 0x8fffe) {
+        ShowAlert(0, kAlertCopyTooLarge, 575);
+        return 2;
+    }
+    buffer.Append("\n\t\n", 3);
+    buffer.AppendBuffer(part);
+    return 1;
+}
+
+namespace {
+
+// Text of several parts ("\n\t\n" before each part's token): the part is
+// split at the position, the first token's content joins the part, the
+// tokens between become parts of their own and the last one's content takes
+// the split-off rest. The parts made are counted into `made`.
+bool PasteParts(EditPosition& at, const ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
+                std::int32_t& made)
+{
+    DocumentFile* document = at.Cursor()->Document();
+    TagProperties* tags = at.Cursor()->Tags();
+    std::vector<std::string> tokens;
+    const std::string text(buffer.GetData(), buffer.GetLength());
+    for (std::size_t from = 3; from <= text.size();) {
+        const std::size_t next = text.find("\n\t\n", from);
+        tokens.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos)
+            break;
+        from = next + 3;
+    }
+    DocumentContext* context = ContextOf(at);
+    // 1. The rest behind the position goes into a part of its own.
+    PartContext* rest = document->NewPartAfter(at.Cursor()->Handle(), tags);
+    DocumentContext* restContext = ParagraphPart::ContextOf(rest);
+    if (!restContext || !context->SplitAtCaret(static_cast<int>(at.Handle()), restContext, &request)) {
+        if (rest) {
+            PartCursor drop(*at.Cursor());
+            drop.SeekPart(rest);
+            drop.DropPartIfEmpty(rest);
+        }
+        PostAlertString(0, kAlertCannotSplit);
+        return false;
+    }
+    // 2. Each token is read into a part after the last one.
+    PartCursor walk(*at.Cursor());
+    walk.SeekPart(at.Part());
+    PartContext* last = at.Part();
+    bool failed = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        PartContext* part = document->NewPartAfter(walk.Handle(), tags);
+        if (!part)
+            break;
+        if (!document->ReadTokenInto(part, tokens[i].data(), static_cast<int>(tokens[i].size()), tags)) {
+            walk.SeekPart(part);
+            walk.DropPartIfEmpty(part);
+            walk.SeekPart(last);
+            failed = true;
+            continue;
+        }
+        walk.SeekPart(part);
+        last = part;
+        ++made;
+    }
+    // 3. The first part read joins the position's part, the rest joins the
+    // last part read.
+    auto join = [&](PartContext* into, PartContext* next) {
+        DocumentContext* target = ParagraphPart::ContextOf(into);
+        DocumentContext* source = ParagraphPart::ContextOf(next);
+        if (!target || !source)
+            return false;
+        const int caret = target->NewCaret();
+        target->MoveCaretToEdge(caret, false);
+        const bool joined = target->JoinNext(caret, source, &request, 2, 0, 0);
+        target->DeleteCaret(caret);
+        if (joined) {
+            PartCursor drop(*at.Cursor());
+            drop.SeekPart(next);
+            drop.DropPartIfEmpty(next);
+        }
+        return joined;
+    };
+    PartCursor after(*at.Cursor());
+    after.SeekPart(at.Part());
+    PartContext* firstRead = made > 0 && after.ToNext() ? after.LoadPart() : nullptr;
+    if (firstRead && firstRead != rest && join(at.Part(), firstRead)) {
+        --made;
+        if (last == firstRead)
+            last = at.Part();
+    }
+    // The position ends behind what was pasted.
+    PartCursor end(*at.Cursor());
+    end.SeekPart(last);
+    at.Set(&end, last, at.Key(), 0);
+    at.MoveToPartEdge(false);
+    const TextString where = at.WriteLocation();
+    if (join(last, rest)) {
+        at.ReadLocation(where.c_str());
+    } else {
+        // A rest that cannot join stays a part of its own (an empty one
+        // goes).
+        PartCursor drop(*at.Cursor());
+        drop.SeekPart(rest);
+        if (!drop.DropPartIfEmpty(rest))
+            ++made;
+    }
+    drawState->SetDirty(false);
+    if (failed)
+        ShowAlert(0, 5211);
+    return true;
+}
+
+}  // namespace
+
+bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
+               EditPosition& keep)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    if (buffer.GetLength() >= 3 && std::memcmp(buffer.GetData(), "\n\t\n", 3) == 0) {
+        std::int32_t noSplit = 0;
+        request.GetInteger(1, noSplit);
+        if (noSplit) {
+            PostAlertString(0, kAlertCannotSplit);
+            return false;
+        }
+        std::int32_t made = 0;
+        if (!PasteParts(at, buffer, request, drawState, made))
+            return false;
+        request.SetInteger(9, made);
+        request.SetInteger(5, 0x4001 | 32);
+        return true;
+    }
+    std::int32_t pasteFlags = 0x4001;
+    request.GetInteger(5, pasteFlags);
+    EngineRequest paste(18, request.Context());
+    paste.SetPointer(0, &buffer);
+    paste.SetInteger(1, 0);
+    if (keep.Part() == at.Part() && keep.Handle() != at.Handle())
+        paste.SetInteger(6, static_cast<std::int32_t>(keep.Handle()));
+    std::int32_t redraw = 0;
+    at.Cursor()->BeginBatch(1);
+    const bool done = context->ApplyRequestAtCaret(static_cast<int>(at.Handle()), paste, redraw, drawState, nullptr);
+    at.Cursor()->EndBatch(1);
+    if (!done)
+        return false;
+    request.SetInteger(5, pasteFlags | static_cast<std::int32_t>(FlagsOfRedraw(redraw)) | 0x4001);
+    return true;
+}
+
+// ---- Computation --------------------------------------------------------------------------------
+
+void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace)
+{
+    const std::int32_t code = request.Code();
+    std::int32_t command = 0;
+    request.GetInteger(4, command);
+    inPlace = false;
+    switch (code) {
+    case 113: case 114: case 129: case 136: case 138: case 140: case 141: case 148: case 149:
+        placement = 0;
+        inPlace = true;
+        return;
+    case 126: case 127: case 128:
+        switch (command) {
+        case 20058: case 20069: case 20070: case 20071: case 20072: case 20073: case 20074: case 20075: case 20076:
+        case 20077: case 20078: case 20082: case 20083: case 20164: case 20170: case 20177:
+            placement = 1;
+            return;
+        default:
+            placement = 2;
+            return;
+        }
+    case 137: case 142: case 143: case 146: case 147: case 164:
+        placement = 1;
+        return;
+    case 139:
+        placement = command == 20058 ? 1 : 2;
+        return;
+    default:
+        placement = 2;
+        return;
+    }
+}
+
+bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                    std::uint32_t& flags)
+{
+    DocumentContext* context = ContextOf(start);
+    if (!context || start.Part() != end.Part())
+        return false;
+    EngineManager& engine = EngineManager::Instance();
+    std::int32_t code = request.Code();
+    std::int32_t command = 0;
+    request.GetInteger(4, command);
+    if (!engine.IsRunning() && !(code == 126 && command == 20181))
+        return false;
+    std::int32_t replace = 0;
+    request.GetInteger(8, replace);
+    if (command == 20181)
+        request.ClearSlot(8);
+    if (code != 126)
+        request.SetInteger(2, 1);
+
+    int resultMode = 0;
+    switch (code) {
+    case 110: case 111: case 112: case 131: case 132: case 133: case 134: case 137: case 139:
+    case 143: case 144: case 145: case 146: case 147:
+        resultMode = 3;
+        break;
+    case 113: case 114:
+        resultMode = 1;
+        break;
+    case 128:
+        code = 126;
+        request.SetCode(126);
+        request.SetInteger(0, 1);
+        [[fallthrough]];
+    case 126: case 142: case 164: {
+        std::int32_t evaluate = 0;
+        request.GetInteger(0, evaluate);
+        if (evaluate != 1)
+            return false;
+        if (command == 20181)
+            return true;
+        resultMode = command == 20082 || command == 20083 ? 0 : 2;
+        break;
+    }
+    case 127:
+        resultMode = 5;
+        break;
+    case 129: {
+        EditPosition a(start), b(end);
+        resultMode = a.Equals(&b) ? 1 : 4;
+        break;
+    }
+    case 130: {
+        std::int32_t option = 0;
+        request.GetInteger(5, option);
+        engine.SetOption(0, option);
+        resultMode = 3;
+        break;
+    }
+    case 140:
+        engine.UpdateNameTable();
+        return true;
+    case 148:
+    case 149: {
+        ByteBuffer text;
+        std::int32_t done = 0;
+        context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, text, 0);
+        const TextString name(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength()));
+        const bool ok = code == 148 ? engine.Define(name) : engine.Forget(name);
+        if (ok && code == 148)
+            start.Cursor()->MarkModified();
+        return ok;
+    }
+    default:
+        resultMode = 3;
+        break;
+    }
+
+    // The mathematics of the range, as the engine reads it.
+    ComputeContext compute(request);
+    if (compute.Failed()) {
+        engine.ResetError();
+        return false;
+    }
+    {
+        EditPosition a(start), b(end);
+        if (b.Precedes(&a))
+            std::swap(a, b);
+        ByteBuffer text;
+        std::int32_t done = 0;
+        context->CopyRangeText(static_cast<int>(a.Handle()), static_cast<int>(b.Handle()), done, text, 0);
+        compute.SetText(TextString(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength())));
+    }
+    if (!engine.Evaluate(compute))
+        return false;
+    const TextString& reply = compute.Reply();
+    if (reply == "needvars" || reply == "needconstrainedvars" || reply == "needsubstatus" || reply == "needarea" ||
+        reply == "needint") {
+        EngineRequest ask(reply == "needvars" && command == 20070 ? 158 : 160, request.Context());
+        ask.SetInteger(4, command);
+        RouteRequest(ask, true);
+        return true;
+    }
+    if (resultMode == 0)
+        return true;
+
+    // The result goes behind the range (or replaces it).
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    std::uint32_t mode = 0;
+    if (resultMode == 1 || resultMode == 4 || replace)
+        mode |= ComputeContext::kRenderReplace;
+    const TextString rendered = compute.Render(mode);
+    ByteBuffer text;
+    text.Append(rendered.c_str(), static_cast<std::uint32_t>(rendered.GetLength()));
+    EngineRequest paste(18, request.Context());
+    paste.SetInteger(3, 1);
+    paste.SetTextString(4, rendered);
+    bool done = false;
+    if (replace == 1 || resultMode == 1 || resultMode == 4) {
+        done = RunOnRange(start, end, paste, display);
+    } else {
+        EditPosition at(end);
+        done = RunAt(at, paste, display);
+        end = at;
+    }
+    flags |= 0x4001;
+    return done;
+}
+
+// ---- Undo ---------------------------------------------------------------------------------------
+
+bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display)
+{
+    if (!caret.Cursor())
+        return false;
+    EditUndoStep* step = CurrentRecord(caret);
+    if (!step || step->kind == 0)
+        return false;
+    const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
+    const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
+    if (!insertion && step->PiecesEmpty() && !joined)
+        return false;
+
+    EditPosition start(caret);
+    if (!start.ReadLocation(step->startText.c_str()))
+        return false;
+    EditPosition end(start);
+    const bool endRead = step->endText.GetLength() > 0 && end.ReadLocation(step->endText.c_str());
+    if (!endRead)
+        end = start;
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    const int savedMode = caret.Cursor()->RecordingMode();
+    std::uint32_t flags = 0;
+    bool restored = false;
+
+    if (step->hasPartText) {
+        DocumentContext* context = ContextOf(start);
+        if (!context)
+            return false;
+        const TextString startText = step->startText;
+        const TextString endText = step->endText;
+        const std::int32_t state = step->state;
+        ReloadContent(context, step->partText);
+        for (std::int32_t i = 0; i < step->madeParts; ++i) {
+            PartCursor after(*start.Cursor());
+            after.SeekPart(start.Part());
+            if (!after.ToNext())
+                break;
+            PartContext* made = after.LoadPart();
+            DocumentContext* madeContext = ParagraphPart::ContextOf(made);
+            if (!madeContext)
+                break;
+            ReloadContent(madeContext, TextString());
+            after.DropPartIfEmpty(made);
+        }
+        if (step->hasJoinedText) {
+            PartContext* made = caret.Cursor()->Document()->NewPartAfter(start.Cursor()->Handle(), start.Cursor()->Tags());
+            if (DocumentContext* next = ParagraphPart::ContextOf(made))
+                ReloadContent(next, step->joinedText);
+        }
+        // The handles of the part's positions name nothing now.
+        {
+            EditPosition fresh(start.Cursor(), start.Part(), start.Key());
+            start = fresh;
+        }
+        start.ReadLocation(startText.c_str());
+        caret = start;
+        if (state > 1) {
+            EditPosition other(start);
+            if (other.ReadLocation(endText.c_str()) && other.Differs(&start)) {
+                if (!otherEnd)
+                    otherEnd = std::make_unique<EditPosition>(other);
+                else
+                    *otherEnd = other;
+            } else if (otherEnd) {
+                *otherEnd = caret;
+            }
+        } else if (otherEnd) {
+            *otherEnd = caret;
+        }
+        // Other positions in the part go to its start.
+        if (PositionList* positions = caret.Cursor()->Positions())
+            for (PositionList::Node* node = positions->Head(); node; node = node->next)
+                if (node->position != &caret && node->position != otherEnd.get() &&
+                    node->position->Part() == caret.Part())
+                    node->position->Set(caret.Cursor(), caret.Part(), caret.Key(), 0);
+        EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
+        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, 0}, nullptr);
+        caret.Cursor()->DiscardUndoStep();
+        return true;
+    }
+    if (insertion) {
+        caret.Cursor()->SetUndoStepFlags(1);
+        caret.Cursor()->SetRecordingMode(0xFFFF);
+        if (!start.Equals(&end))
+            restored = DeleteQuietly(start, end, display);
+        end = start;
+        caret.Cursor()->SetUndoStepFlags(0);
+        flags |= 0x4001;
+    }
+    if (!step->PiecesEmpty() || joined) {
+        DocumentContext* context = ContextOf(start);
+        if (joined) {
+            // A deletion across two parts: the part is split again where
+            // they were joined, and each takes back its piece.
+            EngineRequest split(26, nullptr);
+            split.SetInteger(5, 1);
+            EditPosition at(start);
+            if (SplitPart(at, split, display, true)) {
+                std::int32_t redraw = 0;
+                ParagraphPart::ContextOf(start.Part())
+                    ->ApplyUndoStep(static_cast<int>(start.Handle()), 0, 1, step->pieces.get(), display.DrawState(),
+                                    redraw);
+                ParagraphPart::ContextOf(at.Part())
+                    ->ApplyUndoStep(static_cast<int>(at.Handle()), 0, 2, step->pieces->next.get(),
+                                    display.DrawState(), redraw);
+                end = at;
+                restored = true;
+                flags |= 0x4001 | 32;
+            }
+        } else if (context) {
+            caret.Cursor()->SetRecordingMode(0x60005);
+            std::int32_t redraw = 0;
+            const int b = start.Equals(&end) ? 0 : static_cast<int>(end.Handle());
+            restored = context->ApplyUndoStep(static_cast<int>(start.Handle()), b, step->kind, step->pieces.get(),
+                                              display.DrawState(), redraw) ||
+                       restored;
+            flags |= FlagsOfRedraw(redraw) | 0x4001;
+            if (b == 0 && end.Part() == start.Part()) {
+                // The end follows what came back: the second caret of the
+                // paragraph's own answer is not given, so step over it.
+                end = start;
+            }
+        }
+    }
+    caret.Cursor()->SetRecordingMode(savedMode);
+    if (restored) {
+        caret = start;
+        if (step->state > 1 && endRead && !end.Equals(&start)) {
+            if (!otherEnd)
+                otherEnd = std::make_unique<EditPosition>(end);
+            else
+                *otherEnd = end;
+        } else if (otherEnd) {
+            *otherEnd = caret;
+        }
+        EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
+        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{flags, 0}, nullptr);
+        caret.Cursor()->MarkModified();
+    }
+    caret.Cursor()->DiscardUndoStep();
+    return restored;
+}
+
+// ---- Redo ---------------------------------------------------------------------------------------
+
+bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text)
+{
+    EditPosition at(from);
+    if (!at.ReadLocation(location.c_str()))
+        return false;
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    text = ContentText(context);
+    return true;
+}
+
+bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
+                     const TextString& caretLocation, EditDisplay& display)
+{
+    EditPosition target(at);
+    if (!target.ReadLocation(location.c_str()))
+        return false;
+    DocumentContext* context = ContextOf(target);
+    if (!context)
+        return false;
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kTypeOver;
+    step->startText = location;
+    step->endText = location;
+    step->partText = ContentText(context);
+    step->hasPartText = true;
+    ReloadContent(context, text);
+    EditPosition placed(target.Cursor(), target.Part(), target.Key());
+    if (PositionList* positions = placed.Cursor()->Positions())
+        for (PositionList::Node* node = positions->Head(); node; node = node->next)
+            if (node->position != &placed && node->position->Part() == placed.Part())
+                node->position->Set(placed.Cursor(), placed.Part(), placed.Key(), 0);
+    at = placed;
+    at.ReadLocation(caretLocation.c_str());
+    Record(at, std::move(step));
+    EditPosition end(at);
+    display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
+    return true;
+}

@@ -1,0 +1,113 @@
+// The request runners of the editing layer: a request at one position
+// (RunAt) or over the range from a position to another (RunOnRange), with
+// the undo records they leave with the document file and the refresh of
+// the view's display; paste, computation in place and undo of the last
+// step. They reach a part through its ParagraphPart; the document file
+// keeps the records (its current one is the last).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ByteBuffer.h"
+#include "EditPosition.h"
+#include "EngineRequest.h"
+#include "UndoRecords.h"
+
+class EditDisplay;
+class TextDrawState;
+
+// One undo record of the executor. The pieces are the paragraphs' own undo
+// texts (UndoStep of the model, chained by next); the record adds where
+// they belong as location texts.
+class EditUndoStep : public UndoStep {
+public:
+    // Kinds.
+    static constexpr std::int32_t kDeleteForward = 1;
+    static constexpr std::int32_t kDeleteBackward = 2;
+    static constexpr std::int32_t kReplace = 3;
+    static constexpr std::int32_t kModeChange = 4;
+    static constexpr std::int32_t kParagraphOp = 5;
+    static constexpr std::int32_t kPaste = 6;
+    static constexpr std::int32_t kTypeOver = 9;
+
+    std::unique_ptr<UndoStep> pieces;
+    TextString startText;
+    TextString endText;
+    TextString extraTexts[2];
+    std::uint8_t crossesParts = 0;
+    std::int32_t state = 0;
+    // Insertions (typing, pasted text) keep the paragraph's native text as
+    // it was before them: location texts cannot tell the edges of text that
+    // merged with the words around it.
+    TextString partText;
+    bool hasPartText = false;
+    // A join of two parts also keeps the second part's text.
+    TextString joinedText;
+    bool hasJoinedText = false;
+    // Parts a paste of several parts made after the first; undo drops them.
+    std::int32_t madeParts = 0;
+
+    // True when no piece holds a text.
+    bool PiecesEmpty() const;
+};
+
+// The clipboard the copy and paste requests use. The application installs
+// the system's; without one the process keeps its own.
+class EditClipboard {
+public:
+    virtual ~EditClipboard();
+    // Places marked-up text (plain: as plain text only); false when the
+    // clipboard cannot be opened.
+    virtual bool SetText(const char* bytes, std::uint32_t length, bool plain) = 0;
+    // The marked-up text on the clipboard; false when there is none.
+    virtual bool GetText(ByteBuffer& out) = 0;
+    // The best kind of data offered: 4 the editor's own, 3 Unicode text,
+    // 2 text, 1 a picture only, 0 nothing.
+    virtual int BestType();
+};
+EditClipboard& GetEditClipboard();
+// Installs the clipboard (not owned; null goes back to the process's own).
+void SetEditClipboard(EditClipboard* clipboard);
+
+// The largest text a copy may take.
+inline constexpr std::uint32_t kCopyLimit = 0x8ffff;
+// Alerts of the runners.
+inline constexpr unsigned kAlertCopyTooLarge = 5025;
+inline constexpr unsigned kAlertAcrossParts = 5024;
+inline constexpr unsigned kAlertCannotSplit = 5034;
+
+bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display);
+// `end` is updated; most codes leave it equal to `start` afterwards.
+bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display);
+// Find next (code 25): the part's search step from `start`, part by part
+// in document order, until a piece the request's matcher accepts or
+// `limit` (null: the document's end). On a hit `start` and `end` take the
+// piece's ends.
+bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
+                 EditDisplay& display);
+// The new-paragraph step: the part is split at the position, which moves
+// to the start of the new part.
+bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, bool force);
+
+bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile);
+// Appends one part of a copy of several parts: kind 2 the whole part, kind
+// 3 its header and the text of the range from `from` to `to` (the first or
+// last part), kind 1 nothing (answer 3). 1 done; 2 the copy grew too large
+// (alert 5025 with 575); 3 the part alone is too large.
+int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, PartCursor& cursor,
+                   ByteBuffer& buffer);
+bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
+               EditPosition& keep);
+void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);
+bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                    std::uint32_t& flags);
+// The native text of the part that a location text names.
+bool PartTextAt(const EditPosition& from, const TextString& location, TextString& text);
+// Puts text back into the part that location names, recording what it
+// replaced as an undo record; the position goes to caretLocation.
+bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
+                     const TextString& caretLocation, EditDisplay& display);
+// Undoes the document file's current record; the caret takes its start and
+// otherEnd (made when needed) its end for a range record.
+bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display);

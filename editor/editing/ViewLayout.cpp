@@ -1,0 +1,421 @@
+#include "ViewLayout.h"
+
+#include "EditPosition.h"
+#include "ParagraphPart.h"
+#include "TextDrawState.h"
+
+namespace {
+
+// The paragraph context of a position's part; null for another kind of part.
+DocumentContext* ContextAt(const EditPosition& position)
+{
+    return ParagraphPart::ContextOf(position.Part());
+}
+
+}  // namespace
+
+// ---- LineBox ------------------------------------------------------------------------------------
+
+LineBox::LineBox(ParagraphPart* part, int startMark, int endMark)
+    : part_(part), startMark_(startMark), endMark_(endMark)
+{
+}
+
+LineBox::~LineBox()
+{
+    // A discarded part's marks went with it.
+    if (part_ && !part_->IsDiscarded()) {
+        part_->Context()->DeleteMark(startMark_);
+        part_->Context()->DeleteMark(endMark_);
+    }
+}
+
+std::int32_t LineBox::Paint(TextDrawState* drawState, DrawPoint point, int, const std::int32_t*)
+{
+    point.y -= SpaceAbove() + Height();
+    if (IsValid()) {
+        DrawPoint origin{point.x + Offset(), point.y};
+        part_->Context()->DrawLine(drawState, origin, startMark_, 0, Width() > 0 ? Width() : 0x7fffffff);
+    }
+    return point.y - Depth() - SpaceBelow();
+}
+
+bool LineBox::Contains(const EditPosition& position, DrawPoint*, int)
+{
+    if (!IsValid() || position.Part() != part_)
+        return false;
+    return part_->Context()->IsCaretInLine(static_cast<int>(position.Handle()), startMark_, endMark_);
+}
+
+int LineBox::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)
+{
+    if (!Contains(caret, nullptr, 0))
+        return 1;
+    const bool placed = part_->Context()->PlaceCaretAtMark(startMark_, endMark_, end,
+                                                           static_cast<int>(caret.Handle()), drawState);
+    return placed ? 0 : 1;
+}
+
+bool LineBox::IsValid()
+{
+    return part_ && !part_->IsDiscarded() && part_->Context()->Marks().At(startMark_) != nullptr;
+}
+
+bool LineBox::IsLaidOut(TextDrawState* context)
+{
+    return IsValid() && part_->Context()->IsLineLaidOut(startMark_, endMark_, context);
+}
+
+DocumentContext* LineBox::Part() { return part_ ? part_->Context() : nullptr; }
+
+// ---- ViewLayout ---------------------------------------------------------------------------------
+
+ViewLayout::ViewLayout(LayoutKey key) : key_(key) {}
+
+ViewLayout::~ViewLayout() = default;
+
+int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
+{
+    DocumentContext* context = part->Context();
+    int mark = context->NewMark(0, false);
+    if (mark == 0)
+        return 0;
+    int made = 0;
+    // A line that does not advance ends the paragraph; the guard only
+    // bounds a breaker that would go on for ever.
+    const int guard = 1 << 16;
+    for (int i = 0; i < guard; ++i) {
+        int next = 0;
+        Extent box;
+        std::uint16_t flags = 0;
+        std::uint8_t byte = 0;
+        const bool broken =
+            context->BreakLine(mark, drawState, Width() > 0 ? Width() : 0x7fffffff, next, box, flags, byte);
+        // The breaker's answer does not say whether the line advanced; the
+        // marks do.
+        if (next == 0 || context->CompareMarks(mark, next) != 1) {
+            if (next)
+                context->DeleteMark(next);
+            break;
+        }
+        auto line = std::make_unique<LineBox>(part, mark, context->CopyMark(next));
+        line->SetHeight(box.height, scale_);
+        line->SetDepth(box.depth, scale_);
+        line->SetWidth(box.width);
+        boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(made)),
+                      std::move(line));
+        ++made;
+        mark = next;
+        if (context->IsMarkAtEnd(next))
+            break;
+    }
+    context->DeleteMark(mark);
+    linesLaidOut_ += made;
+    return made;
+}
+
+std::int32_t ViewLayout::FilledDepth() const
+{
+    std::int32_t sum = 0;
+    for (const auto& box : boxes_)
+        sum += box->SizeAlong(false);
+    return sum;
+}
+
+void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int, bool, AlertSink*)
+{
+    boxes_.clear();
+    linesLaidOut_ = 0;
+    firstVisible_ = -1;
+    if (!cursor)
+        return;
+    PartCursor walk(*cursor);
+    if (position && position->Part())
+        walk.SeekPart(position->Part());
+    const std::int32_t room = Height() + Depth();
+    for (;;) {
+        auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
+        if (part)
+            LayOutPart(part, drawState, boxes_.size());
+        if ((room > 0 && FilledDepth() >= room) || !walk.ToNext())
+            break;
+    }
+    FitToExtent(nullptr);
+}
+
+void ViewLayout::FitToExtent(AlertSink*)
+{
+    if (boxes_.empty())
+        firstVisible_ = -1;
+    else if (firstVisible_ < 0 || firstVisible_ >= static_cast<int>(boxes_.size()))
+        firstVisible_ = 0;
+    lastVisible_ = -1;
+    std::int32_t sum = 0;
+    const std::int32_t room = Height() + Depth();
+    for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
+         i < boxes_.size(); ++i) {
+        lastVisible_ = static_cast<int>(i);
+        sum += boxes_[i]->SizeAlong(false);
+        if (room > 0 && sum >= room)
+            break;
+    }
+}
+
+std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area)
+{
+    if (firstVisible_ < 0)
+        return point.y;
+    for (int i = firstVisible_; i <= lastVisible_; ++i)
+        point.y = boxes_[static_cast<std::size_t>(i)]->Paint(drawState, point, direction, area);
+    return point.y;
+}
+
+int ViewLayout::LineOf(const EditPosition& position) const
+{
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        if (boxes_[i]->Contains(position, nullptr, 0))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ViewLayout::Contains(const EditPosition& position, DrawPoint*, int) { return LineOf(position) >= 0; }
+
+bool ViewLayout::IsInLayout(const EditPosition& position)
+{
+    const int line = LineOf(position);
+    return line >= 0 && line >= firstVisible_ && line <= lastVisible_;
+}
+
+int ViewLayout::StepLeft(EditPosition& caret, TextDrawState* drawState, bool byObject, bool)
+{
+    bool atEdge = false;
+    if (caret.StepBackward(drawState, atEdge, byObject, false))
+        return 0;
+    // Behind the start of a part lies the end of the previous one.
+    EditPosition moved(caret);
+    if (!moved.MoveToAdjacentPart(false))
+        return 3;
+    caret = moved;
+    return 0;
+}
+
+int ViewLayout::StepRight(EditPosition& caret, TextDrawState* drawState, bool byObject, bool)
+{
+    bool atEdge = false;
+    if (caret.StepForward(drawState, atEdge, byObject, false))
+        return 0;
+    EditPosition moved(caret);
+    if (!moved.MoveToAdjacentPart(true))
+        return 3;
+    caret = moved;
+    return 0;
+}
+
+int ViewLayout::LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t)
+{
+    return caret.StepDown(drawState) ? 0 : 3;
+}
+
+int ViewLayout::LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t)
+{
+    return caret.StepUp(drawState) ? 0 : 1;
+}
+
+int ViewLayout::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)
+{
+    const int line = LineOf(caret);
+    if (line < 0)
+        return 1;
+    return boxes_[static_cast<std::size_t>(line)]->ToLineEdge(end, caret, drawState);
+}
+
+int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
+                             const RefreshFlags&)
+{
+    linesLaidOut_ = 0;
+    // Lines of parts that have gone leave first.
+    for (std::size_t i = 0; i < boxes_.size();) {
+        ParagraphPart* part = boxes_[i]->Paragraph();
+        if (!part || part->IsDiscarded())
+            boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    if (!from || !from->Part())
+        return boxes_.empty() ? 4 : 0;
+    // The parts from the one of `from` to the one of `to`, each laid out
+    // again where its lines stood. A part the layout does not show yet is
+    // laid out after the part before it when that one is shown.
+    PartCursor walk(*from->Cursor());
+    walk.SeekPart(from->Part());
+    const PartContext* last = to && to->Part() ? to->Part() : from->Part();
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
+        if (part) {
+            std::size_t at = boxes_.size();
+            bool found = false;
+            for (std::size_t i = 0; i < boxes_.size();) {
+                if (boxes_[i]->Paragraph() == part) {
+                    if (!found)
+                        at = i;
+                    found = true;
+                    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+            if (!found) {
+                PartCursor previous(walk);
+                if (previous.ToPrevious()) {
+                    PartContext* before = previous.LoadPart();
+                    for (std::size_t i = boxes_.size(); i-- > 0;)
+                        if (boxes_[i]->Paragraph() == before) {
+                            at = i + 1;
+                            found = true;
+                            break;
+                        }
+                }
+            }
+            if (found)
+                LayOutPart(part, drawState, at);
+        }
+        if (part == last || !walk.ToNext())
+            break;
+    }
+    FitToExtent(nullptr);
+    return boxes_.empty() ? 4 : 0;
+}
+
+bool ViewLayout::IsValid()
+{
+    for (const auto& box : boxes_)
+        if (!box->IsValid())
+            return false;
+    return true;
+}
+
+DocumentContext* ViewLayout::FirstLinePart(bool)
+{
+    return firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)]->Part() : nullptr;
+}
+
+DocumentContext* ViewLayout::LastLinePart(bool)
+{
+    return lastVisible_ >= 0 ? boxes_[static_cast<std::size_t>(lastVisible_)]->Part() : nullptr;
+}
+
+// ---- Scrolling and hit testing ------------------------------------------------------------------
+
+bool ViewLayout::ExtendForward(TextDrawState* drawState, PartCursor* cursor)
+{
+    if (!cursor || boxes_.empty())
+        return false;
+    PartCursor walk(*cursor);
+    walk.SeekPart(boxes_.back()->Paragraph());
+    if (!walk.ToNext())
+        return false;
+    auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
+    return part && LayOutPart(part, drawState, boxes_.size()) > 0;
+}
+
+bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
+{
+    if (!cursor || boxes_.empty())
+        return false;
+    PartCursor walk(*cursor);
+    walk.SeekPart(boxes_.front()->Paragraph());
+    if (!walk.ToPrevious())
+        return false;
+    auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
+    const int made = part ? LayOutPart(part, drawState, 0) : 0;
+    if (made > 0 && firstVisible_ >= 0)
+        firstVisible_ += made;
+    return made > 0;
+}
+
+bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount)
+{
+    if (firstVisible_ < 0)
+        return false;
+    const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
+    bool moved = false;
+    for (int i = 0; i < steps; ++i) {
+        if (firstVisible_ + 1 >= static_cast<int>(boxes_.size()) && !ExtendForward(drawState, cursor))
+            break;
+        ++firstVisible_;
+        moved = true;
+    }
+    // Lines below the new last visible one are laid out as they come.
+    FitToExtent(nullptr);
+    while (lastVisible_ + 1 >= static_cast<int>(boxes_.size()) && ExtendForward(drawState, cursor))
+        FitToExtent(nullptr);
+    return moved;
+}
+
+bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount)
+{
+    if (firstVisible_ < 0)
+        return false;
+    const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
+    bool moved = false;
+    for (int i = 0; i < steps; ++i) {
+        if (firstVisible_ == 0 && !ExtendBackward(drawState, cursor))
+            break;
+        --firstVisible_;
+        moved = true;
+    }
+    FitToExtent(nullptr);
+    return moved;
+}
+
+bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index)
+{
+    if (index < 0)
+        return false;
+    while (index >= static_cast<int>(boxes_.size()))
+        if (!ExtendForward(drawState, cursor))
+            return false;
+    firstVisible_ = index;
+    FitToExtent(nullptr);
+    return true;
+}
+
+bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& out) const
+{
+    if (index < 0 || index >= static_cast<int>(boxes_.size()) || !out.Cursor())
+        return false;
+    const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    ParagraphPart* part = line.Paragraph();
+    if (!part || part->IsDiscarded())
+        return false;
+    PartCursor walk(*out.Cursor());
+    walk.SeekPart(part);
+    out.Set(&walk, part, key_, 0);
+    return part->Context()->PlaceCaretAtMark(line.StartMark(), line.EndMark(), false,
+                                             static_cast<int>(out.Handle()), drawState);
+}
+
+bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int)
+{
+    if (firstVisible_ < 0 || !out.Cursor())
+        return false;
+    std::int32_t top = 0;
+    for (int i = firstVisible_; i <= lastVisible_; ++i) {
+        const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        const std::int32_t bottom = top - line.SizeAlong(false);
+        if (point.y <= top && point.y > bottom) {
+            if (!LineStart(i, drawState, out))
+                return false;
+            Extent box;
+            box.height = line.Height();
+            box.depth = line.Depth();
+            box.width = line.Width();
+            DrawPoint at{point.x - line.Offset(), 0};
+            return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
+                                                                   static_cast<int>(out.Handle()), box, at, false);
+        }
+        top = bottom;
+    }
+    // Below the lines: the end of the document; above them: its start.
+    return out.SeekDocumentEdge(point.y > 0);
+}

@@ -1,0 +1,100 @@
+// The boxes of a view's layout: LineBox, one laid-out line of a part
+// between two line marks of the part's context, and ViewLayout, the box
+// list of the whole view, which lays the parts out line by line from a
+// position down the view until its extent is filled, refreshes the lines
+// of the parts an edit changed, paints them and moves carets over them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "LayoutBox.h"
+#include "PartContext.h"
+
+class ParagraphPart;
+
+class LineBox : public LayoutBox {
+public:
+    // The line from startMark to endMark (line marks of the part's
+    // context); the box owns both marks.
+    LineBox(ParagraphPart* part, int startMark, int endMark);
+    ~LineBox() override;
+
+    ParagraphPart* Paragraph() const { return part_; }
+    int StartMark() const { return startMark_; }
+    int EndMark() const { return endMark_; }
+
+    std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
+    bool HasLines() override { return true; }
+    bool Contains(const EditPosition& position, DrawPoint* point, int flag) override;
+    int ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState) override;
+    bool IsValid() override;
+    bool IsLaidOut(TextDrawState* context) override;
+    DocumentContext* Part() override;
+
+private:
+    ParagraphPart* part_;
+    int startMark_;
+    int endMark_;
+};
+
+class ViewLayout : public LayoutBox {
+public:
+    explicit ViewLayout(LayoutKey key);
+    ~ViewLayout() override;
+
+    void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options, bool keep,
+                AlertSink* sink) override;
+    std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
+    bool HasLines() override { return !boxes_.empty(); }
+    bool Contains(const EditPosition& position, DrawPoint* point, int flag) override;
+    int StepLeft(EditPosition& caret, TextDrawState* drawState, bool byObject, bool extend) override;
+    int StepRight(EditPosition& caret, TextDrawState* drawState, bool byObject, bool extend) override;
+    int LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX) override;
+    int LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX) override;
+    int ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState) override;
+    bool HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int flag) override;
+    bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
+                     const RefreshFlags& flags) override;
+    bool IsValid() override;
+    DocumentContext* FirstLinePart(bool end) override;
+    DocumentContext* LastLinePart(bool whole) override;
+    bool IsInLayout(const EditPosition& position) override;
+    void SetScale(std::int32_t scale) override { scale_ = scale; }
+    void FitToExtent(AlertSink* sink) override;
+    void SetMode(bool flag) override { alongLine_ = flag; }
+
+    LayoutKey Key() const { return key_; }
+    int LineCount() const { return static_cast<int>(boxes_.size()); }
+    int FirstVisible() const { return firstVisible_; }
+    int LastVisible() const { return lastVisible_; }
+    const LineBox* Line(int index) const { return boxes_[static_cast<std::size_t>(index)].get(); }
+    // Lines laid out by the last refresh (for the caller's bookkeeping).
+    int LinesLaidOut() const { return linesLaidOut_; }
+    // Makes line `index` the first visible one, laying out following parts
+    // as far as needed; false when the document has no such line.
+    bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
+    // Places a position at the start of a line.
+    bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
+
+private:
+    // Breaks the whole part into lines and inserts their boxes at `at`;
+    // the number of boxes made.
+    int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
+    // The box index of the line that holds the position; -1 when none.
+    int LineOf(const EditPosition& position) const;
+    std::int32_t FilledDepth() const;
+    // Lays out the part after the last line's (or before the first line's).
+    bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
+    bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
+
+    LayoutKey key_;
+    std::vector<std::unique_ptr<LineBox>> boxes_;
+    int firstVisible_ = -1;
+    int lastVisible_ = -1;
+    std::int32_t scale_ = 0;
+    bool alongLine_ = true;
+    int linesLaidOut_ = 0;
+};

@@ -1,0 +1,103 @@
+// Computation in place through the executor with an in-process integer
+// engine behind the engine manager: the selected mathematics is evaluated
+// and the result written after it (or in its place), undone like an edit;
+// the engine's need words become a request to the view; without an engine
+// nothing changes.
+#include <gtest/gtest.h>
+
+#include "EditingFixture.h"
+#include "EngineManager.h"
+#include "IntegerEngine.h"
+#include "PositionRunners.h"
+#include "TextNodeMakers.h"
+
+using namespace editing_test;
+
+namespace {
+
+class ComputeInPlaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterTextNodeMakers(); }
+    void SetUp() override {
+        auto made = std::make_unique<IntegerEngine>(1);
+        engine = made.get();
+        EngineManager::Instance().Start(std::move(made));
+    }
+    void TearDown() override { EngineManager::Instance().Stop(); }
+    static bool Compute(View& view, std::int32_t code, std::int32_t id, std::int32_t replace = 0) {
+        EngineRequest request(code, nullptr);
+        request.SetInteger(4, id);
+        if (replace) request.SetInteger(8, replace);
+        return view.Run(request);
+    }
+    IntegerEngine* engine = nullptr;
+};
+
+TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit) {
+    View view({"6*7"});
+    view.Select(0, 3);
+    ASSERT_TRUE(Compute(view, 128, 20001));
+    EXPECT_EQ(engine->evaluations, 1);
+    EXPECT_EQ(engine->lastCommand, 20001);
+    EXPECT_EQ(view.file.AllText(), "6*7=42");
+    ASSERT_TRUE(view.Run(12));
+    EXPECT_EQ(view.file.AllText(), "6*7");
+}
+
+TEST_F(ComputeInPlaceTest, ReplacingPutsTheResultInPlaceOfTheSelection) {
+    View view({"2+3"});
+    view.Select(0, 3);
+    ASSERT_TRUE(Compute(view, 128, 20001, 1));
+    EXPECT_EQ(view.file.AllText(), "5");
+}
+
+TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing) {
+    View view({"7/0"});
+    view.Select(0, 3);
+    EXPECT_FALSE(Compute(view, 128, 20001));
+    EXPECT_EQ(view.file.AllText(), "7/0");
+    EXPECT_TRUE(EngineManager::Instance().ErrorState());
+    EngineManager::Instance().Stop();
+    view.Select(0, 3);
+    EXPECT_FALSE(Compute(view, 128, 20001));
+    EXPECT_EQ(view.file.AllText(), "7/0");
+    // Only the request that needs no engine is taken without one.
+    EngineRequest without(126, nullptr);
+    without.SetInteger(4, 20181);
+    without.SetInteger(0, 1);
+    EXPECT_TRUE(view.Run(without));
+    EXPECT_EQ(view.file.AllText(), "7/0");
+}
+
+TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager) {
+    View view({"a = 4"});
+    view.Select(0, 5);
+    EngineRequest define(148, nullptr);
+    define.SetInteger(4, 20086);
+    ASSERT_TRUE(view.Run(define));
+    EXPECT_EQ(engine->names["a"], 4);
+    EXPECT_EQ(view.file.AllText(), "a = 4");
+}
+
+TEST(ComputePlacement, ClassifiesTheCodes) {
+    struct Case {
+        std::int32_t code;
+        std::int32_t command;
+        int placement;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{113, 0, 0, true}, Case{128, 20070, 1, false}, Case{128, 20001, 2, false},
+                          Case{139, 20058, 1, false}, Case{139, 1, 2, false}, Case{143, 0, 1, false},
+                          Case{110, 0, 2, false}}) {
+        SCOPED_TRACE(c.code);
+        EngineRequest request(c.code, nullptr);
+        request.SetInteger(4, c.command);
+        int placement = -1;
+        bool inPlace = true;
+        ClassifyPlacement(request, placement, inPlace);
+        EXPECT_EQ(placement, c.placement);
+        EXPECT_EQ(inPlace, c.inPlace);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Layout boxes: the measures of the base box and its defaults, and the
+// view's box list over a document: lines laid out from a position until the
+// view is filled, refreshed after an edit, painted and used for line moves.
+#include <gtest/gtest.h>
+
+#include "EditingFixture.h"
+#include "TextNodeMakers.h"
+#include "ViewLayout.h"
+
+using namespace editing_test;
+
+namespace {
+
+TEST(LayoutBoxTest, MeasuresAndExtents) {
+    LayoutBox fresh;
+    BoxMeasure measure;
+    fresh.BoxExtent(measure);
+    EXPECT_EQ(measure.height, 0);
+    EXPECT_EQ(fresh.SizeAlong(true), 0);
+    EXPECT_EQ(fresh.SizeAlong(false), 0);
+
+    LayoutBox box;
+    box.SetHeight(10, 0);
+    box.SetDepth(3, 0);
+    box.SetSpaceAbove(2, 0);
+    box.SetSpaceBelow(1, 0);
+    box.SetWidth(50);
+    box.BoxExtent(measure);
+    EXPECT_EQ(measure.height, 12);
+    EXPECT_EQ(measure.depth, 4);
+    EXPECT_EQ(measure.width, 50);
+    EXPECT_EQ(box.SizeAlong(false), 16);
+    EXPECT_EQ(box.SizeAlong(true), 50);
+}
+
+TEST(LayoutBoxTest, ScaledSettersStoreWholeMultiplesOfTheScale) {
+    struct Case {
+        std::int32_t value;
+        std::int32_t scale;
+        std::int32_t stored;
+    };
+    for (const Case& c : {Case{5, 0, 5}, Case{5, 0x20000, 6}, Case{-5, 0x20000, -6}, Case{6, 0x20000, 6}}) {
+        SCOPED_TRACE(c.value);
+        LayoutBox box;
+        box.SetHeight(c.value, c.scale);
+        EXPECT_EQ(box.Height(), c.stored);
+        box.SetWidth(c.value);
+        box.SetOffset(c.value);
+        EXPECT_EQ(box.Width(), c.value);
+        EXPECT_EQ(box.Offset(), c.value);
+    }
+}
+
+TEST(LayoutBoxTest, DefaultsOfABoxThatOverridesNothing) {
+    LayoutBox box;
+    EditPosition position;
+    DrawPoint point;
+    DrawExtent extent;
+    EXPECT_FALSE(box.HasLines());
+    EXPECT_FALSE(box.RangeBox(nullptr, nullptr, nullptr, point, extent));
+    EXPECT_FALSE(box.HitTest(point, nullptr, position, 0));
+    EXPECT_FALSE(box.Contains(position, nullptr, 0));
+    EXPECT_FALSE(box.IsInLayout(position));
+    EXPECT_EQ(box.StepLeft(position, nullptr, false, false), 0);
+    EXPECT_EQ(box.RefreshRange(nullptr, nullptr, nullptr, RefreshFlags{}), 0);
+    EXPECT_EQ(box.FirstLinePart(false), nullptr);
+    EXPECT_EQ(box.Part(), nullptr);
+    EXPECT_EQ(box.AnchorLineMetric(), 0);
+    EXPECT_TRUE(box.IsValid());
+    EXPECT_TRUE(box.IsLaidOut(nullptr));
+    EXPECT_TRUE(box.MatchesMeasure(nullptr, 0));
+}
+
+class ViewLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterTextNodeMakers(); }
+};
+
+TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
+    // Lines 12 high (ascent 8, descent 2, blank 10 wide per character);
+    // a view 200 wide holds 20 characters per line.
+    std::vector<std::string> paragraphs(40, "aaaa bbbb cccc dddd eeee ffff");
+    View view(paragraphs, false);
+    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    ViewLayout* layout = view.display->Layout();
+    ASSERT_NE(layout, nullptr);
+    // Each paragraph takes two lines; the view is filled after about 100
+    // units, far fewer than the 80 lines of the document.
+    EXPECT_GE(layout->LineCount(), 2);
+    EXPECT_LT(layout->LineCount(), 30);
+    EXPECT_EQ(layout->FirstVisible(), 0);
+    EXPECT_TRUE(view.display->IsInLayout(view.controller->Caret()));
+    EXPECT_TRUE(view.Run(36));
+    EXPECT_TRUE(view.Run(35));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// EngineManager: the one instance through which the editor reaches the
+// computation engine: whether one runs and of which kind, evaluation of a
+// ComputeContext, the option words of the computation commands, the
+// engine's own options, definitions saved to a file, restored and cleared,
+// and the error state. The engine itself stays behind ComputeEngine.
+//
+// ComputeContext: one evaluation, made from a computation request: the
+// command id (integer argument 4), the mathematics text the runner put in,
+// a failure flag, and the reply, rendered as marked-up text for the
+// document.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ComputeEngine.h"
+#include "TextString.h"
+
+class DocumentCommandTarget;
+class EngineRequest;
+
+class ComputeContext {
+public:
+    // Render mode bit: the result replaces the mathematics.
+    static constexpr std::uint32_t kRenderReplace = 0x8000;
+    // Render option switched off for a changed range in result mode 2.
+    static constexpr std::uint32_t kRenderWithSource = 0x0001;
+
+    explicit ComputeContext(const EngineRequest& request);
+
+    std::int32_t CommandId() const { return commandId_; }
+    // Fails at once for a request without a command id.
+    bool Failed() const { return failed_; }
+    void SetFailed() { failed_ = true; }
+    const TextString& Text() const { return text_; }
+    void SetText(const TextString& text) { text_ = text; }
+    const TextString& Reply() const { return reply_; }
+    void SetReply(const TextString& reply) { reply_ = reply; }
+    void SwitchOff(std::uint32_t option) { options_ &= ~option; }
+    std::uint32_t Options() const { return options_; }
+    // The reply as marked-up text: with kRenderReplace the result alone,
+    // otherwise "=" and the result, to follow the mathematics.
+    TextString Render(std::uint32_t modeWord) const;
+
+private:
+    std::int32_t commandId_ = 0;
+    bool failed_ = false;
+    std::uint32_t options_ = kRenderWithSource;
+    TextString text_;
+    TextString reply_;
+};
+
+class EngineManager {
+public:
+    static constexpr int kOptionCount = 7;
+
+    static EngineManager& Instance();
+
+    // Starts an engine (replacing the running one); null stops it.
+    void Start(std::unique_ptr<ComputeEngine> engine);
+    void Stop() { Start(nullptr); }
+    bool IsRunning() const { return engine_ != nullptr; }
+    // 0 when no engine runs, else its kind.
+    int EngineKind() const { return engine_ ? engine_->Kind() : 0; }
+
+    // Evaluates the context's text; the reply goes into the context. False
+    // (and the error state set) when no engine runs, the context failed or
+    // the engine refused.
+    bool Evaluate(ComputeContext& context);
+    bool ErrorState() const { return error_; }
+    void ResetError();
+
+    // Option words 0 to 6 of the computation commands; 0 outside.
+    std::int32_t GetOption(int index, DocumentCommandTarget* context) const;
+    void SetOption(int index, std::int32_t value);
+    // An option code for the running engine (nothing without one).
+    void SetEngineOption(std::int32_t code, std::int32_t value);
+
+    // Definitions. Save writes a temporary file beside the target and
+    // renames it over, so a failed write leaves the old file.
+    bool Define(const TextString& text);
+    bool Forget(const TextString& name);
+    void ClearDefinitions();
+    bool SaveDefinitions(const char* path);
+    bool RestoreDefinitions(const char* path);
+    // The name table of the documents follows the engine's definitions;
+    // counted so that callers can tell it ran.
+    void UpdateNameTable() { ++nameTableUpdates_; }
+    int NameTableUpdates() const { return nameTableUpdates_; }
+
+private:
+    EngineManager() = default;
+
+    std::unique_ptr<ComputeEngine> engine_;
+    std::int32_t options_[kOptionCount] = {};
+    bool error_ = false;
+    int nameTableUpdates_ = 0;
+};
