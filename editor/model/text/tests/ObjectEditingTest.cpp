@@ -103,6 +103,34 @@ TEST_F(ObjectEditingTest, TypingInsideALinkEditsItsText) {
     EXPECT_EQ(paragraph.Written(), "ab \\HREF{u}{n}{xqy} cd");
 }
 
+// A selection of an object alone (from right before it to right behind it)
+// stays that object when the range is normalised, and deleting it takes
+// the object and nothing else.
+TEST_F(ObjectEditingTest, ASelectedObjectAloneStaysSelected) {
+    const char* texts[] = {"ab \\HREF{u}{n}{link text} cd", "ab \\QTSN{ref}{x} cd"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Paragraph paragraph(document, text);
+        ASSERT_TRUE(paragraph.loaded);
+        ASSERT_TRUE(paragraph.Root().ChildAt(3)->InsertsWhole());
+        PositionRange range{new AttrChain(&paragraph.Root(), 2), new AttrChain(&paragraph.Root(), 3), 0};
+        EXPECT_TRUE(paragraph.Root().NormalizeRange(range));
+        ASSERT_NE(range.start, nullptr);
+        ASSERT_NE(range.end, nullptr);
+        EXPECT_EQ(range.start->Index(), 2);
+        EXPECT_EQ(range.end->Index(), 3);
+        delete range.start;
+        delete range.end;
+
+        const int a = AddCaret(paragraph.context, 2);
+        const int b = AddCaret(paragraph.context, 3);
+        EngineRequest remove(kDeleteForward, nullptr);
+        std::int32_t redraw = 0;
+        ASSERT_TRUE(paragraph.context.ApplyRequestToRange(a, b, remove, redraw, &device.state, nullptr));
+        EXPECT_EQ(paragraph.Written(), "ab \\ cd");
+    }
+}
+
 // Inserting a link at a link edits that link instead of nesting a second.
 TEST_F(ObjectEditingTest, InsertingALinkAtALinkEditsIt) {
     Paragraph paragraph(document, "\\HYPERLINK{old}{text}");
