@@ -56,21 +56,6 @@ private:
     std::map<int, std::string> texts_;
 };
 
-// Every maker as it was before the test comes back after it (the text
-// names install the text kinds' makers for good).
-class SavedMakers {
-public:
-    SavedMakers() {
-        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) saved_[i] = GetNodeMaker(static_cast<NodeClass>(i));
-    }
-    ~SavedMakers() {
-        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), saved_[i]);
-    }
-
-private:
-    NodeMaker saved_[static_cast<int>(NodeClass::Count)] = {};
-};
-
 // The lead-in's maker while a test runs.
 class LeadinMakerScope {
 public:

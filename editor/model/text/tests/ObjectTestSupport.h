@@ -107,6 +107,21 @@ public:
     std::set<std::string> names;
 };
 
+// Every maker as it was before the test comes back after it (the text
+// names install the text kinds' makers for good).
+class SavedMakers {
+public:
+    SavedMakers() {
+        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) saved_[i] = GetNodeMaker(static_cast<NodeClass>(i));
+    }
+    ~SavedMakers() {
+        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), saved_[i]);
+    }
+
+private:
+    NodeMaker saved_[static_cast<int>(NodeClass::Count)] = {};
+};
+
 // The object makers, the stand-in group and the space maker while it lives.
 class ObjectMakers {
 public:
