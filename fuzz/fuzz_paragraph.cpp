@@ -129,6 +129,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 2048) return 0;
     World& w = TheWorld();
+    // The document's change reports of the last input are not kept.
+    w.document.reports.clear();
+    w.alerts.alerts.clear();
+    w.contextAlerts.alerts.clear();
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto context = w.Load(text);
     w.CheckReadsBack(*context, "input: " + text);

@@ -890,9 +890,15 @@ std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, 
         // off keeps what it read before the fault: it stays in the body, so
         // that a caller that keeps a failed reading loses no text.
         if (code == kReadMalformed) {
-            if (node && node->IsGroupKind() && !node->IsEmpty() && dynamic_cast<ListNode*>(node.get()) &&
-                AppendRead(node.get(), tail, context))
-                node.release();
+            if (auto* list = dynamic_cast<ListNode*>(node.get()); list && node->IsGroupKind() && !node->IsEmpty()) {
+                // As a group read whole: a plain group gives its children.
+                if (node->Kind() == kKindGroup) {
+                    tail = nullptr;
+                    SpliceChildrenOf(*list);
+                } else if (AppendRead(node.get(), tail, context)) {
+                    node.release();
+                }
+            }
             return kReadMalformed;
         }
 

@@ -151,18 +151,39 @@ TEST_F(MathUndoTest, TypingInsideAPart) {
     }
 }
 
-// A blank typed into a formula, at its start, inside and behind a word,
-// is written so that it reads back (TeX drops plain blanks there).
-TEST_F(MathUndoTest, ABlankTypedIntoAFormulaReadsBack) {
+// A blank typed into a word, in a formula (at its start, inside and behind
+// a word) or in text next to a blank, is written so that it reads back (TeX
+// drops plain blanks in formulas and takes two blanks in text as one).
+TEST_F(MathUndoTest, ABlankTypedIntoAWordReadsBack) {
     struct Case {
-        int index;
+        const char* text;
+        std::vector<int> path;
         const char* written;
     };
-    const Case cases[] = {{0, "$\\ ab+c$ d"}, {1, "$ab\\ +c$ d"}, {2, "$ab+\\ c$ d"}};
+    const Case cases[] = {
+        {"$ab+c$ d", {1, 0}, "$\\ ab+c$ d"},
+        {"$ab+c$ d", {1, 1}, "$ab\\ +c$ d"},
+        {"$ab+c$ d", {1, 2}, "$ab+\\ c$ d"},
+        {"ab cd", {1, 2}, "ab \\ cd"},
+        {"ab cd", {1, 1}, "a b cd"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
-        auto context = Load("$ab+c$ d");
-        const int caret = CaretAt(*context, {1, c.index});
+        auto context = Load(c.text);
+        const int handle = context->Carets().Add(0);
+        {
+            Element* node = context->Root();
+            AttrChain* head = nullptr;
+            AttrChain* tail = nullptr;
+            for (int index : c.path) {
+                auto* level = new AttrChain(node, index);
+                if (!head) head = level; else tail->SetNext(level);
+                tail = level;
+                node = node ? node->ChildAt(index) : nullptr;
+            }
+            context->Carets().At(handle)->SetPosition(head);
+        }
+        const int caret = handle;
         EngineRequest typing(11, nullptr);
         typing.SetPair(0, IdPair(' ', 0));
         std::int32_t redraw = 0;

@@ -130,6 +130,41 @@ TEST_F(ObjectLayoutTest, APointOverALinkAnswersItsDescription) {
     EXPECT_EQ(link->RequestAtPositionEx(block), 0u);
 }
 
+// A reference (inserted whole) answers a point over its label box with its
+// mode and key text; a point beside it gets an empty text.
+TEST_F(ObjectLayoutTest, APointOverAReferenceAnswersItsKey) {
+    std::unique_ptr<ListNode> root = Read("\\QTSN{ref}{sec}");
+    Break(*root, nullptr, 10000);
+    Element* reference = root->ChildAt(1);
+    ASSERT_EQ(reference->Kind(), kKindTexButton);
+    const std::int32_t width = reference->RecordValue(device.Key());
+    ASSERT_GT(width, 20);
+    // The point is relative to a caret behind the object.
+    for (const auto& [x, over] : {std::pair<std::int32_t, bool>{-width / 2, true}, {5, false}}) {
+        SCOPED_TRACE(x);
+        EngineRequest request(0, nullptr);
+        request.SetInteger(3, 1);
+        request.SetWord(1, static_cast<std::uint32_t>(x));
+        request.SetWord(2, 0);
+        request.SetPointer(5, &device.state);
+        request.SetInteger(6, 0);
+        PositionRequestBlock block;
+        block.request = &request;
+        const std::uint32_t answer = reference->RequestAtPositionEx(block);
+        std::int32_t mode = 0;
+        request.GetInteger(6, mode);
+        TextString key;
+        request.GetTextString(9, key);
+        EXPECT_NE(answer & 0x10000u, 0u);
+        if (over) {
+            EXPECT_EQ(mode, 11);
+            EXPECT_EQ(key.str(), "sec");
+        } else {
+            EXPECT_NE(mode, 11);
+        }
+    }
+}
+
 // An object does not fit at the end of a line: the line breaks at the blank
 // before it and the object opens the next line.
 TEST_F(ObjectLayoutTest, AnObjectTooWideForTheLineOpensTheNextOne) {
