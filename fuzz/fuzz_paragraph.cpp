@@ -1,6 +1,8 @@
 // libFuzzer target over the paragraph reader and writer with every text
 // node kind installed (runs, special characters, spaces, groups and the
-// object kinds): the input is a paragraph's native text.
+// object kinds) and the mathematics kinds of the model (operators,
+// scripts, decorations): the input is a paragraph's native text. The name
+// table holds the control words of all of them.
 //
 // The paragraph is loaded into a document context, written, loaded again
 // and written again: the second text should equal the first (what the
@@ -11,8 +13,10 @@
 // (deleting forward and backward, typing a character and a space), and the
 // edited paragraph is written and read again.
 //
-// Seeds: testdata/model/text-paragraphs.txt, one paragraph a line, written
-// into the folder named by LW_FUZZ_PARAGRAPH_SEEDS on start.
+// Seeds: testdata/model/text-paragraphs.txt, the object paragraphs of
+// testdata/text-objects/paragraphs.txt and the formulas of
+// testdata/model/formulas.txt, one paragraph a line, written into the
+// folder named by LW_FUZZ_PARAGRAPH_SEEDS on start.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +34,8 @@
 #include "ListNode.h"
 #include "ParagraphTestSupport.h"
 #include "UndoRecords.h"
-#include "text/tests/TextTestNames.h"
+#include "math/tests/MathTestNames.h"
+#include "text/tests/ObjectTestSupport.h"
 
 using namespace doccontext_test;
 using namespace paragraph_test;
@@ -45,7 +50,10 @@ void Check(bool condition, const char* what, const std::string& detail) {
 }
 
 struct World {
-    text_test::TextNames names;
+    // The text kinds' names with the mathematics names in front of them,
+    // and the object kinds' names in front of both.
+    math_test::MathNamesScope names;
+    object_test::ObjectNames objectNames;
     AppAlertRecorder alerts;
     RecordingAlerts contextAlerts;
     NamedDocument document;
@@ -91,17 +99,22 @@ World& TheWorld() {
 }
 
 void WriteSeeds(const std::string& folder) {
-    std::ifstream in(LW_FUZZ_PARAGRAPHS, std::ios::binary);
-    std::string line;
     int number = 0;
+    for (const char* file : {LW_FUZZ_PARAGRAPHS, LW_FUZZ_OBJECT_PARAGRAPHS, LW_FUZZ_FORMULAS}) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
+        // Lines of the object file begin with their document's name and a tab.
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) line.erase(0, tab + 1);
         const std::string text = text_test::Unescape(line);
         const std::string path = folder + "/seed-" + std::to_string(number++);
         if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
             std::fwrite(text.data(), 1, text.size(), file);
             std::fclose(file);
         }
+    }
     }
 }
 
@@ -116,6 +129,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 2048) return 0;
     World& w = TheWorld();
+    // The document's change reports of the last input are not kept.
+    w.document.reports.clear();
+    w.alerts.alerts.clear();
+    w.contextAlerts.alerts.clear();
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto context = w.Load(text);
     w.CheckReadsBack(*context, "input: " + text);
@@ -143,12 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t redraw = 0;
         UndoStep step;
         context->ApplyRequestAtCaret(handle, request, redraw, &w.device.state, &step);
-        // Edits are exercised for memory and undefined-behaviour faults;
-        // their text is written and read again, but a blank typed into a
-        // mathematics zone is still written as a plain blank (which the
-        // reader drops there), so the texts are not compared.
-        auto again = w.Load(World::Write(*context));
-        World::Write(*again);
+        // The edited paragraph is written and must read back the same.
+        w.CheckReadsBack(*context, "edit " + std::to_string(codes[e]) + " at " + std::to_string(index) + " of: " + text);
     }
     return 0;
 }

@@ -87,7 +87,7 @@ struct World {
     SpaceMaker spaces;
     MakerScope groups{NodeClass::Group, &MakeStandInGroup};
     MakerScope runs{NodeClass::Math, &MakeStandInRun};
-    MakerScope leadins{NodeClass::Leadin, &MakeStandInLeadin};
+    MakerScope leadins{NodeClass::Leadin, &MakeParagraphLeadin};
     AppAlertRecorder alerts;
     NamedDocument document;
     FixedMetricsDevice device;

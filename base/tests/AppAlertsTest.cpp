@@ -54,7 +54,7 @@ TEST_F(AppAlertsTest, TheSinkGetsTheFormattedTextAndGivesTheAnswer)
     EXPECT_EQ(sink.seen[0].text.find("%s"), std::string::npos);
     EXPECT_FALSE(sink.seen[0].posted);
     EXPECT_TRUE(sink.seen[1].posted);
-    EXPECT_EQ(sink.seen[1].text, "Part of the document text could not be read and was left out.");
+    EXPECT_EQ(sink.seen[1].text, "Part of the document text could not be read; it was kept as far as it could be read.");
     EXPECT_EQ(SetAppAlertSink(nullptr), &sink);
 }
 

@@ -230,7 +230,10 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
             const char* text = data + offset;
             if (ReadRoot(text, length, tags) == kReadMalformed) {
                 PostContextAlert(2, kAlertUnreadable);
-                // Whatever the first reading built goes.
+                // The first reading is kept aside: when the wrapped text
+                // cannot be read either, the paragraph keeps what the first
+                // reading got before the fault instead of losing it.
+                std::unique_ptr<ListNode> firstReading = std::move(root_);
                 root_ = std::make_unique<ListNode>(kKindPara, 1);
                 TextString prefix;
                 if (!LoadResText(prefix, kUnreadablePrefixText) || prefix.IsEmpty()) prefix = kFallbackUnreadablePrefix;
@@ -238,8 +241,15 @@ std::int32_t DocumentContext::LoadContent(std::int32_t, ByteBuffer* buffer, std:
                 wrapped.Append(prefix.c_str(), static_cast<std::uint32_t>(prefix.GetLength() - 1));
                 wrapped.Append(text, length);
                 wrapped.AppendText("}");
-                // The paragraph keeps whatever this second reading yields.
-                ReadRoot(wrapped.GetData(), wrapped.GetLength(), tags);
+                if (ReadRoot(wrapped.GetData(), wrapped.GetLength(), tags) == kReadMalformed) {
+                    // Of two failed readings the one that kept more text stays.
+                    auto keptLength = [this](ListNode& root) {
+                        ByteBuffer scratch(240);
+                        TextWriterState state = StorageWriterState();
+                        return root.GetRangeText(scratch, state, nullptr, nullptr);
+                    };
+                    if (keptLength(*firstReading) >= keptLength(*root_)) root_ = std::move(firstReading);
+                }
             }
             buffer->UnlockWrite();
         }

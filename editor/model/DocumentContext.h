@@ -98,6 +98,8 @@ public:
     bool HasLeadin() const;
     // The root's first child is a UBSPACE of space type 27.
     bool StartsWithSpecialSpace() const;
+    // The paragraph tag's flags word (tag property 5737) has a bit of mask.
+    bool ParagraphTagHasFlags(std::int32_t mask) const;
     // b = 6: clears the lead-in's records of key c; otherwise the root's
     // walk. False without a root.
     bool ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* outFlags, DeviceKey c);
@@ -477,7 +479,6 @@ private:
     void ShiftCaretIndexes(int delta);
 
     bool RootIsEmpty() const { return !root_ || root_->IsEmpty(); }
-    bool ParagraphTagHasFlags(std::int32_t mask) const;
     bool ParagraphTagIsDefaultBody() const;
     bool ParagraphTagIsHeading() const;
     bool TagsCompatibleWith(const DocumentContext& other) const;

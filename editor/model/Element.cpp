@@ -953,6 +953,19 @@ bool PlaceAllowed(Element* node, const AttrChain* position) {
     return item->Kind() != kKindFrame && item->Kind() != kKindGeoSpace;
 }
 
+// The end of a range may also stand right behind an item that is inserted
+// whole (or a mathematics node) when the range starts before that item: the
+// item then lies wholly inside the range, and stepping the end back over it
+// would take it out of the selection (a selected object alone would
+// collapse to nothing).
+bool EndAllowed(Element* node, const AttrChain* start, const AttrChain* end) {
+    if (PlaceAllowed(node, end)) return true;
+    if (!node || !end || end->Next() || !start) return false;
+    Element* item = node->ChildAt(end->Index());
+    if (!item || !(item->IsMathKind() || item->InsertsWhole())) return false;
+    return start->Index() < end->Index();
+}
+
 }  // namespace
 
 bool Element::NormalizeRange(PositionRange& range) {
@@ -971,7 +984,7 @@ bool Element::NormalizeRange(PositionRange& range) {
     }
     for (int guard = 0; guard < kLoopGuard && range.start && !PlaceAllowed(this, range.start); ++guard)
         if (!MovePosition(&range.start, 2, 0, 0, 0)) break;
-    for (int guard = 0; guard < kLoopGuard && range.end && !PlaceAllowed(this, range.end); ++guard)
+    for (int guard = 0; guard < kLoopGuard && range.end && !EndAllowed(this, range.start, range.end); ++guard)
         if (!MovePosition(&range.end, 1, 0, 0, 0)) break;
     auto stands = [&](const AttrChain* p) { return p && (p->Next() || IsValidIndex(p->Index())); };
     return stands(range.start) && stands(range.end);

@@ -886,8 +886,21 @@ std::uint16_t ListNode::ReadBody(DocumentContext* context, std::uint16_t style, 
         const std::uint16_t code = ReadNode(block);
         std::unique_ptr<Element> node = std::move(block.node);
 
-        // The body has ended (or cannot be read).
-        if (code == kReadMalformed) return kReadMalformed;
+        // The body has ended (or cannot be read). A group or run that broke
+        // off keeps what it read before the fault: it stays in the body, so
+        // that a caller that keeps a failed reading loses no text.
+        if (code == kReadMalformed) {
+            if (auto* list = dynamic_cast<ListNode*>(node.get()); list && node->IsGroupKind() && !node->IsEmpty()) {
+                // As a group read whole: a plain group gives its children.
+                if (node->Kind() == kKindGroup) {
+                    tail = nullptr;
+                    SpliceChildrenOf(*list);
+                } else if (AppendRead(node.get(), tail, context)) {
+                    node.release();
+                }
+            }
+            return kReadMalformed;
+        }
 
         if (!node) {
             // A part list whose only item is an empty group stays empty.

@@ -143,18 +143,28 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
 
 // ---- MathLayout -------------------------------------------------------------------------------
 
-void MathLayout::SelectNodeFont(Element*, TextDrawState* state, std::uint16_t style, int enter) {
+void MathLayout::SelectNodeFont(Element* node, TextDrawState* state, std::uint16_t style, int enter) {
     if (state == nullptr) return;
     const int math = StyleMathStyle(style);
+    const bool largeOperator = node != nullptr && node->Kind() == kKindOperator;
     if (enter == 0) {
-        // Back to the text font once a mathematical style is left.
+        // Back to the style's normal font: the text font once a
+        // mathematical style is left, the style's own size after a large
+        // operator.
+        if (largeOperator && math != 0) {
+            state->ApplyTextProps(2, math >= 7 ? 4 : (math >= 5 ? 3 : 0), 0, nullptr, false);
+            return;
+        }
         if (math != 0) state->ApplyTextProps(1, 0, 0, nullptr, false);
         return;
     }
     const int mode = math != 0 ? 2 : 1;
     // Script styles (5, 6) and scriptscript styles (7, 8) take the reduced
-    // sizes of size kinds 3 and 4.
-    const int sizeKind = math >= 7 ? 4 : (math >= 5 ? 3 : 0);
+    // sizes of size kinds 3 and 4. A large operator takes one of the two
+    // operator sizes: size kind 6 (the larger) in the display styles, size
+    // kind 5 from the text style on.
+    int sizeKind = math >= 7 ? 4 : (math >= 5 ? 3 : 0);
+    if (largeOperator) sizeKind = (math == 1 || math == 2) ? 6 : 5;
     state->ApplyTextProps(mode, sizeKind, 0, nullptr, false);
 }
 

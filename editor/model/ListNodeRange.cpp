@@ -369,7 +369,11 @@ bool ListNode::ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags
     from->DropNext();
     to->DropNext();
     const bool isUndoList = listKind == kKindUndoList;
-    const std::int32_t middleMode = (clipRecord || isUndoList) ? middle->GetMode() : 0;
+    // A piece cut from this container as a plain container of its kind
+    // has this container's mode (a link's or a target's text is text,
+    // whatever a bare container of that kind would answer).
+    const std::int32_t middleMode =
+        (clipRecord || isUndoList) ? (middle->Kind() == kind_ ? GetMode() : middle->GetMode()) : 0;
 
     // 5. The middle, by mode.
     if (mode == 1 || mode == 2) {

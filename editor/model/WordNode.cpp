@@ -135,6 +135,32 @@ int WordNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain
     const int first = std::clamp(IndexOf(start, 0), 0, length);
     const int last = std::clamp(IndexOf(end, length), first, length);
     const bool math = (Argument() & 2) != 0;
+    bool blank = false;
+    for (int s = first; s < last && !blank; ++s) blank = chars_->CharAt(s) == u' ';
+    if (blank) {
+        // A blank typed into a word must read back: TeX drops plain blanks
+        // in mathematics and takes two blanks in text as one, so there (and
+        // after a blank already written) it is written as a control blank.
+        const bool whole = first == 0 && last == length;
+        int written = 0;
+        int run = first;
+        for (int s = first; s <= last; ++s) {
+            if (s < last && chars_->CharAt(s) != u' ') continue;
+            if (s > run) written += chars_->WriteTeXRange(buffer, math ? 1 : 0, run, s - run, math && whole);
+            if (s < last) {
+                const std::uint32_t size = buffer.GetLength();
+                if (math || (size > 0 && buffer.GetData()[size - 1] == ' ')) {
+                    buffer.AppendText("\\ ");
+                    written += 2;
+                } else {
+                    buffer.AppendByte(' ');
+                    written += 1;
+                }
+            }
+            run = s + 1;
+        }
+        return written;
+    }
     if (first == 0 && last == length) return chars_->WriteTeX(buffer, math ? 3 : 0, math ? 1 : 0);
     return chars_->WriteTeXRange(buffer, math ? 1 : 0, first, last - first);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+class TextString;
+
 // What a tag reference asks of the document's tag property store. The
 // store of the document layer implements it.
 class TagStore {
@@ -17,6 +19,9 @@ public:
     virtual bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const = 0;
     // The store's own test of a tag of kind 3.
     virtual bool TestKind3Tag(std::int32_t tagId) const = 0;
+    // The text property id of a tag; false when the tag does not set it (or
+    // the store keeps no texts).
+    virtual bool TagTextProperty(std::int32_t, int, TextString&) const { return false; }
 };
 
 struct TagRef {

@@ -385,8 +385,8 @@ int WordText::WriteStops(ByteBuffer& buffer, int option, int firstStop, int coun
     return written;
 }
 
-int WordText::WriteTeXRange(ByteBuffer& buffer, int option, int firstStop, int count) const {
-    return WriteStops(buffer, option, firstStop, count, false);
+int WordText::WriteTeXRange(ByteBuffer& buffer, int option, int firstStop, int count, bool math) const {
+    return WriteStops(buffer, option, firstStop, count, math);
 }
 
 int WordText::WriteTeX(ByteBuffer& buffer, int font, int option) const {

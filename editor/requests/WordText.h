@@ -82,7 +82,7 @@ public:
     int TextKind() const;
 
     // The stops as marked-up TeX; bytes written.
-    int WriteTeXRange(ByteBuffer& buffer, int option, int firstStop, int count) const;
+    int WriteTeXRange(ByteBuffer& buffer, int option, int firstStop, int count, bool math = false) const;
     int WriteTeX(ByteBuffer& buffer, int font, int option) const;
     // Every unit high byte first, when NeedsWideForm; false (nothing written)
     // otherwise.

@@ -46,6 +46,26 @@ void AppendChildren(ListNode& to, ListNode& from, DocumentContext* context) {
     }
 }
 
+// The position of the next character that is not a blank.
+int SkipBlanks(const TextRun& scanner) {
+    int at = scanner.Position();
+    while (at < scanner.Length() && scanner.Text()[at] == ' ') ++at;
+    return at;
+}
+
+// The byte length of the one character that forms a script's part when no
+// brace opens it: a letter, digit or sign (one UTF-8 sequence); 0 when a
+// group, a command or nothing follows (the reader takes those as they are).
+int SingleCharacterArgument(const TextRun& scanner) {
+    const int at = SkipBlanks(scanner);
+    if (at >= scanner.Length()) return 0;
+    const auto c = static_cast<unsigned char>(scanner.Text()[at]);
+    if (c == '{' || c == '}' || c == '\\' || c == '$' || c == '_' || c == '^' || c == '%' || c < 0x20) return 0;
+    int length = 1;
+    if (c >= 0xC0) length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    return at + length <= scanner.Length() ? length : 0;
+}
+
 }  // namespace
 
 std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, TextRun& scanner,
@@ -71,7 +91,21 @@ std::int32_t ReadScriptParts(DocumentContext* context, std::uint16_t partStyle, 
         std::unique_ptr<ListNode> read = NewPart(sub ? kKindSub : kKindSuper, partStyle, context);
         SetScannerReadsSequence(scanner, false);
         const int before = scanner.Position();
-        const std::uint16_t answer = read->ReadContent(context, partStyle, &scanner);
+        std::uint16_t answer = kReadOk;
+        const int single = SingleCharacterArgument(scanner);
+        if (single > 0) {
+            // A part without braces is one character, as in TeX ("x_ij" is
+            // x_{i}j): the word reader would take the whole word.
+            const int at = SkipBlanks(scanner);
+            TextRun one(scanner.Text() + at, single, scanner.Tags());
+            one.SetMathMode(ModeOfStyle(partStyle));
+            SetScannerReadsSequence(one, false);
+            answer = read->ReadContent(context, partStyle, &one);
+            if (answer == kReadEndOfText) answer = kReadOk;
+            scanner.SetPosition(at + single);
+        } else {
+            answer = read->ReadContent(context, partStyle, &scanner);
+        }
         SetScannerReadsSequence(scanner, sequence);
         // Nothing read (the text ends, or a closing brace follows) is as
         // broken as a part that cannot be read.

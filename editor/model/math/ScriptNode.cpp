@@ -10,6 +10,8 @@
 #include "NodeFactory.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "MarkupText.h"
+#include "SpecCharNode.h"
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
 
@@ -132,6 +134,21 @@ constexpr std::int32_t kReqMoveDown = 34;
 
 }  // namespace
 
+namespace {
+
+// The factory type of a prime and its character.
+constexpr std::int32_t kPrimeType = 8;
+constexpr char16_t kPrimeChar = 0x2032;
+
+// Slot 1 holds the apostrophe (as a word or an integer).
+bool IsApostrophe(const EngineRequest& request) {
+    std::uint32_t word = 0;
+    std::int32_t value = 0;
+    return (request.GetWord(1, word) && word == 39) || (request.GetInteger(1, value) && value == 39);
+}
+
+}  // namespace
+
 std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, AttrChain* position,
                                             DocumentContext* context, AttrChain** outPosition, std::uint32_t* flags,
                                             bool& changed) {
@@ -169,6 +186,19 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
                 *outPosition = at;
             }
             answer = 9;
+        } else if (where == 2 && request.GetPair(0, pair) && pair == IdPair(kPrimeType, 1) && IsApostrophe(request) &&
+                   !(flags && (*flags & 1))) {
+            // A prime typed after the node goes to the end of its upper
+            // part, made when missing.
+            if (!PeekChild(1)) changed = true;
+            ListNode* part = EnsurePart(1, context);
+            int font = 0;
+            std::int32_t charClass = 13;
+            if (GetMarkupServices().CharToEntry(kPrimeChar, nullptr, font)) charClass = font;
+            auto prime = std::make_unique<SpecCharNode>(kPrimeChar, charClass, part->ChildStyle(part->Argument()));
+            if (part->InsertChild(prime.get(), part->ChildCount() + 1, context)) prime.release();
+            changed = true;
+            answer = 1;
         } else if (where == 3 && flags) {
             answer = static_cast<std::uint16_t>(*flags & 8);
         }

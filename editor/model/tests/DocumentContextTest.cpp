@@ -25,19 +25,10 @@ bool IsEndItem(const Element* node) {
     return space != nullptr && space->Type() == DocumentContext::kEndItemSpaceType;
 }
 
-// A lead-in as the factory makes it for these tests: a leaf of kind LEADIN
-// that writes nothing.
-class TestLeadin : public Element {
-public:
-    TestLeadin() : Element(kKindLeadin, 1) {}
-};
-
-std::unique_ptr<Element> MakeTestLeadin(NodeSeed&) { return std::make_unique<TestLeadin>(); }
-
-// Installs the test lead-in maker for one test.
+// Installs the lead-in's maker for one test.
 class LeadinMaker : public MakerScope {
 public:
-    LeadinMaker() : MakerScope(NodeClass::Leadin, &MakeTestLeadin) {}
+    LeadinMaker() : MakerScope(NodeClass::Leadin, &MakeParagraphLeadin) {}
 };
 
 // A group as the group class reads it: its body up to the closing brace;
@@ -155,6 +146,17 @@ TEST_F(DocumentContextTest, UnreadableTextIsReadAgainInsideAGroup) {
     EXPECT_EQ(TestGroup::reads, 3);
     ASSERT_NE(context->Root(), nullptr);
     EXPECT_TRUE(IsEndItem(context->Root()->ChildAt(context->Root()->ChildCount())));
+
+    // Neither reading succeeds: the paragraph keeps the text read before
+    // the fault instead of coming out empty.
+    for (const char* text : {"ab cd {ef", "ab {cd {ef}"}) {
+        SCOPED_TRACE(text);
+        alerts.alerts.clear();
+        auto kept = Load(Token("Body", {}, text));
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_NE(Content(*kept).find("cd"), std::string::npos) << Content(*kept);
+        EXPECT_EQ(Content(*kept).rfind("ab", 0), 0u) << Content(*kept);
+    }
 
     alerts.alerts.clear();
     auto fine = Load(Token("Body", {}, "ab {cd} ef"));

@@ -16,6 +16,7 @@
 #include "DocumentContext.h"
 #include "DocumentContextFixture.h"
 #include "ListNode.h"
+#include "LeadinNode.h"
 #include "NodeFactory.h"
 #include "TextRun.h"
 #include "UndoRecords.h"
@@ -117,7 +118,7 @@ private:
 // Stand-ins for node classes that later parts of the model bring, installed
 // with MakerScope: a group that reads up to its closing brace (a body that
 // ends otherwise is malformed, so that unreadable text exists), a run of
-// the mode's kind that keeps its tag, and a lead-in that writes nothing.
+// the mode's kind that keeps its tag; and the real lead-in's maker.
 class StandInGroup : public ListNode {
 public:
     explicit StandInGroup(std::uint16_t style) : ListNode(kKindGroup, style) {}
@@ -142,16 +143,16 @@ private:
     std::unique_ptr<TagRef> tag_;
 };
 
-class StandInLeadin : public Element {
-public:
-    StandInLeadin() : Element(kKindLeadin, 1) {}
-};
 
 inline std::unique_ptr<Element> MakeStandInGroup(NodeSeed& seed) { return std::make_unique<StandInGroup>(seed.style); }
 inline std::unique_ptr<Element> MakeStandInRun(NodeSeed& seed) {
     const std::int32_t kind = seed.code == 4 ? kKindTagdRun : seed.code == 2 ? kKindMath : kKindText;
     return std::make_unique<StandInRun>(kind, seed.style, seed.tag);
 }
-inline std::unique_ptr<Element> MakeStandInLeadin(NodeSeed&) { return std::make_unique<StandInLeadin>(); }
+// The paragraph's lead-in as the factory makes it for a context: levels
+// from the context's text tags, hidden when made for loaded text.
+inline std::unique_ptr<Element> MakeParagraphLeadin(NodeSeed& seed) {
+    return std::make_unique<LeadinNode>(seed.context, seed.style, seed.request, seed.flag);
+}
 
 }  // namespace paragraph_test

@@ -197,7 +197,7 @@ TEST_F(UndoRecordsTest, PayloadsTooLongForTheLengthFieldWriteNothing) {
 }
 
 TEST_F(UndoRecordsTest, TheTagStateNamesTheParagraphTagAndTheTextTags) {
-    MakerScope leadins(NodeClass::Leadin, &MakeStandInLeadin);
+    MakerScope leadins(NodeClass::Leadin, &MakeParagraphLeadin);
     EXPECT_EQ(Text(Load("ab")->TagStateText()), "0x0004Body");
     EXPECT_EQ(Text(Load("ab", "Quote", {"Item", "Note"})->TagStateText()), "0x0005Quote0x00020x0004Item0x0004Note");
 
@@ -426,7 +426,7 @@ TEST_F(UndoRecordsTest, TypingIsTakenBackByABackspaceAtTheCaretItLeft) {
 }
 
 TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
-    MakerScope leadins(NodeClass::Leadin, &MakeStandInLeadin);
+    MakerScope leadins(NodeClass::Leadin, &MakeParagraphLeadin);
     // The step of a deletion made while the paragraph was a tagged quote.
     auto before = Load("abcd", "Quote", {"Item", "Note"});
     UndoStep step;
@@ -464,7 +464,7 @@ TEST_F(UndoRecordsTest, TheTagStateComesBackWithTheContent) {
     withLeadin.tagStateText = step.tagStateText;
     ClipRecord leadinRecord;
     auto leadinList = std::make_unique<ListNode>(kKindUndoList, 1);
-    leadinList->InsertChild(new StandInLeadin(), 1, bare.get());
+    leadinList->InsertChild(new LeadinNode(1), 1, bare.get());
     leadinRecord.Set(2, leadinList.release(), new AttrChain(bare->Root(), 0), nullptr);
     withLeadin.clipText = leadinRecord.WriteText();
     // The lead-in writes nothing, so its list reads back empty: the

@@ -609,6 +609,32 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
     skip = 0;
 }
 
+std::uint32_t FormFieldNode::RequestAtPositionEx(PositionRequestBlock& block) {
+    std::int32_t probe = 0;
+    if (!block.request || !block.request->GetInteger(3, probe)) return 0;
+    // Only at a caret: both ends the same position.
+    if (block.position && block.second && AttrChain::Compare(block.position, block.second) != kPositionEqual) return 0;
+    if (content_) return content_->RequestAtPositionEx(block);
+    EngineRequest& request = *block.request;
+    void* pointer = nullptr;
+    auto* state = request.GetPointer(5, pointer) ? static_cast<TextDrawState*>(pointer) : block.drawState;
+    if (state && FindRecord(state->Key())) {
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        request.GetWord(1, x);
+        request.GetWord(2, y);
+        const DrawPoint point{static_cast<std::int32_t>(x) - block.origin.x,
+                              static_cast<std::int32_t>(y) - block.origin.y};
+        if (PointOnNode(point, state, nullptr)) {
+            std::int32_t mode = 0;
+            if (!request.GetInteger(6, mode)) return 0;
+            request.SetInteger(6, 11);
+            return 1;
+        }
+    }
+    return Element::RequestAtPositionEx(block);
+}
+
 bool FormFieldNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;

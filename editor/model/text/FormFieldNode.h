@@ -79,6 +79,9 @@ public:
     std::int32_t RangeDepth(AttrChain* from, AttrChain* to) override;
     AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) override;
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
+    // At a caret: a field with content hands the request to it; a point
+    // inside the frame of one without answers its mode (11 in integer 6).
+    std::uint32_t RequestAtPositionEx(PositionRequestBlock& block) override;
     FontHandleSet* AttachedFont() const override { return font_.get(); }
     DimenTriple* AttachedBox() const override { return box_.get(); }
     std::int32_t AttachedWidth(DeviceKey key) override;

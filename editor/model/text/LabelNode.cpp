@@ -22,6 +22,10 @@ constexpr std::int32_t kReqDeleteForward = 6;
 constexpr std::int32_t kReqDeleteBackward = 8;
 constexpr std::int32_t kReqInsert = 11;
 constexpr std::int32_t kReqInsertStructure = 14;
+constexpr std::int32_t kReqCaretUp = 33;
+constexpr std::int32_t kReqCaretDown = 34;
+constexpr std::int32_t kReqSwitchPartA = 43;
+constexpr std::int32_t kReqSwitchPartB = 44;
 constexpr std::int32_t kReqProperties = 45;
 constexpr std::int32_t kReqDescribe = 48;
 constexpr std::int32_t kReqLabelProperties = 89;
@@ -204,6 +208,23 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         AddToRequest(request, 0, 0, 0);
         answer = where == 3 ? 1 : 0;
         break;
+    case kReqSwitchPartA:
+    case kReqSwitchPartB:
+        // The caret goes to the other part.
+        if (where == 3 && position && (position->Index() == 1 || position->Index() == 2)) {
+            const int other = 3 - position->Index();
+            if (Element* part = ChildAt(other)) {
+                position->SetIndex(other);
+                position->DropNext();
+                position->SetNext(part->CreatePosition(3, 0, 0));
+                answer = 1;
+            }
+        }
+        break;
+    case kReqCaretUp:
+    case kReqCaretDown:
+        if (where == 3 && position && tagState) answer = MoveCaretVertically(code == kReqCaretUp, position, tagState);
+        break;
     default: break;
     }
     if (changed) {
@@ -211,6 +232,41 @@ std::uint16_t LabelNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         SetRecordValueTree(0, 0, false);
     }
     return answer;
+}
+
+std::uint16_t LabelNode::MoveCaretVertically(bool up, AttrChain* position, TextDrawState* state) {
+    const int current = position->Index();
+    if (current != 1 && current != 2) return 0;
+    // The label lies above the base for LBL_OVER, below it for LBL_UNDER.
+    const bool labelAbove = labelKind_ == kKindLblOver;
+    const bool towardsLabel = up == labelAbove;
+    if ((current == 1) != towardsLabel) return 0;  // already on that side
+    const int other = 3 - current;
+    Element* from = ChildAt(current);
+    Element* to = ChildAt(other);
+    const auto* record = static_cast<LabelRecord*>(FindRecord(state->Key()));
+    if (!from || !to || !record) return 0;
+    // The caret's horizontal place in its part, moved into the other part.
+    OffsetPair within;
+    from->RangeOffset(within, state, nullptr, position->Next());
+    const DrawPoint fromOffset = current == 1 ? record->baseOffset : record->labelOffset;
+    const DrawPoint toOffset = other == 1 ? record->baseOffset : record->labelOffset;
+    std::int32_t x = within.first + fromOffset.x - toOffset.x;
+    AttrChain* inner = nullptr;
+    const std::int32_t width = to->RecordValue(state->Key());
+    if (x <= 0 || to->IsEmpty()) {
+        inner = to->CreatePosition(1, 0, 0);
+    } else if (x >= width) {
+        inner = to->CreatePosition(0, 0, 0);
+    } else {
+        std::int32_t q = 0;
+        inner = to->PositionFromPoint(x, nullptr, state, 0, 0, q, nullptr);
+        if (!inner) inner = to->CreatePosition(0, 0, 0);
+    }
+    position->SetIndex(other);
+    position->DropNext();
+    position->SetNext(inner);
+    return 1;
 }
 
 std::unique_ptr<EngineRequest> LabelNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,

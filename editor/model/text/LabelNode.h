@@ -63,6 +63,10 @@ protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
 
 private:
+    // Caret up (or down) from one part into the other at the same
+    // horizontal place; 0 when the caret is already on that side.
+    std::uint16_t MoveCaretVertically(bool up, AttrChain* position, TextDrawState* state);
+
     std::int32_t labelKind_;
     std::int32_t prevClass_ = 0;
     std::int32_t nextClass_ = 0;

@@ -299,6 +299,39 @@ bool LinkNode::SetContentFrom(Element* list, DocumentContext* context) {
 
 // ---- Layout and drawing -----------------------------------------------------------------------------------
 
+std::uint32_t LinkNode::RequestAtPositionEx(PositionRequestBlock& block) {
+    std::int32_t probe = 0;
+    if (!block.request || !block.request->GetInteger(3, probe)) return 0;
+    EngineRequest& request = *block.request;
+    // Only the level of the chain that names this link asks it.
+    AttrChain* level = block.position ? block.position->Find(this) : nullptr;
+    if (level != block.second) return 0;
+    void* pointer = nullptr;
+    auto* state = request.GetPointer(5, pointer) ? static_cast<TextDrawState*>(pointer) : block.drawState;
+    if (!state || !FindRecord(state->Key())) return Element::RequestAtPositionEx(block);
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    request.GetWord(1, x);
+    request.GetWord(2, y);
+    const DrawPoint point{static_cast<std::int32_t>(x) - block.origin.x, static_cast<std::int32_t>(y) - block.origin.y};
+    if (PointOnNode(point, state, level)) {
+        std::uint32_t answer = 0;
+        std::int32_t mode = 0;
+        if (request.GetInteger(6, mode)) {
+            request.SetInteger(6, 11);
+            answer |= 1;
+        }
+        TextString key;
+        if (GetKeyText(key)) {
+            request.SetTextString(9, key);
+            answer |= 1u << 16;
+        }
+        return answer;
+    }
+    request.SetTextString(9, TextString());
+    return Element::RequestAtPositionEx(block);
+}
+
 bool LinkNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;

@@ -75,6 +75,10 @@ public:
     std::unique_ptr<Element> SplitOff(AttrChain* position, DocumentContext* context, std::int32_t mode) override;
     bool ReplaceRange(AttrChain* from, AttrChain* to, Element* list, DocumentContext* context) override;
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
+    // A point over the link (words 1 and 2 of a request with integer 3)
+    // answers the link's mode (11 in integer 6) and its description
+    // (string 9).
+    std::uint32_t RequestAtPositionEx(PositionRequestBlock& block) override;
     void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                      LineState* line, void* extra) override;
     void AccumulateLine(DeviceKey key, LineState* line, std::int32_t x, AttrChain* from, AttrChain* to) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ByteBuffer.h"
+#include "DocumentContext.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
 #include "ListNode.h"
@@ -19,6 +20,7 @@ namespace {
 
 // Request codes a space answers.
 constexpr std::int32_t kReqInsertNode = 11;
+constexpr std::int32_t kTagFlagBlankRuns = 0x200;
 constexpr std::int32_t kReqApplySettings = 14;
 constexpr std::int32_t kReqEditProperties = 45;
 constexpr std::int32_t kReqDescribe = 48;
@@ -800,6 +802,8 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
     switch (request.Code()) {
     case kReqInsertNode: {
         if (type_ != 0 || !request.GetPair(0, pair) || pair.First() != kSpaceStructure) return 0;
+        // A tag with this flag lets plain blanks follow each other.
+        if (context && context->ParagraphTagHasFlags(kTagFlagBlankRuns)) return 0;
         std::int32_t inserted = 0;
         if (!request.GetInteger(1, inserted)) return 1;
         return (inserted == 0 && where != 1) ? 1 : 0;

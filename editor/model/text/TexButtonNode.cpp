@@ -649,6 +649,41 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
     skip = 0;
 }
 
+std::uint32_t TexButtonNode::RequestAtPositionEx(PositionRequestBlock& block) {
+    std::int32_t probe = 0;
+    if (!block.request || !block.request->GetInteger(3, probe)) return 0;
+    // Objects inserted whole (references, labels, citations, notes) answer
+    // for themselves; the others as any leaf.
+    if (!InsertsWhole()) return Element::RequestAtPositionEx(block);
+    if (block.position && block.second && AttrChain::Compare(block.position, block.second) != kPositionEqual) return 0;
+    EngineRequest& request = *block.request;
+    void* pointer = nullptr;
+    auto* state = request.GetPointer(5, pointer) ? static_cast<TextDrawState*>(pointer) : block.drawState;
+    if (!state || !FindRecord(state->Key())) return Element::RequestAtPositionEx(block);
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    request.GetWord(1, x);
+    request.GetWord(2, y);
+    const DrawPoint point{static_cast<std::int32_t>(x) - block.origin.x, static_cast<std::int32_t>(y) - block.origin.y};
+    if (PointOnNode(point, state, nullptr)) {
+        std::uint32_t answer = 0;
+        std::int32_t mode = 0;
+        if (request.GetInteger(6, mode)) {
+            request.SetInteger(6, 11);
+            answer |= 1;
+        }
+        TextString key;
+        const bool label = stringId_ == kIdLabel;
+        if ((!label || !(state->Flags() & 0x10)) && GetKeyText(key)) {
+            request.SetTextString(9, key);
+            answer |= 0x10000;
+        }
+        return answer;
+    }
+    request.SetTextString(9, TextString());
+    return 0x10000 | Element::RequestAtPositionEx(block);
+}
+
 bool TexButtonNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return false;

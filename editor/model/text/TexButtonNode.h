@@ -114,6 +114,9 @@ public:
                                  DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
                                  AttrChain** outPosition, std::uint32_t* flags) override;
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
+    // A point over an object inserted whole, at a caret, answers its mode
+    // (11 in integer 6) and its key text (string 9).
+    std::uint32_t RequestAtPositionEx(PositionRequestBlock& block) override;
     std::uint16_t AdjustRangeForRequest(EngineRequest& request, AttrChain** start, AttrChain** end) override;
     FontHandleSet* AttachedFont() const override { return font_.get(); }
     DimenTriple* AttachedBox() const override { return box_.get(); }

@@ -1,6 +1,7 @@
 #include "TextNodeMakers.h"
 
 #include "GroupNode.h"
+#include "LeadinNode.h"
 #include "MathNode.h"
 #include "ObjectNodeMakers.h"
 #include "SpaceNode.h"
@@ -8,6 +9,7 @@
 
 void RegisterTextNodeMakers() {
     RegisterGroupNodeMaker();
+    RegisterLeadinNodeMaker();
     RegisterMathNodeMaker();
     RegisterObjectNodeMakers();
     RegisterSpaceNodeMaker();

@@ -2,7 +2,9 @@
 // device, and their editing requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "AttrChain.h"
 #include "EngineRequest.h"
@@ -21,6 +23,13 @@ namespace {
 class MathMetricsFacade : public FixedMetricsFacade {
 public:
     std::map<int, std::int32_t> metrics;
+    // The sizes of the fonts selected, in order.
+    std::vector<std::int32_t> sizes;
+    int SelectFont(DeviceKey key, const char* face, std::int32_t slant, std::int32_t weight,
+                   std::int32_t size) override {
+        sizes.push_back(size);
+        return FixedMetricsFacade::SelectFont(key, face, slant, weight, size);
+    }
     std::int32_t FontMetric(DeviceKey key, int font, int id) override {
         auto it = metrics.find(id);
         return it != metrics.end() ? it->second : FixedMetricsFacade::FontMetric(key, font, id);
@@ -53,6 +62,34 @@ protected:
     }
     std::unique_ptr<ListNode> para;
 };
+
+// A large operator's glyph is measured in the operator size of its style
+// (the tags' percentages of the mathematics size): the larger one in the
+// display styles, the other from the text style on; the normal size comes
+// back afterwards.
+TEST_F(MathLayoutTest, LargeOperatorsTakeTheOperatorSizes) {
+    device.tags.ints[5638] = 100;  // the mathematics size
+    device.tags.ints[5662] = 120;
+    device.tags.ints[5663] = 150;
+    struct Case {
+        std::uint16_t style;
+        std::int32_t operatorSize;
+    };
+    for (const Case& c : {Case{0x0302, 120}, Case{0x0102, 150}, Case{0x0502, 120}}) {
+        SCOPED_TRACE(c.style);
+        auto* op = FirstInMath<OperatorNode>("$\\sum_{i}x$");
+        ASSERT_NE(op, nullptr);
+        device.facade.sizes.clear();
+        device.state.SetDirty(true);
+        ExtentRecord placed;
+        op->PlaceOnLine(MathDevice::kKey, &device.state, c.style, &placed, nullptr, nullptr);
+        ASSERT_FALSE(device.facade.sizes.empty());
+        EXPECT_NE(std::find(device.facade.sizes.begin(), device.facade.sizes.end(), c.operatorSize),
+                  device.facade.sizes.end());
+        // The last font selected is the style's own again.
+        EXPECT_NE(device.facade.sizes.back(), c.operatorSize);
+    }
+}
 
 TEST_F(MathLayoutTest, OperatorLimitsAboveAndBelow) {
     device.facade.metrics = {{12, 3}, {14, 2}, {15, 3}, {16, 5}, {17, 6}, {18, 1}};
@@ -251,6 +288,45 @@ TEST_F(MathLayoutTest, ScriptGainsItsOtherPart) {
     EXPECT_NE(made.Lower(), nullptr);
     EXPECT_EQ(made.Upper(), nullptr);
     EXPECT_TRUE(made.IsEmpty());
+}
+
+// A prime typed after a script or an operator goes to the end of its upper
+// part (made when missing); with bit 0 of the flags set it is not taken.
+TEST_F(MathLayoutTest, APrimeGoesIntoTheUpperPart) {
+    struct Case {
+        const char* text;
+        const char* primed;
+        const char* twice;
+    };
+    const Case cases[] = {
+        {"$x_{i}$", "$x_{i}^{'}$", "$x_{i}^{''}$"},
+        {"$\\sum_{i}x$", "$\\sum_{i}^{'}x$", "$\\sum_{i}^{''}x$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        para = ReadPara(c.text);
+        Element* math = para->ChildAt(1);
+        Element* node = nullptr;
+        for (int i = 1; i <= math->ChildCount() && !node; ++i)
+            if (math->ChildAt(i)->Kind() == kKindScript || math->ChildAt(i)->Kind() == kKindOperator)
+                node = math->ChildAt(i);
+        ASSERT_NE(node, nullptr);
+        EngineRequest prime(11, nullptr);
+        prime.SetPair(0, IdPair(8, 1));
+        prime.SetWord(1, 39);
+        bool modified = false;
+        std::uint32_t flags = 0;
+        EXPECT_EQ(node->ApplyRequestAt(prime, 2, nullptr, 0x302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+        EXPECT_TRUE(modified);
+        EXPECT_EQ(Write(*para), c.primed);
+        EXPECT_EQ(node->ApplyRequestAt(prime, 2, nullptr, 0x302, nullptr, nullptr, &modified, 0, nullptr, &flags), 1);
+        EXPECT_EQ(Write(*para), c.twice);
+        flags = 1;
+        EXPECT_EQ(node->ApplyRequestAt(prime, 2, nullptr, 0x302, nullptr, nullptr, &modified, 0, nullptr, &flags), 0);
+        EXPECT_EQ(Write(*para), c.twice);
+        // The primes read back as written.
+        EXPECT_EQ(Write(*ReadPara(c.twice)), c.twice);
+    }
 }
 
 TEST_F(MathLayoutTest, DecorationCodeChange) {

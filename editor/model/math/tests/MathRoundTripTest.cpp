@@ -2,6 +2,8 @@
 // them back byte for byte: each kind alone and nested in the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "MathTestNames.h"
@@ -124,6 +126,46 @@ TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead) {
     // A second subscript joins the first one's material.
     auto para = ReadPara("$x_{a}_{b}$");
     EXPECT_EQ(Write(*para), "$x_{ab}$");
+}
+
+// Formulas of real documents as the LaTeX reader hands them over, holding
+// operators, scripts and decorations (alone and nested in each other): each
+// reads without error, builds those kinds and writes back byte for byte, or
+// in the editor's own form where the file gives one (a script's part in
+// braces, a blank after an operator without parts), which reads back to
+// itself.
+TEST_F(MathRoundTrip, FormulasOfRealDocumentsWriteBack) {
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/formulas.txt", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    int count = 0;
+    int nested = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const size_t second = line.find('\t', tab + 1);
+        const std::string text = text_test::Unescape(line.substr(tab + 1, second - tab - 1));
+        const std::string written =
+            second == std::string::npos ? text : text_test::Unescape(line.substr(second + 1));
+        SCOPED_TRACE(line);
+        std::uint16_t code = 0;
+        auto para = ReadPara(text, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(Write(*para), written);
+        EXPECT_EQ(Write(*ReadPara(written)), written);
+        const std::string shape = Shape(para.get());
+        EXPECT_TRUE(shape.find("17(") != std::string::npos || shape.find("18(") != std::string::npos ||
+                    shape.find("20(") != std::string::npos)
+            << shape;
+        // Structures inside the parts of others.
+        if (shape.find("(20(") != std::string::npos || shape.find("48(20") != std::string::npos ||
+            std::count(shape.begin(), shape.end(), '(') > 3)
+            ++nested;
+        ++count;
+    }
+    EXPECT_GE(count, 50);
+    EXPECT_GT(nested, 0);
 }
 
 }  // namespace

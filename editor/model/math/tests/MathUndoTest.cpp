@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AttrChain.h"
 #include "DocumentContext.h"
@@ -93,8 +94,105 @@ TEST_F(MathUndoTest, TypingInsideAPart) {
     EngineRequest typing(11, nullptr);
     typing.SetPair(0, IdPair('k', 0));
     std::int32_t redraw = 0;
-    EXPECT_TRUE(context->ApplyRequestAtCaret(caret, typing, redraw, &device.state, nullptr));
+    UndoStep step;
+    EXPECT_TRUE(context->ApplyRequestAtCaret(caret, typing, redraw, &device.state, &step));
     EXPECT_EQ(Content(*context), "$\\sum_{ik}^{n}x$");
+
+    // A backspace at the caret the typing left takes it back; its undo
+    // step, replayed, brings the typed letter back into the limit.
+    EngineRequest backspace(8, nullptr);
+    UndoStep removed;
+    removed.kind = 2;
+    ASSERT_TRUE(context->ApplyRequestAtCaret(caret, backspace, redraw, &device.state, &removed));
+    EXPECT_EQ(Content(*context), "$\\sum_{i}^{n}x$");
+    EXPECT_FALSE(removed.clipText.IsEmpty());
+    const int other = context->Carets().Add(0);
+    context->Carets().At(other)->SetPosition(context->CaretPosition(caret)->Clone());
+    std::int32_t undoRedraw = -1;
+    EXPECT_TRUE(context->ApplyUndoStep(caret, other, removed.kind, &removed, &device.state, undoRedraw));
+    EXPECT_EQ(Content(*context), "$\\sum_{ik}^{n}x$");
+
+    // Ranges inside the limits: the whole lower limit, and from inside its
+    // word to the end of the upper limit's.
+    struct Range {
+        std::vector<int> from, to;
+        const char* edited;
+    };
+    const Range ranges[] = {
+        {{1, 1, 2, 0}, {1, 1, 2, 1}, "$\\sum_{}^{n}x$"},
+        {{1, 1, 2, 1, 1}, {1, 1, 2, 1}, "$\\sum_{i}^{n}x$"},
+    };
+    for (const Range& r : ranges) {
+        auto fresh = Load("$\\sum_{ik}^{n}x$");
+        auto caretOf = [&](const std::vector<int>& path) {
+            const int handle = fresh->Carets().Add(0);
+            Element* node = fresh->Root();
+            AttrChain* head = nullptr;
+            AttrChain* tail = nullptr;
+            for (int index : path) {
+                auto* level = new AttrChain(node, index);
+                if (!head) head = level; else tail->SetNext(level);
+                tail = level;
+                node = node ? node->ChildAt(index) : nullptr;
+            }
+            fresh->Carets().At(handle)->SetPosition(head);
+            return handle;
+        };
+        const int a = caretOf(r.from);
+        const int b = caretOf(r.to);
+        UndoStep cut;
+        cut.kind = 2;
+        EngineRequest remove(8, nullptr);
+        ASSERT_TRUE(fresh->ApplyRequestToRange(a, b, remove, redraw, &device.state, &cut));
+        EXPECT_EQ(Content(*fresh), r.edited);
+        std::int32_t back = -1;
+        EXPECT_TRUE(fresh->ApplyUndoStep(a, b, cut.kind, &cut, &device.state, back));
+        EXPECT_EQ(Content(*fresh), "$\\sum_{ik}^{n}x$");
+    }
+}
+
+// A blank typed into a word, in a formula (at its start, inside and behind
+// a word) or in text next to a blank, is written so that it reads back (TeX
+// drops plain blanks in formulas and takes two blanks in text as one).
+TEST_F(MathUndoTest, ABlankTypedIntoAWordReadsBack) {
+    struct Case {
+        const char* text;
+        std::vector<int> path;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"$ab+c$ d", {1, 0}, "$\\ ab+c$ d"},
+        {"$ab+c$ d", {1, 1}, "$ab\\ +c$ d"},
+        {"$ab+c$ d", {1, 2}, "$ab+\\ c$ d"},
+        {"ab cd", {1, 2}, "ab \\ cd"},
+        {"ab cd", {1, 1}, "a b cd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto context = Load(c.text);
+        const int handle = context->Carets().Add(0);
+        {
+            Element* node = context->Root();
+            AttrChain* head = nullptr;
+            AttrChain* tail = nullptr;
+            for (int index : c.path) {
+                auto* level = new AttrChain(node, index);
+                if (!head) head = level; else tail->SetNext(level);
+                tail = level;
+                node = node ? node->ChildAt(index) : nullptr;
+            }
+            context->Carets().At(handle)->SetPosition(head);
+        }
+        const int caret = handle;
+        EngineRequest typing(11, nullptr);
+        typing.SetPair(0, IdPair(' ', 0));
+        std::int32_t redraw = 0;
+        ASSERT_TRUE(context->ApplyRequestAtCaret(caret, typing, redraw, &device.state, nullptr));
+        const std::string written = Content(*context);
+        EXPECT_EQ(written, c.written);
+        auto again = Load(written);
+        EXPECT_EQ(Content(*again), written);
+    }
 }
 
 }  // namespace

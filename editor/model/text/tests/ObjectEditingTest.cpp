@@ -10,6 +10,7 @@
 #include "FixedMetricsDevice.h"
 #include "LineLayout.h"
 #include "ObjectTestSupport.h"
+#include "TextTestNames.h"
 #include "UndoRecords.h"
 #include "text/LabelNode.h"
 #include "text/TargetNode.h"
@@ -82,6 +83,39 @@ TEST_F(ObjectEditingTest, DeletedRangesAroundObjectsAreUndoneExactly) {
     }
 }
 
+// The same with the text kinds' own makers (mathematics zones, runs,
+// groups) installed, as the editor has them: text cut from inside a link or
+// a target is kept as text, and its undo puts text back, not a formula.
+TEST_F(ObjectEditingTest, RangesInsideLinkAndTargetTextsAreUndoneAsText) {
+    SavedMakers saved;
+    text_test::TextNames textNames;
+    const struct {
+        const char* text;
+        int from, fromInner, to, toInner;
+    } cases[] = {
+        {"ab \\HREF{u}{n}{one two three} cd", 3, 1, 3, 4},
+        {"a \\HYPERTARGET{t}{one two} b", 3, 0, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Paragraph paragraph(document, c.text);
+        ASSERT_EQ(paragraph.Written(), c.text);
+        const int a = AddCaret(paragraph.context, c.from, c.fromInner);
+        const int b = AddCaret(paragraph.context, c.to, c.toInner);
+        EngineRequest remove(kDeleteForward, nullptr);
+        remove.SetInteger(0, 18);
+        std::int32_t redraw = 0;
+        UndoStep step;
+        step.kind = 2;
+        ASSERT_TRUE(paragraph.context.ApplyRequestToRange(a, b, remove, redraw, &device.state, &step));
+        EXPECT_EQ(step.clipText.str().find('$'), std::string::npos) << step.clipText.str();
+        document.names.clear();
+        std::int32_t undoRedraw = 0;
+        EXPECT_TRUE(paragraph.context.ApplyUndoStep(a, b, step.kind, &step, &device.state, undoRedraw));
+        EXPECT_EQ(paragraph.Written(), c.text);
+    }
+}
+
 // Typing and deleting at a caret inside a link's text edits the text; the
 // link stays a link.
 TEST_F(ObjectEditingTest, TypingInsideALinkEditsItsText) {
@@ -101,6 +135,34 @@ TEST_F(ObjectEditingTest, TypingInsideALinkEditsItsText) {
     std::int32_t redraw = 0;
     ASSERT_TRUE(paragraph.context.ApplyRequestAtCaret(caret, typing, redraw, &device.state, nullptr));
     EXPECT_EQ(paragraph.Written(), "ab \\HREF{u}{n}{xqy} cd");
+}
+
+// A selection of an object alone (from right before it to right behind it)
+// stays that object when the range is normalised, and deleting it takes
+// the object and nothing else.
+TEST_F(ObjectEditingTest, ASelectedObjectAloneStaysSelected) {
+    const char* texts[] = {"ab \\HREF{u}{n}{link text} cd", "ab \\QTSN{ref}{x} cd"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Paragraph paragraph(document, text);
+        ASSERT_TRUE(paragraph.loaded);
+        ASSERT_TRUE(paragraph.Root().ChildAt(3)->InsertsWhole());
+        PositionRange range{new AttrChain(&paragraph.Root(), 2), new AttrChain(&paragraph.Root(), 3), 0};
+        EXPECT_TRUE(paragraph.Root().NormalizeRange(range));
+        ASSERT_NE(range.start, nullptr);
+        ASSERT_NE(range.end, nullptr);
+        EXPECT_EQ(range.start->Index(), 2);
+        EXPECT_EQ(range.end->Index(), 3);
+        delete range.start;
+        delete range.end;
+
+        const int a = AddCaret(paragraph.context, 2);
+        const int b = AddCaret(paragraph.context, 3);
+        EngineRequest remove(kDeleteForward, nullptr);
+        std::int32_t redraw = 0;
+        ASSERT_TRUE(paragraph.context.ApplyRequestToRange(a, b, remove, redraw, &device.state, nullptr));
+        EXPECT_EQ(paragraph.Written(), "ab \\ cd");
+    }
 }
 
 // Inserting a link at a link edits that link instead of nesting a second.
@@ -231,6 +293,55 @@ TEST_F(ObjectEditingTest, LabelStructuresAreLaidOutWithTheLabelCentred) {
     EXPECT_LT(device.facade.calls[0].point.y, 50);   // above the baseline
     EXPECT_EQ(device.facade.calls[1].point.x, 0);
     EXPECT_EQ(origin.x, 30);
+}
+
+// The caret moves between a label's parts: up and down at the same
+// horizontal place (towards the label only from the base, and back), and
+// to the other part's end with the part switches.
+TEST_F(ObjectEditingTest, TheCaretMovesBetweenALabelsParts) {
+    auto list = paragraph_test::ReadList(kKindList, "\\Qlt{a}{bcd}");
+    Element* node = list->ChildAt(1);
+    ExtentRecord placed;
+    node->PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
+    Element* base = node->ChildAt(1);
+    ASSERT_EQ(base->ChildCount(), 1);  // the word "bcd"
+    auto in = [&](int part, std::initializer_list<int> inner) {
+        auto* at = new AttrChain(node, part);
+        AttrChain* tail = at;
+        Element* holder = node->ChildAt(part);
+        for (int index : inner) {
+            tail = tail->SetNext(new AttrChain(holder, index));
+            holder = holder ? holder->ChildAt(index) : nullptr;
+        }
+        return std::unique_ptr<AttrChain>(at);
+    };
+    auto apply = [&](std::int32_t code, AttrChain* position) {
+        EngineRequest request(code, nullptr);
+        bool modified = false;
+        return node->ApplyRequestAt(request, 3, position, 1, nullptr, &device.state, &modified, 0, nullptr, nullptr);
+    };
+    // Up from the middle of "bcd" (x 15): the label "a" lies from 10 to 20,
+    // so the caret lands inside it.
+    auto fromBase = in(1, {1, 1});
+    EXPECT_EQ(apply(33, fromBase.get()), 1);
+    EXPECT_EQ(fromBase->Index(), 2);
+    // Down from the label is refused (it is above); down goes back.
+    auto again = in(2, {0});
+    EXPECT_EQ(apply(33, again.get()), 0);
+    EXPECT_EQ(apply(34, again.get()), 1);
+    EXPECT_EQ(again->Index(), 1);
+    // From the start of the base (x 0, left of the label): the label's start.
+    auto left = in(1, {0});
+    EXPECT_EQ(apply(33, left.get()), 1);
+    EXPECT_EQ(left->Index(), 2);
+    ASSERT_NE(left->Next(), nullptr);
+    EXPECT_EQ(left->Next()->Index(), 0);
+    // The part switch goes to the other part's end.
+    auto sw = in(2, {0});
+    EXPECT_EQ(apply(44, sw.get()), 1);
+    EXPECT_EQ(sw->Index(), 1);
+    ASSERT_NE(sw->Next(), nullptr);
+    EXPECT_EQ(sw->Next()->Index(), base->ChildCount());
 }
 
 }  // namespace

@@ -155,6 +155,32 @@ TEST_F(ObjectFormFieldTest, BoxesAreMeasuredFromTheirTextOrSize) {
     }
 }
 
+// A point over a button's frame (relative to a caret behind it) answers
+// the field's mode; beside it the default answers.
+TEST_F(ObjectFormFieldTest, APointOverAFieldAnswersItsMode) {
+    FormFieldNode field(1);
+    Read("{<INPUT TYPE=\"BUTTON\" NAME=\"n\" VALUE=\"Send\">}", field);
+    ExtentRecord placed;
+    field.PlaceOnLine(device.Key(), &device.state, 1, &placed, nullptr, nullptr);
+    ASSERT_EQ(placed.extent.width, 60);
+    for (const auto& [x, over] : {std::pair<std::int32_t, bool>{-30, true}, {-59, true}, {5, false}}) {
+        SCOPED_TRACE(x);
+        EngineRequest request(0, nullptr);
+        request.SetInteger(3, 1);
+        request.SetWord(1, static_cast<std::uint32_t>(x));
+        request.SetWord(2, 0);
+        request.SetPointer(5, &device.state);
+        request.SetInteger(6, 0);
+        PositionRequestBlock block;
+        block.request = &request;
+        const std::uint32_t answer = field.RequestAtPositionEx(block);
+        std::int32_t mode = 0;
+        request.GetInteger(6, mode);
+        EXPECT_EQ(mode == 11, over);
+        if (over) EXPECT_EQ(answer, 1u);
+    }
+}
+
 // Typing into a rich input field edits its content and its VALUE follows.
 TEST_F(ObjectFormFieldTest, EditingTheContentUpdatesTheValue) {
     DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);

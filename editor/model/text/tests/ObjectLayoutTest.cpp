@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AttrChain.h"
+#include "EngineRequest.h"
 #include "FixedMetricsDevice.h"
 #include "LineLayout.h"
 #include "ObjectTestSupport.h"
@@ -79,6 +81,87 @@ TEST_F(ObjectLayoutTest, ObjectsAreDrawnAsLabelsBetweenWords) {
         const Drawn drawn = DrawFrom(*root, nullptr);
         EXPECT_EQ(drawn.texts, c.texts) << c.text;
         EXPECT_EQ(drawn.xs, c.xs) << c.text;
+    }
+}
+
+// A point over a laid-out link (relative to the caret's position in it)
+// makes the link answer its mode and its description; a point beside it
+// clears the description.
+TEST_F(ObjectLayoutTest, APointOverALinkAnswersItsDescription) {
+    std::unique_ptr<ListNode> root = Read("\\HREF{u}{n}{cd}");
+    Break(*root, nullptr, 10000);
+    Element* link = root->ChildAt(1);
+    ASSERT_EQ(link->Kind(), kKindTexLink);
+    ASSERT_EQ(link->RecordValue(device.Key()), 20);
+    for (const auto& [x, over] : {std::pair<std::int32_t, bool>{5, true}, {15, true}, {25, false}}) {
+        SCOPED_TRACE(x);
+        AttrChain at(link, 0);
+        EngineRequest request(0, nullptr);
+        request.SetInteger(3, 1);
+        request.SetWord(1, static_cast<std::uint32_t>(x));
+        request.SetWord(2, 0);
+        request.SetPointer(5, &device.state);
+        request.SetInteger(6, 0);
+        PositionRequestBlock block;
+        block.position = &at;
+        block.second = &at;
+        block.request = &request;
+        const std::uint32_t answer = link->RequestAtPositionEx(block);
+        std::int32_t mode = 0;
+        request.GetInteger(6, mode);
+        TextString description;
+        request.GetTextString(9, description);
+        if (over) {
+            EXPECT_EQ(answer & 0x10001u, 0x10001u);
+            EXPECT_EQ(mode, 11);
+            EXPECT_FALSE(description.IsEmpty());
+        } else {
+            // Beside the link the default answer gives the insert mode.
+            EXPECT_NE(mode, 11);
+        }
+    }
+    // A request without integer 3 is not for the link.
+    AttrChain at(link, 0);
+    EngineRequest plain(0, nullptr);
+    PositionRequestBlock block;
+    block.position = &at;
+    block.second = &at;
+    block.request = &plain;
+    EXPECT_EQ(link->RequestAtPositionEx(block), 0u);
+}
+
+// A reference (inserted whole) answers a point over its label box with its
+// mode and key text; a point beside it gets an empty text.
+TEST_F(ObjectLayoutTest, APointOverAReferenceAnswersItsKey) {
+    std::unique_ptr<ListNode> root = Read("\\QTSN{ref}{sec}");
+    Break(*root, nullptr, 10000);
+    Element* reference = root->ChildAt(1);
+    ASSERT_EQ(reference->Kind(), kKindTexButton);
+    const std::int32_t width = reference->RecordValue(device.Key());
+    ASSERT_GT(width, 20);
+    // The point is relative to a caret behind the object.
+    for (const auto& [x, over] : {std::pair<std::int32_t, bool>{-width / 2, true}, {5, false}}) {
+        SCOPED_TRACE(x);
+        EngineRequest request(0, nullptr);
+        request.SetInteger(3, 1);
+        request.SetWord(1, static_cast<std::uint32_t>(x));
+        request.SetWord(2, 0);
+        request.SetPointer(5, &device.state);
+        request.SetInteger(6, 0);
+        PositionRequestBlock block;
+        block.request = &request;
+        const std::uint32_t answer = reference->RequestAtPositionEx(block);
+        std::int32_t mode = 0;
+        request.GetInteger(6, mode);
+        TextString key;
+        request.GetTextString(9, key);
+        EXPECT_NE(answer & 0x10000u, 0u);
+        if (over) {
+            EXPECT_EQ(mode, 11);
+            EXPECT_EQ(key.str(), "sec");
+        } else {
+            EXPECT_NE(mode, 11);
+        }
     }
 }
 

@@ -64,6 +64,8 @@ private:
         {63145, "QTSN", kCommandFont},       {63146, "QCITE", kCommandFont},     {63147, "index", kCommandFont},
         {63153, "FOOTNOTE", kCommandFont},   {63154, "marginpar", kCommandFont}, {63155, "CustomNote", kCommandFont},
         {63156, "TeX", kCommandFont},        {63157, "LaTeX", kCommandFont},     {63161, "QTagDef", kCommandFont},
+        {63132, "LEADIN", kCommandFont},     {63133, "LEADINSKIP", kCommandFont}, {63134, "LEADINA", kCommandFont},
+        {63135, "LEADINB", kCommandFont},    {63136, "LEADINC", kCommandFont},   {63137, "LEADINTEXT", kCommandFont},
         {63162, "QBIBTEX", kCommandFont},    {63163, "QNOCITE", kCommandFont},   {63181, "Qlt", kCommandFont},
         {63182, "Qlb", kCommandFont},        {63189, "PARA", kCommandFont},      {63257, "HTML", kCommandFont},
         {63258, "HTMLButton", kCommandFont}, {63264, "HREF", kCommandFont},      {63265, "HYPERREF", kCommandFont},
@@ -103,6 +105,21 @@ public:
     bool FindLabel(const TextString& key, std::int32_t) override { return names.count(key.str()) != 0; }
 
     std::set<std::string> names;
+};
+
+// Every maker as it was before the test comes back after it (the text
+// names install the text kinds' makers for good).
+class SavedMakers {
+public:
+    SavedMakers() {
+        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) saved_[i] = GetNodeMaker(static_cast<NodeClass>(i));
+    }
+    ~SavedMakers() {
+        for (int i = 0; i < static_cast<int>(NodeClass::Count); ++i) SetNodeMaker(static_cast<NodeClass>(i), saved_[i]);
+    }
+
+private:
+    NodeMaker saved_[static_cast<int>(NodeClass::Count)] = {};
 };
 
 // The object makers, the stand-in group and the space maker while it lives.

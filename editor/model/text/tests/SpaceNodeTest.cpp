@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ByteBuffer.h"
+#include "DocumentContext.h"
+#include "DocumentContextFixture.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
 #include "ListNode.h"
@@ -460,6 +462,19 @@ TEST_F(SpaceNodeTest, InsertingABlankNextToABlankIsRefused) {
     EngineRequest request(11, nullptr);
     request.SetPair(0, IdPair(10, 1));
     EXPECT_EQ(tie.ApplyRequestAt(request, 2, nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr), 0);
+
+    // A paragraph tag with flag 0x200 lets blanks follow each other; other
+    // tags refuse the second blank as before.
+    doccontext_test::FakeDocument document;
+    for (const auto& [tag, answer] : {std::pair<const char*, int>{"Free", 0}, {"Body", 1}}) {
+        SCOPED_TRACE(tag);
+        DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
+        ASSERT_TRUE(doccontext_test::LoadToken(context, document.store, doccontext_test::Token(tag, {}, "a")));
+        EngineRequest insertBlank(11, nullptr);
+        insertBlank.SetPair(0, IdPair(10, 1));
+        EXPECT_EQ(blank.ApplyRequestAt(insertBlank, 2, nullptr, 0, &context, nullptr, nullptr, 0, nullptr, nullptr),
+                  answer);
+    }
 }
 
 TEST_F(SpaceNodeTest, BreakAnswersByType) {

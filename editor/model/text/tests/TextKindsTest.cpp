@@ -58,7 +58,7 @@ TEST_F(TextKinds, MalformedTextGivesTheErrorCodeAndKeepsWhatWasRead) {
         {"{ab cd", kReadOk, kKindGroup, "{ab cd}"},                         // the text ends the group
         {"a\\hspace b", kReadOk, kKindWord, "a"},                            // the word before it
         {"\\hspace b", kReadMalformed, kKindSpace, "\\hspace{0pt}"},         // no argument group
-        {"{ab $x}", kReadMalformed, kKindGroup, "{ab }"},                    // a zone left open inside
+        {"{ab $x}", kReadMalformed, kKindGroup, "{ab $x$}"},                  // a zone left open inside
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,270 @@
+// Lead-ins: the text form of their levels read and written back, what a
+// paragraph without tags makes of one, the editing requests (hiding,
+// nothing before it, new settings), and the columns they are laid out in.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "DocumentContext.h"
+#include "EngineRequest.h"
+#include "FixedMetricsDevice.h"
+#include "LineLayout.h"
+#include "ObjectTestSupport.h"
+#include "TextTestNames.h"
+#include "text/LeadinNode.h"
+
+using namespace object_test;
+
+namespace {
+
+// Text tags of the lead-in kinds, with their layout properties.
+class LeadinTags : public TagStore {
+public:
+    static constexpr int kSection = 1;   // kind 0: a numbered level
+    static constexpr int kTheorem = 2;   // kind 7: a counter with a title
+    static constexpr int kNamed = 3;     // kind 8: a text with the counter
+    static constexpr int kColumn = 4;    // kind 7, its column keeps its end
+
+    LeadinTags() {
+        kinds_ = {{kSection, 0}, {kTheorem, 7}, {kNamed, 8}, {kColumn, 7}};
+        ints_[kSection] = {{5653, 30}, {5654, 10}, {5647, 4}};
+        ints_[kTheorem] = {{5653, 0}, {5654, 10}, {5647, 2}, {5648, 60}};
+        ints_[kColumn] = {{5653, 20}, {5654, 0}, {5650, 1}};
+        texts_[kTheorem] = "Theorem";
+    }
+    TagRef Tag(int id) const { return TagRef::Make(this, id, kinds_.at(id)); }
+    bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override {
+        auto tag = ints_.find(tagId);
+        if (tag == ints_.end()) return false;
+        auto value = tag->second.find(propertyId);
+        if (value == tag->second.end()) return false;
+        out = value->second;
+        return true;
+    }
+    bool TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const override {
+        auto text = texts_.find(tagId);
+        if (propertyId != 5759 || text == texts_.end()) return false;
+        out = text->second.c_str();
+        return true;
+    }
+    bool TestKind3Tag(std::int32_t) const override { return false; }
+
+private:
+    std::map<int, std::int32_t> kinds_;
+    std::map<int, std::map<int, std::int32_t>> ints_;
+    std::map<int, std::string> texts_;
+};
+
+// The lead-in's maker while a test runs.
+class LeadinMakerScope {
+public:
+    LeadinMakerScope() { RegisterLeadinNodeMaker(); }
+};
+
+class LeadinNodeTest : public ::testing::Test {
+protected:
+    // A paragraph with the text tags, loaded from the content.
+    std::unique_ptr<DocumentContext> Load(std::initializer_list<int> tags, const std::string& content) {
+        auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &document);
+        for (int id : tags) EXPECT_TRUE(context->AddTextTag(store.Tag(id)));
+        ByteBuffer buffer;
+        buffer.Append(content.data(), static_cast<std::uint32_t>(content.size()));
+        context->LoadContent(1, &buffer, 0, static_cast<std::uint32_t>(content.size()), nullptr);
+        return context;
+    }
+    static std::string Written(DocumentContext& context) { return doccontext_test::Content(context); }
+    static LeadinNode* LeadinOf(DocumentContext& context) {
+        return dynamic_cast<LeadinNode*>(context.Root()->ChildAt(1));
+    }
+
+    SavedMakers savedMakers;
+    // The text kinds' names and makers (runs, spaces) under the objects'.
+    text_test::TextNames textNames;
+    ObjectNames names;
+    ObjectMakers makers;
+    LeadinMakerScope leadins;
+    NamingDocument document;
+    LeadinTags store;
+    FixedMetricsDevice device;
+};
+
+TEST_F(LeadinNodeTest, LevelsAreReadAndWrittenBackByteForByte) {
+    struct Case {
+        std::initializer_list<int> tags;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{LeadinTags::kSection}, "\\LEADIN{\\LEADINC{}}Introduction"},
+        {{LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{Pythagoras}}In a right triangle"},
+        {{LeadinTags::kSection, LeadinTags::kNamed}, "\\LEADIN{\\LEADINSKIP\\LEADINTEXT{$x$ and y}{Rule}}text"},
+        {{LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{one}\\LEADINB{\\QTR{em}{two}}}x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto context = Load(c.tags, c.text);
+        ASSERT_NE(LeadinOf(*context), nullptr);
+        EXPECT_TRUE(LeadinOf(*context)->Active());
+        EXPECT_EQ(Written(*context), c.text);
+        // A copy writes the same.
+        std::unique_ptr<Element> copy = LeadinOf(*context)->Clone(context.get());
+        ByteBuffer a;
+        TextWriterState state;
+        copy->GetRangeText(a, state, nullptr, nullptr);
+        EXPECT_EQ(std::string(a.GetData(), a.GetLength()), std::string(c.text).substr(0, a.GetLength()));
+    }
+    // The titled level's text is announced as a name read.
+    EXPECT_TRUE(document.names.count("Rule"));
+}
+
+TEST_F(LeadinNodeTest, WithoutTagsALeadinIsReadAndDropped) {
+    auto context = Load({}, "\\LEADIN{\\LEADINA{one}}body");
+    EXPECT_EQ(Written(*context), "body");
+    // A lead-in group that never closes is malformed and keeps what was read.
+    auto broken = Load({LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{one}");
+    ASSERT_NE(broken->Root(), nullptr);
+}
+
+TEST_F(LeadinNodeTest, NothingIsWrittenForAnOuterLastLevelOrAHiddenLeadin) {
+    auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{one}\\LEADINB{two}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    leadin->Entry(1)->code = leadin::kOuterLevel;
+    EXPECT_EQ(Written(*context), "x");
+    leadin->Entry(1)->code = leadin::kContentSecond;
+    leadin->SetShown(0);
+    EXPECT_EQ(Written(*context), "x");
+}
+
+TEST_F(LeadinNodeTest, DeletingHidesNothingGoesBeforeAndSettingsReplaceTheLevels) {
+    auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{one}\\LEADINB{two}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    auto apply = [&](EngineRequest& request, int where, std::uint32_t* flags = nullptr) {
+        bool modified = false;
+        return leadin->ApplyRequestAt(request, where, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr,
+                                      flags);
+    };
+    EngineRequest insert(11, nullptr);
+    insert.SetPair(0, IdPair('a', 0));
+    EXPECT_EQ(apply(insert, 1), 1);
+    EXPECT_EQ(apply(insert, 2), 0);
+
+    // New settings: the codes and contents of both levels.
+    EngineRequest settings(14, nullptr);
+    settings.SetPair(0, IdPair(15, 1));
+    settings.SetInteger(1, 2);
+    const char16_t codes[] = {leadin::kOuterLevel, leadin::kContentFirst};
+    settings.SetWideString(2, codes, 2);
+    auto* lists = new Element*[2]();
+    lists[1] = objtext::ParseMarkup(TextString("new"), context.get(), 1, nullptr).release();
+    settings.SetPointer(3, lists);
+    std::uint32_t flags = 0;
+    EXPECT_EQ(apply(settings, 2, &flags), 1);
+    EXPECT_EQ(flags, 32u);
+    EXPECT_EQ(lists[1], nullptr);  // taken
+    delete[] lists;
+    EXPECT_EQ(Written(*context), "\\LEADIN{\\LEADINSKIP\\LEADINA{new}}x");
+    // A tag count that is not the paragraph's is refused.
+    EngineRequest wrong(14, nullptr);
+    wrong.SetPair(0, IdPair(15, 1));
+    wrong.SetInteger(1, 3);
+    wrong.SetWideString(2, codes, 2);
+    EXPECT_EQ(apply(wrong, 2), 0);
+
+    // Deleting a shown lead-in hides it; a second delete answers 3.
+    EngineRequest remove(8, nullptr);
+    EXPECT_EQ(apply(remove, 2), 1);
+    EXPECT_TRUE(leadin->IsEmpty());
+    EXPECT_EQ(Written(*context), "x");
+    EXPECT_EQ(apply(remove, 2), 3);
+
+    // Describe: slot 0 names the lead-in structure.
+    EngineRequest describe(48, nullptr);
+    EXPECT_EQ(apply(describe, 2), 1);
+    std::int32_t kind = 0;
+    EXPECT_TRUE(describe.GetInteger(0, kind));
+    EXPECT_EQ(kind, 15);
+}
+
+TEST_F(LeadinNodeTest, ATitledSingleLevelTakesItsTextFromTheSettings) {
+    auto context = Load({LeadinTags::kNamed}, "\\LEADIN{\\LEADINTEXT{}{Old}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    std::unique_ptr<EngineRequest> made = leadin->BuildRequest(context.get());
+    EXPECT_EQ(made->Code(), 76);
+    TextString title;
+    EXPECT_TRUE(made->GetTextString(1, title));
+    EXPECT_EQ(title.str(), "Old");
+
+    EngineRequest settings(14, nullptr);
+    settings.SetPair(0, IdPair(15, 1));
+    settings.SetTextString(1, TextString("New"));
+    settings.SetPointer(2, objtext::ParseMarkup(TextString("c"), context.get(), 1, nullptr).release());
+    bool modified = false;
+    EXPECT_EQ(leadin->ApplyRequestAt(settings, 2, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr, nullptr),
+              1);
+    EXPECT_EQ(Written(*context), "\\LEADIN{\\LEADINTEXT{c}{New}}x");
+    // The change of the text was announced with the old one.
+    bool changed = false;
+    for (const auto& report : document.reports) changed |= report.type == 1 && report.code == objtext::kNameChanged;
+    EXPECT_TRUE(changed);
+    // Levels cannot be changed under a titled single level.
+    doccontext_test::RecordingAlerts alerts;
+    EXPECT_FALSE(leadin->SetLevelsFromContext(context.get(), nullptr, 1));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].second, 5026);
+}
+
+TEST_F(LeadinNodeTest, LevelsAreLaidOutInColumns) {
+    // Two levels, section then theorem: each column is the wider of its
+    // content with the inner margin and its minimum width.
+    auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{ab}\\LEADINB{}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    LineState line;
+    leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+    EXPECT_TRUE(leadin->TestRecordTree(device.Key(), false));
+    LeadinEntry::Record* first = leadin->Entry(0)->EntryRecord(device.Key());
+    LeadinEntry::Record* second = leadin->Entry(1)->EntryRecord(device.Key());
+    // The theorem level shows its name with the content in parentheses, at
+    // least its minimum width of 60.
+    EXPECT_GE(second->need, 60);
+    EXPECT_GT(first->need, 0);
+    // The columns follow each other without overlapping, from 0 on.
+    EXPECT_GE(first->columnStart, 0);
+    EXPECT_LE(first->columnStart + first->columnWidth, second->columnStart);
+    EXPECT_GE(second->columnWidth, second->need);
+    EXPECT_EQ(leadin->RecordValue(device.Key()), second->columnStart + second->columnWidth);
+    EXPECT_EQ(line.widthA + line.widthB, leadin->RecordValue(device.Key()));
+
+    // Drawing: a box for the column of the level whose tag is of a lead-in
+    // kind (the theorem's), then its shown text.
+    DrawPoint origin{0, 20};
+    std::int32_t skip = 0;
+    std::int32_t room = 1000;
+    device.facade.calls.clear();
+    leadin->Draw(&device.state, origin, nullptr, skip, room);
+    int boxes = 0;
+    for (const RecordedDraw& call : device.facade.calls) boxes += call.kind == RecordedDraw::kBox;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(origin.x, leadin->RecordValue(device.Key()));
+    bool theorem = false;
+    for (const std::u16string& text : device.facade.DrawnTexts()) theorem |= text.find(u"Theorem") != std::u16string::npos;
+    EXPECT_TRUE(theorem);
+}
+
+TEST_F(LeadinNodeTest, AColumnWithItsOwnModeKeepsItsEnd) {
+    auto context = Load({LeadinTags::kColumn}, "\\LEADIN{\\LEADINB{abcdef}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    LineState line;
+    leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+    LeadinEntry::Record* entry = leadin->Entry(0)->EntryRecord(device.Key());
+    // Its start stays at its end (20 + 0), and the second pass widens the
+    // column to hold the content.
+    EXPECT_EQ(entry->columnStart, 20);
+    EXPECT_EQ(entry->columnWidth, entry->need);
+}
+
+}  // namespace
