@@ -1,6 +1,8 @@
 // The application object: start-up, idle work, shut-down and services.
 #include "LumenwriteApp.h"
 
+#include "EngineManager.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
@@ -353,6 +355,10 @@ bool LumenwriteApp::InitInstance() {
     // 29. Editing options.
     ReadEditingOptions();
     Step(StartStep::kEditingOptions);
+
+    // 30. The engine manager, with no engine running until one is started
+    // and its error state clear.
+    EngineManager::Instance().ResetError();
 
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();
@@ -783,6 +789,8 @@ int LumenwriteApp::ExitInstance() {
     }
     settings_.reset();
     graphics_.reset();
+    // A running engine is stopped before the process ends.
+    EngineManager::Instance().Stop();
     secondary_.reset();
     return code;
 }
