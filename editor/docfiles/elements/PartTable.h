@@ -21,6 +21,10 @@ public:
     explicit PartTable(KeyedTableStore* store) : store_(store) {}
     ~PartTable() override;
 
+    // The store on which new parts are made.
+    KeyedTableStore* Store() const { return store_; }
+    void SetStore(KeyedTableStore* store) { store_ = store; }
+
     TableCursor* Part(int handle) const { return static_cast<TableCursor*>(Get(handle)); }
     // A new part (an unopened cursor); its handle, 0 when none was made.
     int NewPart() { return Add(0); }

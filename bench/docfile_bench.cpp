@@ -1,0 +1,182 @@
+// Opening a document into its parts through the latex filter, as the
+// editor does (tokens stored as records, labels registered, the outline
+// indexed), and saving and loading the record database of that document.
+//
+// The documents are made at start-up from the bodies of the real documents
+// in testdata/latex/real, repeated under one head: 5 MB and 200 KB.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "AppAlerts.h"
+#include "DocumentFileObject.h"
+#include "FilterLibrary.h"
+#include "TagPropertyStore.h"
+#include "TagStoreHost.h"
+#include "store/PagedStore.h"
+#include "store/TableCursor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTestData = fs::path(__FILE__).parent_path().parent_path() / "testdata";
+
+class QuietAlerts : public AppAlertSink {
+public:
+    int ShowAlert(int, unsigned, const TextString&) override { return AlertAnswer::kNo; }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+};
+
+class StyleSettings : public TagStoreSettings {
+public:
+    TextString StyleFolder() override { return TextString((kTestData / "docfile").string().c_str()); }
+    void SectionValues(int, std::vector<std::pair<TextString, TextString>>& out) override { out.clear(); }
+    bool WriteSectionValue(int, const TextString&, const TextString&) override { return true; }
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Body(const std::string& source)
+{
+    std::size_t begin = source.find("\\begin{document}");
+    std::size_t end = source.find("\\end{document}");
+    if (begin == std::string::npos)
+        return {};
+    begin += 16;
+    if (end == std::string::npos || end < begin)
+        end = source.size();
+    return source.substr(begin, end - begin);
+}
+
+fs::path Scratch(const std::string& name)
+{
+    return fs::temp_directory_path() / ("lw_docfile_bench_" + std::to_string(getpid()) + "_" + name);
+}
+
+fs::path MakeDocument(std::size_t size, const std::string& name)
+{
+    std::string bodies;
+    for (const auto& entry : fs::directory_iterator(kTestData / "latex" / "real"))
+        if (entry.path().extension() == ".tex")
+            bodies += Body(ReadAll(entry.path())) + "\n\n";
+    std::string document = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
+    while (document.size() < size)
+        document += "\\section{Part " + std::to_string(document.size()) + "}\n" + bodies;
+    document += "\\end{document}\n";
+    const fs::path path = Scratch(name);
+    std::ofstream(path, std::ios::binary) << document;
+    return path;
+}
+
+struct Environment {
+    QuietAlerts alerts;
+    StyleSettings settings;
+    PagedStore pages;
+    FilterLibrary latex{FileSpec(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str()))};
+    Environment() { SetAppAlertSink(&alerts); }
+};
+
+Environment& Env()
+{
+    static Environment environment;
+    return environment;
+}
+
+FileSpec Spec(const fs::path& path) { return FileSpec(TextString(path.string().c_str())); }
+
+void Import(benchmark::State& state, std::size_t size, const char* name)
+{
+    Environment& env = Env();
+    if (!env.latex.IsLoaded()) {
+        state.SkipWithError("latex.so does not load");
+        return;
+    }
+    const fs::path document = MakeDocument(size, name);
+    const fs::path store = Scratch(std::string(name) + ".dbf");
+    const int identity = 0;
+    int paragraphs = 0;
+    for (auto _ : state) {
+        TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
+        DocumentFileObject file(env.pages, nullptr, false, nullptr);
+        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
+            !file.OpenPart(&identity, &tags, 0)) {
+            state.SkipWithError("the document does not open");
+            break;
+        }
+        paragraphs = file.FindPart("MAIN")->RecordCount(0);
+    }
+    state.counters["paragraphs"] = paragraphs;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(document)));
+    fs::remove(document);
+}
+
+void BM_Import5MB(benchmark::State& state) { Import(state, 5u << 20, "5mb.tex"); }
+void BM_Import200KB(benchmark::State& state) { Import(state, 200u << 10, "200kb.tex"); }
+
+// Saving the database of the 200 KB document (registries written, committed
+// and copied beside the document) and opening it again from that copy.
+void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
+{
+    Environment& env = Env();
+    const fs::path document = MakeDocument(200u << 10, "db.tex");
+    const fs::path store = Scratch("db.dbf");
+    const fs::path companion = Scratch("db.lwd");
+    const fs::path reopened = Scratch("db2.dbf");
+    TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
+    DocumentFileObject file(env.pages, nullptr, false, nullptr);
+    const int identity = 0;
+    if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
+        !file.OpenPart(&identity, &tags, 0)) {
+        state.SkipWithError("the document does not open");
+        return;
+    }
+    const bool save = state.range(0) == 0;
+    for (auto _ : state) {
+        if (save) {
+            file.GetProperties()->SetChanged(true);
+            file.Labels()->SetChanged(true);
+            file.Outline()->SetChanged(true);
+            if (!file.CopyStoreTo(3, &identity, &tags, Spec(companion), false)) {
+                state.SkipWithError("the database is not saved");
+                break;
+            }
+        } else {
+            state.PauseTiming();
+            if (!fs::exists(companion))
+                file.CopyStoreTo(3, &identity, &tags, Spec(companion), false);
+            state.ResumeTiming();
+            TagPropertyStore tags2(TagStoreServices{&env.settings, nullptr});
+            DocumentFileObject again(env.pages, nullptr, false, nullptr);
+            if (again.OpenFromCompanion(FileSpec(), Spec(companion), Spec(reopened), &tags2) !=
+                DocumentFileObject::kOpenedFromStore) {
+                state.SkipWithError("the database does not open");
+                break;
+            }
+        }
+    }
+    state.SetLabel(save ? "save" : "load");
+    fs::remove(document);
+    fs::remove(companion);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Import5MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Import200KB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatabaseSaveAndLoad200KB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

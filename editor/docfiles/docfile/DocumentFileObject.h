@@ -1,0 +1,406 @@
+// DocumentFileObject: the object behind one open document.
+//
+// The content lives in a record database of the document's own (a
+// KeyedTableStore): every part ("MAIN", the front matter "Abstract", one
+// "BIN%04d" per sub-document) is one keyed table, every record of a part
+// the token text of one paragraph exactly as the filter libraries exchange
+// it (three-digit header length, header, marked-up LaTeX). Views, edit
+// contexts and requests hold 1-based element handles that the object
+// resolves to element references into those tables; a paragraph is parsed
+// into nodes only while somebody works on it (the paragraph cache).
+//
+// Around the content it keeps the document properties, three registries
+// that point into the content (labels, bibliography items and targets; the
+// outline of section headings; the form fields), and the modified and
+// read-only state. It reads a document in through a filter library or
+// back from the record database saved beside the document.
+//
+// It is the editing layer's DocumentFile (cursors are element handles, a
+// loaded part is a paragraph's edit context) and the ContextDocument of
+// the paragraphs' edit contexts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "DocumentContext.h"
+#include "DocumentFile.h"
+#include "DocumentProperties.h"
+#include "EditContext.h"
+#include "ElementIndex.h"
+#include "ElementRef.h"
+#include "ElementRefText.h"
+#include "FileSpec.h"
+#include "LabelRegistry.h"
+#include "ParagraphCache.h"
+#include "PartTable.h"
+#include "TextString.h"
+
+class DocumentFileObject;
+class FilterInfo;
+class FilterLibrary;
+class IniDbase;
+class KeyedTableStore;
+class PagedStore;
+class TableCursor;
+class TagPropertyStore;
+struct TextNode;
+struct TokenRecord;
+
+// What the object asks of the document that owns it (its path and title,
+// the status line, and the options the document adds before a filter
+// opens). Every answer has a neutral default.
+class DocumentFileCallbacks {
+public:
+    virtual ~DocumentFileCallbacks();
+    virtual TextString DocumentPathText() { return {}; }
+    virtual TextString DocumentTitle() { return {}; }
+    // The document's LaTeX parent file, empty when it has none.
+    virtual TextString LatexParentPath() { return {}; }
+    virtual void ShowStatus(const TextString& text) { (void)text; }
+    // A jump from one place of the document to another (navigation history).
+    struct Location {
+        TextString path;
+        TextString heading;
+        TextString reference;
+        int kind = 0;
+    };
+    virtual void OnJump(const Location* from, const Location& to) { (void)from, (void)to; }
+};
+
+// The form fields of a document: a table by name of field records, each
+// pointing at its paragraph. The table lives in its own sources; the
+// object reaches it only through these calls, made by a factory that the
+// form code installs (without one a document keeps no form fields).
+class DocumentFormFields {
+public:
+    virtual ~DocumentFormFields();
+    // A field read from the markup of a paragraph token (name-value
+    // attributes); false when the markup is no field (no TYPE attribute).
+    virtual bool AddFromMarkup(const TextString& markup, const ElementRef& paragraph) = 0;
+    // Removes every field whose paragraph lies in the container.
+    virtual void RemoveContainer(const TableCursorBase* container) = 0;
+    // Moves the fields of one paragraph into form records (each followed
+    // by the reference text of undoRef); whether any was moved.
+    virtual bool MoveToUndo(const ElementRef& paragraph, const ElementRef& undoRef, ElementRefCodec& codec,
+                            ByteBuffer& out) = 0;
+    // Adds the fields written by MoveToUndo that point at undoRecord,
+    // reading from position on, now pointing at paragraph.
+    virtual void RestoreFromUndo(const ByteBuffer& buffer, std::uint32_t& position, const ElementRef& undoRecord,
+                                 const ElementRef& paragraph, ElementRefCodec& codec) = 0;
+    // Record kind 12 of the record database: one record per call from the
+    // cursor on (0 first); false when nothing more was written.
+    virtual bool WriteRecords(ByteBuffer& buffer, int& cursor, ElementRefCodec& codec) = 0;
+    virtual bool ReadRecords(const ByteBuffer& buffer, ElementRefCodec& codec) = 0;
+    virtual bool IsChanged() const = 0;
+    virtual void SetChanged(bool changed) = 0;
+    // The names with a field in the container, each once.
+    virtual int ListNames(ByteBuffer& out, const TableCursorBase* container) = 0;
+    virtual int FieldCount() const = 0;
+    // A report of a paragraph's node (type 3 of OnContentChange).
+    virtual std::int32_t OnContentChange(std::int32_t code, void* item, void* extra, const ElementRef& paragraph) = 0;
+};
+// 0 when a does not exist; else 0x1, with 0x2 when a is not older than b
+// and 0x4 when a is read-only or its folder cannot be written.
+int CompareFiles(const FileSpec& a, const FileSpec& b);
+
+// The class-line substitution of the import: when slot 25 of the
+// information names "key=file,section", the DOCSTYLE line of that section
+// of the file (in the filters' folder) gives the new class line after its
+// first 14 characters. True when the class line changed.
+bool ApplyDocStyle(FilterInfo& info, const TextString& folder);
+bool FindDocStyle(const TextString& fileName, const TextString& section, const TextString& folder, TextString& out);
+
+using DocumentFormFieldsFactory = std::unique_ptr<DocumentFormFields> (*)(DocumentFileObject& owner);
+void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory);
+
+class DocumentFileObject : public DocumentFile, public ContextDocument, public ElementRefCodec {
+public:
+    // The version written with every system record of the database.
+    static constexpr std::uint32_t kStoreVersion = 0x2000C;
+    // Buffers for reading records: the largest token text.
+    static constexpr std::uint32_t kRecordBuffer = 0x40000;
+    // Binding flags of a part.
+    static constexpr std::uint32_t kPartTagBody = 0x100;
+    static constexpr std::uint32_t kPartTagSecond = 0x200;
+    static constexpr std::uint32_t kPartFrontMatterCopy = 0x400;
+    static constexpr std::uint32_t kPartNoTextTags = 0x10;
+    static constexpr std::uint32_t kPartClosed = 0x8000;
+    // Properties flags.
+    static constexpr std::uint32_t kKeepCompanion = 0x800;
+    static constexpr std::uint32_t kNoFrontMatter = 0x20;
+    static constexpr std::uint32_t kLatexChild = 0x40;
+    // Edit locks.
+    static constexpr int kLockParse = 6;
+    static constexpr int kLockUndo = 5;
+    // System record kinds of the database.
+    enum RecordKind : int {
+        kRecordVersion = 2,
+        kRecordProperties = 4,
+        kRecordLabels = 5,
+        kRecordGraphics = 6,
+        kRecordEnvironments = 7,
+        kRecordOutline = 10,
+        kRecordFormFields = 12,
+        kRecordGraphics2 = 13,
+    };
+    // Answers of LoadFromStore and the recovery steps.
+    static constexpr int kNotOpened = 0;
+    static constexpr int kOpenedFromStore = 2;
+    static constexpr int kStoreReadOnlyFailed = 4;
+    static constexpr int kStyleFileFailed = 5;
+
+    using Document = PartTable::Document;
+
+    // pages: the program's paged store, on which the document's database
+    // is made; sharedStore: the application's database (sub-document
+    // parts live there; may be null when no sub-document is opened).
+    DocumentFileObject(PagedStore& pages, KeyedTableStore* sharedStore, bool exportCopy,
+                       DocumentFileCallbacks* callbacks);
+    ~DocumentFileObject() override;
+
+    // ---- Lifecycle ----
+    void Reset();
+    // Opens a document: recovery steps, the saved database or the import
+    // through the filter (see the .cpp). storePath is the working file.
+    bool Load(const FileSpec& storePath, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
+              const FileSpec& documentPath, FilterLibrary* filter, TagPropertyStore* tags);
+    // An export copy's start: a copy of source's database.
+    bool CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document,
+                     const FileSpec& tempFolder);
+    bool OpenPart(Document document, TagPropertyStore* tags, std::uint32_t flags);
+    TableCursor* CreatePart(const char* name, int* outHandle);
+    bool ReleaseDocument(Document document, std::uint32_t flags);
+    bool CopyPartContent(TableCursor* target, TableCursor* source);
+    std::uint32_t PartFlags(Document document) const;
+    TableCursor* PartOf(Document document) const;
+    TableCursor* FindPart(const char* name) const;
+
+    // The settings database (reportTrim, the filters' folder and the
+    // filter options); null: every setting unset.
+    void SetSettings(IniDbase* settings);
+
+    // ---- State ----
+    bool IsModified(Document document);
+    bool ResetModified(Document document);
+    bool MarkModifiedElement(int handle);
+    bool IsReadOnly() override;
+    void SetReadOnly(bool readOnly) { openMode_ = readOnly ? 1 : 2; }
+    bool IsPartClosed(int handle) const;
+    bool IsDocumentPartClosed(Document document) const;
+    bool IsStoreWritable() const;
+    bool BeginEdit(int handle, int kind);
+    bool EndEdit(int handle, int kind);
+    bool InSync() const { return inSync_; }
+    bool IsExportCopy() const { return isExportCopy_; }
+    int EditLock() const { return editLock_; }
+
+    // ---- Properties ----
+    DocumentProperties* GetProperties() { return properties_.get(); }
+    void CopyPropertiesTo(DocumentProperties& target) const;
+    std::uint32_t SetProperties(const DocumentProperties& source);
+
+    // ---- Element handles ----
+    int NewElement(const ElementRef* from = nullptr);
+    void FreeElement(int handle);
+    ElementRef* Element(int handle) const;
+    bool SetElement(int handle, const ElementRef& ref);
+    ElementRefTable* ElementRefs() { return elementRefs_.get(); }
+
+    // ---- Paragraph access ----
+    DocumentContext* EditContextFor(const ElementRef& ref, TagPropertyStore* tags);
+    void ReleaseContext(const ElementRef& ref);
+    bool RefOfContext(ElementRef& out, const EditContext* context) const;
+    void TrimParagraphCache(TagPropertyStore* tags);
+    TextString DefaultTagFor(TagPropertyStore* tags, std::uint32_t flags) const;
+    int RefreshHeader(const ElementRef& ref, const DocumentContext& context, ByteBuffer& buffer);
+    std::uint32_t GetParagraphToken(int handle, ByteBuffer& buffer);
+    std::uint32_t ParagraphToken(const ElementRef& ref, ByteBuffer& buffer);
+    int DeleteOpenParagraph(DocumentContext* context);
+    bool InsertParagraphToken(int handle, Document document, const ByteBuffer& text, bool shortForm,
+                              TagPropertyStore* tags, bool updateOutline);
+    bool InsertParagraphAfter(int handle, int headerKind, bool shortForm, Document document, TagPropertyStore* tags);
+    bool DeleteElement(int handle, bool forward);
+    bool ParagraphText(const ElementRef& ref, TextString& out, bool raw);
+    bool ElementOrdinal(int handle, int& ordinal, int& count);
+    // Only when the part's first paragraph is open: its refreshed header
+    // and its content as marked-up text; otherwise content stays empty.
+    bool CopyFirstParagraph(ByteBuffer& header, ByteBuffer& content, Document document);
+    bool GetPartAsTeX(Document document, ByteBuffer& out);
+    bool InsertParagraphText(Document document, const char* text, std::uint32_t length);
+
+    // ---- Element reference texts and the outline ----
+    int AppendElementRef(const ElementRef& ref, ByteBuffer& buffer) override;
+    bool ReadElementRef(const ByteBuffer& buffer, std::uint32_t& position, std::uint32_t version,
+                        ElementRef& out) override;
+    bool ResolveElementRef(const char*& text, int& length, std::uint32_t version, ElementRef& out);
+    TextString ElementReferenceText(int handle);
+    bool SetElementFromText(int handle, const TextString& text);
+    bool DescribeElement(int handle, TagPropertyStore* tags, TextString& heading, ByteBuffer& buffer,
+                         bool withHeading);
+    TextString OutlineEntryText(int visibleIndex, TagPropertyStore* tags) const;
+    int ListOutline(ByteBuffer& buffer, TagPropertyStore* tags) const;
+    int OutlineDepth(TagPropertyStore* tags) const;
+    bool GoToLabel(int handle, const TextString& name, std::uint32_t mask, std::uint32_t* outKind);
+    bool GoToReference(int handle, const char* text, int length);
+    bool GoToOutlineEntry(int handle, int mode, int index, TagPropertyStore* tags);
+    void FillNavigationSlots(int handle, OptionSlots& slots, TagPropertyStore* tags);
+
+    // ---- Registries ----
+    LabelRegistry* Labels() { return labels_.get(); }
+    ElementIndex* Outline() { return outline_.get(); }
+    DocumentFormFields* FormFields() { return formFields_.get(); }
+    // The paragraph's edit context when it is open; null otherwise.
+    DocumentContext* OpenContextOf(const ElementRef& ref) const;
+    // Commands 7 to 10 reach every paragraph of the part (each opened for
+    // it) when any of its paragraphs is open; other commands only its open
+    // paragraphs. The contexts' flags are OR-ed into flags. For 7 to 10 the
+    // answer is true, for others whether any flags came.
+    bool ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags);
+    std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
+                                 void* extra) override;
+    std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;
+    int ListLabels(ByteBuffer& buffer, std::uint32_t mask, Document document) const;
+    bool MakeUniqueLabelName(TextString& name, std::uint32_t kind) const;
+    int ListFormFieldNames(ByteBuffer& buffer, Document document);
+    bool SaveRangeForUndo(int handle, UndoStep* owner, int first, int last);
+    bool RestoreRangeFromUndo(int handle, TagPropertyStore* tags);
+    bool DiscardPartChange(int handle);
+    bool IsChangePending(int handle) const;
+    void SetPendingChangeKeep(int handle, bool keep);
+    UndoStep* PendingChangeOwner(int handle) const;
+
+    // ---- Import through a filter ----
+    bool ImportThroughFilter(FilterLibrary& filter, const FileSpec& storePath, const FileSpec& documentPath,
+                             const FileSpec& firstCompanion, TagPropertyStore* tags);
+    bool ReadTokenIntoPart(const TokenRecord& token, const ElementRef& ref);
+    bool RegisterEnvironment(const TextString& name, const TextString& text, int kind, TagPropertyStore* tags);
+    void InsertFrontMatter(const TextNode* list);
+    void IndexParagraphTags(TagPropertyStore* tags);
+    // The environment definitions as the import stored them (record kind 7).
+    const ByteBuffer& EnvironmentRecord() const { return environments_; }
+
+    // ---- The record database ----
+    KeyedTableStore* Store() const { return store_.get(); }
+    bool SaveToStore(int kind, Document document, TagPropertyStore* tags, int commitMode);
+    bool FlushOpenParagraphs(int kind, Document document);
+    int LoadFromStore(const FileSpec& path, const FileSpec& documentPath, int access, TagPropertyStore* tags,
+                      const TextString& displayName, bool skipRegistries);
+    bool CopyStoreTo(int kind, Document document, TagPropertyStore* tags, const FileSpec& target,
+                     bool clearReadOnly);
+    // Puts the working database under a new path (the store reopened
+    // there); on failure it stays where it was and the new path is removed.
+    bool MoveStoreTo(Document document, TagPropertyStore* tags, const FileSpec& newPath);
+    bool KeepCompanionStore(const FileSpec& firstCompanion, const FileSpec& storeFile);
+    int CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion,
+                           const FileSpec& firstCompanion);
+    int CheckBackupStore(const FileSpec& documentPath, const FileSpec& secondCompanion, const FileSpec& firstCompanion,
+                         const FileSpec& storePath, TagPropertyStore* tags);
+    int OpenFromCompanion(const FileSpec& documentPath, const FileSpec& firstCompanion, const FileSpec& storePath,
+                          TagPropertyStore* tags);
+
+    // ---- The editing layer's DocumentFile ----
+    CursorHandle OpenCursor(CursorOwner owner, TagProperties* tags) override;
+    CursorHandle DuplicateCursor(CursorHandle cursor) override;
+    void ReleaseCursor(CursorHandle cursor) override;
+    bool MoveCursor(CursorHandle cursor, CursorMove move) override;
+    bool IsValidCursor(CursorHandle cursor) override;
+    int CompareCursors(CursorHandle a, CursorHandle b) override;
+    bool StepCursor(CursorHandle cursor, bool forward) override;
+    PartContext* LoadPart(CursorHandle cursor, TagProperties* tags) override;
+    void ReturnPart(CursorHandle cursor, PartContext* part) override;
+    bool DropPartIfEmpty(CursorHandle cursor, PartContext* part) override;
+    void SeekPart(CursorHandle cursor, PartContext* part) override;
+    void MarkModified(CursorHandle cursor) override;
+    void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) override;
+    TextString ElementReference(CursorHandle cursor) override;
+    bool SeekReference(CursorHandle cursor, const char* reference, int length) override;
+    void ElementText(CursorHandle cursor, TagProperties* tags, ByteBuffer& buffer) override;
+    int PartRecordText(CursorHandle cursor, ByteBuffer& buffer) override;
+    int PartHeaderText(CursorHandle cursor, ByteBuffer& buffer) override;
+    void AddDocumentProperties(CursorHandle cursor, OptionSlots& properties) override;
+    int SetStoreMode(int mode) override;
+    int StoreMode() override { return displayMode_; }
+    bool TakeUndoStep(CursorHandle cursor, UndoStep* step, CursorHandle firstMiddle, CursorHandle lastMiddle,
+                      MarkSpecList* markSpecs) override;
+    bool HasUndoStep() override;
+    void DiscardUndoStep() override;
+    void SetUndoStepFlags(std::uint32_t flags) override;
+    UndoStep* UndoStepRecord() override;
+    void BeginBatch(int kind) override;
+    void EndBatch(int kind) override;
+    void NotifyBatchStart() override {}
+    void NotifyBatchEnd() override {}
+
+    // ---- The edit contexts' ContextDocument ----
+    bool InsertElement(EditContext& context, ::Element& element) override;
+    bool ListEnvironmentText(EditContext& context, TextString& out, std::int32_t count, TagProperties* store) override;
+    bool MakeUniqueLabel(EditContext& context, TextString& name, std::int32_t kind) override;
+    bool FindLabel(const TextString& key, std::int32_t table) override;
+    DocumentServices* GetDocumentServices() override { return nullptr; }
+    void* GetElementTable() override { return elementRefs_.get(); }
+    ContextTagStore* TagStore() override { return tagRules_.get(); }
+
+private:
+    // The pending change of a part (range undo), kept as its tag word.
+    struct PendingChange {
+        UndoStep* owner = nullptr;
+        ByteBuffer labels;
+        ByteBuffer forms;
+        bool keep = false;
+    };
+
+    void MakeContainers();
+    TableCursor* PartOfHandle(int handle) const;
+    bool IsContainerClosed(const TableCursorBase* container) const;
+    bool InOwnStore(const TableCursorBase* container) const;
+    PendingChange* PendingOf(const TableCursorBase* container) const;
+    void FreePending(TableCursorBase* container);
+    TableCursor* OpenPartTable(const char* name, KeyedTableStore* store, int* outHandle);
+    bool WriteEmptyParagraph(TableCursor* part, const TextString& tag);
+    bool ReadSetting(int section, int key, int& out) const;
+    bool ReadSettingText(int section, int key, TextString& out) const;
+    void Status(const TextString& text) const;
+    bool FindHeading(const ElementRef& ref, TagPropertyStore* tags, TextString& out) const;
+    std::int32_t HeadingLevelOf(const TextString& tagName, TagPropertyStore* tags) const;
+    bool AddOutlineEntry(const ElementRef& ref, std::int32_t level);
+    bool MoveRegistryEntriesToUndo(const ElementRef& ref, const ElementRef& undoRef, PendingChange& change);
+    bool LabelHandler(int code, EditContext& context, void* item);
+    void OutlineHandler(int code, EditContext& context);
+    bool ParagraphOfContext(const EditContext& context, ElementRef& out) const;
+    bool WriteRecordSeries(int kind, const std::function<bool(ByteBuffer&, int&)>& writer);
+    bool WriteLabelRecords();
+    bool ReadLabelRecords(const ByteBuffer& buffer);
+    void AttachTagStore(TagPropertyStore* tags);
+
+    PagedStore& pages_;
+    std::unique_ptr<ElementRefTable> elementRefs_;
+    std::unique_ptr<ParagraphCache> paragraphCache_;
+    std::unique_ptr<PartTable> parts_;
+    std::unique_ptr<DocumentProperties> properties_;
+    std::unique_ptr<ElementRef> ordinalCursor_;
+    int ordinal_ = 0;
+    bool inSync_ = false;
+    std::unique_ptr<KeyedTableStore> store_;
+    KeyedTableStore* sharedStore_;
+    int editLock_ = 0;
+    std::unique_ptr<LabelRegistry> labels_;
+    std::unique_ptr<ElementIndex> outline_;
+    std::unique_ptr<DocumentFormFields> formFields_;
+    bool reportTrim_ = false;
+    bool isExportCopy_;
+    FileSpec tempStorePath_;
+    int openMode_ = 2;
+    DocumentFileCallbacks* callbacks_;
+    IniDbase* settings_ = nullptr;
+    int displayMode_ = 0;
+    ByteBuffer environments_;
+    TagPropertyStore* tags_ = nullptr;
+    std::unique_ptr<ContextTagStore> tagRules_;
+    CursorHandle undoCursor_ = 0;
+    std::map<const TableCursorBase*, std::unique_ptr<PendingChange>> pending_;
+};
