@@ -197,3 +197,54 @@ TEST_F(DocumentSaveTest, WriteFailingPartWayLeavesThePreviousFile)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace docfiletest;
+
+class ListLabelDocumentTest : public DocumentFileFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFileFixture::SetUp();
+        // The two lists of the document as list tags.
+        std::ofstream(dir / "lumenwrite.cst", std::ios::app)
+            << "\n[itemize]\nTAG_TYPE=LISTENV\n\n[enumerate]\nTAG_TYPE=LISTENV\n";
+    }
+};
+
+// Opened paragraphs of a nested list: bullets outside, numbers counted
+// from the items before inside.
+TEST_F(ListLabelDocumentTest, LabelsOfANestedList)
+{
+    auto open = Open(kTestData / "latex" / "golden" / "structure.tex");
+    ASSERT_TRUE(open->loaded);
+    TableCursor* main = open->file->FindPart("MAIN");
+    ASSERT_NE(main, nullptr);
+    ElementRef ref;
+    ref.Attach(main, 0, nullptr);
+    std::vector<std::string> outer;
+    std::vector<std::string> inner;
+    ByteBuffer buffer;
+    for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+        const std::uint32_t n = open->file->ParagraphToken(ref, buffer);
+        const std::string text(buffer.GetData() ? buffer.GetData() : "", n);
+        if (text.find("et=\"itemize\"") == std::string::npos)
+            continue;
+        DocumentContext* context = open->file->EditContextFor(ref, open->tags.get());
+        ASSERT_NE(context, nullptr);
+        TextString label;
+        if (open->file->ListEnvironmentText(*context, label, 0, nullptr))
+            outer.push_back(label.str());
+        if (open->file->ListEnvironmentText(*context, label, 1, nullptr))
+            inner.push_back(label.str());
+        EXPECT_FALSE(open->file->ListEnvironmentText(*context, label, 2, nullptr));
+        open->file->ReleaseContext(ref);
+    }
+    // Neither tag sets a style: the store's defaults give the first byte
+    // of each (bullet style 1, numbering style 1).
+    EXPECT_EQ(outer, (std::vector<std::string>{"+", "+", "+", "+"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"I.", "II."}));
+}
+
+}  // namespace
