@@ -173,8 +173,72 @@ void BM_DatabaseSaveAndLoad200KB(benchmark::State& state)
     fs::remove(companion);
 }
 
+const FileSpec& LatexPath()
+{
+    static const FileSpec path(TextString((std::string(LW_RUNTIME_DIR) + "/latex.so").c_str()));
+    return path;
+}
+
+// Saving the imported 5 MB document through the filter (temporary file,
+// flushed, renamed over the target); bytes are those of the saved file.
+void BM_Save5MB(benchmark::State& state)
+{
+    Environment& env = Env();
+    const fs::path document = MakeDocument(5u << 20, "save5.tex");
+    const fs::path store = Scratch("save5.dbf");
+    const fs::path target = Scratch("save5.out.tex");
+    TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
+    DocumentFileObject file(env.pages, nullptr, false, nullptr);
+    const int identity = 0;
+    if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
+        !file.OpenPart(&identity, &tags, 0)) {
+        state.SkipWithError("the document does not open");
+        return;
+    }
+    int value = 0;
+    for (auto _ : state) {
+        if (!file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value,
+                       TextString())) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    if (fs::exists(target))
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                static_cast<std::int64_t>(fs::file_size(target)));
+    fs::remove(document);
+    fs::remove(target);
+}
+
+// The whole round trip of a 200 KB document: opened through the import,
+// then saved through the filter.
+void BM_OpenAndSave200KB(benchmark::State& state)
+{
+    Environment& env = Env();
+    const fs::path document = MakeDocument(200u << 10, "rt200.tex");
+    const fs::path store = Scratch("rt200.dbf");
+    const fs::path target = Scratch("rt200.out.tex");
+    const int identity = 0;
+    int value = 0;
+    for (auto _ : state) {
+        TagPropertyStore tags(TagStoreServices{&env.settings, nullptr});
+        DocumentFileObject file(env.pages, nullptr, false, nullptr);
+        if (!file.Load(Spec(store), FileSpec(), FileSpec(), Spec(document), &env.latex, &tags) ||
+            !file.OpenPart(&identity, &tags, 0) ||
+            !file.Save(Spec(target), FileSpec(), FileSpec(), LatexPath(), 0, DocumentFileObject::kSaveAlways, &value,
+                       TextString())) {
+            state.SkipWithError("the round trip failed");
+            break;
+        }
+    }
+    fs::remove(document);
+    fs::remove(target);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Save5MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndSave200KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import5MB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Import200KB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatabaseSaveAndLoad200KB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Round trip of every .tex document of a folder (and its subfolders) through the latex filter:
-# read, write, read the written file again, write it again. One line per
+# Round trip of every .tex document of a folder (and its subfolders) as the
+# editor makes it: opened through the document's import, saved through the
+# latex filter, the saved file opened and saved again. One line per
 # document says what held (every word of the body kept, the same
 # paragraphs, the same bytes on the second write); the exit status is not
 # zero when any document fails.
 #
 #   tools/roundtrip.sh FOLDER [--keep OUTFOLDER]
 #
-# The driver is build/bin/latexroundtrip (LW_BUILD_DIR names another build
-# folder); build it with: cmake --build build --target latexroundtrip
+# The driver is build/bin/docroundtrip (LW_BUILD_DIR names another build
+# folder); build it with: cmake --build build --target docroundtrip
 set -eu
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
     echo "usage: $0 FOLDER [--keep OUTFOLDER]" >&2
@@ -18,9 +19,9 @@ folder=$1
 shift
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${LW_BUILD_DIR:-$here/build}
-driver=$build/bin/latexroundtrip
+driver=$build/bin/docroundtrip
 if [ ! -x "$driver" ]; then
-    echo "$0: $driver not found; build the target latexroundtrip first" >&2
+    echo "$0: $driver not found; build the target docroundtrip first" >&2
     exit 2
 fi
 # File names may hold blanks: hand them over through find -exec.

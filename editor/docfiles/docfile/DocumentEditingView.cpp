@@ -5,6 +5,8 @@
 
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
+#include "CharacterNames.h"
+#include "ListLabels.h"
 #include "PartContext.h"
 #include "TagPropertyStore.h"
 #include "store/TableCursor.h"
@@ -201,32 +203,118 @@ bool DocumentFileObject::InsertElement(EditContext&, ::Element&)
     return false;
 }
 
-bool DocumentFileObject::ListEnvironmentText(EditContext&, TextString& out, std::int32_t count, TagProperties*)
+namespace {
+
+constexpr int kNumberingStyle = 5738;
+constexpr int kBulletStyle = 5739;
+constexpr int kListTagKind = 9;
+
+std::string MarkupName(unsigned code, const char* fallback)
 {
-    // The environment definitions read with the document: name and text,
-    // one per line, at most count of them.
-    out.Empty();
-    const char* p = environments_.GetData();
-    const char* end = p ? p + environments_.GetLength() : nullptr;
-    int listed = 0;
-    while (p && p < end && listed < count) {
-        const std::size_t name = strnlen(p, static_cast<std::size_t>(end - p));
-        if (name == 0 || p + name >= end)
-            break;
-        const char* text = p + name + 1;
-        const std::size_t textLength = strnlen(text, static_cast<std::size_t>(end - text));
-        const char* kind = text + textLength + 1;
-        if (kind >= end)
-            break;
-        const std::size_t kindLength = strnlen(kind, static_cast<std::size_t>(end - kind));
-        out.AppendBytes(static_cast<int>(name), p);
-        out += ' ';
-        out.AppendBytes(static_cast<int>(textLength), text);
-        out += '\n';
-        ++listed;
-        p = kind + kindLength + 1;
+    TextString name;
+    CharToName(code, name);
+    return name.GetLength() == 3 ? name.str() : std::string(fallback);
+}
+
+// The list-item markup at the start of a paragraph's text: 0 none, else
+// 1 an item, 2 an item that starts the count anew; marks is the number of
+// level marks before it.
+int ItemMarkup(const std::string& text, int& marks)
+{
+    static const std::string lead = "\\" + MarkupName(63132, "QIT");
+    static const std::string level = "\\" + MarkupName(63133, "QLN");
+    static const std::string item = "\\" + MarkupName(63134, "QLI");
+    static const std::string fresh = "\\" + MarkupName(63135, "QLS");
+    marks = 0;
+    if (text.compare(0, lead.size(), lead) != 0 || text.size() < lead.size() + 1)
+        return 0;
+    std::size_t at = lead.size() + 1;
+    while (text.compare(at, level.size(), level) == 0) {
+        ++marks;
+        at += level.size();
     }
-    return listed > 0;
+    if (text.compare(at, item.size(), item) == 0)
+        return 1;
+    if (text.compare(at, fresh.size(), fresh) == 0)
+        return 2;
+    return 0;
+}
+
+bool SameTag(const TagRef* a, const TagRef* b)
+{
+    return a && b && a->store == b->store && a->tagId == b->tagId && a->kind == b->kind;
+}
+
+}  // namespace
+
+bool DocumentFileObject::ListEnvironmentText(EditContext& context, TextString& out, std::int32_t level,
+                                             TagProperties*)
+{
+    out.Empty();
+    if (level < 0 || level >= context.GetTagCount())
+        return false;
+    const TagRef* tag = context.GetTagAt(level);
+    // The reference may leave its kind unset: the tag store knows it.
+    if (!tag || (tag->GetKind() != kListTagKind && !(tags_ && tags_->GetTagKind(tag->tagId) == kListTagKind)))
+        return false;
+    TextString name;
+    if (tags_)
+        tags_->GetTagName(tag->tagId, name, false);
+    std::int32_t numbering = 0;
+    std::int32_t bullet = 0;
+    const bool hasNumbering = tag->store && tag->store->TagIntProperty(tag->tagId, kNumberingStyle, numbering);
+    const bool hasBullet = tag->store && tag->store->TagIntProperty(tag->tagId, kBulletStyle, bullet);
+    const bool itemize = name.str() == "itemize";
+    if (!itemize && name.str() != "enumerate" && !hasNumbering && !hasBullet)
+        return false;
+    int occurrence = 0;
+    for (int i = 0; i < level; ++i)
+        if (SameTag(context.GetTagAt(i), tag))
+            ++occurrence;
+    const bool bullets = itemize || hasBullet;
+    std::int32_t value = 0;
+    if (hasNumbering || hasBullet)
+        value = bullets ? bullet : numbering;
+    else if (tags_ && !tags_->GetDefaultInt(bullets ? kBulletStyle : kNumberingStyle, value))
+        value = 0;
+    const int style = listlabels::StyleByte(value, occurrence);
+    if (bullets) {
+        out = TextString(listlabels::Bullet(style).c_str());
+        return !out.IsEmpty();
+    }
+    // Numbers: count the items of the same list before this paragraph,
+    // read from each paragraph's token text (open paragraphs give theirs
+    // as they stand now).
+    int count = 1;
+    ElementRef ref;
+    ByteBuffer buffer;
+    auto markupOf = [&](const ElementRef& at, int& marks, TextString* et) {
+        const std::uint32_t length = ParagraphToken(at, buffer);
+        const std::string header = docfile::TokenHeader(buffer.GetData(), length);
+        if (et && !docfile::HeaderAttribute(header, "et", level + 1, *et))
+            et->Empty();
+        const std::size_t start = std::min<std::size_t>(header.size(), length);
+        return ItemMarkup(std::string(buffer.GetData() ? buffer.GetData() + start : "", length - start), marks);
+    };
+    if (RefOfContext(ref, &context)) {
+        int marks = 0;
+        const bool startsAnew = markupOf(ref, marks, nullptr) == 2 && marks <= level;
+        while (!startsAnew && ref.MovePrevious()) {
+            TextString et;
+            const int kind = markupOf(ref, marks, &et);
+            if (et.IsEmpty())
+                break;
+            if (et.str() != name.str())
+                continue;
+            if (kind != 0 && marks <= level) {
+                ++count;
+                if (kind == 2)
+                    break;
+            }
+        }
+    }
+    out = TextString(listlabels::Number(count, style).c_str());
+    return !out.IsEmpty();
 }
 
 bool DocumentFileObject::MakeUniqueLabel(EditContext&, TextString& name, std::int32_t kind)

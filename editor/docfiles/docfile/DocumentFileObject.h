@@ -284,6 +284,31 @@ public:
     // The environment definitions as the import stored them (record kind 7).
     const ByteBuffer& EnvironmentRecord() const { return environments_; }
 
+    // ---- Saving through a filter ----
+    // Save kinds.
+    static constexpr int kSaveQuiet = 0;
+    static constexpr int kSaveOrdinary = 1;
+    static constexpr int kSaveAlways = 2;
+    static constexpr int kSaveCopy = 3;
+    static constexpr int kSaveBackup = 4;
+    static constexpr int kSaveExport = 5;
+    // Save flags.
+    static constexpr std::uint32_t kSaveKeepBackup = 0x1;
+    static constexpr std::uint32_t kSaveForPdf = 0x2;
+    static constexpr std::uint32_t kSaveForOther = 0x4;
+    static constexpr std::uint32_t kSaveWriteMode = 0x8;
+    // Decides what a save of the kind does; true when it succeeded (for a
+    // backup, false: the document file was not written).
+    bool Save(const FileSpec& target, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
+              const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue, const TextString& codePage);
+    // Writes the document file through the filter into a temporary file in
+    // the target's folder, then renames it over the target; on any failure
+    // the target is left as it was and no temporary file remains.
+    bool SaveThroughFilter(const FileSpec& target, const FileSpec& filterPath, std::uint32_t flags, int kind,
+                           int* outValue, const TextString& codePage);
+    // Every paragraph of the part, as tokens, into the filter's bin.
+    bool WritePartTokens(ElementRef& part, int bin, FilterLibrary& filter, int kind);
+
     // ---- The record database ----
     KeyedTableStore* Store() const { return store_.get(); }
     bool SaveToStore(int kind, Document document, TagPropertyStore* tags, int commitMode);

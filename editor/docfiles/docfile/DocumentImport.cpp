@@ -411,11 +411,14 @@ void DocumentFileObject::InsertFrontMatter(const TextNode* list)
         }
         const std::string textTag = "f_" + std::to_string(node->code - 100);
         const bool hasBody = !(node->code >= 111 && node->code <= 115);
+        // The node's text is the entry itself; the buffer, when the
+        // filter left one, its short form (the optional argument).
         std::string body;
-        if (hasBody && node->buffer && node->buffer->GetData())
-            body.assign(node->buffer->GetData(), node->buffer->GetLength());
-        std::string caption = node->text ? std::string(node->text, static_cast<std::size_t>(node->length))
-                                         : std::string(node->inlineText);
+        if (hasBody && node->text && node->length > 0)
+            body.assign(node->text, static_cast<std::size_t>(node->length));
+        std::string caption;
+        if (node->buffer && node->buffer->GetData())
+            caption.assign(node->buffer->GetData(), node->buffer->GetLength());
         std::vector<std::string> pieces;
         std::size_t start = 0;
         for (;;) {
