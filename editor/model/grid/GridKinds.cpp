@@ -1,0 +1,399 @@
+#include "grid/GridKinds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AttrChain.h"
+#include "ByteBuffer.h"
+#include "DrawFacade.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "NodeFactory.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+#include "grid/GridText.h"
+#include "text/CellListNode.h"
+#include "text/ObjectText.h"
+
+namespace {
+
+// A real-valued tag property (written as a decimal text); the fallback
+// when the tags in force have none.
+double TagReal(TextDrawState* state, int id, double fallback) {
+    if (!state || !state->Tags()) return fallback;
+    TextString text;
+    if (!state->Tags()->GetTextForContext(state->Context(), id, text, nullptr, 0) || text.IsEmpty()) {
+        std::int32_t value = 0;
+        if (state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0)) return value;
+        return fallback;
+    }
+    return std::atof(text.c_str());
+}
+
+// An integer tag property (a length in device units); 0 when absent.
+std::int32_t TagLength(TextDrawState* state, int id) {
+    if (!state || !state->Tags()) return 0;
+    std::int32_t value = 0;
+    if (!state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0) || value <= 0) return 0;
+    return value;
+}
+
+}  // namespace
+
+// ---- MatrixNode --------------------------------------------------------------------------------
+
+MatrixNode::MatrixNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
+                       std::int32_t verticalPosition, std::uint16_t style, std::int32_t delimiterStyle)
+    : GridNode(kKindMatrix, style) {
+    Setup(rows, columns, alignment, verticalPosition, delimiterStyle, context);
+}
+
+std::unique_ptr<Element> MatrixNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new MatrixNode(*this, context));
+}
+
+std::uint16_t MatrixNode::ChildStyle(std::uint16_t style) const {
+    if (style & 1) return 0x302;
+    return static_cast<std::uint16_t>(0x300 | (style & 0xFF));
+}
+
+void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+    const int base = PropertyBase();
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, base + 1, 1.0) * 0.5);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, base, 1.0) * 0.5);
+    record.marginLeft = record.marginRight = h;
+    record.marginTop = record.marginBottom = v;
+}
+
+void MatrixNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*, std::int32_t,
+                                    std::int32_t) {
+    const int base = PropertyBase();
+    auto vertical = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, base + 2, 1.0));
+    auto horizontal = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, base + 3, 1.0));
+    const int minimum = MinimumSpacingBase();
+    vertical = std::max(vertical, TagLength(state, minimum + 1));
+    horizontal = std::max(horizontal, TagLength(state, minimum));
+    record.outerH = horizontal;
+    record.outerV = vertical;
+}
+
+std::unique_ptr<Element> MatrixNode::NewCellContent() const {
+    return std::make_unique<CellListNode>(kKindEntry, ChildStyle(Argument()));
+}
+
+void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+    out = Extent{gridtext::FontMetric(state, 19), gridtext::FontMetric(state, 20), gridtext::FontMetric(state, 24)};
+}
+
+// ---- TableGridNode ------------------------------------------------------------------------------
+
+TableGridNode::TableGridNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
+                             std::int32_t verticalPosition, std::uint16_t style)
+    : MatrixNode(style) {
+    SetKind(kKindTable);
+    Setup(rows, columns, alignment, verticalPosition, 0, context);
+}
+
+std::unique_ptr<Element> TableGridNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new TableGridNode(*this, context));
+}
+
+std::unique_ptr<Element> TableGridNode::NewCellContent() const {
+    return std::make_unique<CellListNode>(kKindTableCell, 1);
+}
+
+// ---- DisplayNode --------------------------------------------------------------------------------
+
+DisplayNode::DisplayNode(DocumentContext* context, std::uint16_t flags, std::int32_t environment, const char* label)
+    : GridNode(kKindDisplay, flags), environment_(environment), displayLabel_(label) {
+    displayLabel_.Trim();
+    Setup(1, 1, 1, 2, 0, context);
+    rowInfos_.assign(1, DisplayRow{});
+}
+
+DisplayNode::DisplayNode(const DisplayNode& source, DocumentContext* context)
+    : GridNode(source, context),
+      environment_(source.environment_),
+      labelOptions_(source.labelOptions_),
+      displayLabel_(source.displayLabel_),
+      rowInfos_(source.rowInfos_),
+      shortForm_(source.shortForm_),
+      headerLabel_(source.headerLabel_),
+      availableWidth_(source.availableWidth_) {}
+
+std::unique_ptr<Element> DisplayNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new DisplayNode(*this, context));
+}
+
+std::unique_ptr<Element> DisplayNode::NewCellContent() const {
+    return std::make_unique<ListNode>(kKindDisplayed, kStyleDisplayPart);
+}
+
+void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, 5749, 1.0) / 2);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, 5748, 1.0) / 2);
+    record.marginLeft = record.marginRight = h;
+    record.marginTop = record.marginBottom = v;
+}
+
+void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*,
+                                     std::int32_t totalWidth, std::int32_t) {
+    record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, 5750, 1.0));
+    const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, 5751, 1.0));
+    // A display centres itself on the line it is given.
+    const std::int32_t available = availableWidth_;
+    record.outerH = (available > 0 && totalWidth + 2 * e < available) ? (available - totalWidth) / 2 : e;
+}
+
+void DisplayNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+    out = Extent{};
+    if (!state || !state->Facade()) return;
+    DrawExtent a{}, b{};
+    state->RealizeFont();
+    state->Facade()->LineExtent(a, state->Key(), state->Font(), true);
+    state->Facade()->LineExtent(b, state->Key(), state->Font(), false);
+    out = Extent{std::max(a.height, b.height), std::max(a.depth, b.depth), a.width};
+}
+
+void DisplayNode::AlignCellsByEnvironment() {
+    const int count = cells_.Count();
+    int index = 0;
+    for (const auto& cell : cells_) {
+        ++index;
+        std::int32_t alignment = 1;
+        if (environment_ == 5 || environment_ == 11) alignment = index == 1 ? 1 : (index == count ? 3 : 2);
+        else if (environment_ == 4 || environment_ == 10) alignment = 2;
+        cell->SetAlignment(alignment, false);
+    }
+}
+
+std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label) {
+    environment_ = 0;
+    shortForm_ = true;
+    columnCount_ = 1;
+    rowCount_ = 1;
+    formats_.Init(1, 1);
+    separators_.Init(1);
+    SetVerticalPosition(2);
+    rowInfos_.assign(1, DisplayRow{});
+    rowInfos_[0].label = label.c_str();
+    auto cell = NewCell(1, NewCellContent());
+    cell->SetRange(CellRange{0, 0, 1, 1});
+    TextRun run(body.c_str(), body.GetLength(), nullptr);
+    run.SetMathMode(2);
+    std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
+    cells_.Insert(std::move(cell), 0);
+    AlignCellsByEnvironment();
+    formats_.synchronised = true;
+    return (answer == kReadOk || answer == kReadEndOfText) ? kReadOk : kReadMalformed;
+}
+
+std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    TextString groups[4];
+    int found = 0;
+    for (; found < 4; ++found)
+        if (!objtext::ReadBracedArgument(*scanner, groups[found], false)) break;
+    if (found < 2) return kReadMalformed;
+    // "\EQN{body}{label}": one equation.
+    const char* first = groups[0].c_str();
+    bool number = groups[0].GetLength() > 0;
+    for (int i = 0; i < groups[0].GetLength(); ++i)
+        if (first[i] < '0' || first[i] > '9') number = false;
+    if (!number || found == 2) return ReadShortForm(context, groups[0], groups[1]);
+    environment_ = std::clamp(std::atoi(groups[0].c_str()), 0, 15);
+    const int columns = std::atoi(groups[1].c_str());
+    if (columns <= 0 || columns > 0x7FFF) return kReadMalformed;
+    columnCount_ = static_cast<std::uint16_t>(columns);
+    displayLabel_ = groups[2];
+    displayLabel_.Trim();
+    if (found > 3) labelOptions_ = groups[3];
+    formats_.Init(columns, 1);
+    SetVerticalPosition(2);
+    rowCount_ = 0;
+    separators_.Init(0);
+
+    std::uint16_t result = kReadOk;
+    int kind = scanner->Next();
+    if (kind != kTokGroupOpen) {
+        result = kReadMalformed;
+    } else {
+        scanner->Token().consumed = 1;
+        const std::uint16_t style = ChildStyle(Argument());
+        for (;;) {
+            kind = scanner->Next();
+            if (kind != kTokCommand || scanner->Token().command != gridcode::kRow) break;
+            scanner->Token().consumed = 1;
+            TextString rowText;
+            if (!objtext::ReadBracedArgument(*scanner, rowText, false) || rowCount_ >= 0x7FFF) {
+                result = kReadMalformed;
+                break;
+            }
+            TextRun row(rowText.c_str(), rowText.GetLength(), scanner->Tags());
+            bool ok = row.Next() == kTokCommand && row.Token().command == gridcode::kCell;
+            for (int c = 0; ok && c < columns; ++c) ok = ReadAndAppendCell(context, style, &row);
+            // A row that ran short is filled with empty cells so that the
+            // grid stays whole.
+            while (cells_.Count() < (rowCount_ + 1) * columns) {
+                auto cell = NewCell(1, NewCellContent());
+                const int at = cells_.Count();
+                cell->SetRange(CellRange{static_cast<std::uint16_t>(at % columns),
+                                         static_cast<std::uint16_t>(rowCount_),
+                                         static_cast<std::uint16_t>(at % columns + 1),
+                                         static_cast<std::uint16_t>(rowCount_ + 1)});
+                cells_.Insert(std::move(cell), 0);
+            }
+            ++rowCount_;
+            DisplayRow info;
+            TextString g;
+            int parts = 0;
+            std::string* slots[4] = {&info.numbering, &info.tag, &info.label, &info.after};
+            for (; parts < 4 && objtext::ReadBracedArgument(*scanner, g, false); ++parts) slots[parts]->assign(g.c_str());
+            rowInfos_.push_back(info);
+            if (!ok || parts < 4) {
+                result = kReadMalformed;
+                break;
+            }
+        }
+        if (result == kReadOk) {
+            if (scanner->Next() == kTokGroupClose) scanner->Token().consumed = 1;
+            else result = kReadMalformed;
+        }
+    }
+    if (rowCount_ == 0) {
+        // Nothing usable: one empty row keeps the grid whole.
+        rowCount_ = 1;
+        cells_.Clear();
+        for (int c = 0; c < columns; ++c) {
+            auto cell = NewCell(1, NewCellContent());
+            cell->SetRange(CellRange{static_cast<std::uint16_t>(c), 0, static_cast<std::uint16_t>(c + 1), 1});
+            cells_.Insert(std::move(cell), 0);
+        }
+        rowInfos_.assign(1, DisplayRow{});
+        result = kReadMalformed;
+    }
+    separators_.Init(rowCount_);
+    if (!displayLabel_.IsEmpty() && rowInfos_[0].label.empty()) {
+        rowInfos_[0].label = displayLabel_.c_str();
+        headerLabel_ = rowInfos_[0].label;
+        displayLabel_ = TextString();
+    }
+    AlignCellsByEnvironment();
+    formats_.synchronised = true;
+    return result;
+}
+
+int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* content = PeekChild(start->Index()))
+            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    const CellRange s = RangeOfPositions(start, end);
+    const bool whole = s == WholeRange();
+    gridtext::AppendCode(buffer, gridcode::kDisplay);
+    if (shortForm_ && whole && rowCount_ == 1 && columnCount_ == 1 && environment_ == 0 && displayLabel_.IsEmpty()) {
+        buffer.AppendByte('{');
+        if (GridCell* cell = Cell(1); cell && !cell->IsEmpty()) {
+            TextWriterState inner;
+            inner.taggedRun = 1;
+            inner.math = 1;
+            inner.columns = 1;
+            cell->Content()->GetRangeText(buffer, inner, nullptr, nullptr);
+        }
+        buffer.AppendText("}{");
+        gridtext::Append(buffer, rowInfos_.empty() ? std::string() : rowInfos_[0].label);
+        buffer.AppendByte('}');
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    std::int32_t code = environment_;
+    if (s.Columns() == 1 && (code == 3 || code == 12 || code == 13)) code = 2;
+    if (s.Columns() == 1 && code == 9) code = 8;
+    char head[48];
+    std::snprintf(head, sizeof head, "{%d}{%d}{", code, s.Columns());
+    buffer.AppendText(head);
+    const bool labelInHeader = whole && !headerLabel_.empty() && !rowInfos_.empty() &&
+                               rowInfos_[0].label == headerLabel_;
+    if (whole) buffer.AppendText(displayLabel_.c_str());
+    if (labelInHeader && displayLabel_.IsEmpty()) gridtext::Append(buffer, headerLabel_);
+    buffer.AppendText("}{");
+    if (whole) buffer.AppendText(labelOptions_.c_str());
+    buffer.AppendText("}{");
+    for (int row = s.firstRow; row < s.endRow; ++row) {
+        gridtext::AppendCode(buffer, gridcode::kRow);
+        buffer.AppendByte('{');
+        for (const auto& cell : cells_) {
+            const CellRange& r = cell->Range();
+            if (r.firstRow != row || !s.Contains(r)) continue;
+            cell->WriteContent(buffer, environment_, 0, static_cast<std::uint16_t>(std::max(1, s.Columns())));
+        }
+        buffer.AppendByte('}');
+        const DisplayRow info = row < static_cast<int>(rowInfos_.size()) ? rowInfos_[static_cast<std::size_t>(row)]
+                                                                           : DisplayRow{};
+        buffer.AppendByte('{');
+        gridtext::Append(buffer, info.numbering);
+        buffer.AppendText("}{");
+        gridtext::Append(buffer, info.tag);
+        buffer.AppendText("}{");
+        if (!(labelInHeader && row == 0)) gridtext::Append(buffer, info.label);
+        buffer.AppendText("}{");
+        // The marks after a row belong between rows only.
+        if (row + 1 < s.endRow || whole) gridtext::Append(buffer, info.after);
+        buffer.AppendByte('}');
+    }
+    buffer.AppendByte('}');
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* context) {
+    if (!InsertLines(true, position, count, context)) return false;
+    rowInfos_.insert(rowInfos_.begin() + std::min<int>(position, static_cast<int>(rowInfos_.size())),
+                     static_cast<std::size_t>(count), DisplayRow{});
+    if (environment_ == 0 || environment_ == 6) environment_ += 1;
+    shortForm_ = false;
+    AlignCellsByEnvironment();
+    return true;
+}
+
+bool DisplayNode::DeleteDisplayRows(int position, int count) {
+    if (!DeleteLines(true, position, count)) return false;
+    const int from = std::min<int>(position, static_cast<int>(rowInfos_.size()));
+    const int to = std::min<int>(position + count, static_cast<int>(rowInfos_.size()));
+    rowInfos_.erase(rowInfos_.begin() + from, rowInfos_.begin() + to);
+    if (rowCount_ == 1 && environment_ != 0 && environment_ != 6) environment_ = environment_ < 6 ? 0 : 6;
+    AlignCellsByEnvironment();
+    return true;
+}
+
+// ---- Makers ----------------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<Element> MakeMatrix(NodeSeed& seed) {
+    if (seed.request)
+        return std::make_unique<MatrixNode>(seed.context, seed.values[1], seed.values[2], seed.values[3],
+                                            seed.values[4], seed.style, seed.values[5]);
+    return std::make_unique<MatrixNode>(seed.style);
+}
+
+std::unique_ptr<Element> MakeTable(NodeSeed& seed) {
+    if (seed.request)
+        return std::make_unique<TableGridNode>(seed.context, seed.values[1], seed.values[2], seed.values[3],
+                                               seed.values[4], seed.style);
+    return std::make_unique<TableGridNode>(seed.style);
+}
+
+std::unique_ptr<Element> MakeDisplay(NodeSeed& seed) {
+    if (seed.request) return std::make_unique<DisplayNode>(seed.context, seed.style, 0, "");
+    return std::make_unique<DisplayNode>(seed.style);
+}
+
+}  // namespace
+
+void RegisterGridNodeMakers() {
+    SetNodeMaker(NodeClass::Matrix, &MakeMatrix);
+    SetNodeMaker(NodeClass::TableGrid, &MakeTable);
+    SetNodeMaker(NodeClass::GridFirst, &MakeDisplay);
+}
