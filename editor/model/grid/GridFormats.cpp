@@ -201,7 +201,14 @@ void RowSeparatorList::Init(int rows) {
     tail_.clear();
 }
 
-void RowSeparatorList::Resize(int rows) { bounds_.resize(static_cast<std::size_t>(std::max(rows, 0) + 1)); }
+void RowSeparatorList::Resize(int rows) {
+    const int before = Count();
+    bounds_.resize(static_cast<std::size_t>(std::max(rows, 0) + 1));
+    if (Count() != before) {
+        Touch(before);
+        Touch(Count());
+    }
+}
 
 const std::vector<RuleSegment>* RowSeparatorList::Segments(int i) const {
     return i >= 0 && i < static_cast<int>(bounds_.size()) ? &bounds_[static_cast<std::size_t>(i)].segments : nullptr;
@@ -230,13 +237,18 @@ void RowSeparatorList::RecomputeFull(RuleSegment& s, int columnCount) {
 
 void RowSeparatorList::InsertOrDelete(int position, int n) {
     if (position < 0 || position > Count()) return;
+    // The boundaries next to the change are written from their values from
+    // now on (the last one is written differently from the others).
     if (n > 0) {
+        Touch(position);
         Boundary copy;
         copy.segments = bounds_[static_cast<std::size_t>(position)].segments;
         bounds_.insert(bounds_.begin() + position + 1, static_cast<std::size_t>(n), copy);
     } else if (n < 0) {
         const int end = std::min(position - n, static_cast<int>(bounds_.size()));
         bounds_.erase(bounds_.begin() + position, bounds_.begin() + end);
+        Touch(position - 1);
+        Touch(position);
     }
 }
 
@@ -470,7 +482,7 @@ void RowSeparatorList::Write(ByteBuffer& out, int first, int last) const {
             continue;
         }
         // The rules first, then a blank, then the marks of the line end,
-        // as the filters write them.
+        // as the filters write them; an empty last boundary is empty.
         for (const RuleSegment& s : b.segments) {
             if (s.fullWidth) {
                 gridtext::AppendCode(out, gridcode::kFullRule);
@@ -482,7 +494,7 @@ void RowSeparatorList::Write(ByteBuffer& out, int first, int last) const {
                 out.AppendText(span);
             }
         }
-        out.AppendByte(' ');
+        if (i < Count() || !b.segments.empty() || b.noBreak || !b.spacing.empty()) out.AppendByte(' ');
         if (b.noBreak) out.AppendByte('*');
         if (!b.spacing.empty()) {
             out.AppendByte('[');

@@ -7,6 +7,7 @@
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
+#include "EngineRequest.h"
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
@@ -84,6 +85,211 @@ std::unique_ptr<Element> MatrixNode::NewCellContent() const {
 
 void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
     out = Extent{gridtext::FontMetric(state, 19), gridtext::FontMetric(state, 20), gridtext::FontMetric(state, 24)};
+}
+
+// ---- Requests -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t kReqAlign = 1;
+constexpr std::int32_t kReqDeleteRight = 6;
+constexpr std::int32_t kReqDeleteLeft = 8;
+constexpr std::int32_t kReqModifyObject = 14;
+constexpr std::int32_t kReqPasteGrid = 21;
+constexpr std::int32_t kReqSplit = 26;
+constexpr std::int32_t kReqMoveUp = 33;
+constexpr std::int32_t kReqMoveDown = 34;
+constexpr std::int32_t kReqNextField = 43;
+constexpr std::int32_t kReqPreviousField = 44;
+constexpr std::int32_t kReqFillRange = 129;
+
+bool NamesType(const EngineRequest& request, std::int32_t type) {
+    IdPair pair;
+    return request.GetPair(0, pair) && pair.First() == type;
+}
+
+}  // namespace
+
+std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
+                                                std::int32_t alignment, DocumentContext* context) {
+    if (GridType() != 2) return nullptr;
+    auto stack = std::make_unique<MatrixNode>(context, 2, 1, alignment, VerticalPosition(), Argument(), 0);
+    if (head) stack->Cells().CellAtIndex(1)->SetContent(std::move(head));
+    if (tail) stack->Cells().CellAtIndex(2)->SetContent(std::move(tail));
+    return stack;
+}
+
+std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                         AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (where == 3 && position && position->Next()) {
+        if (Element* content = PeekChild(position->Index())) {
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context, tagState,
+                                                                 modified, a, outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                formats_.synchronised = false;
+                return answer;
+            }
+        }
+    }
+    bool changed = false;
+    std::uint16_t answer = 0;
+    const std::int32_t code = request.Code();
+    switch (code) {
+    case kReqDeleteRight:
+    case kReqDeleteLeft: {
+        if (where == 3 || (code == kReqDeleteRight && where == 1) || (code == kReqDeleteLeft && where == 2)) {
+            std::unique_ptr<Element> out;
+            AttrChain* caret = nullptr;
+            answer = JoinCells(code, context, where == 3 ? position : nullptr, &out, &caret);
+            if (answer == 32 && out && outPosition) {
+                // The caller puts the content in the grid's place.
+                if (!caret) caret = out->CreatePosition(2, 0, 0);
+                if (caret && caret->Node() == out.get()) {
+                    out.release();
+                    *outPosition = caret;
+                } else {
+                    delete caret;
+                    answer = 1;
+                }
+            } else {
+                delete caret;
+            }
+            changed = answer != 0;
+        }
+        break;
+    }
+    case kReqModifyObject:
+        answer = 1;
+        if (NamesType(request, GridType()) && EditGrid(request, context, where == 3 ? position : nullptr, nullptr) == 1)
+            changed = true;
+        break;
+    case kReqSplit:
+        if (where == 3 && position) {
+            answer = BreakLine(context, position);
+            changed = answer != 0;
+        }
+        break;
+    case kReqMoveUp:
+    case kReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        break;
+    case kReqNextField:
+    case kReqPreviousField:
+        if (where == 3 && position) {
+            int index = position->Index() + (code == kReqNextField ? 1 : -1);
+            if (index < 1) index = cells_.Count();
+            if (index > cells_.Count()) index = 1;
+            CellAt(index, true);
+            PlacePosition(position, index, 1);
+            answer = 1;
+        }
+        break;
+    case kReqFillRange: {
+        if (GridType() != 2) break;
+        void* source = nullptr;
+        auto* grid = request.GetPointer(3, source) ? dynamic_cast<GridNode*>(static_cast<Element*>(source)) : nullptr;
+        std::int32_t r0 = 1, c0 = 1, r1 = 1, c1 = 1;
+        request.GetInteger(6, r0);
+        request.GetInteger(7, c0);
+        request.GetInteger(1, r1);
+        request.GetInteger(9, c1);
+        if (grid && r0 >= 1 && c0 >= 1 && r1 >= r0 && c1 >= c0) {
+            PasteCells(*grid, CellRange{static_cast<std::uint16_t>(c0 - 1), static_cast<std::uint16_t>(r0 - 1),
+                                        static_cast<std::uint16_t>(c1), static_cast<std::uint16_t>(r1)},
+                       context);
+            changed = true;
+        }
+        answer = 1;
+        break;
+    }
+    default:
+        break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
+                                              std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
+                                              bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (!start || !end || !start->Next() || !end->Next()) return 0;
+    bool changed = false;
+    std::uint32_t answer = 0;
+    const std::int32_t code = request.Code();
+    if (start->Index() == end->Index()) {
+        Element* content = PeekChild(start->Index());
+        if (!content) return 0;
+        answer = content->ApplyRequestToRange(request, start->Next(), end->Next(), style, tagState, context, modified,
+                                              outPosition, flags);
+        if (answer & 0xFFFF) {
+            SetRecordValueTree(0, 0, false);
+            formats_.synchronised = false;
+            return answer;
+        }
+        if (code == kReqModifyObject && NamesType(request, GridType())) {
+            changed = EditGrid(request, context, start, end) == 1;
+            answer = 1;
+        }
+    } else {
+        CellRange range = RangeOfPositions(start, end);
+        switch (code) {
+        case kReqAlign: {
+            std::int32_t alignment = 0;
+            if (request.GetInteger(0, alignment)) {
+                changed = SetColumnsAlignment(range.firstColumn, range.Columns(), alignment);
+                answer = 1;
+            }
+            break;
+        }
+        case kReqModifyObject:
+            if (NamesType(request, GridType())) {
+                changed = EditGrid(request, context, start, end) == 1;
+                answer = 1;
+            }
+            break;
+        case kReqPasteGrid: {
+            std::int32_t only = 0;
+            if (request.GetInteger(0, only) && only == 1) {
+                answer = 1;
+                break;
+            }
+            void* pointer = nullptr;
+            auto* source = request.GetPointer(1, pointer) ? dynamic_cast<GridNode*>(static_cast<Element*>(pointer)) : nullptr;
+            if (!source || source->Kind() != Kind()) break;
+            const int rows = range.Rows(), columns = range.Columns();
+            const int r = source->RowCount(), c = source->ColumnCount();
+            if (r == rows && c != columns && rows == rowCount_) {
+                if (c < columns) DeleteLines(true, range.endColumn - (columns - c) + 1, columns - c, context);
+                else InsertLines(true, range.endColumn + 1, c - columns, context);
+                range.endColumn = static_cast<std::uint16_t>(range.firstColumn + c);
+            } else if (c == columns && r != rows && columns == columnCount_) {
+                if (r < rows) DeleteLines(false, range.endRow - (rows - r) + 1, rows - r, context);
+                else InsertLines(false, range.endRow + 1, r - rows, context);
+                range.endRow = static_cast<std::uint16_t>(range.firstRow + r);
+            } else if (r != rows || c != columns) {
+                break;
+            }
+            PasteCells(*source, range, context);
+            changed = true;
+            answer = 1;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
 }
 
 // ---- TableGridNode ------------------------------------------------------------------------------
@@ -348,7 +554,7 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 }
 
 bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* context) {
-    if (!InsertLines(true, position, count, context)) return false;
+    if (!InsertLines(false, position + 1, count, context)) return false;
     rowInfos_.insert(rowInfos_.begin() + std::min<int>(position, static_cast<int>(rowInfos_.size())),
                      static_cast<std::size_t>(count), DisplayRow{});
     if (environment_ == 0 || environment_ == 6) environment_ += 1;
@@ -358,7 +564,8 @@ bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* co
 }
 
 bool DisplayNode::DeleteDisplayRows(int position, int count) {
-    if (!DeleteLines(true, position, count)) return false;
+    DeleteLines(false, position + 1, count, nullptr);
+    if (rowCount_ + count > 0x7FFF) return false;
     const int from = std::min<int>(position, static_cast<int>(rowInfos_.size()));
     const int to = std::min<int>(position + count, static_cast<int>(rowInfos_.size()));
     rowInfos_.erase(rowInfos_.begin() + from, rowInfos_.begin() + to);

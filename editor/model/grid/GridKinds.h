@@ -27,9 +27,19 @@ public:
                             std::int32_t totalWidth, std::int32_t totalHeight) override;
     std::unique_ptr<Element> NewCellContent() const override;
     void EmptyCellExtent(TextDrawState* state, Extent& out) override;
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
+                                      AttrChain** outPosition, std::uint32_t* flags) override;
+    // The object type that structural requests name for this kind.
+    virtual std::int32_t GridType() const { return 2; }
 
 protected:
     MatrixNode(const MatrixNode& source, DocumentContext* context) : GridNode(source, context) {}
+    std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
+                                        std::int32_t alignment, DocumentContext* context) override;
     // The tag properties of the margins and spacing.
     virtual int PropertyBase() const { return 5740; }
     virtual int MinimumSpacingBase() const { return 5667; }
@@ -46,6 +56,7 @@ public:
     std::uint16_t ChildStyle(std::uint16_t) const override { return 1; }
     std::unique_ptr<Element> NewCellContent() const override;
     bool KeepsSingleCell() const override { return true; }
+    std::int32_t GridType() const override { return 18; }
 
 protected:
     TableGridNode(const TableGridNode& source, DocumentContext* context) : MatrixNode(source, context) {}

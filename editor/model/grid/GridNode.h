@@ -25,7 +25,29 @@
 #include "grid/GridCell.h"
 #include "grid/GridFormats.h"
 
+class EngineRequest;
 class LineState;
+
+// The rule lines of the four sides of a range in a structural edit; 255
+// leaves a side as it is.
+struct RuleCounts {
+    std::uint16_t left = 255;
+    std::uint16_t top = 255;
+    std::uint16_t right = 255;
+    std::uint16_t bottom = 255;
+};
+
+// Operation codes of EditGrid (integer slot 7 of request 14).
+enum GridEditOperation : std::int32_t {
+    kGridEditInsertRows = 0,
+    kGridEditInsertColumns = 1,
+    kGridEditAlign = 2,
+    kGridEditRules = 3,
+    kGridEditSplit = 4,
+    kGridEditMerge = 5,
+    kGridEditWidth = 6,
+    kGridEditDeleteColumns = 7,
+};
 
 class GridLayoutRecord : public KeyedRecord {
 public:
@@ -105,16 +127,45 @@ public:
     // spanning cell sticks out of it (the whole grid without them).
     CellRange RangeOfPositions(AttrChain* first, AttrChain* second) const;
 
-    // ---- Structural edits (0-based positions, counts of lines) ----
-    // Inserts count rows (columns) before boundary position.
-    bool InsertLines(bool rows, int position, int count, DocumentContext* context);
-    // Deletes count rows (columns) from position on; cells spanning into
-    // the deleted lines shrink; false when nothing would be left.
-    bool DeleteLines(bool rows, int position, int count);
-    // One cell over the range: the contents join into the first cell.
-    bool MergeCells(const CellRange& range, DocumentContext* context);
-    // A spanning cell back into 1x1 cells (the content stays in the first).
-    bool SplitCell(int index, DocumentContext* context);
+    // ---- Structural edits ----
+    // count new rows (columns) before the 1-based line before (the line
+    // count + 1 appends); first goes to the start of the first new cell and
+    // second becomes a copy of it (when given).
+    bool InsertLines(bool columns, int before, int count, DocumentContext* context, AttrChain* first = nullptr,
+                     AttrChain* second = nullptr);
+    // Deletes count rows (columns) from the 1-based line from. False when
+    // the grid is left with one cell and may not keep it (the caller puts
+    // the cell's content in the grid's place).
+    bool DeleteLines(bool columns, int from, int count, DocumentContext* context, AttrChain* first = nullptr,
+                     AttrChain* second = nullptr);
+    // The structural request (code 14, operation in integer slot 7): 1
+    // applied, 0 not, 0x80 refused.
+    std::uint16_t EditGrid(EngineRequest& request, DocumentContext* context, AttrChain* start, AttrChain* end);
+    // Moves the children of source to the end of target.
+    static bool AppendCellContent(Element* target, Element* source, DocumentContext* context);
+    // A delete across a cell border (requests 6 and 8): 0 not handled, 1
+    // handled, 32 the grid dissolves (its remaining content is taken out
+    // into *out and outPosition tells where the caret goes in it).
+    std::uint16_t JoinCells(std::int32_t code, DocumentContext* context, AttrChain* position,
+                            std::unique_ptr<Element>* out, AttrChain** outPosition);
+    // The position into the neighbouring cell of its row (direction 2
+    // forward, else backward).
+    bool MoveAcrossParts(AttrChain* position, std::int32_t direction);
+    // Puts a position at the start (where 1) or end (2) of a cell's content.
+    void PlacePosition(AttrChain* position, int index, int where);
+    // The cells of source (its rectangle at the range's first cell) take
+    // the places of the range: contents copied, the grid's own cells there
+    // replaced.
+    bool PasteCells(const GridNode& source, const CellRange& range, DocumentContext* context);
+    // Enter at the caret: a one-row or one-column grid opens a new column
+    // or row behind the caret's cell with the content after the caret (up
+    // to the limits); a matrix of several rows and columns stacks the two
+    // halves in a new two-row matrix in the cell. 1 when done.
+    std::uint16_t BreakLine(DocumentContext* context, AttrChain* caret, int maxRows = 10, int maxColumns = 10);
+    // The caret into the cell above (up) or below; false at the edge.
+    bool MoveVertically(AttrChain* position, bool up);
+    // The content of cell index (made when missing and create is set).
+    Element* CellAt(int index, bool create);
     // Empties the contents of the cells inside the range.
     bool ClearCells(const CellRange& range, DocumentContext* context);
     // Sets the alignment of count columns from first (0-based).
@@ -165,6 +216,10 @@ protected:
     DrawPoint CellOrigin(const GridLayoutRecord& record, GridCell& cell, DeviceKey key) const;
     std::int32_t EffectiveAlignment(const GridCell& cell) const;
     void DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record);
+    // A two-row, one-column grid of this kind holding the two halves (for
+    // BreakLine); none in the base.
+    virtual std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
+                                                std::int32_t alignment, DocumentContext* context);
     // Marks the layout and the formats out of step after an edit.
     void Changed();
     // Gives a cell the defaults of its column after it was read.
