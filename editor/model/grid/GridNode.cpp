@@ -714,8 +714,8 @@ int GridNode::CellAtPoint(DeviceKey key, std::int32_t x, std::int32_t y) const {
     for (const auto& cell : cells_) {
         ++index;
         const CellRange& r = cell->Range();
-        if (x >= record->X(r.firstColumn) && x < record->X(r.endColumn) && fromBottom <= record->RowTop(r.firstRow) &&
-            fromBottom > record->RowTop(r.endRow))
+        if (x >= record->X(r.firstColumn) && x < record->X(r.endColumn) && fromBottom >= record->RowTop(r.endRow) &&
+            fromBottom < record->RowTop(r.firstRow))
             return index;
     }
     return 0;
