@@ -26,7 +26,7 @@
 #include "grid/GridFormats.h"
 
 class EngineRequest;
-class LineState;
+struct LineState;
 
 // The rule lines of the four sides of a range in a structural edit; 255
 // leaves a side as it is.

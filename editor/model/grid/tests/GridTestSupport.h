@@ -103,6 +103,7 @@ inline std::string Unescape(const std::string& text) {
     return out;
 }
 
+#ifdef LW_TESTDATA_DIR
 // The fixture of grids the reader writes: {document, text}.
 inline std::vector<std::pair<std::string, std::string>> ReaderGrids() {
     std::vector<std::pair<std::string, std::string>> grids;
@@ -115,6 +116,7 @@ inline std::vector<std::pair<std::string, std::string>> ReaderGrids() {
     }
     return grids;
 }
+#endif
 
 namespace detail {
 
