@@ -37,6 +37,15 @@ struct RuleCounts {
     std::uint16_t bottom = 255;
 };
 
+// The selection a grid reports to the insert-lines commands.
+struct GridSelectionInfo {
+    std::uint16_t rowCount = 0;
+    std::uint16_t columnCount = 0;
+    CellRange range;
+    std::int32_t reserved = 0;
+    std::int32_t verticalPosition = 0;
+};
+
 // Operation codes of EditGrid (integer slot 7 of request 14).
 enum GridEditOperation : std::int32_t {
     kGridEditInsertRows = 0,
@@ -174,6 +183,22 @@ public:
     // and the fuzzer ask).
     std::string CheckInvariants() const;
 
+    // ---- Descriptions ----
+    // The rectangle of a selection; hasSpanning: a cell spanning several
+    // rows or columns lies inside it.
+    CellRange SelectionRange(AttrChain* start, AttrChain* end, bool* hasSpanning) const;
+    // The property request of a selection (72 for a table, 91 otherwise);
+    // null for a grid that is not a table when the selection covers
+    // neither whole rows nor whole columns. The blocks of slots 2 and 4
+    // belong to whoever takes them.
+    std::unique_ptr<EngineRequest> MakePropertyRequest(const EngineRequest* asking, AttrChain* start, AttrChain* end,
+                                                       TextDrawState* state);
+    // The object query: kind and selected rectangle into the request.
+    bool AddSelectionToRequest(EngineRequest& request, AttrChain* start, AttrChain* end);
+    // The box of the rectangle of a selection, the grid's origin given.
+    bool SelectionBox(DeviceKey key, AttrChain* first, AttrChain* second, DrawPoint origin,
+                      PositionBoxResult& out) const;
+
     // ---- Layout ----
     GridLayoutRecord* LayoutRecord(DeviceKey key) const;
     // The 1-based index of the cell under a point given relative to the
@@ -201,6 +226,15 @@ public:
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
     bool TestRecordTree(DeviceKey key, bool deep) override;
     AttrChain* CreatePosition(std::int32_t atStart, std::int32_t a, std::int32_t b) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                               std::int32_t b, std::int32_t c) override;
+    bool AddToRequest(EngineRequest& request, std::int32_t a, std::int32_t b, std::int32_t c) override;
+    bool ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) override;
+    bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
+    bool ApplyLeafMode(OptionSlots& slots) override;
+    bool StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b) override;
+    AttrChain* FirstContentPosition(DocumentContext* context) override;
+    AttrChain* LastContentPosition(DocumentContext* context) override;
     AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
 
