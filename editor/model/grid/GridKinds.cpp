@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AppAlerts.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
@@ -15,9 +16,12 @@
 #include "TextRun.h"
 #include "grid/GridText.h"
 #include "text/CellListNode.h"
+#include "text/SpaceNode.h"
 #include "text/ObjectText.h"
 
 namespace {
+
+constexpr unsigned kAlertRowDropped = 5052;
 
 // A real-valued tag property (written as a decimal text); the fallback
 // when the tags in force have none.
@@ -437,7 +441,16 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
                 break;
             }
             TextRun row(rowText.c_str(), rowText.GetLength(), scanner->Tags());
-            bool ok = row.Next() == kTokCommand && row.Token().command == gridcode::kCell;
+            const int first = row.Next();
+            if (first == kTokCommand && row.Token().command == gridcode::kDroppedRow) {
+                // A row the display cannot hold: read, reported and dropped.
+                ShowAlert(1, kAlertRowDropped);
+                TextString skipped;
+                for (int parts = 0; parts < 4 && objtext::ReadBracedArgument(*scanner, skipped, false); ++parts) {
+                }
+                continue;
+            }
+            bool ok = first == kTokCommand && row.Token().command == gridcode::kCell;
             for (int c = 0; ok && c < columns; ++c) ok = ReadAndAppendCell(context, style, &row);
             // A row that ran short is filled with empty cells so that the
             // grid stays whole.
@@ -551,6 +564,166 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     }
     buffer.AppendByte('}');
     return static_cast<int>(buffer.GetLength() - before);
+}
+
+// ---- Display requests ------------------------------------------------------------------------------
+
+namespace {
+
+int Numbering(const DisplayRow& row) { return std::atoi(row.numbering.c_str()); }
+void SetNumbering(DisplayRow& row, int state) { row.numbering = std::to_string(state); }
+
+}  // namespace
+
+void DisplayNode::ToggleNumbering(int row) {
+    if (row < 0 || row >= static_cast<int>(rowInfos_.size())) return;
+    DisplayRow& info = rowInfos_[static_cast<std::size_t>(row)];
+    const int state = Numbering(info);
+    const bool numbered = environment_ < 6;
+    if (state == 0) {
+        if (numbered || environment_ == 6) {
+            SetNumbering(info, info.tag.empty() ? 1 : 2);
+            if (environment_ == 6) environment_ = 0;
+        }
+    } else if (state == 1) {
+        if (!numbered) {
+            environment_ -= 6;
+            for (std::size_t k = 0; k < rowInfos_.size(); ++k)
+                if (static_cast<int>(k) != row) SetNumbering(rowInfos_[k], 0);
+        } else if (environment_ != 0) {
+            SetNumbering(info, 0);
+            bool any = false;
+            for (const DisplayRow& other : rowInfos_) any = any || Numbering(other) != 0;
+            if (!any) {
+                environment_ += 6;
+                for (DisplayRow& other : rowInfos_) SetNumbering(other, 1);
+            }
+        } else {
+            environment_ = 6;
+        }
+    } else if (state == 2 || state == 3) {
+        if (numbered) SetNumbering(info, 0);
+    }
+    shortForm_ = false;
+}
+
+std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                          AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (where == 3 && position && position->Next()) {
+        if (Element* content = PeekChild(position->Index())) {
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context,
+                                                                 tagState, modified, a, outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                return answer;
+            }
+        }
+    }
+    const std::int32_t code = request.Code();
+    GridCell* cell = position ? cells_.CellAtIndex(position->Index()) : nullptr;
+    bool changed = false;
+    std::uint16_t answer = 0;
+    switch (code) {
+    case 2:
+        // An alignment mark at the caret.
+        if (where == 3 && cell && cell->Content() && position->Next() && !position->Next()->Next()) {
+            Element* content = cell->Content();
+            const int at = std::clamp<int>(position->Next()->Index(), 0, content->ChildCount());
+            if (content->InsertChild(new SpaceNode(11, style), at + 1, context)) {
+                position->Next()->SetIndex(at + 1);
+                changed = true;
+                answer = 1;
+            }
+        }
+        break;
+    case kReqDeleteRight:
+    case kReqDeleteLeft: {
+        if (where != 3 || !cell || columnCount_ != 1) {
+            if (where == 3) answer = 1;
+            break;
+        }
+        AttrChain* inner = position->Next();
+        Element* content = cell->Content();
+        const int row = cell->Range().firstRow;
+        const bool atStart = inner && inner->Index() == 0 && !inner->Next();
+        const bool atEnd = inner && content && inner->Index() >= content->ChildCount() && !inner->Next();
+        const bool join = cell->IsEmpty() || (code == kReqDeleteLeft && atStart && row > 0) ||
+                          (code == kReqDeleteRight && atEnd && row + 1 < rowCount_);
+        answer = 1;
+        if (!join || rowCount_ < 2) break;
+        const int rowsBefore = rowCount_;
+        const int removed = code == kReqDeleteLeft ? row : row + 1;
+        std::unique_ptr<Element> out;
+        AttrChain* caret = nullptr;
+        const std::uint16_t joined = JoinCells(code, context, position, &out, &caret);
+        if (joined == 32 && out && outPosition) {
+            // The display dissolves into a mathematics zone.
+            std::unique_ptr<ListNode> math = MakeListOfKind(kKindMath, 0x0302, context, nullptr);
+            const int at = caret ? caret->Index() : out->ChildCount();
+            delete caret;
+            AppendCellContent(math.get(), out.get(), context);
+            *outPosition = new AttrChain(math.release(), at);
+            if (flags) *flags = code == kReqDeleteLeft ? 12 : 4;
+            answer = 32;
+            changed = true;
+            break;
+        }
+        delete caret;
+        if (rowCount_ < rowsBefore && removed < static_cast<int>(rowInfos_.size()))
+            rowInfos_.erase(rowInfos_.begin() + removed);
+        if (rowCount_ == 1 && environment_ != 0 && environment_ != 6) environment_ = environment_ < 6 ? 0 : 6;
+        changed = rowCount_ < rowsBefore;
+        break;
+    }
+    case 11:
+        if (where == 3 && flags && (*flags & 0x100)) answer = 1;
+        break;
+    case 18:
+        if (where == 3) answer = 1;
+        break;
+    case kReqSplit: {
+        if (where != 3 || !cell) break;
+        const int row = cell->Range().firstRow;
+        const int rowsBefore = rowCount_;
+        if (BreakLine(context, position, 0x7FFF, 0x7FFF) && rowCount_ > rowsBefore) {
+            rowInfos_.insert(rowInfos_.begin() + std::min<int>(row + 1, static_cast<int>(rowInfos_.size())),
+                             DisplayRow{});
+            if (environment_ == 0 || environment_ == 6) environment_ += 1;
+            shortForm_ = false;
+            changed = true;
+            answer = 1;
+        }
+        break;
+    }
+    case kReqMoveUp:
+    case kReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        break;
+    case kReqNextField:
+    case kReqPreviousField:
+        if (where != 3 || !cell) break;
+        if (columnCount_ == 1) {
+            ToggleNumbering(cell->Range().firstRow);
+            changed = true;
+        } else {
+            int index = position->Index() + (code == kReqNextField ? 1 : -1);
+            if (index < 1) index = cells_.Count();
+            if (index > cells_.Count()) index = 1;
+            PlacePosition(position, index, 1);
+        }
+        answer = 1;
+        break;
+    default:
+        break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        AlignCellsByEnvironment();
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
 }
 
 bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* context) {

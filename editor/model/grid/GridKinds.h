@@ -91,7 +91,14 @@ public:
     std::unique_ptr<Element> NewCellContent() const override;
     void EmptyCellExtent(TextDrawState* state, Extent& out) override;
 
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+
     std::int32_t Environment() const { return environment_; }
+    // Numbering of the row of a one-column display switched on or off (the
+    // environment follows: "align" with no numbered row is "align*").
+    void ToggleNumbering(int row);
     const TextString& Label() const { return displayLabel_; }
     const std::vector<DisplayRow>& Rows() const { return rowInfos_; }
     // Rows inserted or removed keep their records in step.
