@@ -395,7 +395,11 @@ bool GridCellList::Insert(std::unique_ptr<GridCell> cell, int order) {
         return true;
     }
     const auto mine = key(*cell);
-    auto at = std::find_if(cells_.begin(), cells_.end(), [&](const auto& c) { return !(key(*c) < mine); });
+    // The list stands in row-major order, so the place of a cell by its
+    // first row and column is found by halving.
+    auto at = order == 1 ? std::lower_bound(cells_.begin(), cells_.end(), mine,
+                                            [&](const auto& c, const std::pair<int, int>& k) { return key(*c) < k; })
+                         : std::find_if(cells_.begin(), cells_.end(), [&](const auto& c) { return !(key(*c) < mine); });
     cells_.insert(at, std::move(cell));
     return true;
 }
@@ -417,6 +421,15 @@ bool GridCellList::RemoveAt(int index) {
     if (index < 1 || index > Count()) return false;
     cells_.erase(cells_.begin() + (index - 1));
     return true;
+}
+
+void GridCellList::RemoveCells(const std::vector<const GridCell*>& doomed) {
+    if (doomed.empty()) return;
+    std::vector<const GridCell*> sorted(doomed);
+    std::sort(sorted.begin(), sorted.end());
+    cells_.erase(std::remove_if(cells_.begin(), cells_.end(),
+                                [&](const auto& c) { return std::binary_search(sorted.begin(), sorted.end(), c.get()); }),
+                 cells_.end());
 }
 
 std::unique_ptr<GridCell> GridCellList::Take(int index) {

@@ -169,6 +169,8 @@ public:
     int IndexOf(const GridCell* cell) const;
     bool Remove(const GridCell* cell);
     bool RemoveAt(int index);
+    // Destroys every cell in the set, in one pass.
+    void RemoveCells(const std::vector<const GridCell*>& doomed);
     // Takes a cell out without destroying it.
     std::unique_ptr<GridCell> Take(int index);
     int Count() const { return static_cast<int>(cells_.size()); }

@@ -126,9 +126,10 @@ bool GridNode::InsertLines(bool columns, int before, int count, DocumentContext*
                 if (column + 1 == columnCount_) cell->SetRightRuleCount(formats_.RuleCount(columnCount_), false);
             }
             if (!firstNew) firstNew = cell.get();
-            cells_.Insert(std::move(cell), 1);
+            cells_.Insert(std::move(cell), 0);
         }
     }
+    cells_.SortRowMajor();
     if (first && firstNew) {
         PlacePosition(first, cells_.IndexOf(firstNew), 1);
         CopyPosition(second, first);
@@ -144,13 +145,14 @@ bool GridNode::DeleteLines(bool columns, int from, int count, DocumentContext*, 
     const int stop = c + count;
     const bool toRightEdge = columns && stop == columnCount_;
     const std::uint16_t noted = columns ? formats_.RuleCount(c) : 0;
-    for (int i = cells_.Count(); i >= 1; --i) {
-        GridCell* cell = cells_.CellAtIndex(i);
+    std::vector<const GridCell*> doomed;
+    for (const auto& owned : cells_) {
+        GridCell* cell = owned.get();
         CellRange r = cell->Range();
         const int a = First(r, columns);
         const int z = End(r, columns);
         if (a >= c && z <= stop) {
-            cells_.RemoveAt(i);
+            doomed.push_back(cell);
             continue;
         }
         if (a >= stop) {
@@ -162,6 +164,7 @@ bool GridNode::DeleteLines(bool columns, int from, int count, DocumentContext*, 
         }
         cell->SetRange(r);
     }
+    cells_.RemoveCells(doomed);
     if (columns) {
         const std::int32_t edge = VerticalPosition();
         columnCount_ = static_cast<std::uint16_t>(columnCount_ - count);
@@ -357,18 +360,16 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
         std::vector<GridCell*> firsts(static_cast<std::size_t>(s.Rows()), nullptr);
         int offset = 0;
         int groupRow = -1;
-        for (int i = 1; i <= cells_.Count();) {
+        std::vector<const GridCell*> doomed;
+        GridCell* caretCell = nullptr;
+        for (int i = 1; i <= cells_.Count(); ++i) {
             GridCell* cell = cells_.CellAtIndex(i);
             CellRange c = cell->Range();
             if (s.Contains(c) && c.firstColumn == s.firstColumn) {
                 firsts[static_cast<std::size_t>(c.firstRow - s.firstRow)] = cell;
                 c.endColumn = static_cast<std::uint16_t>(s.endColumn + d);
                 cell->SetRange(c);
-                if (start && c.firstRow == s.firstRow) {
-                    PlacePosition(start, i, 1);
-                    CopyPosition(end, start);
-                }
-                ++i;
+                if (c.firstRow == s.firstRow) caretCell = cell;
                 continue;
             }
             if (s.Contains(c)) {
@@ -377,7 +378,7 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
                     AppendCellContent(head->Content(), cell->Content(), context);
                     if (c.endColumn == s.endColumn) head->SetRightRuleCount(cell->RightRuleCount(), true);
                 }
-                cells_.RemoveAt(i);
+                doomed.push_back(cell);
                 continue;
             }
             if (removing) {
@@ -409,7 +410,11 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
                 }
                 cell->SetRange(c);
             }
-            ++i;
+        }
+        cells_.RemoveCells(doomed);
+        if (start && caretCell) {
+            PlacePosition(start, cells_.IndexOf(caretCell), 1);
+            CopyPosition(end, start);
         }
         if (removing) {
             const std::int32_t edge = VerticalPosition();
@@ -445,11 +450,12 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
         }
         const int n = s.firstColumn - s.endColumn;
         const CellRange band{s.firstColumn, 0, s.endColumn, rowCount_};
-        for (int i = 1; i <= cells_.Count();) {
-            GridCell* cell = cells_.CellAtIndex(i);
+        std::vector<const GridCell*> doomed;
+        for (const auto& owned : cells_) {
+            GridCell* cell = owned.get();
             CellRange c = cell->Range();
             if (band.Contains(c)) {
-                cells_.RemoveAt(i);
+                doomed.push_back(cell);
                 continue;
             }
             if (c.firstColumn >= band.endColumn) {
@@ -463,8 +469,8 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
                 c.endColumn = band.firstColumn;
             }
             cell->SetRange(c);
-            ++i;
         }
+        cells_.RemoveCells(doomed);
         const std::int32_t edge = VerticalPosition();
         formats_.InsertOrDelete(band.firstColumn, n, 0);
         columnCount_ = static_cast<std::uint16_t>(columnCount_ + n);
@@ -584,8 +590,10 @@ bool GridNode::PasteCells(const GridNode& source, const CellRange& range, Docume
                               c.firstRow < range.endRow && c.endRow > range.firstRow;
         if (overlaps && !range.Contains(c)) return false;
     }
-    for (int i = cells_.Count(); i >= 1; --i)
-        if (range.Contains(cells_.CellAtIndex(i)->Range())) cells_.RemoveAt(i);
+    std::vector<const GridCell*> doomed;
+    for (const auto& cell : cells_)
+        if (range.Contains(cell->Range())) doomed.push_back(cell.get());
+    cells_.RemoveCells(doomed);
     for (const auto& cell : source.Cells()) {
         std::unique_ptr<GridCell> copy = cell->Clone(context);
         // The contents take this grid's kind of list.
@@ -599,8 +607,9 @@ bool GridNode::PasteCells(const GridNode& source, const CellRange& range, Docume
         CellRange r = copy->Range();
         r.Shift(range.firstColumn, range.firstRow);
         copy->SetRange(r);
-        cells_.Insert(std::move(copy), 1);
+        cells_.Insert(std::move(copy), 0);
     }
+    cells_.SortRowMajor();
     formats_.synchronised = false;
     SetRecordValueTree(0, 0, true);
     return true;

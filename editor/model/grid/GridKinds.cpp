@@ -747,6 +747,178 @@ bool DisplayNode::DeleteDisplayRows(int position, int count) {
     return true;
 }
 
+// ---- MultilineScriptNode ----------------------------------------------------------------------------
+
+MultilineScriptNode::MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first,
+                                         std::unique_ptr<Element> second, DocumentContext* context,
+                                         std::uint16_t style)
+    : GridNode(kind, style) {
+    Setup(2, 1, 2, 1, 0, context);
+    if (first) cells_.CellAtIndex(1)->SetContent(std::move(first));
+    if (second) cells_.CellAtIndex(2)->SetContent(std::move(second));
+}
+
+std::unique_ptr<EngineRequest> MultilineScriptNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t,
+                                                               std::int32_t, std::int32_t) {
+    return nullptr;
+}
+
+std::unique_ptr<Element> MultilineScriptNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new MultilineScriptNode(*this, context));
+}
+
+std::uint16_t MultilineScriptNode::ChildStyle(std::uint16_t style) const {
+    if (style & 1) return static_cast<std::uint16_t>((style & 0xFF00) | 2);
+    return style;
+}
+
+std::unique_ptr<Element> MultilineScriptNode::NewCellContent() const {
+    return std::make_unique<ListNode>(kKindEntry, ChildStyle(Argument()));
+}
+
+void MultilineScriptNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+    record.marginLeft = record.marginRight = 0;
+    record.marginTop = record.marginBottom = gridtext::FontMetric(state, 37) / 2;
+}
+
+void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+    out = Extent{};
+    if (!state || !state->Facade()) return;
+    DrawExtent m{};
+    state->RealizeFont();
+    state->Facade()->CharExtent(state->Key(), state->Font(), u'M', m);
+    out = Extent{m.height, m.depth, m.width};
+}
+
+std::uint16_t MultilineScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    TextString group;
+    if (!objtext::ReadBracedArgument(*scanner, group, false)) return kReadMalformed;
+    columnCount_ = 1;
+    rowCount_ = 1;
+    formats_.Init(1, 2);
+    SetVerticalPosition(2);
+    separators_.Init(1);
+    cells_.Clear();
+    TextRun run(group.c_str(), group.GetLength(), scanner->Tags());
+    // No cell at all is no script.
+    if (run.Next() != kTokCommand || run.Token().command != gridcode::kCell) {
+        rowCount_ = 0;
+        separators_.Init(0);
+        cells_.Clear();
+        // A grid without cells is not kept: one empty line stands in.
+        rowCount_ = 1;
+        separators_.Init(1);
+        auto cell = NewCell(2, NewCellContent());
+        cell->SetRange(CellRange{0, 0, 1, 1});
+        cells_.Insert(std::move(cell), 0);
+        return kReadMalformed;
+    }
+    rowCount_ = 1;  // the cells decide: ReadCells keeps the rows they reach
+    const std::uint16_t answer = ReadCells(context, ChildStyle(style), &run);
+    formats_.synchronised = true;
+    return answer;
+}
+
+int MultilineScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* content = PeekChild(start->Index()))
+            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    gridtext::AppendCode(buffer, Kind() == kKindMlSuper ? gridcode::kMlSuper : gridcode::kMlSub);
+    buffer.AppendByte('{');
+    WriteCellsInRange(buffer, RangeOfPositions(start, end), 0);
+    buffer.AppendByte('}');
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
+                                                  std::uint16_t style, DocumentContext* context,
+                                                  TextDrawState* tagState, bool* modified, int a,
+                                                  AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (where == 3 && position && position->Next()) {
+        if (Element* content = PeekChild(position->Index())) {
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context,
+                                                                 tagState, modified, a, outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                return answer;
+            }
+        }
+    }
+    const std::int32_t code = request.Code();
+    bool changed = false;
+    std::uint16_t answer = 0;
+    switch (code) {
+    case kReqDeleteRight:
+    case kReqDeleteLeft:
+        if ((code == kReqDeleteRight && where == 1) || (code == kReqDeleteLeft && where == 2) ||
+            (where == 3 && (columnCount_ == 1 || rowCount_ == 1))) {
+            std::unique_ptr<Element> out;
+            AttrChain* caret = nullptr;
+            answer = JoinCells(code, context, where == 3 ? position : nullptr, &out, &caret);
+            if (answer == 32 && out && outPosition && caret && caret->Node() == out.get()) {
+                out.release();
+                *outPosition = caret;
+            } else {
+                delete caret;
+                if (answer == 32) answer = 1;
+            }
+            changed = answer != 0;
+        }
+        break;
+    case 11:
+    case 18: {
+        IdPair pair;
+        std::int32_t value = 0;
+        if (code == 11 && where == 2 && request.GetPair(0, pair) && pair.First() == 10 &&
+            (!request.GetInteger(1, value) || value == 0))
+            break;
+        // An object inserted at the level of the lines is not kept.
+        if (outPosition && *outPosition && (*outPosition)->Node()) {
+            Element* node = (*outPosition)->Node();
+            delete *outPosition;
+            *outPosition = nullptr;
+            node->Destroy(1);
+        }
+        answer = 1;
+        break;
+    }
+    case kReqSplit:
+        if (where == 3 && position) {
+            answer = BreakLine(context, position, 0x7FFF, 0x7FFF);
+            changed = answer != 0;
+        }
+        break;
+    case kReqMoveUp:
+    case kReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        break;
+    case kReqNextField:
+    case kReqPreviousField:
+        if (where == 3 && position) {
+            int index = position->Index() + (code == kReqNextField ? 1 : -1);
+            if (index < 1) index = cells_.Count();
+            if (index > cells_.Count()) index = 1;
+            CellAt(index, true);
+            PlacePosition(position, index, 1);
+            answer = 1;
+        }
+        break;
+    default:
+        break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
 // ---- Makers ----------------------------------------------------------------------------------------
 
 namespace {
@@ -770,9 +942,30 @@ std::unique_ptr<Element> MakeDisplay(NodeSeed& seed) {
     return std::make_unique<DisplayNode>(seed.style);
 }
 
+// The structure a line break inside a part makes: a two-row matrix in
+// mathematics, a multi-line script in a subscript or superscript.
+std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<Element>& before,
+                                           std::unique_ptr<Element>& after, DocumentContext* context,
+                                           std::uint16_t style) {
+    if (kind == kKindMlSub || kind == kKindMlSuper)
+        return std::make_unique<MultilineScriptNode>(kind, std::move(before), std::move(after), context, style);
+    if (kind != kKindMatrix) return nullptr;
+    auto matrix = std::make_unique<MatrixNode>(context, 2, 1, 2, 2, style, 0);
+    for (int i = 1; i <= 2; ++i) {
+        std::unique_ptr<Element>& part = i == 1 ? before : after;
+        if (!part) continue;
+        std::unique_ptr<Element> content = matrix->NewCellContent();
+        GridNode::AppendCellContent(content.get(), part.get(), context);
+        part.reset();
+        matrix->Cells().CellAtIndex(i)->SetContent(std::move(content));
+    }
+    return matrix;
+}
+
 }  // namespace
 
 void RegisterGridNodeMakers() {
+    ListNode::SetPartStructureMaker(&MakePartStructure);
     SetNodeMaker(NodeClass::Matrix, &MakeMatrix);
     SetNodeMaker(NodeClass::TableGrid, &MakeTable);
     SetNodeMaker(NodeClass::GridFirst, &MakeDisplay);

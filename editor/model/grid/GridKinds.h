@@ -128,5 +128,40 @@ private:
     std::int32_t availableWidth_ = 0;
 };
 
-// Registers the grid makers with the node factory.
+// A subscript or superscript of several lines: a one-column grid (kind 22
+// ML_SUB or 23 ML_SUPER) whose rows are the lines, made when the author
+// breaks the line inside a script. Native text: the kind's character, then
+// the cells in braces.
+class MultilineScriptNode : public GridNode {
+public:
+    // No rows: the text reader fills it.
+    MultilineScriptNode(std::int32_t kind, std::uint16_t style) : GridNode(kind, style) {}
+    // Two lines holding the two halves (either may be null).
+    MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first, std::unique_ptr<Element> second,
+                        DocumentContext* context, std::uint16_t style);
+
+    std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    std::int32_t GetMode() override { return 2; }
+    std::uint16_t ChildStyle(std::uint16_t style) const override;
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
+    // A multi-line script makes no property request.
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext*, AttrChain*, std::int32_t, std::int32_t,
+                                               std::int32_t) override;
+    bool AddToRequest(EngineRequest&, std::int32_t, std::int32_t, std::int32_t) override { return false; }
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    void ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) override;
+    std::unique_ptr<Element> NewCellContent() const override;
+    void EmptyCellExtent(TextDrawState* state, Extent& out) override;
+
+protected:
+    MultilineScriptNode(const MultilineScriptNode& source, DocumentContext* context) : GridNode(source, context) {}
+    void DrawRules(TextDrawState*, DrawPoint, const GridLayoutRecord&) override {}
+};
+
+// Registers the grid makers with the node factory, and the maker of the
+// structures a line break inside a part makes (a two-row matrix, a
+// multi-line script).
 void RegisterGridNodeMakers();

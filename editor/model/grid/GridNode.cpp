@@ -372,10 +372,13 @@ std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style,
 
 void GridNode::SyncColumnFormats() {
     if (formats_.synchronised) return;
+    // The 1x1 cells by column, gathered in one pass.
+    std::vector<std::vector<GridCell*>> byColumn(columnCount_);
+    for (const auto& cell : cells_)
+        if (cell->IsSingle() && cell->Range().firstColumn < columnCount_)
+            byColumn[cell->Range().firstColumn].push_back(cell.get());
     for (int i = 1; i <= columnCount_; ++i) {
-        std::vector<GridCell*> column;
-        for (const auto& cell : cells_)
-            if (cell->IsSingle() && cell->Range().firstColumn == i - 1) column.push_back(cell.get());
+        const std::vector<GridCell*>& column = byColumn[static_cast<std::size_t>(i - 1)];
         if (column.empty()) continue;
         int left = 2;
         int right = 2;

@@ -249,7 +249,7 @@ protected:
     void PlaceBaseline(GridLayoutRecord& record, std::int32_t total, TextDrawState* state);
     DrawPoint CellOrigin(const GridLayoutRecord& record, GridCell& cell, DeviceKey key) const;
     std::int32_t EffectiveAlignment(const GridCell& cell) const;
-    void DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record);
+    virtual void DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record);
     // A two-row, one-column grid of this kind holding the two halves (for
     // BreakLine); none in the base.
     virtual std::unique_ptr<GridNode> MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
