@@ -83,6 +83,8 @@ public:
     std::uint16_t ChildStyle(std::uint16_t) const override { return kStyleDisplayPart; }
     bool KeepsSingleCell() const override { return true; }
     std::int32_t DisplayMarker() const override { return environment_ < 14 ? -10000 : 0; }
+    // A display stands on lines of its own.
+    std::int16_t BreakPenalty() override { return environment_ < 14 ? -10000 : GridNode::BreakPenalty(); }
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
     int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
     void ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) override;

@@ -43,6 +43,7 @@ TEST_F(DisplayNodeTest, EnterMakesRowsAndDeleteJoinsThem) {
     DisplayNode* display = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->Environment(), 0);
+    EXPECT_EQ(display->BreakPenalty(), -10000);
     std::unique_ptr<AttrChain> caret(At(*display, 1, 1));
     EXPECT_EQ(Send(*display, 26, caret.get()), 1);
     EXPECT_EQ(display->Environment(), 1);
