@@ -294,6 +294,7 @@ std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style,
     // Cells take the places in row-major order; a place that a cell from a
     // row above still covers is passed over, so that cells never overlap.
     std::vector<int> coveredUntil(columnCount_, 0);
+    const int declaredRows = rowCount_;
     int column = 0;
     int row = 0;
     auto advance = [&]() {
@@ -329,7 +330,9 @@ std::uint16_t GridNode::ReadCells(DocumentContext* context, std::uint16_t style,
         auto cell = NewCell(0, NewCellContent());
         const std::uint16_t answer = cell->ReadContent(context, style, scanner, column, row);
         const CellRange read = cell->Range();
-        place(*cell, std::max(read.Columns(), 1), std::clamp(read.Rows(), 1, 0x7FFF - row));
+        // A span over rows ends at the last row the header declares (a cell
+        // below it spans its own row only).
+        place(*cell, std::max(read.Columns(), 1), std::clamp(read.Rows(), 1, std::max(declaredRows - row, 1)));
         // A cell read in part still belongs to the grid.
         if (answer == kReadOk) TakeColumnDefaults(*cell);
         cells_.Insert(std::move(cell), 0);

@@ -114,4 +114,63 @@ TEST_F(GridRoundTrip, FormsReadAndWriteBack) {
     }
 }
 
+// Ragged rows, missing and extra cells, spans past the edges and broken
+// headers: the Part's error where the text is malformed, and always a grid
+// whose cells tile it.
+TEST_F(GridRoundTrip, BadGridsStayWellFormed) {
+    struct Case {
+        const char* text;
+        bool malformed;
+        int columns, rows, cells;
+    };
+    const Case cases[] = {
+        // Missing cells are filled with empty ones.
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}", false, 2, 2, 4},
+        // Extra cells open further rows.
+        {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b}\\CELL{c}", false, 2, 2, 4},
+        // A span past the right edge stops there; one past the last row too.
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL[5,1,,,,,c,,]{b}\\CELL{c}\\CELL{d}",
+         false, 2, 2, 4},
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[1,18030,,,,,c,,]{a}\\CELL{b}\\CELL{d}", false, 2,
+         2, 3},
+        // A cell below a row-spanning one takes the next free place.
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL[1,2,,,,,l,,]{a}\\CELL{b}\\CELL{d}", false, 2, 2, 3},
+        // Unknown rules end the separators, not the grid.
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{\\vline ,}\\CELL{a}", false, 1, 1, 1},
+        // Malformed: no formats, missing groups, an unclosed cell.
+        {"\\TABLE{2,2}{c}\\HR{ , ,}\\CELL{a}", true, 2, 2, 0},
+        {"\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ , ,}", true, 2, 2, 0},
+        {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{a}\\CELL{b", true, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint16_t code = 0;
+        auto para = ReadPara(c.text, &code);
+        auto* grid = dynamic_cast<GridNode*>(FindKind(para.get(), kKindTable));
+        EXPECT_EQ(code == kReadMalformed, c.malformed);
+        if (c.malformed) {
+            // What was read stays with the paragraph's reader; a grid kept is
+            // whole.
+            if (grid) EXPECT_EQ(grid->CheckInvariants(), "");
+            Write(*para);
+            continue;
+        }
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->ColumnCount(), c.columns);
+        EXPECT_EQ(grid->RowCount(), c.rows);
+        if (c.cells) {
+            EXPECT_EQ(grid->ChildCount(), c.cells);
+            EXPECT_EQ(grid->CheckInvariants(), "");
+        }
+        Write(*para);
+    }
+    // Headers: zero rows or columns, no comma, a bracket never closed.
+    for (const char* header : {"\\TABLE{0,3}{c}", "\\TABLE{3,0}{c}", "\\TABLE{3}{c}", "\\MATRIX[bx{2,2}{c}",
+                               "\\MATRIX{2,2}{c"}) {
+        std::uint16_t code = 0;
+        auto para = ReadPara(std::string("$") + header + "$", &code);
+        Write(*para);
+    }
+}
+
 }  // namespace
