@@ -175,6 +175,7 @@ public:
     std::unique_ptr<GridCell> Take(int index);
     int Count() const { return static_cast<int>(cells_.size()); }
     bool IsEmpty() const { return cells_.empty(); }
+    void Swap(GridCellList& other) { cells_.swap(other.cells_); }
     // Re-sorts the cells into row-major order of their first cell.
     void SortRowMajor();
 

@@ -327,6 +327,16 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
         break;
     }
     case kGridEditMerge: {
+        // The re-packing of the rows outside the selection cannot always
+        // keep cells apart (cells spanning rows there); such a merge is
+        // refused and the grid given back as it was.
+        GridCellList savedCells;
+        savedCells.CopyFrom(cells_, context);
+        const ColumnFormatList savedFormats = formats_;
+        const RowSeparatorList savedSeparators = separators_;
+        const std::uint16_t savedColumns = columnCount_;
+        std::unique_ptr<AttrChain> savedStart(start ? start->Clone() : nullptr);
+        std::unique_ptr<AttrChain> savedEnd(end ? end->Clone() : nullptr);
         const bool fullHeight = s.firstRow == 0 && s.endRow == rowCount_;
         const int w = s.Columns();
         int d = 0;
@@ -425,6 +435,15 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
         }
         cells_.SortRowMajor();
         formats_.synchronised = false;
+        if (!CheckInvariants().empty()) {
+            cells_.Swap(savedCells);
+            formats_ = savedFormats;
+            separators_ = savedSeparators;
+            columnCount_ = savedColumns;
+            if (start && savedStart) CopyPosition(start, savedStart.get());
+            if (end && savedEnd) CopyPosition(end, savedEnd.get());
+            result = 0;
+        }
         break;
     }
     case kGridEditWidth: {
