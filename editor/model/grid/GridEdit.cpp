@@ -674,15 +674,22 @@ std::uint16_t GridNode::BreakLine(DocumentContext* context, AttrChain* caret, in
         cut(head, tail);
         head->SetRecordValueTree(0, 0, true);
         cell->SetContent(std::move(head));
-        if (!InsertLines(columns, c + 1, 1, context)) {
+        // The new line goes right after the caret's cell (after all the
+        // lines it spans).
+        const CellRange here = cell->Range();
+        const int after = columns ? here.endColumn : here.endRow;
+        const int next = InsertLines(columns, after + 1, 1, context)
+                             ? CellIndexAt(columns ? after : here.firstColumn, columns ? here.firstRow : after)
+                             : 0;
+        GridCell* opened = cells_.CellAtIndex(next);
+        if (!opened) {
             // Nothing opened: the halves join again.
             AppendCellContent(cell->Content(), tail.get(), context);
             return 0;
         }
-        GridCell* next = cells_.CellAtIndex(c + 1);
         tail->SetRecordValueTree(0, 0, true);
-        next->SetContent(std::move(tail));
-        PlacePosition(caret, c + 1, 1);
+        opened->SetContent(std::move(tail));
+        PlacePosition(caret, next, 1);
         formats_.synchronised = false;
         return 1;
     }

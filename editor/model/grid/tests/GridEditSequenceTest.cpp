@@ -15,9 +15,11 @@ using namespace grid_test;
 
 namespace {
 
-TEST(GridEditSequence, EveryOperationKeepsTheGridWhole) {
+class GridEditSequence : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GridEditSequence, EveryOperationKeepsTheGridWhole) {
     GridNamesScope names;
-    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/grids/merge-overlap.txt", std::ios::binary);
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/grids/" + GetParam(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string input = text.str();
@@ -54,6 +56,14 @@ TEST(GridEditSequence, EveryOperationKeepsTheGridWhole) {
         EXPECT_EQ(grid.CheckInvariants(), "");
         if (answer == 0 && operation == kGridEditMerge) EXPECT_EQ(Write(*para), before);
     }
+    // Then a row goes, and Enter opens a line after the first cell.
+    if (grid.RowCount() > 1) grid.DeleteLines(false, 1 + seed % grid.RowCount(), 1, nullptr);
+    EXPECT_EQ(grid.CheckInvariants(), "");
+    std::unique_ptr<AttrChain> caret(at(1, 2));
+    grid.BreakLine(nullptr, caret.get());
+    EXPECT_EQ(grid.CheckInvariants(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(FuzzerFinds, GridEditSequence, ::testing::Values("merge-overlap.txt", "enter-spanned.txt"));
 
 }  // namespace
