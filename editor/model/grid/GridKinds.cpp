@@ -1,0 +1,972 @@
+#include "grid/GridKinds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AppAlerts.h"
+#include "AttrChain.h"
+#include "ByteBuffer.h"
+#include "DrawFacade.h"
+#include "EngineRequest.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "NodeFactory.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+#include "grid/GridText.h"
+#include "text/CellListNode.h"
+#include "text/SpaceNode.h"
+#include "text/ObjectText.h"
+
+namespace {
+
+constexpr unsigned kAlertRowDropped = 5052;
+
+// A real-valued tag property (written as a decimal text); the fallback
+// when the tags in force have none.
+double TagReal(TextDrawState* state, int id, double fallback) {
+    if (!state || !state->Tags()) return fallback;
+    TextString text;
+    if (!state->Tags()->GetTextForContext(state->Context(), id, text, nullptr, 0) || text.IsEmpty()) {
+        std::int32_t value = 0;
+        if (state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0)) return value;
+        return fallback;
+    }
+    return std::atof(text.c_str());
+}
+
+// An integer tag property (a length in device units); 0 when absent.
+std::int32_t TagLength(TextDrawState* state, int id) {
+    if (!state || !state->Tags()) return 0;
+    std::int32_t value = 0;
+    if (!state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0) || value <= 0) return 0;
+    return value;
+}
+
+}  // namespace
+
+// ---- MatrixNode --------------------------------------------------------------------------------
+
+MatrixNode::MatrixNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
+                       std::int32_t verticalPosition, std::uint16_t style, std::int32_t delimiterStyle)
+    : GridNode(kKindMatrix, style) {
+    Setup(rows, columns, alignment, verticalPosition, delimiterStyle, context);
+}
+
+std::unique_ptr<Element> MatrixNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new MatrixNode(*this, context));
+}
+
+std::uint16_t MatrixNode::ChildStyle(std::uint16_t style) const {
+    if (style & 1) return 0x302;
+    return static_cast<std::uint16_t>(0x300 | (style & 0xFF));
+}
+
+void MatrixNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+    const int base = PropertyBase();
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, base + 1, 1.0) * 0.5);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, base, 1.0) * 0.5);
+    record.marginLeft = record.marginRight = h;
+    record.marginTop = record.marginBottom = v;
+}
+
+void MatrixNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*, std::int32_t,
+                                    std::int32_t) {
+    const int base = PropertyBase();
+    auto vertical = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, base + 2, 1.0));
+    auto horizontal = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, base + 3, 1.0));
+    const int minimum = MinimumSpacingBase();
+    vertical = std::max(vertical, TagLength(state, minimum + 1));
+    horizontal = std::max(horizontal, TagLength(state, minimum));
+    record.outerH = horizontal;
+    record.outerV = vertical;
+}
+
+std::unique_ptr<Element> MatrixNode::NewCellContent() const {
+    return std::make_unique<CellListNode>(kKindEntry, ChildStyle(Argument()));
+}
+
+void MatrixNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+    out = Extent{gridtext::FontMetric(state, 19), gridtext::FontMetric(state, 20), gridtext::FontMetric(state, 24)};
+}
+
+// ---- Requests -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t kReqAlign = 1;
+constexpr std::int32_t kReqDeleteRight = 6;
+constexpr std::int32_t kReqDeleteLeft = 8;
+constexpr std::int32_t kReqModifyObject = 14;
+constexpr std::int32_t kReqPasteGrid = 21;
+constexpr std::int32_t kReqSplit = 26;
+constexpr std::int32_t kReqMoveUp = 33;
+constexpr std::int32_t kReqMoveDown = 34;
+constexpr std::int32_t kReqNextField = 43;
+constexpr std::int32_t kReqPreviousField = 44;
+constexpr std::int32_t kReqFillRange = 129;
+
+bool NamesType(const EngineRequest& request, std::int32_t type) {
+    IdPair pair;
+    return request.GetPair(0, pair) && pair.First() == type;
+}
+
+}  // namespace
+
+std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, std::unique_ptr<Element> tail,
+                                                std::int32_t alignment, DocumentContext* context) {
+    if (GridType() != 2) return nullptr;
+    auto stack = std::make_unique<MatrixNode>(context, 2, 1, alignment, VerticalPosition(), Argument(), 0);
+    if (head) stack->Cells().CellAtIndex(1)->SetContent(std::move(head));
+    if (tail) stack->Cells().CellAtIndex(2)->SetContent(std::move(tail));
+    return stack;
+}
+
+std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                         DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                         AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (where == 3 && position && position->Next()) {
+        if (Element* content = PeekChild(position->Index())) {
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context, tagState,
+                                                                 modified, a, outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                formats_.synchronised = false;
+                return answer;
+            }
+        }
+    }
+    bool changed = false;
+    std::uint16_t answer = 0;
+    const std::int32_t code = request.Code();
+    switch (code) {
+    case kReqDeleteRight:
+    case kReqDeleteLeft: {
+        if (where == 3 || (code == kReqDeleteRight && where == 1) || (code == kReqDeleteLeft && where == 2)) {
+            std::unique_ptr<Element> out;
+            AttrChain* caret = nullptr;
+            answer = JoinCells(code, context, where == 3 ? position : nullptr, &out, &caret);
+            if (answer == 32 && out && outPosition) {
+                // The caller puts the content in the grid's place.
+                if (!caret) caret = out->CreatePosition(2, 0, 0);
+                if (caret && caret->Node() == out.get()) {
+                    out.release();
+                    *outPosition = caret;
+                } else {
+                    delete caret;
+                    answer = 1;
+                }
+            } else {
+                delete caret;
+            }
+            changed = answer != 0;
+        }
+        break;
+    }
+    case kReqModifyObject:
+        answer = 1;
+        if (NamesType(request, GridType()) && EditGrid(request, context, where == 3 ? position : nullptr, nullptr) == 1)
+            changed = true;
+        break;
+    case kReqSplit:
+        if (where == 3 && position) {
+            answer = BreakLine(context, position);
+            changed = answer != 0;
+        }
+        break;
+    case kReqMoveUp:
+    case kReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        break;
+    case kReqNextField:
+    case kReqPreviousField:
+        if (where == 3 && position) {
+            int index = position->Index() + (code == kReqNextField ? 1 : -1);
+            if (index < 1) index = cells_.Count();
+            if (index > cells_.Count()) index = 1;
+            CellAt(index, true);
+            PlacePosition(position, index, 1);
+            answer = 1;
+        }
+        break;
+    case kReqFillRange: {
+        if (GridType() != 2) break;
+        void* source = nullptr;
+        auto* grid = request.GetPointer(3, source) ? dynamic_cast<GridNode*>(static_cast<Element*>(source)) : nullptr;
+        std::int32_t r0 = 1, c0 = 1, r1 = 1, c1 = 1;
+        request.GetInteger(6, r0);
+        request.GetInteger(7, c0);
+        request.GetInteger(1, r1);
+        request.GetInteger(9, c1);
+        if (grid && r0 >= 1 && c0 >= 1 && r1 >= r0 && c1 >= c0) {
+            PasteCells(*grid, CellRange{static_cast<std::uint16_t>(c0 - 1), static_cast<std::uint16_t>(r0 - 1),
+                                        static_cast<std::uint16_t>(c1), static_cast<std::uint16_t>(r1)},
+                       context);
+            changed = true;
+        }
+        answer = 1;
+        break;
+    }
+    default:
+        break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
+                                              std::uint16_t style, TextDrawState* tagState, DocumentContext* context,
+                                              bool* modified, AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (!start || !end || !start->Next() || !end->Next()) return 0;
+    bool changed = false;
+    std::uint32_t answer = 0;
+    const std::int32_t code = request.Code();
+    if (start->Index() == end->Index()) {
+        Element* content = PeekChild(start->Index());
+        if (!content) return 0;
+        answer = content->ApplyRequestToRange(request, start->Next(), end->Next(), style, tagState, context, modified,
+                                              outPosition, flags);
+        if (answer & 0xFFFF) {
+            SetRecordValueTree(0, 0, false);
+            formats_.synchronised = false;
+            return answer;
+        }
+        if (code == kReqModifyObject && NamesType(request, GridType())) {
+            changed = EditGrid(request, context, start, end) == 1;
+            answer = 1;
+        }
+    } else {
+        CellRange range = RangeOfPositions(start, end);
+        switch (code) {
+        case kReqAlign: {
+            std::int32_t alignment = 0;
+            if (request.GetInteger(0, alignment)) {
+                changed = SetColumnsAlignment(range.firstColumn, range.Columns(), alignment);
+                answer = 1;
+            }
+            break;
+        }
+        case kReqModifyObject:
+            if (NamesType(request, GridType())) {
+                changed = EditGrid(request, context, start, end) == 1;
+                answer = 1;
+            }
+            break;
+        case kReqPasteGrid: {
+            std::int32_t only = 0;
+            if (request.GetInteger(0, only) && only == 1) {
+                answer = 1;
+                break;
+            }
+            void* pointer = nullptr;
+            auto* source = request.GetPointer(1, pointer) ? dynamic_cast<GridNode*>(static_cast<Element*>(pointer)) : nullptr;
+            if (!source || source->Kind() != Kind()) break;
+            const int rows = range.Rows(), columns = range.Columns();
+            const int r = source->RowCount(), c = source->ColumnCount();
+            if (r == rows && c != columns && rows == rowCount_) {
+                if (c < columns) DeleteLines(true, range.endColumn - (columns - c) + 1, columns - c, context);
+                else InsertLines(true, range.endColumn + 1, c - columns, context);
+                range.endColumn = static_cast<std::uint16_t>(range.firstColumn + c);
+            } else if (c == columns && r != rows && columns == columnCount_) {
+                if (r < rows) DeleteLines(false, range.endRow - (rows - r) + 1, rows - r, context);
+                else InsertLines(false, range.endRow + 1, r - rows, context);
+                range.endRow = static_cast<std::uint16_t>(range.firstRow + r);
+            } else if (r != rows || c != columns) {
+                break;
+            }
+            PasteCells(*source, range, context);
+            changed = true;
+            answer = 1;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+// ---- TableGridNode ------------------------------------------------------------------------------
+
+TableGridNode::TableGridNode(DocumentContext* context, int rows, int columns, std::int32_t alignment,
+                             std::int32_t verticalPosition, std::uint16_t style)
+    : MatrixNode(style) {
+    SetKind(kKindTable);
+    Setup(rows, columns, alignment, verticalPosition, 0, context);
+}
+
+std::unique_ptr<Element> TableGridNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new TableGridNode(*this, context));
+}
+
+std::unique_ptr<Element> TableGridNode::NewCellContent() const {
+    return std::make_unique<CellListNode>(kKindTableCell, 1);
+}
+
+// ---- DisplayNode --------------------------------------------------------------------------------
+
+DisplayNode::DisplayNode(DocumentContext* context, std::uint16_t flags, std::int32_t environment, const char* label)
+    : GridNode(kKindDisplay, flags), environment_(environment), displayLabel_(label) {
+    displayLabel_.Trim();
+    Setup(1, 1, 1, 2, 0, context);
+    rowInfos_.assign(1, DisplayRow{});
+}
+
+DisplayNode::DisplayNode(const DisplayNode& source, DocumentContext* context)
+    : GridNode(source, context),
+      environment_(source.environment_),
+      labelOptions_(source.labelOptions_),
+      displayLabel_(source.displayLabel_),
+      rowInfos_(source.rowInfos_),
+      shortForm_(source.shortForm_),
+      headerLabel_(source.headerLabel_),
+      availableWidth_(source.availableWidth_) {}
+
+std::unique_ptr<Element> DisplayNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new DisplayNode(*this, context));
+}
+
+std::unique_ptr<Element> DisplayNode::NewCellContent() const {
+    return std::make_unique<ListNode>(kKindDisplayed, kStyleDisplayPart);
+}
+
+void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+    const auto h = static_cast<std::int32_t>(gridtext::FontMetric(state, 36) * TagReal(state, 5749, 1.0) / 2);
+    const auto v = static_cast<std::int32_t>(gridtext::FontMetric(state, 37) * TagReal(state, 5748, 1.0) / 2);
+    record.marginLeft = record.marginRight = h;
+    record.marginTop = record.marginBottom = v;
+}
+
+void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*,
+                                     std::int32_t totalWidth, std::int32_t) {
+    record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, 5750, 1.0));
+    const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, 5751, 1.0));
+    // A display centres itself on the line it is given.
+    const std::int32_t available = availableWidth_;
+    record.outerH = (available > 0 && totalWidth + 2 * e < available) ? (available - totalWidth) / 2 : e;
+}
+
+void DisplayNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+    out = Extent{};
+    if (!state || !state->Facade()) return;
+    DrawExtent a{}, b{};
+    state->RealizeFont();
+    state->Facade()->LineExtent(a, state->Key(), state->Font(), true);
+    state->Facade()->LineExtent(b, state->Key(), state->Font(), false);
+    out = Extent{std::max(a.height, b.height), std::max(a.depth, b.depth), a.width};
+}
+
+void DisplayNode::AlignCellsByEnvironment() {
+    const int count = cells_.Count();
+    int index = 0;
+    for (const auto& cell : cells_) {
+        ++index;
+        std::int32_t alignment = 1;
+        if (environment_ == 5 || environment_ == 11) alignment = index == 1 ? 1 : (index == count ? 3 : 2);
+        else if (environment_ == 4 || environment_ == 10) alignment = 2;
+        cell->SetAlignment(alignment, false);
+    }
+}
+
+std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label) {
+    environment_ = 0;
+    shortForm_ = true;
+    columnCount_ = 1;
+    rowCount_ = 1;
+    formats_.Init(1, 1);
+    separators_.Init(1);
+    SetVerticalPosition(2);
+    rowInfos_.assign(1, DisplayRow{});
+    rowInfos_[0].label = label.c_str();
+    auto cell = NewCell(1, NewCellContent());
+    cell->SetRange(CellRange{0, 0, 1, 1});
+    TextRun run(body.c_str(), body.GetLength(), nullptr);
+    run.SetMathMode(2);
+    std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
+    cells_.Insert(std::move(cell), 0);
+    AlignCellsByEnvironment();
+    formats_.synchronised = true;
+    return (answer == kReadOk || answer == kReadEndOfText) ? kReadOk : kReadMalformed;
+}
+
+std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    TextString groups[4];
+    int found = 0;
+    for (; found < 4; ++found)
+        if (!objtext::ReadBracedArgument(*scanner, groups[found], false)) break;
+    if (found < 2) return kReadMalformed;
+    // "\EQN{body}{label}": one equation.
+    const char* first = groups[0].c_str();
+    bool number = groups[0].GetLength() > 0;
+    for (int i = 0; i < groups[0].GetLength(); ++i)
+        if (first[i] < '0' || first[i] > '9') number = false;
+    if (!number || found == 2) return ReadShortForm(context, groups[0], groups[1]);
+    environment_ = std::clamp(std::atoi(groups[0].c_str()), 0, 15);
+    const int columns = std::atoi(groups[1].c_str());
+    if (columns <= 0 || columns > 0x7FFF) return kReadMalformed;
+    columnCount_ = static_cast<std::uint16_t>(columns);
+    displayLabel_ = groups[2];
+    displayLabel_.Trim();
+    if (found > 3) labelOptions_ = groups[3];
+    formats_.Init(columns, 1);
+    SetVerticalPosition(2);
+    rowCount_ = 0;
+    separators_.Init(0);
+
+    std::uint16_t result = kReadOk;
+    int kind = scanner->Next();
+    if (kind != kTokGroupOpen) {
+        result = kReadMalformed;
+    } else {
+        scanner->Token().consumed = 1;
+        const std::uint16_t style = ChildStyle(Argument());
+        for (;;) {
+            kind = scanner->Next();
+            if (kind != kTokCommand || scanner->Token().command != gridcode::kRow) break;
+            scanner->Token().consumed = 1;
+            TextString rowText;
+            if (!objtext::ReadBracedArgument(*scanner, rowText, false) || rowCount_ >= 0x7FFF) {
+                result = kReadMalformed;
+                break;
+            }
+            TextRun row(rowText.c_str(), rowText.GetLength(), scanner->Tags());
+            const int first = row.Next();
+            if (first == kTokCommand && row.Token().command == gridcode::kDroppedRow) {
+                // A row the display cannot hold: read, reported and dropped.
+                ShowAlert(1, kAlertRowDropped);
+                TextString skipped;
+                for (int parts = 0; parts < 4 && objtext::ReadBracedArgument(*scanner, skipped, false); ++parts) {
+                }
+                continue;
+            }
+            bool ok = first == kTokCommand && row.Token().command == gridcode::kCell;
+            for (int c = 0; ok && c < columns; ++c) ok = ReadAndAppendCell(context, style, &row);
+            // A row that ran short is filled with empty cells so that the
+            // grid stays whole.
+            while (cells_.Count() < (rowCount_ + 1) * columns) {
+                auto cell = NewCell(1, NewCellContent());
+                const int at = cells_.Count();
+                cell->SetRange(CellRange{static_cast<std::uint16_t>(at % columns),
+                                         static_cast<std::uint16_t>(rowCount_),
+                                         static_cast<std::uint16_t>(at % columns + 1),
+                                         static_cast<std::uint16_t>(rowCount_ + 1)});
+                cells_.Insert(std::move(cell), 0);
+            }
+            ++rowCount_;
+            DisplayRow info;
+            TextString g;
+            int parts = 0;
+            std::string* slots[4] = {&info.numbering, &info.tag, &info.label, &info.after};
+            for (; parts < 4 && objtext::ReadBracedArgument(*scanner, g, false); ++parts) slots[parts]->assign(g.c_str());
+            rowInfos_.push_back(info);
+            if (!ok || parts < 4) {
+                result = kReadMalformed;
+                break;
+            }
+        }
+        if (result == kReadOk) {
+            if (scanner->Next() == kTokGroupClose) scanner->Token().consumed = 1;
+            else result = kReadMalformed;
+        }
+    }
+    if (rowCount_ == 0) {
+        // Nothing usable: one empty row keeps the grid whole.
+        rowCount_ = 1;
+        cells_.Clear();
+        for (int c = 0; c < columns; ++c) {
+            auto cell = NewCell(1, NewCellContent());
+            cell->SetRange(CellRange{static_cast<std::uint16_t>(c), 0, static_cast<std::uint16_t>(c + 1), 1});
+            cells_.Insert(std::move(cell), 0);
+        }
+        rowInfos_.assign(1, DisplayRow{});
+        result = kReadMalformed;
+    }
+    separators_.Init(rowCount_);
+    if (!displayLabel_.IsEmpty() && rowInfos_[0].label.empty()) {
+        rowInfos_[0].label = displayLabel_.c_str();
+        headerLabel_ = rowInfos_[0].label;
+        displayLabel_ = TextString();
+    }
+    AlignCellsByEnvironment();
+    formats_.synchronised = true;
+    return result;
+}
+
+int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* content = PeekChild(start->Index()))
+            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    const CellRange s = RangeOfPositions(start, end);
+    const bool whole = s == WholeRange();
+    gridtext::AppendCode(buffer, gridcode::kDisplay);
+    if (shortForm_ && whole && rowCount_ == 1 && columnCount_ == 1 && environment_ == 0 && displayLabel_.IsEmpty()) {
+        buffer.AppendByte('{');
+        if (GridCell* cell = Cell(1); cell && !cell->IsEmpty()) {
+            TextWriterState inner;
+            inner.taggedRun = 1;
+            inner.math = 1;
+            inner.columns = 1;
+            cell->Content()->GetRangeText(buffer, inner, nullptr, nullptr);
+        }
+        buffer.AppendText("}{");
+        gridtext::Append(buffer, rowInfos_.empty() ? std::string() : rowInfos_[0].label);
+        buffer.AppendByte('}');
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    std::int32_t code = environment_;
+    if (s.Columns() == 1 && (code == 3 || code == 12 || code == 13)) code = 2;
+    if (s.Columns() == 1 && code == 9) code = 8;
+    char head[48];
+    std::snprintf(head, sizeof head, "{%d}{%d}{", code, s.Columns());
+    buffer.AppendText(head);
+    const bool labelInHeader = whole && !headerLabel_.empty() && !rowInfos_.empty() &&
+                               rowInfos_[0].label == headerLabel_;
+    if (whole) buffer.AppendText(displayLabel_.c_str());
+    if (labelInHeader && displayLabel_.IsEmpty()) gridtext::Append(buffer, headerLabel_);
+    buffer.AppendText("}{");
+    if (whole) buffer.AppendText(labelOptions_.c_str());
+    buffer.AppendText("}{");
+    for (int row = s.firstRow; row < s.endRow; ++row) {
+        gridtext::AppendCode(buffer, gridcode::kRow);
+        buffer.AppendByte('{');
+        for (const auto& cell : cells_) {
+            const CellRange& r = cell->Range();
+            if (r.firstRow != row || !s.Contains(r)) continue;
+            cell->WriteContent(buffer, environment_, 0, static_cast<std::uint16_t>(std::max(1, s.Columns())));
+        }
+        buffer.AppendByte('}');
+        const DisplayRow info = row < static_cast<int>(rowInfos_.size()) ? rowInfos_[static_cast<std::size_t>(row)]
+                                                                           : DisplayRow{};
+        buffer.AppendByte('{');
+        gridtext::Append(buffer, info.numbering);
+        buffer.AppendText("}{");
+        gridtext::Append(buffer, info.tag);
+        buffer.AppendText("}{");
+        if (!(labelInHeader && row == 0)) gridtext::Append(buffer, info.label);
+        buffer.AppendText("}{");
+        // The marks after a row belong between rows only.
+        if (row + 1 < s.endRow || whole) gridtext::Append(buffer, info.after);
+        buffer.AppendByte('}');
+    }
+    buffer.AppendByte('}');
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+// ---- Display requests ------------------------------------------------------------------------------
+
+namespace {
+
+int Numbering(const DisplayRow& row) { return std::atoi(row.numbering.c_str()); }
+void SetNumbering(DisplayRow& row, int state) { row.numbering = std::to_string(state); }
+
+}  // namespace
+
+void DisplayNode::ToggleNumbering(int row) {
+    if (row < 0 || row >= static_cast<int>(rowInfos_.size())) return;
+    DisplayRow& info = rowInfos_[static_cast<std::size_t>(row)];
+    const int state = Numbering(info);
+    const bool numbered = environment_ < 6;
+    if (state == 0) {
+        if (numbered || environment_ == 6) {
+            SetNumbering(info, info.tag.empty() ? 1 : 2);
+            if (environment_ == 6) environment_ = 0;
+        }
+    } else if (state == 1) {
+        if (!numbered) {
+            environment_ -= 6;
+            for (std::size_t k = 0; k < rowInfos_.size(); ++k)
+                if (static_cast<int>(k) != row) SetNumbering(rowInfos_[k], 0);
+        } else if (environment_ != 0) {
+            SetNumbering(info, 0);
+            bool any = false;
+            for (const DisplayRow& other : rowInfos_) any = any || Numbering(other) != 0;
+            if (!any) {
+                environment_ += 6;
+                for (DisplayRow& other : rowInfos_) SetNumbering(other, 1);
+            }
+        } else {
+            environment_ = 6;
+        }
+    } else if (state == 2 || state == 3) {
+        if (numbered) SetNumbering(info, 0);
+    }
+    shortForm_ = false;
+}
+
+std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                          DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                          AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (where == 3 && position && position->Next()) {
+        if (Element* content = PeekChild(position->Index())) {
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context,
+                                                                 tagState, modified, a, outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                return answer;
+            }
+        }
+    }
+    const std::int32_t code = request.Code();
+    GridCell* cell = position ? cells_.CellAtIndex(position->Index()) : nullptr;
+    bool changed = false;
+    std::uint16_t answer = 0;
+    switch (code) {
+    case 2:
+        // An alignment mark at the caret.
+        if (where == 3 && cell && cell->Content() && position->Next() && !position->Next()->Next()) {
+            Element* content = cell->Content();
+            const int at = std::clamp<int>(position->Next()->Index(), 0, content->ChildCount());
+            if (content->InsertChild(new SpaceNode(11, style), at + 1, context)) {
+                position->Next()->SetIndex(at + 1);
+                changed = true;
+                answer = 1;
+            }
+        }
+        break;
+    case kReqDeleteRight:
+    case kReqDeleteLeft: {
+        if (where != 3 || !cell || columnCount_ != 1) {
+            if (where == 3) answer = 1;
+            break;
+        }
+        AttrChain* inner = position->Next();
+        Element* content = cell->Content();
+        const int row = cell->Range().firstRow;
+        const bool atStart = inner && inner->Index() == 0 && !inner->Next();
+        const bool atEnd = inner && content && inner->Index() >= content->ChildCount() && !inner->Next();
+        const bool join = cell->IsEmpty() || (code == kReqDeleteLeft && atStart && row > 0) ||
+                          (code == kReqDeleteRight && atEnd && row + 1 < rowCount_);
+        answer = 1;
+        if (!join || rowCount_ < 2) break;
+        const int rowsBefore = rowCount_;
+        const int removed = code == kReqDeleteLeft ? row : row + 1;
+        std::unique_ptr<Element> out;
+        AttrChain* caret = nullptr;
+        const std::uint16_t joined = JoinCells(code, context, position, &out, &caret);
+        if (joined == 32 && out && outPosition) {
+            // The display dissolves into a mathematics zone.
+            std::unique_ptr<ListNode> math = MakeListOfKind(kKindMath, 0x0302, context, nullptr);
+            const int at = caret ? caret->Index() : out->ChildCount();
+            delete caret;
+            AppendCellContent(math.get(), out.get(), context);
+            *outPosition = new AttrChain(math.release(), at);
+            if (flags) *flags = code == kReqDeleteLeft ? 12 : 4;
+            answer = 32;
+            changed = true;
+            break;
+        }
+        delete caret;
+        if (rowCount_ < rowsBefore && removed < static_cast<int>(rowInfos_.size()))
+            rowInfos_.erase(rowInfos_.begin() + removed);
+        if (rowCount_ == 1 && environment_ != 0 && environment_ != 6) environment_ = environment_ < 6 ? 0 : 6;
+        changed = rowCount_ < rowsBefore;
+        break;
+    }
+    case 11:
+        if (where == 3 && flags && (*flags & 0x100)) answer = 1;
+        break;
+    case 18:
+        if (where == 3) answer = 1;
+        break;
+    case kReqSplit: {
+        if (where != 3 || !cell) break;
+        const int row = cell->Range().firstRow;
+        const int rowsBefore = rowCount_;
+        if (BreakLine(context, position, 0x7FFF, 0x7FFF) && rowCount_ > rowsBefore) {
+            rowInfos_.insert(rowInfos_.begin() + std::min<int>(row + 1, static_cast<int>(rowInfos_.size())),
+                             DisplayRow{});
+            if (environment_ == 0 || environment_ == 6) environment_ += 1;
+            shortForm_ = false;
+            changed = true;
+            answer = 1;
+        }
+        break;
+    }
+    case kReqMoveUp:
+    case kReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        break;
+    case kReqNextField:
+    case kReqPreviousField:
+        if (where != 3 || !cell) break;
+        if (columnCount_ == 1) {
+            ToggleNumbering(cell->Range().firstRow);
+            changed = true;
+        } else {
+            int index = position->Index() + (code == kReqNextField ? 1 : -1);
+            if (index < 1) index = cells_.Count();
+            if (index > cells_.Count()) index = 1;
+            PlacePosition(position, index, 1);
+        }
+        answer = 1;
+        break;
+    default:
+        break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        AlignCellsByEnvironment();
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+bool DisplayNode::InsertDisplayRows(int position, int count, DocumentContext* context) {
+    if (!InsertLines(false, position + 1, count, context)) return false;
+    rowInfos_.insert(rowInfos_.begin() + std::min<int>(position, static_cast<int>(rowInfos_.size())),
+                     static_cast<std::size_t>(count), DisplayRow{});
+    if (environment_ == 0 || environment_ == 6) environment_ += 1;
+    shortForm_ = false;
+    AlignCellsByEnvironment();
+    return true;
+}
+
+bool DisplayNode::DeleteDisplayRows(int position, int count) {
+    DeleteLines(false, position + 1, count, nullptr);
+    if (rowCount_ + count > 0x7FFF) return false;
+    const int from = std::min<int>(position, static_cast<int>(rowInfos_.size()));
+    const int to = std::min<int>(position + count, static_cast<int>(rowInfos_.size()));
+    rowInfos_.erase(rowInfos_.begin() + from, rowInfos_.begin() + to);
+    if (rowCount_ == 1 && environment_ != 0 && environment_ != 6) environment_ = environment_ < 6 ? 0 : 6;
+    AlignCellsByEnvironment();
+    return true;
+}
+
+// ---- MultilineScriptNode ----------------------------------------------------------------------------
+
+MultilineScriptNode::MultilineScriptNode(std::int32_t kind, std::unique_ptr<Element> first,
+                                         std::unique_ptr<Element> second, DocumentContext* context,
+                                         std::uint16_t style)
+    : GridNode(kind, style) {
+    Setup(2, 1, 2, 1, 0, context);
+    if (first) cells_.CellAtIndex(1)->SetContent(std::move(first));
+    if (second) cells_.CellAtIndex(2)->SetContent(std::move(second));
+}
+
+std::unique_ptr<EngineRequest> MultilineScriptNode::MakeRequest(DocumentContext*, AttrChain*, std::int32_t,
+                                                               std::int32_t, std::int32_t) {
+    return nullptr;
+}
+
+std::unique_ptr<Element> MultilineScriptNode::Clone(DocumentContext* context) const {
+    return std::unique_ptr<Element>(new MultilineScriptNode(*this, context));
+}
+
+std::uint16_t MultilineScriptNode::ChildStyle(std::uint16_t style) const {
+    if (style & 1) return static_cast<std::uint16_t>((style & 0xFF00) | 2);
+    return style;
+}
+
+std::unique_ptr<Element> MultilineScriptNode::NewCellContent() const {
+    return std::make_unique<ListNode>(kKindEntry, ChildStyle(Argument()));
+}
+
+void MultilineScriptNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& record) {
+    record.marginLeft = record.marginRight = 0;
+    record.marginTop = record.marginBottom = gridtext::FontMetric(state, 37) / 2;
+}
+
+void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
+    out = Extent{};
+    if (!state || !state->Facade()) return;
+    DrawExtent m{};
+    state->RealizeFont();
+    state->Facade()->CharExtent(state->Key(), state->Font(), u'M', m);
+    out = Extent{m.height, m.depth, m.width};
+}
+
+std::uint16_t MultilineScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+    if (!scanner) return kReadMalformed;
+    TextString group;
+    if (!objtext::ReadBracedArgument(*scanner, group, false)) return kReadMalformed;
+    columnCount_ = 1;
+    rowCount_ = 1;
+    formats_.Init(1, 2);
+    SetVerticalPosition(2);
+    separators_.Init(1);
+    cells_.Clear();
+    TextRun run(group.c_str(), group.GetLength(), scanner->Tags());
+    // No cell at all is no script.
+    if (run.Next() != kTokCommand || run.Token().command != gridcode::kCell) {
+        rowCount_ = 0;
+        separators_.Init(0);
+        cells_.Clear();
+        // A grid without cells is not kept: one empty line stands in.
+        rowCount_ = 1;
+        separators_.Init(1);
+        auto cell = NewCell(2, NewCellContent());
+        cell->SetRange(CellRange{0, 0, 1, 1});
+        cells_.Insert(std::move(cell), 0);
+        return kReadMalformed;
+    }
+    rowCount_ = 1;  // the cells decide: ReadCells keeps the rows they reach
+    const std::uint16_t answer = ReadCells(context, ChildStyle(style), &run);
+    formats_.synchronised = true;
+    return answer;
+}
+
+int MultilineScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
+    const std::uint32_t before = buffer.GetLength();
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* content = PeekChild(start->Index()))
+            content->GetRangeText(buffer, state, start->Next(), end->Next());
+        return static_cast<int>(buffer.GetLength() - before);
+    }
+    gridtext::AppendCode(buffer, Kind() == kKindMlSuper ? gridcode::kMlSuper : gridcode::kMlSub);
+    buffer.AppendByte('{');
+    WriteCellsInRange(buffer, RangeOfPositions(start, end), 0);
+    buffer.AppendByte('}');
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
+                                                  std::uint16_t style, DocumentContext* context,
+                                                  TextDrawState* tagState, bool* modified, int a,
+                                                  AttrChain** outPosition, std::uint32_t* flags) {
+    style = ChildStyle(style);
+    if (where == 3 && position && position->Next()) {
+        if (Element* content = PeekChild(position->Index())) {
+            const std::uint16_t answer = content->ApplyRequestAt(request, 3, position->Next(), style, context,
+                                                                 tagState, modified, a, outPosition, flags);
+            if (answer) {
+                SetRecordValueTree(0, 0, false);
+                return answer;
+            }
+        }
+    }
+    const std::int32_t code = request.Code();
+    bool changed = false;
+    std::uint16_t answer = 0;
+    switch (code) {
+    case kReqDeleteRight:
+    case kReqDeleteLeft:
+        if ((code == kReqDeleteRight && where == 1) || (code == kReqDeleteLeft && where == 2) ||
+            (where == 3 && (columnCount_ == 1 || rowCount_ == 1))) {
+            std::unique_ptr<Element> out;
+            AttrChain* caret = nullptr;
+            answer = JoinCells(code, context, where == 3 ? position : nullptr, &out, &caret);
+            if (answer == 32 && out && outPosition && caret && caret->Node() == out.get()) {
+                out.release();
+                *outPosition = caret;
+            } else {
+                delete caret;
+                if (answer == 32) answer = 1;
+            }
+            changed = answer != 0;
+        }
+        break;
+    case 11:
+    case 18: {
+        IdPair pair;
+        std::int32_t value = 0;
+        if (code == 11 && where == 2 && request.GetPair(0, pair) && pair.First() == 10 &&
+            (!request.GetInteger(1, value) || value == 0))
+            break;
+        // An object inserted at the level of the lines is not kept.
+        if (outPosition && *outPosition && (*outPosition)->Node()) {
+            Element* node = (*outPosition)->Node();
+            delete *outPosition;
+            *outPosition = nullptr;
+            node->Destroy(1);
+        }
+        answer = 1;
+        break;
+    }
+    case kReqSplit:
+        if (where == 3 && position) {
+            answer = BreakLine(context, position, 0x7FFF, 0x7FFF);
+            changed = answer != 0;
+        }
+        break;
+    case kReqMoveUp:
+    case kReqMoveDown:
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        break;
+    case kReqNextField:
+    case kReqPreviousField:
+        if (where == 3 && position) {
+            int index = position->Index() + (code == kReqNextField ? 1 : -1);
+            if (index < 1) index = cells_.Count();
+            if (index > cells_.Count()) index = 1;
+            CellAt(index, true);
+            PlacePosition(position, index, 1);
+            answer = 1;
+        }
+        break;
+    default:
+        break;
+    }
+    if (changed) {
+        if (modified) *modified = true;
+        SetRecordValueTree(0, 0, false);
+    }
+    return answer;
+}
+
+// ---- Makers ----------------------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<Element> MakeMatrix(NodeSeed& seed) {
+    if (seed.request)
+        return std::make_unique<MatrixNode>(seed.context, seed.values[1], seed.values[2], seed.values[3],
+                                            seed.values[4], seed.style, seed.values[5]);
+    return std::make_unique<MatrixNode>(seed.style);
+}
+
+std::unique_ptr<Element> MakeTable(NodeSeed& seed) {
+    if (seed.request)
+        return std::make_unique<TableGridNode>(seed.context, seed.values[1], seed.values[2], seed.values[3],
+                                               seed.values[4], seed.style);
+    return std::make_unique<TableGridNode>(seed.style);
+}
+
+std::unique_ptr<Element> MakeDisplay(NodeSeed& seed) {
+    if (seed.request) return std::make_unique<DisplayNode>(seed.context, seed.style, 0, "");
+    return std::make_unique<DisplayNode>(seed.style);
+}
+
+// The structure a line break inside a part makes: a two-row matrix in
+// mathematics, a multi-line script in a subscript or superscript.
+std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<Element>& before,
+                                           std::unique_ptr<Element>& after, DocumentContext* context,
+                                           std::uint16_t style) {
+    if (kind == kKindMlSub || kind == kKindMlSuper)
+        return std::make_unique<MultilineScriptNode>(kind, std::move(before), std::move(after), context, style);
+    if (kind != kKindMatrix) return nullptr;
+    auto matrix = std::make_unique<MatrixNode>(context, 2, 1, 2, 2, style, 0);
+    for (int i = 1; i <= 2; ++i) {
+        std::unique_ptr<Element>& part = i == 1 ? before : after;
+        if (!part) continue;
+        std::unique_ptr<Element> content = matrix->NewCellContent();
+        GridNode::AppendCellContent(content.get(), part.get(), context);
+        part.reset();
+        matrix->Cells().CellAtIndex(i)->SetContent(std::move(content));
+    }
+    return matrix;
+}
+
+}  // namespace
+
+void RegisterGridNodeMakers() {
+    ListNode::SetPartStructureMaker(&MakePartStructure);
+    SetNodeMaker(NodeClass::Matrix, &MakeMatrix);
+    SetNodeMaker(NodeClass::TableGrid, &MakeTable);
+    SetNodeMaker(NodeClass::GridFirst, &MakeDisplay);
+}

@@ -1,0 +1,139 @@
+// Displays: reading their environments and rows, Enter and deletes between
+// equation lines, numbering switched per row, alignment marks and the
+// cell alignment each environment gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AttrChain.h"
+#include "EngineRequest.h"
+#include "FixedMetricsDevice.h"
+#include "GridTestSupport.h"
+#include "ParagraphTestSupport.h"
+
+using namespace grid_test;
+
+namespace {
+
+class DisplayNodeTest : public ::testing::Test {
+protected:
+    DisplayNode* Read(const std::string& text) {
+        para_ = ReadPara(text);
+        return dynamic_cast<DisplayNode*>(FindKind(para_.get(), kKindDisplay));
+    }
+    std::uint16_t Send(DisplayNode& display, std::int32_t code, AttrChain* position, AttrChain** out = nullptr) {
+        EngineRequest request(code, nullptr);
+        bool modified = false;
+        std::uint32_t flags = 0;
+        return display.ApplyRequestAt(request, 3, position, 1, nullptr, &device.state, &modified, 0, out, &flags);
+    }
+    static AttrChain* At(GridNode& grid, int index, int inner) {
+        auto* position = new AttrChain(&grid, index);
+        position->SetNext(new AttrChain(grid.PeekChild(index), inner));
+        return position;
+    }
+
+    GridNamesScope names;
+    paragraph_test::AppAlertRecorder alerts;
+    FixedMetricsDevice device;
+    std::unique_ptr<ListNode> para_;
+};
+
+TEST_F(DisplayNodeTest, EnterMakesRowsAndDeleteJoinsThem) {
+    DisplayNode* display = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->Environment(), 0);
+    EXPECT_EQ(display->BreakPenalty(), -10000);
+    std::unique_ptr<AttrChain> caret(At(*display, 1, 1));
+    EXPECT_EQ(Send(*display, 26, caret.get()), 1);
+    EXPECT_EQ(display->Environment(), 1);
+    EXPECT_EQ(display->RowCount(), 2);
+    EXPECT_EQ(display->Rows().size(), 2u);
+    EXPECT_EQ(display->CheckInvariants(), "");
+    EXPECT_EQ(Write(*para_), "\\EQN{1}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{=b}}{1}{}{}{}}");
+    // Delete at the start of the second row joins the rows again.
+    ASSERT_EQ(caret->Index(), 2);
+    ASSERT_NE(caret->Next(), nullptr);
+    EXPECT_EQ(caret->Next()->Index(), 0);
+    EXPECT_EQ(caret->Next()->Node(), display->PeekChild(2));
+    EXPECT_EQ(Send(*display, 8, caret.get()), 1);
+    EXPECT_EQ(display->RowCount(), 1);
+    EXPECT_EQ(display->Environment(), 0);
+    EXPECT_EQ(Write(*para_), "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
+    // At the start of the first row there is nothing to join with.
+    std::unique_ptr<AttrChain> middle(At(*display, 1, 0));
+    EXPECT_EQ(Send(*display, 8, middle.get()), 1);
+    EXPECT_EQ(Write(*para_), "\\EQN{0}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
+}
+
+TEST_F(DisplayNodeTest, NumberingPerRow) {
+    DisplayNode* display =
+        Read("\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{c&=d}}{0}{}{}{}}");
+    ASSERT_NE(display, nullptr);
+    // The only numbered row loses its number: "align" becomes "align*" and
+    // every row goes back to state 1.
+    display->ToggleNumbering(0);
+    EXPECT_EQ(display->Environment(), 8);
+    EXPECT_EQ(display->Rows()[0].numbering, "1");
+    EXPECT_EQ(display->Rows()[1].numbering, "1");
+    // Numbering one row of "align*" numbers that row only.
+    display->ToggleNumbering(1);
+    EXPECT_EQ(display->Environment(), 2);
+    EXPECT_EQ(display->Rows()[0].numbering, "0");
+    EXPECT_EQ(display->Rows()[1].numbering, "1");
+    // "equation" and "equation*".
+    DisplayNode* single = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{x}}{1}{}{}{}}");
+    ASSERT_NE(single, nullptr);
+    single->ToggleNumbering(0);
+    EXPECT_EQ(single->Environment(), 6);
+}
+
+TEST_F(DisplayNodeTest, AlignmentsAndMarks) {
+    DisplayNode* multline =
+        Read("\\EQN{5}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}\\RD{\\CELL{b}}{1}{}{}{}\\RD{\\CELL{c}}{1}{}{}{}}");
+    ASSERT_NE(multline, nullptr);
+    EXPECT_EQ(multline->Cell(1)->AlignmentType(), 1);
+    EXPECT_EQ(multline->Cell(2)->AlignmentType(), 2);
+    EXPECT_EQ(multline->Cell(3)->AlignmentType(), 3);
+    DisplayNode* gather = Read("\\EQN{4}{1}{}{}{\\RD{\\CELL{a}}{1}{}{}{}}");
+    ASSERT_NE(gather, nullptr);
+    EXPECT_EQ(gather->Cell(1)->AlignmentType(), 2);
+    // An alignment mark typed at the caret.
+    DisplayNode* align = Read("\\EQN{2}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}}");
+    ASSERT_NE(align, nullptr);
+    std::unique_ptr<AttrChain> caret(At(*align, 1, 1));
+    EXPECT_EQ(Send(*align, 2, caret.get()), 1);
+    EXPECT_EQ(Write(*para_), "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}}");
+    // A single column of "alignat" is written as "align".
+    DisplayNode* alignat = Read("\\EQN{3}{2}{}{}{\\RD{\\CELL{a&=b}\\CELL{c&=d}}{1}{}{}{}}");
+    ASSERT_NE(alignat, nullptr);
+    ByteBuffer out;
+    TextWriterState state;
+    std::unique_ptr<AttrChain> first(new AttrChain(alignat, 1)), second(new AttrChain(alignat, 1));
+    first->SetNext(nullptr);
+    // Both ends in cell 1 but at the grid level: the one-column rectangle.
+    alignat->GetRangeText(out, state, first.get(), second.get());
+    EXPECT_EQ(std::string(out.GetData(), out.GetLength()), "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}}");
+}
+
+TEST_F(DisplayNodeTest, BadRowsAndHeaders) {
+    // A row the display cannot hold is dropped with alert 5052.
+    DisplayNode* display = Read("\\EQN{2}{1}{}{}{\\RD{\\RDSKIP{x}}{1}{}{}{}\\RD{\\CELL{a}}{1}{}{}{}}");
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->RowCount(), 1);
+    EXPECT_EQ(display->CheckInvariants(), "");
+    ASSERT_FALSE(alerts.alerts.empty());
+    EXPECT_EQ(alerts.alerts.back().second, 5052u);
+    // Ragged, empty and broken displays stay well formed.
+    for (const char* bad : {"\\EQN{2}{2}{}{}{\\RD{\\CELL{a}}{1}{}{}{}}", "\\EQN{2}{0}{}{}{}", "\\EQN{2}{1}{}{}{}",
+                            "\\EQN{2}{1}{}{}{\\RD{\\CELL{a}", "\\EQN{2}{1}", "\\EQN{2}{3}{}{}{\\RD{x}{1}{}{}{}}"}) {
+        SCOPED_TRACE(bad);
+        auto para = ReadPara(bad);
+        std::vector<GridNode*> grids;
+        CollectGrids(para.get(), grids);
+        for (GridNode* grid : grids) EXPECT_EQ(grid->CheckInvariants(), "");
+        Write(*para);
+    }
+}
+
+}  // namespace
