@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,8 +127,11 @@ public:
         return previous_->NameToChar(name, length, font);
     }
     bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
-        for (const CharName& entry : kCharNames) {
-            if (entry.code != code) continue;
+        // Asked for every character written: looked up by code, the first
+        // line of a code winning as in a walk of the table.
+        const int index = CodeIndex()[code];
+        if (index >= 0) {
+            const CharName& entry = kCharNames[index];
             if (name) *name = TextString(entry.name ? entry.name : "");
             font = entry.charClass;
             return true;
@@ -136,6 +140,16 @@ public:
     }
 
 private:
+    static const std::vector<std::int16_t>& CodeIndex() {
+        static const std::vector<std::int16_t> index = [] {
+            std::vector<std::int16_t> codes(0x10000, -1);
+            for (size_t i = std::size(kCharNames); i-- > 0;)
+                codes[kCharNames[i].code] = static_cast<std::int16_t>(i);
+            return codes;
+        }();
+        return index;
+    }
+
     const MarkupServices* previous_;
 };
 
