@@ -1,6 +1,6 @@
-// Column specifications of a grid and split cells.
+// Column formats of a grid and split cells.
 //
-// GridColumnSpec: one column specification (an alignment kind, an optional
+// GridColumnSpec: the format of one column (an alignment kind, an optional
 // content list inserted in the column, a label, an optional width with a
 // starred flag), read from and written to a braced form
 //

@@ -52,6 +52,13 @@ T* Pointer(const EngineRequest& request, int slot) {
 
 }  // namespace
 
+int GridNode::NeighbourCell(const AttrChain* position, bool forward) const {
+    int index = position->Index() + (forward ? 1 : -1);
+    if (index < 1) index = cells_.Count();
+    if (index > cells_.Count()) index = 1;
+    return index;
+}
+
 void GridNode::PlacePosition(AttrChain* position, int index, int where) {
     if (!position) return;
     position->SetNode(this);

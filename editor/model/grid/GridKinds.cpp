@@ -183,9 +183,7 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     case kReqNextField:
     case kReqPreviousField:
         if (where == 3 && position) {
-            int index = position->Index() + (code == kReqNextField ? 1 : -1);
-            if (index < 1) index = cells_.Count();
-            if (index > cells_.Count()) index = 1;
+            const int index = NeighbourCell(position, code == kReqNextField);
             CellAt(index, true);
             PlacePosition(position, index, 1);
             answer = 1;
@@ -708,9 +706,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
             ToggleNumbering(cell->Range().firstRow);
             changed = true;
         } else {
-            int index = position->Index() + (code == kReqNextField ? 1 : -1);
-            if (index < 1) index = cells_.Count();
-            if (index > cells_.Count()) index = 1;
+            const int index = NeighbourCell(position, code == kReqNextField);
             PlacePosition(position, index, 1);
         }
         answer = 1;
@@ -901,9 +897,7 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
     case kReqNextField:
     case kReqPreviousField:
         if (where == 3 && position) {
-            int index = position->Index() + (code == kReqNextField ? 1 : -1);
-            if (index < 1) index = cells_.Count();
-            if (index > cells_.Count()) index = 1;
+            const int index = NeighbourCell(position, code == kReqNextField);
             CellAt(index, true);
             PlacePosition(position, index, 1);
             answer = 1;

@@ -162,6 +162,9 @@ public:
     bool MoveAcrossParts(AttrChain* position, std::int32_t direction);
     // Puts a position at the start (where 1) or end (2) of a cell's content.
     void PlacePosition(AttrChain* position, int index, int where);
+    // The cell after (forward) or before the position's cell, wrapping
+    // round from the last cell to the first and back.
+    int NeighbourCell(const AttrChain* position, bool forward) const;
     // The cells of source (its rectangle at the range's first cell) take
     // the places of the range: contents copied, the grid's own cells there
     // replaced.
