@@ -356,4 +356,34 @@ inline Outcome Run(const std::string& filter, const fs::path& source, const File
     return outcome;
 }
 
+// What does not hold for a test document in the round trip, and why;
+// everything else must hold. The gaps are the reader's: text it drops on
+// the first read, and constructs it reads differently once they are
+// written in their plain LaTeX form.
+struct KnownGap {
+    const char* document;
+    bool words;
+    bool paragraphs;
+    bool stable;
+};
+
+inline constexpr KnownGap kKnownGaps[] = {
+    {"frontmatter.tex", false, true, true},   // \footnotetext is dropped by the reader
+    {"math.tex", false, true, true},          // the subequations group is dropped by the reader
+    {"markup.tex", false, true, true},        // words inside a dropped construct
+    {"Formula-numbering.tex", true, false, false},
+    {"amsart-template.tex", false, false, false},
+    {"apstemplate.tex", true, false, true},
+    {"mathtest.tex", true, false, false},
+    {"subeqn.tex", true, false, false},
+    {"macros.tex", true, false, false},
+};
+
+// The known gap of a document (by file name), or null.
+inline const KnownGap* FindKnownGap(const std::string& name) {
+    for (const KnownGap& gap : kKnownGaps)
+        if (name == gap.document) return &gap;
+    return nullptr;
+}
+
 }  // namespace roundtrip

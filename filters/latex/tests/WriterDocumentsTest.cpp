@@ -114,30 +114,8 @@ TEST_F(WriterTest, GoldenOutputs)
     }
 }
 
-// What does not hold for a document, and why; everything else must hold.
-struct KnownGap {
-    const char* document;
-    bool words;
-    bool paragraphs;
-    bool stable;
-};
-
 TEST_F(WriterTest, RoundTripOfTheTestDocuments)
 {
-    // Gaps the reader causes (see the integrator's notes): text the reader
-    // drops on the first read, and constructs it reads differently once they
-    // are written in their plain LaTeX form.
-    const KnownGap gaps[] = {
-        {"frontmatter.tex", false, true, true},   // \footnotetext is dropped by the reader
-        {"math.tex", false, true, true},          // the subequations group is dropped by the reader
-        {"markup.tex", false, true, true},        // words inside a dropped construct
-        {"Formula-numbering.tex", true, false, false},
-        {"amsart-template.tex", false, false, false},
-        {"apstemplate.tex", true, false, true},
-        {"mathtest.tex", true, false, false},
-        {"subeqn.tex", true, false, false},
-        {"macros.tex", true, false, false},
-    };
     std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
     for (const fs::path& p : Documents(kTestData / "latex" / "real")) documents.push_back(p);
     for (const fs::path& p : Documents(kTestData / "latex")) documents.push_back(p);
@@ -150,10 +128,7 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
             continue;
         }
         ASSERT_TRUE(o.read) << o.detail;
-        const KnownGap* gap = nullptr;
-        for (const KnownGap& g : gaps) {
-            if (document.filename() == g.document) gap = &g;
-        }
+        const roundtrip::KnownGap* gap = roundtrip::FindKnownGap(document.filename().string());
         if (gap == nullptr) {
             EXPECT_TRUE(o.AllHeld()) << o.detail;
         } else {
