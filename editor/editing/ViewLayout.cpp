@@ -410,7 +410,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
             box.height = line.Height();
             box.depth = line.Depth();
             box.width = line.Width();
-            DrawPoint at{point.x - line.Offset(), 0};
+            DrawPoint at{point.x - line.Offset(), point.y - (top - line.Height())};
             return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
                                                                    static_cast<int>(out.Handle()), box, at, false);
         }

@@ -1063,10 +1063,10 @@ bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* dra
         }
     }
 
-    std::int32_t x = std::max(point.x, 0);
+    HitPoint hit{std::max(point.x, 0), point.y};
     std::int32_t passed = 0;
     Extent found;
-    AttrChain* placed = root_->PositionFromPoint(x, start, drawState, 0, keep ? 1 : 0, passed, &found);
+    AttrChain* placed = root_->PositionFromPoint(hit, start, drawState, 0, keep ? 1 : 0, passed, &found);
     if (placed == nullptr || placed->Node() != root_.get()) {
         delete placed;
         record->SetPosition(old.release());

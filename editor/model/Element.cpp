@@ -1149,8 +1149,9 @@ bool Element::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t, Dr
     return true;
 }
 
-AttrChain* Element::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t,
+AttrChain* Element::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
                                       std::int32_t, std::int32_t& q, Extent*) {
+    std::int32_t& x = point.x;
     const DeviceKey key = state ? state->Key() : 0;
     const std::int32_t width = RecordValue(key);
     const std::int32_t threshold = AttachedFont() ? AttachedWidth(key) : width / 2;

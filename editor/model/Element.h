@@ -121,6 +121,18 @@ inline constexpr std::uint16_t kStyleDisplayPart = 0x0102;  // what a DISPLAY gi
 inline constexpr int StyleLevel(std::uint16_t style) { return style & 0xFF; }
 inline constexpr int StyleMathStyle(std::uint16_t style) { return style >> 8; }
 
+// ---- HitPoint ----------------------------------------------------------------
+
+// The point a hit test looks for. x is the horizontal distance still to cover
+// from the node's left edge (the search along a line uses it up as it passes
+// nodes); y is the height above the baseline of the node asked (negative
+// below it). A node that hands the point to a part raised or lowered by some
+// offset moves y by that offset first.
+struct HitPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
 // ---- Extent ------------------------------------------------------------------
 
 // Height above the baseline, depth below it, width (device units of the
@@ -681,7 +693,7 @@ public:
     // 157.
     virtual bool IsValidIndex(int index) const;
     // 158. The hit test of a node within a line.
-    virtual AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state,
+    virtual AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state,
                                          std::int32_t a, std::int32_t b, std::int32_t& q, Extent* extent);
     // 159. The width in the key's record, 0 without one.
     virtual std::int32_t RecordValue(DeviceKey key);

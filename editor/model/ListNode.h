@@ -199,7 +199,7 @@ public:
                      PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
     // x: the horizontal distance still to cover; q collects the distance
     // passed. A new position under the point, or null.
-    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* from, AttrChain* to) override;
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;

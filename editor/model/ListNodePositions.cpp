@@ -417,8 +417,9 @@ bool ListNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom,
     return true;
 }
 
-AttrChain* ListNode::PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+AttrChain* ListNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+    std::int32_t& x = point.x;
     if (OutOfRange(position, *this)) return nullptr;
     const DeviceKey key = KeyOf(state);
     const bool extentEmpty = extent && *extent == Extent{};
@@ -438,7 +439,7 @@ AttrChain* ListNode::PositionFromPoint(std::int32_t& x, AttrChain* position, Tex
             {
                 const std::int32_t x0 = x;
                 const std::int32_t q0 = q;
-                if (AttrChain* inner = child->PositionFromPoint(x, position->Next(), state, a, b, q, extent)) {
+                if (AttrChain* inner = child->PositionFromPoint(point, position->Next(), state, a, b, q, extent)) {
                     if (extentEmpty && *extent == Extent{} && IsPlainListKind() && kind_ != kKindPara)
                         GetExtent(*extent, key);
                     return PositionWithSub(this, index, inner);
@@ -462,7 +463,7 @@ AttrChain* ListNode::PositionFromPoint(std::int32_t& x, AttrChain* position, Tex
         if (!child) break;
         const std::int32_t width = child->RecordValue(key);
         if (width >= x) {
-            inner = child->PositionFromPoint(x, nullptr, state, a, b, q, extent);
+            inner = child->PositionFromPoint(point, nullptr, state, a, b, q, extent);
             asked = true;
             break;
         }

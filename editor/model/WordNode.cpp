@@ -250,8 +250,9 @@ bool WordNode::PositionBox(AttrChain*, AttrChain*, std::int32_t boxFrom, std::in
     return true;
 }
 
-AttrChain* WordNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t,
+AttrChain* WordNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
                                        std::int32_t, std::int32_t& q, Extent*) {
+    std::int32_t& x = point.x;
     const std::int32_t stored = RecordValue(state ? state->Key() : 0);
     int index = 0;
     if (state && state->Facade() && chars_ && chars_->Units() > 0) {

@@ -97,7 +97,7 @@ public:
                      LineState* line, void* extra) override;
     std::unique_ptr<Element> SplitOff(AttrChain* position, DocumentContext* context, std::int32_t a) override;
     bool IsValidIndex(int index) const override;
-    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,

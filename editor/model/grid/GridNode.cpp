@@ -822,22 +822,24 @@ AttrChain* GridNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::i
     return position;
 }
 
-AttrChain* GridNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t,
+AttrChain* GridNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
                                        std::int32_t, std::int32_t& q, Extent*) {
+    std::int32_t& x = point.x;
     const DeviceKey key = state ? state->Key() : 0;
     const GridLayoutRecord* record = LayoutRecord(key);
     if (!record) return nullptr;
-    // Without a height, the point lies on the first row's baseline.
-    const int index = CellAtPoint(key, x, 0) ? CellAtPoint(key, x, 0) : CellAtPoint(key, std::max(x, 0), 0);
+    // The grid measures rows downwards from its baseline.
+    const std::int32_t down = -point.y;
+    const int index = CellAtPoint(key, x, down) ? CellAtPoint(key, x, down) : CellAtPoint(key, std::max(x, 0), down);
     if (index == 0) return nullptr;
     const DrawPoint at = CellContentOrigin(key, index);
-    std::int32_t inner = x - at.x;
+    HitPoint inner{x - at.x, point.y + at.y};
     Element* content = PeekChild(index);
     auto* position = new AttrChain(this, index);
     if (content) {
         std::int32_t passed = 0;
         AttrChain* sub = content->PositionFromPoint(inner, nullptr, state, 0, 0, passed, nullptr);
-        if (!sub) sub = content->CreatePosition(inner <= 0 ? 1 : 2, 0, 0);
+        if (!sub) sub = content->CreatePosition(inner.x <= 0 ? 1 : 2, 0, 0);
         position->SetNext(sub);
     }
     q += x;

@@ -238,7 +238,7 @@ public:
     bool StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b) override;
     AttrChain* FirstContentPosition(DocumentContext* context) override;
     AttrChain* LastContentPosition(DocumentContext* context) override;
-    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
 
 protected:

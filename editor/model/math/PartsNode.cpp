@@ -210,8 +210,9 @@ void AdvancePen(DrawPoint& origin, std::int32_t& skip, std::int32_t& room, std::
     skip = 0;
 }
 
-AttrChain* PartsNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t a,
+AttrChain* PartsNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
                                         std::int32_t b, std::int32_t& q, Extent* extent) {
+    std::int32_t& x = point.x;
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
     std::int32_t partX = 0;
@@ -225,10 +226,12 @@ AttrChain* PartsNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawSta
         }
         return nullptr;
     }
-    std::int32_t inner = std::max<std::int32_t>(x - partX, 0);
+    // The part's own vertical offset is not known here; its baseline is
+    // taken as the node's.
+    HitPoint inner{std::max<std::int32_t>(x - partX, 0), point.y};
     q += partX;
     AttrChain* sub = part->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
-    if (!sub) sub = part->CreatePosition(inner < 0 ? 1 : 0, 0, 0);
+    if (!sub) sub = part->CreatePosition(inner.x < 0 ? 1 : 0, 0, 0);
     auto* position = new AttrChain(this, index);
     position->SetNext(sub);
     return position;

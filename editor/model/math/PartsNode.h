@@ -50,7 +50,7 @@ public:
     // The caret for a point x from the node's left edge (lines are hit
     // along x only): into the part that HitPart names, else before the
     // node (x made negative) or past it (the pen q moves by the width).
-    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
 
     // The node's own layout into its record (the protocol around it is

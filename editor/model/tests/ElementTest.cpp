@@ -510,15 +510,16 @@ TEST(ElementGeometryTest, LocateInRangeOfALeafAddsItsWidth) {
 TEST(ElementGeometryTest, PositionFromPointComparesWithHalfTheWidth) {
     TestLeaf leaf(kKindSpecChar);
     leaf.GetRecord(0)->SetExtent(Extent{1, 1, 20}, 1);
-    std::int32_t x = 12, q = 100;
+    HitPoint x{12, 0};
+    std::int32_t q = 100;
     EXPECT_EQ(leaf.PositionFromPoint(x, nullptr, nullptr, 0, 0, q, nullptr), nullptr);
     EXPECT_EQ(q, 120);
-    EXPECT_EQ(x, 12);
-    x = 4;
+    EXPECT_EQ(x.x, 12);
+    x.x = 4;
     q = 100;
     leaf.PositionFromPoint(x, nullptr, nullptr, 0, 0, q, nullptr);
     EXPECT_EQ(q, 100);
-    EXPECT_EQ(x, -16);
+    EXPECT_EQ(x.x, -16);
 }
 
 TEST(ElementGeometryTest, PositionBoxFromTheExtent) {

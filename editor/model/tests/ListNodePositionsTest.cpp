@@ -295,7 +295,7 @@ TEST_F(PositionHitTest, PointsFindTheNearestCaretPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        std::int32_t x = c.x;
+        HitPoint x{c.x, 0};
         std::int32_t q = 0;
         Extent extent;
         Chain hit(list.PositionFromPoint(x, nullptr, &state, 0, 0, q, &extent));
@@ -308,13 +308,14 @@ TEST_F(PositionHitTest, ParagraphEndItemsAndEmptyPartsAreNeverPassed) {
     ListNode para(kKindPara, 1);
     AddWord(para, "ab", true);
     Add(para, new Leaf(kKindSpace, 10));  // the end item
-    std::int32_t x = 500, q = 0;
+    HitPoint x{500, 0};
+    std::int32_t q = 0;
     Chain hit(para.PositionFromPoint(x, nullptr, &state, 0, 0, q, nullptr));
     EXPECT_EQ(TextOf(hit.get()), "PARA:1");
 
     ListNode num(kKindNum, 1);
     num.GetRecord(kView)->extent = Extent{7, 3, 12};
-    x = 4;
+    x.x = 4;
     q = 100;
     Extent extent;
     hit.reset(num.PositionFromPoint(x, nullptr, &state, 0, 0, q, &extent));
@@ -554,7 +555,8 @@ TEST(ListNodePositionsTest, PositionsNamingNoChildAreRefused) {
             root->RangeRecordsFlagged(far.get(), far.get(), kView);
             OffsetPair offset;
             root->RangeOffset(offset, &state, far.get(), nullptr);
-            std::int32_t x = 5, q = 0;
+            HitPoint x{5, 0};
+            std::int32_t q = 0;
             delete root->PositionFromPoint(x, far.get(), &state, 0, 0, q, nullptr);
             Chain found(root->FindNode(far.get(), NodeMatcher(kKindSpace), true, 0));
             EXPECT_EQ(found, nullptr);

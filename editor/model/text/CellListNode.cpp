@@ -122,9 +122,10 @@ bool CellListNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxF
     return true;
 }
 
-AttrChain* CellListNode::PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state,
+AttrChain* CellListNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state,
                                            std::int32_t a, std::int32_t b, std::int32_t& q, Extent* extent) {
-    if (!sealed_) return ListNode::PositionFromPoint(x, position, state, a, b, q, extent);
+    std::int32_t& x = point.x;
+    if (!sealed_) return ListNode::PositionFromPoint(point, position, state, a, b, q, extent);
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const Extent own = record ? record->extent : Extent{};
     if (extent && *extent == Extent{}) *extent = own;

@@ -650,8 +650,9 @@ bool FormFieldNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain
            point.y < record->extent.height;
 }
 
-AttrChain* FormFieldNode::PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+AttrChain* FormFieldNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                             std::int32_t b, std::int32_t& q, Extent* extent) {
+    std::int32_t& x = point.x;
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return nullptr;
     if (!content_) {
@@ -659,7 +660,7 @@ AttrChain* FormFieldNode::PositionFromPoint(std::int32_t& x, AttrChain* position
             q += record->extent.width;
             return nullptr;
         }
-        return Element::PositionFromPoint(x, position, state, a, b, q, extent);
+        return Element::PositionFromPoint(point, position, state, a, b, q, extent);
     }
     const std::int32_t inset = record->Value2();
     if (x < inset / 2) return nullptr;
@@ -667,7 +668,7 @@ AttrChain* FormFieldNode::PositionFromPoint(std::int32_t& x, AttrChain* position
         q += record->extent.width;
         return nullptr;
     }
-    std::int32_t inner = x - inset;
+    HitPoint inner{x - inset, point.y};
     std::int32_t innerQ = 0;
     AttrChain* sub = content_->PositionFromPoint(inner, nullptr, state, a, b, innerQ, extent);
     auto* answer = new AttrChain(this, 1);

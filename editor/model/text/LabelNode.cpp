@@ -260,7 +260,8 @@ std::uint16_t LabelNode::MoveCaretVertically(bool up, AttrChain* position, TextD
         inner = to->CreatePosition(0, 0, 0);
     } else {
         std::int32_t q = 0;
-        inner = to->PositionFromPoint(x, nullptr, state, 0, 0, q, nullptr);
+        HitPoint at{x, 0};
+        inner = to->PositionFromPoint(at, nullptr, state, 0, 0, q, nullptr);
         if (!inner) inner = to->CreatePosition(0, 0, 0);
     }
     position->SetIndex(other);

@@ -847,8 +847,9 @@ bool LeadinNode::PositionBox(AttrChain*, AttrChain*, std::int32_t, std::int32_t,
     return true;
 }
 
-AttrChain* LeadinNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t,
+AttrChain* LeadinNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
                                          std::int32_t, std::int32_t&, Extent*) {
+    std::int32_t& x = point.x;
     x += RecordValue(state ? state->Key() : 0);
     return nullptr;
 }

@@ -397,11 +397,12 @@ void LinkNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
     skip = 0;
 }
 
-AttrChain* LinkNode::PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+AttrChain* LinkNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+    std::int32_t& x = point.x;
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     if (!record) return nullptr;
-    if (!Attached()) return ListNode::PositionFromPoint(x, position, state, a, b, q, extent);
+    if (!Attached()) return ListNode::PositionFromPoint(point, position, state, a, b, q, extent);
     if (x < record->Value3())
         x -= record->extent.width;
     else

@@ -325,9 +325,10 @@ bool TargetNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* p
     return point.x < record->extent.width && point.y > -record->extent.depth && point.y < record->extent.height;
 }
 
-AttrChain* TargetNode::PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+AttrChain* TargetNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                          std::int32_t b, std::int32_t& q, Extent* extent) {
-    if (!Empty()) return ListNode::PositionFromPoint(x, position, state, a, b, q, extent);
+    std::int32_t& x = point.x;
+    if (!Empty()) return ListNode::PositionFromPoint(point, position, state, a, b, q, extent);
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
     if (width / 2 < x)

@@ -69,7 +69,7 @@ public:
     void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
               std::int32_t& room) override;
     bool PointOnNode(DrawPoint point, TextDrawState* state, AttrChain* position) override;
-    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
     bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
                       DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;

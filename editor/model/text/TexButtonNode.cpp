@@ -699,8 +699,9 @@ bool TexButtonNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain
            point.y < record->extent.height;
 }
 
-AttrChain* TexButtonNode::PositionFromPoint(std::int32_t& x, AttrChain*, TextDrawState* state, std::int32_t,
+AttrChain* TexButtonNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,
                                             std::int32_t, std::int32_t& q, Extent*) {
+    std::int32_t& x = point.x;
     const DeviceKey key = state ? state->Key() : 0;
     const std::int32_t value = Width(key);
     const std::int32_t split = (font_ || noteOptions_) ? AttachedWidth(key) : value / 2;

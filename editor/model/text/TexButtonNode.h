@@ -144,7 +144,7 @@ public:
     bool ApplyRangeMode(OptionSlots& slots, AttrChain* start, AttrChain* end) override;
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
-    AttrChain* PositionFromPoint(std::int32_t& x, AttrChain* position, TextDrawState* state, std::int32_t a,
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,

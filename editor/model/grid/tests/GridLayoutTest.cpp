@@ -107,7 +107,8 @@ TEST_F(GridLayoutTest, HitTesting) {
         EXPECT_EQ(grid->CellAtPoint(device.Key(), c.x, c.y), c.cell) << c.x << "," << c.y;
     // The caret from a point on the baseline lands in the content of the
     // cell there.
-    std::int32_t x = 20, q = 0;
+    HitPoint x{20, 0};
+    std::int32_t q = 0;
     std::unique_ptr<AttrChain> position(grid->PositionFromPoint(x, nullptr, &device.state, 0, 0, q, nullptr));
     ASSERT_NE(position, nullptr);
     EXPECT_EQ(position->Index(), 3);

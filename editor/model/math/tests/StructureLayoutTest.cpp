@@ -385,7 +385,7 @@ TEST_F(StructureLayout, PointsFindTheirParts) {
         SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.x));
         Element* node = nullptr;
         LayOut(c.formula, &node);
-        std::int32_t x = c.x;
+        HitPoint x{c.x, 0};
         std::int32_t q = 0;
         AttrChain* at = node->PositionFromPoint(x, nullptr, &device.state, 0, 0, q, nullptr);
         if (c.part == 0) {
@@ -393,7 +393,7 @@ TEST_F(StructureLayout, PointsFindTheirParts) {
             if (c.after) {
                 EXPECT_EQ(q, node->RecordValue(device.state.Key()));
             } else {
-                EXPECT_LT(x, 0);
+                EXPECT_LT(x.x, 0);
             }
         } else {
             ASSERT_NE(at, nullptr);
