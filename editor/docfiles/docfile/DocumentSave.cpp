@@ -184,13 +184,13 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
     }
     if (FileExists(target) && !TestFileAttributes(target, 2))
         return false;
-    // The running engine's definitions go into the document it saves.
+    // The running engine's definitions go into the document it saves. An
+    // engine without definitions leaves the document's own: they may
+    // never have been handed to it.
     TextString definitions;
     if (kind != kSaveCopy && properties_ && EngineManager::Instance().DefinitionsForSave(definitions)) {
         const std::string entries = ComputeDefinitionEntries(definitions);
-        if (entries.empty())
-            properties_->SetSlot(kComputeDefsSlot, nullptr, 0, DocumentProperties::kKindEmpty, false);
-        else
+        if (!entries.empty())
             properties_->SetSlot(kComputeDefsSlot, entries.data(), static_cast<int>(entries.size()),
                                  DocumentProperties::kKindBlock, true);
     }

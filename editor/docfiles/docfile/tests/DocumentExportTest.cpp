@@ -307,6 +307,11 @@ TEST_F(ComputeDefinitionsTest, SavedDocumentKeepsTheEngineDefinitions)
     auto again = Open(target, "again.dbf");
     ASSERT_TRUE(again->loaded);
     EXPECT_EQ(Definitions(*again->file), expected);
+
+    // An engine without definitions leaves the document's.
+    EngineManager::Instance().ClearDefinitions();
+    ASSERT_TRUE(SaveTo(*again->file, dir / "again.tex"));
+    EXPECT_EQ(Definitions(*again->file), expected);
 }
 
 TEST_F(ComputeDefinitionsTest, OptionAndKindDecideWhetherDefinitionsAreTaken)
