@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "MultibyteConverter.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/fs/FileSystem.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ public:
     bool ConvertCodePage(const TextString& codePage, const FileSpec& source, const FileSpec& target) override
     {
         ++conversions;
+        if (failAfterWriting) {
+            // A converter that broke off after part of its output.
+            WriteAll(fs::path(NativeOf(target)), "half");
+            return false;
+        }
         mbconvert::Settings settings;
         settings.codePage = std::atoi(codePage.c_str());
         if (settings.codePage <= 0 || !lwp::IsValidCodePage(static_cast<unsigned>(settings.codePage)))
@@ -31,7 +37,13 @@ public:
         return mbconvert::ConvertFile(source.GetText().str(), target.GetText().str(), settings, codePage.str(),
                                       reporter) == 1;
     }
+    static std::string NativeOf(const FileSpec& spec)
+    {
+        const std::optional<std::string> native = lwp::ToNativePath(spec.GetText().str());
+        return native ? *native : spec.GetText().str();
+    }
     int conversions = 0;
+    bool failAfterWriting = false;
 };
 
 class DocumentExportTest : public DocumentFileFixture {
@@ -262,6 +274,12 @@ TEST_F(DocumentExportTest, FailedConversionSavesTheFilterOutput)
     ASSERT_TRUE(SaveTo(*open->file, dir / "other.tex", DocumentFileObject::kSaveAlways, "99999"));
     EXPECT_EQ(callbacks.conversions, 1);
     EXPECT_EQ(ReadAll(dir / "other.tex"), ReadAll(dir / "plain.tex"));
+    EXPECT_TRUE(Leftovers().empty());
+    // A conversion that wrote part of its file and failed: that file goes.
+    callbacks.failAfterWriting = true;
+    ASSERT_TRUE(SaveTo(*open->file, dir / "broken.tex", DocumentFileObject::kSaveAlways, "1252"));
+    EXPECT_EQ(callbacks.conversions, 2);
+    EXPECT_EQ(ReadAll(dir / "broken.tex"), ReadAll(dir / "plain.tex"));
     EXPECT_TRUE(Leftovers().empty());
 }
 
