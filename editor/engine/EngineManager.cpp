@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "AppAlerts.h"
 #include "EngineRequest.h"
 
 ComputeEngine::~ComputeEngine() = default;
@@ -34,6 +35,7 @@ void EngineManager::Start(std::unique_ptr<ComputeEngine> engine)
 {
     engine_ = std::move(engine);
     error_ = false;
+    definitionsChanged_ = false;
 }
 
 bool EngineManager::Evaluate(ComputeContext& context)
@@ -78,18 +80,44 @@ void EngineManager::SetEngineOption(std::int32_t code, std::int32_t value)
 
 bool EngineManager::Define(const TextString& text)
 {
-    return engine_ && engine_->Define(text);
+    const bool done = engine_ && engine_->Define(text);
+    definitionsChanged_ = definitionsChanged_ || done;
+    return done;
 }
 
 bool EngineManager::Forget(const TextString& name)
 {
-    return engine_ && engine_->Undefine(name);
+    const bool done = engine_ && engine_->Undefine(name);
+    definitionsChanged_ = definitionsChanged_ || done;
+    return done;
 }
 
 void EngineManager::ClearDefinitions()
 {
-    if (engine_)
+    if (engine_) {
         engine_->ClearDefinitions();
+        definitionsChanged_ = true;
+    }
+}
+
+bool EngineManager::DefinitionsForSave(TextString& out)
+{
+    constexpr int kSaveOption = 1;
+    constexpr int kAlways = 2;
+    constexpr int kWhenChanged = 1;
+    constexpr unsigned kAlertKeepDefinitions = 5321;
+    if (!engine_)
+        return false;
+    const std::int32_t option = options_[kSaveOption];
+    if (option == kWhenChanged) {
+        if (!definitionsChanged_ || ShowAlert(7, kAlertKeepDefinitions) != AlertAnswer::kYes)
+            return false;
+    } else if (option != kAlways) {
+        return false;
+    }
+    out = engine_->DefinitionsText();
+    definitionsChanged_ = false;
+    return true;
 }
 
 bool EngineManager::SaveDefinitions(const char* path)
@@ -126,5 +154,7 @@ bool EngineManager::RestoreDefinitions(const char* path)
     if (!in)
         return false;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return engine_->LoadDefinitions(TextString(bytes.c_str()));
+    const bool loaded = engine_->LoadDefinitions(TextString(bytes.c_str()));
+    definitionsChanged_ = definitionsChanged_ || loaded;
+    return loaded;
 }

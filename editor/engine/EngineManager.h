@@ -83,6 +83,14 @@ public:
     void ClearDefinitions();
     bool SaveDefinitions(const char* path);
     bool RestoreDefinitions(const char* path);
+    // Whether the definitions changed since the engine started or a
+    // document last took them (DefinitionsForSave).
+    bool DefinitionsChanged() const { return definitionsChanged_; }
+    // Before a document is saved: whether the engine's definitions are to
+    // go into it, by option 1: 2 always, 1 only when they changed and the
+    // user agrees (alert 5321), 0 never. True, with the definitions (one a
+    // line) in out, when they go; they then count as unchanged.
+    bool DefinitionsForSave(TextString& out);
     // The name table of the documents follows the engine's definitions;
     // counted so that callers can tell it ran.
     void UpdateNameTable() { ++nameTableUpdates_; }
@@ -94,5 +102,6 @@ private:
     std::unique_ptr<ComputeEngine> engine_;
     std::int32_t options_[kOptionCount] = {};
     bool error_ = false;
+    bool definitionsChanged_ = false;
     int nameTableUpdates_ = 0;
 };

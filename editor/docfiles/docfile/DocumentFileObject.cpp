@@ -108,6 +108,7 @@ void DocumentFileObject::Reset()
         tempStorePath_ = FileSpec();
     }
     pending_.clear();
+    graphics_.reset();
     ordinalCursor_.reset();
     ordinal_ = 0;
     paragraphCache_.reset();

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -70,6 +71,35 @@ public:
         int kind = 0;
     };
     virtual void OnJump(const Location* from, const Location& to) { (void)from, (void)to; }
+    // Converts a written document file to a code page (the code page's
+    // number as text), reading source and writing target; false when it
+    // did not (and always without a document).
+    virtual bool ConvertCodePage(const TextString& codePage, const FileSpec& source, const FileSpec& target)
+    {
+        (void)codePage, (void)source, (void)target;
+        return false;
+    }
+};
+
+// The document's graphics table, as saving sees it: it follows the
+// paragraphs written out, is set to a display mode around the writing and
+// is prepared before a save. The graphics subsystem implements it and
+// installs a factory; without one a document keeps no graphics table.
+class DocumentGraphicsTable {
+public:
+    // Flag of the table: a full save of its records is pending.
+    static constexpr std::uint32_t kPendingFullSave = 0x40;
+
+    virtual ~DocumentGraphicsTable();
+    // Sets the display mode; answers the previous one.
+    virtual int SetDisplayMode(int mode) = 0;
+    // The paragraph whose token text is handed to the filter next.
+    virtual void ParagraphWritten(const ElementRef& paragraph) = 0;
+    virtual std::uint32_t Flags() const = 0;
+    // Before a save: the save mode (1, or 5 for a copy, with the document's
+    // 0x20) and the save flags (4: the document file is not written, 8:
+    // the record database is not rewritten).
+    virtual void PrepareSave(int saveMode, std::uint32_t flags) = 0;
 };
 
 // The form fields of a document: a table by name of field records, each
@@ -117,6 +147,14 @@ bool FindDocStyle(const TextString& fileName, const TextString& section, const T
 
 using DocumentFormFieldsFactory = std::unique_ptr<DocumentFormFields> (*)(DocumentFileObject& owner);
 void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory);
+using DocumentGraphicsFactory = std::unique_ptr<DocumentGraphicsTable> (*)(DocumentFileObject& owner);
+void SetDocumentGraphicsFactory(DocumentGraphicsFactory factory);
+
+// Slot 19 of the document information holds the computation definitions
+// as zero-terminated entries "text $mathematics$ trailing". The engine's
+// definitions text (one definition a line) as such entries, each line the
+// mathematics of its entry; blank lines are dropped.
+std::string ComputeDefinitionEntries(const TextString& definitions);
 
 class DocumentFileObject : public DocumentFile, public ContextDocument, public ElementRefCodec {
 public:
@@ -308,6 +346,22 @@ public:
                            int* outValue, const TextString& codePage);
     // Every paragraph of the part, as tokens, into the filter's bin.
     bool WritePartTokens(ElementRef& part, int bin, FilterLibrary& filter, int kind);
+    // An export copy (see CreateStore) written through an export filter to
+    // output, with source's properties; the source is not changed. The
+    // file is written beside output and put in its place only when whole.
+    bool ExportThroughFilter(const FileSpec& output, const FileSpec& filterPath, DocumentFileObject& source,
+                             int* outValue, const TextString& extra);
+    // Writes the document file again (save kind 2) when the record database
+    // is kept beside it (firstCompanion exists); the companion then gets the
+    // document file's time. False when nothing was written.
+    bool RewriteDocumentFile(const FileSpec& documentPath, const FileSpec& firstCompanion,
+                             const FileSpec& filterPath, const TextString& codePage);
+    // Before a save of the kind: the graphics table's save mode and flags
+    // (extraFlags: 4 when the target is read-only).
+    void PrepareGraphicsSave(int kind, std::uint32_t extraFlags);
+    // The graphics table; made (through the installed factory) when create
+    // is set and there is none yet. Null without a factory.
+    DocumentGraphicsTable* GraphicsTable(bool create);
 
     // ---- The record database ----
     KeyedTableStore* Store() const { return store_.get(); }
@@ -401,6 +455,9 @@ private:
     bool WriteLabelRecords();
     bool ReadLabelRecords(const ByteBuffer& buffer);
     void AttachTagStore(TagPropertyStore* tags);
+    // The document information, then "Abstract" (bin 1) and "MAIN" (bin 2)
+    // into a filter opened for writing; false when the filter refused one.
+    bool WriteToOpenFilter(FilterLibrary& filter, FilterInfo& info, int kind);
 
     PagedStore& pages_;
     std::unique_ptr<ElementRefTable> elementRefs_;
@@ -416,6 +473,7 @@ private:
     std::unique_ptr<LabelRegistry> labels_;
     std::unique_ptr<ElementIndex> outline_;
     std::unique_ptr<DocumentFormFields> formFields_;
+    std::unique_ptr<DocumentGraphicsTable> graphics_;
     bool reportTrim_ = false;
     bool isExportCopy_;
     FileSpec tempStorePath_;

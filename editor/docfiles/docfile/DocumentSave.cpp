@@ -13,10 +13,12 @@
 #include "AppAlerts.h"
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
+#include "EngineManager.h"
 #include "FileUtil.h"
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "FilterLibrary.h"
+#include "RequestRouting.h"
 #include "TagPropertyStore.h"
 #include "platform/fs/FileSystem.h"
 #include "store/KeyedTableStore.h"
@@ -33,7 +35,10 @@ constexpr unsigned kStatusCopySaved = 4060;
 constexpr int kFolderSection = 726;
 constexpr int kFolderKey = 727;
 constexpr int kFeatureSlot = 29;
+constexpr int kComputeDefsSlot = 19;
+constexpr int kGraphicsSaveSlot = 75;
 constexpr int kSaveForModeSlot = 81;
+constexpr int kFiltersFolderId = 10002;
 constexpr std::uint32_t kNoRewrite = 0x1000;
 constexpr std::uint32_t kReadOnlyAfterSave = 0x10;
 constexpr int kGraphicsSaveMode = 0x10002;
@@ -69,7 +74,102 @@ void SyncFolder(const std::string& file)
     }
 }
 
+// Removes a temporary file unless it was put in place.
+class TempFile {
+public:
+    explicit TempFile(const FileSpec& spec) : spec_(spec), native_(NativeOf(spec)) {}
+    ~TempFile()
+    {
+        if (!native_.empty())
+            ::unlink(native_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const FileSpec& Spec() const { return spec_; }
+    const std::string& Native() const { return native_; }
+    // Another file takes this one's place (this one is removed).
+    void Replace(const FileSpec& spec)
+    {
+        ::unlink(native_.c_str());
+        spec_ = spec;
+        native_ = NativeOf(spec);
+    }
+    // The file is somebody else's from now on.
+    void Forget() { native_.clear(); }
+    // Renamed over target: from now on the file is the target's.
+    bool RenameTo(const std::string& target)
+    {
+        if (::rename(native_.c_str(), target.c_str()) != 0)
+            return false;
+        native_.clear();
+        return true;
+    }
+
+private:
+    FileSpec spec_;
+    std::string native_;
+};
+
+DocumentGraphicsFactory gGraphicsFactory = nullptr;
+
 }  // namespace
+
+DocumentGraphicsTable::~DocumentGraphicsTable() = default;
+
+void SetDocumentGraphicsFactory(DocumentGraphicsFactory factory) { gGraphicsFactory = factory; }
+
+std::string ComputeDefinitionEntries(const TextString& definitions)
+{
+    std::string entries;
+    const std::string text = definitions.str();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        entries += '$';
+        entries += line;
+        entries += '$';
+        entries += '\0';
+    }
+    return entries;
+}
+
+DocumentGraphicsTable* DocumentFileObject::GraphicsTable(bool create)
+{
+    if (!graphics_ && create && gGraphicsFactory)
+        graphics_ = gGraphicsFactory(*this);
+    return graphics_.get();
+}
+
+void DocumentFileObject::PrepareGraphicsSave(int kind, std::uint32_t extraFlags)
+{
+    int mode = kind == kSaveCopy ? 5 : 1;
+    const void* data = nullptr;
+    int value = 0;
+    int slotKind = 0;
+    if (properties_ && properties_->GetSlot(kGraphicsSaveSlot, data, value, slotKind))
+        mode |= value & 0x20;
+    if (!graphics_ || (!IsModified(nullptr) && kind != kSaveAlways && kind != kSaveCopy))
+        return;
+    std::uint32_t flags = extraFlags;
+    const std::uint32_t documentFlags = properties_ ? properties_->Flags() : 0;
+    if ((documentFlags & kKeepCompanion) != 0) {
+        const bool storeReadOnly = !store_ || store_->IsReadOnly();
+        if (storeReadOnly || ((graphics_->Flags() & DocumentGraphicsTable::kPendingFullSave) == 0 &&
+                              kind != kSaveAlways))
+            flags |= 8;
+    }
+    if ((documentFlags & kNoRewrite) != 0 && kind != kSaveAlways && kind != kSaveCopy)
+        flags |= 4;
+    graphics_->PrepareSave(mode, flags);
+}
 
 bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
                               const FileSpec& filterPath, std::uint32_t flags, int kind, int* outValue,
@@ -84,6 +184,16 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
     }
     if (FileExists(target) && !TestFileAttributes(target, 2))
         return false;
+    // The running engine's definitions go into the document it saves. An
+    // engine without definitions leaves the document's own: they may
+    // never have been handed to it.
+    TextString definitions;
+    if (kind != kSaveCopy && properties_ && EngineManager::Instance().DefinitionsForSave(definitions)) {
+        const std::string entries = ComputeDefinitionEntries(definitions);
+        if (!entries.empty())
+            properties_->SetSlot(kComputeDefsSlot, entries.data(), static_cast<int>(entries.size()),
+                                 DocumentProperties::kKindBlock, true);
+    }
     bool result = false;
     if (kind != kSaveBackup) {
         result = SaveThroughFilter(target, filterPath, flags, kind, outValue, codePage);
@@ -110,10 +220,41 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
     return result;
 }
 
+bool DocumentFileObject::WriteToOpenFilter(FilterLibrary& filter, FilterInfo& info, int kind)
+{
+    if (!filter.PutDocInfo(&info))
+        return false;
+    bool written = true;
+    if ((properties_->Flags() & kNoFrontMatter) == 0) {
+        if (TableCursor* abstract = FindPart("Abstract")) {
+            ElementRef ref;
+            ref.Attach(abstract, 0, nullptr);
+            filter.ChangeBin(0, 1);
+            const int mode = displayMode_;
+            displayMode_ = kGraphicsSaveMode;
+            const int tableMode = graphics_ ? graphics_->SetDisplayMode(kGraphicsSaveMode) : 0;
+            written = WritePartTokens(ref, 1, filter, kind);
+            if (graphics_)
+                graphics_->SetDisplayMode(tableMode);
+            displayMode_ = mode;
+            filter.ChangeBin(1, 0);
+        }
+    }
+    if (written) {
+        if (TableCursor* main = FindPart("MAIN")) {
+            ElementRef ref;
+            ref.Attach(main, 0, nullptr);
+            filter.ChangeBin(0, 2);
+            written = WritePartTokens(ref, 2, filter, kind);
+            filter.ChangeBin(2, 0);
+        }
+    }
+    return written;
+}
+
 bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpec& filterPath, std::uint32_t flags,
                                            int kind, int* outValue, const TextString& codePage)
 {
-    (void)codePage;   // the written file is always UTF-8; see DocumentSave notes in the design notes
     if (isExportCopy_ || kind == kSaveExport || !properties_)
         return false;
     if (kind != kSaveAlways && kind != kSaveCopy && (properties_->Flags() & kNoRewrite) != 0)
@@ -123,21 +264,18 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.GetText().c_str());
         return false;
     }
-    FileSpec temp;
-    if (!MakeTempFileSpec(temp, target.GetDirectory(), "lwz", "", false)) {
+    FileSpec tempSpec;
+    if (!MakeTempFileSpec(tempSpec, target.GetDirectory(), "lwz", "", false)) {
         ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(),
                   target.GetText().c_str());
         return false;
     }
-    const std::string tempNative = NativeOf(temp);
+    // From here every way out removes the temporary file unless it became
+    // the target.
+    TempFile temp(tempSpec);
     const std::string targetNative = NativeOf(target);
-    // From here every failure removes the temporary file again.
-    auto fail = [&](unsigned alert, int type) {
-        if (alert == kAlertSaveCannotOpen)
-            ShowAlert(type, alert, filterPath.GetFileName(false).GetText().c_str(), target.GetText().c_str());
-        else
-            ShowAlert(type, alert, target.GetText().c_str());
-        ::unlink(tempNative.c_str());
+    auto fail = [&](int type) {
+        ShowAlert(type, kAlertSaveFailed, target.GetText().c_str());
         return false;
     };
 
@@ -153,8 +291,11 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     settingsPath.SetExtension(".dat");
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
-    if (filter.OpenFile(temp, settingsPath, kFilterWrite, folder, "", "") <= 0)
-        return fail(kAlertSaveCannotOpen, 1);
+    if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", "") <= 0) {
+        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(),
+                  target.GetText().c_str());
+        return false;
+    }
 
     FilterInfo info;
     properties_->StoreToFilterInfo(info);
@@ -162,35 +303,29 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         int mode = static_cast<int>((flags & 0x2) | ((flags >> 2) & 0x1));
         info.SetText(kSaveForModeSlot, nullptr, mode == 0 ? 1 : mode);
     }
-    bool written = filter.PutDocInfo(&info);
-    if (written && (properties_->Flags() & kNoFrontMatter) == 0) {
-        if (TableCursor* abstract = FindPart("Abstract")) {
-            ElementRef ref;
-            ref.Attach(abstract, 0, nullptr);
-            filter.ChangeBin(0, 1);
-            const int mode = displayMode_;
-            displayMode_ = kGraphicsSaveMode;
-            written = WritePartTokens(ref, 1, filter, kind);
-            displayMode_ = mode;
-            filter.ChangeBin(1, 0);
-        }
-    }
-    if (written) {
-        if (TableCursor* main = FindPart("MAIN")) {
-            ElementRef ref;
-            ref.Attach(main, 0, nullptr);
-            filter.ChangeBin(0, 2);
-            written = WritePartTokens(ref, 2, filter, kind);
-            filter.ChangeBin(2, 0);
-        }
-    }
+    const bool written = WriteToOpenFilter(filter, info, kind);
     int value = 0;
     const int closed = filter.CloseFile(kFilterWrite, &value);
     if (outValue)
         *outValue = value;
-    if (closed < 0 || !written || !SyncFile(tempNative))
-        return fail(kAlertSaveFailed, 1);
+    if (closed < 0 || !written || !SyncFile(temp.Native()))
+        return fail(1);
     properties_->SetSlot(kFeatureSlot, nullptr, value & 0xFFFF, DocumentProperties::kKindValue, false);
+
+    // A code page: the document converts the written file into a second
+    // one, which is used only when the conversion answers true.
+    if (!codePage.IsEmpty() && callbacks_) {
+        FileSpec convertedSpec;
+        if (MakeTempFileSpec(convertedSpec, target.GetDirectory(), "lwz", "", false)) {
+            TempFile converted(convertedSpec);
+            if (callbacks_->ConvertCodePage(codePage, temp.Spec(), converted.Spec()) && FileExists(converted.Spec())) {
+                if (!SyncFile(converted.Native()))
+                    return fail(1);
+                converted.Forget();
+                temp.Replace(convertedSpec);
+            }
+        }
+    }
 
     if (FileExists(target) && (flags & kSaveKeepBackup) != 0) {
         FileSpec backup = target;
@@ -203,13 +338,13 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
                 ::unlink(backupNative.c_str());
             }
             if (::link(targetNative.c_str(), backupNative.c_str()) != 0 && !CopyFileTo(target, backup))
-                return fail(kAlertSaveFailed, 2);
+                return fail(2);
         }
     }
     // rename replaces the target in one step: there is no moment without
     // a document file.
-    if (::rename(tempNative.c_str(), targetNative.c_str()) != 0)
-        return fail(kAlertSaveFailed, 2);
+    if (!temp.RenameTo(targetNative))
+        return fail(2);
     SyncFolder(targetNative);
     if (kind != kSaveCopy)
         inSync_ = true;
@@ -218,15 +353,87 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     return true;
 }
 
+bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileSpec& filterPath,
+                                             DocumentFileObject& source, int* outValue, const TextString& extra)
+{
+    if (outValue)
+        *outValue = 0;
+    if (!isExportCopy_ || !properties_)
+        return false;
+    FilterLibrary filter(filterPath);
+    if (!filter.IsLoaded()) {
+        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.GetText().c_str());
+        return false;
+    }
+    source.CopyPropertiesTo(*properties_);
+    auto cannotOpen = [&]() {
+        ShowAlert(1, kAlertSaveCannotOpen, filterPath.GetFileName(false).GetText().c_str(),
+                  output.GetText().c_str());
+        return false;
+    };
+    // A read-only output stays as it is, as it would if it were opened
+    // for writing.
+    FileSpec tempSpec;
+    if ((FileExists(output) && !TestFileAttributes(output, 2)) ||
+        !MakeTempFileSpec(tempSpec, output.GetDirectory(), "lwz", "", false))
+        return cannotOpen();
+    TempFile temp(tempSpec);
+
+    FilterOptions& options = filter.Options();
+    options.filterType = filter.GetType();
+    // The settings file of an export filter lies in the filters' folder
+    // (an absolute filter path names its own).
+    TextString filtersFolder = GetAppFolderPath(kFiltersFolderId);
+    FileSpec settingsPath(filtersFolder);
+    if (!filtersFolder.IsEmpty())
+        settingsPath.AddTrailingSeparator();
+    settingsPath.AppendPath(filterPath);
+    settingsPath.SetExtension(".dat");
+    TextString folder;
+    ReadSettingText(kFolderSection, kFolderKey, folder);
+    if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", extra) <= 0)
+        return cannotOpen();
+
+    FilterInfo info;
+    properties_->StoreToFilterInfo(info);
+    const bool written = WriteToOpenFilter(filter, info, kSaveExport);
+    int value = 0;
+    const int closed = filter.CloseFile(kFilterWrite, &value);
+    if (outValue)
+        *outValue = value;
+    const std::string outputNative = NativeOf(output);
+    if (closed < 0 || !written || !SyncFile(temp.Native()) || !temp.RenameTo(outputNative)) {
+        ShowAlert(1, kAlertSaveFailed, output.GetText().c_str());
+        return false;
+    }
+    SyncFolder(outputNative);
+    return true;
+}
+
+bool DocumentFileObject::RewriteDocumentFile(const FileSpec& documentPath, const FileSpec& firstCompanion,
+                                             const FileSpec& filterPath, const TextString& codePage)
+{
+    if (isExportCopy_ || firstCompanion.GetText().IsEmpty() || !FileExists(firstCompanion))
+        return false;
+    // A rewrite that failed leaves the companion's time alone: it must not
+    // look as new as a document file that was not written.
+    if (!SaveThroughFilter(documentPath, filterPath, 0, kSaveAlways, nullptr, codePage))
+        return false;
+    CopyFileModTime(firstCompanion, documentPath, false);
+    return true;
+}
+
 bool DocumentFileObject::WritePartTokens(ElementRef& part, int bin, FilterLibrary& filter, int kind)
 {
-    (void)kind;
     ByteBuffer buffer;
     int pass = 1;
     bool haveMark = false;
     bool wentBack = false;
     ElementRef mark;
     bool more = part.MoveFirst();
+    const int mode = graphics_ ? graphics_->SetDisplayMode(kGraphicsSaveMode) : 0;
+    const bool announce = graphics_ && kind != kSaveCopy && kind != kSaveExport;
+    bool stopped = false;
     for (;;) {
         if (!more) {
             // The part ended inside a bibliography's first pass: its
@@ -243,9 +450,13 @@ bool DocumentFileObject::WritePartTokens(ElementRef& part, int bin, FilterLibrar
         buffer.SetLength(0);
         const std::uint32_t length = ParagraphToken(part, buffer);
         buffer.SetLength(length);
+        if (announce)
+            graphics_->ParagraphWritten(part);
         const int answer = filter.PutToken(&buffer, bin, pass);
-        if (answer == 0)
-            return false;
+        if (answer == 0) {
+            stopped = true;
+            break;
+        }
         if (answer == kPutRemember) {
             mark = part;
             haveMark = true;
@@ -257,5 +468,7 @@ bool DocumentFileObject::WritePartTokens(ElementRef& part, int bin, FilterLibrar
         }
         more = part.MoveNext();
     }
-    return true;
+    if (graphics_)
+        graphics_->SetDisplayMode(mode);
+    return !stopped;
 }

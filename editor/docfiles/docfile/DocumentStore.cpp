@@ -432,7 +432,12 @@ bool DocumentFileObject::CreateStore(DocumentFileObject& source, TagPropertyStor
     if (tempStorePath_.GetText().IsEmpty() || !source.CopyStoreTo(3, document, tags, tempStorePath_, false))
         return false;
     MakeContainers();
-    return LoadFromStore(tempStorePath_, FileSpec(), 2, tags, tempStorePath_.GetText(), false) == kOpenedFromStore;
+    // The copy works with the source's tags, whose screen-tag file is
+    // already read: the database is opened without reading it again.
+    if (LoadFromStore(tempStorePath_, FileSpec(), 2, nullptr, tempStorePath_.GetText(), false) != kOpenedFromStore)
+        return false;
+    AttachTagStore(tags);
+    return true;
 }
 
 int DocumentFileObject::CheckEmergencyCopy(const FileSpec& documentPath, const FileSpec& secondCompanion,

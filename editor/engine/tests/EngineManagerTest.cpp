@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
+#include "AppAlerts.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "IntegerEngine.h"
@@ -111,6 +113,52 @@ TEST_F(EngineManagerTest, DefinitionsGoToAFileAndComeBack) {
     EXPECT_FALSE(manager().SaveDefinitions((dir / "missing" / "defs.txt").string().c_str()));
     EXPECT_FALSE(manager().RestoreDefinitions((dir / "none.txt").string().c_str()));
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+class AnswerAlerts : public AppAlertSink {
+public:
+    AnswerAlerts() : previous_(SetAppAlertSink(this)) {}
+    ~AnswerAlerts() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned id, const TextString&) override {
+        asked.push_back(id);
+        return answer;
+    }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+    std::vector<unsigned> asked;
+    int answer = AlertAnswer::kNo;
+
+private:
+    AppAlertSink* previous_;
+};
+
+// Option 1 decides whether a save takes the definitions: 2 always, 1 when
+// they changed and the user agrees, 0 never. Taken ones count as unchanged.
+TEST_F(EngineManagerTest, DefinitionsForASaveByOption) {
+    ASSERT_TRUE(manager().Define(TextString("a = 2")));
+    EXPECT_TRUE(manager().DefinitionsChanged());
+    AnswerAlerts alerts;
+    TextString out;
+    manager().SetOption(1, 0);
+    EXPECT_FALSE(manager().DefinitionsForSave(out));
+    manager().SetOption(1, 1);
+    EXPECT_FALSE(manager().DefinitionsForSave(out));   // the user said no
+    EXPECT_EQ(alerts.asked, std::vector<unsigned>{5321});
+    alerts.answer = AlertAnswer::kYes;
+    ASSERT_TRUE(manager().DefinitionsForSave(out));
+    EXPECT_EQ(out.str(), "a=2\n");
+    EXPECT_FALSE(manager().DefinitionsChanged());
+    EXPECT_FALSE(manager().DefinitionsForSave(out));   // nothing changed: not asked
+    EXPECT_EQ(alerts.asked.size(), 2u);
+    manager().SetOption(1, 2);
+    EXPECT_TRUE(manager().DefinitionsForSave(out));
+    EXPECT_EQ(alerts.asked.size(), 2u);
+    manager().SetOption(1, 0);
+    manager().Stop();
+    EXPECT_FALSE(manager().DefinitionsForSave(out));
 }
 
 }  // namespace
