@@ -8,6 +8,7 @@
 #include "PositionRunners.h"
 #include "RequestRouting.h"
 #include "ViewLayout.h"
+#include "FindReplaceRecord.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ const char* EditController::HandlerName(std::int32_t code)
     case 40: return "Mouse";
     case 59: return "Scroll";
     case 106: return "Page";
+    case 23: return "FindReplaceStep";
     case 25: return "Find";
     case 116: return "BeginFind";
     case 117: return "EndFind";
@@ -269,6 +271,8 @@ bool EditController::Dispatch(EngineRequest& request)
         return Scroll(request);
     case 106:
         return Page(request);
+    case 23:
+        return FindReplaceStep(request);
     case 25:
         return Find(request);
     case 116:
@@ -487,7 +491,7 @@ bool EditController::Undo(EngineRequest& request)
     RedoEntry entry;
     bool redoable = false;
     if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
-        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 &&
+        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 && record->moreParts.empty() &&
                    (record->pieces == nullptr || record->pieces->next == nullptr) &&
                    PartTextAt(*caret_, record->startText, entry.text);
         entry.location = record->startText;
@@ -783,4 +787,112 @@ bool EditController::EndFind()
     findOrigin_.reset();
     displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
     return true;
+}
+
+bool EditController::FindReplaceStep(EngineRequest& request)
+{
+    void* pointer = nullptr;
+    request.GetPointer(2, pointer);
+    if (!pointer)
+        return false;
+    auto* record = static_cast<FindReplaceRecord*>(static_cast<FindRecord*>(pointer));
+    const bool forward = !record->Backward();
+
+    // Mode 0 ends the sequence: caret and range go where the steps left
+    // them for the end.
+    if (record->mode == 0) {
+        if (!record->started)
+            return false;
+        findOrigin_.reset();
+        findPos_.reset();
+        otherEnd_.reset();
+        if (record->savedCaret)
+            caret_ = std::move(record->savedCaret);
+        otherEnd_ = std::move(record->savedOtherEnd);
+        record->started = 0;
+        ApplyRangeRule();
+        return true;
+    }
+
+    if (!record->started) {
+        findOrigin_ = std::make_unique<EditPosition>(*caret_);
+        record->savedCaret = std::make_unique<EditPosition>(*caret_);
+        record->savedOtherEnd.reset();
+        if (otherEnd_) {
+            // The search runs within the range.
+            OrderEnds();
+            EngineRequest prepare(104, request.Context());
+            EditPosition a(*caret_), b(*otherEnd_);
+            RunOnRange(a, b, prepare, *display_);
+            findPos_ = std::make_unique<EditPosition>(*otherEnd_);
+            DropRange();
+        } else {
+            findPos_ = std::make_unique<EditPosition>(*caret_);
+            findPos_->SeekDocumentEdge(!forward);
+        }
+        record->restart = 0;
+        record->started = 1;
+        record->replaced = 0;
+    } else if (record->restart) {
+        findOrigin_ = std::make_unique<EditPosition>(otherEnd_ && !forward ? *otherEnd_ : *caret_);
+        if (!findPos_)
+            findPos_ = std::make_unique<EditPosition>(*caret_);
+        findPos_->SeekDocumentEdge(!forward);
+        record->restart = 0;
+    } else {
+        std::int32_t turn = 0;
+        request.GetInteger(3, turn);
+        if (turn == 1 && findOrigin_) {
+            // Turn back at the document's edge: the search goes on from
+            // the other edge up to where the sequence started.
+            record->savedCaret = std::make_unique<EditPosition>(*caret_);
+            record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+            DropRange();
+            caret_->SeekDocumentEdge(forward);
+            findPos_ = std::make_unique<EditPosition>(*findOrigin_);
+        } else if (!record->keepOrigin && (record->options & FindReplaceRecord::kWrap) && otherEnd_ && findPos_) {
+            findOrigin_ = std::make_unique<EditPosition>(forward ? *caret_ : *otherEnd_);
+            findPos_->SeekDocumentEdge(!forward);
+        }
+        if (!findPos_) {
+            findPos_ = std::make_unique<EditPosition>(*caret_);
+            findPos_->SeekDocumentEdge(!forward);
+        }
+    }
+
+    if (record->mode == 3) {
+        record->savedCaret = std::make_unique<EditPosition>(*caret_);
+        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+    }
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition start(*caret_), end(*otherEnd_);
+    const bool result = FindInRange(start, end, findPos_.get(), request, *display_);
+    *caret_ = start;
+    *otherEnd_ = end;
+    ApplyRangeRule();
+
+    switch (record->mode) {
+    case 1:
+        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+        break;
+    case 2:
+    case 3:
+        record->savedCaret = std::make_unique<EditPosition>(*caret_);
+        break;
+    default:
+        if (record->savedCaret)
+            *caret_ = *record->savedCaret;
+        if (record->savedOtherEnd)
+            SetOtherEnd(record->savedOtherEnd.get());
+        else
+            DropRange();
+        break;
+    }
+    // Replace all from the edge where the search begins covered the whole
+    // document: the sequence is finished.
+    if (record->mode == 3 && findOrigin_ && findOrigin_->IsAtDocumentEdge(forward))
+        record->mode = 4;
+    updateDesiredX_ = true;
+    return result;
 }

@@ -86,6 +86,7 @@ private:
     bool Scroll(EngineRequest& request);
     bool Page(EngineRequest& request);
     bool Mouse(EngineRequest& request);
+    bool FindReplaceStep(EngineRequest& request);
     bool Find(EngineRequest& request);
     bool BeginFind(EngineRequest& request);
     bool EndFind();

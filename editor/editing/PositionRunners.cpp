@@ -1,5 +1,6 @@
 #include "PositionRunners.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "DocumentContext.h"
 #include "EditDisplay.h"
 #include "EngineManager.h"
+#include "FindReplaceRecord.h"
 #include "MarkupText.h"
 #include "ParagraphPart.h"
 #include "RequestRouting.h"
@@ -661,9 +663,150 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     return result;
 }
 
+namespace {
+
+// The location text of the start of the position's part.
+TextString PartStartLocation(const EditPosition& at)
+{
+    EditPosition start(at);
+    start.MoveToPartEdge(true);
+    return start.WriteLocation();
+}
+
+bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
+                        EditDisplay& display)
+{
+    void* pointer = nullptr;
+    request.GetPointer(2, pointer);
+    auto* record = static_cast<FindReplaceRecord*>(static_cast<FindRecord*>(pointer));
+    void* patternPointer = nullptr;
+    void* replacementPointer = nullptr;
+    request.GetPointer(0, patternPointer);
+    request.GetPointer(1, replacementPointer);
+    auto* pattern = static_cast<DocumentContext*>(patternPointer);
+    if (!record || !pattern || !ContextOf(start))
+        return false;
+    const std::int32_t mode = record->mode;
+    const bool replacing = mode == 2 || mode == 3;
+    auto* replacement = replacing ? static_cast<DocumentContext*>(replacementPointer) : nullptr;
+    if (replacing && !replacement)
+        return false;
+    const bool forward = !record->Backward();
+    if (start.Part() != end.Part())
+        end = start;
+    // Two copies keep the starting point.
+    const EditPosition origin(start);
+
+    FindState& state = record->state;
+    state.options = forward ? 0 : FindState::kOptionBackwards;
+    const std::int32_t replacePhase = mode == 3 ? FindState::kPhaseReplaceAll : FindState::kPhaseReplace;
+    if (state.replaceKind == 0)
+        state.replaceKind = 1;
+    // The search starts behind what is selected (the last occurrence).
+    state.findMode = 2;
+    state.flag = 1;
+    state.tagMatch.status = 0;
+
+    // The parts this step changed, with their texts from before it.
+    std::vector<EditUndoStep::PartText> before;
+    std::vector<PartContext*> beforeParts;
+    std::int32_t status = 0;
+    bool replacedAny = false;
+    for (int guard = 0; guard < 1 << 22; ++guard) {
+        DocumentContext* context = ContextOf(start);
+        if (!context)
+            break;
+        const bool limitHere = limit && limit->Part() == start.Part();
+        // The part's text before the first change of this step in it.
+        TextString partBefore;
+        const bool firstVisit =
+            replacing && std::find(beforeParts.begin(), beforeParts.end(), start.Part()) == beforeParts.end();
+        if (firstVisit)
+            partBefore = ContentText(context);
+        // Only a selected occurrence (what the last step found) is
+        // replaced: the paragraph's replacement takes whatever lies between
+        // the ends.
+        state.phase = replacing && !start.Equals(&end) ? replacePhase : FindState::kPhaseFind;
+        bool changed = false;
+        const std::int32_t answer =
+            context->MergeFrom(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
+                               limitHere ? static_cast<int>(limit->Handle()) : 0, pattern, replacement, changed,
+                               state, display.DrawState());
+        // 0: nothing (more) in this part, also after a replacement.
+        status = answer == 5 ? 5 : !state.found ? 0 : answer == 2 ? 2 : 1;
+        if (changed) {
+            if (firstVisit) {
+                before.push_back({PartStartLocation(start), partBefore});
+                beforeParts.push_back(start.Part());
+            }
+            replacedAny = true;
+            ++record->replaced;
+            display.DrawState()->SetDirty(false);
+            EditPosition from(start);
+            from.MoveToPartEdge(true);
+            EditPosition to(start);
+            to.MoveToPartEdge(false);
+            display.RefreshRange(&from, &to, RefreshFlags{32, 0}, nullptr);
+            start.Cursor()->MarkModified();
+        }
+        if (status == 0) {
+            if (limitHere) {
+                status = limit->IsAtDocumentEdge(forward ? false : true) ? FindReplaceRecord::kStatusAtDocumentEdge
+                                                                         : FindReplaceRecord::kStatusAtLimit;
+                break;
+            }
+            EditPosition next(start);
+            if (!next.MoveToAdjacentPart(forward)) {
+                status = FindReplaceRecord::kStatusAtDocumentEdge;
+                break;
+            }
+            if (!forward)
+                next.MoveToPartEdge(false);
+            start = next;
+            end = next;
+            start.Cursor()->TrimLoadedParts(start.Cursor()->Tags());
+            state.tagMatch.status = 0;
+            state.found = 0;
+            continue;
+        }
+        // Replace all goes on until the paragraphs stop it or the limit.
+        if (mode == 3 && status != 5)
+            continue;
+        break;
+    }
+    record->status = status;
+
+    if (replacedAny) {
+        // One record takes back every part the step changed.
+        auto step = std::make_unique<EditUndoStep>();
+        step->kind = EditUndoStep::kReplace;
+        step->startText = before.front().location;
+        step->endText = before.front().location;
+        step->partText = before.front().text;
+        step->hasPartText = true;
+        for (std::size_t i = 1; i < before.size(); ++i)
+            step->moreParts.push_back(before[i]);
+        Record(start, std::move(step));
+    }
+
+    const bool found = status == 1 || status == 2;
+    if (mode == 3 && status != 5) {
+        start = origin;
+        end = start;
+    } else if (!found && status != 5) {
+        start = origin;
+        end = start;
+    }
+    return mode == 3 ? replacedAny : found || replacedAny;
+}
+
+}  // namespace
+
 bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
                  EditDisplay& display)
 {
+    if (request.Code() == 23)
+        return FindReplaceInRange(start, end, limit, request, display);
     if (request.Code() != 25 || !ContextOf(start))
         return false;
     EditPosition at(start);
@@ -1111,7 +1254,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         return false;
     const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
     const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
-    if (!insertion && step->PiecesEmpty() && !joined)
+    // A replacement in place (find and replace) keeps only the parts' texts.
+    const bool replacedInPlace = step->kind == EditUndoStep::kReplace && step->hasPartText;
+    if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 
     EditPosition start(caret);
@@ -1135,6 +1280,19 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         const TextString endText = step->endText;
         const std::int32_t state = step->state;
         ReloadContent(context, step->partText);
+        for (const EditUndoStep::PartText& part : step->moreParts) {
+            EditPosition other(start);
+            DocumentContext* otherContext = other.ReadLocation(part.location.c_str()) ? ContextOf(other) : nullptr;
+            if (!otherContext || otherContext == context)
+                continue;
+            PartContext* otherPart = other.Part();
+            ReloadContent(otherContext, part.text);
+            EditPosition fresh(other.Cursor(), otherPart, other.Key());
+            if (PositionList* positions = fresh.Cursor()->Positions())
+                for (PositionList::Node* node = positions->Head(); node; node = node->next)
+                    if (node->position != &fresh && node->position->Part() == otherPart)
+                        node->position->Set(fresh.Cursor(), otherPart, fresh.Key(), 0);
+        }
         for (std::int32_t i = 0; i < step->madeParts; ++i) {
             PartCursor after(*start.Cursor());
             after.SeekPart(start.Part());

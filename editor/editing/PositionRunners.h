@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ByteBuffer.h"
 #include "EditPosition.h"
@@ -47,6 +48,13 @@ public:
     bool hasJoinedText = false;
     // Parts a paste of several parts made after the first; undo drops them.
     std::int32_t madeParts = 0;
+    // Further parts an edit over several parts changed in place (replace
+    // all): where each part starts and its text from before the edit.
+    struct PartText {
+        TextString location;
+        TextString text;
+    };
+    std::vector<PartText> moreParts;
 
     // True when no piece holds a text.
     bool PiecesEmpty() const;
@@ -80,6 +88,11 @@ inline constexpr unsigned kAlertCannotSplit = 5034;
 bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display);
 // `end` is updated; most codes leave it equal to `start` afterwards.
 bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display);
+// Find and replace (code 23, the find record in pointer slot 2, the pattern
+// and replacement paragraphs in slots 0 and 1): each part's find step from
+// `start`, part by part in the record's direction, until an occurrence is
+// found or replaced or `limit` is reached; replace all (mode 3) goes on to
+// the limit. Changed parts are recorded as one undo record.
 // Find next (code 25): the part's search step from `start`, part by part
 // in document order, until a piece the request's matcher accepts or
 // `limit` (null: the document's end). On a hit `start` and `end` take the
