@@ -352,14 +352,15 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
     case 18: {
         ByteBuffer buffer;
         bool isFile = false;
-        if (!GetPasteText(request, buffer, isFile) || isFile)
+        if (!GetPasteText(request, buffer, isFile))
             return false;
         EditPosition keep(at);
         const TextString start = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
         const int saved = at.Cursor()->SetRecordingMode(0x40000);
         request.SetInteger(5, 0x4001);
-        result = PasteText(at, buffer, request, DrawStateOf(display), keep);
+        result = isFile ? InsertFile(at, request, DrawStateOf(display), keep)
+                        : PasteText(at, buffer, request, DrawStateOf(display), keep);
         at.Cursor()->SetRecordingMode(saved);
         if (result) {
             std::int32_t pasted = 0x4001;
@@ -370,7 +371,13 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             if (request.GetInteger(9, made) && made > 0)
                 if (EditUndoStep* record = CurrentRecord(at))
                     record->madeParts = made;
-            CommonTail(keep, &at, flags | 0x40, display);
+            at.Cursor()->MarkModified();
+            // The refresh reaches over the following parts whose numbers
+            // follow from what came in.
+            EditPosition refreshEnd(at);
+            std::int32_t extra = 0;
+            ExtendOverParts(refreshEnd, extra, 5);
+            display.RefreshRange(&keep, &refreshEnd, RefreshFlags{flags | 0x4001, extra}, nullptr);
             return true;
         }
         break;
@@ -585,8 +592,9 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             ByteBuffer buffer;
             bool isFile = false;
             EditPosition keep(start);
-            result = GetPasteText(request, buffer, isFile) && !isFile &&
-                     PasteText(start, buffer, request, DrawStateOf(display), keep);
+            result = GetPasteText(request, buffer, isFile) &&
+                     (isFile ? InsertFile(start, request, DrawStateOf(display), keep)
+                             : PasteText(start, buffer, request, DrawStateOf(display), keep));
         } else if (code == 10) {
             std::int32_t count = 0;
             request.GetInteger(1, count);
@@ -1444,5 +1452,207 @@ bool ReplacePartText(EditPosition& at, const TextString& location, const TextStr
     Record(at, std::move(step));
     EditPosition end(at);
     display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
+    return true;
+}
+
+// ---- File insertion -----------------------------------------------------------------------------
+
+namespace {
+
+// Codes of the filter's tokens that end or skip the reading.
+constexpr int kTokenMalformed = 9997;
+constexpr int kTokenBadHead = 9998;
+constexpr int kTokenTooLarge = 9999;
+constexpr int kTokenEmpty = 7777;
+
+bool LooksLikeToken(const char* text, int length)
+{
+    return text && length >= 4 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' &&
+           text[2] >= '0' && text[2] <= '9' && text[3] == '<';
+}
+
+// A filter named by a request is a plain file name in the filter folder:
+// no folder parts, so that a request cannot load a library from elsewhere.
+bool IsPlainFileName(const TextString& name)
+{
+    if (name.GetLength() == 0 || name == "." || name == "..")
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const char c = name.c_str()[i];
+        if (c == '/' || c == '\\' || c == ':')
+            return false;
+    }
+    return true;
+}
+
+void DropPart(EditPosition& at, PartContext* part)
+{
+    PartCursor drop(*at.Cursor());
+    drop.SeekPart(part);
+    drop.DropPartIfEmpty(part);
+}
+
+}  // namespace
+
+bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawState, EditPosition& keep)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    TextString path, filterName;
+    request.GetTextString(0, path);
+    request.GetTextString(4, filterName);
+    std::int32_t flags = 0x4001;
+    request.GetInteger(5, flags);
+    request.SetInteger(9, 0);
+    if (path.GetLength() == 0 || !IsPlainFileName(filterName)) {
+        ShowAlert(0, kAlertCannotOpenInsert, filterName.c_str(), path.c_str());
+        return false;
+    }
+    TextString filterPath = GetAppFolderPath(kFilterFolder);
+    if (filterPath.GetLength() > 0 && filterPath.c_str()[filterPath.GetLength() - 1] != '/')
+        filterPath.Append("/");
+    filterPath.Append(filterName.c_str());
+
+    DocumentFile* document = at.Cursor()->Document();
+    TagProperties* tags = at.Cursor()->Tags();
+    // The file is opened before anything changes: a file that cannot be
+    // read leaves the document as it was.
+    std::unique_ptr<InsertTokenSource> source = document->OpenInsertSource(path.c_str(), filterPath.c_str());
+    if (!source) {
+        ShowAlert(0, kAlertCannotOpenInsert, filterName.c_str(), path.c_str());
+        return false;
+    }
+
+    PositionList listed;
+    MarkSpecList specs;
+    at.Cursor()->MarkPositionsInRange(&keep, &at, listed, specs);
+
+    // What follows the position goes into a part of its own (the rest).
+    PartContext* rest = document->NewPartAfter(at.Cursor()->Handle(), tags);
+    DocumentContext* restContext = ParagraphPart::ContextOf(rest);
+    if (!restContext || !context->SplitAtCaret(static_cast<int>(at.Handle()), restContext, &request)) {
+        if (rest)
+            DropPart(at, rest);
+        rest = nullptr;
+        restContext = nullptr;
+    } else {
+        specs.Note(at.Part(), MarkSpec::kSecondEnd, true, rest, MarkSpec::kTypeReplaced, 0);
+    }
+
+    std::int32_t made = rest ? 1 : 0;
+    int count = 0;
+    bool first = true;
+    PartContext* last = at.Part();
+    for (;;) {
+        int code = 0;
+        const char* text = nullptr;
+        int length = 0;
+        bool continuation = false;
+        if (!source->Next(code, text, length, continuation))
+            break;
+        if (code == kTokenEmpty)
+            continue;
+        if (code != kTokenBadHead && code != kTokenTooLarge && !LooksLikeToken(text, length))
+            code = kTokenMalformed;
+        if (code == kTokenMalformed || code == kTokenBadHead || code == kTokenTooLarge) {
+            ShowAlert(0, code == kTokenMalformed ? 5056u : code == kTokenBadHead ? 5050u : 5038u);
+            break;
+        }
+        PartCursor after(*at.Cursor());
+        after.SeekPart(last);
+        PartContext* part = document->NewPartAfter(after.Handle(), tags);
+        if (!part)
+            break;
+        if (!document->ReadTokenInto(part, text, length, tags)) {
+            DropPart(at, part);
+            ShowAlert(0, kAlertReadingStopped, count);
+            break;
+        }
+        if (!continuation)
+            ++count;
+        // A blank part at the insertion point takes the first part's
+        // content and tags.
+        if (first && last == at.Part() && context->IsBlank(false, nullptr)) {
+            first = false;
+            const int caret = context->NewCaret();
+            context->MoveCaretToEdge(caret, false);
+            const bool joined = context->JoinNext(caret, ParagraphPart::ContextOf(part), &request, 0, 0, 0);
+            context->DeleteCaret(caret);
+            if (joined) {
+                DropPart(at, part);
+                flags |= 32;
+                continue;
+            }
+        }
+        first = false;
+        last = part;
+        ++made;
+    }
+    ShowStatusText("%s", "");
+
+    // A blank rest goes.
+    if (restContext && restContext->IsBlank(false, nullptr)) {
+        DropPart(at, rest);
+        --made;
+        rest = nullptr;
+    }
+    PartCursor end(*at.Cursor());
+    end.SeekPart(last);
+    at.Set(&end, last, at.Key(), 0);
+    if (rest)
+        at.MoveToPartEdge(false);
+    at.Cursor()->ReanchorPositions(listed, specs, &keep, &at);
+    if (drawState)
+        drawState->SetDirty(false);
+    request.SetInteger(5, flags);
+    request.SetInteger(9, made);
+    return true;
+}
+
+// ---- Refresh over numbered parts ----------------------------------------------------------------
+
+bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode)
+{
+    DocumentContext* context = ContextOf(position);
+    if (!context || !position.Cursor())
+        return false;
+    if (mode != 4 && !context->HasListTextTag(true))
+        return false;
+    int level = context->GetTagCount() + (mode == 4 ? 1 : 0) - (mode == 3 ? 1 : 0);
+    // The part's own number is laid out again.
+    context->InvalidateLayout(0);
+    extra = 2;
+    // A part stops a run at a level when it is not that deep.
+    auto stopsAt = [](DocumentContext* part, int at) { return at < 0 || part->GetTagCount() <= at; };
+    PartCursor walk(*position.Cursor());
+    walk.SeekPart(position.Part());
+    PartContext* lastContinuing = nullptr;
+    while (walk.ToNext()) {
+        PartContext* part = walk.LoadPart();
+        DocumentContext* next = ParagraphPart::ContextOf(part);
+        if (!next)
+            break;
+        bool continues = false;
+        if ((next->MatchTags(*context, mode) & 2) != 0) {
+            if (!stopsAt(next, level - 1))
+                continues = true;
+            else if (mode == 3 && !stopsAt(next, level))
+                continues = true;
+            else if (mode == 4 && level >= 2 && !stopsAt(next, level - 2))
+                continues = true;
+        }
+        if (!continues && mode == 5 && context->HasListTextTag(false) && next->HasListTextTag(false))
+            continues = true;
+        if (!continues)
+            break;
+        next->InvalidateLayout(0);
+        lastContinuing = part;
+    }
+    if (!lastContinuing)
+        return false;
+    PartCursor at(*position.Cursor());
+    at.SeekPart(lastContinuing);
+    position.Set(&at, lastContinuing, position.Key(), 0);
     return true;
 }

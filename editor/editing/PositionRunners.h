@@ -84,6 +84,10 @@ inline constexpr std::uint32_t kCopyLimit = 0x8ffff;
 inline constexpr unsigned kAlertCopyTooLarge = 5025;
 inline constexpr unsigned kAlertAcrossParts = 5024;
 inline constexpr unsigned kAlertCannotSplit = 5034;
+inline constexpr unsigned kAlertCannotOpenInsert = 5028;
+inline constexpr unsigned kAlertReadingStopped = 5163;
+// The program's folder of filter libraries.
+inline constexpr int kFilterFolder = 10004;
 
 bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display);
 // `end` is updated; most codes leave it equal to `start` afterwards.
@@ -112,6 +116,18 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
                    ByteBuffer& buffer);
 bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
                EditPosition& keep);
+// Inserts the document file named by string argument 0, read through the
+// filter library named by string argument 4 (a file name in the program's
+// filter folder), at the position: the part is split there, each token
+// becomes a part after it, and the position ends behind what came in.
+// Argument 5 receives the change flags, integer 9 the count of parts made.
+bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawState, EditPosition& keep);
+// Moves a copy of a refresh range's end over the following parts whose
+// numbered lead-ins follow from the position's part (mode 1 after a lead-in
+// came or a part was split, 2 after a deletion that took one or joined
+// parts, 3 and 4 after paragraph operations 28 and 22, 5 after a paste or
+// an undo); extra becomes 2. True when any part continued the run.
+bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode);
 void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);
 bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
                     std::uint32_t& flags);

@@ -31,10 +31,10 @@ public:
         Positions().Clear();
     }
 
-    ParagraphPart* AddParagraph(const std::string& content) {
+    ParagraphPart* AddParagraph(const std::string& content, std::initializer_list<const char*> textTags = {}) {
         auto part = MakePart();
         doccontext_test::LoadToken(*part->Context(), document_.named,
-                                   doccontext_test::Token("Body", {}, content));
+                                   doccontext_test::Token("Body", textTags, content));
         ParagraphPart* raw = part.get();
         order_.push_back(raw);
         owned_.push_back(std::move(part));
@@ -165,6 +165,35 @@ public:
                                           std::string(text, static_cast<std::size_t>(length)));
     }
     void AddDocumentProperties(CursorHandle, OptionSlots&) override {}
+
+    // ---- Files to insert: tokens by path ----
+    struct InsertToken {
+        int code;
+        std::string text;
+        bool continuation = false;
+    };
+    std::map<std::string, std::vector<InsertToken>> insertFiles;
+    std::vector<std::string> openedFilters;
+    std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath) override {
+        openedFilters.push_back(filterPath ? filterPath : "");
+        auto file = insertFiles.find(path ? path : "");
+        if (file == insertFiles.end()) return nullptr;
+        struct Source : InsertTokenSource {
+            explicit Source(const std::vector<InsertToken>& t) : tokens(t) {}
+            bool Next(int& code, const char*& text, int& length, bool& continuation) override {
+                if (next >= tokens.size()) return false;
+                const InsertToken& token = tokens[next++];
+                code = token.code;
+                text = token.text.c_str();
+                length = static_cast<int>(token.text.size());
+                continuation = token.continuation;
+                return true;
+            }
+            const std::vector<InsertToken>& tokens;
+            std::size_t next = 0;
+        };
+        return std::make_unique<Source>(file->second);
+    }
 
     // ---- Store and undo records ----
     int SetStoreMode(int mode) override {
