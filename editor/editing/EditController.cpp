@@ -492,6 +492,7 @@ bool EditController::Undo(EngineRequest& request)
     bool redoable = false;
     if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
         redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 && record->moreParts.empty() &&
+                   record->partTags.empty() && record->kind != EditUndoStep::kClearDocument &&
                    (record->pieces == nullptr || record->pieces->next == nullptr) &&
                    PartTextAt(*caret_, record->startText, entry.text);
         entry.location = record->startText;
@@ -601,6 +602,9 @@ bool EditController::GoTo(EngineRequest& request)
 {
     DropRange();
     const bool done = RunAt(*caret_, request, *display_);
+    // The view shows where the caret went.
+    if (done && display_->Layout() && !display_->IsInLayout(*caret_))
+        display_->ShowFrom(display_->Visible(), *caret_, true, false, false);
     updateDesiredX_ = true;
     return done;
 }

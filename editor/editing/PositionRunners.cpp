@@ -75,14 +75,20 @@ std::uint32_t FlagsOfRedraw(std::int32_t redraw)
     return 0x4001u | (redraw & 32 ? 32u : 0u);
 }
 
-void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display)
+// extendMode: the refresh also reaches over the following parts whose
+// numbers follow from this one (ExtendOverParts), 0 for none.
+void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display,
+                int extendMode = 0)
 {
     if (flags == 0 || !from.Cursor())
         return;
     from.Cursor()->MarkModified();
     if (flags & 0x41ff) {
         EditPosition end(to ? *to : from);
-        display.RefreshRange(&from, &end, RefreshFlags{flags, 0}, nullptr);
+        std::int32_t extra = 0;
+        if (extendMode != 0)
+            ExtendOverParts(end, extra, extendMode);
+        display.RefreshRange(&from, &end, RefreshFlags{flags, extra}, nullptr);
     }
 }
 
@@ -140,6 +146,78 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
     Record(at, std::move(step));
 }
 
+// The location text of the start of the position's part.
+TextString PartStartLocation(const EditPosition& at)
+{
+    EditPosition start(at);
+    start.MoveToPartEdge(true);
+    return start.WriteLocation();
+}
+
+// The paragraph tag and text tags of the position's part.
+EditUndoStep::PartTags CaptureTags(const EditPosition& at)
+{
+    EditUndoStep::PartTags tags;
+    tags.location = PartStartLocation(at);
+    if (DocumentContext* context = ParagraphPart::ContextOf(at.Part())) {
+        if (const TagRef* paragraph = context->ParagraphTag()) {
+            tags.hasParagraphTag = true;
+            tags.paragraphTag = *paragraph;
+        }
+        for (int i = 0; i < context->GetTagCount(); ++i)
+            tags.textTags.push_back(*context->GetTagAt(i));
+    }
+    return tags;
+}
+
+void RestoreTags(DocumentContext* context, const EditUndoStep::PartTags& tags)
+{
+    while (context->RemoveLastTextTag()) {
+    }
+    if (tags.hasParagraphTag)
+        context->SetParagraphTag(tags.paragraphTag);
+    for (const TagRef& tag : tags.textTags)
+        context->AddTextTag(tag);
+}
+
+// Every part of the document as tokens, each after "\n\t\n".
+void AllPartsText(const EditPosition& at, ByteBuffer& out)
+{
+    PartCursor walk(*at.Cursor());
+    if (!walk.ToFirst())
+        return;
+    do {
+        DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
+        if (!context)
+            continue;
+        // The header is written into a buffer of its own.
+        ByteBuffer part;
+        walk.PartHeaderText(part);
+        std::int32_t handled = 0;
+        std::uint32_t length = 0;
+        context->WriteContent(handled, part, part.GetLength(), length);
+        out.Append("\n\t\n", 3);
+        out.AppendBuffer(part);
+    } while (walk.ToNext());
+}
+
+// The tokens of a text of several parts.
+std::vector<std::string> SplitTokens(const char* text, std::size_t length)
+{
+    std::vector<std::string> tokens;
+    const std::string all(text, length);
+    if (all.compare(0, 3, "\n\t\n") != 0)
+        return tokens;
+    for (std::size_t from = 3; from <= all.size();) {
+        const std::size_t next = all.find("\n\t\n", from);
+        tokens.push_back(all.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos)
+            break;
+        from = next + 3;
+    }
+    return tokens;
+}
+
 // Puts a paragraph's native text back; carets and line marks of the part
 // lose their places (the caller places what it keeps).
 void ReloadContent(DocumentContext* context, const TextString& text)
@@ -174,6 +252,232 @@ bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
                                                    request, redraw, DrawStateOf(display), piece);
     flags |= FlagsOfRedraw(redraw);
     return done;
+}
+
+// A paragraph operation (22 remove a text tag, 28 add one, 29 the
+// paragraph tag) at `start` and, for a range over several parts, at the
+// start of every following part up to `end`'s. One record keeps each
+// changed part's tags and text from before.
+bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display)
+{
+    const std::int32_t code = request.Code();
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    DrawStateOf(display)->SetDirty(false);
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kParagraphOp;
+    step->startText = PartStartLocation(start);
+    step->endText = step->startText;
+    std::uint32_t flags = 0;
+    bool any = false;
+    EditPosition at(start);
+    for (int guard = 0; guard < 1 << 22; ++guard) {
+        DocumentContext* context = ContextOf(at);
+        if (!context)
+            break;
+        const bool last = at.Part() == end.Part();
+        EditPosition place(last && at.Part() != start.Part() ? end : at);
+        EditUndoStep::PartTags tags = CaptureTags(at);
+        const TextString before = ContentText(context);
+        EngineRequest copy(request);
+        if (ApplyAt(place, copy, display, flags, nullptr)) {
+            if (!any) {
+                step->partText = before;
+                step->hasPartText = true;
+            } else {
+                step->moreParts.push_back({tags.location, before});
+            }
+            step->partTags.push_back(std::move(tags));
+            any = true;
+        }
+        if (last || !at.MoveToAdjacentPart(true))
+            break;
+    }
+    if (!any)
+        return false;
+    Record(start, std::move(step));
+    start.Cursor()->MarkModified();
+    // From the start of the first part to the end of the last, and on over
+    // the parts whose numbers follow from them.
+    EditPosition from(start);
+    from.MoveToPartEdge(true);
+    EditPosition to(end);
+    to.MoveToPartEdge(false);
+    std::int32_t extra = 0;
+    if (code != 29)
+        ExtendOverParts(to, extra, code == 22 ? 4 : 3);
+    display.RefreshRange(&from, &to, RefreshFlags{flags | 0x4001 | 32, extra}, nullptr);
+    end = start;
+    return true;
+}
+
+// Every part goes; one empty part is left, and every position of the
+// document moves into it. The record keeps the parts as tokens.
+bool ClearDocument(EditPosition& at, EditDisplay& display)
+{
+    BeginWaitCursor();
+    DocumentFile* document = at.Cursor()->Document();
+    ByteBuffer parts;
+    AllPartsText(at, parts);
+    PartCursor walk(*at.Cursor());
+    walk.ToLast();
+    PartContext* made = document->NewPartAfter(walk.Handle(), walk.Tags());
+    if (!ParagraphPart::ContextOf(made)) {
+        EndWaitCursor();
+        return false;
+    }
+    walk.SeekPart(made);
+    at.Set(&walk, made, at.Key(), 0);
+    for (PositionList::Node* node = document->Positions().Head(); node; node = node->next)
+        if (node->position != &at && node->position->Cursor())
+            node->position->Set(&walk, made, node->position->Key(), 0);
+    PartCursor first(*at.Cursor());
+    for (int guard = 0; guard < 1 << 24 && first.ToFirst(); ++guard) {
+        PartContext* part = first.LoadPart();
+        DocumentContext* context = ParagraphPart::ContextOf(part);
+        if (part == made || !context)
+            break;
+        ReloadContent(context, TextString());
+        if (!first.DropPartIfEmpty(part))
+            break;
+    }
+    DrawStateOf(display)->SetDirty(false);
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kClearDocument;
+    // Written once the other parts are gone: the reference names the part
+    // by its place.
+    step->startText = at.WriteLocation();
+    step->clearedParts = TextString(parts.GetData() ? parts.GetData() : "", static_cast<int>(parts.GetLength()));
+    Record(at, std::move(step));
+    at.Cursor()->MarkModified();
+    EditPosition end(at);
+    display.RefreshRange(&at, &end, RefreshFlags{64, 0}, &at);
+    EndWaitCursor();
+    return true;
+}
+
+// The parts a cleared document had come back in front of its empty part,
+// which goes. False (nothing changed) when a part cannot be made or read.
+bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDisplay& display)
+{
+    EditPosition start(caret);
+    if (!start.ReadLocation(step.startText.c_str()))
+        return false;
+    DocumentFile* document = start.Cursor()->Document();
+    const std::vector<std::string> tokens =
+        SplitTokens(step.clearedParts.c_str(), static_cast<std::size_t>(step.clearedParts.GetLength()));
+    PartContext* empty = start.Part();
+    PartCursor walk(*start.Cursor());
+    walk.SeekPart(empty);
+    std::vector<PartContext*> made;
+    bool failed = tokens.empty();
+    for (const std::string& token : tokens) {
+        PartContext* part = document->NewPartAfter(walk.Handle(), walk.Tags());
+        if (!part) {
+            failed = true;
+            break;
+        }
+        made.push_back(part);
+        if (!document->ReadTokenInto(part, token.data(), static_cast<int>(token.size()), walk.Tags())) {
+            failed = true;
+            break;
+        }
+        walk.SeekPart(part);
+    }
+    if (failed) {
+        for (PartContext* part : made) {
+            if (DocumentContext* context = ParagraphPart::ContextOf(part))
+                ReloadContent(context, TextString());
+            PartCursor drop(*start.Cursor());
+            drop.SeekPart(part);
+            drop.DropPartIfEmpty(part);
+        }
+        return false;
+    }
+    // Positions in the empty part go to the first part that came back.
+    PartCursor first(*start.Cursor());
+    first.SeekPart(made.front());
+    for (PositionList::Node* node = document->Positions().Head(); node; node = node->next)
+        if (node->position->Part() == empty)
+            node->position->Set(&first, made.front(), node->position->Key(), 0);
+    caret.Set(&first, made.front(), caret.Key(), 0);
+    PartCursor drop(*start.Cursor());
+    drop.SeekPart(empty);
+    start.Set(nullptr, nullptr, 0, 0);
+    drop.DropPartIfEmpty(empty);
+    EditPosition end(caret);
+    display.RefreshRange(&caret, &end, RefreshFlags{64, 0}, &caret);
+    caret.Cursor()->MarkModified();
+    return true;
+}
+
+// Go to a link target (code 53): the parts from the position on (from the
+// next part when argument 3 is given) are asked in turn; the first that
+// finds the target named by argument 1 places the position there.
+bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
+{
+    TextString target;
+    if (!request.GetTextString(1, target) || target.GetLength() == 0)
+        return false;
+    std::int32_t fromNext = 0;
+    EditPosition probe(at);
+    if (request.GetInteger(3, fromNext) && !probe.MoveToAdjacentPart(true))
+        return false;
+    for (int guard = 0; guard < 1 << 24; ++guard) {
+        EngineRequest find(request);
+        std::uint32_t flags = 0;
+        if (ApplyAt(probe, find, display, flags, nullptr)) {
+            at = probe;
+            return true;
+        }
+        if (!probe.MoveToAdjacentPart(true))
+            return false;
+        probe.Cursor()->TrimLoadedParts(probe.Cursor()->Tags());
+    }
+    return false;
+}
+
+// Go to an item of the document's outline (code 54): the parts whose
+// paragraph tag has an outline level (tag property 5675) from 1 to 3,
+// numbered from 0 in document order. Argument 0 = 1: the item after the
+// index of argument 1 (0xFFFF: the first); another non-zero value the one
+// before it; 0 the item at that index. False past either end.
+bool GoToOutlineItem(EditPosition& at, EngineRequest& request)
+{
+    constexpr std::int32_t kOutlineLevel = 5675;
+    constexpr std::int32_t kDeepestLevel = 3;
+    std::int32_t which = 0, index = 0;
+    request.GetInteger(0, which);
+    if (!request.GetInteger(1, index))
+        return false;
+    std::int64_t wanted = 0;
+    if (which == 1)
+        wanted = index == 0xFFFF ? 0 : static_cast<std::int64_t>(index) + 1;
+    else if (which != 0)
+        wanted = index == 0xFFFF ? -1 : static_cast<std::int64_t>(index) - 1;
+    else
+        wanted = index;
+    if (wanted < 0)
+        return false;
+    PartCursor walk(*at.Cursor());
+    if (!walk.ToFirst())
+        return false;
+    std::int64_t number = 0;
+    do {
+        PartContext* part = walk.LoadPart();
+        DocumentContext* context = ParagraphPart::ContextOf(part);
+        const TagRef* tag = context ? context->ParagraphTag() : nullptr;
+        std::int32_t level = 0;
+        if (tag && tag->store && tag->store->TagIntProperty(tag->tagId, kOutlineLevel, level) && level >= 1 &&
+            level <= kDeepestLevel) {
+            if (number == wanted) {
+                at.Set(&walk, part, at.Key(), 0);
+                return true;
+            }
+            ++number;
+        }
+    } while (walk.ToNext());
+    return false;
 }
 
 // The range's text, copied to the clipboard or into the request (formats 3
@@ -263,6 +567,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
     const std::int32_t code = request.Code();
     std::uint32_t flags = 0;
     bool result = false;
+    int tailExtendMode = 0;
     switch (code) {
     case 6:
     case 8: {
@@ -270,7 +575,11 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         auto piece = std::make_unique<UndoStep>();
         const TextString where = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
+        const bool hadLeadin = ContextOf(at)->HasLeadin();
         result = ApplyAt(at, request, display, flags, piece.get());
+        // A deletion that took the part's lead-in renumbers the parts after it.
+        if (result && hadLeadin && !ContextOf(at)->HasLeadin())
+            tailExtendMode = 2;
         if (result) {
             auto step = std::make_unique<EditUndoStep>();
             step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
@@ -346,9 +655,21 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
         break;
     }
+    case 5:
+        return ClearDocument(at, display);
     case 12:
     case 55:
         return false;
+    case 22:
+    case 28:
+    case 29: {
+        EditPosition end(at);
+        return ParagraphOpOverParts(at, end, request, display);
+    }
+    case 53:
+        return GoToLink(at, request, display);
+    case 54:
+        return GoToOutlineItem(at, request);
     case 18: {
         ByteBuffer buffer;
         bool isFile = false;
@@ -435,9 +756,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         result = ApplyAt(at, request, display, flags, nullptr);
         break;
     }
-    if (result && (code == 22 || code == 28))
-        DropRecord(at);
-    CommonTail(at, nullptr, flags, display);
+    CommonTail(at, nullptr, flags, display, tailExtendMode);
     return result;
 }
 
@@ -651,6 +970,10 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         break;
     }
+    case 22:
+    case 28:
+    case 29:
+        return ParagraphOpOverParts(start, end, request, display);
     case 41:
         return CopyRange(start, end, request);
     case 49:
@@ -672,14 +995,6 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
 }
 
 namespace {
-
-// The location text of the start of the position's part.
-TextString PartStartLocation(const EditPosition& at)
-{
-    EditPosition start(at);
-    start.MoveToPartEdge(true);
-    return start.WriteLocation();
-}
 
 bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
                         EditDisplay& display)
@@ -874,8 +1189,14 @@ bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, b
     at.Cursor()->MarkModified();
     DropRecord(at);
     std::int32_t options = 0;
-    if (!request.GetInteger(5, options) || (options & 1) == 0)
-        display.RefreshRange(&from, &at, RefreshFlags{0x4001, 0}, nullptr);
+    if (!request.GetInteger(5, options) || (options & 1) == 0) {
+        // The parts whose numbers follow from the split one are laid out
+        // again too.
+        EditPosition to(at);
+        std::int32_t extra = 0;
+        const bool extended = ExtendOverParts(to, extra, 1);
+        display.RefreshRange(&from, &to, RefreshFlags{extended ? 1u : 0x4001u, extra}, nullptr);
+    }
     return true;
 }
 
@@ -1260,10 +1581,19 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     EditUndoStep* step = CurrentRecord(caret);
     if (!step || step->kind == 0)
         return false;
+    if (step->kind == EditUndoStep::kClearDocument) {
+        if (!UndoClearDocument(caret, *step, display))
+            return false;
+        if (otherEnd)
+            *otherEnd = caret;
+        caret.Cursor()->DiscardUndoStep();
+        return true;
+    }
     const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
     const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
     // A replacement in place (find and replace) keeps only the parts' texts.
-    const bool replacedInPlace = step->kind == EditUndoStep::kReplace && step->hasPartText;
+    const bool replacedInPlace =
+        step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp);
     if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 
@@ -1287,6 +1617,12 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         const TextString startText = step->startText;
         const TextString endText = step->endText;
         const std::int32_t state = step->state;
+        // Tags first: a part's lead-in follows its text tags.
+        for (const EditUndoStep::PartTags& tags : step->partTags) {
+            EditPosition place(start);
+            if (DocumentContext* tagged = place.ReadLocation(tags.location.c_str()) ? ContextOf(place) : nullptr)
+                RestoreTags(tagged, tags);
+        }
         ReloadContent(context, step->partText);
         for (const EditUndoStep::PartText& part : step->moreParts) {
             EditPosition other(start);
@@ -1345,7 +1681,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
                     node->position->Part() == caret.Part())
                     node->position->Set(caret.Cursor(), caret.Part(), caret.Key(), 0);
         EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
-        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, 0}, nullptr);
+        std::int32_t extra = 0;
+        ExtendOverParts(refreshEnd, extra, 5);
+        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
         caret.Cursor()->DiscardUndoStep();
         return true;
     }

@@ -13,6 +13,7 @@
 #include "ByteBuffer.h"
 #include "EditPosition.h"
 #include "EngineRequest.h"
+#include "TagRef.h"
 #include "UndoRecords.h"
 
 class EditDisplay;
@@ -31,6 +32,8 @@ public:
     static constexpr std::int32_t kParagraphOp = 5;
     static constexpr std::int32_t kPaste = 6;
     static constexpr std::int32_t kTypeOver = 9;
+    // The whole document replaced by one empty part (code 5).
+    static constexpr std::int32_t kClearDocument = 10;
 
     std::unique_ptr<UndoStep> pieces;
     TextString startText;
@@ -55,6 +58,17 @@ public:
         TextString text;
     };
     std::vector<PartText> moreParts;
+    // Paragraph operations keep the tags of every part they changed, put
+    // back before the parts' texts.
+    struct PartTags {
+        TextString location;
+        bool hasParagraphTag = false;
+        TagRef paragraphTag{};
+        std::vector<TagRef> textTags;
+    };
+    std::vector<PartTags> partTags;
+    // A cleared document keeps its parts as tokens ("\n\t\n" before each).
+    TextString clearedParts;
 
     // True when no piece holds a text.
     bool PiecesEmpty() const;

@@ -31,10 +31,11 @@ public:
         Positions().Clear();
     }
 
-    ParagraphPart* AddParagraph(const std::string& content, std::initializer_list<const char*> textTags = {}) {
+    ParagraphPart* AddParagraph(const std::string& content, std::initializer_list<const char*> textTags = {},
+                                const char* tag = "Body") {
         auto part = MakePart();
         doccontext_test::LoadToken(*part->Context(), document_.named,
-                                   doccontext_test::Token("Body", textTags, content));
+                                   doccontext_test::Token(tag, textTags, content));
         ParagraphPart* raw = part.get();
         order_.push_back(raw);
         owned_.push_back(std::move(part));
