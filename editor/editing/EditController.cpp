@@ -1,6 +1,7 @@
 #include "EditController.h"
 
 #include "CommandTarget.h"
+#include "OptionSlots.h"
 #include "DocumentContext.h"
 #include "Element.h"
 #include "DateStamp.h"
@@ -114,15 +115,80 @@ void EditController::OrderEnds()
         std::swap(caret_, otherEnd_);
 }
 
-bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX)
+bool EditController::CaretPlace(DrawPoint& top, std::int32_t& height, DrawPoint* baseline)
+{
+    DrawPoint point;
+    DrawExtent box;
+    if (!display_->PositionBox(*caret_, point, box))
+        return false;
+    // The layout's y grows upward from the top of the view; the device's
+    // grows downward.
+    top = DrawPoint{point.x, -(point.y + box.height)};
+    height = box.height + box.depth;
+    if (baseline)
+        *baseline = point;
+    return true;
+}
+
+bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const EditPosition* other)
 {
     if (passive_)
         return false;
     if (flags & 0x10)
         flags &= static_cast<std::uint16_t>(~0x18);
+    if (!facade_) {
+        displayFlags_ = flags;
+        return true;
+    }
+    const bool wasShown = (displayFlags_ & 3) == 2;
+    const bool shown = (flags & 3) == 2;
+    if (otherEnd_) {
+        // A caret left on screen from before the range goes.
+        if (caretShown_) {
+            facade_->HideCaret(this);
+            caretShown_ = false;
+        }
+        if (wasShown != shown)
+            display_->InvertHighlight(caret_.get(), other ? other : otherEnd_.get());
+        if (flags & 0x08)
+            display_->ShowRegion(*caret_, 2);
+        displayFlags_ = flags;
+        return true;
+    }
+    const std::uint16_t before = (displayFlags_ & 0x04) ? 0 : (displayFlags_ & 0x2a);
+    const std::uint16_t after = (flags & 0x04) ? 0 : (flags & 0x2a);
+    if (before != after || (shown && !caretShown_ && !(flags & 0x04))) {
+        if (!shown || (flags & 0x04)) {
+            if (caretShown_)
+                facade_->HideCaret(this);
+            caretShown_ = false;
+        } else {
+            DrawPoint top;
+            DrawPoint baseline;
+            std::int32_t height = 0;
+            if (CaretPlace(top, height, &baseline)) {
+                if (rememberX)
+                    desiredX_ = baseline.x;
+                if (flags & 0x08) {
+                    display_->ShowRegion(*caret_, 2);
+                } else {
+                    OptionSlots slots;
+                    const bool mathematics = caret_->PositionProperties(slots, display_->DrawState()) &&
+                                             slots.Value(0) != 0;
+                    facade_->CreateCaret(this, DrawRect{top.x, top.y, top.x + 1, top.y + height}, mathematics);
+                    facade_->ShowCaretAt(this, top);
+                    caretShown_ = true;
+                }
+            }
+        }
+    }
+    // The caret's context goes to the frame's bars while it is active.
+    if (shown && facade_->IsFrameActive(this)) {
+        OptionSlots slots;
+        if (caret_->PositionProperties(slots, display_->DrawState()))
+            ShowCaretContext(&slots, true);
+    }
     displayFlags_ = flags;
-    if (rememberX)
-        updateDesiredX_ = false;
     return true;
 }
 
@@ -138,6 +204,26 @@ void EditController::UpdateScrollBar()
     scrollPage_ = static_cast<std::int16_t>(page);
 }
 
+namespace {
+
+// Codes that never hide the highlight first, and those that hide it only
+// with (or only without) a range.
+bool HidesFirst(std::int32_t code, bool hasRange)
+{
+    switch (code) {
+    case 15: case 40: case 41: case 42: case 45: case 47: case 48: case 50: case 56: case 119: case 125:
+        return false;
+    case 39: case 59: case 106:
+        return !hasRange;
+    case 3: case 46:
+        return hasRange;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 bool EditController::Execute(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
@@ -150,8 +236,59 @@ bool EditController::Execute(EngineRequest& request)
         sink->EnterMode(3);
         sinkEntered = true;
     }
-    const bool changes = request.ChangesDocument();
+    auto leaveSink = [&] {
+        if (sinkEntered)
+            sink->LeaveMode(3);
+        sinkEntered = false;
+    };
 
+    // The caret's own request filter (an object at the caret that takes
+    // the keys) sees the request first.
+    bool feedbackAsked = false;
+    if ((state_ & kOwnFilter) && code != 3 && code != 16 && code != 40 && code != 46 && code != 49 && code != 57) {
+        EditPosition copy(*caret_);
+        const std::uint32_t answer = caret_->ItemFeedback(&request);
+        if (answer & 0x100) {
+            EditPosition end(copy);
+            display_->RefreshRange(&copy, &end, RefreshFlags{2, 0}, nullptr);
+        }
+        if (answer & 0x2030)
+            feedbackAsked = true;
+        if (answer & 0x2000) {
+            SetDisplayState(static_cast<std::uint16_t>(displayFlags_ & ~0x04), false);
+            state_ &= ~kOwnFilter;
+        } else if (answer & 0x1000) {
+            SetDisplayState(static_cast<std::uint16_t>(displayFlags_ | 0x04), false);
+        }
+        if (answer & 0x8000) {
+            leaveSink();
+            return true;
+        }
+    }
+
+    // The highlight (or caret) is hidden while the request runs.
+    std::int32_t argument = 0;
+    const bool keepHighlight = (code == 59 && request.GetInteger(1, argument) && argument == 5) ||
+                               (code == 67 && request.GetInteger(0, argument) && (argument & 0x10000));
+    bool restore = false;
+    std::uint16_t saved = displayFlags_;
+    if (!highlightHidden_ && !keepHighlight && HidesFirst(code, otherEnd_ != nullptr)) {
+        saved = displayFlags_;
+        if (otherEnd_) {
+            if (code == 46) {
+                displayFlags_ = static_cast<std::uint16_t>(displayFlags_ & ~3);
+            } else {
+                SetDisplayState(0, false);
+                highlightHidden_ = true;
+            }
+        } else if (code != 46) {
+            SetDisplayState(0, false);
+        }
+        restore = true;
+    }
+    revealCaret_ = false;
+
+    const bool changes = request.ChangesDocument();
     const bool topLevel = nesting_ == 0 && !redoing_;
     const void* before = CurrentRecord();
     ++nesting_;
@@ -163,10 +300,58 @@ bool EditController::Execute(EngineRequest& request)
     // A new edit makes what was undone unreachable.
     if (topLevel && changes && code != 12 && CurrentRecord() != before)
         redo_.clear();
-    if (sinkEntered)
-        sink->LeaveMode(3);
+    if (code == 116) {
+        saved = 2;
+        restore = true;
+    }
+    if (restore && !cancelRestore_) {
+        SetDisplayState(saved, updateDesiredX_);
+        if (revealCaret_) {
+            SetDisplayState(0, false);
+            display_->ShowRegion(*caret_, 2);
+            SetDisplayState(saved, false);
+        }
+        updateDesiredX_ = false;
+        highlightHidden_ = false;
+    }
+    cancelRestore_ = false;
+    leaveSink();
     UpdateScrollBar();
+    if ((feedbackAsked || display_->TakeDirty()) && (state_ & (0x8000 | 0x400 | 0x200)) == 0)
+        PointerFeedback(request.Context());
     return result;
+}
+
+void EditController::PointerFeedback(DocumentCommandTarget* context)
+{
+    if (!feedbackPos_ || !facade_ || passive_)
+        return;
+    DrawPoint point;
+    facade_->PointerPoint(display_->Key(), point);
+    const ViewExtent& visible = display_->Visible();
+    const bool inside = point.y <= 0 && point.y > -(visible.height + visible.depth) && point.x >= 0 &&
+                        point.x < visible.width;
+    if (!inside)
+        return;
+    if ((state_ & kOwnFilter) == 0)
+        display_->HitTest(point, *feedbackPos_);
+    EngineRequest feedback(40, context);
+    feedback.SetWord(1, static_cast<std::uint32_t>(point.x));
+    feedback.SetWord(2, static_cast<std::uint32_t>(point.y));
+    feedback.SetInteger(3, 0);
+    feedback.SetPointer(5, display_->DrawState());
+    feedback.SetInteger(6, facade_->SetPointerShape(this, 15));
+    const std::uint32_t answer = feedbackPos_->ItemFeedback(&feedback);
+    std::int32_t shape = 0;
+    if (feedback.GetInteger(6, shape))
+        facade_->SetPointerShape(this, shape);
+    if (answer & 0x10000) {
+        TextString text;
+        if (feedback.GetTextString(9, text) && !(text == statusText_)) {
+            statusText_ = text;
+            ShowFormattedMessage("%s", text.c_str());
+        }
+    }
 }
 
 const char* EditController::HandlerName(std::int32_t code)
@@ -282,7 +467,19 @@ bool EditController::Dispatch(EngineRequest& request)
     case 65: {
         std::int32_t show = 0;
         request.GetInteger(0, show);
-        return SetDisplayState(show ? 2 : 0, false);
+        if (show) {
+            if (!otherEnd_)
+                return false;
+            rangeState_ = otherEnd_->Part() == caret_->Part() ? 1 : 2;
+            display_->ShowRegion(*caret_, 0);
+            SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & ~3) | 2), false);
+        } else {
+            SetDisplayState(0, false);
+            DropRange();
+        }
+        // The request set the display itself.
+        cancelRestore_ = true;
+        return true;
     }
     case 66:
         if (!otherEnd_) return false;
@@ -389,6 +586,7 @@ bool EditController::ExtendRange(int movement)
 {
     if (state_ == kRangeDrag)
         return false;
+    const bool hadRange = otherEnd_ != nullptr;
     if (!otherEnd_)
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
     EditPosition working(*otherEnd_);
@@ -397,6 +595,19 @@ bool EditController::ExtendRange(int movement)
         ApplyRangeRule();
         return false;
     }
+    if (movement != 3 && movement != 6) {
+        DrawPoint point;
+        DrawExtent box;
+        if (display_->PositionBox(working, point, box))
+            desiredX_ = point.x;
+    }
+    if (!hadRange && caretShown_ && facade_) {
+        facade_->HideCaret(this);
+        caretShown_ = false;
+    }
+    // The highlight changes between the old and the new moving end.
+    if (hadRange && (displayFlags_ & 3) == 2)
+        display_->InvertHighlight(otherEnd_.get(), &working);
     if (working.Equals(caret_.get())) {
         DropRange();
         SetDisplayState(2, true);
@@ -404,7 +615,6 @@ bool EditController::ExtendRange(int movement)
     }
     *otherEnd_ = working;
     ApplyRangeRule();
-    displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
     return true;
 }
 

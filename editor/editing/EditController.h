@@ -16,6 +16,7 @@
 #include "EditDisplay.h"
 #include "EditPosition.h"
 #include "EngineRequest.h"
+#include "TextString.h"
 
 class DrawFacade;
 
@@ -51,7 +52,11 @@ public:
     EditDisplay* Display() const { return display_; }
     // Places the range's other end (null drops the range).
     void SetOtherEnd(const EditPosition* position);
-    bool SetDisplayState(std::uint16_t flags, bool rememberX);
+    bool SetDisplayState(std::uint16_t flags, bool rememberX, const EditPosition* other = nullptr);
+    // The pointer's shape and status text over the position under it.
+    void PointerFeedback(DocumentCommandTarget* context);
+    bool CaretShown() const { return caretShown_; }
+    std::int32_t DesiredX() const { return desiredX_; }
     // The handler that takes a code ("-" when none does), and the one the
     // last request reached.
     static const char* HandlerName(std::int32_t code);
@@ -100,6 +105,8 @@ private:
     void OrderEnds();
     void DropRange();
     const void* CurrentRecord() const;
+    // The caret's box on the device: the top of the caret and its height.
+    bool CaretPlace(DrawPoint& top, std::int32_t& height, DrawPoint* baseline);
 
     EditDisplay* display_;
     DrawFacade* facade_ = nullptr;
@@ -121,6 +128,12 @@ private:
     bool updateDesiredX_ = true;
     bool passive_;
     bool redoing_ = false;
+    bool caretShown_ = false;
+    // A handler asked to bring the caret into view after the request.
+    bool revealCaret_ = false;
+    // A handler set the display state itself: no restore after it.
+    bool cancelRestore_ = false;
+    TextString statusText_;
     const char* lastHandler_ = "-";
     std::vector<RedoEntry> redo_;
 };

@@ -797,7 +797,10 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     // The end's part joins the start's.
     EditPosition joinAt(start);
     joinAt.MoveToPartEdge(false);
-    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0, 0, 0);
+    // The start stays where the parts meet (the join's second caret), not
+    // behind the text that came in.
+    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0,
+                                        static_cast<int>(start.Handle()), 0);
     if (joined) {
         specs.Note(end.Part(), MarkSpec::kSecondEnd, true, start.Part(), MarkSpec::kTypeJoined, 0);
         DrawStateOf(display)->SetDirty(false);
