@@ -377,6 +377,7 @@ const char* EditController::HandlerName(std::int32_t code)
     case 52: case 53: case 54: case 55: case 123: return "GoTo";
     case 57: return "Idle";
     case 40: return "Mouse";
+    case 16: return "DropRange";
     case 59: return "Scroll";
     case 106: return "Page";
     case 23: return "FindReplaceStep";
@@ -452,6 +453,8 @@ bool EditController::Dispatch(EngineRequest& request)
         return true;
     case 40:
         return Mouse(request);
+    case 16:
+        return DragDrop(request);
     case 59:
         return Scroll(request);
     case 106:
@@ -887,52 +890,329 @@ bool EditController::Page(EngineRequest& request)
     return scrolled;
 }
 
+bool EditController::PositionAt(DrawPoint point, EditPosition& out) { return display_->HitTest(point, out); }
+
+void EditController::GrowRangeTo(const EditPosition& to)
+{
+    if (to.Equals(caret_.get())) {
+        DropRange();
+        feedbackPos_ = std::make_unique<EditPosition>(*caret_);
+        return;
+    }
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(to);
+    else
+        *otherEnd_ = to;
+    ApplyRangeRule();
+    feedbackPos_ = std::make_unique<EditPosition>(to);
+}
+
+namespace {
+
+// Mouse event bits.
+constexpr std::int32_t kDown = 0x01;
+constexpr std::int32_t kUp = 0x02;
+constexpr std::int32_t kMove = 0x04;
+constexpr std::int32_t kDouble = 0x08;
+constexpr std::int32_t kShift = 0x10;
+constexpr std::int32_t kControl = 0x20;
+constexpr std::int32_t kLeft = 0x100;
+constexpr std::int32_t kRight = 0x200;
+constexpr std::int32_t kCopyModifier = 0x2000;
+// State bits the mouse keeps.
+constexpr std::uint32_t kLeftHeld = 0x01;
+constexpr std::uint32_t kRightHeld = 0x02;
+constexpr std::uint32_t kShiftHeld = 0x08;
+
+}  // namespace
+
 bool EditController::Mouse(EngineRequest& request)
 {
     if (state_ & kNotPainted)
         return false;
     std::int32_t event = 0;
     request.GetInteger(3, event);
+    // A button lost without its up event.
+    if (event == 1280 || event == 1536) {
+        state_ &= kOwnFilter;
+        if (facade_)
+            facade_->SetPointerShape(this, 1);
+        dropMark_.reset();
+        return true;
+    }
+    if (state_ & 0x2000) {
+        if ((event & (kLeft | kRight)) == 0)
+            return false;
+        state_ &= kOwnFilter;
+    }
+    if (state_ & kLeftHeld)
+        event |= kLeft;
+    if (state_ & kRightHeld)
+        event |= kRight;
+    if (state_ & kShiftHeld)
+        event |= kShift;
+    const bool left = (event & kLeft) != 0;
+    const bool right = (event & kRight) != 0;
+    // A drag counts only while a button pressed in this view is held.
+    if ((event & kMove) && (state_ & (kLeftHeld | kRightHeld)) == 0)
+        return false;
     std::uint32_t x = 0, y = 0;
     request.GetWord(1, x);
     request.GetWord(2, y);
     const DrawPoint point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-    switch (event) {
-    case 257: {  // left down: the caret goes under the point
-        EditPosition at(*caret_);
-        if (!display_->HitTest(point, at))
+    request.SetPointer(5, display_->DrawState());
+    const std::int32_t shape = facade_ ? facade_->SetPointerShape(this, 15) : 0;
+    request.SetInteger(6, shape);
+    std::int32_t readOnly = 0;
+    request.GetInteger(8, readOnly);
+
+    // The highlight is redrawn for the range as the event leaves it.
+    const std::uint16_t saved = displayFlags_;
+    SetDisplayState(static_cast<std::uint16_t>(displayFlags_ & ~3), false);
+    EditPosition before(*caret_);
+    bool result = true;
+    bool changed = false;
+    EditPosition at(*caret_);
+    auto insideRange = [&](const EditPosition& p) {
+        if (!otherEnd_)
             return false;
-        DropRange();
-        *caret_ = at;
-        state_ |= 0x01;
-        updateDesiredX_ = true;
-        return true;
-    }
-    case 260:    // left drag
-    case 273:    // shift left down
-    case 276: {  // shift left drag: the range grows to the point
-        if (event == 260 && (state_ & 0x01) == 0)
-            return false;
-        EditPosition at(*caret_);
-        if (!display_->HitTest(point, at))
-            return false;
-        if (at.Equals(caret_.get())) {
+        const EditPosition* a = otherEnd_->Precedes(caret_.get()) ? otherEnd_.get() : caret_.get();
+        const EditPosition* b = a == caret_.get() ? otherEnd_.get() : caret_.get();
+        return a->Precedes(&p) && p.Precedes(b);
+    };
+
+    if (event & kDouble) {
+        // The word or object under the point.
+        EditPosition from(*caret_), to(*caret_);
+        const std::uint16_t answer = display_->SelectAtPoint(point, from, to);
+        if (answer != 0xFFFF && from.Differs(&to)) {
             DropRange();
-            return true;
+            *caret_ = from;
+            SetOtherEnd(&to);
         }
-        SetOtherEnd(&at);
-        return true;
+        if (answer == 2 && !readOnly) {
+            SetAppGlobal(1);
+            EngineRequest properties(45, request.Context());
+            RouteRequest(properties, true);
+        }
+        state_ = (state_ & ~0x508u) | 0x05;
+    } else if (event & kDown) {
+        result = PositionAt(point, at);
+        if (result) {
+            if (left)
+                state_ |= kLeftHeld;
+            if (right)
+                state_ |= kRightHeld;
+            if (event & kShift)
+                state_ |= kShiftHeld;
+            if (left && !(event & kShift) && dragAndDrop_ && insideRange(at)) {
+                // A press inside the range starts a drag of it.
+                state_ |= kRangeDrag;
+                dropMark_.reset();
+            } else if ((event & kShift) && (left || rightDrag_)) {
+                GrowRangeTo(at);
+            } else if (left || !insideRange(at)) {
+                DropRange();
+                *caret_ = at;
+                feedbackPos_ = std::make_unique<EditPosition>(at);
+                updateDesiredX_ = true;
+            }
+        }
+    } else if (event & kMove) {
+        result = PositionAt(point, at);
+        if (result) {
+            if (state_ & kRangeDrag) {
+                dropMark_ = std::make_unique<EditPosition>(at);
+            } else if (left || (right && rightDrag_ && (event & kShift))) {
+                GrowRangeTo(at);
+            } else if (right && rightDrag_ && otherEnd_) {
+                // The view starts an outside drag of the range.
+                request.SetInteger(4, 0x200000);
+            }
+        }
+    } else if (event & kUp) {
+        if (left && (state_ & kRangeDrag)) {
+            // The end of a drag of the range: it goes (or a copy goes) to
+            // the mark, unless the mark lies in it.
+            if (PositionAt(point, at))
+                dropMark_ = std::make_unique<EditPosition>(at);
+            if (dropMark_ && !insideRange(*dropMark_)) {
+                EngineRequest drop(16, request.Context());
+                drop.SetInteger(0, (event & (kControl | kCopyModifier)) ? 2 : 1);
+                changed = DragDrop(drop);
+            } else {
+                // A click in the range without a drag places the caret.
+                DropRange();
+                if (dropMark_)
+                    *caret_ = *dropMark_;
+            }
+            state_ &= ~kRangeDrag;
+        } else if (left && feedbackPos_ && ((event & kCopyModifier) || readOnly)) {
+            // A click on an object of a read-only document acts on it.
+            EngineRequest click(121, request.Context());
+            if (RunAt(*feedbackPos_, click, *display_))
+                state_ &= ~0xd09u;
+        }
+        if (left)
+            state_ &= ~(kLeftHeld | kShiftHeld);
+        if (right)
+            state_ &= ~kRightHeld;
+        request.SetInteger(4, 2);
+        if (facade_)
+            facade_->SetPointerShape(this, shape);
+        updateDesiredX_ = true;
     }
-    case 258:  // left up
-        state_ &= ~0x01u;
-        return true;
-    case 1280:
-    case 1536:
-        state_ &= 0x8003u;
-        return true;
-    default:
+
+    // Closing steps.
+    if (otherEnd_ && caret_->Equals(otherEnd_.get()))
+        DropRange();
+    if (!(state_ & kRangeDrag))
+        dropMark_.reset();
+    if (caret_->Differs(&before))
+        display_->DrawState()->ClearAfterCaretMove();
+    SetDisplayState(saved, updateDesiredX_);
+    if (changed)
+        request.SetCode(120);
+    return result;
+}
+
+bool EditController::DragDrop(EngineRequest& request)
+{
+    std::int32_t mode = 0;
+    request.GetInteger(0, mode);
+    if (!otherEnd_ || !dropMark_ || mode < 1 || mode > 3)
         return false;
+    AlertSink* sink = Sink();
+    if (sink)
+        sink->EnterMode(3);
+    struct LeaveSink {
+        AlertSink* sink;
+        ~LeaveSink()
+        {
+            if (sink)
+                sink->LeaveMode(3);
+        }
+    } leave{sink};
+
+    OrderEnds();
+    EditPosition a(*caret_), b(*otherEnd_);
+    // Only a range within one part is dragged; a mark inside it goes
+    // nowhere.
+    if (a.Part() != b.Part())
+        return false;
+    if (mode != 3 && a.PrecedesOrEquals(dropMark_.get()) && dropMark_->PrecedesOrEquals(&b))
+        return false;
+    EditPosition mark(*dropMark_);
+
+    // The parts the drop changes, as they were: one record takes the whole
+    // drop back.
+    EditPosition firstPart(mode == 3 || b.Precedes(&mark) ? a : mark);
+    EditPosition secondPart(firstPart.Part() == a.Part() ? mark : a);
+    TextString firstText, secondText;
+    if (!PartTextAt(firstPart, firstPart.WriteLocation(), firstText))
+        return false;
+    const bool twoParts = secondPart.Part() != firstPart.Part();
+    if (twoParts && !PartTextAt(secondPart, secondPart.WriteLocation(), secondText))
+        return false;
+    EditPosition firstStart(firstPart);
+    firstStart.MoveToPartEdge(true);
+    EditPosition secondStart(secondPart);
+    secondStart.MoveToPartEdge(true);
+    const TextString firstLocation = firstStart.WriteLocation();
+    const TextString secondLocation = secondStart.WriteLocation();
+
+    DocumentFile* document = caret_->Cursor()->Document();
+    std::vector<const void*> made;
+    auto noteRecord = [&](const void* previous) {
+        const void* now = CurrentRecord();
+        if (now && now != previous)
+            made.push_back(now);
+    };
+    // The range's length in stops: the pasted copy is as long.
+    int stops = 0;
+    {
+        EditPosition walk(a);
+        bool atEdge = false;
+        while (stops < (1 << 20) && walk.Precedes(&b) &&
+               walk.StepForward(display_->DrawState(), atEdge, false, false))
+            ++stops;
     }
+    EditPosition pasteEnd(mark);
+    if (mode != 3) {
+        EngineRequest copy(41, request.Context());
+        copy.SetInteger(3, 3);
+        EditPosition ca(a), cb(b);
+        TextString text;
+        if (!RunOnRange(ca, cb, copy, *display_) || !copy.GetTextString(4, text) || text.GetLength() == 0)
+            return false;
+        EngineRequest paste(18, request.Context());
+        paste.SetInteger(3, 3);
+        paste.SetString(4, text.c_str(), text.GetLength());
+        paste.SetInteger(7, text.GetLength());
+        const void* previous = CurrentRecord();
+        if (!RunAt(pasteEnd, paste, *display_))
+            return false;
+        noteRecord(previous);
+    }
+    if (mode == 1 || mode == 3) {
+        EngineRequest remove(6, request.Context());
+        const void* previous = CurrentRecord();
+        RunOnRange(a, b, remove, *display_);
+        noteRecord(previous);
+    }
+    // The steps' own records give way to one for the whole drop.
+    for (std::size_t i = 0; i < made.size() && document->HasUndoStep(); ++i)
+        document->DiscardUndoStep();
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = mode == 2 ? EditUndoStep::kCopyDrop : EditUndoStep::kMoveDrop;
+    step->startText = firstLocation;
+    step->endText = firstLocation;
+    step->partText = firstText;
+    step->hasPartText = true;
+    if (twoParts)
+        step->moreParts.push_back({secondLocation, secondText});
+    if (caret_->Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr))
+        step.release();
+
+    // The range is what was dropped: from the mark to the end of the paste.
+    if (mode == 3) {
+        DropRange();
+        *caret_ = a;
+    } else {
+        EditPosition pasteStart(pasteEnd);
+        bool atEdge = false;
+        for (int i = 0; i < stops; ++i)
+            if (!pasteStart.StepBackward(display_->DrawState(), atEdge, false, false))
+                break;
+        *caret_ = pasteStart;
+        SetOtherEnd(&pasteEnd);
+    }
+    dropMark_.reset();
+    EditPosition refreshFrom(*caret_);
+    EditPosition refreshTo(otherEnd_ ? *otherEnd_ : *caret_);
+    display_->RefreshRange(&refreshFrom, &refreshTo, RefreshFlags{0x4001 | 2, 0}, nullptr);
+    updateDesiredX_ = true;
+    return true;
+}
+
+void EditController::OnSetFocus(bool withFeedback, bool feedback, DocumentCommandTarget* context)
+{
+    AlertSink* sink = Sink();
+    if ((displayFlags_ & 3) != 2 && (!sink || sink->BatchCount() <= 0)) {
+        const std::uint16_t keep = displayFlags_ & 0x04;
+        SetDisplayState(static_cast<std::uint16_t>((withFeedback ? 0x0a : 0x12) | keep), false);
+    }
+    if (feedback)
+        PointerFeedback(context);
+}
+
+void EditController::OnKillFocus(int mode)
+{
+    if ((displayFlags_ & 3) == 2)
+        SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & 0x04) | (mode & 3)), false);
+    state_ &= kOwnFilter;
+    if (facade_)
+        facade_->KillBlinkTimer();
 }
 
 bool EditController::BeginFind(EngineRequest& request)

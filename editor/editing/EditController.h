@@ -56,6 +56,18 @@ public:
     // The pointer's shape and status text over the position under it.
     void PointerFeedback(DocumentCommandTarget* context);
     bool CaretShown() const { return caretShown_; }
+    // Window focus: the caret (or highlight) is shown when the view gains
+    // the focus and hidden when it loses it.
+    void OnSetFocus(bool withFeedback, bool feedback, DocumentCommandTarget* context = nullptr);
+    void OnKillFocus(int mode);
+    // The application's mouse options: a right-button drag selects (and
+    // may start an outside drag); drag and drop of the range.
+    void SetMouseOptions(bool rightDrag, bool dragAndDrop)
+    {
+        rightDrag_ = rightDrag;
+        dragAndDrop_ = dragAndDrop;
+    }
+    EditPosition* DropMark() { return dropMark_.get(); }
     std::int32_t DesiredX() const { return desiredX_; }
     // The handler that takes a code ("-" when none does), and the one the
     // last request reached.
@@ -91,6 +103,12 @@ private:
     bool Scroll(EngineRequest& request);
     bool Page(EngineRequest& request);
     bool Mouse(EngineRequest& request);
+    bool DragDrop(EngineRequest& request);
+    // The range grows (or shrinks) to a position under the pointer.
+    void GrowRangeTo(const EditPosition& to);
+    // The position under a point; points outside the lines go to the
+    // document's edges.
+    bool PositionAt(DrawPoint point, EditPosition& out);
     bool FindReplaceStep(EngineRequest& request);
     bool Find(EngineRequest& request);
     bool BeginFind(EngineRequest& request);
@@ -134,6 +152,8 @@ private:
     // A handler set the display state itself: no restore after it.
     bool cancelRestore_ = false;
     TextString statusText_;
+    bool rightDrag_ = false;
+    bool dragAndDrop_ = true;
     const char* lastHandler_ = "-";
     std::vector<RedoEntry> redo_;
 };

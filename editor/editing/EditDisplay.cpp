@@ -229,3 +229,13 @@ bool EditDisplay::MoveToLocation(EditPosition& position, const char* text, Docum
     request.SetTextString(0, TextString(text));
     return RunAt(position, request, *this);
 }
+
+std::uint16_t EditDisplay::SelectAtPoint(DrawPoint point, EditPosition& from, EditPosition& to)
+{
+    if (!layout_)
+        return 0xFFFF;
+    EnterSink();
+    const std::uint16_t answer = layout_->PointToRange(&from, &to, &drawState_, point, 0);
+    LeaveSink();
+    return answer;
+}

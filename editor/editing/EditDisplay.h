@@ -76,6 +76,9 @@ public:
     // part) and box of a range; false without a layout or a line for them.
     bool PositionBox(const EditPosition& position, DrawPoint& point, DrawExtent& box);
     bool RangeBox(const EditPosition& from, const EditPosition& to, DrawPoint& point, DrawExtent& box);
+    // The word or object under a point (its ends into from and to); the
+    // layout's answer (2: an object), 0xFFFF when no line lies there.
+    std::uint16_t SelectAtPoint(DrawPoint point, EditPosition& from, EditPosition& to);
     // Inverts the selection highlight between the two ends.
     void InvertHighlight(const EditPosition* from, const EditPosition* to);
     // Shows the region of a position: a position outside the laid-out

@@ -1596,7 +1596,8 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
     // A replacement in place (find and replace) keeps only the parts' texts.
     const bool replacedInPlace =
-        step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp);
+        step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
+                              step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop);
     if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 

@@ -31,6 +31,9 @@ public:
     static constexpr std::int32_t kModeChange = 4;
     static constexpr std::int32_t kParagraphOp = 5;
     static constexpr std::int32_t kPaste = 6;
+    // A drag of the range dropped: moved (7) or copied (8).
+    static constexpr std::int32_t kMoveDrop = 7;
+    static constexpr std::int32_t kCopyDrop = 8;
     static constexpr std::int32_t kTypeOver = 9;
     // The whole document replaced by one empty part (code 5).
     static constexpr std::int32_t kClearDocument = 10;

@@ -544,3 +544,25 @@ void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* f
                                          DrawPoint{x2, top - line.SizeAlong(false)});
     }
 }
+
+std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState,
+                                       DrawPoint point, int)
+{
+    if (firstVisible_ < 0 || !from || !to || !from->Cursor())
+        return 0xFFFF;
+    std::int32_t top = 0;
+    for (int i = firstVisible_; i <= lastVisible_; ++i) {
+        const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        const std::int32_t bottom = top - line.SizeAlong(false);
+        if (point.y <= top && point.y > bottom) {
+            if (!LineStart(i, drawState, *from))
+                return 0xFFFF;
+            *to = *from;
+            return line.Paragraph()->Context()->SelectAtPoint(line.StartMark(), static_cast<int>(from->Handle()),
+                                                             static_cast<int>(to->Handle()), drawState,
+                                                             point.x - line.Offset(), 0);
+        }
+        top = bottom;
+    }
+    return 0xFFFF;
+}

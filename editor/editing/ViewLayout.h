@@ -75,6 +75,10 @@ public:
     // Inverts the highlight of the visible lines between the two ends
     // through the draw state's facade (drawing it twice removes it).
     void InvertHighlight(TextDrawState* drawState, const EditPosition* from, const EditPosition* to) override;
+    // The item (a word, an object) under a point: `from` and `to` take its
+    // ends; 0xFFFF when no visible line lies under the point.
+    std::uint16_t PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState, DrawPoint point,
+                               int flag) override;
     void SetScale(std::int32_t scale) override { scale_ = scale; }
     void FitToExtent(AlertSink* sink) override;
     void SetMode(bool flag) override { alongLine_ = flag; }
