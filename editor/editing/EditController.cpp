@@ -1,6 +1,7 @@
 #include "EditController.h"
 
 #include "CommandTarget.h"
+#include "OptionSlots.h"
 #include "DocumentContext.h"
 #include "Element.h"
 #include "DateStamp.h"
@@ -8,6 +9,7 @@
 #include "PositionRunners.h"
 #include "RequestRouting.h"
 #include "ViewLayout.h"
+#include "FindReplaceRecord.h"
 
 namespace {
 
@@ -113,15 +115,80 @@ void EditController::OrderEnds()
         std::swap(caret_, otherEnd_);
 }
 
-bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX)
+bool EditController::CaretPlace(DrawPoint& top, std::int32_t& height, DrawPoint* baseline)
+{
+    DrawPoint point;
+    DrawExtent box;
+    if (!display_->PositionBox(*caret_, point, box))
+        return false;
+    // The layout's y grows upward from the top of the view; the device's
+    // grows downward.
+    top = DrawPoint{point.x, -(point.y + box.height)};
+    height = box.height + box.depth;
+    if (baseline)
+        *baseline = point;
+    return true;
+}
+
+bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const EditPosition* other)
 {
     if (passive_)
         return false;
     if (flags & 0x10)
         flags &= static_cast<std::uint16_t>(~0x18);
+    if (!facade_) {
+        displayFlags_ = flags;
+        return true;
+    }
+    const bool wasShown = (displayFlags_ & 3) == 2;
+    const bool shown = (flags & 3) == 2;
+    if (otherEnd_) {
+        // A caret left on screen from before the range goes.
+        if (caretShown_) {
+            facade_->HideCaret(this);
+            caretShown_ = false;
+        }
+        if (wasShown != shown)
+            display_->InvertHighlight(caret_.get(), other ? other : otherEnd_.get());
+        if (flags & 0x08)
+            display_->ShowRegion(*caret_, 2);
+        displayFlags_ = flags;
+        return true;
+    }
+    const std::uint16_t before = (displayFlags_ & 0x04) ? 0 : (displayFlags_ & 0x2a);
+    const std::uint16_t after = (flags & 0x04) ? 0 : (flags & 0x2a);
+    if (before != after || (shown && !caretShown_ && !(flags & 0x04))) {
+        if (!shown || (flags & 0x04)) {
+            if (caretShown_)
+                facade_->HideCaret(this);
+            caretShown_ = false;
+        } else {
+            DrawPoint top;
+            DrawPoint baseline;
+            std::int32_t height = 0;
+            if (CaretPlace(top, height, &baseline)) {
+                if (rememberX)
+                    desiredX_ = baseline.x;
+                if (flags & 0x08) {
+                    display_->ShowRegion(*caret_, 2);
+                } else {
+                    OptionSlots slots;
+                    const bool mathematics = caret_->PositionProperties(slots, display_->DrawState()) &&
+                                             slots.Value(0) != 0;
+                    facade_->CreateCaret(this, DrawRect{top.x, top.y, top.x + 1, top.y + height}, mathematics);
+                    facade_->ShowCaretAt(this, top);
+                    caretShown_ = true;
+                }
+            }
+        }
+    }
+    // The caret's context goes to the frame's bars while it is active.
+    if (shown && facade_->IsFrameActive(this)) {
+        OptionSlots slots;
+        if (caret_->PositionProperties(slots, display_->DrawState()))
+            ShowCaretContext(&slots, true);
+    }
     displayFlags_ = flags;
-    if (rememberX)
-        updateDesiredX_ = false;
     return true;
 }
 
@@ -137,6 +204,26 @@ void EditController::UpdateScrollBar()
     scrollPage_ = static_cast<std::int16_t>(page);
 }
 
+namespace {
+
+// Codes that never hide the highlight first, and those that hide it only
+// with (or only without) a range.
+bool HidesFirst(std::int32_t code, bool hasRange)
+{
+    switch (code) {
+    case 15: case 40: case 41: case 42: case 45: case 47: case 48: case 50: case 56: case 119: case 125:
+        return false;
+    case 39: case 59: case 106:
+        return !hasRange;
+    case 3: case 46:
+        return hasRange;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 bool EditController::Execute(EngineRequest& request)
 {
     const std::int32_t code = request.Code();
@@ -149,8 +236,59 @@ bool EditController::Execute(EngineRequest& request)
         sink->EnterMode(3);
         sinkEntered = true;
     }
-    const bool changes = request.ChangesDocument();
+    auto leaveSink = [&] {
+        if (sinkEntered)
+            sink->LeaveMode(3);
+        sinkEntered = false;
+    };
 
+    // The caret's own request filter (an object at the caret that takes
+    // the keys) sees the request first.
+    bool feedbackAsked = false;
+    if ((state_ & kOwnFilter) && code != 3 && code != 16 && code != 40 && code != 46 && code != 49 && code != 57) {
+        EditPosition copy(*caret_);
+        const std::uint32_t answer = caret_->ItemFeedback(&request);
+        if (answer & 0x100) {
+            EditPosition end(copy);
+            display_->RefreshRange(&copy, &end, RefreshFlags{2, 0}, nullptr);
+        }
+        if (answer & 0x2030)
+            feedbackAsked = true;
+        if (answer & 0x2000) {
+            SetDisplayState(static_cast<std::uint16_t>(displayFlags_ & ~0x04), false);
+            state_ &= ~kOwnFilter;
+        } else if (answer & 0x1000) {
+            SetDisplayState(static_cast<std::uint16_t>(displayFlags_ | 0x04), false);
+        }
+        if (answer & 0x8000) {
+            leaveSink();
+            return true;
+        }
+    }
+
+    // The highlight (or caret) is hidden while the request runs.
+    std::int32_t argument = 0;
+    const bool keepHighlight = (code == 59 && request.GetInteger(1, argument) && argument == 5) ||
+                               (code == 67 && request.GetInteger(0, argument) && (argument & 0x10000));
+    bool restore = false;
+    std::uint16_t saved = displayFlags_;
+    if (!highlightHidden_ && !keepHighlight && HidesFirst(code, otherEnd_ != nullptr)) {
+        saved = displayFlags_;
+        if (otherEnd_) {
+            if (code == 46) {
+                displayFlags_ = static_cast<std::uint16_t>(displayFlags_ & ~3);
+            } else {
+                SetDisplayState(0, false);
+                highlightHidden_ = true;
+            }
+        } else if (code != 46) {
+            SetDisplayState(0, false);
+        }
+        restore = true;
+    }
+    revealCaret_ = false;
+
+    const bool changes = request.ChangesDocument();
     const bool topLevel = nesting_ == 0 && !redoing_;
     const void* before = CurrentRecord();
     ++nesting_;
@@ -162,10 +300,58 @@ bool EditController::Execute(EngineRequest& request)
     // A new edit makes what was undone unreachable.
     if (topLevel && changes && code != 12 && CurrentRecord() != before)
         redo_.clear();
-    if (sinkEntered)
-        sink->LeaveMode(3);
+    if (code == 116) {
+        saved = 2;
+        restore = true;
+    }
+    if (restore && !cancelRestore_) {
+        SetDisplayState(saved, updateDesiredX_);
+        if (revealCaret_) {
+            SetDisplayState(0, false);
+            display_->ShowRegion(*caret_, 2);
+            SetDisplayState(saved, false);
+        }
+        updateDesiredX_ = false;
+        highlightHidden_ = false;
+    }
+    cancelRestore_ = false;
+    leaveSink();
     UpdateScrollBar();
+    if ((feedbackAsked || display_->TakeDirty()) && (state_ & (0x8000 | 0x400 | 0x200)) == 0)
+        PointerFeedback(request.Context());
     return result;
+}
+
+void EditController::PointerFeedback(DocumentCommandTarget* context)
+{
+    if (!feedbackPos_ || !facade_ || passive_)
+        return;
+    DrawPoint point;
+    facade_->PointerPoint(display_->Key(), point);
+    const ViewExtent& visible = display_->Visible();
+    const bool inside = point.y <= 0 && point.y > -(visible.height + visible.depth) && point.x >= 0 &&
+                        point.x < visible.width;
+    if (!inside)
+        return;
+    if ((state_ & kOwnFilter) == 0)
+        display_->HitTest(point, *feedbackPos_);
+    EngineRequest feedback(40, context);
+    feedback.SetWord(1, static_cast<std::uint32_t>(point.x));
+    feedback.SetWord(2, static_cast<std::uint32_t>(point.y));
+    feedback.SetInteger(3, 0);
+    feedback.SetPointer(5, display_->DrawState());
+    feedback.SetInteger(6, facade_->SetPointerShape(this, 15));
+    const std::uint32_t answer = feedbackPos_->ItemFeedback(&feedback);
+    std::int32_t shape = 0;
+    if (feedback.GetInteger(6, shape))
+        facade_->SetPointerShape(this, shape);
+    if (answer & 0x10000) {
+        TextString text;
+        if (feedback.GetTextString(9, text) && !(text == statusText_)) {
+            statusText_ = text;
+            ShowFormattedMessage("%s", text.c_str());
+        }
+    }
 }
 
 const char* EditController::HandlerName(std::int32_t code)
@@ -191,8 +377,10 @@ const char* EditController::HandlerName(std::int32_t code)
     case 52: case 53: case 54: case 55: case 123: return "GoTo";
     case 57: return "Idle";
     case 40: return "Mouse";
+    case 16: return "DropRange";
     case 59: return "Scroll";
     case 106: return "Page";
+    case 23: return "FindReplaceStep";
     case 25: return "Find";
     case 116: return "BeginFind";
     case 117: return "EndFind";
@@ -265,10 +453,14 @@ bool EditController::Dispatch(EngineRequest& request)
         return true;
     case 40:
         return Mouse(request);
+    case 16:
+        return DragDrop(request);
     case 59:
         return Scroll(request);
     case 106:
         return Page(request);
+    case 23:
+        return FindReplaceStep(request);
     case 25:
         return Find(request);
     case 116:
@@ -278,7 +470,19 @@ bool EditController::Dispatch(EngineRequest& request)
     case 65: {
         std::int32_t show = 0;
         request.GetInteger(0, show);
-        return SetDisplayState(show ? 2 : 0, false);
+        if (show) {
+            if (!otherEnd_)
+                return false;
+            rangeState_ = otherEnd_->Part() == caret_->Part() ? 1 : 2;
+            display_->ShowRegion(*caret_, 0);
+            SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & ~3) | 2), false);
+        } else {
+            SetDisplayState(0, false);
+            DropRange();
+        }
+        // The request set the display itself.
+        cancelRestore_ = true;
+        return true;
     }
     case 66:
         if (!otherEnd_) return false;
@@ -385,6 +589,7 @@ bool EditController::ExtendRange(int movement)
 {
     if (state_ == kRangeDrag)
         return false;
+    const bool hadRange = otherEnd_ != nullptr;
     if (!otherEnd_)
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
     EditPosition working(*otherEnd_);
@@ -393,6 +598,19 @@ bool EditController::ExtendRange(int movement)
         ApplyRangeRule();
         return false;
     }
+    if (movement != 3 && movement != 6) {
+        DrawPoint point;
+        DrawExtent box;
+        if (display_->PositionBox(working, point, box))
+            desiredX_ = point.x;
+    }
+    if (!hadRange && caretShown_ && facade_) {
+        facade_->HideCaret(this);
+        caretShown_ = false;
+    }
+    // The highlight changes between the old and the new moving end.
+    if (hadRange && (displayFlags_ & 3) == 2)
+        display_->InvertHighlight(otherEnd_.get(), &working);
     if (working.Equals(caret_.get())) {
         DropRange();
         SetDisplayState(2, true);
@@ -400,7 +618,6 @@ bool EditController::ExtendRange(int movement)
     }
     *otherEnd_ = working;
     ApplyRangeRule();
-    displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
     return true;
 }
 
@@ -487,7 +704,8 @@ bool EditController::Undo(EngineRequest& request)
     RedoEntry entry;
     bool redoable = false;
     if (auto* record = dynamic_cast<EditUndoStep*>(caret_->Cursor() ? caret_->Cursor()->UndoStepRecord() : nullptr)) {
-        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 &&
+        redoable = record->state != 1 && !record->crossesParts && !record->hasJoinedText && record->madeParts == 0 && record->moreParts.empty() &&
+                   record->partTags.empty() && record->kind != EditUndoStep::kClearDocument &&
                    (record->pieces == nullptr || record->pieces->next == nullptr) &&
                    PartTextAt(*caret_, record->startText, entry.text);
         entry.location = record->startText;
@@ -597,6 +815,9 @@ bool EditController::GoTo(EngineRequest& request)
 {
     DropRange();
     const bool done = RunAt(*caret_, request, *display_);
+    // The view shows where the caret went.
+    if (done && display_->Layout() && !display_->IsInLayout(*caret_))
+        display_->ShowFrom(display_->Visible(), *caret_, true, false, false);
     updateDesiredX_ = true;
     return done;
 }
@@ -669,52 +890,329 @@ bool EditController::Page(EngineRequest& request)
     return scrolled;
 }
 
+bool EditController::PositionAt(DrawPoint point, EditPosition& out) { return display_->HitTest(point, out); }
+
+void EditController::GrowRangeTo(const EditPosition& to)
+{
+    if (to.Equals(caret_.get())) {
+        DropRange();
+        feedbackPos_ = std::make_unique<EditPosition>(*caret_);
+        return;
+    }
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(to);
+    else
+        *otherEnd_ = to;
+    ApplyRangeRule();
+    feedbackPos_ = std::make_unique<EditPosition>(to);
+}
+
+namespace {
+
+// Mouse event bits.
+constexpr std::int32_t kDown = 0x01;
+constexpr std::int32_t kUp = 0x02;
+constexpr std::int32_t kMove = 0x04;
+constexpr std::int32_t kDouble = 0x08;
+constexpr std::int32_t kShift = 0x10;
+constexpr std::int32_t kControl = 0x20;
+constexpr std::int32_t kLeft = 0x100;
+constexpr std::int32_t kRight = 0x200;
+constexpr std::int32_t kCopyModifier = 0x2000;
+// State bits the mouse keeps.
+constexpr std::uint32_t kLeftHeld = 0x01;
+constexpr std::uint32_t kRightHeld = 0x02;
+constexpr std::uint32_t kShiftHeld = 0x08;
+
+}  // namespace
+
 bool EditController::Mouse(EngineRequest& request)
 {
     if (state_ & kNotPainted)
         return false;
     std::int32_t event = 0;
     request.GetInteger(3, event);
+    // A button lost without its up event.
+    if (event == 1280 || event == 1536) {
+        state_ &= kOwnFilter;
+        if (facade_)
+            facade_->SetPointerShape(this, 1);
+        dropMark_.reset();
+        return true;
+    }
+    if (state_ & 0x2000) {
+        if ((event & (kLeft | kRight)) == 0)
+            return false;
+        state_ &= kOwnFilter;
+    }
+    if (state_ & kLeftHeld)
+        event |= kLeft;
+    if (state_ & kRightHeld)
+        event |= kRight;
+    if (state_ & kShiftHeld)
+        event |= kShift;
+    const bool left = (event & kLeft) != 0;
+    const bool right = (event & kRight) != 0;
+    // A drag counts only while a button pressed in this view is held.
+    if ((event & kMove) && (state_ & (kLeftHeld | kRightHeld)) == 0)
+        return false;
     std::uint32_t x = 0, y = 0;
     request.GetWord(1, x);
     request.GetWord(2, y);
     const DrawPoint point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-    switch (event) {
-    case 257: {  // left down: the caret goes under the point
-        EditPosition at(*caret_);
-        if (!display_->HitTest(point, at))
+    request.SetPointer(5, display_->DrawState());
+    const std::int32_t shape = facade_ ? facade_->SetPointerShape(this, 15) : 0;
+    request.SetInteger(6, shape);
+    std::int32_t readOnly = 0;
+    request.GetInteger(8, readOnly);
+
+    // The highlight is redrawn for the range as the event leaves it.
+    const std::uint16_t saved = displayFlags_;
+    SetDisplayState(static_cast<std::uint16_t>(displayFlags_ & ~3), false);
+    EditPosition before(*caret_);
+    bool result = true;
+    bool changed = false;
+    EditPosition at(*caret_);
+    auto insideRange = [&](const EditPosition& p) {
+        if (!otherEnd_)
             return false;
-        DropRange();
-        *caret_ = at;
-        state_ |= 0x01;
-        updateDesiredX_ = true;
-        return true;
-    }
-    case 260:    // left drag
-    case 273:    // shift left down
-    case 276: {  // shift left drag: the range grows to the point
-        if (event == 260 && (state_ & 0x01) == 0)
-            return false;
-        EditPosition at(*caret_);
-        if (!display_->HitTest(point, at))
-            return false;
-        if (at.Equals(caret_.get())) {
+        const EditPosition* a = otherEnd_->Precedes(caret_.get()) ? otherEnd_.get() : caret_.get();
+        const EditPosition* b = a == caret_.get() ? otherEnd_.get() : caret_.get();
+        return a->Precedes(&p) && p.Precedes(b);
+    };
+
+    if (event & kDouble) {
+        // The word or object under the point.
+        EditPosition from(*caret_), to(*caret_);
+        const std::uint16_t answer = display_->SelectAtPoint(point, from, to);
+        if (answer != 0xFFFF && from.Differs(&to)) {
             DropRange();
-            return true;
+            *caret_ = from;
+            SetOtherEnd(&to);
         }
-        SetOtherEnd(&at);
-        return true;
+        if (answer == 2 && !readOnly) {
+            SetAppGlobal(1);
+            EngineRequest properties(45, request.Context());
+            RouteRequest(properties, true);
+        }
+        state_ = (state_ & ~0x508u) | 0x05;
+    } else if (event & kDown) {
+        result = PositionAt(point, at);
+        if (result) {
+            if (left)
+                state_ |= kLeftHeld;
+            if (right)
+                state_ |= kRightHeld;
+            if (event & kShift)
+                state_ |= kShiftHeld;
+            if (left && !(event & kShift) && dragAndDrop_ && insideRange(at)) {
+                // A press inside the range starts a drag of it.
+                state_ |= kRangeDrag;
+                dropMark_.reset();
+            } else if ((event & kShift) && (left || rightDrag_)) {
+                GrowRangeTo(at);
+            } else if (left || !insideRange(at)) {
+                DropRange();
+                *caret_ = at;
+                feedbackPos_ = std::make_unique<EditPosition>(at);
+                updateDesiredX_ = true;
+            }
+        }
+    } else if (event & kMove) {
+        result = PositionAt(point, at);
+        if (result) {
+            if (state_ & kRangeDrag) {
+                dropMark_ = std::make_unique<EditPosition>(at);
+            } else if (left || (right && rightDrag_ && (event & kShift))) {
+                GrowRangeTo(at);
+            } else if (right && rightDrag_ && otherEnd_) {
+                // The view starts an outside drag of the range.
+                request.SetInteger(4, 0x200000);
+            }
+        }
+    } else if (event & kUp) {
+        if (left && (state_ & kRangeDrag)) {
+            // The end of a drag of the range: it goes (or a copy goes) to
+            // the mark, unless the mark lies in it.
+            if (PositionAt(point, at))
+                dropMark_ = std::make_unique<EditPosition>(at);
+            if (dropMark_ && !insideRange(*dropMark_)) {
+                EngineRequest drop(16, request.Context());
+                drop.SetInteger(0, (event & (kControl | kCopyModifier)) ? 2 : 1);
+                changed = DragDrop(drop);
+            } else {
+                // A click in the range without a drag places the caret.
+                DropRange();
+                if (dropMark_)
+                    *caret_ = *dropMark_;
+            }
+            state_ &= ~kRangeDrag;
+        } else if (left && feedbackPos_ && ((event & kCopyModifier) || readOnly)) {
+            // A click on an object of a read-only document acts on it.
+            EngineRequest click(121, request.Context());
+            if (RunAt(*feedbackPos_, click, *display_))
+                state_ &= ~0xd09u;
+        }
+        if (left)
+            state_ &= ~(kLeftHeld | kShiftHeld);
+        if (right)
+            state_ &= ~kRightHeld;
+        request.SetInteger(4, 2);
+        if (facade_)
+            facade_->SetPointerShape(this, shape);
+        updateDesiredX_ = true;
     }
-    case 258:  // left up
-        state_ &= ~0x01u;
-        return true;
-    case 1280:
-    case 1536:
-        state_ &= 0x8003u;
-        return true;
-    default:
+
+    // Closing steps.
+    if (otherEnd_ && caret_->Equals(otherEnd_.get()))
+        DropRange();
+    if (!(state_ & kRangeDrag))
+        dropMark_.reset();
+    if (caret_->Differs(&before))
+        display_->DrawState()->ClearAfterCaretMove();
+    SetDisplayState(saved, updateDesiredX_);
+    if (changed)
+        request.SetCode(120);
+    return result;
+}
+
+bool EditController::DragDrop(EngineRequest& request)
+{
+    std::int32_t mode = 0;
+    request.GetInteger(0, mode);
+    if (!otherEnd_ || !dropMark_ || mode < 1 || mode > 3)
         return false;
+    AlertSink* sink = Sink();
+    if (sink)
+        sink->EnterMode(3);
+    struct LeaveSink {
+        AlertSink* sink;
+        ~LeaveSink()
+        {
+            if (sink)
+                sink->LeaveMode(3);
+        }
+    } leave{sink};
+
+    OrderEnds();
+    EditPosition a(*caret_), b(*otherEnd_);
+    // Only a range within one part is dragged; a mark inside it goes
+    // nowhere.
+    if (a.Part() != b.Part())
+        return false;
+    if (mode != 3 && a.PrecedesOrEquals(dropMark_.get()) && dropMark_->PrecedesOrEquals(&b))
+        return false;
+    EditPosition mark(*dropMark_);
+
+    // The parts the drop changes, as they were: one record takes the whole
+    // drop back.
+    EditPosition firstPart(mode == 3 || b.Precedes(&mark) ? a : mark);
+    EditPosition secondPart(firstPart.Part() == a.Part() ? mark : a);
+    TextString firstText, secondText;
+    if (!PartTextAt(firstPart, firstPart.WriteLocation(), firstText))
+        return false;
+    const bool twoParts = secondPart.Part() != firstPart.Part();
+    if (twoParts && !PartTextAt(secondPart, secondPart.WriteLocation(), secondText))
+        return false;
+    EditPosition firstStart(firstPart);
+    firstStart.MoveToPartEdge(true);
+    EditPosition secondStart(secondPart);
+    secondStart.MoveToPartEdge(true);
+    const TextString firstLocation = firstStart.WriteLocation();
+    const TextString secondLocation = secondStart.WriteLocation();
+
+    DocumentFile* document = caret_->Cursor()->Document();
+    std::vector<const void*> made;
+    auto noteRecord = [&](const void* previous) {
+        const void* now = CurrentRecord();
+        if (now && now != previous)
+            made.push_back(now);
+    };
+    // The range's length in stops: the pasted copy is as long.
+    int stops = 0;
+    {
+        EditPosition walk(a);
+        bool atEdge = false;
+        while (stops < (1 << 20) && walk.Precedes(&b) &&
+               walk.StepForward(display_->DrawState(), atEdge, false, false))
+            ++stops;
     }
+    EditPosition pasteEnd(mark);
+    if (mode != 3) {
+        EngineRequest copy(41, request.Context());
+        copy.SetInteger(3, 3);
+        EditPosition ca(a), cb(b);
+        TextString text;
+        if (!RunOnRange(ca, cb, copy, *display_) || !copy.GetTextString(4, text) || text.GetLength() == 0)
+            return false;
+        EngineRequest paste(18, request.Context());
+        paste.SetInteger(3, 3);
+        paste.SetString(4, text.c_str(), text.GetLength());
+        paste.SetInteger(7, text.GetLength());
+        const void* previous = CurrentRecord();
+        if (!RunAt(pasteEnd, paste, *display_))
+            return false;
+        noteRecord(previous);
+    }
+    if (mode == 1 || mode == 3) {
+        EngineRequest remove(6, request.Context());
+        const void* previous = CurrentRecord();
+        RunOnRange(a, b, remove, *display_);
+        noteRecord(previous);
+    }
+    // The steps' own records give way to one for the whole drop.
+    for (std::size_t i = 0; i < made.size() && document->HasUndoStep(); ++i)
+        document->DiscardUndoStep();
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = mode == 2 ? EditUndoStep::kCopyDrop : EditUndoStep::kMoveDrop;
+    step->startText = firstLocation;
+    step->endText = firstLocation;
+    step->partText = firstText;
+    step->hasPartText = true;
+    if (twoParts)
+        step->moreParts.push_back({secondLocation, secondText});
+    if (caret_->Cursor()->RecordUndo(step.get(), nullptr, nullptr, nullptr))
+        step.release();
+
+    // The range is what was dropped: from the mark to the end of the paste.
+    if (mode == 3) {
+        DropRange();
+        *caret_ = a;
+    } else {
+        EditPosition pasteStart(pasteEnd);
+        bool atEdge = false;
+        for (int i = 0; i < stops; ++i)
+            if (!pasteStart.StepBackward(display_->DrawState(), atEdge, false, false))
+                break;
+        *caret_ = pasteStart;
+        SetOtherEnd(&pasteEnd);
+    }
+    dropMark_.reset();
+    EditPosition refreshFrom(*caret_);
+    EditPosition refreshTo(otherEnd_ ? *otherEnd_ : *caret_);
+    display_->RefreshRange(&refreshFrom, &refreshTo, RefreshFlags{0x4001 | 2, 0}, nullptr);
+    updateDesiredX_ = true;
+    return true;
+}
+
+void EditController::OnSetFocus(bool withFeedback, bool feedback, DocumentCommandTarget* context)
+{
+    AlertSink* sink = Sink();
+    if ((displayFlags_ & 3) != 2 && (!sink || sink->BatchCount() <= 0)) {
+        const std::uint16_t keep = displayFlags_ & 0x04;
+        SetDisplayState(static_cast<std::uint16_t>((withFeedback ? 0x0a : 0x12) | keep), false);
+    }
+    if (feedback)
+        PointerFeedback(context);
+}
+
+void EditController::OnKillFocus(int mode)
+{
+    if ((displayFlags_ & 3) == 2)
+        SetDisplayState(static_cast<std::uint16_t>((displayFlags_ & 0x04) | (mode & 3)), false);
+    state_ &= kOwnFilter;
+    if (facade_)
+        facade_->KillBlinkTimer();
 }
 
 bool EditController::BeginFind(EngineRequest& request)
@@ -783,4 +1281,112 @@ bool EditController::EndFind()
     findOrigin_.reset();
     displayFlags_ = static_cast<std::uint16_t>((displayFlags_ & ~3) | 2);
     return true;
+}
+
+bool EditController::FindReplaceStep(EngineRequest& request)
+{
+    void* pointer = nullptr;
+    request.GetPointer(2, pointer);
+    if (!pointer)
+        return false;
+    auto* record = static_cast<FindReplaceRecord*>(static_cast<FindRecord*>(pointer));
+    const bool forward = !record->Backward();
+
+    // Mode 0 ends the sequence: caret and range go where the steps left
+    // them for the end.
+    if (record->mode == 0) {
+        if (!record->started)
+            return false;
+        findOrigin_.reset();
+        findPos_.reset();
+        otherEnd_.reset();
+        if (record->savedCaret)
+            caret_ = std::move(record->savedCaret);
+        otherEnd_ = std::move(record->savedOtherEnd);
+        record->started = 0;
+        ApplyRangeRule();
+        return true;
+    }
+
+    if (!record->started) {
+        findOrigin_ = std::make_unique<EditPosition>(*caret_);
+        record->savedCaret = std::make_unique<EditPosition>(*caret_);
+        record->savedOtherEnd.reset();
+        if (otherEnd_) {
+            // The search runs within the range.
+            OrderEnds();
+            EngineRequest prepare(104, request.Context());
+            EditPosition a(*caret_), b(*otherEnd_);
+            RunOnRange(a, b, prepare, *display_);
+            findPos_ = std::make_unique<EditPosition>(*otherEnd_);
+            DropRange();
+        } else {
+            findPos_ = std::make_unique<EditPosition>(*caret_);
+            findPos_->SeekDocumentEdge(!forward);
+        }
+        record->restart = 0;
+        record->started = 1;
+        record->replaced = 0;
+    } else if (record->restart) {
+        findOrigin_ = std::make_unique<EditPosition>(otherEnd_ && !forward ? *otherEnd_ : *caret_);
+        if (!findPos_)
+            findPos_ = std::make_unique<EditPosition>(*caret_);
+        findPos_->SeekDocumentEdge(!forward);
+        record->restart = 0;
+    } else {
+        std::int32_t turn = 0;
+        request.GetInteger(3, turn);
+        if (turn == 1 && findOrigin_) {
+            // Turn back at the document's edge: the search goes on from
+            // the other edge up to where the sequence started.
+            record->savedCaret = std::make_unique<EditPosition>(*caret_);
+            record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+            DropRange();
+            caret_->SeekDocumentEdge(forward);
+            findPos_ = std::make_unique<EditPosition>(*findOrigin_);
+        } else if (!record->keepOrigin && (record->options & FindReplaceRecord::kWrap) && otherEnd_ && findPos_) {
+            findOrigin_ = std::make_unique<EditPosition>(forward ? *caret_ : *otherEnd_);
+            findPos_->SeekDocumentEdge(!forward);
+        }
+        if (!findPos_) {
+            findPos_ = std::make_unique<EditPosition>(*caret_);
+            findPos_->SeekDocumentEdge(!forward);
+        }
+    }
+
+    if (record->mode == 3) {
+        record->savedCaret = std::make_unique<EditPosition>(*caret_);
+        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+    }
+    if (!otherEnd_)
+        otherEnd_ = std::make_unique<EditPosition>(*caret_);
+    EditPosition start(*caret_), end(*otherEnd_);
+    const bool result = FindInRange(start, end, findPos_.get(), request, *display_);
+    *caret_ = start;
+    *otherEnd_ = end;
+    ApplyRangeRule();
+
+    switch (record->mode) {
+    case 1:
+        record->savedOtherEnd = otherEnd_ ? std::make_unique<EditPosition>(*otherEnd_) : nullptr;
+        break;
+    case 2:
+    case 3:
+        record->savedCaret = std::make_unique<EditPosition>(*caret_);
+        break;
+    default:
+        if (record->savedCaret)
+            *caret_ = *record->savedCaret;
+        if (record->savedOtherEnd)
+            SetOtherEnd(record->savedOtherEnd.get());
+        else
+            DropRange();
+        break;
+    }
+    // Replace all from the edge where the search begins covered the whole
+    // document: the sequence is finished.
+    if (record->mode == 3 && findOrigin_ && findOrigin_->IsAtDocumentEdge(forward))
+        record->mode = 4;
+    updateDesiredX_ = true;
+    return result;
 }

@@ -16,6 +16,7 @@
 #include "EditDisplay.h"
 #include "EditPosition.h"
 #include "EngineRequest.h"
+#include "TextString.h"
 
 class DrawFacade;
 
@@ -51,7 +52,23 @@ public:
     EditDisplay* Display() const { return display_; }
     // Places the range's other end (null drops the range).
     void SetOtherEnd(const EditPosition* position);
-    bool SetDisplayState(std::uint16_t flags, bool rememberX);
+    bool SetDisplayState(std::uint16_t flags, bool rememberX, const EditPosition* other = nullptr);
+    // The pointer's shape and status text over the position under it.
+    void PointerFeedback(DocumentCommandTarget* context);
+    bool CaretShown() const { return caretShown_; }
+    // Window focus: the caret (or highlight) is shown when the view gains
+    // the focus and hidden when it loses it.
+    void OnSetFocus(bool withFeedback, bool feedback, DocumentCommandTarget* context = nullptr);
+    void OnKillFocus(int mode);
+    // The application's mouse options: a right-button drag selects (and
+    // may start an outside drag); drag and drop of the range.
+    void SetMouseOptions(bool rightDrag, bool dragAndDrop)
+    {
+        rightDrag_ = rightDrag;
+        dragAndDrop_ = dragAndDrop;
+    }
+    EditPosition* DropMark() { return dropMark_.get(); }
+    std::int32_t DesiredX() const { return desiredX_; }
     // The handler that takes a code ("-" when none does), and the one the
     // last request reached.
     static const char* HandlerName(std::int32_t code);
@@ -86,6 +103,13 @@ private:
     bool Scroll(EngineRequest& request);
     bool Page(EngineRequest& request);
     bool Mouse(EngineRequest& request);
+    bool DragDrop(EngineRequest& request);
+    // The range grows (or shrinks) to a position under the pointer.
+    void GrowRangeTo(const EditPosition& to);
+    // The position under a point; points outside the lines go to the
+    // document's edges.
+    bool PositionAt(DrawPoint point, EditPosition& out);
+    bool FindReplaceStep(EngineRequest& request);
     bool Find(EngineRequest& request);
     bool BeginFind(EngineRequest& request);
     bool EndFind();
@@ -99,6 +123,8 @@ private:
     void OrderEnds();
     void DropRange();
     const void* CurrentRecord() const;
+    // The caret's box on the device: the top of the caret and its height.
+    bool CaretPlace(DrawPoint& top, std::int32_t& height, DrawPoint* baseline);
 
     EditDisplay* display_;
     DrawFacade* facade_ = nullptr;
@@ -120,6 +146,14 @@ private:
     bool updateDesiredX_ = true;
     bool passive_;
     bool redoing_ = false;
+    bool caretShown_ = false;
+    // A handler asked to bring the caret into view after the request.
+    bool revealCaret_ = false;
+    // A handler set the display state itself: no restore after it.
+    bool cancelRestore_ = false;
+    TextString statusText_;
+    bool rightDrag_ = false;
+    bool dragAndDrop_ = true;
     const char* lastHandler_ = "-";
     std::vector<RedoEntry> redo_;
 };

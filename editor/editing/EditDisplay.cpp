@@ -1,8 +1,11 @@
 #include "EditDisplay.h"
 
 #include "CommandTarget.h"
+#include "DocumentContext.h"
+#include "ParagraphPart.h"
 #include "EditPosition.h"
 #include "ViewLayout.h"
+#include "PositionRunners.h"
 
 namespace {
 
@@ -171,4 +174,68 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
 bool EditDisplay::FirstVisiblePosition(EditPosition& out)
 {
     return layout_ && layout_->LineStart(layout_->FirstVisible(), &drawState_, out);
+}
+
+bool EditDisplay::PositionBox(const EditPosition& position, DrawPoint& point, DrawExtent& box)
+{
+    if (!layout_)
+        return false;
+    if (DocumentContext* context = ParagraphPart::ContextOf(position.Part()))
+        drawState_.SetPart(context);
+    return layout_->PositionBox(&position, &drawState_, 0, point, box);
+}
+
+bool EditDisplay::RangeBox(const EditPosition& from, const EditPosition& to, DrawPoint& point, DrawExtent& box)
+{
+    return layout_ && layout_->RangeBox(&from, &to, &drawState_, point, box);
+}
+
+void EditDisplay::InvertHighlight(const EditPosition* from, const EditPosition* to)
+{
+    if (!layout_)
+        return;
+    EnterSink();
+    layout_->InvertHighlight(&drawState_, from, to);
+    LeaveSink();
+}
+
+void EditDisplay::ShowRegion(const EditPosition& position, int mode)
+{
+    if (!layout_ || !position.Cursor())
+        return;
+    if (layout_->IsInLayout(position))
+        return;
+    EditPosition from(position);
+    if (mode == 3)
+        ToLineEdge(false, from);
+    ShowFrom(visible_, from, true, false, false);
+    if (DrawFacade* facade = drawState_.Facade())
+        facade->Invalidate(layoutKey_);
+    dirty_ = true;
+}
+
+bool EditDisplay::MoveToLocation(EditPosition& position, const char* text, DocumentCommandTarget* context)
+{
+    PartCursor cursor(document_, view_, tags_);
+    if (!cursor.ToFirst())
+        return false;
+    PartContext* part = cursor.LoadPart();
+    if (!part)
+        return false;
+    position.Set(&cursor, part, layoutKey_, 0);
+    if (!text || !*text)
+        return true;
+    EngineRequest request(123, context);
+    request.SetTextString(0, TextString(text));
+    return RunAt(position, request, *this);
+}
+
+std::uint16_t EditDisplay::SelectAtPoint(DrawPoint point, EditPosition& from, EditPosition& to)
+{
+    if (!layout_)
+        return 0xFFFF;
+    EnterSink();
+    const std::uint16_t answer = layout_->PointToRange(&from, &to, &drawState_, point, 0);
+    LeaveSink();
+    return answer;
 }

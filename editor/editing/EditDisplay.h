@@ -72,6 +72,23 @@ public:
     bool FirstVisiblePosition(EditPosition& out);
     // The first, last visible line and the line count.
     void LineSpan(int& first, int& last, int& count) const;
+    // The layout's caret box of a position (the draw state first set to its
+    // part) and box of a range; false without a layout or a line for them.
+    bool PositionBox(const EditPosition& position, DrawPoint& point, DrawExtent& box);
+    bool RangeBox(const EditPosition& from, const EditPosition& to, DrawPoint& point, DrawExtent& box);
+    // The word or object under a point (its ends into from and to); the
+    // layout's answer (2: an object), 0xFFFF when no line lies there.
+    std::uint16_t SelectAtPoint(DrawPoint point, EditPosition& from, EditPosition& to);
+    // Inverts the selection highlight between the two ends.
+    void InvertHighlight(const EditPosition* from, const EditPosition* to);
+    // Shows the region of a position: a position outside the laid-out
+    // lines lays the view out again from it (mode 3 from its line's start,
+    // else keeping the top when it fits); the facade invalidates the view
+    // when the layout changed.
+    void ShowRegion(const EditPosition& position, int mode);
+    // Places the position at the start of the document's first part and,
+    // for a non-empty location text, runs a request 123 there.
+    bool MoveToLocation(EditPosition& position, const char* text, DocumentCommandTarget* context);
 
 private:
     void EnterSink();

@@ -1,5 +1,6 @@
 #include "PositionRunners.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "DocumentContext.h"
 #include "EditDisplay.h"
 #include "EngineManager.h"
+#include "FindReplaceRecord.h"
 #include "MarkupText.h"
 #include "ParagraphPart.h"
 #include "RequestRouting.h"
@@ -73,14 +75,20 @@ std::uint32_t FlagsOfRedraw(std::int32_t redraw)
     return 0x4001u | (redraw & 32 ? 32u : 0u);
 }
 
-void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display)
+// extendMode: the refresh also reaches over the following parts whose
+// numbers follow from this one (ExtendOverParts), 0 for none.
+void CommonTail(EditPosition& from, const EditPosition* to, std::uint32_t flags, EditDisplay& display,
+                int extendMode = 0)
 {
     if (flags == 0 || !from.Cursor())
         return;
     from.Cursor()->MarkModified();
     if (flags & 0x41ff) {
         EditPosition end(to ? *to : from);
-        display.RefreshRange(&from, &end, RefreshFlags{flags, 0}, nullptr);
+        std::int32_t extra = 0;
+        if (extendMode != 0)
+            ExtendOverParts(end, extra, extendMode);
+        display.RefreshRange(&from, &end, RefreshFlags{flags, extra}, nullptr);
     }
 }
 
@@ -138,6 +146,78 @@ void RecordInsertion(EditPosition& at, const TextString& start, std::int32_t kin
     Record(at, std::move(step));
 }
 
+// The location text of the start of the position's part.
+TextString PartStartLocation(const EditPosition& at)
+{
+    EditPosition start(at);
+    start.MoveToPartEdge(true);
+    return start.WriteLocation();
+}
+
+// The paragraph tag and text tags of the position's part.
+EditUndoStep::PartTags CaptureTags(const EditPosition& at)
+{
+    EditUndoStep::PartTags tags;
+    tags.location = PartStartLocation(at);
+    if (DocumentContext* context = ParagraphPart::ContextOf(at.Part())) {
+        if (const TagRef* paragraph = context->ParagraphTag()) {
+            tags.hasParagraphTag = true;
+            tags.paragraphTag = *paragraph;
+        }
+        for (int i = 0; i < context->GetTagCount(); ++i)
+            tags.textTags.push_back(*context->GetTagAt(i));
+    }
+    return tags;
+}
+
+void RestoreTags(DocumentContext* context, const EditUndoStep::PartTags& tags)
+{
+    while (context->RemoveLastTextTag()) {
+    }
+    if (tags.hasParagraphTag)
+        context->SetParagraphTag(tags.paragraphTag);
+    for (const TagRef& tag : tags.textTags)
+        context->AddTextTag(tag);
+}
+
+// Every part of the document as tokens, each after "\n\t\n".
+void AllPartsText(const EditPosition& at, ByteBuffer& out)
+{
+    PartCursor walk(*at.Cursor());
+    if (!walk.ToFirst())
+        return;
+    do {
+        DocumentContext* context = ParagraphPart::ContextOf(walk.LoadPart());
+        if (!context)
+            continue;
+        // The header is written into a buffer of its own.
+        ByteBuffer part;
+        walk.PartHeaderText(part);
+        std::int32_t handled = 0;
+        std::uint32_t length = 0;
+        context->WriteContent(handled, part, part.GetLength(), length);
+        out.Append("\n\t\n", 3);
+        out.AppendBuffer(part);
+    } while (walk.ToNext());
+}
+
+// The tokens of a text of several parts.
+std::vector<std::string> SplitTokens(const char* text, std::size_t length)
+{
+    std::vector<std::string> tokens;
+    const std::string all(text, length);
+    if (all.compare(0, 3, "\n\t\n") != 0)
+        return tokens;
+    for (std::size_t from = 3; from <= all.size();) {
+        const std::size_t next = all.find("\n\t\n", from);
+        tokens.push_back(all.substr(from, next == std::string::npos ? std::string::npos : next - from));
+        if (next == std::string::npos)
+            break;
+        from = next + 3;
+    }
+    return tokens;
+}
+
 // Puts a paragraph's native text back; carets and line marks of the part
 // lose their places (the caller places what it keeps).
 void ReloadContent(DocumentContext* context, const TextString& text)
@@ -172,6 +252,232 @@ bool ApplyRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
                                                    request, redraw, DrawStateOf(display), piece);
     flags |= FlagsOfRedraw(redraw);
     return done;
+}
+
+// A paragraph operation (22 remove a text tag, 28 add one, 29 the
+// paragraph tag) at `start` and, for a range over several parts, at the
+// start of every following part up to `end`'s. One record keeps each
+// changed part's tags and text from before.
+bool ParagraphOpOverParts(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display)
+{
+    const std::int32_t code = request.Code();
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    DrawStateOf(display)->SetDirty(false);
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kParagraphOp;
+    step->startText = PartStartLocation(start);
+    step->endText = step->startText;
+    std::uint32_t flags = 0;
+    bool any = false;
+    EditPosition at(start);
+    for (int guard = 0; guard < 1 << 22; ++guard) {
+        DocumentContext* context = ContextOf(at);
+        if (!context)
+            break;
+        const bool last = at.Part() == end.Part();
+        EditPosition place(last && at.Part() != start.Part() ? end : at);
+        EditUndoStep::PartTags tags = CaptureTags(at);
+        const TextString before = ContentText(context);
+        EngineRequest copy(request);
+        if (ApplyAt(place, copy, display, flags, nullptr)) {
+            if (!any) {
+                step->partText = before;
+                step->hasPartText = true;
+            } else {
+                step->moreParts.push_back({tags.location, before});
+            }
+            step->partTags.push_back(std::move(tags));
+            any = true;
+        }
+        if (last || !at.MoveToAdjacentPart(true))
+            break;
+    }
+    if (!any)
+        return false;
+    Record(start, std::move(step));
+    start.Cursor()->MarkModified();
+    // From the start of the first part to the end of the last, and on over
+    // the parts whose numbers follow from them.
+    EditPosition from(start);
+    from.MoveToPartEdge(true);
+    EditPosition to(end);
+    to.MoveToPartEdge(false);
+    std::int32_t extra = 0;
+    if (code != 29)
+        ExtendOverParts(to, extra, code == 22 ? 4 : 3);
+    display.RefreshRange(&from, &to, RefreshFlags{flags | 0x4001 | 32, extra}, nullptr);
+    end = start;
+    return true;
+}
+
+// Every part goes; one empty part is left, and every position of the
+// document moves into it. The record keeps the parts as tokens.
+bool ClearDocument(EditPosition& at, EditDisplay& display)
+{
+    BeginWaitCursor();
+    DocumentFile* document = at.Cursor()->Document();
+    ByteBuffer parts;
+    AllPartsText(at, parts);
+    PartCursor walk(*at.Cursor());
+    walk.ToLast();
+    PartContext* made = document->NewPartAfter(walk.Handle(), walk.Tags());
+    if (!ParagraphPart::ContextOf(made)) {
+        EndWaitCursor();
+        return false;
+    }
+    walk.SeekPart(made);
+    at.Set(&walk, made, at.Key(), 0);
+    for (PositionList::Node* node = document->Positions().Head(); node; node = node->next)
+        if (node->position != &at && node->position->Cursor())
+            node->position->Set(&walk, made, node->position->Key(), 0);
+    PartCursor first(*at.Cursor());
+    for (int guard = 0; guard < 1 << 24 && first.ToFirst(); ++guard) {
+        PartContext* part = first.LoadPart();
+        DocumentContext* context = ParagraphPart::ContextOf(part);
+        if (part == made || !context)
+            break;
+        ReloadContent(context, TextString());
+        if (!first.DropPartIfEmpty(part))
+            break;
+    }
+    DrawStateOf(display)->SetDirty(false);
+    auto step = std::make_unique<EditUndoStep>();
+    step->kind = EditUndoStep::kClearDocument;
+    // Written once the other parts are gone: the reference names the part
+    // by its place.
+    step->startText = at.WriteLocation();
+    step->clearedParts = TextString(parts.GetData() ? parts.GetData() : "", static_cast<int>(parts.GetLength()));
+    Record(at, std::move(step));
+    at.Cursor()->MarkModified();
+    EditPosition end(at);
+    display.RefreshRange(&at, &end, RefreshFlags{64, 0}, &at);
+    EndWaitCursor();
+    return true;
+}
+
+// The parts a cleared document had come back in front of its empty part,
+// which goes. False (nothing changed) when a part cannot be made or read.
+bool UndoClearDocument(EditPosition& caret, const EditUndoStep& step, EditDisplay& display)
+{
+    EditPosition start(caret);
+    if (!start.ReadLocation(step.startText.c_str()))
+        return false;
+    DocumentFile* document = start.Cursor()->Document();
+    const std::vector<std::string> tokens =
+        SplitTokens(step.clearedParts.c_str(), static_cast<std::size_t>(step.clearedParts.GetLength()));
+    PartContext* empty = start.Part();
+    PartCursor walk(*start.Cursor());
+    walk.SeekPart(empty);
+    std::vector<PartContext*> made;
+    bool failed = tokens.empty();
+    for (const std::string& token : tokens) {
+        PartContext* part = document->NewPartAfter(walk.Handle(), walk.Tags());
+        if (!part) {
+            failed = true;
+            break;
+        }
+        made.push_back(part);
+        if (!document->ReadTokenInto(part, token.data(), static_cast<int>(token.size()), walk.Tags())) {
+            failed = true;
+            break;
+        }
+        walk.SeekPart(part);
+    }
+    if (failed) {
+        for (PartContext* part : made) {
+            if (DocumentContext* context = ParagraphPart::ContextOf(part))
+                ReloadContent(context, TextString());
+            PartCursor drop(*start.Cursor());
+            drop.SeekPart(part);
+            drop.DropPartIfEmpty(part);
+        }
+        return false;
+    }
+    // Positions in the empty part go to the first part that came back.
+    PartCursor first(*start.Cursor());
+    first.SeekPart(made.front());
+    for (PositionList::Node* node = document->Positions().Head(); node; node = node->next)
+        if (node->position->Part() == empty)
+            node->position->Set(&first, made.front(), node->position->Key(), 0);
+    caret.Set(&first, made.front(), caret.Key(), 0);
+    PartCursor drop(*start.Cursor());
+    drop.SeekPart(empty);
+    start.Set(nullptr, nullptr, 0, 0);
+    drop.DropPartIfEmpty(empty);
+    EditPosition end(caret);
+    display.RefreshRange(&caret, &end, RefreshFlags{64, 0}, &caret);
+    caret.Cursor()->MarkModified();
+    return true;
+}
+
+// Go to a link target (code 53): the parts from the position on (from the
+// next part when argument 3 is given) are asked in turn; the first that
+// finds the target named by argument 1 places the position there.
+bool GoToLink(EditPosition& at, EngineRequest& request, EditDisplay& display)
+{
+    TextString target;
+    if (!request.GetTextString(1, target) || target.GetLength() == 0)
+        return false;
+    std::int32_t fromNext = 0;
+    EditPosition probe(at);
+    if (request.GetInteger(3, fromNext) && !probe.MoveToAdjacentPart(true))
+        return false;
+    for (int guard = 0; guard < 1 << 24; ++guard) {
+        EngineRequest find(request);
+        std::uint32_t flags = 0;
+        if (ApplyAt(probe, find, display, flags, nullptr)) {
+            at = probe;
+            return true;
+        }
+        if (!probe.MoveToAdjacentPart(true))
+            return false;
+        probe.Cursor()->TrimLoadedParts(probe.Cursor()->Tags());
+    }
+    return false;
+}
+
+// Go to an item of the document's outline (code 54): the parts whose
+// paragraph tag has an outline level (tag property 5675) from 1 to 3,
+// numbered from 0 in document order. Argument 0 = 1: the item after the
+// index of argument 1 (0xFFFF: the first); another non-zero value the one
+// before it; 0 the item at that index. False past either end.
+bool GoToOutlineItem(EditPosition& at, EngineRequest& request)
+{
+    constexpr std::int32_t kOutlineLevel = 5675;
+    constexpr std::int32_t kDeepestLevel = 3;
+    std::int32_t which = 0, index = 0;
+    request.GetInteger(0, which);
+    if (!request.GetInteger(1, index))
+        return false;
+    std::int64_t wanted = 0;
+    if (which == 1)
+        wanted = index == 0xFFFF ? 0 : static_cast<std::int64_t>(index) + 1;
+    else if (which != 0)
+        wanted = index == 0xFFFF ? -1 : static_cast<std::int64_t>(index) - 1;
+    else
+        wanted = index;
+    if (wanted < 0)
+        return false;
+    PartCursor walk(*at.Cursor());
+    if (!walk.ToFirst())
+        return false;
+    std::int64_t number = 0;
+    do {
+        PartContext* part = walk.LoadPart();
+        DocumentContext* context = ParagraphPart::ContextOf(part);
+        const TagRef* tag = context ? context->ParagraphTag() : nullptr;
+        std::int32_t level = 0;
+        if (tag && tag->store && tag->store->TagIntProperty(tag->tagId, kOutlineLevel, level) && level >= 1 &&
+            level <= kDeepestLevel) {
+            if (number == wanted) {
+                at.Set(&walk, part, at.Key(), 0);
+                return true;
+            }
+            ++number;
+        }
+    } while (walk.ToNext());
+    return false;
 }
 
 // The range's text, copied to the clipboard or into the request (formats 3
@@ -261,6 +567,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
     const std::int32_t code = request.Code();
     std::uint32_t flags = 0;
     bool result = false;
+    int tailExtendMode = 0;
     switch (code) {
     case 6:
     case 8: {
@@ -268,7 +575,11 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         auto piece = std::make_unique<UndoStep>();
         const TextString where = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
+        const bool hadLeadin = ContextOf(at)->HasLeadin();
         result = ApplyAt(at, request, display, flags, piece.get());
+        // A deletion that took the part's lead-in renumbers the parts after it.
+        if (result && hadLeadin && !ContextOf(at)->HasLeadin())
+            tailExtendMode = 2;
         if (result) {
             auto step = std::make_unique<EditUndoStep>();
             step->kind = code == 6 ? EditUndoStep::kDeleteForward : EditUndoStep::kDeleteBackward;
@@ -344,20 +655,33 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             RecordInsertion(at, start, EditUndoStep::kTypeOver, before);
         break;
     }
+    case 5:
+        return ClearDocument(at, display);
     case 12:
     case 55:
         return false;
+    case 22:
+    case 28:
+    case 29: {
+        EditPosition end(at);
+        return ParagraphOpOverParts(at, end, request, display);
+    }
+    case 53:
+        return GoToLink(at, request, display);
+    case 54:
+        return GoToOutlineItem(at, request);
     case 18: {
         ByteBuffer buffer;
         bool isFile = false;
-        if (!GetPasteText(request, buffer, isFile) || isFile)
+        if (!GetPasteText(request, buffer, isFile))
             return false;
         EditPosition keep(at);
         const TextString start = at.WriteLocation();
         const TextString before = ContentText(ContextOf(at));
         const int saved = at.Cursor()->SetRecordingMode(0x40000);
         request.SetInteger(5, 0x4001);
-        result = PasteText(at, buffer, request, DrawStateOf(display), keep);
+        result = isFile ? InsertFile(at, request, DrawStateOf(display), keep)
+                        : PasteText(at, buffer, request, DrawStateOf(display), keep);
         at.Cursor()->SetRecordingMode(saved);
         if (result) {
             std::int32_t pasted = 0x4001;
@@ -368,7 +692,13 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
             if (request.GetInteger(9, made) && made > 0)
                 if (EditUndoStep* record = CurrentRecord(at))
                     record->madeParts = made;
-            CommonTail(keep, &at, flags | 0x40, display);
+            at.Cursor()->MarkModified();
+            // The refresh reaches over the following parts whose numbers
+            // follow from what came in.
+            EditPosition refreshEnd(at);
+            std::int32_t extra = 0;
+            ExtendOverParts(refreshEnd, extra, 5);
+            display.RefreshRange(&keep, &refreshEnd, RefreshFlags{flags | 0x4001, extra}, nullptr);
             return true;
         }
         break;
@@ -426,9 +756,7 @@ bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display)
         result = ApplyAt(at, request, display, flags, nullptr);
         break;
     }
-    if (result && (code == 22 || code == 28))
-        DropRecord(at);
-    CommonTail(at, nullptr, flags, display);
+    CommonTail(at, nullptr, flags, display, tailExtendMode);
     return result;
 }
 
@@ -469,7 +797,10 @@ bool DeleteAcrossParts(EditPosition& start, EditPosition& end, EngineRequest& re
     // The end's part joins the start's.
     EditPosition joinAt(start);
     joinAt.MoveToPartEdge(false);
-    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0, 0, 0);
+    // The start stays where the parts meet (the join's second caret), not
+    // behind the text that came in.
+    const bool joined = first->JoinNext(static_cast<int>(joinAt.Handle()), last, &request, 0,
+                                        static_cast<int>(start.Handle()), 0);
     if (joined) {
         specs.Note(end.Part(), MarkSpec::kSecondEnd, true, start.Part(), MarkSpec::kTypeJoined, 0);
         DrawStateOf(display)->SetDirty(false);
@@ -583,8 +914,9 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
             ByteBuffer buffer;
             bool isFile = false;
             EditPosition keep(start);
-            result = GetPasteText(request, buffer, isFile) && !isFile &&
-                     PasteText(start, buffer, request, DrawStateOf(display), keep);
+            result = GetPasteText(request, buffer, isFile) &&
+                     (isFile ? InsertFile(start, request, DrawStateOf(display), keep)
+                             : PasteText(start, buffer, request, DrawStateOf(display), keep));
         } else if (code == 10) {
             std::int32_t count = 0;
             request.GetInteger(1, count);
@@ -641,6 +973,10 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
         }
         break;
     }
+    case 22:
+    case 28:
+    case 29:
+        return ParagraphOpOverParts(start, end, request, display);
     case 41:
         return CopyRange(start, end, request);
     case 49:
@@ -661,9 +997,142 @@ bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, 
     return result;
 }
 
+namespace {
+
+bool FindReplaceInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
+                        EditDisplay& display)
+{
+    void* pointer = nullptr;
+    request.GetPointer(2, pointer);
+    auto* record = static_cast<FindReplaceRecord*>(static_cast<FindRecord*>(pointer));
+    void* patternPointer = nullptr;
+    void* replacementPointer = nullptr;
+    request.GetPointer(0, patternPointer);
+    request.GetPointer(1, replacementPointer);
+    auto* pattern = static_cast<DocumentContext*>(patternPointer);
+    if (!record || !pattern || !ContextOf(start))
+        return false;
+    const std::int32_t mode = record->mode;
+    const bool replacing = mode == 2 || mode == 3;
+    auto* replacement = replacing ? static_cast<DocumentContext*>(replacementPointer) : nullptr;
+    if (replacing && !replacement)
+        return false;
+    const bool forward = !record->Backward();
+    if (start.Part() != end.Part())
+        end = start;
+    // Two copies keep the starting point.
+    const EditPosition origin(start);
+
+    FindState& state = record->state;
+    state.options = forward ? 0 : FindState::kOptionBackwards;
+    const std::int32_t replacePhase = mode == 3 ? FindState::kPhaseReplaceAll : FindState::kPhaseReplace;
+    if (state.replaceKind == 0)
+        state.replaceKind = 1;
+    // The search starts behind what is selected (the last occurrence).
+    state.findMode = 2;
+    state.flag = 1;
+    state.tagMatch.status = 0;
+
+    // The parts this step changed, with their texts from before it.
+    std::vector<EditUndoStep::PartText> before;
+    std::vector<PartContext*> beforeParts;
+    std::int32_t status = 0;
+    bool replacedAny = false;
+    for (int guard = 0; guard < 1 << 22; ++guard) {
+        DocumentContext* context = ContextOf(start);
+        if (!context)
+            break;
+        const bool limitHere = limit && limit->Part() == start.Part();
+        // The part's text before the first change of this step in it.
+        TextString partBefore;
+        const bool firstVisit =
+            replacing && std::find(beforeParts.begin(), beforeParts.end(), start.Part()) == beforeParts.end();
+        if (firstVisit)
+            partBefore = ContentText(context);
+        // Only a selected occurrence (what the last step found) is
+        // replaced: the paragraph's replacement takes whatever lies between
+        // the ends.
+        state.phase = replacing && !start.Equals(&end) ? replacePhase : FindState::kPhaseFind;
+        bool changed = false;
+        const std::int32_t answer =
+            context->MergeFrom(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()),
+                               limitHere ? static_cast<int>(limit->Handle()) : 0, pattern, replacement, changed,
+                               state, display.DrawState());
+        // 0: nothing (more) in this part, also after a replacement.
+        status = answer == 5 ? 5 : !state.found ? 0 : answer == 2 ? 2 : 1;
+        if (changed) {
+            if (firstVisit) {
+                before.push_back({PartStartLocation(start), partBefore});
+                beforeParts.push_back(start.Part());
+            }
+            replacedAny = true;
+            ++record->replaced;
+            display.DrawState()->SetDirty(false);
+            EditPosition from(start);
+            from.MoveToPartEdge(true);
+            EditPosition to(start);
+            to.MoveToPartEdge(false);
+            display.RefreshRange(&from, &to, RefreshFlags{32, 0}, nullptr);
+            start.Cursor()->MarkModified();
+        }
+        if (status == 0) {
+            if (limitHere) {
+                status = limit->IsAtDocumentEdge(forward ? false : true) ? FindReplaceRecord::kStatusAtDocumentEdge
+                                                                         : FindReplaceRecord::kStatusAtLimit;
+                break;
+            }
+            EditPosition next(start);
+            if (!next.MoveToAdjacentPart(forward)) {
+                status = FindReplaceRecord::kStatusAtDocumentEdge;
+                break;
+            }
+            if (!forward)
+                next.MoveToPartEdge(false);
+            start = next;
+            end = next;
+            start.Cursor()->TrimLoadedParts(start.Cursor()->Tags());
+            state.tagMatch.status = 0;
+            state.found = 0;
+            continue;
+        }
+        // Replace all goes on until the paragraphs stop it or the limit.
+        if (mode == 3 && status != 5)
+            continue;
+        break;
+    }
+    record->status = status;
+
+    if (replacedAny) {
+        // One record takes back every part the step changed.
+        auto step = std::make_unique<EditUndoStep>();
+        step->kind = EditUndoStep::kReplace;
+        step->startText = before.front().location;
+        step->endText = before.front().location;
+        step->partText = before.front().text;
+        step->hasPartText = true;
+        for (std::size_t i = 1; i < before.size(); ++i)
+            step->moreParts.push_back(before[i]);
+        Record(start, std::move(step));
+    }
+
+    const bool found = status == 1 || status == 2;
+    if (mode == 3 && status != 5) {
+        start = origin;
+        end = start;
+    } else if (!found && status != 5) {
+        start = origin;
+        end = start;
+    }
+    return mode == 3 ? replacedAny : found || replacedAny;
+}
+
+}  // namespace
+
 bool FindInRange(EditPosition& start, EditPosition& end, const EditPosition* limit, EngineRequest& request,
                  EditDisplay& display)
 {
+    if (request.Code() == 23)
+        return FindReplaceInRange(start, end, limit, request, display);
     if (request.Code() != 25 || !ContextOf(start))
         return false;
     EditPosition at(start);
@@ -723,8 +1192,14 @@ bool SplitPart(EditPosition& at, EngineRequest& request, EditDisplay& display, b
     at.Cursor()->MarkModified();
     DropRecord(at);
     std::int32_t options = 0;
-    if (!request.GetInteger(5, options) || (options & 1) == 0)
-        display.RefreshRange(&from, &at, RefreshFlags{0x4001, 0}, nullptr);
+    if (!request.GetInteger(5, options) || (options & 1) == 0) {
+        // The parts whose numbers follow from the split one are laid out
+        // again too.
+        EditPosition to(at);
+        std::int32_t extra = 0;
+        const bool extended = ExtendOverParts(to, extra, 1);
+        display.RefreshRange(&from, &to, RefreshFlags{extended ? 1u : 0x4001u, extra}, nullptr);
+    }
     return true;
 }
 
@@ -1109,9 +1584,21 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     EditUndoStep* step = CurrentRecord(caret);
     if (!step || step->kind == 0)
         return false;
+    if (step->kind == EditUndoStep::kClearDocument) {
+        if (!UndoClearDocument(caret, *step, display))
+            return false;
+        if (otherEnd)
+            *otherEnd = caret;
+        caret.Cursor()->DiscardUndoStep();
+        return true;
+    }
     const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
     const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
-    if (!insertion && step->PiecesEmpty() && !joined)
+    // A replacement in place (find and replace) keeps only the parts' texts.
+    const bool replacedInPlace =
+        step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
+                              step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop);
+    if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 
     EditPosition start(caret);
@@ -1134,7 +1621,26 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
         const TextString startText = step->startText;
         const TextString endText = step->endText;
         const std::int32_t state = step->state;
+        // Tags first: a part's lead-in follows its text tags.
+        for (const EditUndoStep::PartTags& tags : step->partTags) {
+            EditPosition place(start);
+            if (DocumentContext* tagged = place.ReadLocation(tags.location.c_str()) ? ContextOf(place) : nullptr)
+                RestoreTags(tagged, tags);
+        }
         ReloadContent(context, step->partText);
+        for (const EditUndoStep::PartText& part : step->moreParts) {
+            EditPosition other(start);
+            DocumentContext* otherContext = other.ReadLocation(part.location.c_str()) ? ContextOf(other) : nullptr;
+            if (!otherContext || otherContext == context)
+                continue;
+            PartContext* otherPart = other.Part();
+            ReloadContent(otherContext, part.text);
+            EditPosition fresh(other.Cursor(), otherPart, other.Key());
+            if (PositionList* positions = fresh.Cursor()->Positions())
+                for (PositionList::Node* node = positions->Head(); node; node = node->next)
+                    if (node->position != &fresh && node->position->Part() == otherPart)
+                        node->position->Set(fresh.Cursor(), otherPart, fresh.Key(), 0);
+        }
         for (std::int32_t i = 0; i < step->madeParts; ++i) {
             PartCursor after(*start.Cursor());
             after.SeekPart(start.Part());
@@ -1179,7 +1685,9 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
                     node->position->Part() == caret.Part())
                     node->position->Set(caret.Cursor(), caret.Part(), caret.Key(), 0);
         EditPosition refreshEnd(otherEnd ? *otherEnd : caret);
-        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, 0}, nullptr);
+        std::int32_t extra = 0;
+        ExtendOverParts(refreshEnd, extra, 5);
+        display.RefreshRange(&caret, &refreshEnd, RefreshFlags{0x4001 | 32, extra}, nullptr);
         caret.Cursor()->DiscardUndoStep();
         return true;
     }
@@ -1286,5 +1794,207 @@ bool ReplacePartText(EditPosition& at, const TextString& location, const TextStr
     Record(at, std::move(step));
     EditPosition end(at);
     display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
+    return true;
+}
+
+// ---- File insertion -----------------------------------------------------------------------------
+
+namespace {
+
+// Codes of the filter's tokens that end or skip the reading.
+constexpr int kTokenMalformed = 9997;
+constexpr int kTokenBadHead = 9998;
+constexpr int kTokenTooLarge = 9999;
+constexpr int kTokenEmpty = 7777;
+
+bool LooksLikeToken(const char* text, int length)
+{
+    return text && length >= 4 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' &&
+           text[2] >= '0' && text[2] <= '9' && text[3] == '<';
+}
+
+// A filter named by a request is a plain file name in the filter folder:
+// no folder parts, so that a request cannot load a library from elsewhere.
+bool IsPlainFileName(const TextString& name)
+{
+    if (name.GetLength() == 0 || name == "." || name == "..")
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const char c = name.c_str()[i];
+        if (c == '/' || c == '\\' || c == ':')
+            return false;
+    }
+    return true;
+}
+
+void DropPart(EditPosition& at, PartContext* part)
+{
+    PartCursor drop(*at.Cursor());
+    drop.SeekPart(part);
+    drop.DropPartIfEmpty(part);
+}
+
+}  // namespace
+
+bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawState, EditPosition& keep)
+{
+    DocumentContext* context = ContextOf(at);
+    if (!context)
+        return false;
+    TextString path, filterName;
+    request.GetTextString(0, path);
+    request.GetTextString(4, filterName);
+    std::int32_t flags = 0x4001;
+    request.GetInteger(5, flags);
+    request.SetInteger(9, 0);
+    if (path.GetLength() == 0 || !IsPlainFileName(filterName)) {
+        ShowAlert(0, kAlertCannotOpenInsert, filterName.c_str(), path.c_str());
+        return false;
+    }
+    TextString filterPath = GetAppFolderPath(kFilterFolder);
+    if (filterPath.GetLength() > 0 && filterPath.c_str()[filterPath.GetLength() - 1] != '/')
+        filterPath.Append("/");
+    filterPath.Append(filterName.c_str());
+
+    DocumentFile* document = at.Cursor()->Document();
+    TagProperties* tags = at.Cursor()->Tags();
+    // The file is opened before anything changes: a file that cannot be
+    // read leaves the document as it was.
+    std::unique_ptr<InsertTokenSource> source = document->OpenInsertSource(path.c_str(), filterPath.c_str());
+    if (!source) {
+        ShowAlert(0, kAlertCannotOpenInsert, filterName.c_str(), path.c_str());
+        return false;
+    }
+
+    PositionList listed;
+    MarkSpecList specs;
+    at.Cursor()->MarkPositionsInRange(&keep, &at, listed, specs);
+
+    // What follows the position goes into a part of its own (the rest).
+    PartContext* rest = document->NewPartAfter(at.Cursor()->Handle(), tags);
+    DocumentContext* restContext = ParagraphPart::ContextOf(rest);
+    if (!restContext || !context->SplitAtCaret(static_cast<int>(at.Handle()), restContext, &request)) {
+        if (rest)
+            DropPart(at, rest);
+        rest = nullptr;
+        restContext = nullptr;
+    } else {
+        specs.Note(at.Part(), MarkSpec::kSecondEnd, true, rest, MarkSpec::kTypeReplaced, 0);
+    }
+
+    std::int32_t made = rest ? 1 : 0;
+    int count = 0;
+    bool first = true;
+    PartContext* last = at.Part();
+    for (;;) {
+        int code = 0;
+        const char* text = nullptr;
+        int length = 0;
+        bool continuation = false;
+        if (!source->Next(code, text, length, continuation))
+            break;
+        if (code == kTokenEmpty)
+            continue;
+        if (code != kTokenBadHead && code != kTokenTooLarge && !LooksLikeToken(text, length))
+            code = kTokenMalformed;
+        if (code == kTokenMalformed || code == kTokenBadHead || code == kTokenTooLarge) {
+            ShowAlert(0, code == kTokenMalformed ? 5056u : code == kTokenBadHead ? 5050u : 5038u);
+            break;
+        }
+        PartCursor after(*at.Cursor());
+        after.SeekPart(last);
+        PartContext* part = document->NewPartAfter(after.Handle(), tags);
+        if (!part)
+            break;
+        if (!document->ReadTokenInto(part, text, length, tags)) {
+            DropPart(at, part);
+            ShowAlert(0, kAlertReadingStopped, count);
+            break;
+        }
+        if (!continuation)
+            ++count;
+        // A blank part at the insertion point takes the first part's
+        // content and tags.
+        if (first && last == at.Part() && context->IsBlank(false, nullptr)) {
+            first = false;
+            const int caret = context->NewCaret();
+            context->MoveCaretToEdge(caret, false);
+            const bool joined = context->JoinNext(caret, ParagraphPart::ContextOf(part), &request, 0, 0, 0);
+            context->DeleteCaret(caret);
+            if (joined) {
+                DropPart(at, part);
+                flags |= 32;
+                continue;
+            }
+        }
+        first = false;
+        last = part;
+        ++made;
+    }
+    ShowStatusText("%s", "");
+
+    // A blank rest goes.
+    if (restContext && restContext->IsBlank(false, nullptr)) {
+        DropPart(at, rest);
+        --made;
+        rest = nullptr;
+    }
+    PartCursor end(*at.Cursor());
+    end.SeekPart(last);
+    at.Set(&end, last, at.Key(), 0);
+    if (rest)
+        at.MoveToPartEdge(false);
+    at.Cursor()->ReanchorPositions(listed, specs, &keep, &at);
+    if (drawState)
+        drawState->SetDirty(false);
+    request.SetInteger(5, flags);
+    request.SetInteger(9, made);
+    return true;
+}
+
+// ---- Refresh over numbered parts ----------------------------------------------------------------
+
+bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode)
+{
+    DocumentContext* context = ContextOf(position);
+    if (!context || !position.Cursor())
+        return false;
+    if (mode != 4 && !context->HasListTextTag(true))
+        return false;
+    int level = context->GetTagCount() + (mode == 4 ? 1 : 0) - (mode == 3 ? 1 : 0);
+    // The part's own number is laid out again.
+    context->InvalidateLayout(0);
+    extra = 2;
+    // A part stops a run at a level when it is not that deep.
+    auto stopsAt = [](DocumentContext* part, int at) { return at < 0 || part->GetTagCount() <= at; };
+    PartCursor walk(*position.Cursor());
+    walk.SeekPart(position.Part());
+    PartContext* lastContinuing = nullptr;
+    while (walk.ToNext()) {
+        PartContext* part = walk.LoadPart();
+        DocumentContext* next = ParagraphPart::ContextOf(part);
+        if (!next)
+            break;
+        bool continues = false;
+        if ((next->MatchTags(*context, mode) & 2) != 0) {
+            if (!stopsAt(next, level - 1))
+                continues = true;
+            else if (mode == 3 && !stopsAt(next, level))
+                continues = true;
+            else if (mode == 4 && level >= 2 && !stopsAt(next, level - 2))
+                continues = true;
+        }
+        if (!continues && mode == 5 && context->HasListTextTag(false) && next->HasListTextTag(false))
+            continues = true;
+        if (!continues)
+            break;
+        next->InvalidateLayout(0);
+        lastContinuing = part;
+    }
+    if (!lastContinuing)
+        return false;
+    PartCursor at(*position.Cursor());
+    at.SeekPart(lastContinuing);
+    position.Set(&at, lastContinuing, position.Key(), 0);
     return true;
 }

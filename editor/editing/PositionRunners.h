@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ByteBuffer.h"
 #include "EditPosition.h"
 #include "EngineRequest.h"
+#include "TagRef.h"
 #include "UndoRecords.h"
 
 class EditDisplay;
@@ -29,7 +31,12 @@ public:
     static constexpr std::int32_t kModeChange = 4;
     static constexpr std::int32_t kParagraphOp = 5;
     static constexpr std::int32_t kPaste = 6;
+    // A drag of the range dropped: moved (7) or copied (8).
+    static constexpr std::int32_t kMoveDrop = 7;
+    static constexpr std::int32_t kCopyDrop = 8;
     static constexpr std::int32_t kTypeOver = 9;
+    // The whole document replaced by one empty part (code 5).
+    static constexpr std::int32_t kClearDocument = 10;
 
     std::unique_ptr<UndoStep> pieces;
     TextString startText;
@@ -47,6 +54,24 @@ public:
     bool hasJoinedText = false;
     // Parts a paste of several parts made after the first; undo drops them.
     std::int32_t madeParts = 0;
+    // Further parts an edit over several parts changed in place (replace
+    // all): where each part starts and its text from before the edit.
+    struct PartText {
+        TextString location;
+        TextString text;
+    };
+    std::vector<PartText> moreParts;
+    // Paragraph operations keep the tags of every part they changed, put
+    // back before the parts' texts.
+    struct PartTags {
+        TextString location;
+        bool hasParagraphTag = false;
+        TagRef paragraphTag{};
+        std::vector<TagRef> textTags;
+    };
+    std::vector<PartTags> partTags;
+    // A cleared document keeps its parts as tokens ("\n\t\n" before each).
+    TextString clearedParts;
 
     // True when no piece holds a text.
     bool PiecesEmpty() const;
@@ -76,10 +101,19 @@ inline constexpr std::uint32_t kCopyLimit = 0x8ffff;
 inline constexpr unsigned kAlertCopyTooLarge = 5025;
 inline constexpr unsigned kAlertAcrossParts = 5024;
 inline constexpr unsigned kAlertCannotSplit = 5034;
+inline constexpr unsigned kAlertCannotOpenInsert = 5028;
+inline constexpr unsigned kAlertReadingStopped = 5163;
+// The program's folder of filter libraries.
+inline constexpr int kFilterFolder = 10004;
 
 bool RunAt(EditPosition& at, EngineRequest& request, EditDisplay& display);
 // `end` is updated; most codes leave it equal to `start` afterwards.
 bool RunOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display);
+// Find and replace (code 23, the find record in pointer slot 2, the pattern
+// and replacement paragraphs in slots 0 and 1): each part's find step from
+// `start`, part by part in the record's direction, until an occurrence is
+// found or replaced or `limit` is reached; replace all (mode 3) goes on to
+// the limit. Changed parts are recorded as one undo record.
 // Find next (code 25): the part's search step from `start`, part by part
 // in document order, until a piece the request's matcher accepts or
 // `limit` (null: the document's end). On a hit `start` and `end` take the
@@ -99,6 +133,18 @@ int AppendPartText(int kind, const EditPosition* from, const EditPosition* to, P
                    ByteBuffer& buffer);
 bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, TextDrawState* drawState,
                EditPosition& keep);
+// Inserts the document file named by string argument 0, read through the
+// filter library named by string argument 4 (a file name in the program's
+// filter folder), at the position: the part is split there, each token
+// becomes a part after it, and the position ends behind what came in.
+// Argument 5 receives the change flags, integer 9 the count of parts made.
+bool InsertFile(EditPosition& at, EngineRequest& request, TextDrawState* drawState, EditPosition& keep);
+// Moves a copy of a refresh range's end over the following parts whose
+// numbered lead-ins follow from the position's part (mode 1 after a lead-in
+// came or a part was split, 2 after a deletion that took one or joined
+// parts, 3 and 4 after paragraph operations 28 and 22, 5 after a paste or
+// an undo); extra becomes 2. True when any part continued the run.
+bool ExtendOverParts(EditPosition& position, std::int32_t& extra, int mode);
 void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPlace);
 bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
                     std::uint32_t& flags);

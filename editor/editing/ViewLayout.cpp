@@ -3,6 +3,7 @@
 #include "EditPosition.h"
 #include "ParagraphPart.h"
 #include "TextDrawState.h"
+#include "DocumentContext.h"
 
 namespace {
 
@@ -418,4 +419,150 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
     }
     // Below the lines: the end of the document; above them: its start.
     return out.SeekDocumentEdge(point.y > 0);
+}
+
+// ---- Measuring and highlight --------------------------------------------------------------------
+
+std::int32_t ViewLayout::LineTop(int index) const
+{
+    const int first = firstVisible_ < 0 ? 0 : firstVisible_;
+    std::int32_t top = 0;
+    if (index >= first) {
+        for (int i = first; i < index; ++i)
+            top -= boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+    } else {
+        for (int i = index; i < first; ++i)
+            top += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+    }
+    return top;
+}
+
+bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
+                         DrawExtent* box) const
+{
+    const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    if (!line.Paragraph() || line.Paragraph()->IsDiscarded())
+        return false;
+    DrawPoint offset{0, 0};
+    Extent defaultBox;
+    defaultBox.height = line.Height();
+    defaultBox.depth = line.Depth();
+    Extent measured;
+    const int answer = line.Paragraph()->Context()->CaretPoint(static_cast<int>(position.Handle()),
+                                                               line.StartMark(), drawState, offset, defaultBox,
+                                                               measured);
+    if (answer != DocumentContext::kCaretPointBox)
+        return false;
+    x = line.Offset() + offset.x;
+    if (box) {
+        box->height = measured.height > 0 ? measured.height : line.Height();
+        box->depth = measured.depth > 0 ? measured.depth : line.Depth();
+        box->width = measured.width;
+    }
+    return true;
+}
+
+bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawState, int, DrawPoint& point,
+                             DrawExtent& box)
+{
+    if (!position)
+        return false;
+    const int index = LineOf(*position);
+    if (index < 0)
+        return false;
+    std::int32_t x = 0;
+    if (!XOnLine(index, *position, drawState, x, &box))
+        return false;
+    const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    point.x = x;
+    point.y = LineTop(index) - line.SpaceAbove() - line.Height();
+    return true;
+}
+
+bool ViewLayout::RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState,
+                          DrawPoint& point, DrawExtent& box)
+{
+    if (!from || !to)
+        return false;
+    const EditPosition* first = to->Precedes(from) ? to : from;
+    const EditPosition* last = first == from ? to : from;
+    const int a = LineOf(*first);
+    const int b = LineOf(*last);
+    if (a < 0 || b < 0)
+        return false;
+    std::int32_t x1 = 0, x2 = 0;
+    if (!XOnLine(a, *first, drawState, x1, nullptr) || !XOnLine(b, *last, drawState, x2, nullptr))
+        return false;
+    const std::int32_t top = LineTop(a);
+    const std::int32_t bottom = LineTop(b) - boxes_[static_cast<std::size_t>(b)]->SizeAlong(false);
+    if (a == b) {
+        point = {x1, top};
+        box.width = x2 - x1;
+    } else {
+        point = {0, top};
+        box.width = Width();
+    }
+    box.height = 0;
+    box.depth = top - bottom;
+    return true;
+}
+
+void ViewLayout::InvertHighlight(TextDrawState* drawState, const EditPosition* from, const EditPosition* to)
+{
+    if (!from || !to || firstVisible_ < 0 || !drawState || !drawState->Facade() || !from->Differs(to))
+        return;
+    const EditPosition* first = to->Precedes(from) ? to : from;
+    const EditPosition* last = first == from ? to : from;
+    int a = LineOf(*first);
+    int b = LineOf(*last);
+    // Ends outside the laid-out lines reach to the edge of what is shown.
+    const bool firstOutside = a < firstVisible_;
+    const bool lastOutside = b < 0 || b > lastVisible_;
+    if (a < 0) {
+        if (!first->Precedes(last))
+            return;
+        // The start lies before the lines when the end lies in them (or
+        // after them); otherwise the whole range is out of view.
+        a = firstVisible_;
+    }
+    if (b < 0)
+        b = lastVisible_;
+    a = a < firstVisible_ ? firstVisible_ : a;
+    b = b > lastVisible_ ? lastVisible_ : b;
+    for (int i = a; i <= b; ++i) {
+        const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        std::int32_t x1 = line.Offset();
+        std::int32_t x2 = line.Offset() + line.Width();
+        if (i == a && !firstOutside && LineOf(*first) == i)
+            XOnLine(i, *first, drawState, x1, nullptr);
+        if (i == b && !lastOutside && LineOf(*last) == i)
+            XOnLine(i, *last, drawState, x2, nullptr);
+        if (x2 <= x1)
+            continue;
+        const std::int32_t top = LineTop(i);
+        drawState->Facade()->InvertRange(drawState->Key(), DrawPoint{x1, top},
+                                         DrawPoint{x2, top - line.SizeAlong(false)});
+    }
+}
+
+std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState,
+                                       DrawPoint point, int)
+{
+    if (firstVisible_ < 0 || !from || !to || !from->Cursor())
+        return 0xFFFF;
+    std::int32_t top = 0;
+    for (int i = firstVisible_; i <= lastVisible_; ++i) {
+        const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        const std::int32_t bottom = top - line.SizeAlong(false);
+        if (point.y <= top && point.y > bottom) {
+            if (!LineStart(i, drawState, *from))
+                return 0xFFFF;
+            *to = *from;
+            return line.Paragraph()->Context()->SelectAtPoint(line.StartMark(), static_cast<int>(from->Handle()),
+                                                             static_cast<int>(to->Handle()), drawState,
+                                                             point.x - line.Offset(), 0);
+        }
+        top = bottom;
+    }
+    return 0xFFFF;
 }

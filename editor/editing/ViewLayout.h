@@ -62,6 +62,23 @@ public:
     DocumentContext* FirstLinePart(bool end) override;
     DocumentContext* LastLinePart(bool whole) override;
     bool IsInLayout(const EditPosition& position) override;
+    // The caret box of a position on a laid-out line: point.x along the
+    // line, point.y the baseline (the top of the first visible line is 0,
+    // y grows upward); false when no line holds it.
+    bool PositionBox(const EditPosition* position, TextDrawState* drawState, int flag, DrawPoint& point,
+                     DrawExtent& box) override;
+    // The box from one position to the other: their lines' tops and
+    // bottoms, from the earlier's x to the later's (the lines' full width
+    // when they differ).
+    bool RangeBox(const EditPosition* from, const EditPosition* to, TextDrawState* drawState, DrawPoint& point,
+                  DrawExtent& box) override;
+    // Inverts the highlight of the visible lines between the two ends
+    // through the draw state's facade (drawing it twice removes it).
+    void InvertHighlight(TextDrawState* drawState, const EditPosition* from, const EditPosition* to) override;
+    // The item (a word, an object) under a point: `from` and `to` take its
+    // ends; 0xFFFF when no visible line lies under the point.
+    std::uint16_t PointToRange(EditPosition* from, EditPosition* to, TextDrawState* drawState, DrawPoint point,
+                               int flag) override;
     void SetScale(std::int32_t scale) override { scale_ = scale; }
     void FitToExtent(AlertSink* sink) override;
     void SetMode(bool flag) override { alongLine_ = flag; }
@@ -85,6 +102,11 @@ private:
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
     // The box index of the line that holds the position; -1 when none.
     int LineOf(const EditPosition& position) const;
+    // The top of line index (the first visible line's top is 0).
+    std::int32_t LineTop(int index) const;
+    // The position's x along its line; false when the line does not hold it.
+    bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
+                 DrawExtent* box) const;
     std::int32_t FilledDepth() const;
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);

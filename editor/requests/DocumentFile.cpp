@@ -8,6 +8,10 @@ PartContext* DocumentFile::NewPartAfter(CursorHandle, TagProperties*)
     return nullptr;
 }
 
+InsertTokenSource::~InsertTokenSource() = default;
+
+std::unique_ptr<InsertTokenSource> DocumentFile::OpenInsertSource(const char*, const char*) { return nullptr; }
+
 bool DocumentFile::ReadTokenInto(PartContext*, const char*, int, TagProperties*)
 {
     return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "PartContext.h"
 #include "PositionList.h"
@@ -17,6 +18,17 @@ class TagProperties;
 class UndoStep;
 
 using CursorHandle = std::uint32_t;
+
+// The tokens of another document file read through its filter library, for
+// inserting that file into a document.
+class InsertTokenSource {
+public:
+    virtual ~InsertTokenSource();
+    // The next token: the filter's code and the token's text (valid until
+    // the next call); continuation: the token goes on the one before it.
+    // False at the end of the file.
+    virtual bool Next(int& code, const char*& text, int& length, bool& continuation) = 0;
+};
 using CursorOwner = std::uintptr_t;
 
 class DocumentFile {
@@ -53,6 +65,10 @@ public:
     // Reads one token of the native format (a part's header and content)
     // into a part made for it; false for a token that cannot be read.
     virtual bool ReadTokenInto(PartContext* part, const char* text, int length, TagProperties* tags);
+    // Opens the document file at `path` for reading through the filter
+    // library at `filterPath`, with the filter's settings file beside it;
+    // null when either cannot be opened.
+    virtual std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath);
     virtual void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) = 0;
 
     // The element reference of the cursor's part as location texts carry it,

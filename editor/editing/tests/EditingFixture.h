@@ -31,10 +31,11 @@ public:
         Positions().Clear();
     }
 
-    ParagraphPart* AddParagraph(const std::string& content) {
+    ParagraphPart* AddParagraph(const std::string& content, std::initializer_list<const char*> textTags = {},
+                                const char* tag = "Body") {
         auto part = MakePart();
         doccontext_test::LoadToken(*part->Context(), document_.named,
-                                   doccontext_test::Token("Body", {}, content));
+                                   doccontext_test::Token(tag, textTags, content));
         ParagraphPart* raw = part.get();
         order_.push_back(raw);
         owned_.push_back(std::move(part));
@@ -166,6 +167,35 @@ public:
     }
     void AddDocumentProperties(CursorHandle, OptionSlots&) override {}
 
+    // ---- Files to insert: tokens by path ----
+    struct InsertToken {
+        int code;
+        std::string text;
+        bool continuation = false;
+    };
+    std::map<std::string, std::vector<InsertToken>> insertFiles;
+    std::vector<std::string> openedFilters;
+    std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath) override {
+        openedFilters.push_back(filterPath ? filterPath : "");
+        auto file = insertFiles.find(path ? path : "");
+        if (file == insertFiles.end()) return nullptr;
+        struct Source : InsertTokenSource {
+            explicit Source(const std::vector<InsertToken>& t) : tokens(t) {}
+            bool Next(int& code, const char*& text, int& length, bool& continuation) override {
+                if (next >= tokens.size()) return false;
+                const InsertToken& token = tokens[next++];
+                code = token.code;
+                text = token.text.c_str();
+                length = static_cast<int>(token.text.size());
+                continuation = token.continuation;
+                return true;
+            }
+            const std::vector<InsertToken>& tokens;
+            std::size_t next = 0;
+        };
+        return std::make_unique<Source>(file->second);
+    }
+
     // ---- Store and undo records ----
     int SetStoreMode(int mode) override {
         const int old = storeMode_;
@@ -225,14 +255,75 @@ private:
     int storeMode_ = 0;
 };
 
+// The fixed-metrics facade that also records the caret, the highlight
+// inversions and the pointer, and answers for the pointer's place and the
+// frame's activity.
+class RecordingFacade : public FixedMetricsFacade {
+public:
+    struct Event {
+        std::string what;
+        DrawPoint a;
+        DrawPoint b;
+    };
+    std::vector<Event> events;
+    DrawPoint pointer{-1, 1};
+    bool frameActive = false;
+    std::int32_t shape = 1;
+    int shapeQueries = 0;
+
+    void CreateCaret(EditController*, const DrawRect& box, bool) override {
+        events.push_back({"create", {box.left, box.top}, {box.right, box.bottom}});
+    }
+    void ShowCaretAt(EditController*, DrawPoint point) override { events.push_back({"show", point, {}}); }
+    void HideCaret(EditController*) override { events.push_back({"hide", {}, {}}); }
+    void InvertRange(DeviceKey, DrawPoint from, DrawPoint to) override { events.push_back({"invert", from, to}); }
+    bool IsFrameActive(EditController*) override { return frameActive; }
+    void PointerPoint(DeviceKey, DrawPoint& out) override { out = pointer; }
+    std::int32_t SetPointerShape(EditController*, std::int32_t value) override {
+        const std::int32_t previous = shape;
+        if (value == 15) ++shapeQueries;
+        else if (value >= 0 && value < 15) shape = value;
+        return previous;
+    }
+    int Count(const std::string& what) const {
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                              [&](const Event& e) { return e.what == what; }));
+    }
+    const Event* Last(const std::string& what) const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->what == what) return &*it;
+        return nullptr;
+    }
+    // The inverted area that remains (each inversion toggles), as spans of
+    // x per line top.
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> Highlight() const {
+        std::map<std::int32_t, std::map<std::int32_t, bool>> cells;
+        for (const Event& e : events) {
+            if (e.what != "invert") continue;
+            for (std::int32_t x = std::min(e.a.x, e.b.x); x < std::max(e.a.x, e.b.x); ++x)
+                cells[e.a.y][x] = !cells[e.a.y][x];
+        }
+        std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> spans;
+        for (const auto& [top, row] : cells) {
+            for (const auto& [x, on] : row) {
+                if (!on) continue;
+                auto& line = spans[top];
+                if (!line.empty() && line.back().second == x) line.back().second = x + 1;
+                else line.push_back({x, x + 1});
+            }
+        }
+        return spans;
+    }
+};
+
 // A view: the document, its display and executor over the fixed-metrics
 // device, laid out 400 units wide and 200 high.
 struct View {
     explicit View(const std::vector<std::string>& paragraphs, bool attach = true) : file(document) {
         for (const std::string& text : paragraphs) file.AddParagraph(text);
-        display = std::make_unique<EditDisplay>(&file, &device.tags, &device.facade, 1, FixedMetricsDevice::kKey);
+        display = std::make_unique<EditDisplay>(&file, &device.tags, &facade, 1, FixedMetricsDevice::kKey);
         controller = std::make_unique<EditController>(display.get(), false);
-        if (attach) controller->Attach(&device.facade, ViewExtent{200, 0, 400});
+        if (attach) controller->Attach(&facade, ViewExtent{200, 0, 400});
     }
     ~View() {
         controller.reset();
@@ -269,6 +360,7 @@ struct View {
     paragraph_test::AppAlertRecorder alerts;
     paragraph_test::NamedDocument document;
     FixedMetricsDevice device;
+    RecordingFacade facade;
     MemoryDocumentFile file;
     std::unique_ptr<EditDisplay> display;
     std::unique_ptr<EditController> controller;

@@ -29,6 +29,11 @@ public:
     const TextString& Name() const { return name_; }
     const TextString& Description() const { return description_; }
     TextString KeyText() const;
+    // The key, so that going to a named target finds it.
+    bool GetKeyText(TextString& out) const override {
+        out = KeyText();
+        return true;
+    }
     void UpdateDescription();
     // mode 1 a new target, 3 an insert request applied to this one, 0 else.
     bool SetFromRequest(EngineRequest& request, DocumentContext* context, int mode);

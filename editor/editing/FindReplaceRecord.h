@@ -1,0 +1,43 @@
+// The find record of a find/replace sequence (requests 116, 23, 117): the
+// dialog owns it and passes it in pointer slot 2 (as a FindRecord, its
+// first base). The pattern and the replacement are paragraphs of their own
+// (DocumentContext) in pointer slots 0 and 1 of request 23; each part's
+// step compares and replaces through the paragraph's pattern matcher.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "EditPosition.h"
+#include "EngineRequest.h"
+#include "SearchCounters.h"
+
+struct FindReplaceRecord : FindRecord {
+    // Bit 0x04 of the direction searches backward.
+    static constexpr std::uint32_t kBackward = 0x04;
+    // Option bit 0x04 wraps to the document's edge.
+    static constexpr std::uint16_t kWrap = 0x04;
+    // Statuses of the last step (besides the paragraph's 0 not found,
+    // 1 found, 2 replaced, 5 stopped): the search reached its limit, which
+    // lies at the edge of the document in the search direction (3) or
+    // inside it (4).
+    static constexpr std::int32_t kStatusAtDocumentEdge = 3;
+    static constexpr std::int32_t kStatusAtLimit = 4;
+
+    std::uint32_t direction = 0;
+    std::uint16_t options = 0;
+    std::uint8_t started = 0;
+    std::uint8_t restart = 0;
+    std::uint8_t keepOrigin = 0;
+    // Where caret and range go when the sequence ends (mode 0).
+    std::unique_ptr<EditPosition> savedCaret;
+    std::unique_ptr<EditPosition> savedOtherEnd;
+    std::int32_t status = 0;
+    // Occurrences replaced in this sequence.
+    std::int32_t replaced = 0;
+    // The paragraphs' counters and tag matching.
+    FindState state;
+
+    bool Backward() const { return (direction & kBackward) != 0; }
+};

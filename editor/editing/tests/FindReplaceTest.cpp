@@ -1,0 +1,192 @@
+// Find and replace through the executor (request 23 with the find record):
+// find steps select each occurrence over the parts, replace steps replace
+// the selected one and select the next, replace all changes every part in
+// one undoable record, and malformed requests change nothing.
+#include <gtest/gtest.h>
+
+#include "EditingFixture.h"
+#include "FindReplaceRecord.h"
+#include "TextNodeMakers.h"
+#include "math/MathNodeMakers.h"
+
+using namespace editing_test;
+
+namespace {
+
+class FindReplaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterTextNodeMakers();
+        RegisterMathNodeMakers();
+    }
+
+    // A paragraph of its own for the pattern or the replacement.
+    std::unique_ptr<DocumentContext> Paragraph(View& view, const std::string& content) {
+        auto context =
+            std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, &view.document);
+        EXPECT_TRUE(doccontext_test::LoadToken(*context, view.document.named,
+                                               doccontext_test::Token("Body", {}, content)));
+        return context;
+    }
+    bool Step(View& view, FindReplaceRecord& record, DocumentContext* pattern, DocumentContext* replacement,
+              std::int32_t turn = 0) {
+        EngineRequest request(23, nullptr);
+        request.SetPointer(0, pattern);
+        if (replacement) request.SetPointer(1, replacement);
+        request.SetPointer(2, static_cast<FindRecord*>(&record));
+        if (turn) request.SetInteger(3, turn);
+        return view.Run(request);
+    }
+    static std::string Selected(View& view) {
+        if (view.controller->RangeState() == 0) return "";
+        EngineRequest copy(41, nullptr);
+        copy.SetInteger(3, 3);
+        if (!view.Run(copy)) return "";
+        TextString text;
+        copy.GetTextString(4, text);
+        return text.c_str();
+    }
+};
+
+TEST_F(FindReplaceTest, FindStepsSelectEachOccurrenceAcrossPartsAndStopAtTheEnd) {
+    View view({"ab cd", "ef ab gh ab", "ij"});
+    auto pattern = Paragraph(view, "ab");
+    FindReplaceRecord record;
+    record.mode = 1;
+
+    const ParagraphPart* expected[] = {view.file.PartAt(0), view.file.PartAt(1), view.file.PartAt(1)};
+    for (const ParagraphPart* part : expected) {
+        ASSERT_TRUE(Step(view, record, pattern.get(), nullptr));
+        EXPECT_EQ(view.controller->Caret().Part(), part);
+        EXPECT_EQ(Selected(view), "ab");
+        EXPECT_EQ(record.status, 1);
+    }
+    EXPECT_FALSE(Step(view, record, pattern.get(), nullptr));
+    EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtDocumentEdge);
+    EXPECT_EQ(view.file.AllText(), "ab cd\nef ab gh ab\nij");
+    EXPECT_EQ(view.file.UndoCount(), 0);
+
+    // Mode 0 ends the sequence where the last step left the range.
+    record.mode = 0;
+    EXPECT_TRUE(Step(view, record, pattern.get(), nullptr));
+    EXPECT_EQ(record.started, 0);
+}
+
+TEST_F(FindReplaceTest, TurningBackAtTheEndSearchesFromTheStartUpToTheOrigin) {
+    View view({"ab one", "two ab"});
+    auto pattern = Paragraph(view, "ab");
+    FindReplaceRecord record;
+    record.mode = 1;
+    // From the second part: its occurrence, then the end of the document.
+    view.CaretAt(7);
+    ASSERT_EQ(view.controller->Caret().Part(), view.file.PartAt(1));
+    ASSERT_TRUE(Step(view, record, pattern.get(), nullptr));
+    EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(1));
+    EXPECT_FALSE(Step(view, record, pattern.get(), nullptr));
+    EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtDocumentEdge);
+    // Turning back finds the occurrence before where the search began ...
+    ASSERT_TRUE(Step(view, record, pattern.get(), nullptr, 1));
+    EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(0));
+    EXPECT_EQ(Selected(view), "ab");
+    // ... and stops there.
+    EXPECT_FALSE(Step(view, record, pattern.get(), nullptr, 2));
+    EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtLimit);
+}
+
+TEST_F(FindReplaceTest, ReplaceStepsReplaceTheSelectionAndUndoRestoresTheText) {
+    View view({"ab cd ab", "ab"});
+    auto pattern = Paragraph(view, "ab");
+    auto replacement = Paragraph(view, "xyz");
+    FindReplaceRecord record;
+    record.mode = 2;
+
+    // The first step selects the first occurrence and changes nothing.
+    ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+    EXPECT_EQ(view.file.AllText(), "ab cd ab\nab");
+    EXPECT_EQ(Selected(view), "ab");
+    // Each further step replaces it and selects the next.
+    ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+    EXPECT_EQ(view.file.AllText(), "xyz cd ab\nab");
+    EXPECT_EQ(Selected(view), "ab");
+    // The last one in the part: the next occurrence is in the next part.
+    ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+    EXPECT_EQ(view.file.AllText(), "xyz cd xyz\nab");
+    EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(1));
+    EXPECT_EQ(Selected(view), "ab");
+    // Replacing the last occurrence finds nothing more, but replaced.
+    ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+    EXPECT_EQ(view.file.AllText(), "xyz cd xyz\nxyz");
+    EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtDocumentEdge);
+    EXPECT_EQ(record.replaced, 3);
+
+    for (const char* text : {"xyz cd xyz\nab", "xyz cd ab\nab", "ab cd ab\nab"}) {
+        ASSERT_TRUE(view.Run(12));
+        EXPECT_EQ(view.file.AllText(), text);
+    }
+    EXPECT_FALSE(view.Run(12));
+}
+
+TEST_F(FindReplaceTest, ReplaceAllChangesEveryPartInOneUndoableStep) {
+    View view({"a b a", "none", "b a", "a"});
+    auto pattern = Paragraph(view, "a");
+    auto replacement = Paragraph(view, "aa");
+    FindReplaceRecord record;
+    record.mode = 3;
+    view.RunInt(67, 1);
+    // A replacement that holds the pattern is not searched again.
+    ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+    EXPECT_EQ(view.file.AllText(), "aa b aa\nnone\nb aa\naa");
+    EXPECT_EQ(record.replaced, 4);
+    EXPECT_EQ(record.mode, 4);
+    EXPECT_EQ(view.controller->RangeState(), 0);
+    EXPECT_EQ(view.file.UndoCount(), 1);
+
+    ASSERT_TRUE(view.Run(12));
+    EXPECT_EQ(view.file.AllText(), "a b a\nnone\nb a\na");
+    EXPECT_EQ(view.file.UndoCount(), 0);
+}
+
+TEST_F(FindReplaceTest, ReplaceAllFromASelectionStaysInsideIt) {
+    View view({"ab ab ab ab"});
+    auto pattern = Paragraph(view, "ab");
+    auto replacement = Paragraph(view, "x");
+    // The second and third words only.
+    view.Select(3, 5);
+    FindReplaceRecord record;
+    record.mode = 3;
+    ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+    EXPECT_EQ(view.file.AllText(), "ab x x ab");
+    EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtLimit);
+    EXPECT_EQ(record.mode, 3);
+}
+
+TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing) {
+    View view({"ab cd"});
+    auto pattern = Paragraph(view, "ab");
+    FindReplaceRecord record;
+
+    // Mode 0 before any step.
+    record.mode = 0;
+    EXPECT_FALSE(Step(view, record, pattern.get(), nullptr));
+    EXPECT_EQ(view.controller->RangeState(), 0);
+    // Without a record, without a pattern, and a replace without a
+    // replacement.
+    EngineRequest bare(23, nullptr);
+    bare.SetPointer(0, pattern.get());
+    EXPECT_FALSE(view.Run(bare));
+    record.mode = 1;
+    EXPECT_FALSE(Step(view, record, nullptr, nullptr));
+    FindReplaceRecord replace;
+    replace.mode = 3;
+    EXPECT_FALSE(Step(view, replace, pattern.get(), nullptr));
+    // A pattern that is nowhere.
+    auto missing = Paragraph(view, "zz");
+    FindReplaceRecord find;
+    find.mode = 1;
+    EXPECT_FALSE(Step(view, find, missing.get(), nullptr));
+    EXPECT_EQ(view.controller->RangeState(), 0);
+    EXPECT_EQ(view.file.AllText(), "ab cd");
+    EXPECT_EQ(view.file.UndoCount(), 0);
+}
+
+}  // namespace
