@@ -289,6 +289,31 @@ int ActionBeginList(ConstructStep& step) {
             }
         }
     }
+    // Other arguments (an environment the document defined with arguments,
+    // a list's options) have no place in the paragraph header: they are
+    // kept as raw TeX at the start of the first paragraph, which is where
+    // the file is written with them again.
+    if (name != "list" && name != "trivlist" && name != "thebibliography" && name != "abstract" &&
+        !IsTheoremLike(name)) {
+        int from = step.CommandStart();
+        while (from <= step.CommandEnd() && step.Text()[from] != '}') ++from;
+        ++from;
+        while (from <= step.CommandEnd() && static_cast<unsigned char>(step.Text()[from]) <= ' ') ++from;
+        if (from <= step.CommandEnd()) {
+            const std::string arguments(step.Text() + from, static_cast<std::size_t>(step.CommandEnd() + 1 - from));
+            step.EnsureHeader();
+            step.Write("\\QTO{" + name + "}{" + arguments + "}");
+            // The text goes on after the arguments as it does after the
+            // environment's line, whether the file had a line end there.
+            step.Consume();
+            step.SkipBlanksAfter();
+            int p = *step.call.start;
+            if (p < step.call.length && step.Text()[p] == '\r') ++p;
+            if (p < step.call.length && step.Text()[p] == '\n') step.ConsumeTo(p + 1);
+            step.SkipBlanksAfter();
+            return SpanResult::kContinue;
+        }
+    }
     step.Consume();
     step.SkipBlanksAfter();
     if (name == "list" || name == "trivlist") {

@@ -368,7 +368,6 @@ struct KnownGap {
 };
 
 inline constexpr KnownGap kKnownGaps[] = {
-    {"frontmatter.tex", false, true, true},   // \footnotetext is dropped by the reader
     {"math.tex", false, true, true},          // the subequations group is dropped by the reader
     {"markup.tex", false, true, true},        // words inside a dropped construct
     {"Formula-numbering.tex", true, false, false},
@@ -376,7 +375,6 @@ inline constexpr KnownGap kKnownGaps[] = {
     {"apstemplate.tex", true, false, true},
     {"mathtest.tex", true, false, false},
     {"subeqn.tex", true, false, false},
-    {"macros.tex", true, false, false},
 };
 
 // The known gap of a document (by file name), or null.

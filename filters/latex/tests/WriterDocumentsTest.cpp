@@ -141,6 +141,40 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
     EXPECT_GE(allHeld, 4);
 }
 
+// Small documents whose constructs the reader once lost or read back
+// differently from their written form: each must hold the whole round trip
+// and be written with the construct in place.
+TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
+{
+    struct Case {
+        const char* name;
+        const char* head;
+        const char* body;
+        const char* written;   // must stand in the written file
+    } cases[] = {
+        {"text of an earlier footnote mark", "\\documentclass{article}\n",
+         "A mark\\footnotemark{} and\\footnotetext{Its text.} more.\n",
+         "\\footnotemark {} and\\footnotetext{Its text.} more."},
+        {"arguments of an environment the document defined",
+         "\\documentclass{article}\n\\newenvironment{boxed}[2][x]{\\begin{center}#1 #2}{\\end{center}}\n",
+         "\\begin{boxed}[y]{A}\nFirst line\n\\end{boxed}\n",
+         "\\begin{boxed}\n[y]{A}First line\n\\end{boxed}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = dir_ / "case.tex";
+        {
+            std::ofstream(source, std::ios::binary)
+                << c.head << "\\begin{document}\n" << c.body << "\\end{document}\n";
+        }
+        const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, source, Settings(), dir_);
+        EXPECT_TRUE(o.AllHeld()) << o.detail;
+        std::string written = roundtrip::ReadAll(dir_ / "case.written.tex");
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    }
+}
+
 TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)
 {
     const std::string out = WriteTokens({

@@ -159,8 +159,9 @@ TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph) {
          {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}\\PARA{" + kHeader + "two}} b."}},
         {"empty paragraph inside a note leaves nothing", "A\\footnote{one\n\n\n\n} b.",
          {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}} b."}},
+        // The text of an earlier mark is kept as a note of its own.
         {"mark and later text", "A\\footnotemark{} b\\footnotetext{x} c.",
-         {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b c."}},
+         {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b\\FOOTNOTE{t}{\\PARA{" + kHeader + "x}} c."}},
         {"margin note", "A\\marginpar{m} b.",
          {kHeader + "A\\marginpar{\\PARA{" + kHeader + "m}} b."}},
     };
