@@ -810,6 +810,10 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 18:
             return DisplayClose(context, command);
         case 36:
+            // Inside a subequations group the equation is read as a display
+            // object, which carries the group's numbering: the short form
+            // has no place for it, and the group would be lost.
+            if (math.subNumbering != 0) return DisplayEnvironment(context, command);
             context.Write("\\EQN{");
             if (!PushMathScope(context, MathScope::kEquation, MathMode::kEquation)) return SpanResult::kFailed;
             ConsumeCommand(context, command);

@@ -368,13 +368,9 @@ struct KnownGap {
 };
 
 inline constexpr KnownGap kKnownGaps[] = {
-    {"math.tex", false, true, true},          // the subequations group is dropped by the reader
     {"markup.tex", false, true, true},        // words inside a dropped construct
-    {"Formula-numbering.tex", true, false, false},
     {"amsart-template.tex", false, false, false},
     {"apstemplate.tex", true, false, true},
-    {"mathtest.tex", true, false, false},
-    {"subeqn.tex", true, false, false},
 };
 
 // The known gap of a document (by file name), or null.

@@ -159,6 +159,21 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\documentclass{article}\n\\newenvironment{boxed}[2][x]{\\begin{center}#1 #2}{\\end{center}}\n",
          "\\begin{boxed}[y]{A}\nFirst line\n\\end{boxed}\n",
          "\\begin{boxed}\n[y]{A}First line\n\\end{boxed}"},
+        {"an equation inside a subequations group", "\\documentclass{article}\n\\usepackage{amsmath}\n",
+         "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}\n\\end{subequations}\n",
+         "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}"},
+        {"a declaration the reader does not know before a group", "\\documentclass{article}\n",
+         "\\scshape\\Large Big words\n", "\\scshape\n{\\Large Big words}"},
+        {"no line ends at the blank after a control word",
+         "\\documentclass{article}\n",
+         "Every formula will be by default numbered Arabic. To switch to Roman\n"
+         "numbering, the command \\textbf{\\textbackslash setrom} is inserted\n"
+         "in \\TeX -mode. With the command \\textbf{\\textbackslash setarab} the\n"
+         "numbering is switched to Arabic.\n",
+         "\\TeX -mode."},
+        {"the macro file's line after the preamble of an AMS class",
+         "\\documentclass{amsart}\n\\newtheorem{theorem}{Theorem}\n\n", "Text.\n",
+         "\\newtheorem{theorem}{Theorem}\n\\input{wyrlatex}\n\n\\begin{document}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -199,6 +199,27 @@ std::string VerbDelimiter(std::string_view body)
     }
 }
 
+// A control word alone ("\scshape"), which the reader took without
+// arguments.
+bool IsBareControlWord(std::string_view body)
+{
+    if (body.size() < 2 || body[0] != '\\') return false;
+    return std::all_of(body.begin() + 1, body.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// The markup at pos is written beginning with "{": a group, or a style
+// written as a group (a plain group or a size).
+bool GroupFollows(const char* text, int pos, int length)
+{
+    while (pos < length && text[pos] == ' ') ++pos;
+    if (pos < length && text[pos] == '{') return true;
+    if (pos + 5 > length || std::strncmp(text + pos, "\\QTR{", 5) != 0) return false;
+    const Arg style = NextBraced(text, pos + 4, length);
+    if (!style.Present()) return false;
+    const std::string_view name = style.Inner(text);
+    return name == "group" || IsSizeStyle(name);
+}
+
 // Writes "\QTR{style}{text}".
 void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
 {
@@ -393,11 +414,17 @@ int ConvertText(const char* text, int length, int firstFlags)
                 pos = b.end + 1;
                 if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
                     body.push_back(' ');
+                // A command read without arguments that a group follows
+                // ("\scshape" and a style written as "{...}") would take the
+                // group as its argument when read back; the reader takes no
+                // argument across a line end, so the line ends after it.
+                const bool breakAfter = IsBareControlWord(body) && GroupFollows(text, pos, length);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
                 flow.Piece(std::move(body),
-                           lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
-                                 : (PieceFlag::kBreakable | PieceFlag::kPercentAfter),
+                           (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
+                                  : (PieceFlag::kBreakable | PieceFlag::kPercentAfter)) |
+                               (breakAfter ? PieceFlag::kLineBreakAfter : 0),
                            PieceKind::kItemOrSection);
                 continue;
             }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +178,20 @@ void OutputFile::Abandon()
 
 // ------------------------------------------------------------ primitives
 
+bool EndsWithControlWordBlank(std::string_view text)
+{
+    std::size_t i = text.size();
+    if (i == 0 || text[i - 1] != ' ') return false;
+    while (i > 0 && text[i - 1] == ' ') --i;
+    const std::size_t wordEnd = i;
+    while (i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1]))) --i;
+    if (i == wordEnd || i == 0 || text[i - 1] != '\\') return false;
+    // "\\word " is a line break and a word.
+    std::size_t slashes = 0;
+    for (std::size_t k = i; k > 0 && text[k - 1] == '\\'; --k) ++slashes;
+    return slashes % 2 == 1;
+}
+
 bool WriteRaw(std::string_view text)
 {
     WriterState& w = W();
@@ -190,6 +205,7 @@ bool WriteRaw(std::string_view text)
         w.lineCount += std::count(text.begin(), text.end(), '\n');
     }
     w.lastChar = text.back();
+    w.blankEndsControlWord = EndsWithControlWordBlank(text);
     return true;
 }
 
@@ -540,6 +556,11 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 text.replace(at, 1, spaceAfter ? "\\lbrack\\" : "\\lbrack ");
             }
         }
+        // Blanks in a row are one blank to TeX and to the reader.
+        if (w.column > 0 && w.lastChar == ' ' && !(flags & kKeepLeadingSpaces) && !(mode & 1)) {
+            const std::size_t words = text.find_first_not_of(' ');
+            text.erase(0, words == std::string::npos ? text.size() : words);
+        }
         if (!text.empty() && text.front() == ' ') {
             flags &= ~kPercentAfter;
             prevFlags &= ~kPercentBeforeNext;
@@ -590,7 +611,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 const int room = kLineWidth - w.column;
                 if (lf == std::string_view::npos && !line.empty() && line.back() == ' ' &&
                     static_cast<int>(line.size()) <= room + 1 && i + 1 < list.size() && w.lastChar != '\\' &&
-                    !(mode & 1)) {
+                    !(mode & 1) && !EndsWithControlWordBlank(line)) {
                     // The blank that ends this piece is the line's last
                     // chance to break when the next word would not fit.
                     const std::string& next = list[i + 1].text;
@@ -620,7 +641,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                     continue;
                 }
                 if (static_cast<int>(at) > room && w.column > 0 && w.lastChar == ' ' &&
-                    !(mode & 1)) {
+                    !w.blankEndsControlWord && !(mode & 1)) {
                     // Nothing fits behind a blank: the line ends there.
                     if (!LineBreak()) return false;
                     continue;

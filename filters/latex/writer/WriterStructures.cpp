@@ -397,6 +397,8 @@ int WriteEquation(const char* text, int start, int end)
             AddBody("\\EQN", 0);
             return after;
         }
+        // The single form is read only outside a subequations group.
+        CloseSubequations();
         std::string begin = w.moving ? "\\protect" : "";
         begin += "\\begin{equation}";
         AddBody(begin, kPercentAfter | kNewLine | kLineBreakAfter);
