@@ -412,8 +412,17 @@ int ConvertText(const char* text, int length, int firstFlags)
                     if (NeedsProtect(body.c_str(), e) && !prevProtect) body = "\\protect" + body;
                 }
                 pos = b.end + 1;
+                // The blank that ends a control word is read into the
+                // command when it is a blank and after it when it is a line
+                // end: either way it is written as a blank of the text, so
+                // that both readings are written alike.
+                bool blankAfter = false;
+                while (body.size() > 1 && body.back() == ' ' && body[body.size() - 2] != '\\') {
+                    body.pop_back();
+                    blankAfter = true;
+                }
                 if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
-                    body.push_back(' ');
+                    blankAfter = true;
                 // A command read without arguments that a group follows
                 // ("\scshape" and a style written as "{...}") would take the
                 // group as its argument when read back; the reader takes no
@@ -426,6 +435,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                                   : (PieceFlag::kBreakable | PieceFlag::kPercentAfter)) |
                                (breakAfter ? PieceFlag::kLineBreakAfter : 0),
                            PieceKind::kItemOrSection);
+                if (blankAfter && !breakAfter) flow.run.push_back(' ');
                 continue;
             }
         }

@@ -126,9 +126,6 @@ struct WriterState {
     bool open = false;
     int column = 0;
     char lastChar = '\n';
-    // The last blank written ends a control word ("\TeX "): the reader
-    // keeps such a blank with the command, so no line may end there.
-    bool blankEndsControlWord = false;
     long lineCount = 0;
 
     // Bins and paragraphs.
@@ -212,8 +209,6 @@ WriterState& W();
 void ResetWriterState();
 
 // ------------------------------------------------------------ output
-// A text ending in a control word and the blank that ends it.
-bool EndsWithControlWordBlank(std::string_view text);
 bool WriteRaw(std::string_view text);
 // A line break inside a paragraph: blanks before it are dropped.
 bool LineBreak();

@@ -178,20 +178,6 @@ void OutputFile::Abandon()
 
 // ------------------------------------------------------------ primitives
 
-bool EndsWithControlWordBlank(std::string_view text)
-{
-    std::size_t i = text.size();
-    if (i == 0 || text[i - 1] != ' ') return false;
-    while (i > 0 && text[i - 1] == ' ') --i;
-    const std::size_t wordEnd = i;
-    while (i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1]))) --i;
-    if (i == wordEnd || i == 0 || text[i - 1] != '\\') return false;
-    // "\\word " is a line break and a word.
-    std::size_t slashes = 0;
-    for (std::size_t k = i; k > 0 && text[k - 1] == '\\'; --k) ++slashes;
-    return slashes % 2 == 1;
-}
-
 bool WriteRaw(std::string_view text)
 {
     WriterState& w = W();
@@ -205,7 +191,6 @@ bool WriteRaw(std::string_view text)
         w.lineCount += std::count(text.begin(), text.end(), '\n');
     }
     w.lastChar = text.back();
-    w.blankEndsControlWord = EndsWithControlWordBlank(text);
     return true;
 }
 
@@ -611,7 +596,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 const int room = kLineWidth - w.column;
                 if (lf == std::string_view::npos && !line.empty() && line.back() == ' ' &&
                     static_cast<int>(line.size()) <= room + 1 && i + 1 < list.size() && w.lastChar != '\\' &&
-                    !(mode & 1) && !EndsWithControlWordBlank(line)) {
+                    !(mode & 1)) {
                     // The blank that ends this piece is the line's last
                     // chance to break when the next word would not fit.
                     const std::string& next = list[i + 1].text;
@@ -641,7 +626,7 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                     continue;
                 }
                 if (static_cast<int>(at) > room && w.column > 0 && w.lastChar == ' ' &&
-                    !w.blankEndsControlWord && !(mode & 1)) {
+                    !(mode & 1)) {
                     // Nothing fits behind a blank: the line ends there.
                     if (!LineBreak()) return false;
                     continue;
