@@ -370,7 +370,6 @@ struct KnownGap {
 inline constexpr KnownGap kKnownGaps[] = {
     {"markup.tex", false, true, true},        // words inside a dropped construct
     {"amsart-template.tex", false, false, false},
-    {"apstemplate.tex", true, false, true},
 };
 
 // The known gap of a document (by file name), or null.

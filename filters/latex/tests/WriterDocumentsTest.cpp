@@ -171,6 +171,8 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "in \\TeX -mode. With the command \\textbf{\\textbackslash setarab} the\n"
          "numbering is switched to Arabic.\n",
          "\\TeX -mode."},
+        {"empty headings", "\\documentclass{article}\n", "\\section{}\n\nText.\n\n\\subsection{}\n",
+         "\\section{}\n\nText."},
         {"the macro file's line after the preamble of an AMS class",
          "\\documentclass{amsart}\n\\newtheorem{theorem}{Theorem}\n\n", "Text.\n",
          "\\newtheorem{theorem}{Theorem}\n\\input{wyrlatex}\n\n\\begin{document}"},
