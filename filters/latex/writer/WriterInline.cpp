@@ -632,7 +632,10 @@ int ConvertText(const char* text, int length, int firstFlags)
             if (ok) {
                 const std::string_view body = args[7].Inner(text);
                 flow.Flush();
-                if ((body.size() > 7 && body.substr(0, 5) == "\\PARA") || w.revtexMode) {
+                // A float holds paragraphs; an empty one ("f" for its kind)
+                // is still a float.
+                const bool emptyFloat = body.empty() && args[0].Inner(text).substr(0, 1) == "f";
+                if ((body.size() > 7 && body.substr(0, 5) == "\\PARA") || emptyFloat || w.revtexMode) {
                     WriteFloat(text, pos, length);
                 } else if ((w.saveMode & 2) && body.find("\\special") != std::string_view::npos &&
                            body.find("Lumenwrite") != std::string_view::npos) {

@@ -162,6 +162,9 @@ TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph) {
         // The text of an earlier mark is kept as a note of its own.
         {"mark and later text", "A\\footnotemark{} b\\footnotetext{x} c.",
          {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b\\FOOTNOTE{t}{\\PARA{" + kHeader + "x}} c."}},
+        // A note that ends before any paragraph of its own is not the
+        // document's end, and the text after it stays.
+        {"empty note", "A\\footnote{} b.\n\nNext.", {kHeader + "A\\FOOTNOTE{b}{} b.", kHeader + "Next."}},
         {"margin note", "A\\marginpar{m} b.",
          {kHeader + "A\\marginpar{\\PARA{" + kHeader + "m}} b."}},
     };
