@@ -875,6 +875,8 @@ ReadActionContext MakeContext(ConstructStep& step) {
     context.bibliographyScheme = &reader.document->bibliographyScheme;
     context.htmlPackage = reader.document->htmlPackage;
     context.hasVersionNumber = DocumentVersionNumber() != 0;
+    context.frontMatterField =
+        reader.frontMatterCollector != nullptr && reader.frontMatterCollector->FrontMatterSwitch();
     return context;
 }
 
@@ -1182,6 +1184,14 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
             int outLength = 0;
             int inputLength = 0;
             ConvertTextEscapes(1, call.text + *call.start, count, escaped, outLength, inputLength);
+            // The escaping drops a final CR LF; a line of the environment
+            // keeps its end whichever line ends the file has.
+            const char* raw = call.text + *call.start;
+            const std::uint32_t escapedLength = escaped.GetLength();
+            if (count >= 2 && raw[count - 2] == '\r' && raw[count - 1] == '\n' &&
+                (escapedLength == 0 || escaped.GetData()[escapedLength - 1] != '\n')) {
+                escaped.Append("\n", 1);
+            }
             macros.AppendTokenText(escaped.GetData(), static_cast<int>(escaped.GetLength()), *call.token,
                                    *call.position, AppendMode::kLines);
         } else {

@@ -396,8 +396,23 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
     }
-    std::string out = "\\newline";
     const std::string_view name = context.CommandName(command);
+    // A line break of a front-matter field (not inside a group of its own)
+    // parts the field's lines, which the editor keeps as paragraphs of
+    // their own and writes back joined by "\\".
+    const ReaderScope* top = context.scopes->Top();
+    bool optional = false;
+    for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
+        const ArgumentExtent& extent = command.arguments[k];
+        if (ArgumentPresent(extent) && context.text[extent.start] == '[') optional = true;
+    }
+    if (context.frontMatterField && action == 52 && name == "\\\\" && !optional && top != nullptr &&
+        top->kind == ScopeKind::kArgument && context.scanner->mathMode == MathMode::kText) {
+        context.Write("\\\\");
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    }
+    std::string out = "\\newline";
     if (action == 105 || name.ends_with("*")) out += "*";
     for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
         const ArgumentExtent& extent = command.arguments[k];

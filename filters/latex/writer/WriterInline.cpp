@@ -207,12 +207,12 @@ bool IsBareControlWord(std::string_view body)
     return std::all_of(body.begin() + 1, body.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
-// The markup at pos is written beginning with "{": a group, or a style
-// written as a group (a plain group or a size).
+// The markup at pos is a style written as a group (a plain group or a
+// size). A brace of the text itself is not: the reader met it after the
+// command without taking it, and does so again.
 bool GroupFollows(const char* text, int pos, int length)
 {
     while (pos < length && text[pos] == ' ') ++pos;
-    if (pos < length && text[pos] == '{') return true;
     if (pos + 5 > length || std::strncmp(text + pos, "\\QTR{", 5) != 0) return false;
     const Arg style = NextBraced(text, pos + 4, length);
     if (!style.Present()) return false;

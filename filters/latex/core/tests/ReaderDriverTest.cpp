@@ -124,6 +124,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"starred heading", "\\subsection*{Star}", {Header("subsection*") + "Star"}},
         {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
+        // A saved file has CR LF line ends: verbatim lines keep them.
+        {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
+         {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
+         {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
         {"unclosed group closes at the paragraph end", "A {b c\n\nNext.",
          {kHeader + "A \\QTR{group}{b c}", kHeader + "Next."}},
