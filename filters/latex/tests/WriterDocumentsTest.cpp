@@ -180,6 +180,8 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}"},
         {"a known command before a brace of the text", "\\documentclass{article}\n",
          "Written in \\LaTeX{}. And in \\TeX{} too.\n", "Written in \\LaTeX{}. And in \\TeX{} too."},
+        {"a kept command that took a letter as its argument", "\\documentclass{article}\n",
+         "Use \\input baz.sty here.\n", "Use \\input baz.sty here."},
         {"empty headings", "\\documentclass{article}\n", "\\section{}\n\nText.\n\n\\subsection{}\n",
          "\\section{}\n\nText."},
         {"the macro file's line after the preamble of an AMS class",

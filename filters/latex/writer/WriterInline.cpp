@@ -207,6 +207,19 @@ bool IsBareControlWord(std::string_view body)
     return std::all_of(body.begin() + 1, body.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
+// The control word that ends a text ("\foo" of "x\foo"), empty when the
+// text does not end in one.
+std::string_view LastControlWord(std::string_view body)
+{
+    std::size_t i = body.size();
+    while (i > 0 && std::isalpha(static_cast<unsigned char>(body[i - 1]))) --i;
+    if (i == body.size() || i == 0 || body[i - 1] != '\\') return {};
+    std::size_t slashes = 0;
+    for (std::size_t k = i; k > 0 && body[k - 1] == '\\'; --k) ++slashes;
+    if (slashes % 2 == 0) return {};   // "\\\\word": a line break and a word
+    return body.substr(i - 1);
+}
+
 // The markup at pos is a style written as a group (a plain group or a
 // size). A brace of the text itself is not: the reader met it after the
 // command without taking it, and does so again.
@@ -421,8 +434,9 @@ int ConvertText(const char* text, int length, int firstFlags)
                     body.pop_back();
                     blankAfter = true;
                 }
-                if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
-                    blankAfter = true;
+                // A control word at the end needs a blank before a letter;
+                // a letter of an argument ("\input b") does not.
+                if (IsBareControlWord(LastControlWord(body)) && letterAt(pos)) blankAfter = true;
                 // A command read without arguments that a group follows
                 // ("\scshape" and a style written as "{...}") would take the
                 // group as its argument when read back; the reader takes no
