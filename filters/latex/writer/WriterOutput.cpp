@@ -514,8 +514,11 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
 {
     WriterState& w = W();
     using namespace PieceFlag;
-    // Separation from the previous paragraph.
-    if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) &&
+    // Separation from the previous paragraph. The ends of the environments
+    // the previous paragraph leaves come first, on the lines that follow it:
+    // an empty line before "\end{verbatim}" would be a line of its text.
+    const bool endsFirst = !list.empty() && list.front().key == 2 && list.front().text.rfind("\\end{", 0) == 0;
+    if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) && !endsFirst &&
         flushKind != 5 && w.prevFlushKind != 1 && w.prevFlushKind != 3 &&
         !(w.prevFlushKind == 2 && flushKind == 3)) {
         if (!LineBreak()) return false;
