@@ -397,7 +397,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     if (result != SpanResult::kFloatOpened) {
         // Text tags opened in the paragraph are closed; they are reopened
         // after the next header while they stay in force.
-        const int open = static_cast<int>(scopes.TextTagsInForce().size());
+        const int open = scopes.TextTagsSkipped() ? 0 : static_cast<int>(scopes.TextTagsInForce().size());
         for (int i = 0; i < open; ++i) scopes.RemoveEmptyQtr(buffer, position);
         for (int i = scopes.Depth() - 1; i >= 0 && reader.openParagraphGroups > 0; --i) {
             ReaderScope* scope = scopes.At(i);

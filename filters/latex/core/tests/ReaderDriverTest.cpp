@@ -127,6 +127,8 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // A saved file has CR LF line ends: verbatim lines keep them.
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
+         {kHeader + "\\QTR{small}{ One.}", Header("verbatim") + "\\ x\r\n", kHeader + "\\QTR{small}{Two.}"}},
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
