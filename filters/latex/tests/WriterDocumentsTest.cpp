@@ -185,6 +185,10 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"a heading after a verbatim environment", "\\documentclass{article}\n",
          "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}\n",
          "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}"},
+        {"a verbatim environment inside a list", "\\documentclass{article}\n",
+         "\\begin{enumerate}\n\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}\nthen more.\n"
+         "\\item Second.\n\\end{enumerate}\n",
+         "\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}"},
         {"empty headings", "\\documentclass{article}\n", "\\section{}\n\nText.\n\n\\subsection{}\n",
          "\\section{}\n\nText."},
         {"the macro file's line after the preamble of an AMS class",

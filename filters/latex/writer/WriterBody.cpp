@@ -279,7 +279,10 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     HeaderAttribute(w.header, "tag", 1, tag);
     std::string et;
     const bool hasEt = HeaderAttribute(w.header, "et", 1, et);
-    w.curTag = hasEt ? 0 : ClassifyTag(tag);
+    // A verbatim paragraph stays one inside a list: its text is the
+    // environment's, not markup.
+    const int tagClass = ClassifyTag(tag);
+    w.curTag = hasEt && tagClass != kVerbatimEnvironmentCode ? 0 : tagClass;
     if (w.curTag > 0 || w.curTag == -1 || w.curTag == -2) w.curEnv = tag.substr(0, 39);
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
