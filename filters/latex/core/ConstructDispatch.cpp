@@ -1088,6 +1088,16 @@ ConstructAction FindConstructAction(int actionClass) {
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
+    // A backslash that ends a line is TeX's control space, as "\ " is.
+    if (name.size() == 2 && name[0] == '\\' && (name[1] == '\n' || name[1] == '\r')) {
+        step.Write("\\ ");
+        step.Consume();
+        int p = *step.call.start;
+        if (name[1] == '\r' && p < step.call.length && step.Text()[p] == '\n') ++p;
+        while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t')) ++p;
+        step.ConsumeTo(p);
+        return SpanResult::kContinue;
+    }
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");

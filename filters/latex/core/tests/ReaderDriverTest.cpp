@@ -129,6 +129,8 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
          {kHeader + "\\QTR{small}{ One.}", Header("verbatim") + "\\ x\r\n", kHeader + "\\QTR{small}{Two.}"}},
+        {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
+         {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
