@@ -289,6 +289,31 @@ int ActionBeginList(ConstructStep& step) {
             }
         }
     }
+    // Other arguments (an environment the document defined with arguments,
+    // a list's options) have no place in the paragraph header: they are
+    // kept as raw TeX at the start of the first paragraph, which is where
+    // the file is written with them again.
+    if (name != "list" && name != "trivlist" && name != "thebibliography" && name != "abstract" &&
+        !IsTheoremLike(name)) {
+        int from = step.CommandStart();
+        while (from <= step.CommandEnd() && step.Text()[from] != '}') ++from;
+        ++from;
+        while (from <= step.CommandEnd() && static_cast<unsigned char>(step.Text()[from]) <= ' ') ++from;
+        if (from <= step.CommandEnd()) {
+            const std::string arguments(step.Text() + from, static_cast<std::size_t>(step.CommandEnd() + 1 - from));
+            step.EnsureHeader();
+            step.Write("\\QTO{" + name + "}{" + arguments + "}");
+            // The text goes on after the arguments as it does after the
+            // environment's line, whether the file had a line end there.
+            step.Consume();
+            step.SkipBlanksAfter();
+            int p = *step.call.start;
+            if (p < step.call.length && step.Text()[p] == '\r') ++p;
+            if (p < step.call.length && step.Text()[p] == '\n') step.ConsumeTo(p + 1);
+            step.SkipBlanksAfter();
+            return SpanResult::kContinue;
+        }
+    }
     step.Consume();
     step.SkipBlanksAfter();
     if (name == "list" || name == "trivlist") {
@@ -850,6 +875,8 @@ ReadActionContext MakeContext(ConstructStep& step) {
     context.bibliographyScheme = &reader.document->bibliographyScheme;
     context.htmlPackage = reader.document->htmlPackage;
     context.hasVersionNumber = DocumentVersionNumber() != 0;
+    context.frontMatterField =
+        reader.frontMatterCollector != nullptr && reader.frontMatterCollector->FrontMatterSwitch();
     return context;
 }
 
@@ -1061,6 +1088,16 @@ ConstructAction FindConstructAction(int actionClass) {
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
+    // A backslash that ends a line is TeX's control space, as "\ " is.
+    if (name.size() == 2 && name[0] == '\\' && (name[1] == '\n' || name[1] == '\r')) {
+        step.Write("\\ ");
+        step.Consume();
+        int p = *step.call.start;
+        if (name[1] == '\r' && p < step.call.length && step.Text()[p] == '\n') ++p;
+        while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t')) ++p;
+        step.ConsumeTo(p);
+        return SpanResult::kContinue;
+    }
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
@@ -1157,6 +1194,14 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
             int outLength = 0;
             int inputLength = 0;
             ConvertTextEscapes(1, call.text + *call.start, count, escaped, outLength, inputLength);
+            // The escaping drops a final CR LF; a line of the environment
+            // keeps its end whichever line ends the file has.
+            const char* raw = call.text + *call.start;
+            const std::uint32_t escapedLength = escaped.GetLength();
+            if (count >= 2 && raw[count - 2] == '\r' && raw[count - 1] == '\n' &&
+                (escapedLength == 0 || escaped.GetData()[escapedLength - 1] != '\n')) {
+                escaped.Append("\n", 1);
+            }
             macros.AppendTokenText(escaped.GetData(), static_cast<int>(escaped.GetLength()), *call.token,
                                    *call.position, AppendMode::kLines);
         } else {

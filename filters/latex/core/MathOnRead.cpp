@@ -396,8 +396,23 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
     }
-    std::string out = "\\newline";
     const std::string_view name = context.CommandName(command);
+    // A line break of a front-matter field (not inside a group of its own)
+    // parts the field's lines, which the editor keeps as paragraphs of
+    // their own and writes back joined by "\\".
+    const ReaderScope* top = context.scopes->Top();
+    bool optional = false;
+    for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
+        const ArgumentExtent& extent = command.arguments[k];
+        if (ArgumentPresent(extent) && context.text[extent.start] == '[') optional = true;
+    }
+    if (context.frontMatterField && action == 52 && name == "\\\\" && !optional && top != nullptr &&
+        top->kind == ScopeKind::kArgument && context.scanner->mathMode == MathMode::kText) {
+        context.Write("\\\\");
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
+    }
+    std::string out = "\\newline";
     if (action == 105 || name.ends_with("*")) out += "*";
     for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
         const ArgumentExtent& extent = command.arguments[k];
@@ -810,6 +825,10 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 18:
             return DisplayClose(context, command);
         case 36:
+            // Inside a subequations group the equation is read as a display
+            // object, which carries the group's numbering: the short form
+            // has no place for it, and the group would be lost.
+            if (math.subNumbering != 0) return DisplayEnvironment(context, command);
             context.Write("\\EQN{");
             if (!PushMathScope(context, MathScope::kEquation, MathMode::kEquation)) return SpanResult::kFailed;
             ConsumeCommand(context, command);

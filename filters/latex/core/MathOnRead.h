@@ -113,6 +113,8 @@ struct ReadActionContext {
     bool htmlPackage = false;
     // The document carries the editor's version number.
     bool hasVersionNumber = false;
+    // A front-matter argument is being converted.
+    bool frontMatterField = false;
 
     // --- Helpers of the actions ---------------------------------------------
 

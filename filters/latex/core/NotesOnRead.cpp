@@ -110,13 +110,11 @@ int ActionFootnoteMark(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
-// 66: \footnotetext.
+// 66: \footnotetext. The text of an earlier mark takes that mark; it is
+// still kept as a note of its own ("t"), so that its words are not lost
+// and the file is written back with the same mark and text.
 int ActionFootnoteText(ConstructStep& step) {
-    if (step.reader.deferredMarks > 0) {
-        --step.reader.deferredMarks;
-        step.Consume();
-        return SpanResult::kContinue;
-    }
+    if (step.reader.deferredMarks > 0) --step.reader.deferredMarks;
     return OpenNote(step, "\\FOOTNOTE" + NoteNumber(step) + "{t}{", LastBraced(step));
 }
 

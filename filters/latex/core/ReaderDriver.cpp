@@ -275,11 +275,14 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     int state = ParagraphHeader::kNone;
     const int entryPosition = position;
     const std::int32_t entryFile = reader.paragraphPosition;
+    const bool closedAtEntry = reader.floats.closed;
     reader.paragraphTokenStart = position;
     scopes.pendingTag.Empty();
     scanner.ClearError();
     // Paragraphs begin ever further on; a map that led back is not followed.
-    if (reader.paragraphPosition <= reader.lastParagraphStart && reader.furthestRead > reader.lastParagraphStart) {
+    // The end of a float is met twice at the same place by design.
+    if (reader.paragraphPosition <= reader.lastParagraphStart && reader.furthestRead > reader.lastParagraphStart &&
+        !reader.floats.closed) {
         reader.paragraphPosition = reader.furthestRead;
     }
     reader.lastParagraphStart = std::max(reader.lastParagraphStart, reader.paragraphPosition);
@@ -376,6 +379,9 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         // Something was read that wrote nothing (a definition, front matter):
         // the document goes on.
         if (reader.paragraphPosition != entryFile) return kTokenEmpty;
+        // A float or note that ends before any paragraph of its own
+        // ("\footnote{}") has an empty paragraph; its end is read next.
+        if (reader.floats.closed && !closedAtEntry) return kTokenEmpty;
         return kTokenUnreadable;
     }
     reader.emptyTokenFlag = false;
@@ -391,7 +397,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     if (result != SpanResult::kFloatOpened) {
         // Text tags opened in the paragraph are closed; they are reopened
         // after the next header while they stay in force.
-        const int open = static_cast<int>(scopes.TextTagsInForce().size());
+        const int open = scopes.TextTagsSkipped() ? 0 : static_cast<int>(scopes.TextTagsInForce().size());
         for (int i = 0; i < open; ++i) scopes.RemoveEmptyQtr(buffer, position);
         for (int i = scopes.Depth() - 1; i >= 0 && reader.openParagraphGroups > 0; --i) {
             ReaderScope* scope = scopes.At(i);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "DocumentKeys.h"
 #include "EnvironmentStack.h"
 #include "MacroReader.h"
 #include "TokenText.h"
@@ -222,7 +223,9 @@ void ReaderScopes::BeginParagraphToken(int kind, ByteBuffer& token, int& length)
         qitBlock_.Empty();
         qitMarkers_.clear();
     }
+    textTagsSkipped_ = VerbatimEnvironmentCode(tag.data(), static_cast<int>(tag.size())) == kVerbatimEnvironmentCode;
     for (const TextString& name : textTagLevels_.back()) {
+        if (textTagsSkipped_) break;
         Write("\\QTR{", token, length);
         Write(name.view(), token, length);
         Write("}{", token, length);

@@ -134,6 +134,9 @@ public:
     // Records a text tag (\QTR name) as in force in the current text-tag scope.
     bool AddTextTag(std::string_view name);
     const std::vector<TextString>& TextTagsInForce() const { return textTagLevels_.back(); }
+    // The last header was a verbatim paragraph's, which takes no text tags:
+    // its text is the environment's, and none were opened to close.
+    bool TextTagsSkipped() const { return textTagsSkipped_; }
     int TextTagScopeDepth() const { return static_cast<int>(textTagLevels_.size()); }
     // "\QTR{name}{" with nothing after it is removed; otherwise "}" is written.
     void RemoveEmptyQtr(ByteBuffer& token, int& length);
@@ -192,6 +195,7 @@ private:
     SpanConverter& converter_;
     std::vector<ReaderScope> scopes_;
     std::vector<std::vector<TextString>> textTagLevels_;
+    bool textTagsSkipped_ = false;
     TextString qitBlock_;
     std::vector<int> qitMarkers_;     // positions of the markers in the block
     std::vector<TextString> usedLists_;

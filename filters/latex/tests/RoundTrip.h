@@ -357,9 +357,7 @@ inline Outcome Run(const std::string& filter, const fs::path& source, const File
 }
 
 // What does not hold for a test document in the round trip, and why;
-// everything else must hold. The gaps are the reader's: text it drops on
-// the first read, and constructs it reads differently once they are
-// written in their plain LaTeX form.
+// everything else must hold.
 struct KnownGap {
     const char* document;
     bool words;
@@ -368,15 +366,19 @@ struct KnownGap {
 };
 
 inline constexpr KnownGap kKnownGaps[] = {
-    {"frontmatter.tex", false, true, true},   // \footnotetext is dropped by the reader
-    {"math.tex", false, true, true},          // the subequations group is dropped by the reader
-    {"markup.tex", false, true, true},        // words inside a dropped construct
-    {"Formula-numbering.tex", true, false, false},
+    // A child document whose %WYRMACRO lines stand before its parent line:
+    // the head reader takes the expansion block and the line after it
+    // ("after the expansion") into the preamble slot, which the writer of a
+    // child document does not write.
+    {"markup.tex", false, true, true},
+    // An empty abstract environment gives no paragraph, only the
+    // front-matter list's abstract mark, which the import passes over: the
+    // save never hears of it and writes no abstract ("abstract" missing).
+    // Through the filter alone the paragraphs and the second write hold;
+    // through the document's import and save the empty front-matter fields
+    // come back as fewer paragraphs (19 become 17) and the second save
+    // differs, which the document side has to answer.
     {"amsart-template.tex", false, false, false},
-    {"apstemplate.tex", true, false, true},
-    {"mathtest.tex", true, false, false},
-    {"subeqn.tex", true, false, false},
-    {"macros.tex", true, false, false},
 };
 
 // The known gap of a document (by file name), or null.

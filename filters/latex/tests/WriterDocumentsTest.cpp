@@ -141,6 +141,75 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
     EXPECT_GE(allHeld, 4);
 }
 
+// Small documents whose constructs the reader once lost or read back
+// differently from their written form: each must hold the whole round trip
+// and be written with the construct in place.
+TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
+{
+    struct Case {
+        const char* name;
+        const char* head;
+        const char* body;
+        const char* written;   // must stand in the written file
+    } cases[] = {
+        {"text of an earlier footnote mark", "\\documentclass{article}\n",
+         "A mark\\footnotemark{} and\\footnotetext{Its text.} more.\n",
+         "\\footnotemark {} and\\footnotetext{Its text.} more."},
+        {"arguments of an environment the document defined",
+         "\\documentclass{article}\n\\newenvironment{boxed}[2][x]{\\begin{center}#1 #2}{\\end{center}}\n",
+         "\\begin{boxed}[y]{A}\nFirst line\n\\end{boxed}\n",
+         "\\begin{boxed}\n[y]{A}First line\n\\end{boxed}"},
+        {"an equation inside a subequations group", "\\documentclass{article}\n\\usepackage{amsmath}\n",
+         "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}\n\\end{subequations}\n",
+         "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}"},
+        {"a declaration the reader does not know before a group", "\\documentclass{article}\n",
+         "\\scshape\\Large Big words\n", "\\scshape\n{\\Large Big words}"},
+        {"no line ends at the blank after a control word",
+         "\\documentclass{article}\n",
+         "Every formula will be by default numbered Arabic. To switch to Roman\n"
+         "numbering, the command \\textbf{\\textbackslash setrom} is inserted\n"
+         "in \\TeX -mode. With the command \\textbf{\\textbackslash setarab} the\n"
+         "numbering is switched to Arabic.\n",
+         "\\TeX -mode."},
+        {"a footnote in a table keeps its text in its mark", "\\documentclass{article}\n",
+         "\\begin{tabular}{c}\nx\\footnote{Note one.} \\\\\n\\end{tabular} y\n",
+         "x\\QQfnmark{Note one.}"},
+        {"an empty note and an empty float", "\\documentclass{article}\n",
+         "A\\footnote{} b\\marginpar{} c\n\n\\begin{figure}\\end{figure} d\n", "A\\footnote{} b\\marginpar{} c"},
+        {"verbatim lines of a file with CR LF line ends", "\\documentclass{article}\r\n",
+         "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}"},
+        {"a known command before a brace of the text", "\\documentclass{article}\n",
+         "Written in \\LaTeX{}. And in \\TeX{} too.\n", "Written in \\LaTeX{}. And in \\TeX{} too."},
+        {"a kept command that took a letter as its argument", "\\documentclass{article}\n",
+         "Use \\input baz.sty here.\n", "Use \\input baz.sty here."},
+        {"a heading after a verbatim environment", "\\documentclass{article}\n",
+         "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}\n",
+         "\\begin{verbatim}\n   x\n\\end{verbatim}\n\n\\section{Next}"},
+        {"a verbatim environment inside a list", "\\documentclass{article}\n",
+         "\\begin{enumerate}\n\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}\nthen more.\n"
+         "\\item Second.\n\\end{enumerate}\n",
+         "\\item First\n\\begin{verbatim}\n  a = b\n\\end{verbatim}"},
+        {"empty headings", "\\documentclass{article}\n", "\\section{}\n\nText.\n\n\\subsection{}\n",
+         "\\section{}\n\nText."},
+        {"the macro file's line after the preamble of an AMS class",
+         "\\documentclass{amsart}\n\\newtheorem{theorem}{Theorem}\n\n", "Text.\n",
+         "\\newtheorem{theorem}{Theorem}\n\\input{wyrlatex}\n\n\\begin{document}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = dir_ / "case.tex";
+        {
+            std::ofstream(source, std::ios::binary)
+                << c.head << "\\begin{document}\n" << c.body << "\\end{document}\n";
+        }
+        const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, source, Settings(), dir_);
+        EXPECT_TRUE(o.AllHeld()) << o.detail;
+        std::string written = roundtrip::ReadAll(dir_ / "case.written.tex");
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    }
+}
+
 TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)
 {
     const std::string out = WriteTokens({
@@ -223,7 +292,7 @@ TEST_F(WriterTest, InlineMarkupTable)
         {"Note\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >In the note.}} here.",
          "Note\\footnote{In the note.} here."},
         {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{x\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Deferred.}}}",
-         "x\\QQfnmark{}\\end{tabular}\\QQfntext{1}{\nDeferred.}"},
+         "x\\QQfnmark{Deferred.}\\end{tabular}\\QQfntext{1}{\nDeferred.}"},
         {"\\FRAME{fhtxF}{}{}{}{\\Qct{Top}}{\\Qlb{f1}}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Inside.}}",
          "\\begin{figure}[ht]\n\\caption{Top}\nInside.\n\\label{f1}\n\\end{figure}"},
         {"A\\U{20ac}", "A\\euro"},

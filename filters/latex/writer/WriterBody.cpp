@@ -279,13 +279,15 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     HeaderAttribute(w.header, "tag", 1, tag);
     std::string et;
     const bool hasEt = HeaderAttribute(w.header, "et", 1, et);
-    w.curTag = hasEt ? 0 : ClassifyTag(tag);
+    // A verbatim paragraph stays one inside a list: its text is the
+    // environment's, not markup.
+    const int tagClass = ClassifyTag(tag);
+    w.curTag = hasEt && tagClass != kVerbatimEnvironmentCode ? 0 : tagClass;
     if (w.curTag > 0 || w.curTag == -1 || w.curTag == -2) w.curEnv = tag.substr(0, 39);
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
 
     if (w.curTag == -2) {
-        if (length == 0) return true;
         std::string_view rest(body, static_cast<std::size_t>(length));
         const bool savedMoving = w.moving;
         w.moving = true;
@@ -454,9 +456,13 @@ int PutTokenText(ByteBuffer* token, int bin, int pass)
     // Empty paragraphs of the main bin write nothing (an empty verbatim
     // line excepted); in the abstract bin they are front matter such as
     // "\maketitle", which has no text of its own.
+    // An empty heading is written as one ("\section{}"): it is read back
+    // as a paragraph of its own, which a dropped one would not be.
     if (body.empty() && bin != 1) {
-        if (ClassifyTag(tag) != kVerbatimEnvironmentCode) return 1;
-        body = " ";
+        std::string etProbe;
+        const bool heading = ClassifyTag(tag) == -2 && !HeaderAttribute(header, "et", 1, etProbe);
+        if (!heading && ClassifyTag(tag) != kVerbatimEnvironmentCode) return 1;
+        if (!heading) body = " ";
     }
     std::string type;
     if (!HeaderAttribute(header, "type", 1, type)) return 0;

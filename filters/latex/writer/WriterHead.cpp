@@ -232,7 +232,9 @@ bool WriteAmsHead(const FilterInfo* info)
     bool inputPresent = false;
     if (!slot5.empty()) {
         inputPresent = slot5.size() >= 15 && IsPreambleMacroInput(slot5.c_str(), static_cast<int>(slot5.size()));
-        if (!WriteTextBlock(slot5, false, false, true)) return false;
+        // The macro file's line follows the text directly: read back, it
+        // is part of the text, which is then written as it stands.
+        if (!WriteTextBlock(slot5, false, false, inputPresent)) return false;
     }
     if (!inputPresent && !WriteOutputLine("\\input{wyrlatex}", 2)) return false;
     if (HasText(info, 18) && !WriteTextBlock(SlotText(info, 18), false, false, true)) return false;

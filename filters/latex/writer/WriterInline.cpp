@@ -199,6 +199,40 @@ std::string VerbDelimiter(std::string_view body)
     }
 }
 
+// A control word alone ("\scshape"), which the reader took without
+// arguments.
+bool IsBareControlWord(std::string_view body)
+{
+    if (body.size() < 2 || body[0] != '\\') return false;
+    return std::all_of(body.begin() + 1, body.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// The control word that ends a text ("\foo" of "x\foo"), empty when the
+// text does not end in one.
+std::string_view LastControlWord(std::string_view body)
+{
+    std::size_t i = body.size();
+    while (i > 0 && std::isalpha(static_cast<unsigned char>(body[i - 1]))) --i;
+    if (i == body.size() || i == 0 || body[i - 1] != '\\') return {};
+    std::size_t slashes = 0;
+    for (std::size_t k = i; k > 0 && body[k - 1] == '\\'; --k) ++slashes;
+    if (slashes % 2 == 0) return {};   // "\\\\word": a line break and a word
+    return body.substr(i - 1);
+}
+
+// The markup at pos is a style written as a group (a plain group or a
+// size). A brace of the text itself is not: the reader met it after the
+// command without taking it, and does so again.
+bool GroupFollows(const char* text, int pos, int length)
+{
+    while (pos < length && text[pos] == ' ') ++pos;
+    if (pos + 5 > length || std::strncmp(text + pos, "\\QTR{", 5) != 0) return false;
+    const Arg style = NextBraced(text, pos + 4, length);
+    if (!style.Present()) return false;
+    const std::string_view name = style.Inner(text);
+    return name == "group" || IsSizeStyle(name);
+}
+
 // Writes "\QTR{style}{text}".
 void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
 {
@@ -391,14 +425,31 @@ int ConvertText(const char* text, int length, int firstFlags)
                     if (NeedsProtect(body.c_str(), e) && !prevProtect) body = "\\protect" + body;
                 }
                 pos = b.end + 1;
-                if (!body.empty() && std::isalpha(static_cast<unsigned char>(body.back())) && letterAt(pos))
-                    body.push_back(' ');
+                // The blank that ends a control word is read into the
+                // command when it is a blank and after it when it is a line
+                // end: either way it is written as a blank of the text, so
+                // that both readings are written alike.
+                bool blankAfter = false;
+                while (body.size() > 1 && body.back() == ' ' && body[body.size() - 2] != '\\') {
+                    body.pop_back();
+                    blankAfter = true;
+                }
+                // A control word at the end needs a blank before a letter;
+                // a letter of an argument ("\input b") does not.
+                if (IsBareControlWord(LastControlWord(body)) && letterAt(pos)) blankAfter = true;
+                // A command read without arguments that a group follows
+                // ("\scshape" and a style written as "{...}") would take the
+                // group as its argument when read back; the reader takes no
+                // argument across a line end, so the line ends after it.
+                const bool breakAfter = IsBareControlWord(body) && GroupFollows(text, pos, length);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
                 flow.Piece(std::move(body),
-                           lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
-                                 : (PieceFlag::kBreakable | PieceFlag::kPercentAfter),
+                           (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
+                                  : (PieceFlag::kBreakable | PieceFlag::kPercentAfter)) |
+                               (breakAfter ? PieceFlag::kLineBreakAfter : 0),
                            PieceKind::kItemOrSection);
+                if (blankAfter && !breakAfter) flow.run.push_back(' ');
                 continue;
             }
         }
@@ -595,7 +646,10 @@ int ConvertText(const char* text, int length, int firstFlags)
             if (ok) {
                 const std::string_view body = args[7].Inner(text);
                 flow.Flush();
-                if ((body.size() > 7 && body.substr(0, 5) == "\\PARA") || w.revtexMode) {
+                // A float holds paragraphs; an empty one ("f" for its kind)
+                // is still a float.
+                const bool emptyFloat = body.empty() && args[0].Inner(text).substr(0, 1) == "f";
+                if ((body.size() > 7 && body.substr(0, 5) == "\\PARA") || emptyFloat || w.revtexMode) {
                     WriteFloat(text, pos, length);
                 } else if ((w.saveMode & 2) && body.find("\\special") != std::string_view::npos &&
                            body.find("Lumenwrite") != std::string_view::npos) {

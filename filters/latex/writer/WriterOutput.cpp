@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -513,8 +514,11 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
 {
     WriterState& w = W();
     using namespace PieceFlag;
-    // Separation from the previous paragraph.
-    if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) &&
+    // Separation from the previous paragraph. The ends of the environments
+    // the previous paragraph leaves come first, on the lines that follow it:
+    // an empty line before "\end{verbatim}" would be a line of its text.
+    const bool endsFirst = !list.empty() && list.front().key == 2 && list.front().text.rfind("\\end{", 0) == 0;
+    if (!list.empty() && !list.front().text.empty() && !(list.front().flags & kKeepLeadingSpaces) && !endsFirst &&
         flushKind != 5 && w.prevFlushKind != 1 && w.prevFlushKind != 3 &&
         !(w.prevFlushKind == 2 && flushKind == 3)) {
         if (!LineBreak()) return false;
@@ -539,6 +543,11 @@ bool FlushPieces(PieceList& list, bool noFinalBreak, int mode, int flushKind)
                 const bool spaceAfter = at + 1 < text.size() && text[at + 1] == ' ';
                 text.replace(at, 1, spaceAfter ? "\\lbrack\\" : "\\lbrack ");
             }
+        }
+        // Blanks in a row are one blank to TeX and to the reader.
+        if (w.column > 0 && w.lastChar == ' ' && !(flags & kKeepLeadingSpaces) && !(mode & 1)) {
+            const std::size_t words = text.find_first_not_of(' ');
+            text.erase(0, words == std::string::npos ? text.size() : words);
         }
         if (!text.empty() && text.front() == ' ') {
             flags &= ~kPercentAfter;

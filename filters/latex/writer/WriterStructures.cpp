@@ -397,6 +397,8 @@ int WriteEquation(const char* text, int start, int end)
             AddBody("\\EQN", 0);
             return after;
         }
+        // The single form is read only outside a subequations group.
+        CloseSubequations();
         std::string begin = w.moving ? "\\protect" : "";
         begin += "\\begin{equation}";
         AddBody(begin, kPercentAfter | kNewLine | kLineBreakAfter);
@@ -687,20 +689,18 @@ int WriteFootnote(const char* text, int start, int end)
     }
     if (!num.empty() && !thanks) open += "[" + num + "]";
     if (!direct) {
-        AddBody(open + "{}", kPercentAfter);
+        // The mark keeps the note's text, which is what the file is read
+        // back from; a copy of it is typeset after the enclosing construct.
+        AddBody(open + "{", kPercentAfter | kPercentBeforeNext);
         if (num.empty()) ++w.footnoteCounter;
-        // The text goes after the enclosing construct.
-        const std::size_t before = w.pieces.size();
-        AddBody("\\QQfntext{", kNewLine);
-        const std::size_t first = w.lastBody - 1;
-        WriteInnerParagraphs(text, body.start + 1, body.end, true);
-        AddBody("}", kPercentAfter | kLineBreakAfter);
+        const std::size_t first = w.pieces.size();
+        const bool ok = WriteInnerParagraphs(text, body.start + 1, body.end, true);
         DeferredFootnote note;
         note.number = num.empty() ? w.footnoteCounter : -1;
-        note.pieces.assign(w.pieces.begin() + static_cast<std::ptrdiff_t>(first), w.pieces.end());
-        w.pieces.erase(w.pieces.begin() + static_cast<std::ptrdiff_t>(first), w.pieces.end());
-        w.lastBody = std::min(w.lastBody, w.pieces.size());
-        (void)before;
+        note.pieces.push_back(Piece{3, "\\QQfntext{", kNewLine, 0, 0, 0, ""});
+        note.pieces.insert(note.pieces.end(), w.pieces.begin() + static_cast<std::ptrdiff_t>(first), w.pieces.end());
+        note.pieces.push_back(Piece{3, "}", kPercentAfter | kLineBreakAfter, 0, 0, 0, ""});
+        if (ok) AddBody("}", kPercentAfter);
         w.deferredNotes.push_back(std::move(note));
         return body.end + 1;
     }

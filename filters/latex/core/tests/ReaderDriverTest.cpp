@@ -124,6 +124,15 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"starred heading", "\\subsection*{Star}", {Header("subsection*") + "Star"}},
         {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
+        // A saved file has CR LF line ends: verbatim lines keep them.
+        {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
+         {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
+         {kHeader + "\\QTR{small}{ One.}", Header("verbatim") + "\\ x\r\n", kHeader + "\\QTR{small}{Two.}"}},
+        {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
+         {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
+        {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
+         {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
         {"unclosed group closes at the paragraph end", "A {b c\n\nNext.",
          {kHeader + "A \\QTR{group}{b c}", kHeader + "Next."}},
@@ -159,8 +168,12 @@ TEST_F(ReaderDriverTest, NotesAreGatheredIntoTheirParagraph) {
          {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}\\PARA{" + kHeader + "two}} b."}},
         {"empty paragraph inside a note leaves nothing", "A\\footnote{one\n\n\n\n} b.",
          {kHeader + "A\\FOOTNOTE{b}{\\PARA{" + kHeader + "one}} b."}},
+        // The text of an earlier mark is kept as a note of its own.
         {"mark and later text", "A\\footnotemark{} b\\footnotetext{x} c.",
-         {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b c."}},
+         {kHeader + "A\\FOOTNOTE{m}{\\PARA{" + kHeader + "}}{} b\\FOOTNOTE{t}{\\PARA{" + kHeader + "x}} c."}},
+        // A note that ends before any paragraph of its own is not the
+        // document's end, and the text after it stays.
+        {"empty note", "A\\footnote{} b.\n\nNext.", {kHeader + "A\\FOOTNOTE{b}{} b.", kHeader + "Next."}},
         {"margin note", "A\\marginpar{m} b.",
          {kHeader + "A\\marginpar{\\PARA{" + kHeader + "m}} b."}},
     };
