@@ -313,16 +313,19 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point) {
     const auto& record = static_cast<const RadicalRecord&>(base);
     std::int32_t g = MathLayout::Metric(state, 43);
     if (Index() && MathLayout::Metric(state, 40) / 2 < Index()->RecordValue(state ? state->Key() : 0)) g *= 3;
-    if (x < g) return 0;
-    if (x >= record.radicandX) {
-        partX = record.radicandX;
-        return 1;
-    }
-    if (!Index()) return 0;
-    partX = record.indexX;
-    return 2;
+    if (point.x < g) return 0;
+    // The radicand from its left edge on; before it the index, which sits
+    // in the crook of the sign.
+    if (point.x >= record.radicandX) return 1;
+    return Index() ? 2 : 0;
+}
+
+ListNode* RadicalNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+    const auto& record = static_cast<const RadicalRecord&>(base);
+    at = index == 2 ? DrawPoint{record.indexX, record.indexRaise} : DrawPoint{record.radicandX, record.radicandRaise};
+    return Part(index);
 }
