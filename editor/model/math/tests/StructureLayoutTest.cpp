@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "AttrChain.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
+#include "IntegerEngine.h"
 #include "StructureTestNames.h"
 #include "math/FenceNode.h"
 #include "math/FormulaNode.h"
@@ -553,6 +555,79 @@ TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
     EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
     // The caret never enters it.
     EXPECT_EQ(node->NewPosition(0), nullptr);
+}
+
+// The fixed device, showing formula frames when asked to.
+class FramingFacade : public FixedMetricsFacade {
+public:
+    void DeviceFlags(DeviceKey, bool read, std::uint32_t& flags) override {
+        if (read) flags = displayFlags;
+    }
+    std::uint32_t displayFlags = 0;
+};
+
+TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine) {
+    auto made = std::make_unique<IntegerEngine>(1);
+    IntegerEngine* engine = made.get();
+    EngineManager::Instance().Start(std::move(made));
+    struct Case {
+        const char* text;
+        const char* written;  // after layout
+    };
+    const Case cases[] = {
+        {"\\FORMULA{6*7}{}{20001}", "\\FORMULA{6*7}{42}{20001}"},
+        // A stale result is computed again from the source.
+        {"\\FORMULA{2+3}{4}{20001}", "\\FORMULA{2+3}{5}{20001}"},
+        // The engine fails: the source is shown.
+        {"\\FORMULA{7/0}{}{20001}", "\\FORMULA{7/0}{7/0}{20001}"},
+        // An engine that asks for more has no result either.
+        {"\\FORMULA{n+1}{}{20070}", "\\FORMULA{n+1}{n+1}{20070}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = math_test::ReadPara(c.text);
+        Element* node = para->ChildAt(1);
+        ASSERT_TRUE(node && node->Kind() == kKindFormula);
+        const int before = engine->evaluations;
+        LineState line;
+        line.Init();
+        node->PlaceOnLine(device.state.Key(), &device.state, 1, nullptr, &line, nullptr);
+        EXPECT_EQ(math_test::Write(*para), c.written);
+        EXPECT_EQ(engine->evaluations, before + 1);
+        EXPECT_EQ(engine->lastCommand, static_cast<FormulaNode*>(node)->Computation());
+    }
+    EngineManager::Instance().Stop();
+
+    // A device that shows frames gives the result 10 on every side.
+    FramingFacade facade;
+    FixedTagProperties tags;
+    TextDrawState state{&tags, &facade, FixedMetricsDevice::kKey};
+    for (std::uint32_t flags : {0u, 2u}) {
+        facade.displayFlags = flags;
+        auto para = math_test::ReadPara("\\FORMULA{x}{}{20001}");
+        Element* node = para->ChildAt(1);
+        LineState line;
+        line.Init();
+        node->PlaceOnLine(state.Key(), &state, 1, nullptr, &line, nullptr);
+        Extent e;
+        node->GetExtent(e, state.Key());
+        const std::int32_t room = flags ? 10 : 0;
+        EXPECT_EQ(e.width, 10 + 2 * room);
+        EXPECT_EQ(e.height, 8 + room);
+        EXPECT_EQ(e.depth, 2 + room);
+        // The result is drawn inside the frame.
+        facade.calls.clear();
+        DrawPoint pen{0, 50};
+        std::int32_t skip = 0, spare = 0;
+        node->Draw(&state, pen, nullptr, skip, spare);
+        bool drewChar = false;
+        for (const RecordedDraw& call : facade.calls) {
+            if (call.kind == RecordedDraw::kBox) continue;
+            EXPECT_EQ(call.point.x, room);
+            drewChar = true;
+        }
+        EXPECT_TRUE(drewChar);
+    }
 }
 
 }  // namespace
