@@ -283,6 +283,23 @@ void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t 
         record.indexX = 0;
     }
     record.indexRaise = index.depth + H + k2 - (2 * (sign.height + sign.depth)) / 3;
+    if (Index() && H + D > 0) {
+        // The index ends short of the sign's long stroke (which rises from
+        // the middle of the sign's foot to its top right corner) by twice
+        // the rule at the height of the index's foot; an index pushed
+        // past the node's left edge moves the sign and the radicand right.
+        const std::int32_t foot = std::clamp<std::int32_t>(record.indexRaise - index.depth + D, 0, H + D);
+        const std::int32_t stroke = G + ws / 2 + static_cast<std::int32_t>(
+                                                     static_cast<std::int64_t>(ws / 2) * foot / (H + D));
+        const std::int32_t over = record.indexX + index.width - (stroke - k2);
+        if (over > 0) {
+            record.indexX -= over;
+            if (record.indexX < 0) {
+                G -= record.indexX;
+                record.indexX = 0;
+            }
+        }
+    }
     const std::int32_t height = std::max(Index() ? record.indexRaise + index.height : 0, H + k2);
     record.radicandX = ws + G + w;
     record.radicandRaise = 0;

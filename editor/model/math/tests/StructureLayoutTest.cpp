@@ -120,8 +120,12 @@ TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
     auto* record = static_cast<RadicalRecord*>(node->FindRecord(device.state.Key()));
     ASSERT_NE(record, nullptr);
     // An index wider than two thirds of the sign (10 > 6) moves the
-    // radicand right by the excess: G = 3w - u + wi = 6 - 6 + 10.
-    EXPECT_EQ(record->indexX, 6);
+    // radicand right by the excess: G = 3w - u + wi = 6 - 6 + 10. Its foot
+    // (raise 5 less depth 2) stands halfway up the sign (14 from foot to
+    // top), where the long stroke is at G + 5 + 2 = 17: the index ends two
+    // rules short of it, at 15.
+    EXPECT_EQ(record->indexRaise, 5);
+    EXPECT_EQ(record->indexX, 5);
     EXPECT_EQ(record->radicandX, 10 + 10 + 2);
     EXPECT_EQ(record->signHeight, 10);
 }
@@ -392,7 +396,7 @@ TEST_F(StructureLayout, PointsFindTheirPartsByHeight) {
         {"$\\sqrt{x}$", {1, 0}, 0, -1},
         {"$\\sqrt{x}$", {15, 0}, 1, 14},
         {"$\\sqrt{x}$", {8, 0}, 0, -1},
-        {"$\\root{3} \\of{x}$", {8, 10}, 2, 6},
+        {"$\\root{3} \\of{x}$", {8, 10}, 2, 5},
         {"$\\root{3} \\of{x}$", {23, 0}, 1, 22},
         // Scripts of a function beside the name: over the name no part.
         {"$\\max_{n}^{m}$", {5, 10}, 0, -1},
