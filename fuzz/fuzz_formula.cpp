@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "AttrChain.h"
 #include "math/tests/StructureTestNames.h"
 
 namespace {
@@ -62,5 +63,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     structure_test::LayOutZone(*zone, world->device.state);
     structure_test::DrawZone(*zone, world->device.state, {0, 100});
     world->device.facade.calls.clear();
+    // Points over each item, above, on and below its baseline: a position
+    // found must give an offset inside the item's reach.
+    TextDrawState* state = &world->device.state;
+    for (int i = 1; i <= zone->ChildCount(); ++i) {
+        Element* item = zone->ChildAt(i);
+        if (!item) continue;
+        Extent box;
+        item->GetExtent(box, state->Key());
+        for (std::int32_t x : {-5, 1, box.width / 3, box.width / 2, box.width - 1, box.width + 5}) {
+            for (std::int32_t y : {box.height + 5, box.height / 2, 0, -box.depth / 2, -box.depth - 5}) {
+                HitPoint point{x, y};
+                std::int32_t q = 0;
+                std::unique_ptr<AttrChain> at(item->PositionFromPoint(point, nullptr, state, 0, 0, q, nullptr));
+                if (!at) continue;
+                OffsetPair offset;
+                item->RangeOffset(offset, state, nullptr, at.get());
+                PositionBoxResult boxed;
+                item->PositionBox(at.get(), at.get(), 0, 0, {0, 0}, boxed, state, 0, 0);
+                if (offset.first < 0 || offset.first > box.width) {
+                    std::fprintf(stderr, "fuzz_formula: a hit at %d gives offset %d outside %d\n%s\n", x,
+                                 offset.first, box.width, first.c_str());
+                    std::abort();
+                }
+            }
+        }
+    }
     return 0;
 }

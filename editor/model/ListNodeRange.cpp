@@ -738,8 +738,9 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
         }
     }
 
-    // 3. Only a plain list replaces across items.
-    if (!IsPlainListKind() || !from || !to || !repl) {
+    // 3. Only a plain list replaces across items, and a formula's zone,
+    //    whose items are those of the mathematics it holds.
+    if (!(IsPlainListKind() || kind_ == kKindMath) || !from || !to || !repl) {
         giveBack();
         return 0;
     }

@@ -273,11 +273,22 @@ FontMetrics DeviceContext::Metrics(int handle) const {
     return {Round(fm.ascent()), Round(fm.descent()), Round(fm.leading()), Round(fm.averageCharWidth())};
 }
 
+namespace {
+
+// The text as the faces draw it (see DrawnCharacter).
+QString DrawnText(std::u16string_view text) {
+    QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar& c : s) c = QChar(DrawnCharacter(c.unicode()));
+    return s;
+}
+
+}  // namespace
+
 TextSize DeviceContext::MeasureText(int handle, std::u16string_view text) const {
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
     const QFontMetricsF fm(f->font);
-    const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    const QString s = DrawnText(text);
     return {Round(fm.horizontalAdvance(s)), Round(fm.ascent()), Round(fm.descent())};
 }
 
@@ -285,7 +296,7 @@ GlyphInk DeviceContext::MeasureGlyph(int handle, char16_t code) const {
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
     const QFontMetricsF fm(f->font);
-    const QChar ch(code);
+    const QChar ch(DrawnCharacter(code));
     const QRectF box = fm.boundingRect(ch);
     return {Round(box.left()), Round(box.right()), Round(-box.top()), Round(box.bottom()),
             Round(fm.horizontalAdvance(ch))};
@@ -316,7 +327,7 @@ void DeviceContext::ClearClip() {
 std::int32_t DeviceContext::DrawText(LPoint baseline, std::u16string_view text) {
     const FontEntry* f = d_->Font(d_->currentFont);
     if (!f) return 0;
-    const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    const QString s = DrawnText(text);
     const QFontMetricsF fm(f->font);
     const double width = fm.horizontalAdvance(s);
     if (d_->Drawing()) {

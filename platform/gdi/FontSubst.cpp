@@ -40,6 +40,11 @@ const FaceSubstitute kTable[] = {
 
 const FaceSubstitute* FaceSubstitutes() { return kTable; }
 
+char16_t DrawnCharacter(char16_t code) {
+    static constexpr char16_t kDelimiters[] = u"()[]{}";
+    return code >= 0xE0A2 && code <= 0xE0A7 ? kDelimiters[code - 0xE0A2] : code;
+}
+
 std::string ResolveFaceName(std::string_view requested) {
     if (requested.empty()) return kDefaultFace;
     for (const FaceSubstitute* e = kTable; e->requested; ++e) {

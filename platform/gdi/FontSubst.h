@@ -25,4 +25,10 @@ std::string ResolveFaceName(std::string_view requested);
 // fontconfig's own matching); needs a QGuiApplication. Empty without one.
 std::string ServedFamily(std::string_view family);
 
+// The character drawn for a code the document stores: the private codes of
+// the mathematics forms of the delimiters ( ) [ ] { }, which no installed
+// face has, are drawn as the delimiters themselves; any other code as it
+// is.
+char16_t DrawnCharacter(char16_t code);
+
 }  // namespace lwp

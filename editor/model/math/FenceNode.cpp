@@ -228,10 +228,16 @@ void FenceNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, std::int32_t x, std::int32_t& partX) {
+int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, const HitPoint& point) {
     const auto& record = static_cast<const FenceRecord&>(base);
     const std::int32_t body = record.extent.width - record.leftWidth - record.rightWidth;
-    if (x < record.leftWidth / 2 || x > record.leftWidth + body + record.rightWidth / 2) return 0;
-    partX = record.leftWidth;
+    // The delimiters' outer halves belong to the places beside the node;
+    // the body takes every height between them.
+    if (point.x < record.leftWidth / 2 || point.x > record.leftWidth + body + record.rightWidth / 2) return 0;
     return 1;
+}
+
+ListNode* FenceNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+    at = DrawPoint{static_cast<const FenceRecord&>(base).leftWidth, 0};
+    return Part(index);
 }

@@ -1,10 +1,12 @@
 #include "math/FormulaNode.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
 #include "ListNodeLayout.h"
@@ -29,6 +31,14 @@ std::int32_t DefaultCode(const std::string& name) {
     }
     return static_cast<std::int32_t>(std::strtol(name.c_str(), nullptr, 10));
 }
+
+// The request of a computation (the engine reads the command id from
+// integer slot 4).
+constexpr std::int32_t kComputeRequest = 126;
+// The display flag of devices that show formula frames, and the room
+// each side of the result gets then.
+constexpr std::uint32_t kFrameRoomFlag = 0x02;
+constexpr std::int32_t kFrameRoom = 10;
 
 FormulaNode::NameOfCode gNameOf = &DefaultName;
 FormulaNode::CodeOfName gCodeOf = &DefaultCode;
@@ -120,7 +130,32 @@ int FormulaNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
 
 // ---- Result ------------------------------------------------------------------------------------------------
 
+bool FormulaNode::ComputeResult(DocumentContext* context) {
+    EngineManager& engine = EngineManager::Instance();
+    const std::string source = TextOf(source_.get());
+    if (!engine.IsRunning() || source.empty()) return false;
+    EngineRequest request(kComputeRequest, nullptr);
+    request.SetInteger(0, 1);
+    request.SetInteger(2, 1);
+    request.SetInteger(4, code_);
+    ComputeContext compute(request);
+    compute.SetText(TextString(source.c_str(), static_cast<int>(source.size())));
+    if (!engine.Evaluate(compute)) return false;
+    // An engine that asks for more (the need words) has no result to show.
+    const TextString& reply = compute.Reply();
+    if (reply.IsEmpty() || std::strncmp(reply.c_str(), "need", 4) == 0) return false;
+    std::unique_ptr<ListNode> result = ReadList(reply, ChildStyle(Argument()), context);
+    if (!result || result->IsEmpty()) return false;
+    parts_[0] = std::move(result);
+    return true;
+}
+
 void FormulaNode::RebuildResult(DocumentContext* context) {
+    if (ComputeResult(context)) {
+        recompute_ = false;
+        SetRecordValueTree(0, 0, false);
+        return;
+    }
     // Without an engine the result shows the expression: the former
     // result's text when there is one, else the source's. The lists hold
     // mathematics, so their text is read back as mathematics (the "$"
@@ -249,6 +284,13 @@ void FormulaNode::Layout(KeyedRecord& record, TextDrawState* state, std::uint16_
     }
     if (!Result() || recompute_) RebuildResult(nullptr);
     Extent extent = LayoutPart(1, state, tau, extra);
+    // A device that shows the frames (display flag 2) gives them room
+    // around the result.
+    if (Result() && state && (state->DeviceDisplayFlags() & kFrameRoomFlag)) {
+        extent.width += 2 * kFrameRoom;
+        extent.height += kFrameRoom;
+        extent.depth += kFrameRoom;
+    }
     record.SetExtent(extent, 1);
 }
 
@@ -258,7 +300,8 @@ void FormulaNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
     if (Result() && state->Facade()) {
         const DrawExtent box{record->extent.height, record->extent.depth, record->extent.width};
         state->Facade()->DrawBox(state->Key(), origin, box, static_cast<std::int32_t>(0x80000000u), 6);
-        DrawPart(1, state, origin.x, origin.y);
+        // The result stands in the middle of the room the frame was given.
+        DrawPart(1, state, origin.x + (record->extent.width - Result()->RecordValue(state->Key())) / 2, origin.y);
     }
     AdvancePen(origin, skip, room, record->extent.width);
 }

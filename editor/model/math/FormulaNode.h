@@ -1,8 +1,9 @@
 // FormulaNode (kind 26 FORMULA): a live computation in the document: a
 // source expression, the result last computed for it (part 1) and the code
 // of the computation (20001 unless a request says otherwise). The result is
-// shown in a frame; the caret does not enter the node. Without an engine
-// the result shows the source itself. Native text: the formula command and
+// computed by the running engine (EngineManager) and shown in a frame; the
+// caret does not enter the node. Without an engine, or when it has no
+// answer, the result shows the source itself. Native text: the formula command and
 // three groups: the source, the result and the computation's name.
 #pragma once
 
@@ -72,6 +73,11 @@ public:
                                     DocumentContext* context) override;
 
 private:
+    // The result from the running computation engine: the source's text
+    // evaluated for the computation code and read back. False (nothing
+    // changed) without an engine, or when it fails or has no answer.
+    bool ComputeResult(DocumentContext* context);
+
     std::unique_ptr<ListNode> source_;
     bool recompute_ = true;
     std::int32_t code_ = kDefaultComputation;

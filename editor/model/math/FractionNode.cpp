@@ -340,14 +340,23 @@ void FractionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point) {
     const auto& record = static_cast<const FractionRecord&>(base);
-    // The delimiters' and the gaps' halves belong to the places beside
-    // the node; the rest goes to the numerator (a line is hit along x).
-    const std::int32_t g = MathLayout::Metric(state, 35);
-    const std::int32_t left = record.leftWidth + g;
-    const std::int32_t right = (record.rightWidth ? record.rightX : record.extent.width) - g;
-    if (x < left || x > right) return 0;
-    partX = record.numX;
-    return 1;
+    if (settings_.delimiters && FractionSettings::PlacesDelimiters(settings_.code)) {
+        // The delimiters' outer halves belong to the places beside it.
+        if (point.x < record.leftWidth / 2) return 0;
+        if (point.x > record.rightX + record.rightWidth / 2) return 0;
+    } else {
+        const std::int32_t g = MathLayout::Metric(state, 35);
+        if (point.x < g || point.x > record.extent.width - g) return 0;
+    }
+    // Above the axis the numerator, on it and below the denominator.
+    const int index = point.y > MathLayout::Metric(state, 12) ? 1 : 2;
+    return Part(index) ? index : 0;
+}
+
+ListNode* FractionNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+    const auto& record = static_cast<const FractionRecord&>(base);
+    at = index == 1 ? DrawPoint{record.numX, record.numBase} : DrawPoint{record.denomX, record.denomBase};
+    return Part(index);
 }

@@ -49,7 +49,8 @@ public:
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
-    int HitPart(const KeyedRecord& record, TextDrawState* state, std::int32_t x, std::int32_t& partX) override;
+    int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) override;
+    ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const override;
 
 private:
     FractionSettings settings_;

@@ -16,6 +16,7 @@
 #include "math/Delimiters.h"
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
+#include "math/PartPlaces.h"
 #include "math/PartsNode.h"
 #include "text/ObjectText.h"
 
@@ -519,4 +520,131 @@ void FunctionNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
         DrawParts(state, origin, {record->subAt.x, -record->subAt.y}, {record->supAt.x, -record->supAt.y});
     }
     AdvancePen(origin, skip, room, record->extent.width);
+}
+
+// ---- Points, offsets and boxes -----------------------------------------------------------------------------
+
+namespace {
+
+// Part 1 (the superscript) at the superscript point, part 2 at the
+// subscript point.
+partplaces::PlaceOf PlacesOf(const FunctionRecord& record, ListNode* upper, ListNode* lower) {
+    return [&record, upper, lower](int index, DrawPoint& at) -> ListNode* {
+        at = index == 1 ? record.supAt : record.subAt;
+        return index == 1 ? upper : index == 2 ? lower : nullptr;
+    };
+}
+
+}  // namespace
+
+AttrChain* FunctionNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                           std::int32_t b, std::int32_t& q, Extent* extent) {
+    const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return nullptr;
+    const std::int32_t width = record->extent.width;
+    const bool above = point.y > MathLayout::Metric(state, 12);
+    int index = 0;
+    if (takesLimits_) {
+        if (LimitsPlacement(Argument())) {
+            if (upper_ && above) index = 1;
+            else if (!above && lower_) index = 2;
+        } else if (point.x >= record->nameX + record->name.width) {
+            if (upper_ && (above || !lower_)) index = 1;
+            else if (lower_) index = 2;
+        }
+    }
+    if (index) return partplaces::HitPart(this, index, point, state, a, b, q, extent, PlacesOf(*record, Upper(), Lower()));
+    partplaces::MissNode(point, width, q);
+    return nullptr;
+}
+
+void FunctionNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) {
+    out = OffsetPair{};
+    const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return;
+    partplaces::RangeOffset(out, state, from, to, record->extent.width, PlacesOf(*record, Upper(), Lower()));
+}
+
+bool FunctionNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                               DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                               std::int32_t b) {
+    const auto* record = static_cast<const FunctionRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return false;
+    return partplaces::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent,
+                                   PlacesOf(*record, Upper(), Lower()));
+}
+
+// ---- Taking over the scripts of a script node ----------------------------------------------------------------
+
+namespace {
+
+// Moves the children of from to the end of into; the index in into before
+// the first moved child.
+int AppendChildren(ListNode& into, ListNode& from, DocumentContext* context) {
+    const int seam = into.ChildCount();
+    while (from.ChildCount() > 0) {
+        Element* child = from.ChildAt(1);
+        if (!child || !from.RemoveChild(1, false, false)) break;
+        if (!into.InsertChild(child, into.ChildCount() + 1, context)) {
+            delete child;
+            break;
+        }
+    }
+    return seam;
+}
+
+}  // namespace
+
+bool FunctionNode::AttachScripts(Element* node, DocumentContext* context) {
+    auto* script = dynamic_cast<ScriptNode*>(node);
+    if (!takesLimits_ || !script || script->Kind() != kKindScript || script->IsEmpty()) return false;
+    bool whole = false;
+    std::unique_ptr<ListNode> upper = script->TakeUpper();
+    std::unique_ptr<ListNode> lower = script->TakeLower();
+    for (auto* pair : {&upper, &lower}) {
+        std::unique_ptr<ListNode>& incoming = *pair;
+        if (!incoming) continue;
+        std::unique_ptr<ListNode>& mine = pair == &upper ? upper_ : lower_;
+        if (mine) {
+            AppendChildren(*mine, *incoming, context);
+        } else {
+            mine = std::move(incoming);
+            whole = true;
+        }
+    }
+    // What was appended leaves the script its emptied lists.
+    script->SetParts(std::move(upper), std::move(lower));
+    SetRecordValueTree(0, 0, false);
+    return whole;
+}
+
+std::uint16_t FunctionNode::MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
+                                      AttrChain** outPosition) {
+    auto* script = dynamic_cast<ScriptNode*>(other);
+    if (flag != 0 || !takesLimits_ || !script || script->Kind() != kKindScript) return 0;
+    std::unique_ptr<ListNode> upper = script->TakeUpper();
+    std::unique_ptr<ListNode> lower = script->TakeLower();
+    AttrChain* at = nullptr;
+    for (int index : {1, 2}) {
+        std::unique_ptr<ListNode>& incoming = index == 1 ? upper : lower;
+        if (!incoming) continue;
+        std::unique_ptr<ListNode>& mine = index == 1 ? upper_ : lower_;
+        int seam = 0;
+        if (mine) {
+            seam = AppendChildren(*mine, *incoming, context);
+            incoming.reset();
+        } else {
+            mine = std::move(incoming);
+        }
+        if (outPosition && !at) {
+            at = new AttrChain(this, index);
+            at->SetNext(new AttrChain(mine.get(), seam));
+        }
+    }
+    SetRecordValueTree(0, 0, false);
+    if (outPosition) {
+        delete *outPosition;
+        *outPosition = at;
+    }
+    return 1;
 }

@@ -69,6 +69,23 @@ public:
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
                              DocumentContext* context) override;
+    // Takes the parts of a non-empty script node: its material is appended
+    // to a script this node has, a script it lacks is taken over whole.
+    // True when a whole part was taken over. Only a function that takes
+    // limits has scripts to give them.
+    bool AttachScripts(Element* node, DocumentContext* context) override;
+    // A script node that lands right after a function with limits joins
+    // it (flag 0 only): answer 1, the caret (out position) at the seam in
+    // the superscript, else the subscript.
+    std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
+                            AttrChain** outPosition) override;
+    // A point above the axis goes to the superscript, one below it to the
+    // subscript (beside the name, a point over the name stays outside).
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
 
     void Layout(FunctionRecord& record, TextDrawState* state, std::uint16_t style, void* extra);
 

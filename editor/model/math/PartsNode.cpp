@@ -6,6 +6,7 @@
 #include "LineLayout.h"
 #include "TextDrawState.h"
 #include "math/MathParts.h"
+#include "math/PartPlaces.h"
 
 PartsNode::PartsNode(const PartsNode& other, DocumentContext* context) : Element(other), count_(other.count_) {
     for (int i = 0; i < count_; ++i) parts_[static_cast<size_t>(i)] = mathparts::ClonePart(other.parts_[static_cast<size_t>(i)].get(), context);
@@ -212,27 +213,29 @@ void AdvancePen(DrawPoint& origin, std::int32_t& skip, std::int32_t& room, std::
 
 AttrChain* PartsNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
                                         std::int32_t b, std::int32_t& q, Extent* extent) {
-    std::int32_t& x = point.x;
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
-    const std::int32_t width = record ? record->extent.width : 0;
-    std::int32_t partX = 0;
-    const int index = record ? HitPart(*record, state, x, partX) : 0;
-    ListNode* part = Part(index);
-    if (!part) {
-        if (x >= width / 2) {
-            q += width;
-        } else {
-            x -= width;
-        }
-        return nullptr;
-    }
-    // The part's own vertical offset is not known here; its baseline is
-    // taken as the node's.
-    HitPoint inner{std::max<std::int32_t>(x - partX, 0), point.y};
-    q += partX;
-    AttrChain* sub = part->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
-    if (!sub) sub = part->CreatePosition(inner.x < 0 ? 1 : 0, 0, 0);
-    auto* position = new AttrChain(this, index);
-    position->SetNext(sub);
-    return position;
+    if (!record) return nullptr;
+    const int index = HitPart(*record, state, point);
+    const auto place = [this, record](int i, DrawPoint& at) { return PartPlace(*record, i, at); };
+    if (AttrChain* position = index ? partplaces::HitPart(this, index, point, state, a, b, q, extent, place) : nullptr)
+        return position;
+    partplaces::MissNode(point, record->extent.width, q);
+    return nullptr;
+}
+
+void PartsNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) {
+    out = OffsetPair{};
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    if (!record) return;
+    const auto place = [this, record](int i, DrawPoint& at) { return PartPlace(*record, i, at); };
+    partplaces::RangeOffset(out, state, from, to, record->extent.width, place);
+}
+
+bool PartsNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                            std::int32_t b) {
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    if (!record) return false;
+    const auto place = [this, record](int i, DrawPoint& at) { return PartPlace(*record, i, at); };
+    return partplaces::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, place);
 }

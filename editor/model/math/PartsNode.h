@@ -47,11 +47,16 @@ public:
     bool InsertChild(Element* node, int index, DocumentContext* context) override;
     void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                      LineState* line, void* extra) override;
-    // The caret for a point x from the node's left edge (lines are hit
-    // along x only): into the part that HitPart names, else before the
-    // node (x made negative) or past it (the pen q moves by the width).
+    // The caret for a point: into the part that HitPart names, the point
+    // made relative to the part's place (x from its left edge, y above its
+    // baseline), else before the node (x made negative) or past it (the pen
+    // q moves by the width).
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // Offsets and boxes of positions in the parts, from the parts' places.
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
 
     // The node's own layout into its record (the protocol around it is
     // PlaceOnLine's); before and after are the atom classes around it.
@@ -67,15 +72,23 @@ public:
     void DrawPart(int index, TextDrawState* state, std::int32_t x, std::int32_t y);
 
 protected:
-    // Which part takes a point x of the laid-out record: its index, with
-    // partX the part's left edge; 0 for no part (the caller places the
-    // caret before the node for x in its left half, else after it).
-    virtual int HitPart(const KeyedRecord& record, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+    // Which part takes a point of the laid-out record (x from the node's
+    // left edge, y above its baseline): its index; 0 for no part (the
+    // caller places the caret before the node for x in its left half, else
+    // after it).
+    virtual int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) {
         (void)record;
         (void)state;
-        (void)x;
-        partX = 0;
+        (void)point;
         return 0;
+    }
+    // Where a part stands in the laid-out record: its left edge from the
+    // node's and the raise of its baseline over the node's (negative
+    // below). The part, or null when it is missing.
+    virtual ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const {
+        (void)record;
+        at = DrawPoint{0, 0};
+        return Part(index);
     }
     // The part the caret enters first from the start (the reading order
     // is this part, then the others by number); 1 unless overridden.

@@ -283,6 +283,23 @@ void RadicalNode::Layout(KeyedRecord& base, TextDrawState* state, std::uint16_t 
         record.indexX = 0;
     }
     record.indexRaise = index.depth + H + k2 - (2 * (sign.height + sign.depth)) / 3;
+    if (Index() && H + D > 0) {
+        // The index ends short of the sign's long stroke (which rises from
+        // the middle of the sign's foot to its top right corner) by twice
+        // the rule at the height of the index's foot; an index pushed
+        // past the node's left edge moves the sign and the radicand right.
+        const std::int32_t foot = std::clamp<std::int32_t>(record.indexRaise - index.depth + D, 0, H + D);
+        const std::int32_t stroke = G + ws / 2 + static_cast<std::int32_t>(
+                                                     static_cast<std::int64_t>(ws / 2) * foot / (H + D));
+        const std::int32_t over = record.indexX + index.width - (stroke - k2);
+        if (over > 0) {
+            record.indexX -= over;
+            if (record.indexX < 0) {
+                G -= record.indexX;
+                record.indexX = 0;
+            }
+        }
+    }
     const std::int32_t height = std::max(Index() ? record.indexRaise + index.height : 0, H + k2);
     record.radicandX = ws + G + w;
     record.radicandRaise = 0;
@@ -313,16 +330,19 @@ void RadicalNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std:
     AdvancePen(origin, skip, room, record->extent.width);
 }
 
-int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, std::int32_t x, std::int32_t& partX) {
+int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const HitPoint& point) {
     const auto& record = static_cast<const RadicalRecord&>(base);
     std::int32_t g = MathLayout::Metric(state, 43);
     if (Index() && MathLayout::Metric(state, 40) / 2 < Index()->RecordValue(state ? state->Key() : 0)) g *= 3;
-    if (x < g) return 0;
-    if (x >= record.radicandX) {
-        partX = record.radicandX;
-        return 1;
-    }
-    if (!Index()) return 0;
-    partX = record.indexX;
-    return 2;
+    if (point.x < g) return 0;
+    // The radicand from its left edge on; before it the index, which sits
+    // in the crook of the sign.
+    if (point.x >= record.radicandX) return 1;
+    return Index() ? 2 : 0;
+}
+
+ListNode* RadicalNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
+    const auto& record = static_cast<const RadicalRecord&>(base);
+    at = index == 2 ? DrawPoint{record.indexX, record.indexRaise} : DrawPoint{record.radicandX, record.radicandRaise};
+    return Part(index);
 }

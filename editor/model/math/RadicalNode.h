@@ -61,7 +61,8 @@ public:
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
-    int HitPart(const KeyedRecord& record, TextDrawState* state, std::int32_t x, std::int32_t& partX) override;
+    int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) override;
+    ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const override;
     // The index comes first in reading order.
     int FirstPart() const override { return Index() ? 2 : 1; }
 

@@ -125,6 +125,22 @@ TEST(DeviceContext, MeasuresWithTheServedFace) {
     EXPECT_FALSE(dc->SelectFont(99));
 }
 
+TEST(DeviceContext, MathematicsFormsOfDelimitersAreDrawnAsTheDelimiters) {
+    auto dc = lwp::DeviceContext::CreateRaster(300, 100, 96);
+    ASSERT_TRUE(dc);
+    const int font = dc->CreateFont({"cmmi10", 96, 400, false});
+    ASSERT_GT(font, 0);
+    // The private codes of ( ) [ ] { } measure, ink and draw as the
+    // delimiters do; the codes around them stay as they are.
+    EXPECT_EQ(dc->MeasureText(font, u"\uE0A2x\uE0A3").width, dc->MeasureText(font, u"(x)").width);
+    EXPECT_EQ(dc->MeasureText(font, u"\uE0A4\uE0A5\uE0A6\uE0A7").width, dc->MeasureText(font, u"[]{}").width);
+    EXPECT_EQ(dc->MeasureGlyph(font, 0xE0A2).above, dc->MeasureGlyph(font, u'(').above);
+    EXPECT_EQ(lwp::DrawnCharacter(0xE0A1), 0xE0A1);
+    EXPECT_EQ(lwp::DrawnCharacter(0xE0A8), 0xE0A8);
+    ASSERT_TRUE(dc->SelectFont(font));
+    EXPECT_EQ(dc->DrawText({10, 60}, u"\uE0A2x\uE0A3"), dc->MeasureText(font, u"(x)").width);
+}
+
 TEST(DeviceContext, FillsRulesInLogicalUnits) {
     // 96 dpi: 12 logical units per pixel.
     auto dc = lwp::DeviceContext::CreateRaster(100, 100, 96);

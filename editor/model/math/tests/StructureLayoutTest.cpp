@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "AttrChain.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
+#include "IntegerEngine.h"
 #include "StructureTestNames.h"
 #include "math/FenceNode.h"
 #include "math/FormulaNode.h"
@@ -118,8 +120,12 @@ TEST_F(StructureLayout, RootIndexSitsInTheCrook) {
     auto* record = static_cast<RadicalRecord*>(node->FindRecord(device.state.Key()));
     ASSERT_NE(record, nullptr);
     // An index wider than two thirds of the sign (10 > 6) moves the
-    // radicand right by the excess: G = 3w - u + wi = 6 - 6 + 10.
-    EXPECT_EQ(record->indexX, 6);
+    // radicand right by the excess: G = 3w - u + wi = 6 - 6 + 10. Its foot
+    // (raise 5 less depth 2) stands halfway up the sign (14 from foot to
+    // top), where the long stroke is at G + 5 + 2 = 17: the index ends two
+    // rules short of it, at 15.
+    EXPECT_EQ(record->indexRaise, 5);
+    EXPECT_EQ(record->indexX, 5);
     EXPECT_EQ(record->radicandX, 10 + 10 + 2);
     EXPECT_EQ(record->signHeight, 10);
 }
@@ -363,50 +369,166 @@ TEST_F(StructureLayout, ScriptEditing) {
 
 namespace {
 
-TEST_F(StructureLayout, PointsFindTheirParts) {
+TEST_F(StructureLayout, PointsFindTheirPartsByHeight) {
+    // y is the height above the node's baseline; the axis is at 2. The
+    // pen q ends at the caret's x: the part's left edge plus the place in
+    // it (every character 10 wide).
     struct Case {
         const char* formula;
-        std::int32_t x;
-        int part;  // 0: no position
-        bool after;  // with no position: past the node (else before it)
+        HitPoint point;
+        int part;        // 0: no position
+        std::int32_t q;  // with no position: the width when past the node, else -1 (x made negative)
     };
     const Case cases[] = {
-        {"$\\frac{a}{bc}$", 1, 0, false},
-        {"$\\frac{a}{bc}$", 10, 1, false},
-        {"$\\frac{a}{bc}$", 27, 0, true},
-        {"$\\left( x\\right) $", 3, 0, false},
-        {"$\\left( x\\right) $", 15, 1, false},
-        {"$\\left( x\\right) $", 29, 0, true},
-        {"$\\sqrt{x}$", 1, 0, false},
-        {"$\\sqrt{x}$", 20, 1, false},
-        {"$\\root{3} \\of{x}$", 8, 2, false},
+        // a over bc (width 28, g 2): numerator at x 9, denominator at x 4.
+        {"$\\frac{a}{bc}$", {1, 8}, 0, -1},
+        {"$\\frac{a}{bc}$", {10, 8}, 1, 9},
+        {"$\\frac{a}{bc}$", {10, 3}, 1, 9},
+        {"$\\frac{a}{bc}$", {10, 2}, 2, 4},
+        {"$\\frac{a}{bc}$", {17, -8}, 2, 14},
+        {"$\\frac{a}{bc}$", {27, 0}, 0, 28},
+        // The fence's body takes every height between the delimiters.
+        {"$\\left( x\\right) $", {3, 0}, 0, -1},
+        {"$\\left( x\\right) $", {12, 20}, 1, 10},
+        {"$\\left( x\\right) $", {12, -5}, 1, 10},
+        {"$\\left( x\\right) $", {29, 0}, 0, 31},
+        // The radicand from its left edge (14) on, the index before it.
+        {"$\\sqrt{x}$", {1, 0}, 0, -1},
+        {"$\\sqrt{x}$", {15, 0}, 1, 14},
+        {"$\\sqrt{x}$", {8, 0}, 0, -1},
+        {"$\\root{3} \\of{x}$", {8, 10}, 2, 5},
+        {"$\\root{3} \\of{x}$", {23, 0}, 1, 22},
+        // Scripts of a function beside the name: over the name no part.
+        {"$\\max_{n}^{m}$", {5, 10}, 0, -1},
+        {"$\\max_{n}^{m}$", {36, 10}, 1, 37},
+        {"$\\max_{n}^{m}$", {36, -6}, 2, 37},
+        // Limits above and below: the height alone chooses.
+        {"$\\max\\limits_{n}^{m}$", {12, 20}, 1, 15},
+        {"$\\max\\limits_{n}^{m}$", {12, -10}, 2, 15},
+        {"$\\max\\limits_{n}$", {12, 20}, 0, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.x));
+        SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.point.x) + "," + std::to_string(c.point.y));
         Element* node = nullptr;
         LayOut(c.formula, &node);
-        HitPoint x{c.x, 0};
+        HitPoint point = c.point;
         std::int32_t q = 0;
-        AttrChain* at = node->PositionFromPoint(x, nullptr, &device.state, 0, 0, q, nullptr);
+        std::unique_ptr<AttrChain> at(node->PositionFromPoint(point, nullptr, &device.state, 0, 0, q, nullptr));
         if (c.part == 0) {
             EXPECT_EQ(at, nullptr);
-            if (c.after) {
-                EXPECT_EQ(q, node->RecordValue(device.state.Key()));
+            if (c.q >= 0) {
+                EXPECT_EQ(q, c.q);
             } else {
-                EXPECT_LT(x.x, 0);
+                EXPECT_LT(point.x, 0);
             }
-        } else {
-            ASSERT_NE(at, nullptr);
-            EXPECT_EQ(at->Index(), c.part);
-            EXPECT_NE(at->Next(), nullptr);
+            continue;
         }
-        delete at;
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(at->Index(), c.part);
+        ASSERT_NE(at->Next(), nullptr);
+        EXPECT_EQ(q, c.q);
+        // The offset of the position found agrees with the pen.
+        OffsetPair offset;
+        node->RangeOffset(offset, &device.state, nullptr, at.get());
+        EXPECT_EQ(offset.first, c.q);
     }
+}
+
+TEST_F(StructureLayout, OffsetsAndBoxesOfPositionsInParts) {
+    // a over bc: the numerator at (9, raise 6), the denominator at (4, -8);
+    // the box is 14 high, 10 deep and 28 wide.
+    Element* node = nullptr;
+    LayOut("$\\frac{a}{bc}$", &node);
+    auto in = [&](int part, int index) {
+        auto* at = new AttrChain(node, part);
+        at->SetNext(new AttrChain(node->ChildAt(part), index));
+        return std::unique_ptr<AttrChain>(at);
+    };
+    auto num = in(1, 1);
+    auto den = in(2, 0);
+    auto denEnd = in(2, 1);
+    struct Case {
+        AttrChain* from;
+        AttrChain* to;
+        OffsetPair offset;
+    };
+    const Case cases[] = {
+        {nullptr, num.get(), {19, 6}},       // after "a"
+        {nullptr, den.get(), {4, -8}},       // before "bc"
+        {num.get(), nullptr, {28 - 19, -6}}, // from there to the node's end
+        {den.get(), denEnd.get(), {20, 0}},  // within one part
+        {num.get(), den.get(), {-15, -14}},  // between the parts
+        {nullptr, nullptr, {28, 0}},
+    };
+    for (const Case& c : cases) {
+        OffsetPair offset;
+        node->RangeOffset(offset, &device.state, c.from, c.to);
+        EXPECT_EQ(offset.first, c.offset.first);
+        EXPECT_EQ(offset.second, c.offset.second);
+    }
+
+    // A range in the denominator is boxed about the denominator's baseline;
+    // one across the parts covers the whole node from its left edge.
+    PositionBoxResult box;
+    ASSERT_TRUE(node->PositionBox(den.get(), denEnd.get(), 104, 124, {100, 50}, box, &device.state, 0, 0));
+    EXPECT_EQ(box.top, 50 - 8 + 8);
+    EXPECT_EQ(box.bottom, 50 - 8 - 2);
+    PositionBoxResult across;
+    ASSERT_TRUE(node->PositionBox(num.get(), den.get(), 119, 104, {100, 50}, across, &device.state, 0, 0));
+    EXPECT_EQ(across.left, 100);
+    EXPECT_EQ(across.right, 128);
+    EXPECT_EQ(across.top, 50 + 14);
+    EXPECT_EQ(across.bottom, 50 - 10);
 }
 
 }  // namespace
 
 namespace {
+
+TEST_F(StructureLayout, FunctionsTakeOverTheScriptsOfAScriptNode) {
+    struct Case {
+        const char* function;
+        const char* script;  // its zone's second item is the script node
+        bool merge;          // MergeWith with flag 0, else AttachScripts
+        int answer;
+        const char* written;
+        int caretPart;  // MergeWith: the part the caret lands in
+    };
+    const Case cases[] = {
+        // An existing subscript gets the material, a missing superscript is
+        // taken over whole (the answer of AttachScripts).
+        {"$\\lim_{n}$", "$a_{k}^{2}$", false, 1, "$\\lim_{nk}^{2}$", 0},
+        {"$\\lim_{n}^{m}$", "$a^{2}$", false, 0, "$\\lim_{n}^{m2}$", 0},
+        {"$\\lim_{n}$", "$a^{2}$", true, 1, "$\\lim_{n}^{2}$", 1},
+        {"$\\lim_{n}$", "$a_{k}$", true, 1, "$\\lim_{nk}$", 2},
+        // A function without limits has no scripts to take them.
+        {"$\\sin $", "$a^{2}$", false, 0, "$\\sin $", 0},
+        {"$\\sin $", "$a^{2}$", true, 0, "$\\sin $", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " + " + c.script);
+        auto para = math_test::ReadPara(c.function);
+        auto scriptPara = math_test::ReadPara(c.script);
+        Element* function = Zone(*para)->ChildAt(1);
+        Element* script = Zone(*scriptPara)->ChildAt(2);
+        ASSERT_TRUE(function && script);
+        ASSERT_EQ(script->Kind(), kKindScript);
+        if (c.merge) {
+            AttrChain* caret = nullptr;
+            EXPECT_EQ(function->MergeWith(script, nullptr, 0, &caret), c.answer);
+            if (c.answer) {
+                ASSERT_NE(caret, nullptr);
+                EXPECT_EQ(caret->Index(), c.caretPart);
+                // Another flag than 0 never joins.
+                EXPECT_EQ(function->MergeWith(script, nullptr, 1, nullptr), 0);
+            }
+            delete caret;
+        } else {
+            EXPECT_EQ(function->AttachScripts(script, nullptr), c.answer != 0);
+        }
+        EXPECT_EQ(math_test::Write(*para), c.written);
+    }
+}
 
 TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
     std::uint16_t code = 0;
@@ -437,6 +559,79 @@ TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
     EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
     // The caret never enters it.
     EXPECT_EQ(node->NewPosition(0), nullptr);
+}
+
+// The fixed device, showing formula frames when asked to.
+class FramingFacade : public FixedMetricsFacade {
+public:
+    void DeviceFlags(DeviceKey, bool read, std::uint32_t& flags) override {
+        if (read) flags = displayFlags;
+    }
+    std::uint32_t displayFlags = 0;
+};
+
+TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine) {
+    auto made = std::make_unique<IntegerEngine>(1);
+    IntegerEngine* engine = made.get();
+    EngineManager::Instance().Start(std::move(made));
+    struct Case {
+        const char* text;
+        const char* written;  // after layout
+    };
+    const Case cases[] = {
+        {"\\FORMULA{6*7}{}{20001}", "\\FORMULA{6*7}{42}{20001}"},
+        // A stale result is computed again from the source.
+        {"\\FORMULA{2+3}{4}{20001}", "\\FORMULA{2+3}{5}{20001}"},
+        // The engine fails: the source is shown.
+        {"\\FORMULA{7/0}{}{20001}", "\\FORMULA{7/0}{7/0}{20001}"},
+        // An engine that asks for more has no result either.
+        {"\\FORMULA{n+1}{}{20070}", "\\FORMULA{n+1}{n+1}{20070}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = math_test::ReadPara(c.text);
+        Element* node = para->ChildAt(1);
+        ASSERT_TRUE(node && node->Kind() == kKindFormula);
+        const int before = engine->evaluations;
+        LineState line;
+        line.Init();
+        node->PlaceOnLine(device.state.Key(), &device.state, 1, nullptr, &line, nullptr);
+        EXPECT_EQ(math_test::Write(*para), c.written);
+        EXPECT_EQ(engine->evaluations, before + 1);
+        EXPECT_EQ(engine->lastCommand, static_cast<FormulaNode*>(node)->Computation());
+    }
+    EngineManager::Instance().Stop();
+
+    // A device that shows frames gives the result 10 on every side.
+    FramingFacade facade;
+    FixedTagProperties tags;
+    TextDrawState state{&tags, &facade, FixedMetricsDevice::kKey};
+    for (std::uint32_t flags : {0u, 2u}) {
+        facade.displayFlags = flags;
+        auto para = math_test::ReadPara("\\FORMULA{x}{}{20001}");
+        Element* node = para->ChildAt(1);
+        LineState line;
+        line.Init();
+        node->PlaceOnLine(state.Key(), &state, 1, nullptr, &line, nullptr);
+        Extent e;
+        node->GetExtent(e, state.Key());
+        const std::int32_t room = flags ? 10 : 0;
+        EXPECT_EQ(e.width, 10 + 2 * room);
+        EXPECT_EQ(e.height, 8 + room);
+        EXPECT_EQ(e.depth, 2 + room);
+        // The result is drawn inside the frame.
+        facade.calls.clear();
+        DrawPoint pen{0, 50};
+        std::int32_t skip = 0, spare = 0;
+        node->Draw(&state, pen, nullptr, skip, spare);
+        bool drewChar = false;
+        for (const RecordedDraw& call : facade.calls) {
+            if (call.kind == RecordedDraw::kBox) continue;
+            EXPECT_EQ(call.point.x, room);
+            drewChar = true;
+        }
+        EXPECT_TRUE(drewChar);
+    }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 TEST(StructureQtDraw, RealFormulasDrawnWithAMathematicsFont) {
     lwp::EnsureGuiApplication();
     Scope names;
-    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(1400, 1250, 96);
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(1400, 1400, 96);
     ASSERT_NE(dc, nullptr);
     RasterMathFacade facade(*dc, "Latin Modern Math");
     FixedTagProperties tags;
@@ -34,6 +34,8 @@ TEST(StructureQtDraw, RealFormulasDrawnWithAMathematicsFont) {
     const int lines[] = {40, 49, 541, 543, 544, 548, 476, 481, 508};
     std::vector<std::pair<std::string, std::uint16_t>> formulas;
     for (int n : lines) formulas.emplace_back(all.at(static_cast<size_t>(n - 1)), 0x0302);
+    // Parentheses typed as characters, stored as their mathematics forms.
+    formulas.emplace_back("$f(x)=\\root{n} \\of{(a+b)}$", 0x0302);
     formulas.emplace_back("$\\lim_{n}\\frac{1}{n}=\\root{3} \\of{\\frac{a}{b}}$", 0x0102);
     formulas.emplace_back("$\\left[ \\frac{\\frac{a}{b}+1}{\\sqrt{x^{2}+1}}\\right] \\binom{n}{k}$", 0x0102);
 
