@@ -329,3 +329,32 @@ void OperatorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     room += skip - width;
     skip = 0;
 }
+
+// ---- Hit testing -----------------------------------------------------------------------------------------------
+
+AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                           std::int32_t b, std::int32_t& q, Extent* extent) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    const std::int32_t axis = mathparts::FontMetric(state, 12);
+    const std::int32_t glyphEnd = record->glyphX + record->glyph.width;
+    int index = 0;
+    if (LimitsAbove(Argument())) {
+        if (point.y > axis && upper_) index = 1;
+        else if (point.y < axis && lower_) index = 2;
+    } else if (point.x >= glyphEnd && (upper_ || lower_)) {
+        index = (!upper_ || (point.y <= axis && lower_)) ? 2 : 1;
+    }
+    if (!index) return MissPoint(point, q, record->extent.width, record->glyphX + record->glyph.width / 2);
+    return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
+}
+
+std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                                std::int32_t a, std::int32_t b, AttrChain** before,
+                                                AttrChain** after) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(key));
+    if (!record) return 0xFFFF;
+    // Beside the glyph only: limits set over it share its columns.
+    const std::int32_t from = LimitsAbove(Argument()) ? 0 : record->glyphX + record->glyph.width;
+    return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
+}

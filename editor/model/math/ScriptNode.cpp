@@ -240,6 +240,72 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
     return answer;
 }
 
+AttrChain* PartPairNode::PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state,
+                                       std::int32_t a, std::int32_t b, std::int32_t& q, Extent* extent) {
+    Element* part = PeekChild(index);
+    if (!part) return nullptr;
+    // The offset's y runs downwards, the point's height upwards.
+    HitPoint inner{point.x - at.x, point.y + at.y};
+    q += at.x;
+    AttrChain* sub = inner.x < 0 ? nullptr : part->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
+    if (!sub) sub = part->CreatePosition(inner.x < 0 ? 1 : 0, 0, 0);
+    if (!sub) return nullptr;
+    auto* position = new AttrChain(this, index);
+    position->SetNext(sub);
+    return position;
+}
+
+AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half) {
+    if (point.x < half) {
+        point.x -= width;
+    } else {
+        q += width;
+    }
+    return nullptr;
+}
+
+std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                              std::int32_t a, std::int32_t b, AttrChain** before, AttrChain** after,
+                                              const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t from) {
+    constexpr std::uint16_t kNone = 0xFFFF;
+    int index = 0;
+    if (position && position->Next()) {
+        index = position->Index();
+    } else if (width >= from) {
+        for (int i : {1, 2}) {
+            Element* part = PeekChild(i);
+            const DrawPoint& at = i == 1 ? upperAt : lowerAt;
+            if (part && width >= at.x && width <= at.x + part->RecordValue(key)) {
+                index = i;
+                break;
+            }
+        }
+    }
+    Element* part = PeekChild(index);
+    if (!part) return kNone;
+    const DrawPoint& at = index == 1 ? upperAt : lowerAt;
+    std::int32_t inner = width - at.x;
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer =
+        part->PositionsNearOffset(inner, position && position->Next() ? position->Next() : nullptr, key,
+                                  ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
+    width = inner + at.x;
+    auto give = [&](AttrChain** slot, AttrChain* sub) {
+        if (!sub) return;
+        if (!slot) {
+            delete sub;
+            return;
+        }
+        auto* wrapped = new AttrChain(this, index);
+        wrapped->SetNext(sub);
+        *slot = wrapped;
+    };
+    give(before, innerBefore);
+    give(after, innerAfter);
+    return answer;
+}
+
 void PartPairNode::DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt,
                              const DrawPoint& upperAt) {
     auto drawPart = [&](ListNode* part, const DrawPoint& offset) {
@@ -421,4 +487,32 @@ void ScriptNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::
     origin.x += width;
     room += skip - width;
     skip = 0;
+}
+
+AttrChain* ScriptNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                         std::int32_t b, std::int32_t& q, Extent* extent) {
+    const DeviceKey key = state ? state->Key() : 0;
+    auto* record = static_cast<ScriptRecord*>(FindRecord(key));
+    if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    int index = upper_ ? 1 : (lower_ ? 2 : 0);
+    if (upper_ && lower_) {
+        Extent upper, lower;
+        upper_->GetExtent(upper, key);
+        lower_->GetExtent(lower, key);
+        // Heights above the script's baseline of the superscript's bottom
+        // and the subscript's top.
+        const std::int32_t upperBottom = -record->upperAt.y - upper.depth;
+        const std::int32_t lowerTop = -record->lowerAt.y + lower.height;
+        index = 2 * point.y > upperBottom + lowerTop ? 1 : 2;
+    }
+    if (!index) return MissPoint(point, q, record->extent.width, record->extent.width / 2);
+    return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
+}
+
+std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                              std::int32_t a, std::int32_t b, AttrChain** before,
+                                              AttrChain** after) {
+    auto* record = static_cast<ScriptRecord*>(FindRecord(key));
+    if (!record) return 0xFFFF;
+    return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
 }

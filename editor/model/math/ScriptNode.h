@@ -51,6 +51,20 @@ protected:
     // changed.
     std::uint16_t ApplyPartRequest(EngineRequest& request, int where, AttrChain* position, DocumentContext* context,
                                    AttrChain** outPosition, std::uint32_t* flags, bool& changed);
+    // Hands a hit point to a part whose origin lies at the offset (y
+    // downwards) from the node's: the point less the offset, the answer a
+    // position on this node in that part (index 1 upper, 2 lower).
+    AttrChain* PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state, std::int32_t a,
+                             std::int32_t b, std::int32_t& q, Extent* extent);
+    // The positions near an offset through the part that holds the
+    // position, or, with none, through the part under the offset (the upper
+    // one first); none left of from (a glyph's end) or outside both parts.
+    std::uint16_t NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                    std::int32_t b, AttrChain** before, AttrChain** after, const DrawPoint& lowerAt,
+                                    const DrawPoint& upperAt, std::int32_t from);
+    // A point over no part: before the node when it lies left of half,
+    // past it otherwise; no position.
+    static AttrChain* MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half);
     // Draws the parts at the origin plus their offsets.
     void DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt, const DrawPoint& upperAt);
 
@@ -91,6 +105,12 @@ public:
                      LineState* line, void* extra) override;
     void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
               std::int32_t& room) override;
+    // The superscript takes points above the middle of the room between
+    // the two parts, the subscript the others.
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
 
     // Lays the parts out against the base for the record.
     void Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base,
