@@ -401,3 +401,33 @@ std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
     }
     return answer;
 }
+
+void DecorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    out = OffsetPair{};
+    auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record || !child_) return;
+    AttrChain* from = start && start->Next() ? start->Next() : nullptr;
+    AttrChain* to = end && end->Next() ? end->Next() : nullptr;
+    if (from && to) {
+        child_->RangeOffset(out, state, from, to);
+        return;
+    }
+    // An end on the node itself (or none) is the node's edge.
+    const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
+    const std::int32_t width = record->extent.width;
+    OffsetPair inner;
+    if (to) {
+        child_->RangeOffset(inner, state, nullptr, to);
+        const std::int32_t left = start && start->Index() >= 1 ? width : 0;
+        out.first = offset + inner.first - left;
+        out.second = inner.second;
+    } else if (from) {
+        child_->RangeOffset(inner, state, nullptr, from);
+        const std::int32_t right = end && end->Index() == 0 ? 0 : width;
+        out.first = right - (offset + inner.first);
+    } else {
+        const std::int32_t left = start && start->Index() >= 1 ? width : 0;
+        const std::int32_t right = end && end->Index() == 0 ? 0 : width;
+        out.first = right - left;
+    }
+}

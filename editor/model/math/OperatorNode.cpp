@@ -175,31 +175,9 @@ bool OperatorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32
 bool OperatorNode::AbsorbScript(Element* script, AttrChain** outPosition) {
     auto* source = dynamic_cast<ScriptNode*>(script);
     if (!source || source->Kind() != kKindScript) return false;
-    std::unique_ptr<ListNode> upper = source->TakeUpper();
-    std::unique_ptr<ListNode> lower = source->TakeLower();
-    if (!upper && !lower) return false;
-    int lastIndex = 0;
-    auto take = [&](std::unique_ptr<ListNode>& into, std::unique_ptr<ListNode>& from, int index) {
-        if (!from) return;
-        if (!into) {
-            into = std::move(from);
-        } else {
-            while (from->ChildCount() > 0) {
-                Element* child = from->ChildAt(1);
-                if (!from->RemoveChild(1, false, false)) break;
-                if (!into->InsertChild(child, into->ChildCount() + 1, nullptr)) {
-                    delete child;
-                    break;
-                }
-            }
-            from.reset();
-        }
-        lastIndex = index;
-    };
-    take(upper_, upper, 1);
-    take(lower_, lower, 2);
-    SetRecordValueTree(0, 0, false);
-    if (outPosition && lastIndex) {
+    const int lastIndex = TakePartsOf(*source, nullptr);
+    if (!lastIndex) return false;
+    if (outPosition) {
         ListNode* part = static_cast<ListNode*>(PeekChild(lastIndex));
         auto* at = new AttrChain(this, lastIndex);
         at->SetNext(part->CreatePosition(0, 0, 0));
@@ -357,4 +335,13 @@ std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* 
     // Beside the glyph only: limits set over it share its columns.
     const std::int32_t from = LimitsAbove(Argument()) ? 0 : record->glyphX + record->glyph.width;
     return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
+}
+
+void OperatorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) {
+        out = OffsetPair{};
+        return;
+    }
+    PartRangeOffset(out, state, start, end, record->lowerAt, record->upperAt, record->extent.width);
 }

@@ -102,6 +102,39 @@ bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context,
     return false;
 }
 
+int PartPairNode::TakePartsOf(PartPairNode& other, DocumentContext* context) {
+    int last = 0;
+    auto take = [&](std::unique_ptr<ListNode>& into, std::unique_ptr<ListNode> from, int index) {
+        if (!from) return;
+        if (!into) {
+            into = std::move(from);
+        } else {
+            while (from->ChildCount() > 0) {
+                Element* child = from->ChildAt(1);
+                if (!from->RemoveChild(1, false, false)) break;
+                if (!into->InsertChild(child, into->ChildCount() + 1, context)) {
+                    delete child;
+                    break;
+                }
+            }
+        }
+        last = index;
+    };
+    take(upper_, other.TakeUpper(), 1);
+    take(lower_, other.TakeLower(), 2);
+    if (last) {
+        SetRecordValueTree(0, 0, false);
+        other.SetRecordValueTree(0, 0, false);
+    }
+    return last;
+}
+
+bool PartPairNode::AttachScripts(Element* node, DocumentContext* context) {
+    auto* script = dynamic_cast<ScriptNode*>(node);
+    if (!script || script == this || script->Kind() != kKindScript || script->IsEmpty()) return false;
+    return TakePartsOf(*script, context) != 0;
+}
+
 ListNode* PartPairNode::EnsurePart(int index, DocumentContext* context) {
     std::unique_ptr<ListNode>& part = index == 1 ? upper_ : lower_;
     if (!part) part = mathparts::NewPart(index == 1 ? kKindSuper : kKindSub, ChildStyle(Argument()), context);
@@ -253,6 +286,35 @@ AttrChain* PartPairNode::PointIntoPart(int index, const DrawPoint& at, HitPoint&
     auto* position = new AttrChain(this, index);
     position->SetNext(sub);
     return position;
+}
+
+void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end,
+                                   const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t width) {
+    out = OffsetPair{};
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* part = PeekChild(start->Index())) part->RangeOffset(out, state, start->Next(), end->Next());
+        return;
+    }
+    // The place of one end across the node and its vertical offset.
+    auto place = [&](AttrChain* position, bool isEnd, std::int32_t& y) -> std::int32_t {
+        y = 0;
+        if (!position) return isEnd ? width : 0;
+        const int index = position->Index();
+        Element* part = PeekChild(index);
+        if (!part) return index == 0 ? 0 : width;
+        const DrawPoint& at = index == 1 ? upperAt : lowerAt;
+        y = at.y;
+        if (!position->Next()) return at.x;
+        OffsetPair inner;
+        part->RangeOffset(inner, state, nullptr, position->Next());
+        y += inner.second;
+        return at.x + inner.first;
+    };
+    std::int32_t startY = 0, endY = 0;
+    const std::int32_t from = place(start, false, startY);
+    const std::int32_t to = place(end, true, endY);
+    out.first = to - from;
+    out.second = endY;
 }
 
 AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half) {
@@ -515,4 +577,13 @@ std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* po
     auto* record = static_cast<ScriptRecord*>(FindRecord(key));
     if (!record) return 0xFFFF;
     return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
+}
+
+void ScriptNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) {
+        out = OffsetPair{};
+        return;
+    }
+    PartRangeOffset(out, state, start, end, record->lowerAt, record->upperAt, record->extent.width);
 }

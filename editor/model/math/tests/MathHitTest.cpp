@@ -138,9 +138,57 @@ TEST_F(MathHitTest, PointsFindThePartByHeight) {
         Extent extent;
         std::unique_ptr<AttrChain> found(node->PositionFromPoint(point, nullptr, &state, 0, 0, q, &extent));
         EXPECT_EQ(Path(found.get()), c.path);
-        if (found) EXPECT_EQ(found->Node(), node);
         EXPECT_EQ(q, c.q);
+        if (found) {
+            EXPECT_EQ(found->Node(), node);
+            // The place found lies as far from the node's start as the
+            // offsets of a range up to it say.
+            OffsetPair offset;
+            node->RangeOffset(offset, &state, nullptr, found.get());
+            EXPECT_EQ(offset.first, c.q);
+        }
         EXPECT_EQ(point.x < 0, c.before);
+    }
+}
+
+// Ranges through the parts: the distance across and the end's vertical
+// offset (downwards) from the node's baseline, by the parts' offsets. The
+// sum's limits lie 12 above and 12 below it; the integral's beside it from
+// x 10, the upper one 3 up and the lower 11 down.
+TEST_F(MathHitTest, RangeOffsetsGoThroughThePartsOffsets) {
+    struct Case {
+        const char* text;
+        std::uint16_t style;
+        int startPart, startIndex;  // startPart 0: from the node's start
+        int endPart, endIndex;      // endPart 0: to the node's end
+        std::int32_t first, second;
+    };
+    const Case cases[] = {
+        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 1, 0, 0, -12},
+        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 2, 1, 10, 12},
+        {"$\\sum_{i}^{n}a$", 0x0102, 1, 1, 0, 0, 0, 0},
+        {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 1, 1, 20, -3},
+        {"$\\int_{0}^{1}f$", 0x0102, 1, 0, 2, 1, 10, 11},
+        {"$\\int_{0}^{1}f$", 0x0102, 2, 0, 2, 1, 10, 0},
+        {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 0, 0, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.startPart) + "." + std::to_string(c.startIndex) +
+                     " to " + std::to_string(c.endPart) + "." + std::to_string(c.endIndex));
+        Element* node = LaidOut(c.text, c.style, 1);
+        ASSERT_NE(node, nullptr);
+        auto at = [&](int part, int index) -> std::unique_ptr<AttrChain> {
+            if (!part) return nullptr;
+            auto position = std::make_unique<AttrChain>(node, part);
+            position->SetNext(new AttrChain(node->PeekChild(part), index));
+            return position;
+        };
+        std::unique_ptr<AttrChain> start = at(c.startPart, c.startIndex);
+        std::unique_ptr<AttrChain> end = at(c.endPart, c.endIndex);
+        OffsetPair offset;
+        node->RangeOffset(offset, &state, start.get(), end.get());
+        EXPECT_EQ(offset.first, c.first);
+        EXPECT_EQ(offset.second, c.second);
     }
 }
 
