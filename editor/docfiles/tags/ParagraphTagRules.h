@@ -4,10 +4,11 @@
 #pragma once
 
 #include "DocumentContext.h"
+#include "text/LeadinNode.h"
 
 class TagPropertyStore;
 
-class ParagraphTagRules : public ParagraphTagStore {
+class ParagraphTagRules : public ParagraphTagStore, public LeadinTagStyles {
 public:
     explicit ParagraphTagRules(TagPropertyStore& store) : store_(store) {}
 
@@ -18,6 +19,15 @@ public:
     bool NextTag(const TagRef& tag, TagRef& out) const override;
     // Paragraphs of the same tag join.
     bool IsCompatible(const TagRef& other, const TagRef& tag) const override;
+
+    // The lead-ins' style tags: a tag of the store named after the level's
+    // tag, its properties, and its appearance on the drawing state's
+    // context for as long as a level is measured or drawn.
+    bool MakeStyleTag(const TagRef& tag, const TextString& suffix, TagRef& out) override;
+    bool SetTagInt(const TagRef& tag, int id, std::int32_t value) override;
+    bool SetTagText(const TagRef& tag, int id, const TextString& value) override;
+    bool PushStyle(TextDrawState& state, const TagRef& tag) override;
+    void PopStyle(TextDrawState& state) override;
 
 private:
     TagPropertyStore& store_;

@@ -355,3 +355,79 @@ void DecorNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
     SetRecordValue(key, valid);
     if (deep && child_) child_->SetRecordValueTree(key, valid, deep);
 }
+
+// ---- Hit testing -----------------------------------------------------------------------------------------------
+
+AttrChain* DecorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+    auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record || !child_) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
+    if (point.x < offset) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    HitPoint inner{point.x - offset, point.y};
+    q += offset;
+    AttrChain* sub = child_->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
+    if (!sub) sub = child_->CreatePosition(0, 0, 0);
+    if (!sub) return nullptr;
+    auto* position = new AttrChain(this, 1);
+    position->SetNext(sub);
+    return position;
+}
+
+std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                             std::int32_t b, AttrChain** before, AttrChain** after) {
+    auto* record = static_cast<DecorRecord*>(FindRecord(key));
+    if (!record || !child_) return 0xFFFF;
+    const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
+    const bool inside = position && position->Next();
+    // The margins around the content belong to the decoration itself.
+    if (!inside && (width < offset || width > offset + child_->RecordValue(key))) return 0xFFFF;
+    std::int32_t inner = width - offset;
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer =
+        child_->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key,
+                                    ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
+    width = inner + offset;
+    for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
+        if (!sub) continue;
+        if (!slot) {
+            delete sub;
+            continue;
+        }
+        auto* wrapped = new AttrChain(this, 1);
+        wrapped->SetNext(sub);
+        *slot = wrapped;
+    }
+    return answer;
+}
+
+void DecorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    out = OffsetPair{};
+    auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record || !child_) return;
+    AttrChain* from = start && start->Next() ? start->Next() : nullptr;
+    AttrChain* to = end && end->Next() ? end->Next() : nullptr;
+    if (from && to) {
+        child_->RangeOffset(out, state, from, to);
+        return;
+    }
+    // An end on the node itself (or none) is the node's edge.
+    const std::int32_t offset = record->extraX + std::max<std::int32_t>(0, record->contentX);
+    const std::int32_t width = record->extent.width;
+    OffsetPair inner;
+    if (to) {
+        child_->RangeOffset(inner, state, nullptr, to);
+        const std::int32_t left = start && start->Index() >= 1 ? width : 0;
+        out.first = offset + inner.first - left;
+        out.second = inner.second;
+    } else if (from) {
+        child_->RangeOffset(inner, state, nullptr, from);
+        const std::int32_t right = end && end->Index() == 0 ? 0 : width;
+        out.first = right - (offset + inner.first);
+    } else {
+        const std::int32_t left = start && start->Index() >= 1 ? width : 0;
+        const std::int32_t right = end && end->Index() == 0 ? 0 : width;
+        out.first = right - left;
+    }
+}

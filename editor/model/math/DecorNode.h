@@ -72,6 +72,16 @@ public:
     void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
               std::int32_t& room) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
+    // Points right of the content's offset go into the content (on its
+    // baseline, which is the decoration's); the margin before it is the
+    // node's own.
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    // The content's offsets; an end outside the content is the content's
+    // edge moved by the content's offset in the decoration.
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
                              DocumentContext* context) override;

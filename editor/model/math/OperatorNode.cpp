@@ -175,31 +175,9 @@ bool OperatorNode::AddToRequest(EngineRequest& request, std::int32_t, std::int32
 bool OperatorNode::AbsorbScript(Element* script, AttrChain** outPosition) {
     auto* source = dynamic_cast<ScriptNode*>(script);
     if (!source || source->Kind() != kKindScript) return false;
-    std::unique_ptr<ListNode> upper = source->TakeUpper();
-    std::unique_ptr<ListNode> lower = source->TakeLower();
-    if (!upper && !lower) return false;
-    int lastIndex = 0;
-    auto take = [&](std::unique_ptr<ListNode>& into, std::unique_ptr<ListNode>& from, int index) {
-        if (!from) return;
-        if (!into) {
-            into = std::move(from);
-        } else {
-            while (from->ChildCount() > 0) {
-                Element* child = from->ChildAt(1);
-                if (!from->RemoveChild(1, false, false)) break;
-                if (!into->InsertChild(child, into->ChildCount() + 1, nullptr)) {
-                    delete child;
-                    break;
-                }
-            }
-            from.reset();
-        }
-        lastIndex = index;
-    };
-    take(upper_, upper, 1);
-    take(lower_, lower, 2);
-    SetRecordValueTree(0, 0, false);
-    if (outPosition && lastIndex) {
+    const int lastIndex = TakePartsOf(*source, nullptr);
+    if (!lastIndex) return false;
+    if (outPosition) {
         ListNode* part = static_cast<ListNode*>(PeekChild(lastIndex));
         auto* at = new AttrChain(this, lastIndex);
         at->SetNext(part->CreatePosition(0, 0, 0));
@@ -328,4 +306,42 @@ void OperatorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std
     origin.x += width;
     room += skip - width;
     skip = 0;
+}
+
+// ---- Hit testing -----------------------------------------------------------------------------------------------
+
+AttrChain* OperatorNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                           std::int32_t b, std::int32_t& q, Extent* extent) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    const std::int32_t axis = mathparts::FontMetric(state, 12);
+    const std::int32_t glyphEnd = record->glyphX + record->glyph.width;
+    int index = 0;
+    if (LimitsAbove(Argument())) {
+        if (point.y > axis && upper_) index = 1;
+        else if (point.y < axis && lower_) index = 2;
+    } else if (point.x >= glyphEnd && (upper_ || lower_)) {
+        index = (!upper_ || (point.y <= axis && lower_)) ? 2 : 1;
+    }
+    if (!index) return MissPoint(point, q, record->extent.width, record->glyphX + record->glyph.width / 2);
+    return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
+}
+
+std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                                std::int32_t a, std::int32_t b, AttrChain** before,
+                                                AttrChain** after) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(key));
+    if (!record) return 0xFFFF;
+    // Beside the glyph only: limits set over it share its columns.
+    const std::int32_t from = LimitsAbove(Argument()) ? 0 : record->glyphX + record->glyph.width;
+    return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
+}
+
+void OperatorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) {
+        out = OffsetPair{};
+        return;
+    }
+    PartRangeOffset(out, state, start, end, record->lowerAt, record->upperAt, record->extent.width);
 }

@@ -56,6 +56,16 @@ public:
                      LineState* line, void* extra) override;
     void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
               std::int32_t& room) override;
+    // Limits above and below: points above the axis go to the upper part,
+    // points below it to the lower one. Limits beside: points right of the
+    // glyph go to the lower part when at most at the axis, else to the
+    // upper one (each to the one part there is). A point over the glyph
+    // gives no position.
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
                              DocumentContext* context) override;

@@ -102,6 +102,39 @@ bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context,
     return false;
 }
 
+int PartPairNode::TakePartsOf(PartPairNode& other, DocumentContext* context) {
+    int last = 0;
+    auto take = [&](std::unique_ptr<ListNode>& into, std::unique_ptr<ListNode> from, int index) {
+        if (!from) return;
+        if (!into) {
+            into = std::move(from);
+        } else {
+            while (from->ChildCount() > 0) {
+                Element* child = from->ChildAt(1);
+                if (!from->RemoveChild(1, false, false)) break;
+                if (!into->InsertChild(child, into->ChildCount() + 1, context)) {
+                    delete child;
+                    break;
+                }
+            }
+        }
+        last = index;
+    };
+    take(upper_, other.TakeUpper(), 1);
+    take(lower_, other.TakeLower(), 2);
+    if (last) {
+        SetRecordValueTree(0, 0, false);
+        other.SetRecordValueTree(0, 0, false);
+    }
+    return last;
+}
+
+bool PartPairNode::AttachScripts(Element* node, DocumentContext* context) {
+    auto* script = dynamic_cast<ScriptNode*>(node);
+    if (!script || script == this || script->Kind() != kKindScript || script->IsEmpty()) return false;
+    return TakePartsOf(*script, context) != 0;
+}
+
 ListNode* PartPairNode::EnsurePart(int index, DocumentContext* context) {
     std::unique_ptr<ListNode>& part = index == 1 ? upper_ : lower_;
     if (!part) part = mathparts::NewPart(index == 1 ? kKindSuper : kKindSub, ChildStyle(Argument()), context);
@@ -237,6 +270,101 @@ std::uint16_t PartPairNode::ApplyPartRequest(EngineRequest& request, int where, 
         break;
     default: break;
     }
+    return answer;
+}
+
+AttrChain* PartPairNode::PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state,
+                                       std::int32_t a, std::int32_t b, std::int32_t& q, Extent* extent) {
+    Element* part = PeekChild(index);
+    if (!part) return nullptr;
+    // The offset's y runs downwards, the point's height upwards.
+    HitPoint inner{point.x - at.x, point.y + at.y};
+    q += at.x;
+    AttrChain* sub = inner.x < 0 ? nullptr : part->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
+    if (!sub) sub = part->CreatePosition(inner.x < 0 ? 1 : 0, 0, 0);
+    if (!sub) return nullptr;
+    auto* position = new AttrChain(this, index);
+    position->SetNext(sub);
+    return position;
+}
+
+void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end,
+                                   const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t width) {
+    out = OffsetPair{};
+    if (start && end && start->Index() == end->Index() && start->Next() && end->Next()) {
+        if (Element* part = PeekChild(start->Index())) part->RangeOffset(out, state, start->Next(), end->Next());
+        return;
+    }
+    // The place of one end across the node and its vertical offset.
+    auto place = [&](AttrChain* position, bool isEnd, std::int32_t& y) -> std::int32_t {
+        y = 0;
+        if (!position) return isEnd ? width : 0;
+        const int index = position->Index();
+        Element* part = PeekChild(index);
+        if (!part) return index == 0 ? 0 : width;
+        const DrawPoint& at = index == 1 ? upperAt : lowerAt;
+        y = at.y;
+        if (!position->Next()) return at.x;
+        OffsetPair inner;
+        part->RangeOffset(inner, state, nullptr, position->Next());
+        y += inner.second;
+        return at.x + inner.first;
+    };
+    std::int32_t startY = 0, endY = 0;
+    const std::int32_t from = place(start, false, startY);
+    const std::int32_t to = place(end, true, endY);
+    out.first = to - from;
+    out.second = endY;
+}
+
+AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half) {
+    if (point.x < half) {
+        point.x -= width;
+    } else {
+        q += width;
+    }
+    return nullptr;
+}
+
+std::uint16_t PartPairNode::NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                              std::int32_t a, std::int32_t b, AttrChain** before, AttrChain** after,
+                                              const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t from) {
+    constexpr std::uint16_t kNone = 0xFFFF;
+    int index = 0;
+    if (position && position->Next()) {
+        index = position->Index();
+    } else if (width >= from) {
+        for (int i : {1, 2}) {
+            Element* part = PeekChild(i);
+            const DrawPoint& at = i == 1 ? upperAt : lowerAt;
+            if (part && width >= at.x && width <= at.x + part->RecordValue(key)) {
+                index = i;
+                break;
+            }
+        }
+    }
+    Element* part = PeekChild(index);
+    if (!part) return kNone;
+    const DrawPoint& at = index == 1 ? upperAt : lowerAt;
+    std::int32_t inner = width - at.x;
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer =
+        part->PositionsNearOffset(inner, position && position->Next() ? position->Next() : nullptr, key,
+                                  ChildStyle(static_cast<std::uint16_t>(a)), b, &innerBefore, &innerAfter);
+    width = inner + at.x;
+    auto give = [&](AttrChain** slot, AttrChain* sub) {
+        if (!sub) return;
+        if (!slot) {
+            delete sub;
+            return;
+        }
+        auto* wrapped = new AttrChain(this, index);
+        wrapped->SetNext(sub);
+        *slot = wrapped;
+    };
+    give(before, innerBefore);
+    give(after, innerAfter);
     return answer;
 }
 
@@ -421,4 +549,41 @@ void ScriptNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::
     origin.x += width;
     room += skip - width;
     skip = 0;
+}
+
+AttrChain* ScriptNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                         std::int32_t b, std::int32_t& q, Extent* extent) {
+    const DeviceKey key = state ? state->Key() : 0;
+    auto* record = static_cast<ScriptRecord*>(FindRecord(key));
+    if (!record) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    int index = upper_ ? 1 : (lower_ ? 2 : 0);
+    if (upper_ && lower_) {
+        Extent upper, lower;
+        upper_->GetExtent(upper, key);
+        lower_->GetExtent(lower, key);
+        // Heights above the script's baseline of the superscript's bottom
+        // and the subscript's top.
+        const std::int32_t upperBottom = -record->upperAt.y - upper.depth;
+        const std::int32_t lowerTop = -record->lowerAt.y + lower.height;
+        index = 2 * point.y > upperBottom + lowerTop ? 1 : 2;
+    }
+    if (!index) return MissPoint(point, q, record->extent.width, record->extent.width / 2);
+    return PointIntoPart(index, index == 1 ? record->upperAt : record->lowerAt, point, state, a, b, q, extent);
+}
+
+std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                              std::int32_t a, std::int32_t b, AttrChain** before,
+                                              AttrChain** after) {
+    auto* record = static_cast<ScriptRecord*>(FindRecord(key));
+    if (!record) return 0xFFFF;
+    return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
+}
+
+void ScriptNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) {
+        out = OffsetPair{};
+        return;
+    }
+    PartRangeOffset(out, state, start, end, record->lowerAt, record->upperAt, record->extent.width);
 }

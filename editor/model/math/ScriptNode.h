@@ -35,8 +35,15 @@ public:
     AttrChain* NewPosition(std::int32_t second) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
     bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;
+    // Takes the parts of a following SCRIPT node that is not empty: a part
+    // missing here whole, the children of a part present appended to it.
+    bool AttachScripts(Element* node, DocumentContext* context) override;
 
 protected:
+    // Moves the parts of another node into this one (as AttachScripts);
+    // the index of the last part that received material (1 upper, 2
+    // lower), 0 when nothing moved.
+    int TakePartsOf(PartPairNode& other, DocumentContext* context);
     // The part of a position's index (1 upper, 2 lower) made when missing.
     ListNode* EnsurePart(int index, DocumentContext* context);
     // Asks the part that holds the position; the answer of the part, 0 when
@@ -51,6 +58,26 @@ protected:
     // changed.
     std::uint16_t ApplyPartRequest(EngineRequest& request, int where, AttrChain* position, DocumentContext* context,
                                    AttrChain** outPosition, std::uint32_t* flags, bool& changed);
+    // Hands a hit point to a part whose origin lies at the offset (y
+    // downwards) from the node's: the point less the offset, the answer a
+    // position on this node in that part (index 1 upper, 2 lower).
+    AttrChain* PointIntoPart(int index, const DrawPoint& at, HitPoint& point, TextDrawState* state, std::int32_t a,
+                             std::int32_t b, std::int32_t& q, Extent* extent);
+    // The positions near an offset through the part that holds the
+    // position, or, with none, through the part under the offset (the upper
+    // one first); none left of from (a glyph's end) or outside both parts.
+    std::uint16_t NearOffsetInParts(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                    std::int32_t b, AttrChain** before, AttrChain** after, const DrawPoint& lowerAt,
+                                    const DrawPoint& upperAt, std::int32_t from);
+    // The offsets of a range through the parts at their offsets: first
+    // the distance from start (null: the node's left edge) to end (null:
+    // its right edge, width), second the end's vertical offset (y
+    // downwards, as the parts' offsets).
+    void PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end,
+                         const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t width);
+    // A point over no part: before the node when it lies left of half,
+    // past it otherwise; no position.
+    static AttrChain* MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half);
     // Draws the parts at the origin plus their offsets.
     void DrawParts(TextDrawState* state, const DrawPoint& origin, const DrawPoint& lowerAt, const DrawPoint& upperAt);
 
@@ -91,6 +118,13 @@ public:
                      LineState* line, void* extra) override;
     void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
               std::int32_t& room) override;
+    // The superscript takes points above the middle of the room between
+    // the two parts, the subscript the others.
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
 
     // Lays the parts out against the base for the record.
     void Layout(ScriptRecord& record, TextDrawState* drawState, std::uint16_t style, const ExtentRecord& base,

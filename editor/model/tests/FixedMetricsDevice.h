@@ -81,6 +81,9 @@ public:
     // A device unit is a point: scaled points are 65536 per unit.
     std::int32_t PointsToDevice(DeviceKey, std::int32_t value) override { return value * 65536; }
     std::int32_t DeviceToPoints(DeviceKey, std::int32_t value) override { return value / 65536; }
+    // Tag lengths (points) on the device: pointScale units a point.
+    std::int32_t pointScale = 1;
+    std::int32_t ScaleToDevice(DeviceKey, std::int32_t value) override { return value * pointScale; }
     std::int32_t DefaultColour() override { return 0; }
     void SetTextColour(DeviceKey, std::int32_t) override {}
     void SetBackColour(DeviceKey, std::int32_t) override {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
@@ -49,6 +50,14 @@ constexpr int kPropWidthA = 5653;
 constexpr int kPropWidthB = 5654;
 constexpr int kPropBoxColour = 5588;
 constexpr int kPropLeadinText = 5759;
+// The string that names a lead-in's style tag after the level's tag.
+constexpr int kStyleTagSuffix = 4074;
+// The tag's lead-in drawing properties and the style tag's own that they
+// become: text faces, then colours, sizes and the style number.
+constexpr std::pair<int, int> kStyleTexts[] = {{5561, 5559}, {5562, 5560}};
+constexpr std::pair<int, int> kStyleInts[] = {{5586, 5582}, {5587, 5583}, {5589, 5584}, {5641, 5635},
+                                              {5642, 5636}, {5643, 5637}, {5644, 5638}, {5645, 5639},
+                                              {5646, 5640}, {5651, 5633}};
 // The lead-in flags (the words BOLD, ITALIC, NUMBERED, RUNIN as bits 1, 2,
 // 4 and 8) and the bit of NUMBERED.
 constexpr int kPropLeadinFlags = 5736;
@@ -94,6 +103,12 @@ TextString ListTextOf(Element* list) {
     ByteBuffer buffer;
     AppendList(buffer, list);
     return TextString(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(buffer.GetLength()));
+}
+
+// A length of a tag (in points) on the drawing state's device.
+std::int32_t ToDevice(TextDrawState* state, DeviceKey key, std::int32_t value) {
+    DrawFacade* facade = state ? state->Facade() : nullptr;
+    return facade ? facade->ScaleToDevice(key, value) : value;
 }
 
 std::int32_t BlankWidth(TextDrawState* state) {
@@ -164,8 +179,11 @@ LeadinEntry::LeadinEntry(const LeadinEntry& other, DocumentContext* context)
         content = CopyList(other.content.get(), context);
         display = CopyList(other.display.get(), context);
         text = other.text;
+        if (other.styleTag) styleTag = std::make_unique<TagRef>(*other.styleTag);
     }
 }
+
+LeadinTagStyles::~LeadinTagStyles() = default;
 
 LeadinEntry::~LeadinEntry() = default;
 
@@ -173,6 +191,7 @@ std::unique_ptr<KeyedRecord> LeadinEntry::NewRecord(DeviceKey key) const { retur
 
 void LeadinEntry::Clear(bool all) {
     display.reset();
+    styleTag.reset();
     if (all) {
         code = 0;
         content.reset();
@@ -229,14 +248,19 @@ void LeadinEntry::BuildDisplay(int level, EditContext* context, DocumentContext*
     display = std::move(fresh);
 }
 
-void LeadinEntry::ReadLayoutProperties(DeviceKey key, const TagRef* tag, const TextString& tagName) {
+void LeadinEntry::ReadLayoutProperties(DeviceKey key, TextDrawState* state, const TagRef* tag,
+                                       const TextString& tagName) {
     Record* record = EntryRecord(key);
     std::int32_t value = 0;
-    record->minWidth = TagInt(tag, kPropMinWidth, value) ? value : 0;
-    record->widthA = TagInt(tag, kPropWidthA, value) ? value : 0;
-    record->widthB = TagInt(tag, kPropWidthB, value) ? value : 0;
-    record->gap = TagInt(tag, kPropGap, value) ? value : 0;
-    record->colour = TagInt(tag, kPropBoxColour, value) ? value : -1;
+    record->minWidth = TagInt(tag, kPropMinWidth, value) ? ToDevice(state, key, value) : 0;
+    record->widthA = TagInt(tag, kPropWidthA, value) ? ToDevice(state, key, value) : 0;
+    record->widthB = TagInt(tag, kPropWidthB, value) ? ToDevice(state, key, value) : 0;
+    record->gap = TagInt(tag, kPropGap, value) ? ToDevice(state, key, value) : 0;
+    // A tag without a box colour takes the document's.
+    record->colour = -1;
+    if (TagInt(tag, kPropBoxColour, value) ||
+        (state && state->Tags() && state->Tags()->GetDefaultInt(kPropBoxColour, value, 0)))
+        record->colour = value;
     alignment = TagInt(tag, kPropAlignment, value) ? value : 0;
     columnMode = TagInt(tag, kPropColumnMode, value) ? value : 0;
     // The tag that always keeps its own column end (string 4063).
@@ -244,7 +268,52 @@ void LeadinEntry::ReadLayoutProperties(DeviceKey key, const TagRef* tag, const T
     if (!tagName.IsEmpty() && tagName == ownColumn) columnMode = 1;
 }
 
-void LeadinEntry::Layout(DeviceKey key, TextDrawState* state) {
+void LeadinEntry::SetStyleTag(const TagRef& tag, LeadinTagStyles& styles) {
+    TagRef made{};
+    if (!styles.MakeStyleTag(tag, objtext::UiText(kStyleTagSuffix, " Lead-in"), made)) return;
+    styleTag = std::make_unique<TagRef>(made);
+    CopyTagProperties(tag, styles);
+}
+
+void LeadinEntry::CopyTagProperties(const TagRef& tag, LeadinTagStyles& styles) {
+    if (!styleTag) return;
+    TextString text;
+    for (const auto& [from, to] : kStyleTexts)
+        if (TagText(&tag, from, text)) styles.SetTagText(*styleTag, to, text);
+    std::int32_t value = 0;
+    for (const auto& [from, to] : kStyleInts)
+        if (TagInt(&tag, from, value)) styles.SetTagInt(*styleTag, to, value);
+}
+
+namespace {
+
+// The entry's style on the drawing state for as long as it lives.
+class PushedStyle {
+public:
+    PushedStyle(TextDrawState* state, const TagRef* tag, LeadinTagStyles* styles) {
+        if (state && tag && styles && styles->PushStyle(*state, *tag)) {
+            state_ = state;
+            styles_ = styles;
+            state->SetDirty(false);
+        }
+    }
+    ~PushedStyle() {
+        if (!state_) return;
+        styles_->PopStyle(*state_);
+        state_->SetDirty(false);
+    }
+    PushedStyle(const PushedStyle&) = delete;
+    PushedStyle& operator=(const PushedStyle&) = delete;
+
+private:
+    TextDrawState* state_ = nullptr;
+    LeadinTagStyles* styles_ = nullptr;
+};
+
+}  // namespace
+
+void LeadinEntry::Layout(DeviceKey key, TextDrawState* state, LeadinTagStyles* styles) {
+    PushedStyle pushed(state, styleTag.get(), styles);
     Record* record = EntryRecord(key);
     std::int32_t contentWidth = 0;
     Extent extent;
@@ -261,10 +330,11 @@ void LeadinEntry::Layout(DeviceKey key, TextDrawState* state) {
     record->valid = 1;
 }
 
-void LeadinEntry::Draw(TextDrawState* state, DrawPoint pen) {
+void LeadinEntry::Draw(TextDrawState* state, DrawPoint pen, LeadinTagStyles* styles) {
     if (!state) return;
     Record* record = static_cast<Record*>(FindRecord(state->Key()));
     if (!record) return;
+    PushedStyle pushed(state, styleTag.get(), styles);
     if (DrawFacade* facade = state->Facade()) {
         const DrawExtent box{record->extent.height, record->extent.depth, record->columnWidth};
         const std::int32_t colour = record->colour == -1 ? 1 : (record->colour | (1 << 30));
@@ -703,6 +773,11 @@ void LeadinNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep
 
 // ---- Layout and drawing ---------------------------------------------------------------------------
 
+LeadinTagStyles* LeadinNode::TagStyles() const {
+    ContextDocument* document = context_ ? context_->Document() : nullptr;
+    return document ? dynamic_cast<LeadinTagStyles*>(document->TagStore()) : nullptr;
+}
+
 void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t, ExtentRecord* extent,
                              LineState* line, void*) {
     if (!IsVisible(drawState)) return;
@@ -722,7 +797,8 @@ void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
     std::int32_t start = line ? line->lineBase : 0;
     std::int32_t lastGap = 0;
     if (const TagRef* last = TagAt(count - 1)) TagInt(last, kPropGap, lastGap);
-    start -= lastGap;
+    start -= ToDevice(drawState, key, lastGap);
+    LeadinTagStyles* styles = TagStyles();
     for (int i = 0; i < count; ++i) {
         LeadinEntry& entry = *entries_[i];
         if (entry.code == kOuterLevel) {
@@ -734,8 +810,12 @@ void LeadinNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint1
         TextString tagName;
         if (const auto* names = tag ? dynamic_cast<const TagNameStore*>(tag->store) : nullptr)
             names->TagName(*tag, tagName);
-        entry.ReadLayoutProperties(key, tag, tagName);
-        entry.Layout(key, drawState);
+        entry.ReadLayoutProperties(key, drawState, tag, tagName);
+        if (tag && styles) {
+            if (entry.styleTag) entry.CopyTagProperties(*tag, *styles);
+            else entry.SetStyleTag(*tag, *styles);
+        }
+        entry.Layout(key, drawState, styles);
         entry.EntryRecord(key)->columnStart = start;
         start += entry.EntryRecord(key)->extent.width;
     }
@@ -825,7 +905,7 @@ void LeadinNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::
             if (!own) continue;
             DrawPoint pen = origin;
             pen.x += own->columnStart;
-            entry.Draw(state, pen);
+            entry.Draw(state, pen, TagStyles());
         }
     }
     if (IsVisible(state) && record) {

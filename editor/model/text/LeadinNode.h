@@ -18,6 +18,25 @@
 class EditContext;
 class ListNode;
 
+// What a lead-in needs of the document's tag store to draw its levels in a
+// style of their own: a tag made after a level's tag (its name followed by
+// a suffix), properties set on it, and its style pushed onto a drawing
+// state and taken off again. The document's tag store implements it beside
+// ContextTagStore; the lead-in finds it there.
+class LeadinTagStyles {
+public:
+    virtual ~LeadinTagStyles();
+    // The tag of the level's tag name followed by the suffix, made when
+    // missing; false when none can be made.
+    virtual bool MakeStyleTag(const TagRef& tag, const TextString& suffix, TagRef& out) = 0;
+    virtual bool SetTagInt(const TagRef& tag, int id, std::int32_t value) = 0;
+    virtual bool SetTagText(const TagRef& tag, int id, const TextString& value) = 0;
+    // Pushes the tag's appearance onto the state's tag context; true when
+    // anything was pushed (and must be popped).
+    virtual bool PushStyle(TextDrawState& state, const TagRef& tag) = 0;
+    virtual void PopStyle(TextDrawState& state) = 0;
+};
+
 namespace leadin {
 // Lead-in codes.
 inline constexpr char16_t kLeadinCommand = 0xF69C;  // the lead-in itself
@@ -68,10 +87,19 @@ public:
     // user's content and text.
     void BuildDisplay(int level, EditContext* context, DocumentContext* documentContext, const TagRef* tag,
                       TextDrawState* state);
-    void ReadLayoutProperties(DeviceKey key, const TagRef* tag, const TextString& tagName);
-    // Lays the display out; the entry's record takes its need and width.
-    void Layout(DeviceKey key, TextDrawState* state);
-    void Draw(TextDrawState* state, DrawPoint pen);
+    // The layout properties of the level's tag; its lengths (5647, 5648,
+    // 5653, 5654) converted for the drawing state's device.
+    void ReadLayoutProperties(DeviceKey key, TextDrawState* state, const TagRef* tag, const TextString& tagName);
+    // The entry's style tag: the level's tag name and string 4074, with the
+    // tag's lead-in drawing properties copied in.
+    void SetStyleTag(const TagRef& tag, LeadinTagStyles& styles);
+    // Copies the tag's lead-in faces, colours, sizes and style number into
+    // the style tag as its own text properties (each one the tag has).
+    void CopyTagProperties(const TagRef& tag, LeadinTagStyles& styles);
+    // Lays the display out in the entry's style; the entry's record takes
+    // its need and width.
+    void Layout(DeviceKey key, TextDrawState* state, LeadinTagStyles* styles = nullptr);
+    void Draw(TextDrawState* state, DrawPoint pen, LeadinTagStyles* styles = nullptr);
     Record* EntryRecord(DeviceKey key) { return static_cast<Record*>(GetRecord(key)); }
 
     char16_t code = 0;
@@ -80,6 +108,8 @@ public:
     TextString text;
     std::int32_t alignment = 3;
     std::int32_t columnMode = 0;
+    // The tag the entry is drawn with; null until first laid out.
+    std::unique_ptr<TagRef> styleTag;
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
@@ -145,6 +175,8 @@ private:
     // Asks the user for the lead-in text when the last tag wants one.
     void AskForText(EngineRequest* request);
     void AlignColumns(DeviceKey key, TextDrawState* state);
+    // The style side of the document's tag store, or null.
+    LeadinTagStyles* TagStyles() const;
 
     std::uint8_t active_ = 0;
     std::uint8_t shown_ = 0;

@@ -342,6 +342,39 @@ TEST(ParagraphTagRulesTest, NextTagAndDefaultParagraph) {
     EXPECT_FALSE(rules.IsDefaultParagraph(TagRef::Make(&store, section, 4)));
 }
 
+// A lead-in level's style tag is a tag of the store named after the level's
+// tag, made once; its properties are the store's, and its appearance goes
+// onto a drawing state's context and off again.
+TEST(ParagraphTagRulesTest, LeadinStyleTags) {
+    TagPropertyStore store;
+    const int theorem = store.FindOrCreateTag("Theorem");
+    ParagraphTagRules rules(store);
+    TagRef made{};
+    ASSERT_TRUE(rules.MakeStyleTag(TagRef::Make(&store, theorem, 7), " Lead-in", made));
+    EXPECT_EQ(made.tagId, store.FindTagByName("Theorem Lead-in"));
+    EXPECT_NE(made.tagId, theorem);
+    TagRef again{};
+    ASSERT_TRUE(rules.MakeStyleTag(TagRef::Make(&store, theorem, 7), " Lead-in", again));
+    EXPECT_EQ(again.tagId, made.tagId);
+    EXPECT_FALSE(rules.MakeStyleTag(TagRef::Make(&store, 9999, 0), " Lead-in", again));
+
+    EXPECT_TRUE(rules.SetTagInt(made, 5635, 14));
+    EXPECT_TRUE(rules.SetTagText(made, 5559, "Serif"));
+    std::int32_t size = 0;
+    EXPECT_TRUE(store.GetTagInt(made.tagId, 5635, size));
+    EXPECT_EQ(size, 14);
+    TextString face;
+    EXPECT_TRUE(store.GetTagText(made.tagId, 5559, face));
+    EXPECT_EQ(face, TextString("Serif"));
+
+    TextDrawState state(&store, nullptr);
+    const int before = store.ContextCount(state.Context());
+    ASSERT_TRUE(rules.PushStyle(state, made));
+    EXPECT_EQ(store.ContextCount(state.Context()), before + 1);
+    rules.PopStyle(state);
+    EXPECT_EQ(store.ContextCount(state.Context()), before);
+}
+
 }  // namespace
 
 namespace {

@@ -370,4 +370,39 @@ TEST_F(MathLayoutTest, OperatorTakesAFollowingScript) {
     EXPECT_FALSE(op->AbsorbScript(script, nullptr));
 }
 
+// An operator or a script takes the parts of a following script that is not
+// empty: a part it lacks whole, the children of a part it has appended.
+TEST_F(MathLayoutTest, OperatorsAndScriptsAttachAFollowingScript) {
+    struct Case {
+        const char* text;
+        int taker, script;  // indexes in the formula
+        bool taken;
+        const char* written;  // the taker's text afterwards
+    };
+    const Case cases[] = {
+        {"$\\sum_{i}x_{j}^{k}$", 1, 3, true, "\\sum_{ij}^{k}"},
+        {"$x_{i}y^{2}$", 2, 4, true, "_{i}^{2}"},
+        {"$x_{i}y^{2}_{3}$", 2, 4, true, "_{i3}^{2}"},
+        {"$x_{i}y^{}$", 2, 4, false, "_{i}"},
+        {"$\\sum_{i}xy$", 1, 2, false, "\\sum_{i}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        para = ReadPara(c.text);
+        Element* math = para->ChildAt(1);
+        Element* taker = math->ChildAt(c.taker);
+        Element* script = math->ChildAt(c.script);
+        ASSERT_NE(taker, nullptr);
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(taker->AttachScripts(script, nullptr), c.taken);
+        EXPECT_EQ(Write(*taker), c.written);
+        if (c.taken) EXPECT_TRUE(script->IsEmpty());
+    }
+    // A node never takes its own parts.
+    para = ReadPara("$x_{i}$");
+    Element* script = para->ChildAt(1)->ChildAt(2);
+    EXPECT_FALSE(script->AttachScripts(script, nullptr));
+    EXPECT_EQ(Write(*script), "_{i}");
+}
+
 }  // namespace

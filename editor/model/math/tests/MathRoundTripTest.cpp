@@ -106,6 +106,34 @@ TEST_F(MathRoundTrip, OperatorValuesFromText) {
     EXPECT_EQ(op->Upper(), nullptr);
 }
 
+// Parts without braces are one character each, in either order: an upper
+// part before a lower one keeps what follows them out of both (an integral
+// of a grid's display once read "e" into its lower limit and the next
+// superscript into its upper one).
+TEST_F(MathRoundTrip, UnbracedPartsInEitherOrderTakeOneCharacter) {
+    struct Case {
+        const char* text;
+        const char* written;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"$\\int^t_0 e^{-x^2/2} dx$", "$\\int_{0}^{t}e^{-x^{2}/2}dx$", "59(18(40 39) 1 17(40 -) 1)"},
+        {"$\\int_0^t e^{-x}$", "$\\int_{0}^{t}e^{-x}$", "59(18(40 39) 1 17(40 -))"},
+        {"$\\int\\limits^1_0 f_2$", "$\\int\\limits_{0}^{1}f_{2}$", "59(18(40 39) 1 17(- 39))"},
+        {"$\\sum^n_{k=1} a^2_k b$", "$\\sum_{k=1}^{n}a_{k}^{2}b$", "59(18(40 39) 1 17(40 39) 1)"},
+        {"$x^t_0 e^{y}$", "$x_{0}^{t}e^{y}$", "59(1 17(40 39) 1 17(40 -))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint16_t code = 0;
+        auto para = ReadPara(c.text, &code);
+        EXPECT_NE(code, kReadMalformed);
+        EXPECT_EQ(Write(*para), c.written);
+        EXPECT_EQ(Shape(para.get()), c.shape);
+        EXPECT_EQ(Write(*ReadPara(c.written)), c.written);
+    }
+}
+
 // Broken parts: the reader reports the error, keeps what it read and never
 // crashes; the rest of the paragraph is not silently dropped.
 TEST_F(MathRoundTrip, BrokenPartsKeepWhatWasRead) {

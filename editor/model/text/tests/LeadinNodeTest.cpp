@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DocumentContext.h"
 #include "EngineRequest.h"
@@ -29,9 +31,12 @@ public:
     LeadinTags() {
         kinds_ = {{kSection, 0}, {kTheorem, 7}, {kNamed, 8}, {kColumn, 7}};
         ints_[kSection] = {{5653, 30}, {5654, 10}, {5647, 4}};
-        ints_[kTheorem] = {{5653, 0}, {5654, 10}, {5647, 2}, {5648, 60}};
+        // The theorem's lead-in is drawn in its own colour, size, style
+        // number and face.
+        ints_[kTheorem] = {{5653, 0}, {5654, 10}, {5647, 2}, {5648, 60}, {5586, 0xFF}, {5641, 14}, {5651, 2}};
         ints_[kColumn] = {{5653, 20}, {5654, 0}, {5650, 1}};
         texts_[kTheorem] = "Theorem";
+        faces_[kTheorem] = "Serif";
     }
     TagRef Tag(int id) const { return TagRef::Make(this, id, kinds_.at(id)); }
     bool TagIntProperty(std::int32_t tagId, int propertyId, std::int32_t& out) const override {
@@ -43,8 +48,9 @@ public:
         return true;
     }
     bool TagTextProperty(std::int32_t tagId, int propertyId, TextString& out) const override {
-        auto text = texts_.find(tagId);
-        if (propertyId != 5759 || text == texts_.end()) return false;
+        const auto& texts = propertyId == 5759 ? texts_ : faces_;
+        auto text = texts.find(tagId);
+        if ((propertyId != 5759 && propertyId != 5561) || text == texts.end()) return false;
         out = text->second.c_str();
         return true;
     }
@@ -54,6 +60,50 @@ private:
     std::map<int, std::int32_t> kinds_;
     std::map<int, std::map<int, std::int32_t>> ints_;
     std::map<int, std::string> texts_;
+    std::map<int, std::string> faces_;  // the lead-in face, 5561
+};
+
+// The document's tag store with the lead-in's style side: the style tags
+// made (after which tag, with which suffix), the properties set on them and
+// the pushes and pops of their styles.
+class StyleTagStore : public doccontext_test::FakeTagStore, public LeadinTagStyles {
+public:
+    static constexpr int kFirstStyleTag = 100;
+    bool MakeStyleTag(const TagRef& tag, const TextString& suffix, TagRef& out) override {
+        made.emplace_back(tag.tagId, suffix.str());
+        out = TagRef::Make(this, kFirstStyleTag + tag.tagId, 0);
+        return true;
+    }
+    bool SetTagInt(const TagRef& tag, int id, std::int32_t value) override {
+        ints[{tag.tagId, id}] = value;
+        return true;
+    }
+    bool SetTagText(const TagRef& tag, int id, const TextString& value) override {
+        texts[{tag.tagId, id}] = value.str();
+        return true;
+    }
+    bool PushStyle(TextDrawState&, const TagRef& tag) override {
+        pushed.push_back(tag.tagId);
+        ++depth;
+        return true;
+    }
+    void PopStyle(TextDrawState&) override {
+        ++pops;
+        --depth;
+    }
+
+    std::vector<std::pair<int, std::string>> made;
+    std::map<std::pair<int, int>, std::int32_t> ints;
+    std::map<std::pair<int, int>, std::string> texts;
+    std::vector<int> pushed;
+    int pops = 0;
+    int depth = 0;
+};
+
+class StyledDocument : public NamingDocument {
+public:
+    ContextTagStore* TagStore() override { return &styles; }
+    StyleTagStore styles;
 };
 
 // The lead-in's maker while a test runs.
@@ -84,7 +134,7 @@ protected:
     ObjectNames names;
     ObjectMakers makers;
     LeadinMakerScope leadins;
-    NamingDocument document;
+    StyledDocument document;
     LeadinTags store;
     FixedMetricsDevice device;
 };
@@ -265,6 +315,80 @@ TEST_F(LeadinNodeTest, AColumnWithItsOwnModeKeepsItsEnd) {
     // column to hold the content.
     EXPECT_EQ(entry->columnStart, 20);
     EXPECT_EQ(entry->columnWidth, entry->need);
+}
+
+// Every level with content is laid out and drawn in a style tag of its own,
+// named after its tag with " Lead-in", which takes the tag's lead-in
+// drawing properties as its own; the style is pushed and popped in pairs.
+TEST_F(LeadinNodeTest, EachLevelIsDrawnInAStyleTagOfItsOwn) {
+    auto context = Load({LeadinTags::kSection, LeadinTags::kTheorem}, "\\LEADIN{\\LEADINA{ab}\\LEADINB{}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    StyleTagStore& styles = document.styles;
+    LineState line;
+    leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+    ASSERT_NE(leadin->Entry(1)->styleTag, nullptr);
+    const int theorem = StyleTagStore::kFirstStyleTag + LeadinTags::kTheorem;
+    EXPECT_EQ(leadin->Entry(1)->styleTag->tagId, theorem);
+    const std::vector<std::pair<int, std::string>> made = {{LeadinTags::kSection, " Lead-in"},
+                                                           {LeadinTags::kTheorem, " Lead-in"}};
+    EXPECT_EQ(styles.made, made);
+    // Colour 5586 becomes 5582, size 5641 5635, style number 5651 5633,
+    // face 5561 5559; what the tag does not set is not copied.
+    const std::map<std::pair<int, int>, std::int32_t> ints = {
+        {{theorem, 5582}, 0xFF}, {{theorem, 5635}, 14}, {{theorem, 5633}, 2}};
+    EXPECT_EQ(styles.ints, ints);
+    const std::map<std::pair<int, int>, std::string> texts = {{{theorem, 5559}, "Serif"}};
+    EXPECT_EQ(styles.texts, texts);
+    EXPECT_EQ(styles.pushed, (std::vector<int>{StyleTagStore::kFirstStyleTag + LeadinTags::kSection, theorem}));
+    EXPECT_EQ(styles.depth, 0);
+
+    // Drawing pushes the theorem level's style (the level of a lead-in
+    // kind that is drawn) and pops it again.
+    styles.pushed.clear();
+    DrawPoint origin{0, 20};
+    std::int32_t skip = 0, room = 1000;
+    leadin->Draw(&device.state, origin, nullptr, skip, room);
+    EXPECT_EQ(styles.pushed, std::vector<int>{theorem});
+    EXPECT_EQ(styles.depth, 0);
+
+    // Laid out again, the entries copy the properties into the tags they
+    // have and make no new ones.
+    styles.ints.clear();
+    leadin->SetRecordValueTree(0, 0, true);
+    leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+    EXPECT_EQ(styles.made.size(), 2u);
+    EXPECT_EQ(styles.ints, ints);
+    // A copy keeps the style tag.
+    std::unique_ptr<Element> copy = leadin->Clone(context.get());
+    auto* copied = dynamic_cast<LeadinNode*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->Entry(1)->styleTag, nullptr);
+    EXPECT_EQ(copied->Entry(1)->styleTag->tagId, theorem);
+}
+
+// The tag's lengths are points; the entry keeps them in the device's units
+// (two a point here), and a tag without a box colour takes the document's.
+TEST_F(LeadinNodeTest, TagLengthsAreConvertedForTheDevice) {
+    device.facade.pointScale = 2;
+    device.tags.ints[5588] = 0x123456;
+    auto context = Load({LeadinTags::kTheorem}, "\\LEADIN{\\LEADINB{}}x");
+    LeadinNode* leadin = LeadinOf(*context);
+    ASSERT_NE(leadin, nullptr);
+    LineState line;
+    leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+    const LeadinEntry::Record* entry = leadin->Entry(0)->EntryRecord(device.Key());
+    EXPECT_EQ(entry->minWidth, 120);
+    EXPECT_EQ(entry->widthA, 0);
+    EXPECT_EQ(entry->widthB, 20);
+    EXPECT_EQ(entry->gap, 4);
+    EXPECT_GE(entry->need, 120);
+    EXPECT_EQ(entry->colour, 0x123456);
+    // Without a document colour either, the box has none.
+    device.tags.ints.erase(5588);
+    leadin->SetRecordValueTree(0, 0, true);
+    leadin->PlaceOnLine(device.Key(), &device.state, 1, nullptr, &line, nullptr);
+    EXPECT_EQ(leadin->Entry(0)->EntryRecord(device.Key())->colour, -1);
 }
 
 }  // namespace
