@@ -388,6 +388,9 @@ std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextStr
     rowInfos_[0].label = label.c_str();
     auto cell = NewCell(1, NewCellContent());
     cell->SetRange(CellRange{0, 0, 1, 1});
+    std::string lead, trail;
+    gridtext::EdgeBlanks(body.c_str(), body.GetLength(), lead, trail);
+    cell->SetEdgeBlanks(std::move(lead), std::move(trail));
     TextRun run(body.c_str(), body.GetLength(), nullptr);
     run.SetMathMode(2);
     std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
@@ -513,13 +516,7 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     gridtext::AppendCode(buffer, gridcode::kDisplay);
     if (shortForm_ && whole && rowCount_ == 1 && columnCount_ == 1 && environment_ == 0 && displayLabel_.IsEmpty()) {
         buffer.AppendByte('{');
-        if (GridCell* cell = Cell(1); cell && !cell->IsEmpty()) {
-            TextWriterState inner;
-            inner.taggedRun = 1;
-            inner.math = 1;
-            inner.columns = 1;
-            cell->Content()->GetRangeText(buffer, inner, nullptr, nullptr);
-        }
+        if (GridCell* cell = Cell(1)) cell->WriteInner(buffer, 1);
         buffer.AppendText("}{");
         gridtext::Append(buffer, rowInfos_.empty() ? std::string() : rowInfos_[0].label);
         buffer.AppendByte('}');
