@@ -15,6 +15,7 @@
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "grid/GridText.h"
+#include "math/ScriptNode.h"
 #include "text/CellListNode.h"
 #include "text/SpaceNode.h"
 #include "text/ObjectText.h"
@@ -953,6 +954,23 @@ std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<El
     return matrix;
 }
 
+// "\MLSUB{...}" or "\MLSUP{...}" read in a list: a script node whose
+// part holds the lines read from the scanner. Lines that cannot be read
+// leave one empty line standing in.
+std::unique_ptr<Element> MakeScriptLines(NodeSeed& seed) {
+    if (!seed.scanner) return nullptr;
+    const bool super = seed.flag;
+    auto script = std::make_unique<ScriptNode>(seed.context, !super, seed.style);
+    ListNode* part = super ? script->Upper() : script->Lower();
+    if (!part) return nullptr;
+    const std::uint16_t style = part->ChildStyle(part->Argument());
+    auto lines = std::make_unique<MultilineScriptNode>(super ? kKindMlSuper : kKindMlSub, style);
+    lines->ReadContent(seed.context, style, seed.scanner);
+    if (!part->InsertChild(lines.get(), 1, seed.context)) return nullptr;
+    lines.release();
+    return script;
+}
+
 }  // namespace
 
 void RegisterGridNodeMakers() {
@@ -960,4 +978,5 @@ void RegisterGridNodeMakers() {
     SetNodeMaker(NodeClass::Matrix, &MakeMatrix);
     SetNodeMaker(NodeClass::TableGrid, &MakeTable);
     SetNodeMaker(NodeClass::GridFirst, &MakeDisplay);
+    SetNodeMaker(NodeClass::ScriptLines, &MakeScriptLines);
 }
