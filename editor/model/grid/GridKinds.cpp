@@ -179,7 +179,7 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         break;
     case kReqMoveUp:
     case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
         break;
     case kReqNextField:
     case kReqPreviousField:
@@ -695,7 +695,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
     }
     case kReqMoveUp:
     case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
         break;
     case kReqNextField:
     case kReqPreviousField:
@@ -890,7 +890,7 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
         break;
     case kReqMoveUp:
     case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
         break;
     case kReqNextField:
     case kReqPreviousField:

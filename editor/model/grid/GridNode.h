@@ -174,8 +174,11 @@ public:
     // to the limits); a matrix of several rows and columns stacks the two
     // halves in a new two-row matrix in the cell. 1 when done.
     std::uint16_t BreakLine(DocumentContext* context, AttrChain* caret, int maxRows = 10, int maxColumns = 10);
-    // The caret into the cell above (up) or below; false at the edge.
-    bool MoveVertically(AttrChain* position, bool up);
+    // The caret into the cell above (up) or below; false at the edge. With
+    // a laid-out grid the caret's distance across is carried into the
+    // target cell (its neighbour by that distance); without one it goes to
+    // the cell over the same first column.
+    bool MoveVertically(AttrChain* position, bool up, TextDrawState* state = nullptr);
     // The content of cell index (made when missing and create is set).
     Element* CellAt(int index, bool create);
     // Empties the contents of the cells inside the range.

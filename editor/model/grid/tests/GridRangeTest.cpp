@@ -7,6 +7,8 @@
 #include <string>
 
 #include "AttrChain.h"
+#include "FixedMetricsDevice.h"
+#include "LineLayout.h"
 #include "GridTestSupport.h"
 
 using namespace grid_test;
@@ -185,6 +187,50 @@ TEST_F(GridRangeTest, NeighbourCells) {
         SCOPED_TRACE(std::to_string(c.index) + " dir " + std::to_string(c.direction));
         EXPECT_EQ(grid->NeighbourInDirection(c.index, c.direction, c.distance, 0), c.expected);
     }
+}
+
+// Up and down carry the caret's distance across: from the start of a wide
+// cell to the cell under its left part, from its end to the cell under its
+// right part (at that content's end, being shorter), and back up.
+TEST_F(GridRangeTest, VerticalMovesCarryTheDistance) {
+    FixedMetricsDevice device;
+    para_ = ReadPara(
+        "$\\MATRIX{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , ,}\\CELL[2,1,,,,,l,,]{abcdefgh}\\CELL{x}\\CELL{yz}$");
+    auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), kKindMatrix));
+    ASSERT_NE(grid, nullptr);
+    ExtentRecord extent;
+    LineState line;
+    line.Init();
+    grid->PlaceOnLine(device.Key(), &device.state, grid->Argument(), &extent, &line, nullptr);
+    ASSERT_NE(grid->LayoutRecord(device.Key()), nullptr);
+    struct Case {
+        int from, where;  // cell and its start (1) or end (2)
+        bool up;
+        bool moves;
+        int to, at;       // the cell reached and the place in it
+    };
+    const Case cases[] = {
+        {1, 1, false, true, 2, 1},
+        {1, 2, false, true, 3, 2},
+        {3, 2, true, true, 1, 0},
+        {2, 1, true, true, 1, 1},
+        {1, 1, true, false, 1, 1},
+        {2, 1, false, false, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + (c.up ? " up" : " down") + " from " + (c.where == 1 ? "start" : "end"));
+        auto position = At(*grid, c.from, c.where);
+        EXPECT_EQ(grid->MoveVertically(position.get(), c.up, &device.state), c.moves);
+        EXPECT_EQ(position->Index(), c.to);
+        ASSERT_NE(position->Next(), nullptr);
+        if (c.at == 0) continue;  // somewhere inside
+        std::unique_ptr<AttrChain> expected(grid->PeekChild(c.to)->CreatePosition(c.at, 0, 0));
+        EXPECT_EQ(AttrChain::Compare(position->Next(), expected.get()), kPositionEqual);
+    }
+    // Without a layout the cell over the same first column is taken.
+    auto position = At(*grid, 3, 2);
+    EXPECT_TRUE(grid->MoveVertically(position.get(), true, nullptr));
+    EXPECT_EQ(position->Index(), 1);
 }
 
 }  // namespace
