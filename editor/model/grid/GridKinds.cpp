@@ -12,6 +12,7 @@
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
+#include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "grid/GridText.h"
@@ -106,6 +107,7 @@ constexpr std::int32_t kReqMoveUp = 33;
 constexpr std::int32_t kReqMoveDown = 34;
 constexpr std::int32_t kReqNextField = 43;
 constexpr std::int32_t kReqPreviousField = 44;
+constexpr std::int32_t kReqProperties = 45;
 constexpr std::int32_t kReqFillRange = 129;
 
 bool NamesType(const EngineRequest& request, std::int32_t type) {
@@ -122,6 +124,21 @@ std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, s
     if (head) stack->Cells().CellAtIndex(1)->SetContent(std::move(head));
     if (tail) stack->Cells().CellAtIndex(2)->SetContent(std::move(tail));
     return stack;
+}
+
+// The property request of a selection (or of the caret's cell) handed to
+// the dialogs through the queue; true when one was built. Without anyone to
+// take it, its blocks are freed here.
+bool RouteProperties(GridNode& grid, AttrChain* start, AttrChain* end, TextDrawState* state) {
+    std::unique_ptr<EngineRequest> request = grid.MakePropertyRequest(nullptr, start, end, state);
+    if (!request) return false;
+    if (!RouteRequest(*request, true)) {
+        void* block = nullptr;
+        if (request->GetPointer(2, block)) delete static_cast<CellRange*>(block);
+        block = nullptr;
+        if (request->GetPointer(4, block)) delete static_cast<RuleCounts*>(block);
+    }
+    return true;
 }
 
 std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
@@ -181,6 +198,10 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
     case kReqMoveDown:
         if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
         break;
+    case kReqProperties:
+        RouteProperties(*this, where == 3 ? position : nullptr, where == 3 ? position : nullptr, tagState);
+        answer = 1;
+        break;
     case kReqNextField:
     case kReqPreviousField:
         if (where == 3 && position) {
@@ -239,10 +260,16 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
         if (code == kReqModifyObject && NamesType(request, GridType())) {
             changed = EditGrid(request, context, start, end) == 1;
             answer = 1;
+        } else if (code == kReqProperties && RouteProperties(*this, start, end, tagState)) {
+            answer = 1;
         }
     } else {
         CellRange range = RangeOfPositions(start, end);
         switch (code) {
+        case kReqProperties:
+            // A matrix asks for whole rows or columns; a table takes any.
+            if (RouteProperties(*this, start, end, tagState)) answer = 1;
+            break;
         case kReqAlign: {
             std::int32_t alignment = 0;
             if (request.GetInteger(0, alignment)) {

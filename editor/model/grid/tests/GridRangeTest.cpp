@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AttrChain.h"
+#include "EngineRequest.h"
 #include "FixedMetricsDevice.h"
 #include "LineLayout.h"
 #include "GridTestSupport.h"
@@ -231,6 +232,55 @@ TEST_F(GridRangeTest, VerticalMovesCarryTheDistance) {
     auto position = At(*grid, 3, 2);
     EXPECT_TRUE(grid->MoveVertically(position.get(), true, nullptr));
     EXPECT_EQ(position->Index(), 1);
+}
+
+// The properties request (45): answered at a caret in every grid; across
+// cells a matrix answers it for whole rows or columns only, a table for any
+// selection (the request goes to the dialogs through the queue).
+TEST_F(GridRangeTest, PropertiesRequestIsRouted) {
+    struct Case {
+        const char* text;
+        std::int32_t kind;
+        int from, to;
+        std::uint32_t answer;
+    };
+    const char* const matrix = "$\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}$";
+    const Case cases[] = {
+        {matrix, kKindMatrix, 1, 2, 1},  // a whole row
+        {matrix, kKindMatrix, 1, 3, 1},  // a whole column
+        {matrix, kKindMatrix, 1, 1, 0},  // within one cell of a larger matrix
+        {kTable, kKindTable, 1, 5, 1},   // a block of a table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+        para_ = ReadPara(c.text);
+        auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), c.kind));
+        ASSERT_NE(grid, nullptr);
+        EngineRequest properties(45, nullptr);
+        auto caret = At(*grid, c.from);
+        EXPECT_EQ(grid->ApplyRequestAt(properties, 3, caret.get(), grid->Argument(), nullptr, nullptr, nullptr, 0,
+                                       nullptr, nullptr),
+                  1);
+        auto from = At(*grid, c.from);
+        auto to = At(*grid, c.to, 2);
+        EXPECT_EQ(grid->ApplyRequestToRange(properties, from.get(), to.get(), grid->Argument(), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr) &
+                      0xFFFF,
+                  c.answer);
+    }
+    // A block of a matrix that is neither whole rows nor whole columns.
+    para_ = ReadPara(
+        "$\\MATRIX{3,3}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"
+        "\\CELL{e}\\CELL{f}\\CELL{g}\\CELL{h}\\CELL{i}$");
+    auto* grid = dynamic_cast<GridNode*>(FindKind(para_.get(), kKindMatrix));
+    ASSERT_NE(grid, nullptr);
+    EngineRequest properties(45, nullptr);
+    auto from = At(*grid, 1);
+    auto to = At(*grid, 5, 2);
+    EXPECT_EQ(grid->ApplyRequestToRange(properties, from.get(), to.get(), grid->Argument(), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr) &
+                  0xFFFF,
+              0u);
 }
 
 }  // namespace
