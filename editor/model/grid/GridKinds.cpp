@@ -108,6 +108,7 @@ constexpr std::int32_t kReqMoveDown = 34;
 constexpr std::int32_t kReqNextField = 43;
 constexpr std::int32_t kReqPreviousField = 44;
 constexpr std::int32_t kReqProperties = 45;
+constexpr std::int32_t kDisplayPropertiesRequest = 70;
 constexpr std::int32_t kReqFillRange = 129;
 
 bool NamesType(const EngineRequest& request, std::int32_t type) {
@@ -720,6 +721,34 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
         break;
     }
+    case kReqModifyObject: {
+        IdPair pair;
+        std::int32_t apply = 0;
+        if (!request.GetPair(0, pair) || pair.First() != 14 || pair.Second() != 1) break;
+        answer = 1;
+        void* block = nullptr;
+        request.GetPointer(1, block);
+        auto* properties = static_cast<DisplayProperties*>(block);
+        if (properties && request.GetInteger(4, apply) && apply) {
+            ApplyProperties(*properties);
+            changed = true;
+        }
+        // The block is spent either way.
+        delete properties;
+        request.SetPointer(1, nullptr);
+        break;
+    }
+    case kReqProperties:
+        if (where == 1 || where == 2) {
+            if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr)) {
+                if (!RouteRequest(*made, true)) {
+                    void* block = nullptr;
+                    if (made->GetPointer(1, block)) delete static_cast<DisplayProperties*>(block);
+                }
+            }
+            answer = 1;
+        }
+        break;
     case kReqMoveUp:
     case kReqMoveDown:
         if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
@@ -936,6 +965,47 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
         SetRecordValueTree(0, 0, false);
     }
     return answer;
+}
+
+std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start, AttrChain* end) const {
+    auto request = std::make_unique<EngineRequest>(kDisplayPropertiesRequest, nullptr);
+    auto* properties = new DisplayProperties;
+    properties->environment = environment_;
+    properties->label = displayLabel_.c_str();
+    properties->labelOptions = labelOptions_.c_str();
+    properties->rows = rowInfos_;
+    request->SetPointer(1, properties);
+    const CellRange s = RangeOfPositions(start, end);
+    request->SetInteger(2, s.firstRow + 1);
+    request->SetInteger(3, s.endRow);
+    return request;
+}
+
+std::unique_ptr<EngineRequest> DisplayNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t,
+                                                        std::int32_t, std::int32_t) {
+    return MakeDisplayRequest(position, position);
+}
+
+void DisplayNode::ApplyProperties(const DisplayProperties& properties) {
+    environment_ = std::clamp(properties.environment, 0, 15);
+    TextString label(properties.label.c_str());
+    label.Trim();
+    displayLabel_ = label;
+    labelOptions_ = TextString(properties.labelOptions.c_str());
+    const bool unnumbered = environment_ >= 6;
+    for (std::size_t i = 0; i < rowInfos_.size() && i < properties.rows.size(); ++i) {
+        DisplayRow row = properties.rows[i];
+        if (unnumbered) {
+            row.numbering = "1";
+        } else if (row.numbering.empty() || row.numbering == "0") {
+            row.label.clear();
+        }
+        rowInfos_[i] = std::move(row);
+    }
+    shortForm_ = false;
+    AlignCellsByEnvironment();
+    formats_.synchronised = false;
+    SetRecordValueTree(0, 0, true);
 }
 
 // ---- Makers ----------------------------------------------------------------------------------------
