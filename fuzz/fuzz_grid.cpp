@@ -110,7 +110,9 @@ void WriteSeeds() {
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
         std::ofstream out(std::string(folder) + "/grid-" + std::to_string(++n), std::ios::binary);
-        out << Unescape(line.substr(tab + 1));
+        // The reader's text (a third field is what the editor writes back).
+        const std::size_t second = line.find('\t', tab + 1);
+        out << Unescape(line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1));
     }
 }
 

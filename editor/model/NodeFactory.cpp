@@ -274,8 +274,11 @@ Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed) {
     } else if (code == 63140) {
         make(NodeClass::GridFirst);
     } else if (code == 63141 || code == 63143) {
-        make(NodeClass::Script);
+        // The written form of a multi-line script: a script node whose part
+        // holds the lines; the maker reads them.
+        make(NodeClass::ScriptLines);
         seed.flag = code == 63143;
+        d.reads = false;
     } else if (code == 63147) {
         make(NodeClass::IndexEntry);
     } else if (code == 63148) {

@@ -85,6 +85,8 @@ enum class NodeClass : int {
     ZksLink,
     Group,          // GROUP (56)
     Math,           // MathNode; code: 1 TEXT, 2 MATH, 4 TAGDRUN
+    ScriptLines,    // a script whose part is a multi-line script, read by
+                    // its maker (flag: the superscript)
     Count
 };
 

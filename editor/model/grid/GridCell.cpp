@@ -96,6 +96,8 @@ GridCell::GridCell(const GridCell& source, DocumentContext* context)
       rightRules_(source.rightRules_),
       extraSpec_(source.extraSpec_),
       widthText_(source.widthText_),
+      leadBlanks_(source.leadBlanks_),
+      trailBlanks_(source.trailBlanks_),
       alignmentLetter_(source.alignmentLetter_),
       verticalAlign_(source.verticalAlign_),
       flags_(source.flags_) {}
@@ -296,6 +298,16 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
     }
     range_ = CellRange{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row),
                        static_cast<std::uint16_t>(column + cs), static_cast<std::uint16_t>(row + rs)};
+    leadBlanks_.clear();
+    trailBlanks_.clear();
+    if (scanner->MathMode() != 0) {
+        // Mathematics passes over blanks; the ones at the edges of the
+        // group are kept to be written back where they were read.
+        int open = scanner->Position();
+        while (open < length && static_cast<unsigned char>(text[open]) < '!') ++open;
+        const int close = open < length && text[open] == '{' ? gridtext::FindClose(text, length, open, '{', '}') : -1;
+        if (close > open) gridtext::EdgeBlanks(text + open + 1, close - open - 1, leadBlanks_, trailBlanks_);
+    }
 
     const int kind = scanner->Next();
     TextToken& token = scanner->Token();
@@ -359,6 +371,20 @@ int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::i
         out.AppendByte(']');
     }
     out.AppendByte('{');
+    WriteInner(out, columns);
+    out.AppendByte('}');
+    return static_cast<int>(out.GetLength() - before);
+}
+
+void GridCell::SetEdgeBlanks(std::string lead, std::string trail) {
+    leadBlanks_ = std::move(lead);
+    trailBlanks_ = std::move(trail);
+}
+
+int GridCell::WriteInner(ByteBuffer& out, std::uint16_t columns) {
+    const std::uint32_t before = out.GetLength();
+    gridtext::Append(out, leadBlanks_);
+    const std::uint32_t start = out.GetLength();
     if (content_ && !content_->IsEmpty()) {
         TextWriterState state;
         state.taggedRun = 1;
@@ -366,7 +392,14 @@ int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::i
         state.columns = columns;
         content_->GetRangeText(out, state, nullptr, nullptr);
     }
-    out.AppendByte('}');
+    // The trailing blanks read are all the blanks before the closing
+    // brace: those the content writes itself (after a delimiter, say) count
+    // among them.
+    std::size_t own = 0;
+    const char* data = out.GetData();
+    while (own < trailBlanks_.size() && out.GetLength() - own > start && data[out.GetLength() - own - 1] == ' ')
+        ++own;
+    if (own < trailBlanks_.size()) out.Append(trailBlanks_.data() + own, static_cast<std::uint32_t>(trailBlanks_.size() - own));
     return static_cast<int>(out.GetLength() - before);
 }
 

@@ -108,6 +108,13 @@ public:
     void SetParagraphWidth(const char* spec, bool isExplicit);
     const std::string& WidthText() const { return widthText_; }
     const std::string& ExtraSpec() const { return extraSpec_; }
+    // The blanks read at the two edges of a mathematics content (the list
+    // does not keep them), written back around it.
+    void SetEdgeBlanks(std::string lead, std::string trail);
+    const std::string& LeadBlanks() const { return leadBlanks_; }
+    const std::string& TrailBlanks() const { return trailBlanks_; }
+    // The content (as mathematics) between its edge blanks; bytes appended.
+    int WriteInner(ByteBuffer& out, std::uint16_t columns);
 
     bool IsEmpty() const;
     bool IsSingle() const { return range_.Columns() == 1 && range_.Rows() == 1; }
@@ -147,6 +154,8 @@ private:
     std::string extraSpec_;
     // The width of a paragraph cell as written ("2in").
     std::string widthText_;
+    std::string leadBlanks_;
+    std::string trailBlanks_;
     char alignmentLetter_ = 0;
     std::int32_t verticalAlign_ = 0;
     std::uint16_t flags_ = 0;

@@ -8,6 +8,7 @@
 #include "EngineRequest.h"
 #include "AppAlerts.h"
 #include "ListNode.h"
+#include "TextDrawState.h"
 #include "grid/GridNode.h"
 
 namespace {
@@ -641,12 +642,40 @@ bool GridNode::PasteCells(const GridNode& source, const CellRange& range, Docume
     return true;
 }
 
-bool GridNode::MoveVertically(AttrChain* position, bool up) {
+bool GridNode::MoveVertically(AttrChain* position, bool up, TextDrawState* state) {
     GridCell* cell = cells_.CellAtIndex(position ? position->Index() : 0);
     if (!cell) return false;
     const CellRange& r = cell->Range();
     const int row = up ? r.firstRow - 1 : r.endRow;
     if (row < 0 || row >= rowCount_) return false;
+    const DeviceKey key = state ? state->Key() : 0;
+    if (const GridLayoutRecord* record = state ? LayoutRecord(key) : nullptr) {
+        // The caret's x in the grid, and its distance from the left edge of
+        // the cell's columns, which picks the neighbour.
+        std::int32_t x = CellContentOrigin(key, position->Index()).x;
+        if (Element* content = PeekChild(position->Index()); content && position->Next()) {
+            OffsetPair inner;
+            content->RangeOffset(inner, state, nullptr, position->Next());
+            x += inner.first;
+        }
+        const int target =
+            NeighbourInDirection(position->Index(), up ? 1 : 3, x - record->X(r.firstColumn), key);
+        if (!target) return false;
+        const std::int32_t carried = x - CellContentOrigin(key, target).x;
+        Element* content = CellAt(target, true);
+        AttrChain* inner = nullptr;
+        if (content && carried >= 0 && !content->IsEmpty() && carried <= content->RecordValue(key)) {
+            HitPoint point{carried, 0};
+            std::int32_t passed = 0;
+            inner = content->PositionFromPoint(point, nullptr, state, 0, 0, passed, nullptr);
+        }
+        if (!inner && content)
+            inner = content->CreatePosition(carried < 0 || content->IsEmpty() ? 1 : 2, 0, 0);
+        position->SetNode(this);
+        position->SetIndex(target);
+        position->SetNext(inner);
+        return true;
+    }
     const int index = CellIndexAt(r.firstColumn, row);
     if (!index) return false;
     PlacePosition(position, index, up ? 2 : 1);

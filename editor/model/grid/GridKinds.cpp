@@ -12,9 +12,11 @@
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
+#include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
 #include "grid/GridText.h"
+#include "math/ScriptNode.h"
 #include "text/CellListNode.h"
 #include "text/SpaceNode.h"
 #include "text/ObjectText.h"
@@ -105,6 +107,8 @@ constexpr std::int32_t kReqMoveUp = 33;
 constexpr std::int32_t kReqMoveDown = 34;
 constexpr std::int32_t kReqNextField = 43;
 constexpr std::int32_t kReqPreviousField = 44;
+constexpr std::int32_t kReqProperties = 45;
+constexpr std::int32_t kDisplayPropertiesRequest = 70;
 constexpr std::int32_t kReqFillRange = 129;
 
 bool NamesType(const EngineRequest& request, std::int32_t type) {
@@ -121,6 +125,21 @@ std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, s
     if (head) stack->Cells().CellAtIndex(1)->SetContent(std::move(head));
     if (tail) stack->Cells().CellAtIndex(2)->SetContent(std::move(tail));
     return stack;
+}
+
+// The property request of a selection (or of the caret's cell) handed to
+// the dialogs through the queue; true when one was built. Without anyone to
+// take it, its blocks are freed here.
+bool RouteProperties(GridNode& grid, AttrChain* start, AttrChain* end, TextDrawState* state) {
+    std::unique_ptr<EngineRequest> request = grid.MakePropertyRequest(nullptr, start, end, state);
+    if (!request) return false;
+    if (!RouteRequest(*request, true)) {
+        void* block = nullptr;
+        if (request->GetPointer(2, block)) delete static_cast<CellRange*>(block);
+        block = nullptr;
+        if (request->GetPointer(4, block)) delete static_cast<RuleCounts*>(block);
+    }
+    return true;
 }
 
 std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
@@ -178,7 +197,11 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         break;
     case kReqMoveUp:
     case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
+        break;
+    case kReqProperties:
+        RouteProperties(*this, where == 3 ? position : nullptr, where == 3 ? position : nullptr, tagState);
+        answer = 1;
         break;
     case kReqNextField:
     case kReqPreviousField:
@@ -238,10 +261,16 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
         if (code == kReqModifyObject && NamesType(request, GridType())) {
             changed = EditGrid(request, context, start, end) == 1;
             answer = 1;
+        } else if (code == kReqProperties && RouteProperties(*this, start, end, tagState)) {
+            answer = 1;
         }
     } else {
         CellRange range = RangeOfPositions(start, end);
         switch (code) {
+        case kReqProperties:
+            // A matrix asks for whole rows or columns; a table takes any.
+            if (RouteProperties(*this, start, end, tagState)) answer = 1;
+            break;
         case kReqAlign: {
             std::int32_t alignment = 0;
             if (request.GetInteger(0, alignment)) {
@@ -388,6 +417,9 @@ std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextStr
     rowInfos_[0].label = label.c_str();
     auto cell = NewCell(1, NewCellContent());
     cell->SetRange(CellRange{0, 0, 1, 1});
+    std::string lead, trail;
+    gridtext::EdgeBlanks(body.c_str(), body.GetLength(), lead, trail);
+    cell->SetEdgeBlanks(std::move(lead), std::move(trail));
     TextRun run(body.c_str(), body.GetLength(), nullptr);
     run.SetMathMode(2);
     std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
@@ -513,13 +545,7 @@ int DisplayNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrCh
     gridtext::AppendCode(buffer, gridcode::kDisplay);
     if (shortForm_ && whole && rowCount_ == 1 && columnCount_ == 1 && environment_ == 0 && displayLabel_.IsEmpty()) {
         buffer.AppendByte('{');
-        if (GridCell* cell = Cell(1); cell && !cell->IsEmpty()) {
-            TextWriterState inner;
-            inner.taggedRun = 1;
-            inner.math = 1;
-            inner.columns = 1;
-            cell->Content()->GetRangeText(buffer, inner, nullptr, nullptr);
-        }
+        if (GridCell* cell = Cell(1)) cell->WriteInner(buffer, 1);
         buffer.AppendText("}{");
         gridtext::Append(buffer, rowInfos_.empty() ? std::string() : rowInfos_[0].label);
         buffer.AppendByte('}');
@@ -695,9 +721,37 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         }
         break;
     }
+    case kReqModifyObject: {
+        IdPair pair;
+        std::int32_t apply = 0;
+        if (!request.GetPair(0, pair) || pair.First() != 14 || pair.Second() != 1) break;
+        answer = 1;
+        void* block = nullptr;
+        request.GetPointer(1, block);
+        auto* properties = static_cast<DisplayProperties*>(block);
+        if (properties && request.GetInteger(4, apply) && apply) {
+            ApplyProperties(*properties);
+            changed = true;
+        }
+        // The block is spent either way.
+        delete properties;
+        request.SetPointer(1, nullptr);
+        break;
+    }
+    case kReqProperties:
+        if (where == 1 || where == 2) {
+            if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr)) {
+                if (!RouteRequest(*made, true)) {
+                    void* block = nullptr;
+                    if (made->GetPointer(1, block)) delete static_cast<DisplayProperties*>(block);
+                }
+            }
+            answer = 1;
+        }
+        break;
     case kReqMoveUp:
     case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
         break;
     case kReqNextField:
     case kReqPreviousField:
@@ -892,7 +946,7 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
         break;
     case kReqMoveUp:
     case kReqMoveDown:
-        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp) ? 1 : 0;
+        if (where == 3 && position) answer = MoveVertically(position, code == kReqMoveUp, tagState) ? 1 : 0;
         break;
     case kReqNextField:
     case kReqPreviousField:
@@ -911,6 +965,47 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
         SetRecordValueTree(0, 0, false);
     }
     return answer;
+}
+
+std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start, AttrChain* end) const {
+    auto request = std::make_unique<EngineRequest>(kDisplayPropertiesRequest, nullptr);
+    auto* properties = new DisplayProperties;
+    properties->environment = environment_;
+    properties->label = displayLabel_.c_str();
+    properties->labelOptions = labelOptions_.c_str();
+    properties->rows = rowInfos_;
+    request->SetPointer(1, properties);
+    const CellRange s = RangeOfPositions(start, end);
+    request->SetInteger(2, s.firstRow + 1);
+    request->SetInteger(3, s.endRow);
+    return request;
+}
+
+std::unique_ptr<EngineRequest> DisplayNode::MakeRequest(DocumentContext*, AttrChain* position, std::int32_t,
+                                                        std::int32_t, std::int32_t) {
+    return MakeDisplayRequest(position, position);
+}
+
+void DisplayNode::ApplyProperties(const DisplayProperties& properties) {
+    environment_ = std::clamp(properties.environment, 0, 15);
+    TextString label(properties.label.c_str());
+    label.Trim();
+    displayLabel_ = label;
+    labelOptions_ = TextString(properties.labelOptions.c_str());
+    const bool unnumbered = environment_ >= 6;
+    for (std::size_t i = 0; i < rowInfos_.size() && i < properties.rows.size(); ++i) {
+        DisplayRow row = properties.rows[i];
+        if (unnumbered) {
+            row.numbering = "1";
+        } else if (row.numbering.empty() || row.numbering == "0") {
+            row.label.clear();
+        }
+        rowInfos_[i] = std::move(row);
+    }
+    shortForm_ = false;
+    AlignCellsByEnvironment();
+    formats_.synchronised = false;
+    SetRecordValueTree(0, 0, true);
 }
 
 // ---- Makers ----------------------------------------------------------------------------------------
@@ -956,6 +1051,23 @@ std::unique_ptr<Element> MakePartStructure(std::int32_t kind, std::unique_ptr<El
     return matrix;
 }
 
+// "\MLSUB{...}" or "\MLSUP{...}" read in a list: a script node whose
+// part holds the lines read from the scanner. Lines that cannot be read
+// leave one empty line standing in.
+std::unique_ptr<Element> MakeScriptLines(NodeSeed& seed) {
+    if (!seed.scanner) return nullptr;
+    const bool super = seed.flag;
+    auto script = std::make_unique<ScriptNode>(seed.context, !super, seed.style);
+    ListNode* part = super ? script->Upper() : script->Lower();
+    if (!part) return nullptr;
+    const std::uint16_t style = part->ChildStyle(part->Argument());
+    auto lines = std::make_unique<MultilineScriptNode>(super ? kKindMlSuper : kKindMlSub, style);
+    lines->ReadContent(seed.context, style, seed.scanner);
+    if (!part->InsertChild(lines.get(), 1, seed.context)) return nullptr;
+    lines.release();
+    return script;
+}
+
 }  // namespace
 
 void RegisterGridNodeMakers() {
@@ -963,4 +1075,5 @@ void RegisterGridNodeMakers() {
     SetNodeMaker(NodeClass::Matrix, &MakeMatrix);
     SetNodeMaker(NodeClass::TableGrid, &MakeTable);
     SetNodeMaker(NodeClass::GridFirst, &MakeDisplay);
+    SetNodeMaker(NodeClass::ScriptLines, &MakeScriptLines);
 }

@@ -73,6 +73,16 @@ struct DisplayRow {
     std::string after;
 };
 
+// A display's properties as its dialog shows and edits them: request 70
+// carries one to the dialog, request 14 with the pair (14, 1) brings one
+// back. Owned by whoever takes the request.
+struct DisplayProperties {
+    std::int32_t environment = 0;
+    std::string label;
+    std::string labelOptions;
+    std::vector<DisplayRow> rows;
+};
+
 class DisplayNode : public GridNode {
 public:
     explicit DisplayNode(std::uint16_t flags) : GridNode(kKindDisplay, flags) {}
@@ -110,6 +120,15 @@ public:
     void SetAvailableWidth(std::int32_t width) { availableWidth_ = width; }
     // Cell alignments by the environment (as after reading).
     void AlignCellsByEnvironment();
+    // Request 70 with the display's properties (slot 1), the first row of
+    // the selection + 1 (slot 2) and its end row (slot 3).
+    std::unique_ptr<EngineRequest> MakeDisplayRequest(AttrChain* start, AttrChain* end) const;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                               std::int32_t b, std::int32_t c) override;
+    // The properties the dialog gave back: environment, labels, and each
+    // row's numbering and label (a row without a number keeps no label;
+    // an unnumbered environment numbers no row).
+    void ApplyProperties(const DisplayProperties& properties);
 
 protected:
     DisplayNode(const DisplayNode& source, DocumentContext* context);

@@ -174,8 +174,11 @@ public:
     // to the limits); a matrix of several rows and columns stacks the two
     // halves in a new two-row matrix in the cell. 1 when done.
     std::uint16_t BreakLine(DocumentContext* context, AttrChain* caret, int maxRows = 10, int maxColumns = 10);
-    // The caret into the cell above (up) or below; false at the edge.
-    bool MoveVertically(AttrChain* position, bool up);
+    // The caret into the cell above (up) or below; false at the edge. With
+    // a laid-out grid the caret's distance across is carried into the
+    // target cell (its neighbour by that distance); without one it goes to
+    // the cell over the same first column.
+    bool MoveVertically(AttrChain* position, bool up, TextDrawState* state = nullptr);
     // The content of cell index (made when missing and create is set).
     Element* CellAt(int index, bool create);
     // Empties the contents of the cells inside the range.
@@ -211,6 +214,11 @@ public:
     // The offset of the cell's content from the grid's origin (y upwards).
     DrawPoint CellContentOrigin(DeviceKey key, int index) const;
     static char16_t DelimiterGlyph(int side, std::int32_t style);
+    // The cell left of (direction 0), above (1), right of (2) or below (3)
+    // cell index, for a caret at distance from the left edge of that cell's
+    // column; 0 when none. Up and down carry the distance across cells of
+    // other widths.
+    int NeighbourInDirection(int index, int direction, std::int32_t distance, DeviceKey key) const;
 
     // ---- Element operations ----
     int ChildCount() const override { return cells_.Count(); }
@@ -236,6 +244,15 @@ public:
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
     bool ApplyLeafMode(OptionSlots& slots) override;
     bool StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b) override;
+    // Selections across cells: their length in caret stops, where a
+    // position lies against them, their widening to whole cells, the
+    // offset of a position, and a list put over them.
+    std::int32_t RangeItemCount(AttrChain* start, AttrChain* end) override;
+    std::uint32_t ClassifyPosition(AttrChain* position, AttrChain* start, AttrChain* end) override;
+    bool NormalizeRange(PositionRange& range) override;
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
+    bool ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content, std::int32_t mode,
+                      DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
     AttrChain* FirstContentPosition(DocumentContext* context) override;
     AttrChain* LastContentPosition(DocumentContext* context) override;
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,

@@ -35,6 +35,23 @@ int FindClose(const char* text, int length, int open, char opener, char closer) 
     return -1;
 }
 
+void EdgeBlanks(const char* text, int length, std::string& lead, std::string& trail) {
+    lead.clear();
+    trail.clear();
+    if (!text || length <= 0) return;
+    auto blank = [&](int i) { return static_cast<unsigned char>(text[i]) < '!'; };
+    int first = 0;
+    while (first < length && blank(first)) ++first;
+    lead.assign(text, static_cast<std::size_t>(first));
+    if (first == length) return;
+    int last = length;
+    while (last > first && blank(last - 1)) --last;
+    int slashes = 0;
+    while (last - 1 - slashes >= first && text[last - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 1 && last < length) ++last;
+    trail.assign(text + last, static_cast<std::size_t>(length - last));
+}
+
 std::vector<std::string> SplitFields(const char* text, int length) {
     std::vector<std::string> fields(1);
     int depth = 0;

@@ -26,5 +26,9 @@ std::u16string Widen(const std::string& text);
 std::int32_t FontMetric(TextDrawState* state, int id);
 // Reads a decimal number at pos (blanks skipped before it); -1 when no digit.
 int ReadNumber(const char* text, int length, int& pos);
+// The blanks (bytes below "!") at the two edges of a group's inner text,
+// which a mathematics reading passes over; a group of blanks only gives
+// them all to lead. A blank that ends a control symbol ("\ ") stays with it.
+void EdgeBlanks(const char* text, int length, std::string& lead, std::string& trail);
 
 }  // namespace gridtext

@@ -136,4 +136,63 @@ TEST_F(DisplayNodeTest, BadRowsAndHeaders) {
     }
 }
 
+// The display's properties go out in request 70 and come back in request
+// 14 with the pair (14, 1): environment, labels, and the rows' numbering and
+// labels (a row without a number keeps no label).
+TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
+    DisplayNode* display = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{1}{}{y}{}}");
+    ASSERT_NE(display, nullptr);
+    std::unique_ptr<AttrChain> caret(At(*display, 2, 0));
+    std::unique_ptr<EngineRequest> out = display->MakeRequest(nullptr, caret.get(), 0, 0, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Code(), 70);
+    std::int32_t first = 0, end = 0;
+    EXPECT_TRUE(out->GetInteger(2, first));
+    EXPECT_TRUE(out->GetInteger(3, end));
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(end, 2);
+    void* block = nullptr;
+    ASSERT_TRUE(out->GetPointer(1, block));
+    std::unique_ptr<DisplayProperties> properties(static_cast<DisplayProperties*>(block));
+    EXPECT_EQ(properties->environment, 0);
+    ASSERT_EQ(properties->rows.size(), 2u);
+    EXPECT_EQ(properties->rows[1].label, "y");
+
+    struct Case {
+        const char* what;
+        std::int32_t environment;
+        const char* secondNumbering;
+        std::int32_t apply;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"not applied without the flag", 2, "1", 0, "\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{1}{}{y}{}}"},
+        {"a row loses its number and label", 0, "0", 1,
+         "\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{0}{}{}{}}"},
+        {"an unnumbered environment", 7, "0", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        display = Read("\\EQN{0}{1}{}{}{\\RD{\\CELL{a}}{1}{}{x}{}\\RD{\\CELL{b}}{1}{}{y}{}}");
+        auto back = std::make_unique<DisplayProperties>(*properties);
+        back->environment = c.environment;
+        back->rows[1].numbering = c.secondNumbering;
+        EngineRequest request(14, nullptr);
+        request.SetPair(0, IdPair(14, 1));
+        request.SetPointer(1, back.release());
+        request.SetInteger(4, c.apply);
+        EXPECT_EQ(display->ApplyRequestAt(request, 1, nullptr, 1, nullptr, &device.state, nullptr, 0, nullptr, nullptr),
+                  1);
+        EXPECT_EQ(display->Environment(), c.apply ? c.environment : 0);
+        EXPECT_EQ(display->CheckInvariants(), "");
+        if (c.written) EXPECT_EQ(Write(*para_), c.written);
+        if (c.environment >= 6 && c.apply) {
+            for (const DisplayRow& row : display->Rows()) EXPECT_EQ(row.numbering, "1");
+        }
+    }
+    // The properties request at the display's edge is answered.
+    EngineRequest ask(45, nullptr);
+    EXPECT_EQ(display->ApplyRequestAt(ask, 1, nullptr, 1, nullptr, &device.state, nullptr, 0, nullptr, nullptr), 1);
+}
+
 }  // namespace

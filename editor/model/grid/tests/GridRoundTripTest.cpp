@@ -17,25 +17,71 @@ protected:
 };
 
 // The grids themselves (headers, formats, separators, cells, display rows,
-// nested grids) write back byte for byte; the cell contents are written as
-// their lists write them (blanks in mathematics are not kept, and kinds that
-// are not on this branch yet come back as TeX objects).
-TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBackByteForByte) {
+// nested grids, the blanks at the edges of cells) write back byte for byte;
+// mathematics inside the cells is written in the editor's own form where the
+// fixture gives one (blanks passed over, script parts braced, words the
+// tables do not know as TeX objects), which reads back to itself.
+TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBack) {
     const auto grids = ReaderGrids();
     ASSERT_GE(grids.size(), 30u);
-    for (const auto& [document, text] : grids) {
-        SCOPED_TRACE(document + ": " + text.substr(0, 120));
+    for (const ReaderGrid& g : grids) {
+        SCOPED_TRACE(g.document + ": " + g.text.substr(0, 120));
         std::uint16_t code = 0xFFFF;
-        auto para = ReadPara(text, &code);
+        auto para = ReadPara(g.text, &code);
         EXPECT_NE(code, kReadMalformed);
         std::vector<GridNode*> found;
         CollectGrids(para.get(), found);
         ASSERT_FALSE(found.empty());
         for (GridNode* grid : found) EXPECT_EQ(grid->CheckInvariants(), "");
         const std::string written = Write(*para);
-        EXPECT_EQ(GridSkeleton(written), GridSkeleton(text));
+        EXPECT_EQ(written, g.written);
+        EXPECT_EQ(GridSkeleton(written), GridSkeleton(g.text));
+        EXPECT_EQ(Write(*ReadPara(written)), written);
         std::unique_ptr<Element> copy = para->Clone(nullptr);
         EXPECT_EQ(Write(*copy), written);
+    }
+}
+
+// The blanks at the edges of a cell's mathematics come back where they were
+// read, also when the content ends in blanks of its own (a delimiter's);
+// blanks inside the mathematics are passed over as in formulas.
+TEST_F(GridRoundTrip, EdgeBlanksOfCells) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"\\EQN{ A=B }{e}", "\\EQN{ A=B }{e}"},
+        {"\\EQN{  x + y  }{}", "\\EQN{  x+y  }{}"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ a\\ }}{1}{}{}{}}", "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ a\\ }}{1}{}{}{}}"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\left( a\\right) }}{1}{}{}{}}",
+         "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\left( a\\right) }}{1}{}{}{}}"},
+        {"$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b\r\n}$",
+         "$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b\r\n}$"},
+        // Text cells keep their blanks in their lists.
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b }", "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = ReadPara(c.text);
+        const std::string written = Write(*para);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(Write(*ReadPara(written)), written);
+    }
+}
+
+// The grid pieces' control words come from the application's table.
+TEST_F(GridRoundTrip, NameTableHoldsTheGridWords) {
+    for (char16_t code : {gridcode::kDisplay, gridcode::kMlSub, gridcode::kMlSuper, gridcode::kTable,
+                          gridcode::kMatrix, gridcode::kCell, gridcode::kRow, gridcode::kDroppedRow,
+                          gridcode::kRowRules, gridcode::kColumnRules, gridcode::kFullRule, gridcode::kSpanRule,
+                          gridcode::kMultiCell}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        TextString name;
+        int font = 0;
+        ASSERT_TRUE(GetMarkupServices().CharToEntry(code, &name, font));
+        EXPECT_EQ(font, 1);
+        int back = 0;
+        EXPECT_EQ(GetMarkupServices().NameToChar(name.c_str(), name.GetLength(), back), code);
     }
 }
 

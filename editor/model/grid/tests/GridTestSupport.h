@@ -1,9 +1,11 @@
-// The grid tests' character names (the grid pieces' control words, chained
-// in front of the mathematics and text names) and helpers that read a
+// The grid tests' character names (the grid pieces' control words from the
+// application's table, chained in front of the mathematics, structure and
+// text names) and helpers that read a
 // paragraph, find its grids and write nodes back.
 #pragma once
 
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "MathTestNames.h"
+#include "StructureTestNames.h"
 #include "TextRun.h"
 #include "grid/GridKinds.h"
 
@@ -22,19 +25,41 @@ namespace grid_test {
 
 struct GridName {
     std::uint16_t code;
-    const char* name;
+    std::string name;
+    int font;
 };
 
-// Font 1: markup commands, read as command tokens.
-inline constexpr GridName kGridNames[] = {
-    {0xF6A4, "EQN"},   {0xF6AC, "TABLE"}, {0xF6AD, "MATRIX"}, {0xF6AE, "CELL"},  {0xF6AF, "RD"},
-    {0xF6B0, "RDSKIP"}, {0xF6BE, "HR"},   {0xF6BF, "VR"},     {0xF6C0, "hline"}, {0xF6C1, "cline"},
-    {0xF6C3, "MULTICELL"},
-};
+// The grid pieces' control words (and the other private command codes) as
+// the application's character-name table (id table 13000 of
+// resources/tables.rc) gives them. Only private codes are taken: the
+// table's value is the font a character is drawn in, which for these
+// command codes is the command class the scanner reads them by.
+inline std::vector<GridName> LoadGridNames() {
+    std::vector<GridName> names;
+#ifdef LW_TESTDATA_DIR
+    std::ifstream in(std::string(LW_TESTDATA_DIR) + "/../resources/tables.rc", std::ios::binary);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (!inTable) {
+            inTable = line.rfind("13000 IDTABLE", 0) == 0;
+            continue;
+        }
+        if (line.find("END") == 0) break;
+        unsigned code = 0;
+        char name[64] = {};
+        int font = 0;
+        if (std::sscanf(line.c_str(), " 0x%x , \"%63[^\"]\" , %d", &code, name, &font) != 3) continue;
+        if (code >= 0xE000 && code <= 0xF8FF)
+            names.push_back(GridName{static_cast<std::uint16_t>(code), name, font});
+    }
+#endif
+    return names;
+}
 
 class GridNames : public MarkupServices {
 public:
-    GridNames() : previous_(&GetMarkupServices()) {
+    GridNames() : previous_(&GetMarkupServices()), names_(LoadGridNames()) {
         SetMarkupServices(this);
         RegisterGridNodeMakers();
     }
@@ -42,20 +67,22 @@ public:
     GridNames(const GridNames&) = delete;
     GridNames& operator=(const GridNames&) = delete;
 
+    const std::vector<GridName>& Names() const { return names_; }
+
     std::uint16_t NameToChar(const char* name, int length, int& font) const override {
-        for (const GridName& e : kGridNames) {
-            if (static_cast<int>(std::strlen(e.name)) == length && std::memcmp(e.name, name, length) == 0) {
-                font = 1;
+        for (const GridName& e : names_) {
+            if (static_cast<int>(e.name.size()) == length && std::memcmp(e.name.data(), name, length) == 0) {
+                font = e.font;
                 return e.code;
             }
         }
         return previous_->NameToChar(name, length, font);
     }
     bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
-        for (const GridName& e : kGridNames) {
+        for (const GridName& e : names_) {
             if (e.code == code) {
-                if (name) *name = e.name;
-                font = 1;
+                if (name) *name = e.name.c_str();
+                font = e.font;
                 return true;
             }
         }
@@ -64,10 +91,12 @@ public:
 
 private:
     const MarkupServices* previous_;
+    std::vector<GridName> names_;
 };
 
+// The text, mathematics and structure tables, the grid words in front.
 struct GridNamesScope {
-    math_test::MathNamesScope math;
+    structure_test::Scope structure;
     GridNames grid;
 };
 
@@ -104,15 +133,24 @@ inline std::string Unescape(const std::string& text) {
 }
 
 #ifdef LW_TESTDATA_DIR
-// The fixture of grids the reader writes: {document, text}.
-inline std::vector<std::pair<std::string, std::string>> ReaderGrids() {
-    std::vector<std::pair<std::string, std::string>> grids;
+struct ReaderGrid {
+    std::string document;
+    std::string text;     // as the reader writes it
+    std::string written;  // as the editor writes it back (text when the same)
+};
+
+// The fixture of grids the reader writes.
+inline std::vector<ReaderGrid> ReaderGrids() {
+    std::vector<ReaderGrid> grids;
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/model/grids/reader-grids.txt", std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
-        grids.emplace_back(line.substr(0, tab), Unescape(line.substr(tab + 1)));
+        const std::size_t second = line.find('\t', tab + 1);
+        ReaderGrid grid{line.substr(0, tab), Unescape(line.substr(tab + 1, second - tab - 1)), {}};
+        grid.written = second == std::string::npos ? grid.text : Unescape(line.substr(second + 1));
+        grids.push_back(std::move(grid));
     }
     return grids;
 }

@@ -39,8 +39,10 @@ TEST_F(MultilineScriptTest, LineBreakInAScriptMakesLines) {
         const char* text;
         int part;  // the script's part holding the caret
         std::int32_t kind;
+        const char* written;  // after the break
     };
-    const Case cases[] = {{"$x_{a+b}$", 2, kKindMlSub}, {"$x^{a+b}$", 1, kKindMlSuper}};
+    const Case cases[] = {{"$x_{a+b}$", 2, kKindMlSub, "$x\\MLSUB{\\CELL{a}\\CELL{+b}}$"},
+                          {"$x^{a+b}$", 1, kKindMlSuper, "$x\\MLSUP{\\CELL{a}\\CELL{+b}}$"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         auto para = ReadPara(c.text);
@@ -58,6 +60,20 @@ TEST_F(MultilineScriptTest, LineBreakInAScriptMakesLines) {
         EXPECT_EQ(lines->CheckInvariants(), "");
         EXPECT_EQ(Write(*lines->PeekChild(1)), "a");
         EXPECT_EQ(Write(*lines->PeekChild(2)), "+b");
+        // The written form reads back as a script whose part is the lines.
+        const std::string written = Write(*para);
+        EXPECT_EQ(written, c.written);
+        auto again = ReadPara(written);
+        auto* script = FindKind(again.get(), kKindScript);
+        ASSERT_NE(script, nullptr);
+        Element* part = script->PeekChild(c.part);
+        ASSERT_NE(part, nullptr);
+        ASSERT_EQ(part->PeekChildCount(), 1);
+        auto* readLines = dynamic_cast<MultilineScriptNode*>(part->PeekChild(1));
+        ASSERT_NE(readLines, nullptr);
+        EXPECT_EQ(readLines->Kind(), c.kind);
+        EXPECT_EQ(readLines->RowCount(), 2);
+        EXPECT_EQ(Write(*again), written);
         // A further break adds a line.
         std::unique_ptr<AttrChain> inLine(new AttrChain(lines, 2));
         inLine->SetNext(new AttrChain(lines->PeekChild(2), 1));
