@@ -374,3 +374,23 @@ std::uint16_t TargetNode::MergeWith(Element* other, DocumentContext* context, st
     SetRecordValueTree(0, 0, false);
     return 1;
 }
+
+bool TargetNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                             DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                             std::int32_t b) {
+    if (!Empty()) return ListNode::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    out.left = boxFrom;
+    out.right = boxTo;
+    return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+}
+
+std::uint16_t TargetNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                              std::int32_t a, std::int32_t b, AttrChain** before,
+                                              AttrChain** after) {
+    return Element::PositionsNearOffset(width, position, key, a, b, before, after);
+}
+
+void TargetNode::MarkRange(MarkRangeBlock& block) {
+    if (MarkWholeWhenActive(block)) return;
+    ListNode::MarkRange(block);
+}
