@@ -20,6 +20,7 @@
 #include "TextConvert.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 
 using namespace formfield;
@@ -524,7 +525,30 @@ std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
 void FormFieldNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                                 LineState* line, void*) {
     KeyedRecord* record = GetRecord(key);
-    if (record->valid && style == Argument()) {
+    if (IsTextLike() && drawState) {
+        // The tag of the form fields' appearance; a push button follows a
+        // change of it.
+        if (!tag_) {
+            tag_ = objtext::ObjectTag(*this, drawState);
+        } else if (data_ && data_->type == kPushButton) {
+            objtext::ObjectTagProperty(*this, drawState, *tag_);
+        }
+    }
+    bool pictureChanged = false;
+    if (data_ && !IsTextLike() && !HasContentKind()) {
+        // The pictures: the file of an image button, else the set named by
+        // the type; the one shown follows CHECKED.
+        if (!font_) {
+            SetAttachedFont(data_->type == kImageButton ? objtext::MakePictureSet(data_->source, true)
+                                                        : objtext::MakePictureSet(TypeText(data_->type), false));
+            pictureChanged = font_ != nullptr;
+        }
+        if (font_ && data_->checked < font_->Count() && font_->CurrentIndex() != data_->checked) {
+            font_->SetCurrentIndex(data_->checked);
+            pictureChanged = true;
+        }
+    }
+    if (record->valid && style == Argument() && !pictureChanged) {
         if (line) line->AddWidth(record->extent.width);
         if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
         return;
@@ -602,6 +626,10 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
                 std::int32_t innerSkip = 0, innerRoom = width;
                 content_->Draw(state, at, nullptr, innerSkip, innerRoom);
             }
+        } else if (font_) {
+            const std::int32_t margin = record->Value1();
+            font_->DrawInto(*state, DrawPoint{origin.x + margin, origin.y},
+                            Extent{record->extent.height, record->extent.depth, width - 2 * margin});
         }
     }
     origin.x += width;

@@ -11,6 +11,7 @@
 #include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 #include "text/LinkNode.h"
 #include "text/TexLinkNode.h"
@@ -272,6 +273,8 @@ std::uint32_t TargetNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std:
 void TargetNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                              LineState* line, void* extra) {
     if (!Empty()) {
+        // A target's text is drawn with the tag of the targets' appearance.
+        if (!tag_ && drawState) tag_ = objtext::ObjectTag(*this, drawState);
         ListNode::PlaceOnLine(key, drawState, style, extent, line, extra);
         return;
     }
