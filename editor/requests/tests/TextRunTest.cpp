@@ -216,6 +216,21 @@ TEST_F(TextRunTest, LongerControlWords) {
     }, true);
 }
 
+// The text forms of characters: a number in braces, and after a read-next
+// word one character or the name of one in braces; anything else in the
+// braces is read as it stands.
+TEST_F(TextRunTest, CharactersInTextForm) {
+    ExpectScans({
+        {"\\chr{ 65 }x", {"c:41", "w:x"}},
+        {"\\qchr{19}", {"c:ab"}},
+        {"\\relax{<}x", {"c:3c", "w:x"}},
+        {"\\relax{\\alpha}", {"c:3b1"}},
+        {"\\relax{ab}", {"k1", "w:ab", "k2"}},
+        {"\\relax{\\quad}", {"k1", "x:63093", "k2"}},
+        {"\\relax{<", {"k1", "c:3c"}},
+    });
+}
+
 TEST_F(TextRunTest, ControlWordTextIsLimited) {
     std::string text = "\\" + std::string(150, 'z') + " y";
     TextRun run(text.c_str(), static_cast<int>(text.size()), nullptr);

@@ -93,6 +93,14 @@ const std::pair<const char*, const char*> kNormalised[] = {
     {"a\\hspace{ 2cm }b", "a\\hspace{2cm}b"},
     {"$a + b$", "$a+b$"},                     // blanks in mathematics are not kept
     {"\\medskip {}", "\\medskip{}"},
+    // Characters the writer puts in text form read back as the characters.
+    {"$a|b$", "$a\\TEXTsymbol{\\vert}b$"},
+    {"\\vert", "\\TEXTsymbol{\\vert}"},
+    {"a<b>c", "a\\TEXTsymbol{<}b\\TEXTsymbol{>}c"},
+    {"a\\symbol{94}b", "a\\symbol{94}b"},
+    // A backslash that ends the text (or a formula) is a backslash.
+    {"ab\\", "ab\\TEXTsymbol{\\backslash}"},
+    {"$\\", "$\\TEXTsymbol{\\backslash}$"},
 };
 
 TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves) {
