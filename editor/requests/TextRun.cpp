@@ -391,6 +391,12 @@ void TextRun::ScanControl() {
         ScanControlWord();
         return;
     }
+    if (d < 0x20) {
+        // A backslash before a control character adds nothing: the
+        // character reads as it does alone (the writer writes it so).
+        pos_ = p;
+        return;
+    }
     pos_ = p + 1;
     auto accent = [&t](char16_t code) {
         t.kind = kTokAccent;

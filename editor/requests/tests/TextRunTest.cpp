@@ -373,6 +373,12 @@ TEST_F(TextRunTest, CodePageBytesBecomeCharacters) {
         {"\xE9\x80", {"c:e9", "c:20ac"}},
         {"\\\xE9", {"c:e9"}},
     });
+    // A backslash before a control character adds nothing.
+    for (const char* control : {"a\x18" "b", "a\n b", "a\tb"}) {
+        SCOPED_TRACE(control);
+        const std::string escaped = std::string(control, 1) + "\\" + (control + 1);
+        EXPECT_EQ(Scan(escaped.c_str(), true), Scan(control, true));
+    }
 }
 
 TEST(TextRunFunctionsTest, SpaceKindsAndQuoteCharacters) {

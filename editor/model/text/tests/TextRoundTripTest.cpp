@@ -142,6 +142,17 @@ TEST_F(TextRoundTrip, GroupsDissolveOrStand) {
     EXPECT_EQ(WriteNode(group), "{!?}");
 }
 
+// A formula left empty (its last character deleted) is not written as
+// "$$", which would read as the opening of a display and take the rest of
+// the paragraph with it.
+TEST_F(TextRoundTrip, AnEmptyFormulaReadsBackAsAFormula) {
+    MathNode empty(2, 1);
+    ASSERT_EQ(empty.Kind(), kKindMath);
+    EXPECT_EQ(WriteNode(empty), "${}$");
+    auto para = ReadParagraph("a ${}$ b");
+    EXPECT_EQ(WriteNode(*para), "a ${}$ b");
+}
+
 TEST_F(TextRoundTrip, ParagraphsOfRealDocuments) {
     std::ifstream in(LW_TESTDATA_DIR "/model/text-paragraphs.txt", std::ios::binary);
     ASSERT_TRUE(in) << "fixture missing";
