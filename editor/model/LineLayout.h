@@ -43,6 +43,14 @@ public:
     virtual bool GetMetrics(const DimenDeviceContext* device, Extent& out, int flag) const = 0;
     // The text form written into native text (the font's name).
     virtual TextString Name() const = 0;
+    // A picture set holds several pictures of which one is shown (a check
+    // box's two states); a font is a set of one.
+    virtual int Count() const { return 1; }
+    virtual int CurrentIndex() const { return 0; }
+    virtual void SetCurrentIndex(int) {}
+    // Draws the current picture (or the text) into the box whose left end
+    // of the baseline is at; false when the set cannot draw.
+    virtual bool DrawInto(TextDrawState&, DrawPoint, const Extent&) const { return false; }
 };
 
 // ---- ExtentRecord ---------------------------------------------------------------

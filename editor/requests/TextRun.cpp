@@ -391,6 +391,12 @@ void TextRun::ScanControl() {
         ScanControlWord();
         return;
     }
+    if (d < 0x20) {
+        // A backslash before a control character adds nothing: the
+        // character reads as it does alone (the writer writes it so).
+        pos_ = p;
+        return;
+    }
     pos_ = p + 1;
     auto accent = [&t](char16_t code) {
         t.kind = kTokAccent;
@@ -463,6 +469,40 @@ unsigned TextRun::ReadNumber(int base) {
     return value;
 }
 
+unsigned TextRun::ReadDecimalArgument() {
+    if (pos_ >= length_ || At(pos_) != '{') return ReadNumber(10);
+    ++pos_;
+    SkipBlanks();
+    const unsigned value = ReadNumber(10);
+    SkipBlanks();
+    if (pos_ < length_ && At(pos_) == '}') ++pos_;
+    return value;
+}
+
+bool TextRun::ReadSymbolArgument() {
+    if (pos_ >= length_ || At(pos_) != '{') return false;
+    int p = pos_ + 1;
+    unsigned code = 0;
+    if (p + 1 < length_ && At(p) == '\\' && IsAsciiLetter(At(p + 1))) {
+        const int nameStart = p + 1;
+        p = nameStart;
+        while (p < length_ && IsAsciiLetter(At(p))) ++p;
+        int font = 0;
+        code = GetMarkupServices().NameToChar(text_ + nameStart, p - nameStart, font);
+        // Only a character stands here, never a command of the table.
+        if (code == 0 || (code >= 0xE000 && code <= 0xF8FF)) return false;
+        while (p < length_ && (At(p) == ' ' || At(p) == '\t')) ++p;
+    } else if (p < length_ && At(p) >= 0x20 && At(p) < 0x80 && At(p) != '}' && At(p) != '\\') {
+        code = At(p++);
+    } else {
+        return false;
+    }
+    if (p >= length_ || At(p) != '}') return false;
+    pos_ = p + 1;
+    SetChar(static_cast<char16_t>(code), ClassOf(static_cast<char16_t>(code)));
+    return true;
+}
+
 void TextRun::ScanControlWord() {
     TextToken& t = *token_;
     const MarkupServices& services = GetMarkupServices();
@@ -532,18 +572,19 @@ void TextRun::ScanControlWord() {
 
     switch (code) {
     case kCodeDecimalChar: {
-        const unsigned value = ReadNumber(10);
+        const unsigned value = ReadDecimalArgument();
         const unsigned ch = (value == 0 || value > 0xFFFF) ? '?' : value;
         SetChar(static_cast<char16_t>(ch), ClassOf(ch));
         return;
     }
     case kCodeQuoteChar: {
-        const unsigned value = QuoteCharFor(ReadNumber(10));
+        const unsigned value = QuoteCharFor(ReadDecimalArgument());
         const unsigned ch = (value == 0 || value > 0xFFFF) ? '?' : value;
         SetChar(static_cast<char16_t>(ch), 13);
         return;
     }
     case kCodeReadNext:
+        if (ReadSymbolArgument()) return;
         t.kind = kTokNone;
         return;
     case kCodeNamedCommand: {

@@ -104,6 +104,11 @@ private:
     void SkipBlanks();
     unsigned ReadHexArgument(bool& found);
     unsigned ReadNumber(int base);
+    // A decimal number, in braces or bare (the writer puts "\symbol{94}").
+    unsigned ReadDecimalArgument();
+    // "{c}" or "{\name}" after a read-next word: the one character it
+    // stands for, as plain text; false (nothing read) for anything else.
+    bool ReadSymbolArgument();
     unsigned char At(int i) const { return static_cast<unsigned char>(text_[i]); }
 
     const char* text_;

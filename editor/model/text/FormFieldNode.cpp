@@ -20,6 +20,7 @@
 #include "TextConvert.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 
 using namespace formfield;
@@ -524,7 +525,30 @@ std::uint32_t FormFieldNode::ForEachChildUntil(std::int32_t a, std::int32_t b, s
 void FormFieldNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                                 LineState* line, void*) {
     KeyedRecord* record = GetRecord(key);
-    if (record->valid && style == Argument()) {
+    if (IsTextLike() && drawState) {
+        // The tag of the form fields' appearance; a push button follows a
+        // change of it.
+        if (!tag_) {
+            tag_ = objtext::ObjectTag(*this, drawState);
+        } else if (data_ && data_->type == kPushButton) {
+            objtext::ObjectTagProperty(*this, drawState, *tag_);
+        }
+    }
+    bool pictureChanged = false;
+    if (data_ && !IsTextLike() && !HasContentKind()) {
+        // The pictures: the file of an image button, else the set named by
+        // the type; the one shown follows CHECKED.
+        if (!font_) {
+            SetAttachedFont(data_->type == kImageButton ? objtext::MakePictureSet(data_->source, true)
+                                                        : objtext::MakePictureSet(TypeText(data_->type), false));
+            pictureChanged = font_ != nullptr;
+        }
+        if (font_ && data_->checked < font_->Count() && font_->CurrentIndex() != data_->checked) {
+            font_->SetCurrentIndex(data_->checked);
+            pictureChanged = true;
+        }
+    }
+    if (record->valid && style == Argument() && !pictureChanged) {
         if (line) line->AddWidth(record->extent.width);
         if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
         return;
@@ -602,6 +626,10 @@ void FormFieldNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
                 std::int32_t innerSkip = 0, innerRoom = width;
                 content_->Draw(state, at, nullptr, innerSkip, innerRoom);
             }
+        } else if (font_) {
+            const std::int32_t margin = record->Value1();
+            font_->DrawInto(*state, DrawPoint{origin.x + margin, origin.y},
+                            Extent{record->extent.height, record->extent.depth, width - 2 * margin});
         }
     }
     origin.x += width;
@@ -648,6 +676,77 @@ bool FormFieldNode::PointOnNode(DrawPoint point, TextDrawState* state, AttrChain
     const std::int32_t margin = record->Value1();
     return point.x > margin && point.x < record->extent.width - margin && point.y > -record->extent.depth &&
            point.y < record->extent.height;
+}
+
+void FormFieldNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    out = OffsetPair{};
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    if (!record || !content_ || (!start && !end)) return;
+    const std::int32_t inset = record->Value2();
+    AttrChain* innerStart = start ? start->Next() : nullptr;
+    AttrChain* innerEnd = end ? end->Next() : nullptr;
+    if (start && end) {
+        content_->RangeOffset(out, state, innerStart, innerEnd);
+    } else if (end) {
+        content_->RangeOffset(out, state, nullptr, innerEnd);
+        out.first += inset;
+    } else {
+        // From the start to the field's right edge.
+        OffsetPair before;
+        content_->RangeOffset(before, state, nullptr, innerStart);
+        out.first = record->extent.width - inset - before.first;
+    }
+}
+
+bool FormFieldNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                                DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                                std::int32_t b) {
+    if (!content_ || !from || !to || !from->Next() || !to->Next()) {
+        out.left = boxFrom;
+        out.right = boxTo;
+        return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    }
+    // The line of the box is the content's.
+    Extent extent;
+    content_->GetExtent(extent, state ? state->Key() : 0);
+    OffsetPair offset;
+    RangeOffset(offset, state, nullptr, from);
+    DrawPoint inner = origin;
+    inner.y -= offset.second;
+    out.top = inner.y + extent.height;
+    out.bottom = inner.y - extent.depth;
+    return content_->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, inner, out, state, a, b);
+}
+
+std::uint16_t FormFieldNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                                 std::int32_t a, std::int32_t b, AttrChain** before,
+                                                 AttrChain** after) {
+    constexpr std::uint16_t kNone = 0xFFFF;
+    const KeyedRecord* record = FindRecord(key);
+    if (!content_ || !record) return kNone;
+    AttrChain* from = position ? position->Next() : nullptr;
+    if (!from) {
+        const std::int32_t inset = record->Value2();
+        if (width < inset || width > inset + content_->RecordValue(key)) return kNone;
+        width -= inset;
+    }
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer = content_->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)),
+                                                               b, &innerBefore, &innerAfter);
+    auto wrap = [this](AttrChain* inner, AttrChain** slot) {
+        if (!inner) return;
+        if (!slot) {
+            delete inner;
+            return;
+        }
+        auto* outer = new AttrChain(this, 1);
+        outer->SetNext(inner);
+        *slot = outer;
+    };
+    wrap(innerBefore, before);
+    wrap(innerAfter, after);
+    return answer;
 }
 
 AttrChain* FormFieldNode::PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,

@@ -110,6 +110,14 @@ public:
     bool ApplyPositionMode(OptionSlots& slots, AttrChain* position) override;
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // Places inside the content, measured from the field's left edge (the
+    // content sits one inset in).
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    // Breaks only inside the content of a text area or rich input field.
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
 
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;

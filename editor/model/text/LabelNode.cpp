@@ -359,6 +359,180 @@ void LabelNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep)
     }
 }
 
+// ---- Positions and hit tests -------------------------------------------------------------------------------
+
+DrawPoint LabelNode::PartOffset(DeviceKey key, int index) {
+    const auto* record = static_cast<LabelRecord*>(FindRecord(key));
+    if (!record) return DrawPoint{};
+    return index == 2 ? record->labelOffset : record->baseOffset;
+}
+
+int LabelNode::PartAtHeight(DeviceKey key, std::int32_t y) {
+    const auto* record = static_cast<LabelRecord*>(FindRecord(key));
+    if (!record || !base_ || !label_) return 0;
+    if (labelKind_ == kKindLblOver) {
+        // Above the base's top: the label.
+        const std::int32_t baseTop = -record->baseOffset.y + record->baseExtent.height;
+        return y > baseTop ? 2 : 1;
+    }
+    Extent labelExtent;
+    label_->GetExtent(labelExtent, key);
+    const std::int32_t labelTop = -record->labelOffset.y + labelExtent.height;
+    return y > labelTop ? 1 : 2;
+}
+
+DrawPoint LabelNode::PointOf(AttrChain* position, TextDrawState* state) {
+    const DeviceKey key = state ? state->Key() : 0;
+    DrawPoint point = PartOffset(key, position->Index());
+    Element* part = ChildAt(position->Index());
+    if (part && position->Next()) {
+        OffsetPair within;
+        part->RangeOffset(within, state, nullptr, position->Next());
+        point.x += within.first;
+        point.y += within.second;
+    }
+    return point;
+}
+
+void LabelNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
+    out = OffsetPair{};
+    if (start && end && start->Index() == end->Index()) {
+        if (Element* part = ChildAt(start->Index())) part->RangeOffset(out, state, start->Next(), end->Next());
+        return;
+    }
+    const DrawPoint from = start ? PointOf(start, state) : DrawPoint{};
+    const DrawPoint to = end ? PointOf(end, state) : DrawPoint{RecordValue(state ? state->Key() : 0), 0};
+    out.first = to.x - from.x;
+    out.second = to.y - from.y;
+}
+
+bool LabelNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                            std::int32_t b) {
+    const DeviceKey key = state ? state->Key() : 0;
+    if (from && to && from->Index() == to->Index()) {
+        Element* part = ChildAt(from->Index());
+        if (!part) return false;
+        // The part's line: its box raised or lowered by the part's offset
+        // and by the start's own height within the part (boxes count y
+        // upwards, offsets downwards).
+        OffsetPair within;
+        part->RangeOffset(within, state, nullptr, from->Next());
+        DrawPoint partOrigin = origin;
+        partOrigin.y -= PartOffset(key, from->Index()).y + within.second;
+        Extent extent;
+        part->GetExtent(extent, key);
+        out.top = partOrigin.y + extent.height;
+        out.bottom = partOrigin.y - extent.depth;
+        return part->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, partOrigin, out, state, a, b);
+    }
+    // Across the parts: the whole node, from the start's point back to its
+    // left edge.
+    const std::int32_t startX = from ? PointOf(from, state).x : 0;
+    Extent extent;
+    GetExtent(extent, key);
+    out.left = boxFrom - startX;
+    out.right = out.left + extent.width;
+    out.top = origin.y + extent.height;
+    out.bottom = origin.y - extent.depth;
+    out.point = origin;
+    return true;
+}
+
+AttrChain* LabelNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t a,
+                                        std::int32_t b, std::int32_t& q, Extent* extent) {
+    const DeviceKey key = state ? state->Key() : 0;
+    if (!FindRecord(key) || !base_ || !label_) return Element::PositionFromPoint(point, nullptr, state, a, b, q, extent);
+    int index = 1;
+    if (!a) {
+        if (point.x < 1) {
+            // The left edge: the place before the node.
+            point.x = -1;
+            return nullptr;
+        }
+        index = PartAtHeight(key, point.y);
+    }
+    ListNode* part = index == 2 ? label_.get() : base_.get();
+    const DrawPoint offset = PartOffset(key, index);
+    HitPoint inner{std::max<std::int32_t>(point.x - offset.x, 0), point.y + offset.y};
+    q += offset.x;
+    AttrChain* sub = part->PositionFromPoint(inner, nullptr, state, a, b, q, extent);
+    if (!sub) sub = part->CreatePosition(inner.x <= 0 ? 1 : 0, 0, 0);
+    auto* position = new AttrChain(this, index);
+    position->SetNext(sub);
+    return position;
+}
+
+std::uint16_t LabelNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                             std::int32_t b, AttrChain** before, AttrChain** after) {
+    constexpr std::uint16_t kNone = 0xFFFF;
+    auto wrap = [this](int index, AttrChain* inner, AttrChain** slot) {
+        if (!inner) return;
+        if (!slot) {
+            delete inner;
+            return;
+        }
+        auto* outer = new AttrChain(this, index);
+        outer->SetNext(inner);
+        *slot = outer;
+    };
+    int index = 0;
+    AttrChain* from = nullptr;
+    if (position && position->Next() && ChildAt(position->Index())) {
+        // Looking on from a place inside a part: that part goes on.
+        index = position->Index();
+        from = position->Next();
+    } else {
+        // The line breaker looks along the baseline.
+        index = PartAtHeight(key, 0);
+        if (index == 0) return kNone;
+        const DrawPoint offset = PartOffset(key, index);
+        Extent extent;
+        ChildAt(index)->GetExtent(extent, key);
+        const std::int32_t y = offset.y;  // the baseline seen from the part's
+        if (width < offset.x || y > extent.height || y < -extent.depth) return kNone;
+        width -= offset.x;
+    }
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer =
+        ChildAt(index)->PositionsNearOffset(width, from, key, ChildStyle(static_cast<std::uint16_t>(a)), b,
+                                            &innerBefore, &innerAfter);
+    wrap(index, innerBefore, before);
+    wrap(index, innerAfter, after);
+    return answer;
+}
+
+bool LabelNode::StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) {
+    if (!position || !base_ || !label_) return false;
+    // Reading order: the base, then the label.
+    const int first = forward ? 1 : 2;
+    auto enter = [&](int index) {
+        AttrChain* inner = ChildAt(index)->CreatePosition(forward ? 1 : 0, 0, 0);
+        if (!*position) {
+            *position = new AttrChain(this, index);
+        } else {
+            (*position)->DropNext();
+            (*position)->SetIndex(index);
+        }
+        (*position)->SetNext(inner);
+        return true;
+    };
+    AttrChain* level = *position;
+    if (!level) return enter(first);
+    const int index = level->Index();
+    Element* part = ChildAt(index);
+    if (!part) return false;
+    AttrChain* inner = level->TakeNext();
+    if (part->StepCharacter(&inner, context, forward, b) && inner) {
+        level->SetNext(inner);
+        return true;
+    }
+    delete inner;
+    if (index != first) return false;  // past the last part: the caret leaves
+    return enter(3 - first);
+}
+
 std::int32_t LabelNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain*, AttrChain* to,
                                     AttrChain** outStart, AttrChain** outEnd, DocumentContext* context) {
     auto* other = dynamic_cast<LabelNode*>(pattern);

@@ -55,6 +55,20 @@ public:
     void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
               std::int32_t& room) override;
     void SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) override;
+    // Offsets are device units with y growing downwards, as drawing has
+    // them: (x, y) from the start's point to the end's point, the node's
+    // origin standing for a missing start and its right end for a missing
+    // end.
+    void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    // a set: the point is looked for in the base only.
+    AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
+                                 std::int32_t b, std::int32_t& q, Extent* extent) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    // Base before label going forward, label before base going back.
+    bool StepCharacter(AttrChain** position, DocumentContext* context, bool forward, std::int32_t b) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                              AttrChain* to, AttrChain** outStart, AttrChain** outEnd,
                              DocumentContext* context) override;
@@ -66,6 +80,15 @@ private:
     // Caret up (or down) from one part into the other at the same
     // horizontal place; 0 when the caret is already on that side.
     std::uint16_t MoveCaretVertically(bool up, AttrChain* position, TextDrawState* state);
+    // The part a point at height y above the baseline belongs to (1 base,
+    // 2 label), by the layout of the key; 0 without a layout.
+    int PartAtHeight(DeviceKey key, std::int32_t y);
+    // The part's offset from the node's origin (y downwards); zero without
+    // a layout.
+    DrawPoint PartOffset(DeviceKey key, int index);
+    // The point of a position of this node (its part's offset plus the
+    // place within the part).
+    DrawPoint PointOf(AttrChain* position, TextDrawState* state);
 
     std::int32_t labelKind_;
     std::int32_t prevClass_ = 0;

@@ -410,6 +410,38 @@ AttrChain* LinkNode::PositionFromPoint(HitPoint& point, AttrChain* position, Tex
     return nullptr;
 }
 
+bool LinkNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                           DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                           std::int32_t b) {
+    if (!Attached()) return ListNode::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    out.left = boxFrom;
+    out.right = boxTo;
+    return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+}
+
+std::uint16_t LinkNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                            std::int32_t b, AttrChain** before, AttrChain** after) {
+    return Element::PositionsNearOffset(width, position, key, a, b, before, after);
+}
+
+bool MarkWholeWhenActive(MarkRangeBlock& block) {
+    MarkWalkRecord* record = block.record;
+    if (!record || !(record->state & 1) || (record->state & 2)) return false;
+    if (block.direction == 2) record->state |= 2;
+    if (block.direction == 1) record->state |= 4;
+    delete block.first;
+    block.first = nullptr;
+    delete block.second;
+    block.second = nullptr;
+    return true;
+}
+
+void LinkNode::MarkRange(MarkRangeBlock& block) {
+    if (Attached()) return Element::MarkRange(block);
+    if (MarkWholeWhenActive(block)) return;
+    ListNode::MarkRange(block);
+}
+
 std::int32_t LinkNode::FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,
                                    AttrChain* to, AttrChain** outStart, AttrChain** outEnd, DocumentContext* context) {
     auto* other = dynamic_cast<LinkNode*>(pattern);

@@ -91,6 +91,15 @@ public:
                              DocumentContext* context) override;
     bool SetContentFrom(Element* list, DocumentContext* context) override;
     void ApplyExtent(DeviceKey key, const Extent& extent) override;
+    // In attached-font mode the box of the link's extent; otherwise the
+    // container's.
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    // A link is one item to the line breaker: no break inside it.
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    // A marking under way takes the link whole.
+    void MarkRange(MarkRangeBlock& block) override;
     // Two pieces of one link (split by a range operation) join again.
     std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
                             AttrChain** outPosition) override;
@@ -118,6 +127,12 @@ protected:
     // plain lists then, not copies of the link.
     bool splittingSelf_ = false;
 };
+
+// The marking walk over a link or a target: once marking is active and its
+// end is not yet found, the node is marked whole (the end found going
+// forward, the start going back) and both end positions are dropped; true
+// then.
+bool MarkWholeWhenActive(MarkRangeBlock& block);
 
 // Moves the children of other to the end of list, the words at the seam
 // joined; the seam's index (for positions).

@@ -204,7 +204,10 @@ void MathNode::WriteWhole(ByteBuffer& buffer, TextWriterState& state) {
     case kKindMath: {
         const bool dollars = (argument_ & 1) != 0;
         if (dollars) buffer.AppendByte('$');
+        const std::uint32_t opened = buffer.GetLength();
         WriteChildren(buffer, state, nullptr, nullptr);
+        // An empty formula is "${}$": "$$" would open a display.
+        if (dollars && buffer.GetLength() == opened) buffer.AppendText("{}");
         if (dollars) buffer.AppendByte('$');
         break;
     }

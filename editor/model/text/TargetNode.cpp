@@ -11,6 +11,7 @@
 #include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 #include "text/LinkNode.h"
 #include "text/TexLinkNode.h"
@@ -272,6 +273,8 @@ std::uint32_t TargetNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std:
 void TargetNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                              LineState* line, void* extra) {
     if (!Empty()) {
+        // A target's text is drawn with the tag of the targets' appearance.
+        if (!tag_ && drawState) tag_ = objtext::ObjectTag(*this, drawState);
         ListNode::PlaceOnLine(key, drawState, style, extent, line, extra);
         return;
     }
@@ -373,4 +376,24 @@ std::uint16_t TargetNode::MergeWith(Element* other, DocumentContext* context, st
     if (outPosition) *outPosition = new AttrChain(this, seam);
     SetRecordValueTree(0, 0, false);
     return 1;
+}
+
+bool TargetNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                             DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                             std::int32_t b) {
+    if (!Empty()) return ListNode::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    out.left = boxFrom;
+    out.right = boxTo;
+    return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+}
+
+std::uint16_t TargetNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key,
+                                              std::int32_t a, std::int32_t b, AttrChain** before,
+                                              AttrChain** after) {
+    return Element::PositionsNearOffset(width, position, key, a, b, before, after);
+}
+
+void TargetNode::MarkRange(MarkRangeBlock& block) {
+    if (MarkWholeWhenActive(block)) return;
+    ListNode::MarkRange(block);
 }

@@ -78,6 +78,14 @@ public:
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
     bool ApplyToRange(AttrChain* from, AttrChain* to, std::uint32_t* flags, Element** content, std::int32_t mode,
                       DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
+    // An empty target is boxed by its extent, a target with text as a
+    // container; neither breaks a line inside, and a marking under way
+    // takes the target whole.
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
+    void MarkRange(MarkRangeBlock& block) override;
     std::uint16_t MergeWith(Element* other, DocumentContext* context, std::int32_t flag,
                             AttrChain** outPosition) override;
     std::int32_t FindPattern(Element* pattern, std::int32_t mode, std::uint32_t flags, AttrChain* from,

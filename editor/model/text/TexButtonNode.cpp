@@ -19,6 +19,7 @@
 #include "TextConvert.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "text/ObjectAppearance.h"
 #include "text/ObjectText.h"
 
 using namespace texobj;
@@ -581,6 +582,26 @@ void TexButtonNode::WriteObject(ByteBuffer& buffer, TextWriterState& state) {
 void TexButtonNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
                                 LineState* line, void*) {
     KeyedRecord* record = GetRecord(key);
+    const bool current = record->valid && style == Argument();
+    if (drawState && (IsPageReference() || code_ == kCitation)) {
+        // References that show a page or number and citations are drawn
+        // with the tag of their appearance.
+        if (!tag_) {
+            tag_ = objtext::ObjectTag(*this, drawState);
+        } else if (!current) {
+            objtext::ObjectTagProperty(*this, drawState, *tag_);
+        }
+    }
+    if (IsNote() && tag_ && tag_->store && !ownAppearance_ && !box_ && !noteOptions_) {
+        // A note's tag may show it as a picture (text property 5580, a
+        // picture set) in a box of its own (5581, three dimensions).
+        TextString text;
+        if (!font_ && tag_->store->TagTextProperty(tag_->tagId, 5580, text) && !text.IsEmpty())
+            SetAttachedFont(objtext::MakePictureSet(text, false));
+        text = TextString();
+        if (tag_->store->TagTextProperty(tag_->tagId, 5581, text) && !text.IsEmpty())
+            SetAttachedBox(std::make_unique<DimenTriple>(text));
+    }
     if (record->valid && style == Argument()) {
         if (line) line->AddWidth(record->extent.width);
     } else {
@@ -643,6 +664,11 @@ void TexButtonNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
             state->Facade()->DrawTextAt(state->Key(), state->Font(), origin, wide.data(),
                                         static_cast<int>(wide.size()), &box);
         }
+    } else if (state && record && width > 0 && font_) {
+        // The picture, inside the inset on both sides unless it has a box.
+        const std::int32_t inset = record->Value2();
+        font_->DrawInto(*state, DrawPoint{origin.x + inset, origin.y},
+                        Extent{record->extent.height, record->extent.depth, box_ ? width : width - 2 * inset});
     }
     origin.x += width;
     room += skip - width;

@@ -216,6 +216,21 @@ TEST_F(TextRunTest, LongerControlWords) {
     }, true);
 }
 
+// The text forms of characters: a number in braces, and after a read-next
+// word one character or the name of one in braces; anything else in the
+// braces is read as it stands.
+TEST_F(TextRunTest, CharactersInTextForm) {
+    ExpectScans({
+        {"\\chr{ 65 }x", {"c:41", "w:x"}},
+        {"\\qchr{19}", {"c:ab"}},
+        {"\\relax{<}x", {"c:3c", "w:x"}},
+        {"\\relax{\\alpha}", {"c:3b1"}},
+        {"\\relax{ab}", {"k1", "w:ab", "k2"}},
+        {"\\relax{\\quad}", {"k1", "x:63093", "k2"}},
+        {"\\relax{<", {"k1", "c:3c"}},
+    });
+}
+
 TEST_F(TextRunTest, ControlWordTextIsLimited) {
     std::string text = "\\" + std::string(150, 'z') + " y";
     TextRun run(text.c_str(), static_cast<int>(text.size()), nullptr);
@@ -358,6 +373,12 @@ TEST_F(TextRunTest, CodePageBytesBecomeCharacters) {
         {"\xE9\x80", {"c:e9", "c:20ac"}},
         {"\\\xE9", {"c:e9"}},
     });
+    // A backslash before a control character adds nothing.
+    for (const char* control : {"a\x18" "b", "a\n b", "a\tb"}) {
+        SCOPED_TRACE(control);
+        const std::string escaped = std::string(control, 1) + "\\" + (control + 1);
+        EXPECT_EQ(Scan(escaped.c_str(), true), Scan(control, true));
+    }
 }
 
 TEST(TextRunFunctionsTest, SpaceKindsAndQuoteCharacters) {

@@ -93,6 +93,14 @@ const std::pair<const char*, const char*> kNormalised[] = {
     {"a\\hspace{ 2cm }b", "a\\hspace{2cm}b"},
     {"$a + b$", "$a+b$"},                     // blanks in mathematics are not kept
     {"\\medskip {}", "\\medskip{}"},
+    // Characters the writer puts in text form read back as the characters.
+    {"$a|b$", "$a\\TEXTsymbol{\\vert}b$"},
+    {"\\vert", "\\TEXTsymbol{\\vert}"},
+    {"a<b>c", "a\\TEXTsymbol{<}b\\TEXTsymbol{>}c"},
+    {"a\\symbol{94}b", "a\\symbol{94}b"},
+    // A backslash that ends the text (or a formula) is a backslash.
+    {"ab\\", "ab\\TEXTsymbol{\\backslash}"},
+    {"$\\", "$\\TEXTsymbol{\\backslash}$"},
 };
 
 TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves) {
@@ -132,6 +140,17 @@ TEST_F(TextRoundTrip, GroupsDissolveOrStand) {
     group.InsertChild(new SpecCharNode(u'!', 13, 1), 1, nullptr);
     group.InsertChild(new SpecCharNode(u'?', 13, 1), 2, nullptr);
     EXPECT_EQ(WriteNode(group), "{!?}");
+}
+
+// A formula left empty (its last character deleted) is not written as
+// "$$", which would read as the opening of a display and take the rest of
+// the paragraph with it.
+TEST_F(TextRoundTrip, AnEmptyFormulaReadsBackAsAFormula) {
+    MathNode empty(2, 1);
+    ASSERT_EQ(empty.Kind(), kKindMath);
+    EXPECT_EQ(WriteNode(empty), "${}$");
+    auto para = ReadParagraph("a ${}$ b");
+    EXPECT_EQ(WriteNode(*para), "a ${}$ b");
 }
 
 TEST_F(TextRoundTrip, ParagraphsOfRealDocuments) {

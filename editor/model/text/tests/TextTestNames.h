@@ -63,6 +63,12 @@ inline constexpr CharName kCharNames[] = {
     {0xF68D, "newpage", 0},
     {0xF6CB, "fill", 0},
     {0xF6CC, "stretch", 0},
+    // The words of characters written in text form: \symbol{94},
+    // \TEXTsymbol{<}, \TEXTsymbol{\vert}, \TEXTsymbol{\backslash}.
+    {0xF699, "symbol", 1},
+    {0xF69A, "TEXTsymbol", 1},
+    {u'|', "vert", 2},
+    {u'\\', "backslash", 2},
     // Punctuation and symbols.
     {u'.', nullptr, 6},
     {u',', nullptr, 6},
