@@ -37,10 +37,9 @@ TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors) {
         // as TeX wrote it; a fraction's parts are groups, so that reads as
         // malformed.
         if (formula.find("\\tfrac a2") == std::string::npos) EXPECT_NE(code, kReadMalformed);
-        // Grids are not built yet; "\TEXTsymbol" (how "<", ">" and "|" are
-        // written in mathematics) has no entry in the tests' name table.
+        // Grids have their own fixture and tests.
         const std::string text = math_test::Write(*para);
-        if (!HoldsGrids(formula) && text.find("\\TEXTsymbol") == std::string::npos) written.push_back(text);
+        if (!HoldsGrids(formula)) written.push_back(text);
     }
     if (std::getenv("LW_UPDATE_FIXTURE")) {
         std::ofstream out(std::string(LW_TESTDATA_DIR) + "/model/math/structures.txt");
