@@ -22,7 +22,12 @@ MarkHandle g_nextMark = 1;
 
 }  // namespace
 
-ParagraphPart::ParagraphPart(std::unique_ptr<DocumentContext> context) : context_(std::move(context)) {}
+ParagraphPart::ParagraphPart(std::unique_ptr<DocumentContext> context)
+    : owned_(std::move(context)), context_(owned_.get())
+{
+}
+
+ParagraphPart::ParagraphPart(DocumentContext& borrowed) : context_(&borrowed) {}
 
 ParagraphPart::~ParagraphPart()
 {

@@ -14,9 +14,12 @@
 class ParagraphPart : public PartContext {
 public:
     explicit ParagraphPart(std::unique_ptr<DocumentContext> context);
+    // A part over a context that its document file keeps (and frees after
+    // the part).
+    explicit ParagraphPart(DocumentContext& borrowed);
     ~ParagraphPart() override;
 
-    DocumentContext* Context() const { return context_.get(); }
+    DocumentContext* Context() const { return context_; }
     // The part's context when it is a paragraph part; null otherwise.
     static DocumentContext* ContextOf(PartContext* part);
     // Places caret `to` where caret `from` stands; false when either is
@@ -74,5 +77,6 @@ public:
     int IsEditableTo(PositionHandle handle, PositionHandle other) override;
 
 private:
-    std::unique_ptr<DocumentContext> context_;
+    std::unique_ptr<DocumentContext> owned_;
+    DocumentContext* context_;
 };

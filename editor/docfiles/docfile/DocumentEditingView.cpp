@@ -7,6 +7,8 @@
 #include "DocumentFileText.h"
 #include "CharacterNames.h"
 #include "ListLabels.h"
+#include "ParagraphCache.h"
+#include "TokenText.h"
 #include "PartContext.h"
 #include "TagPropertyStore.h"
 #include "store/TableCursor.h"
@@ -72,6 +74,14 @@ bool DocumentFileObject::StepCursor(CursorHandle cursor, bool forward)
     return MoveCursor(cursor, forward ? kMoveNext : kMovePrevious);
 }
 
+namespace {
+
+DocumentPartFactory gPartFactory = nullptr;
+
+}  // namespace
+
+void SetDocumentPartFactory(DocumentPartFactory factory) { gPartFactory = factory; }
+
 PartContext* DocumentFileObject::LoadPart(CursorHandle cursor, TagProperties* tags)
 {
     ElementRef* ref = Element(static_cast<int>(cursor));
@@ -80,12 +90,90 @@ PartContext* DocumentFileObject::LoadPart(CursorHandle cursor, TagProperties* ta
     DocumentContext* context = EditContextFor(*ref, dynamic_cast<TagPropertyStore*>(tags));
     if (!context)
         return nullptr;
-    // The paragraph's context serves the editing layer once the model
-    // gives it the part interface; until then the paragraph stays closed.
+    // The part lives with the context's cache entry, so that every load of
+    // the paragraph hands out the same part.
+    ParagraphCache::Entry* entry = paragraphCache_->Find(*ref);
+    if (entry && entry->context.get() == context) {
+        if (!entry->part && gPartFactory)
+            entry->part = gPartFactory(*context);
+        if (entry->part)
+            return entry->part.get();
+    }
     auto* part = dynamic_cast<PartContext*>(static_cast<EditContext*>(context));
     if (!part)
         ReleaseContext(*ref);
     return part;
+}
+
+DocumentContext* DocumentFileObject::ContextOfPart(PartContext* part) const
+{
+    if (!part || !paragraphCache_)
+        return nullptr;
+    if (ParagraphCache::Entry* entry = paragraphCache_->EntryOfPart(part))
+        return entry->context.get();
+    return dynamic_cast<DocumentContext*>(part);
+}
+
+PartContext* DocumentFileObject::NewPartAfter(CursorHandle cursor, TagProperties* tags)
+{
+    ElementRef* at = Element(static_cast<int>(cursor));
+    if (!gPartFactory || !at || !at->IsSet() || IsReadOnly() || IsContainerClosed(at->Container()))
+        return nullptr;
+    const int made = NewElement(at);
+    if (made == 0)
+        return nullptr;
+    PartContext* part = nullptr;
+    // The new paragraph takes the default tag of the cursor's part; the
+    // slot of `made` moves onto it.
+    if (InsertParagraphAfter(made, kHeaderTextPara, false, nullptr, dynamic_cast<TagPropertyStore*>(tags))) {
+        part = LoadPart(static_cast<CursorHandle>(made), tags);
+        if (part)
+            MarkModifiedElement(made);
+        else if (ElementRef* record = Element(made))
+            record->Delete();   // a paragraph no part could be made of goes again
+    }
+    FreeElement(made);
+    return part;
+}
+
+bool DocumentFileObject::ReadTokenInto(PartContext* part, const char* text, int length, TagProperties* tags)
+{
+    DocumentContext* context = ContextOfPart(part);
+    ElementRef ref;
+    if (!context || !text || length <= 0 || static_cast<std::uint32_t>(length) > kRecordBuffer ||
+        !RefOfContext(ref, context) || !ref.Container() || !ref.Container()->CanWrite())
+        return false;
+    ByteBuffer token;
+    token.Append(text, static_cast<std::uint32_t>(length));
+    const std::string header = docfile::TokenHeader(token.GetData(), token.GetLength());
+    TextString type;
+    if (header.empty() || !docfile::HeaderAttribute(header, "type", 1, type) ||
+        std::strcmp(type.c_str(), "texpara") != 0)
+        return false;
+    auto* store = dynamic_cast<TagPropertyStore*>(tags);
+    if (!store)
+        store = tags_;
+    // The record first: a token the table cannot hold leaves the part as
+    // it was.
+    if (!ref.WriteFrom(token))
+        return false;
+    if (store) {
+        TextString tag;
+        if (docfile::HeaderAttribute(header, "tag", 1, tag) && !tag.IsEmpty())
+            context->SetParagraphTag(docfile::TagRefFromName(*store, tag));
+        while (context->RemoveLastTextTag()) {
+        }
+        for (int n = 1;; ++n) {
+            TextString textTag;
+            if (!docfile::HeaderAttribute(header, "et", n, textTag) || textTag.IsEmpty())
+                break;
+            context->AddTextTag(docfile::TagRefFromName(*store, textTag));
+        }
+    }
+    const std::uint32_t headerLength = static_cast<std::uint32_t>(header.size());
+    context->LoadContent(1, &token, headerLength, token.GetLength() - headerLength, store);
+    ref.Container()->SetModified();
+    return true;
 }
 
 void DocumentFileObject::ReturnPart(CursorHandle cursor, PartContext*)
@@ -99,14 +187,14 @@ bool DocumentFileObject::DropPartIfEmpty(CursorHandle cursor, PartContext* part)
     ElementRef* ref = Element(static_cast<int>(cursor));
     if (!ref || !part || !part->IsBlank(false, nullptr) || ref->RecordCount() <= 1)
         return false;
-    auto* context = dynamic_cast<DocumentContext*>(part);
+    DocumentContext* context = ContextOfPart(part);
     return context && DeleteOpenParagraph(context) != 0;
 }
 
 void DocumentFileObject::SeekPart(CursorHandle cursor, PartContext* part)
 {
     ElementRef* ref = Element(static_cast<int>(cursor));
-    auto* context = dynamic_cast<EditContext*>(part);
+    DocumentContext* context = ContextOfPart(part);
     ElementRef found;
     if (ref && context && RefOfContext(found, context))
         SetElement(static_cast<int>(cursor), found);

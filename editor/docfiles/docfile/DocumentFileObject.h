@@ -149,6 +149,11 @@ using DocumentFormFieldsFactory = std::unique_ptr<DocumentFormFields> (*)(Docume
 void SetDocumentFormFieldsFactory(DocumentFormFieldsFactory factory);
 using DocumentGraphicsFactory = std::unique_ptr<DocumentGraphicsTable> (*)(DocumentFileObject& owner);
 void SetDocumentGraphicsFactory(DocumentGraphicsFactory factory);
+// The editing layer's view of a paragraph's edit context (the context
+// stays the document file's). The editing layer installs it; without one
+// no paragraph is handed out as a part.
+using DocumentPartFactory = std::unique_ptr<PartContext> (*)(DocumentContext& context);
+void SetDocumentPartFactory(DocumentPartFactory factory);
 
 // Slot 19 of the document information holds the computation definitions
 // as zero-terminated entries "text $mathematics$ trailing". The engine's
@@ -391,6 +396,8 @@ public:
     int CompareCursors(CursorHandle a, CursorHandle b) override;
     bool StepCursor(CursorHandle cursor, bool forward) override;
     PartContext* LoadPart(CursorHandle cursor, TagProperties* tags) override;
+    PartContext* NewPartAfter(CursorHandle cursor, TagProperties* tags) override;
+    bool ReadTokenInto(PartContext* part, const char* text, int length, TagProperties* tags) override;
     void ReturnPart(CursorHandle cursor, PartContext* part) override;
     bool DropPartIfEmpty(CursorHandle cursor, PartContext* part) override;
     void SeekPart(CursorHandle cursor, PartContext* part) override;
@@ -435,6 +442,9 @@ private:
     };
 
     void MakeContainers();
+    // The edit context behind a part handed out by LoadPart; null for a
+    // part this document did not hand out.
+    DocumentContext* ContextOfPart(PartContext* part) const;
     TableCursor* PartOfHandle(int handle) const;
     bool IsContainerClosed(const TableCursorBase* container) const;
     bool InOwnStore(const TableCursorBase* container) const;

@@ -402,10 +402,37 @@ void DocumentFileObject::InsertFrontMatter(const TextNode* list)
     ElementRef ref;
     if (!ref.Attach(part, 0, nullptr))
         return;
+    // The reader hands the abstract's paragraphs to this part; an abstract
+    // without text gives none, only the list's mark. It gets a blank
+    // paragraph of its own in the mark's place (one space: the writer
+    // passes over a paragraph without any text), or the save would drop
+    // the environment.
+    const bool abstractRead = ref.RecordCount() > 0;
     bool first = true;
     bool append = false;
+    auto write = [&](const std::string& token) {
+        ByteBuffer record;
+        record.Append(token.data(), static_cast<std::uint32_t>(token.size()));
+        if (first) {
+            ref.MoveFirst();   // an empty part leaves the slot at its start
+            if (!ref.InsertAndWrite(record, false, true))
+                return false;
+            first = false;
+            return true;
+        }
+        if (append)
+            ref.MoveLast();
+        return ref.InsertAndWrite(record, false, false);
+    };
     for (const TextNode* node = list; node; node = node->next) {
         if (node->code == kFrontMatterAppend) {
+            if (!abstractRead && !append) {
+                const std::string header = headerOpening + " et=\"abstract\" >";
+                char digits[8];
+                std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
+                if (header.size() + 3 <= static_cast<std::size_t>(kMaxHeaderLength) && !write(digits + header + " "))
+                    break;
+            }
             append = true;
             continue;
         }
@@ -439,19 +466,8 @@ void DocumentFileObject::InsertFrontMatter(const TextNode* list)
             if (i == 0 && !caption.empty())
                 token += "\\QIT{\\QLS{" + caption + "}}";
             token += pieces[i];
-            ByteBuffer record;
-            record.Append(token.data(), static_cast<std::uint32_t>(token.size()));
-            if (first) {
-                ref.MoveFirst();   // an empty part leaves the slot at its start
-                if (!ref.InsertAndWrite(record, false, true))
-                    break;
-                first = false;
-            } else {
-                if (append)
-                    ref.MoveLast();
-                if (!ref.InsertAndWrite(record, false, false))
-                    break;
-            }
+            if (!write(token))
+                break;
         }
     }
 }

@@ -76,6 +76,17 @@ bool ParagraphCache::ContextDiscarded(const ElementRef& ref) const
     return entry && entry->context->IsDiscarded();
 }
 
+ParagraphCache::Entry* ParagraphCache::EntryOfPart(const PartContext* part) const
+{
+    if (!part)
+        return nullptr;
+    for (Entry* head : buckets_)
+        for (Entry* entry = head; entry; entry = entry->next)
+            if (entry->part.get() == part)
+                return entry;
+    return nullptr;
+}
+
 bool ParagraphCache::RefOf(const DocumentContext* context, ElementRef& out) const
 {
     if (!context)

@@ -13,6 +13,7 @@
 
 #include "DocumentContext.h"
 #include "ElementRef.h"
+#include "PartContext.h"
 #include "TextString.h"
 
 class TableCursorBase;
@@ -29,6 +30,9 @@ public:
         std::uint32_t number = 0;
         TextString key;
         std::unique_ptr<DocumentContext> context;
+        // The context as the editing layer sees it, made on its first load;
+        // it goes before the context it refers to.
+        std::unique_ptr<PartContext> part;
         int useCount = 0;
         Entry* next = nullptr;
     };
@@ -57,6 +61,8 @@ public:
     bool ContextDiscarded(const ElementRef& ref) const;
     // Attaches out to the container, number and key of the context's entry.
     bool RefOf(const DocumentContext* context, ElementRef& out) const;
+    // The entry whose editing-layer part is part; null when none is.
+    Entry* EntryOfPart(const PartContext* part) const;
 
     // Every entry of the reference's container and record.
     void Remove(const ElementRef& ref, int mode);

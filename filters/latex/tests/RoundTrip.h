@@ -93,6 +93,10 @@ inline bool Read(const tokendump::BoundFilter& filter, const fs::path& path, con
     bool afterAbstract = false;
     for (TextNode* node = getFrontMatter(); node != nullptr; node = node->next) {
         if (node->code == 110) {
+            // An abstract without text keeps a blank paragraph of its own
+            // in the mark's place.
+            if (!afterAbstract && abstractTokens.empty())
+                before.push_back(FrontMatterToken("abstract", " "));
             afterAbstract = true;
             continue;
         }
@@ -371,14 +375,12 @@ inline constexpr KnownGap kKnownGaps[] = {
     // ("after the expansion") into the preamble slot, which the writer of a
     // child document does not write.
     {"markup.tex", false, true, true},
-    // An empty abstract environment gives no paragraph, only the
-    // front-matter list's abstract mark, which the import passes over: the
-    // save never hears of it and writes no abstract ("abstract" missing).
-    // Through the filter alone the paragraphs and the second write hold;
-    // through the document's import and save the empty front-matter fields
-    // come back as fewer paragraphs (19 become 17) and the second save
-    // differs, which the document side has to answer.
-    {"amsart-template.tex", false, false, false},
+    // Through the filter alone all three hold. Through the document's
+    // import and save the empty front-matter fields come back as fewer
+    // paragraphs (20 become 18) and the second save differs, which the
+    // document side has still to answer; the words (the empty abstract
+    // among them) are kept.
+    {"amsart-template.tex", true, false, false},
 };
 
 // The known gap of a document (by file name), or null.

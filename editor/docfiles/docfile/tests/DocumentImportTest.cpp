@@ -213,6 +213,54 @@ TEST_F(DocumentImportTest, FrontMatterGoesToTheAbstractPart)
     }
 }
 
+// The abstract keeps one paragraph of its own among the front matter: an
+// abstract without text a blank one where the environment stood, one with
+// text its own paragraphs and no empty one beside them. Saved, the empty
+// abstract is written again.
+TEST_F(DocumentImportTest, AbstractKeepsItsParagraphEvenWhenEmpty)
+{
+    struct Case {
+        const char* document;
+        const char* abstractBody;   // the body of the one abstract paragraph
+        const char* before;         // et of the front-matter paragraph before it
+    } cases[] = {
+        {"real/amsart-template.tex", " ", "f_6"},
+        {"golden/frontmatter.tex", "The abstract text.", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto open = Open(kTestData / "latex" / c.document);
+        ASSERT_TRUE(open->loaded);
+        const std::vector<std::string> abstract = Records(*open->file, "Abstract");
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < abstract.size(); ++i)
+            if (abstract[i].find(" et=\"abstract\"") != std::string::npos)
+                at.push_back(i);
+        ASSERT_EQ(at.size(), 1u);
+        const std::string& record = abstract[at[0]];
+        const std::size_t header = static_cast<std::size_t>(std::stoi(record.substr(0, 3)));
+        EXPECT_EQ(header, record.find('>') + 1) << record;
+        EXPECT_EQ(record.substr(header), c.abstractBody);
+        if (c.before) {
+            ASSERT_GT(at[0], 0u);
+            EXPECT_NE(abstract[at[0] - 1].find(std::string(" et=\"") + c.before + "\""), std::string::npos)
+                << abstract[at[0] - 1];
+        }
+    }
+
+    auto open = Open(kTestData / "latex" / "real" / "amsart-template.tex");
+    ASSERT_TRUE(open->loaded);
+    const fs::path saved = dir / "saved.tex";
+    int value = 0;
+    ASSERT_TRUE(open->file->Save(Spec(saved), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                 DocumentFileObject::kSaveAlways, &value, TextString()));
+    const std::string text = ReadAll(saved);
+    const std::size_t begin = text.find("\\begin{abstract}");
+    ASSERT_NE(begin, std::string::npos) << text;
+    EXPECT_NE(text.find("\\end{abstract}", begin), std::string::npos);
+    EXPECT_LT(begin, text.find("\\maketitle"));
+}
+
 // A document the filter refuses before its first paragraph opens nothing
 // and leaves no database behind; a document cut short opens with the
 // paragraphs read so far. Neither changes the document file.
