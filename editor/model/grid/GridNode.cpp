@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
@@ -820,6 +821,43 @@ AttrChain* GridNode::CreatePosition(std::int32_t atStart, std::int32_t a, std::i
     auto* position = new AttrChain(this, index);
     if (content) position->SetNext(content->CreatePosition(atStart, 0, 0));
     return position;
+}
+
+std::uint16_t GridNode::PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t,
+                                            std::int32_t b, AttrChain** before, AttrChain** after) {
+    constexpr std::uint16_t kNone = 0xFFFF;
+    if (!LayoutRecord(key)) return kNone;
+    const bool inside = position && position->Next();
+    const int index = inside ? position->Index() : CellAtPoint(key, width, 0);
+    GridCell* cell = index >= 1 ? cells_.CellAtIndex(index) : nullptr;
+    if (!cell) return kNone;
+    Element* content = cell->Content();
+    if (!content || (cell->IsEmpty() && !cell->IsParagraphCell())) return kNone;
+    const DrawPoint at = CellContentOrigin(key, index);
+    std::int32_t inner = width - at.x;
+    // The margins around a cell's content hold no positions.
+    if (!inside && (inner < 0 || inner > content->RecordValue(key))) return kNone;
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer = content->PositionsNearOffset(inner, inside ? position->Next() : nullptr, key, 0, b,
+                                                              &innerBefore, &innerAfter);
+    width = inner + at.x;
+    if (answer == 0) {
+        delete innerBefore;
+        delete innerAfter;
+        return kNone;
+    }
+    for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
+        if (!sub) continue;
+        if (!slot) {
+            delete sub;
+            continue;
+        }
+        auto* wrapped = new AttrChain(this, index);
+        wrapped->SetNext(sub);
+        *slot = wrapped;
+    }
+    return answer;
 }
 
 AttrChain* GridNode::PositionFromPoint(HitPoint& point, AttrChain*, TextDrawState* state, std::int32_t,

@@ -257,6 +257,12 @@ public:
     AttrChain* LastContentPosition(DocumentContext* context) override;
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // The positions near an offset along the grid's baseline come from the
+    // content of the cell there (or of the cell that holds the position),
+    // wrapped at the cell's index; none in a cell's margin, outside every
+    // cell or in an empty cell that is not a paragraph cell.
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
 
 protected:
     GridNode(const GridNode& source, DocumentContext* context);

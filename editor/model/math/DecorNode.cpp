@@ -402,6 +402,24 @@ std::uint16_t DecorNode::PositionsNearOffset(std::int32_t& width, AttrChain* pos
     return answer;
 }
 
+bool DecorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                            std::int32_t b) {
+    const DeviceKey key = state ? state->Key() : 0;
+    auto* record = static_cast<DecorRecord*>(FindRecord(key));
+    if (!record || !child_ || !from || !to || !from->Next() || !to->Next())
+        return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    const DrawPoint content{origin.x + record->extraX + std::max<std::int32_t>(0, record->contentX), origin.y};
+    Extent extent;
+    child_->GetExtent(extent, key);
+    out.top = content.y + extent.height;
+    out.bottom = content.y - extent.depth;
+    out.left = boxFrom;
+    out.right = boxTo;
+    out.point = content;
+    return child_->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, content, out, state, a, b);
+}
+
 void DecorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
     out = OffsetPair{};
     auto* record = static_cast<DecorRecord*>(FindRecord(state ? state->Key() : 0));

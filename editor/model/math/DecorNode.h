@@ -77,6 +77,10 @@ public:
     // node's own.
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // A range inside the content: the content's box about its own origin;
+    // any other, the whole decoration.
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
     std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
                                       std::int32_t b, AttrChain** before, AttrChain** after) override;
     // The content's offsets; an end outside the content is the content's

@@ -237,6 +237,10 @@ int FenceNode::HitPart(const KeyedRecord& base, TextDrawState*, const HitPoint& 
     return 1;
 }
 
+int FenceNode::NearPart(const KeyedRecord& base, DeviceKey, std::int32_t x) {
+    return x < static_cast<const FenceRecord&>(base).leftWidth ? 0 : 1;
+}
+
 ListNode* FenceNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
     at = DrawPoint{static_cast<const FenceRecord&>(base).leftWidth, 0};
     return Part(index);

@@ -355,6 +355,20 @@ int FractionNode::HitPart(const KeyedRecord& base, TextDrawState* state, const H
     return Part(index) ? index : 0;
 }
 
+int FractionNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t) {
+    const auto& record = static_cast<const FractionRecord&>(base);
+    Extent numerator, denominator;
+    if (Part(1)) Part(1)->GetExtent(numerator, key);
+    if (Part(2)) Part(2)->GetExtent(denominator, key);
+    int index = 0;
+    if (record.numBase - numerator.depth <= 0) {
+        index = 1;
+    } else if (record.denomBase + denominator.height >= 0) {
+        index = 2;
+    }
+    return index && Part(index) && !Part(index)->IsEmpty() ? index : 0;
+}
+
 ListNode* FractionNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
     const auto& record = static_cast<const FractionRecord&>(base);
     at = index == 1 ? DrawPoint{record.numX, record.numBase} : DrawPoint{record.denomX, record.denomBase};

@@ -50,6 +50,10 @@ public:
 protected:
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
     int HitPart(const KeyedRecord& record, TextDrawState* state, const HitPoint& point) override;
+    // On the baseline: the numerator when it reaches down to it, the
+    // denominator when it reaches up to it; none in the gap between them
+    // or for an empty part.
+    int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x) override;
     ListNode* PartPlace(const KeyedRecord& record, int index, DrawPoint& at) const override;
 
 private:

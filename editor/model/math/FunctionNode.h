@@ -83,6 +83,11 @@ public:
     // subscript (beside the name, a point over the name stays outside).
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // The positions near an offset come from the scripts: the one that
+    // holds the position, else the one under the offset (the superscript
+    // first); none over the name when the scripts stand beside it.
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
     bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
                      PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;

@@ -337,6 +337,15 @@ std::uint16_t OperatorNode::PositionsNearOffset(std::int32_t& width, AttrChain* 
     return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, from);
 }
 
+bool OperatorNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                              DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                              std::int32_t b) {
+    auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    return PartPositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, record->lowerAt,
+                           record->upperAt);
+}
+
 void OperatorNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {
     auto* record = static_cast<OperatorRecord*>(FindRecord(state ? state->Key() : 0));
     if (!record) {

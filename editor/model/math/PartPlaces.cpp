@@ -1,6 +1,7 @@
 #include "math/PartPlaces.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "AttrChain.h"
 #include "ListNode.h"
@@ -86,6 +87,32 @@ AttrChain* HitPart(Element* node, int index, HitPoint& point, TextDrawState* sta
     auto* position = new AttrChain(node, index);
     position->SetNext(sub);
     return position;
+}
+
+std::uint16_t NearOffsetInPart(Element* node, int index, std::int32_t& width, AttrChain* position, DeviceKey key,
+                               std::int32_t a, std::int32_t b, AttrChain** before, AttrChain** after,
+                               const PlaceOf& place) {
+    DrawPoint at;
+    ListNode* part = place(index, at);
+    if (!part) return 0xFFFF;
+    std::int32_t inner = width - at.x;
+    AttrChain* innerBefore = nullptr;
+    AttrChain* innerAfter = nullptr;
+    const std::uint16_t answer = part->PositionsNearOffset(inner, position, key,
+                                                           node->ChildStyle(static_cast<std::uint16_t>(a)), b,
+                                                           &innerBefore, &innerAfter);
+    width = inner + at.x;
+    for (auto [slot, sub] : {std::pair{before, innerBefore}, std::pair{after, innerAfter}}) {
+        if (!sub) continue;
+        if (!slot) {
+            delete sub;
+            continue;
+        }
+        auto* wrapped = new AttrChain(node, index);
+        wrapped->SetNext(sub);
+        *slot = wrapped;
+    }
+    return answer;
 }
 
 void MissNode(HitPoint& point, std::int32_t width, std::int32_t& q) {

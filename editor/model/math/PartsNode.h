@@ -53,6 +53,11 @@ public:
     // q moves by the width).
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // The positions near an offset along the node's baseline: through the
+    // part that holds the position, or else the part NearPart names, the
+    // offset made relative to the part's place; 0xFFFF for none.
+    std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
+                                      std::int32_t b, AttrChain** before, AttrChain** after) override;
     // Offsets and boxes of positions in the parts, from the parts' places.
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) override;
     bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
@@ -80,6 +85,14 @@ protected:
         (void)record;
         (void)state;
         (void)point;
+        return 0;
+    }
+    // Which part holds the positions near an offset (x from the node's left
+    // edge, on its baseline): its index; 0 for none.
+    virtual int NearPart(const KeyedRecord& record, DeviceKey key, std::int32_t x) {
+        (void)record;
+        (void)key;
+        (void)x;
         return 0;
     }
     // Where a part stands in the laid-out record: its left edge from the

@@ -341,6 +341,17 @@ int RadicalNode::HitPart(const KeyedRecord& base, TextDrawState* state, const Hi
     return Index() ? 2 : 0;
 }
 
+int RadicalNode::NearPart(const KeyedRecord& base, DeviceKey key, std::int32_t x) {
+    const auto& record = static_cast<const RadicalRecord&>(base);
+    Extent radicand, index;
+    if (Radicand()) Radicand()->GetExtent(radicand, key);
+    if (x >= record.radicandX && record.radicandRaise + radicand.height >= 0) return 1;
+    if (!Index()) return 0;
+    Index()->GetExtent(index, key);
+    const bool crossed = record.indexRaise - index.depth <= 0 && record.indexRaise + index.height >= 0;
+    return x < record.indexX + index.width && crossed ? 2 : 0;
+}
+
 ListNode* RadicalNode::PartPlace(const KeyedRecord& base, int index, DrawPoint& at) const {
     const auto& record = static_cast<const RadicalRecord&>(base);
     at = index == 2 ? DrawPoint{record.indexX, record.indexRaise} : DrawPoint{record.radicandX, record.radicandRaise};

@@ -14,6 +14,7 @@
 #include "SpecCharNode.h"
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
+#include "math/PartPlaces.h"
 
 // ---- PartPairNode ------------------------------------------------------------------------------------------
 
@@ -317,6 +318,19 @@ void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrCh
     out.second = endY;
 }
 
+bool PartPairNode::PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                                   DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                                   std::int32_t b, const Extent& box, const DrawPoint& lowerAt,
+                                   const DrawPoint& upperAt) {
+    // The places count raises upwards; the parts' offsets run downwards.
+    const auto place = [&](int index, DrawPoint& at) -> ListNode* {
+        const DrawPoint& offset = index == 1 ? upperAt : lowerAt;
+        at = DrawPoint{offset.x, -offset.y};
+        return index == 1 ? upper_.get() : index == 2 ? lower_.get() : nullptr;
+    };
+    return partplaces::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, box, place);
+}
+
 AttrChain* PartPairNode::MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half) {
     if (point.x < half) {
         point.x -= width;
@@ -577,6 +591,15 @@ std::uint16_t ScriptNode::PositionsNearOffset(std::int32_t& width, AttrChain* po
     auto* record = static_cast<ScriptRecord*>(FindRecord(key));
     if (!record) return 0xFFFF;
     return NearOffsetInParts(width, position, key, a, b, before, after, record->lowerAt, record->upperAt, 0);
+}
+
+bool ScriptNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
+                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
+                            std::int32_t b) {
+    auto* record = static_cast<ScriptRecord*>(FindRecord(state ? state->Key() : 0));
+    if (!record) return Element::PositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b);
+    return PartPositionBox(from, to, boxFrom, boxTo, origin, out, state, a, b, record->extent, record->lowerAt,
+                           record->upperAt);
 }
 
 void ScriptNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) {

@@ -75,6 +75,12 @@ protected:
     // downwards, as the parts' offsets).
     void PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end,
                          const DrawPoint& lowerAt, const DrawPoint& upperAt, std::int32_t width);
+    // The box of a range through the parts at their offsets (y downwards):
+    // in one part, the part's vertical box about its baseline and the
+    // part's own answer; across the parts, the whole node.
+    bool PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                         PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b,
+                         const Extent& box, const DrawPoint& lowerAt, const DrawPoint& upperAt);
     // A point over no part: before the node when it lies left of half,
     // past it otherwise; no position.
     static AttrChain* MissPoint(HitPoint& point, std::int32_t& q, std::int32_t width, std::int32_t half);
@@ -122,6 +128,9 @@ public:
     // the two parts, the subscript the others.
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
                                  std::int32_t b, std::int32_t& q, Extent* extent) override;
+    // The box of a range in the parts, from the parts' offsets.
+    bool PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo, DrawPoint origin,
+                     PositionBoxResult& out, TextDrawState* state, std::int32_t a, std::int32_t b) override;
     std::uint16_t PositionsNearOffset(std::int32_t& width, AttrChain* position, DeviceKey key, std::int32_t a,
                                       std::int32_t b, AttrChain** before, AttrChain** after) override;
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;

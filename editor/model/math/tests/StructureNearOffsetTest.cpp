@@ -1,0 +1,101 @@
+// The positions near an offset (a double click selecting around a point on
+// the line) inside fractions, radicals, fences and functions, on the
+// fixed-metrics device (every character 10 wide, 8 high and 2 deep). The
+// offset is taken on the node's baseline: a structure hands it to the part
+// that reaches there, made relative to the part's place, and wraps the
+// part's two positions at the part's index.
+#include <gtest/gtest.h>
+
+#include "AttrChain.h"
+#include "StructureTestNames.h"
+#include "math/FenceNode.h"
+#include "math/FractionNode.h"
+#include "math/FunctionNode.h"
+#include "math/RadicalNode.h"
+
+using namespace structure_test;
+
+namespace {
+
+std::string Path(const AttrChain* position) {
+    std::string out;
+    for (const AttrChain* level = position; level; level = level->Next()) {
+        if (!out.empty()) out += '.';
+        out += std::to_string(level->Index());
+    }
+    return out;
+}
+
+class StructureNearOffset : public ::testing::Test {
+protected:
+    Scope names;
+    FixedMetricsDevice device;
+
+    Element* LaidOut(const std::string& formula) {
+        paras_.push_back(math_test::ReadPara(formula));
+        Element* zone = Zone(*paras_.back());
+        LayOutZone(*zone, device.state);
+        return zone->ChildAt(1);
+    }
+
+    std::vector<std::unique_ptr<ListNode>> paras_;
+};
+
+TEST_F(StructureNearOffset, PartsReachingTheBaselineAnswer) {
+    struct Case {
+        const char* formula;
+        int inPart;  // the part of the position given; 0: none given
+        std::int32_t offset;
+        std::uint16_t answer;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        // a over bc: the denominator (at x 4, raise -8, 8 high) reaches
+        // up to the baseline ("bc" a word of two letters); the numerator
+        // (raise 6, 2 deep) does not reach down to it.
+        {"$\\frac{a}{bc}$", 0, 10, 1, "2.0", "2.1"},
+        {"$\\frac{a}{bc}$", 1, 12, 2, "1.0", "1.1"},
+        // An empty denominator leaves the baseline in the gap.
+        {"$\\frac{a}{}$", 0, 10, 0xFFFF, "", ""},
+        // The fence: nothing over the left delimiter, the body after it.
+        {"$\\left( xy\\right) $", 0, 5, 0xFFFF, "", ""},
+        {"$\\left( xy\\right) $", 0, 25, 1, "1.0", "1.1"},
+        // The radical: the radicand from its left edge (14) on; the index
+        // sits above the baseline.
+        {"$\\sqrt{x}$", 0, 8, 0xFFFF, "", ""},
+        {"$\\sqrt{x}$", 0, 16, 2, "1.0", "1.1"},
+        {"$\\root{3} \\of{x}$", 0, 8, 0xFFFF, "", ""},
+        {"$\\root{3} \\of{x}$", 2, 8, 2, "2.0", "2.1"},
+        // Functions: the scripts beside the name (the superscript first),
+        // none over the name; a function without scripts has no inner
+        // positions.
+        {"$\\max_{n}^{m}$", 0, 5, 0xFFFF, "", ""},
+        {"$\\max_{n}^{m}$", 0, 38, 2, "1.0", "1.1"},
+        {"$\\max_{n}^{m}$", 2, 38, 2, "2.0", "2.1"},
+        {"$\\max\\limits_{n}$", 0, 16, 2, "2.0", "2.1"},
+        {"$\\max$", 0, 5, 0xFFFF, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.offset));
+        Element* node = LaidOut(c.formula);
+        ASSERT_NE(node, nullptr);
+        std::unique_ptr<AttrChain> given;
+        if (c.inPart) {
+            ASSERT_NE(node->PeekChild(c.inPart), nullptr);
+            given.reset(new AttrChain(node, c.inPart));
+            given->SetNext(node->PeekChild(c.inPart)->CreatePosition(1, 0, 0));
+        }
+        std::int32_t width = c.offset;
+        AttrChain* before = nullptr;
+        AttrChain* after = nullptr;
+        EXPECT_EQ(node->PositionsNearOffset(width, given.get(), device.state.Key(), 0x0302, 0, &before, &after),
+                  c.answer);
+        std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
+        EXPECT_EQ(Path(before), c.before);
+        EXPECT_EQ(Path(after), c.after);
+        if (before) EXPECT_EQ(before->Node(), node);
+    }
+}
+
+}  // namespace
