@@ -347,7 +347,11 @@ Decision Decide(TextRun& scanner, int kind, std::uint16_t style, int mode, NodeS
         consume();
         d.code = kReadGroupEnd;
         return d;
+    // "$$" is not the editor's own form of a display (it writes grids for
+    // those), but text that holds one must not stop the reading and lose the
+    // rest of the paragraph: its contents are kept as a formula.
     case kTokMathShift:
+    case kTokDisplayShift:
         consume();
         if (math) {
             d.code = kReadMathEnd;

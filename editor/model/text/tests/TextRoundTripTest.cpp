@@ -1,6 +1,7 @@
 // Reading paragraphs of the text kinds from native text and writing them
 // back: byte for byte, for each kind alone, nested in each other, mixed
 // with words and spaces, and for the paragraphs of real documents.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -110,6 +111,24 @@ TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves) {
         EXPECT_EQ(WriteNode(*para), written);
         auto again = ReadParagraph(written);
         EXPECT_EQ(WriteNode(*again), written);
+    }
+}
+
+// "$$" is not the editor's form of a display, but a paragraph holding one
+// keeps its contents and everything after it, and what is written is stable.
+TEST_F(TextRoundTrip, DoubleDollarsLoseNothing) {
+    for (const char* text : {"$$x$$ b", "a $$x+1$$ b c", "$$x$$$y$"}) {
+        SCOPED_TRACE(text);
+        auto para = ReadParagraph(text);
+        const std::string written = WriteNode(*para);
+        std::string letters;
+        for (const char* p = text; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) letters += *p;
+        std::string kept;
+        for (char c : written)
+            if (std::isalnum(static_cast<unsigned char>(c))) kept += c;
+        EXPECT_EQ(kept, letters) << written;
+        EXPECT_EQ(WriteNode(*ReadParagraph(written)), written);
     }
 }
 
