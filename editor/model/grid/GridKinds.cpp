@@ -842,27 +842,28 @@ void MultilineScriptNode::EmptyCellExtent(TextDrawState* state, Extent& out) {
 
 std::uint16_t MultilineScriptNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
     if (!scanner) return kReadMalformed;
-    TextString group;
-    if (!objtext::ReadBracedArgument(*scanner, group, false)) return kReadMalformed;
     columnCount_ = 1;
     rowCount_ = 1;
     formats_.Init(1, 2);
     SetVerticalPosition(2);
     separators_.Init(1);
     cells_.Clear();
-    TextRun run(group.c_str(), group.GetLength(), scanner->Tags());
-    // No cell at all is no script.
-    if (run.Next() != kTokCommand || run.Token().command != gridcode::kCell) {
-        rowCount_ = 0;
-        separators_.Init(0);
+    // A script without lines (no argument, or no cell in it) is not kept as
+    // an empty grid: one empty line stands in.
+    auto oneEmptyLine = [this] {
         cells_.Clear();
-        // A grid without cells is not kept: one empty line stands in.
         rowCount_ = 1;
         separators_.Init(1);
         auto cell = NewCell(2, NewCellContent());
         cell->SetRange(CellRange{0, 0, 1, 1});
         cells_.Insert(std::move(cell), 0);
-        return kReadMalformed;
+        return static_cast<std::uint16_t>(kReadMalformed);
+    };
+    TextString group;
+    if (!objtext::ReadBracedArgument(*scanner, group, false)) return oneEmptyLine();
+    TextRun run(group.c_str(), group.GetLength(), scanner->Tags());
+    if (run.Next() != kTokCommand || run.Token().command != gridcode::kCell) {
+        return oneEmptyLine();
     }
     rowCount_ = 1;  // the cells decide: ReadCells keeps the rows they reach
     const std::uint16_t answer = ReadCells(context, ChildStyle(style), &run);

@@ -110,6 +110,15 @@ TEST_F(MultilineScriptTest, CellFormReadsBack) {
     TextRun none("{}", 2, nullptr);
     EXPECT_EQ(empty.ReadContent(nullptr, 0x302, &none), kReadMalformed);
     EXPECT_EQ(empty.CheckInvariants(), "");
+    // Without an argument at all, likewise.
+    for (const char* bad : {"", "x", "\\CELL{a}"}) {
+        SCOPED_TRACE(bad);
+        MultilineScriptNode lone(kKindMlSuper, 0x302);
+        TextRun scan(bad, static_cast<int>(std::string(bad).size()), nullptr);
+        EXPECT_EQ(lone.ReadContent(nullptr, 0x302, &scan), kReadMalformed);
+        EXPECT_EQ(lone.RowCount(), 1);
+        EXPECT_EQ(lone.CheckInvariants(), "");
+    }
     // Objects inserted at the level of the lines are not kept.
     EngineRequest paste(18, nullptr);
     EXPECT_EQ(lines.ApplyRequestAt(paste, 2, nullptr, 0x302, nullptr, &device.state, nullptr, 0, nullptr, nullptr), 1);
