@@ -7,6 +7,7 @@
 //
 // Seeds: testdata/model/math/structures.txt, one formula a line, written
 // into the folder named by LW_FUZZ_FORMULA_SEEDS on start.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -81,9 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 item->RangeOffset(offset, state, nullptr, at.get());
                 PositionBoxResult boxed;
                 item->PositionBox(at.get(), at.get(), 0, 0, {0, 0}, boxed, state, 0, 0);
-                if (offset.first < 0 || offset.first > box.width) {
+                // A decoration is as wide as its mark; content wider than
+                // the mark reaches past it, so the reach is the wider one.
+                std::int32_t reach = box.width;
+                for (int j = 1; j <= item->PeekChildCount(); ++j) {
+                    Extent part;
+                    if (Element* child = item->PeekChild(j)) child->GetExtent(part, state->Key());
+                    reach = std::max(reach, part.width + box.width);
+                }
+                if (offset.first < 0 || offset.first > reach) {
                     std::fprintf(stderr, "fuzz_formula: a hit at %d gives offset %d outside %d\n%s\n", x,
-                                 offset.first, box.width, first.c_str());
+                                 offset.first, reach, first.c_str());
                     std::abort();
                 }
             }
