@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AttrChain.h"
+#include "PositionPath.h"
 #include "FixedMetricsDevice.h"
 #include "GridTestSupport.h"
 #include "LineLayout.h"
@@ -16,15 +17,6 @@
 using namespace grid_test;
 
 namespace {
-
-std::string Path(const AttrChain* position) {
-    std::string out;
-    for (const AttrChain* level = position; level; level = level->Next()) {
-        if (!out.empty()) out += '.';
-        out += std::to_string(level->Index());
-    }
-    return out;
-}
 
 class GridNearOffsetTest : public ::testing::Test {
 protected:
@@ -84,8 +76,8 @@ TEST_F(GridNearOffsetTest, TheCellOnTheBaselineAnswers) {
         AttrChain* after = nullptr;
         EXPECT_EQ(grid->PositionsNearOffset(width, given.get(), device.Key(), 0, 0, &before, &after), c.answer);
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
-        EXPECT_EQ(Path(before), c.before);
-        EXPECT_EQ(Path(after), c.after);
+        EXPECT_EQ(PositionPath(before), c.before);
+        EXPECT_EQ(PositionPath(after), c.after);
         if (before) EXPECT_EQ(before->Node(), grid);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AttrChain.h"
+#include "PositionPath.h"
 #include "FixedMetricsDevice.h"
 #include "LineLayout.h"
 #include "MathTestNames.h"
@@ -28,16 +29,6 @@ public:
         return it != metrics.end() ? it->second : FixedMetricsFacade::FontMetric(key, font, id);
     }
 };
-
-// A position as its indexes from the top level down, "1.2.0".
-std::string Path(const AttrChain* position) {
-    std::string out;
-    for (const AttrChain* level = position; level; level = level->Next()) {
-        if (!out.empty()) out += '.';
-        out += std::to_string(level->Index());
-    }
-    return out;
-}
 
 class MathHitTest : public ::testing::Test {
 protected:
@@ -137,7 +128,7 @@ TEST_F(MathHitTest, PointsFindThePartByHeight) {
         std::int32_t q = 0;
         Extent extent;
         std::unique_ptr<AttrChain> found(node->PositionFromPoint(point, nullptr, &state, 0, 0, q, &extent));
-        EXPECT_EQ(Path(found.get()), c.path);
+        EXPECT_EQ(PositionPath(found.get()), c.path);
         EXPECT_EQ(q, c.q);
         if (found) {
             EXPECT_EQ(found->Node(), node);
@@ -246,8 +237,8 @@ TEST_F(MathHitTest, PositionsNearAnOffsetComeFromTheParts) {
         AttrChain* after = nullptr;
         EXPECT_EQ(node->PositionsNearOffset(width, given.get(), kKey, c.style, 0, &before, &after), c.answer);
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
-        EXPECT_EQ(Path(before), c.before);
-        EXPECT_EQ(Path(after), c.after);
+        EXPECT_EQ(PositionPath(before), c.before);
+        EXPECT_EQ(PositionPath(after), c.after);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AttrChain.h"
+#include "PositionPath.h"
 #include "StructureTestNames.h"
 #include "math/FenceNode.h"
 #include "math/FractionNode.h"
@@ -16,15 +17,6 @@
 using namespace structure_test;
 
 namespace {
-
-std::string Path(const AttrChain* position) {
-    std::string out;
-    for (const AttrChain* level = position; level; level = level->Next()) {
-        if (!out.empty()) out += '.';
-        out += std::to_string(level->Index());
-    }
-    return out;
-}
 
 class StructureNearOffset : public ::testing::Test {
 protected:
@@ -92,8 +84,8 @@ TEST_F(StructureNearOffset, PartsReachingTheBaselineAnswer) {
         EXPECT_EQ(node->PositionsNearOffset(width, given.get(), device.state.Key(), 0x0302, 0, &before, &after),
                   c.answer);
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
-        EXPECT_EQ(Path(before), c.before);
-        EXPECT_EQ(Path(after), c.after);
+        EXPECT_EQ(PositionPath(before), c.before);
+        EXPECT_EQ(PositionPath(after), c.after);
         if (before) EXPECT_EQ(before->Node(), node);
     }
 }
