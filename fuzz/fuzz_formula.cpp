@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 item->RangeOffset(offset, state, nullptr, at.get());
                 PositionBoxResult boxed;
                 item->PositionBox(at.get(), at.get(), 0, 0, {0, 0}, boxed, state, 0, 0);
-                // A decoration is as wide as its mark; content wider than
-                // the mark reaches past it, so the reach is the wider one.
+                // A decoration is as wide as its mark and content wider than
+                // the mark reaches past it: the reach is the item's width
+                // plus its widest part.
                 std::int32_t reach = box.width;
                 for (int j = 1; j <= item->PeekChildCount(); ++j) {
                     Extent part;
