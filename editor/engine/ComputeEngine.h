@@ -26,6 +26,12 @@ public:
     virtual void ClearDefinitions() = 0;
     virtual TextString DefinitionsText() = 0;
     virtual bool LoadDefinitions(const TextString& text) = 0;
+    // Binds a document function (its name as the document writes it, as
+    // \func{f}) to an engine function, with the engine's package list
+    // and the file the function is read from (either may be empty). An
+    // engine without function bindings refuses: false.
+    virtual bool Bind(const TextString& documentFunction, const TextString& engineFunction,
+                      const TextString& packages, const TextString& file);
     // Clears the engine's error state after a failed evaluation.
     virtual void ResetError() = 0;
 };

@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ComputeEngine.h"
 #include "TextString.h"
 
 class DocumentCommandTarget;
+class DocumentProperties;
 class EngineRequest;
 
 class ComputeContext {
@@ -91,6 +93,32 @@ public:
     // user agrees (alert 5321), 0 never. True, with the definitions (one a
     // line) in out, when they go; they then count as unchanged.
     bool DefinitionsForSave(TextString& out);
+
+    // Document-information slots of the computation definitions: the
+    // definitions (one zero-terminated line each, "1" or "2" before a line
+    // giving its mode) and the function bindings of each engine kind.
+    static constexpr int kDefinitionsSlot = 19;
+    static constexpr int kOptionsSlot = 44;
+    // The binding slot of an engine kind (1: 20, 2: 21, 4: 22); -1 for
+    // any other kind.
+    static int BindingSlot(int kind);
+    // After a document was opened: when its definitions slot or the
+    // running engine's binding slot holds data, option 0 of the document
+    // decides whether they go into the engine: 2 always, 1 when the user
+    // agrees to alert 5320 (asked once, with the title), 0 never. What is
+    // read counts as loaded with the document, not as a change. True when
+    // the engine took any line.
+    bool RestoreOnOpen(const TextString& title, const DocumentProperties& properties);
+    // Hands a block of zero-terminated lines to the running engine: kind 0
+    // reads definitions (a line holding "\leftrightarrow" is a binding of
+    // kind 1), another kind binding lines of that kind, which only the
+    // running engine of that kind takes. The number of lines the engine
+    // took; 0 without an engine.
+    int ReadDefinitionLines(const char* block, int length, int kind);
+    // An option as a document sees it: options 0 and 1 come from the
+    // document's slot 44 ("flag,option 0,option 1") when its flag reads
+    // 0, else from the program's values.
+    std::int32_t DocumentOption(int index, const DocumentProperties* properties) const;
     // The name table of the documents follows the engine's definitions;
     // counted so that callers can tell it ran.
     void UpdateNameTable() { ++nameTableUpdates_; }
@@ -98,6 +126,8 @@ public:
 
 private:
     EngineManager() = default;
+    bool ReadDefinitionLine(const std::string& line);
+    bool ReadBindingLine(const std::string& line, int kind);
 
     std::unique_ptr<ComputeEngine> engine_;
     std::int32_t options_[kOptionCount] = {};

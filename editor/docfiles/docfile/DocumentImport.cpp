@@ -13,6 +13,7 @@
 #include "AppAlerts.h"
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
+#include "EngineManager.h"
 #include "EnvironmentStack.h"
 #include "FileUtil.h"
 #include "FilterInfo.h"
@@ -137,6 +138,9 @@ bool DocumentFileObject::Load(const FileSpec& storePath, const FileSpec& firstCo
     } else {
         return false;
     }
+    // The document's computation definitions go to the running engine.
+    if (opened && properties_)
+        EngineManager::Instance().RestoreOnOpen(documentPath.GetFileName(false).GetText(), *properties_);
     if (opened && store_)
         store_->SetModified(false);
     return opened;

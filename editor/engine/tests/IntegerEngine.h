@@ -1,7 +1,8 @@
 // A real in-process engine for tests: it evaluates integer arithmetic
 // (+, -, *, /, parentheses, names defined as "name = expression") and
 // answers "needvars" for command 20070 when the text holds an undefined
-// name. Division by zero and malformed text fail with a message.
+// name. Division by zero and malformed text fail with a message. Function
+// bindings are kept as they are given.
 #pragma once
 
 #include <cctype>
@@ -68,9 +69,16 @@ public:
         names = loaded;
         return true;
     }
+    bool Bind(const TextString& documentFunction, const TextString& engineFunction, const TextString& packages,
+              const TextString& file) override {
+        bindings[documentFunction.c_str()] = std::string(engineFunction.c_str()) + "|" + packages.c_str() + "|" + file.c_str();
+        return true;
+    }
     void ResetError() override { ++resets; }
 
     std::map<std::string, std::int64_t> names;
+    // Document function -> "engine function|packages|file".
+    std::map<std::string, std::string> bindings;
     std::map<std::int32_t, std::int32_t> options;
     int evaluations = 0;
     int resets = 0;

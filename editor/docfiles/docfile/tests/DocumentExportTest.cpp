@@ -289,16 +289,20 @@ protected:
     {
         DocumentExportTest::SetUp();
         auto engine = std::make_unique<IntegerEngine>();
+        engine_ = engine.get();
         EngineManager::Instance().Start(std::move(engine));
         EngineManager::Instance().Define(TextString("a = 5"));
         EngineManager::Instance().Define(TextString("b = a*2"));
     }
     void TearDown() override
     {
+        EngineManager::Instance().SetOption(0, 0);
         EngineManager::Instance().SetOption(1, 0);
         EngineManager::Instance().Stop();
         DocumentExportTest::TearDown();
     }
+    IntegerEngine& Engine() { return *engine_; }
+    IntegerEngine* engine_ = nullptr;
     static std::string Definitions(DocumentFileObject& file)
     {
         const void* data = nullptr;
@@ -360,6 +364,47 @@ TEST_F(ComputeDefinitionsTest, OptionAndKindDecideWhetherDefinitionsAreTaken)
         EXPECT_EQ(alerts.Saw(5321), c.option == 1);
         open.reset();
         fs::remove(dir / "structure.tex");
+    }
+}
+
+// Reopening a saved document gives the engine its definitions back, as
+// option 0 says: 2 at once, 1 when the user agrees, 0 never.
+TEST_F(ComputeDefinitionsTest, ReopenedDocumentGivesTheEngineItsDefinitions)
+{
+    auto open = Open(Copy("structure.tex"));
+    ASSERT_TRUE(open->loaded);
+    EngineManager::Instance().SetOption(1, 2);
+    const fs::path target = dir / "doc.tex";
+    ASSERT_TRUE(SaveTo(*open->file, target));
+    const TextString saved = Engine().DefinitionsText();
+    ASSERT_EQ(saved.str(), "a=5\nb=10\n");
+    open.reset();
+
+    struct Case {
+        int option;
+        int answer;
+        bool asked;
+        bool restored;
+    };
+    const Case cases[] = {
+        {2, AlertAnswer::kNo, false, true},
+        {1, AlertAnswer::kYes, true, true},
+        {1, AlertAnswer::kNo, true, false},
+        {0, AlertAnswer::kYes, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << " answer " << c.answer);
+        Engine().ClearDefinitions();
+        Engine().Define(TextString("c = 7"));   // the engine's own, left alone on "No"
+        EngineManager::Instance().SetOption(0, c.option);
+        Alerts alerts;
+        alerts.answer = c.answer;
+        auto again = Open(target, "again.dbf");
+        ASSERT_TRUE(again->loaded);
+        EXPECT_EQ(alerts.Saw(5320), c.asked);
+        EXPECT_EQ(Engine().DefinitionsText().str(), c.restored ? "a=5\nb=10\nc=7\n" : "c=7\n");
+        again.reset();
+        fs::remove(dir / "again.dbf");
     }
 }
 
