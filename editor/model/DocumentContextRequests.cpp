@@ -1156,27 +1156,54 @@ std::int32_t DocumentContext::FindOccurrence(int caretA, int caretB, int caretC,
         std::unique_ptr<NodeMatcher> matcher;
         if (stands == 4) matcher = std::make_unique<TaggedRunMatcher>(pattern->GetTagAt(0));
         if (stands == 2) matcher = std::make_unique<NodeMatcher>(kKindMath);
-        if (matcher) {
+        if (matcher && forward) {
             if (AttrChain* hit = root_->FindNode(from.get(), *matcher, true, 0)) {
                 if (!limit || AttrChain::Compare(hit, limit) == kPositionBefore) {
                     hitEnd = hit;
-                    hitStart = hit->Clone();
-                    hitStart->Deepest()->SetIndex(hitStart->Deepest()->Index() - 1);
                 } else {
                     delete hit;
                 }
             }
+        } else if (matcher) {
+            // Backward: the last node after the limit (the paragraph's
+            // start without one) that ends at or before the start.
+            std::unique_ptr<AttrChain> probe(limit ? limit->Clone() : nullptr);
+            std::unique_ptr<AttrChain> last;
+            for (int guard = 0; guard < kStepGuard; ++guard) {
+                std::unique_ptr<AttrChain> hit(root_->FindNode(probe.get(), *matcher, true, 0));
+                if (!hit) break;
+                const int order = AttrChain::Compare(hit.get(), from.get());
+                if (order != kPositionBefore && order != kPositionEqual) break;
+                last.reset(hit->Clone());
+                probe = std::move(hit);
+            }
+            hitEnd = last.release();
         } else if (state.findMode == 0 && (GetTagCount() > 0 || !ParagraphTagIsDefaultBody())) {
             hitStart = new AttrChain(root_.get(), HasLeadin() && GetTagCount() > 1 ? 1 : 0);
             hitEnd = new AttrChain(root_.get(), root_->ChildCount() - 1);
         }
     } else if (std::unique_ptr<Element> list = pattern->ContentAsList(true)) {
-        root_->FindPattern(list.get(), 3, state.options, from.get(), limit, &hitStart, &hitEnd, this);
+        if (forward) {
+            root_->FindPattern(list.get(), 3, state.options, from.get(), limit, &hitStart, &hitEnd, this);
+        } else {
+            // Backward the stretch runs from the limit (the paragraph's
+            // start without one) up to the start, and the matcher walks it
+            // from its end. An item the start lies inside is not searched
+            // again: the occurrence selected there is not found twice.
+            const std::int32_t lastItem = from->Index() - (from->Next() ? 1 : 0);
+            AttrChain upTo(root_.get(), std::max<std::int32_t>(lastItem, 0));
+            root_->FindPattern(list.get(), 3, state.options, limit, &upTo, &hitStart, &hitEnd, this);
+        }
         if (!hitStart || !hitEnd) {
             delete hitStart;
             delete hitEnd;
             hitStart = hitEnd = nullptr;
         }
+    }
+    if (hitEnd && !hitStart) {
+        // A found node: the selection runs from just before it.
+        hitStart = hitEnd->Clone();
+        hitStart->Deepest()->SetIndex(hitStart->Deepest()->Index() - 1);
     }
     if (!hitStart) return 0;
     state.found = 1;

@@ -160,6 +160,82 @@ TEST_F(FindReplaceTest, ReplaceAllFromASelectionStaysInsideIt) {
     EXPECT_EQ(record.mode, 3);
 }
 
+// Find steps in either direction from a caret: typing over the last
+// occurrence found shows which one it was.
+TEST_F(FindReplaceTest, FindStepsRunForwardOrBackwardOverTheParts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> paragraphs;
+        int caret;       // caret stops from the start; -1 the document's end
+        bool backward;
+        int steps;       // each finds an occurrence
+        const char* text;
+    };
+    const std::vector<std::string> three = {"ab cd", "ef ab gh ab", "ij"};
+    const Case cases[] = {
+        {"forward, first", three, 0, false, 1, "Q cd\nef ab gh ab\nij"},
+        {"forward, into the next part", three, 0, false, 2, "ab cd\nef Q gh ab\nij"},
+        {"backward, last", three, -1, true, 1, "ab cd\nef ab gh Q\nij"},
+        {"backward, within a part", three, -1, true, 2, "ab cd\nef Q gh ab\nij"},
+        {"backward, into the part before", three, -1, true, 3, "Q cd\nef ab gh ab\nij"},
+        {"backward, at a part's end", {"x ab"}, -1, true, 1, "x Q"},
+        {"backward, at a part's start", {"ab x"}, -1, true, 1, "Q x"},
+        {"backward, over an empty part", {"ab", "", "cd"}, -1, true, 1, "Q\n\ncd"},
+        {"backward, from inside a part", {"ab cd ab"}, 5, true, 1, "Q cd ab"},
+        {"forward, from inside a part", {"ab cd ab"}, 5, false, 1, "ab cd Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(c.paragraphs);
+        if (c.caret < 0) {
+            view.RunInt(67, 2);
+        } else {
+            view.CaretAt(c.caret);
+        }
+        auto pattern = Paragraph(view, "ab");
+        FindReplaceRecord record;
+        record.mode = 1;
+        record.direction = c.backward ? FindReplaceRecord::kBackward : 0;
+        for (int i = 0; i < c.steps; ++i) {
+            ASSERT_TRUE(Step(view, record, pattern.get(), nullptr)) << "step " << i + 1;
+            EXPECT_EQ(Selected(view), "ab");
+            EXPECT_EQ(record.status, 1);
+        }
+        ASSERT_TRUE(view.Type(u"Q"));
+        EXPECT_EQ(view.file.AllText(), c.text);
+    }
+}
+
+TEST_F(FindReplaceTest, BackwardStepsStopAtTheStartAndReplaceFromTheEnd) {
+    {
+        View view({"ab cd", "ef ab gh ab", "ij"});
+        view.RunInt(67, 2);
+        auto pattern = Paragraph(view, "ab");
+        FindReplaceRecord record;
+        record.mode = 1;
+        record.direction = FindReplaceRecord::kBackward;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(Step(view, record, pattern.get(), nullptr));
+        EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(0));
+        EXPECT_FALSE(Step(view, record, pattern.get(), nullptr));
+        EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtDocumentEdge);
+        EXPECT_EQ(view.file.AllText(), "ab cd\nef ab gh ab\nij");
+    }
+    View view({"ab cd ab", "ab"});
+    view.RunInt(67, 2);
+    auto pattern = Paragraph(view, "ab");
+    auto replacement = Paragraph(view, "xyz");
+    FindReplaceRecord record;
+    record.mode = 2;
+    record.direction = FindReplaceRecord::kBackward;
+    const char* texts[] = {"ab cd ab\nab", "ab cd ab\nxyz", "ab cd xyz\nxyz", "xyz cd xyz\nxyz"};
+    for (const char* text : texts) {
+        ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
+        EXPECT_EQ(view.file.AllText(), text);
+    }
+    EXPECT_EQ(record.replaced, 3);
+    EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtDocumentEdge);
+}
+
 TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing) {
     View view({"ab cd"});
     auto pattern = Paragraph(view, "ab");
