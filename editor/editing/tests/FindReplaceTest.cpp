@@ -236,6 +236,42 @@ TEST_F(FindReplaceTest, BackwardStepsStopAtTheStartAndReplaceFromTheEnd) {
     EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtDocumentEdge);
 }
 
+// A blank pattern that stands for mathematics finds the formulas: forward
+// the next one, backward the one before.
+TEST_F(FindReplaceTest, ABlankPatternFindsFormulasInEitherDirection) {
+    struct Case {
+        int caret;
+        bool backward;
+        int steps;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, false, 1, "a Q b $y$\nc $z$"},
+        {0, false, 2, "a $x$ b Q\nc $z$"},
+        {-1, true, 1, "a $x$ b $y$\nc Q"},
+        {-1, true, 2, "a $x$ b Q\nc $z$"},
+        {-1, true, 3, "a Q b $y$\nc $z$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.backward ? "backward " : "forward ") << c.steps);
+        View view({"a $x$ b $y$", "c $z$"});
+        if (c.caret < 0) {
+            view.RunInt(67, 2);
+        } else {
+            view.CaretAt(c.caret);
+        }
+        auto pattern = Paragraph(view, "");
+        pattern->SetFlagsWord(2);
+        FindReplaceRecord record;
+        record.mode = 1;
+        record.direction = c.backward ? FindReplaceRecord::kBackward : 0;
+        for (int i = 0; i < c.steps; ++i)
+            ASSERT_TRUE(Step(view, record, pattern.get(), nullptr)) << "step " << i + 1;
+        ASSERT_TRUE(view.Type(u"Q"));
+        EXPECT_EQ(view.file.AllText(), c.text);
+    }
+}
+
 TEST_F(FindReplaceTest, MalformedOrEarlyRequestsChangeNothing) {
     View view({"ab cd"});
     auto pattern = Paragraph(view, "ab");
