@@ -356,9 +356,16 @@ bool LumenwriteApp::InitInstance() {
     ReadEditingOptions();
     Step(StartStep::kEditingOptions);
 
-    // 30. The engine manager, with no engine running until one is started
-    // and its error state clear.
+    // 30. The engine manager, with no engine running until one is started,
+    // its error state clear and the computation options of the settings
+    // (the keys of options 0 to 6 in section 953).
     EngineManager::Instance().ResetError();
+    static const int kEngineOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962};
+    for (int i = 0; i < EngineManager::kOptionCount; ++i) {
+        int value = 0;
+        settings_->GetInt(953, kEngineOptionKeys[i], value, kRead);
+        EngineManager::Instance().SetOption(i, value);
+    }
 
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();

@@ -31,6 +31,7 @@
 #include "TextConvert.h"
 #include "platform/crash/CrashReport.h"
 #include "platform/res/Resources.h"
+#include "EngineManager.h"
 #include "settings/IniDbase.h"
 #include "store/KeyedTableStore.h"
 
@@ -282,6 +283,24 @@ TEST_F(StartUp, WindowPlacementKeepsItsShareOfTheScreenAndRejectsWhatDoesNotFit)
 }  // namespace
 
 namespace {
+
+// The computation options come from section 953: restoring a document's
+// definitions on opening (958) and saving them with it (959) among them.
+TEST_F(StartUp, TheComputationOptionsComeFromTheSettings) {
+    ASSERT_TRUE(app_->InitInstance());
+    const int keys[] = {958, 959, 955};
+    const char* values[] = {"1", "2", "12"};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(app_->Settings()->WriteKey(IniKey(953, keys[i]), TextString(values[i]), 2));
+    app_.reset();
+    app_ = std::make_unique<LumenwriteApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    EngineManager& engine = EngineManager::Instance();
+    EXPECT_EQ(engine.GetOption(0, nullptr), 1);
+    EXPECT_EQ(engine.GetOption(1, nullptr), 2);
+    EXPECT_EQ(engine.GetOption(2, nullptr), 12);
+    EXPECT_EQ(engine.GetOption(3, nullptr), 0) << "a key that is not set";
+    for (int i = 0; i < EngineManager::kOptionCount; ++i) engine.SetOption(i, 0);
+}
 
 TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
     ASSERT_TRUE(app_->InitInstance());
