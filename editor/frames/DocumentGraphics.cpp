@@ -501,12 +501,13 @@ void DocumentGraphics::PrepareSave(int saveMode, std::uint32_t flags)
     PrepareSave(flags);
 }
 
-void DocumentGraphics::RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate)
+void DocumentGraphics::RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate,
+                                           bool extended)
 {
     if (parent.IsEmpty())
-        SetDocumentLocation(path, TextString(), relocate, false);
+        SetDocumentLocation(path, TextString(), relocate, extended);
     else
-        SetDocumentPath(path, parent, relocate, false);
+        SetDocumentPath(path, parent, relocate, extended);
 }
 
 TextString DocumentGraphics::FolderText(int index) const

@@ -236,7 +236,8 @@ public:
     void ParagraphInserted(const ElementRef& paragraph) override { AssignPending(paragraph); }
     void ParagraphDeleted(const ElementRef& paragraph) override { ReleaseElement(paragraph, true, true); }
     void RemovePart(const TableCursorBase* part) override { ReleaseContainer(part); }
-    void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate) override;
+    void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate,
+                             bool extended) override;
     TextString FolderText(int index) const override;
     // The save is over: its modes end, and the next save refreshes the
     // files again.

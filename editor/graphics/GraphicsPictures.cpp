@@ -1,5 +1,7 @@
 // The graphics service's pictures: their images and their references per
 // use context. A picture lives while any context references it.
+#include <cctype>
+
 #include "FileUtil.h"
 #include "GraphicsService.h"
 
@@ -22,15 +24,23 @@ const GraphicsService::Picture* GraphicsService::Find(std::uint32_t id) const {
     return const_cast<GraphicsService*>(this)->Find(id);
 }
 
+std::string GraphicsService::ImagesKey(const FileSpec& filePath, const FileSpec& tempPath) {
+    // Paths compare without regard to case, as FileSpec compares them.
+    std::string key = filePath.GetText().str() + '\n' + tempPath.GetText().str();
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
 std::uint32_t GraphicsService::CreatePicture(const FileSpec& tempPath, std::uint32_t tempWord,
                                              const FileSpec& filePath, std::uint32_t fileWord, int context) {
     if (tempPath.IsEmpty() && filePath.IsEmpty()) return 0;
-    for (auto& [id, picture] : pictures_) {
-        if (!SamePath(picture.file.path, filePath) || !SamePath(picture.temp.path, tempPath)) continue;
-        picture.file.word |= fileWord;
-        picture.temp.word |= tempWord;
-        if (context >= 0 && context < kContexts) AddReference(id, context);
-        return id;
+    const std::string key = ImagesKey(filePath, tempPath);
+    if (const auto found = byImages_.find(key); found != byImages_.end()) {
+        Picture& picture = pictures_[found->second];
+        picture.file.word |= filePath.IsEmpty() ? 0u : fileWord;
+        picture.temp.word |= tempPath.IsEmpty() ? 0u : tempWord;
+        if (context >= 0 && context < kContexts) AddReference(found->second, context);
+        return found->second;
     }
     // The lowest free id below the special ones.
     std::uint32_t id = nextPicture_;
@@ -40,16 +50,13 @@ std::uint32_t GraphicsService::CreatePicture(const FileSpec& tempPath, std::uint
     }
     if (pictures_.find(id) != pictures_.end()) return 0;  // every id is in use
     nextPicture_ = id + 1;
+    // A picture nobody references would never be freed.
+    if (context < 0 || context >= kContexts) return 0;
     Picture& picture = pictures_[id];
     picture.file = {filePath, filePath.IsEmpty() ? 0u : fileWord};
     picture.temp = {tempPath, tempPath.IsEmpty() ? 0u : tempWord};
-    if (context >= 0 && context < kContexts) {
-        ++picture.references[context];
-    } else {
-        // A picture nobody references would never be freed.
-        pictures_.erase(id);
-        return 0;
-    }
+    ++picture.references[context];
+    byImages_[key] = id;
     return id;
 }
 
@@ -72,6 +79,7 @@ void GraphicsService::ReleasePicture(std::uint32_t id, int context, bool onlyRef
     if (count > 0) count = all ? 0 : count - 1;
     for (int n : picture->references)
         if (n > 0) return;
+    byImages_.erase(ImagesKey(picture->file.path, picture->temp.path));
     pictures_.erase(id);
 }
 

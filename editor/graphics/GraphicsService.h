@@ -188,7 +188,10 @@ private:
     };
     Picture* Find(std::uint32_t id);
     const Picture* Find(std::uint32_t id) const;
+    // The key of a pair of images in byImages_.
+    static std::string ImagesKey(const FileSpec& filePath, const FileSpec& tempPath);
     std::map<std::uint32_t, Picture> pictures_;
+    std::map<std::string, std::uint32_t> byImages_;
     std::uint32_t nextPicture_ = 1;
     bool redrawMark_ = false;
     bool releaseMark_ = false;

@@ -150,10 +150,11 @@ public:
     virtual void ParagraphDeleted(const ElementRef& paragraph) { (void)paragraph; }
     // Every entry whose paragraph lies in the part goes.
     virtual void RemovePart(const TableCursorBase* part) { (void)part; }
-    // The document got a new path (parent: its LaTeX parent, when any).
-    virtual void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate)
+    // The document got a new path (parent: its LaTeX parent, when any);
+    // relocate: its files follow it, extended: linked and remote ones too.
+    virtual void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate, bool extended)
     {
-        (void)path, (void)parent, (void)relocate;
+        (void)path, (void)parent, (void)relocate, (void)extended;
     }
     // Search folder index (0 the document's folder); empty when none.
     virtual TextString FolderText(int index) const
@@ -430,6 +431,9 @@ public:
     // The graphics table; made (through the installed factory) when create
     // is set and there is none yet. Null without a factory.
     DocumentGraphicsTable* GraphicsTable(bool create);
+    // Renames the graphics table after the document (with its LaTeX
+    // parent, slot 15, when it has one).
+    void SetGraphicsName(const TextString& path, bool relocate, bool extended);
 
     // ---- The record database ----
     KeyedTableStore* Store() const { return store_.get(); }

@@ -247,6 +247,34 @@ TEST_F(GraphicsStoreTest, MalformedRecordsAreSkippedWithoutHarm)
     }
 }
 
+TEST_F(GraphicsStoreTest, FilesAreLookedForWhereTheDocumentNowIs)
+{
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere / "figs");
+    WriteAll(elsewhere / "figs" / "p.png", "png");
+    InstallDocumentGraphics(&service);
+    auto renamed = Open(document, "work2.dbf");
+    ASSERT_TRUE(renamed->loaded);
+    auto* graphics = static_cast<DocumentGraphics*>(renamed->file->GraphicsTable(true));
+    ASSERT_NE(graphics, nullptr);
+    FileSpec name(TextString("figs/p.png"));
+    EXPECT_FALSE(graphics->LocateFile(name, nullptr));
+
+    renamed->file->SetGraphicsName(TextString((elsewhere / "structure.tex").string().c_str()), true, false);
+    const std::string folder = Native(FileSpec(TextString((elsewhere.string() + "/").c_str())));
+    EXPECT_EQ(Native(FileSpec(graphics->FolderText(0))), folder);
+    FileSpec written;
+    name = FileSpec(TextString("figs/p.png"));
+    ASSERT_TRUE(graphics->LocateFile(name, &written));
+    EXPECT_EQ(Native(name), folder + "figs/p.png");
+    EXPECT_EQ(Native(written), "figs/p.png");
+    // A remembered name designates the file through the folder.
+    EXPECT_TRUE(graphics->IsSameFile(name, FileSpec(TextString("figs/p.png"))));
+    EXPECT_FALSE(graphics->IsSameFile(name, FileSpec(TextString("figs/q.png"))));
+    renamed.reset();
+    InstallDocumentGraphics(nullptr);
+}
+
 // Records of a follower of the table, kept in the database and handed back.
 class PlotFiles : public GraphicsTableListener {
 public:
