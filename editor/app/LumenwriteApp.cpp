@@ -24,6 +24,7 @@
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
 #include "FontTables.h"
+#include "DocumentGraphicsInstall.h"
 #include "GraphicsService.h"
 #include "RecentFileList.h"
 #include "SplashDialog.h"
@@ -639,6 +640,8 @@ void LumenwriteApp::CreateServices() {
     }
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
+    // Every document keeps its graphics table over the service.
+    InstallDocumentGraphics(graphics_.get());
     optionSlots_ = OptionSlots();
     for (unsigned id : {13000u, 13005u, 13006u}) {
         NameTableEntry entry;
@@ -795,6 +798,7 @@ int LumenwriteApp::ExitInstance() {
         contentStore_.reset();
     }
     settings_.reset();
+    InstallDocumentGraphics(nullptr);
     graphics_.reset();
     // A running engine is stopped before the process ends.
     EngineManager::Instance().Stop();

@@ -107,6 +107,14 @@ void GraphicsService::ReleaseAll() {
     // Nothing is kept for the clipboard until pictures are: the pending
     // flag is cleared.
     flags_ &= static_cast<std::uint16_t>(~1u);
+    redrawMark_ = false;
+    if (releaseMark_) {
+        releaseMark_ = false;
+        std::vector<std::uint32_t> drawn;
+        for (const auto& [id, picture] : pictures_)
+            if (picture.references[4] > 0) drawn.push_back(id);
+        for (std::uint32_t id : drawn) ReleasePicture(id, 4, true, true);
+    }
 }
 
 bool GraphicsService::TypeHasConverter(const FileType& entry) {

@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FileSpec.h"
 #include "TextString.h"
 
 class FileType;
@@ -88,8 +90,60 @@ public:
     GraphicsService(const GraphicsService&) = delete;
     GraphicsService& operator=(const GraphicsService&) = delete;
 
-    // Releases the pictures kept for the clipboard (on its destruction).
+    // Releases the pictures kept for the clipboard (on its destruction),
+    // clears the redraw mark and, when the release mark is set, drops every
+    // picture's drawing (context 4) references.
     void ReleaseAll();
+
+    // ---- Pictures ----
+    // A picture is a file image and a temporary image (each a path and a
+    // property word: X 0x1, N 0x2, P 0x4, E 0x8, U 0x10, M 0x40, D 0x80,
+    // R 0x100), referenced per use context 0-6. A picture no context
+    // references is freed. Ids with bit 0x8000 are special and have no
+    // images; 0 is no picture.
+    static constexpr int kContexts = 7;
+    static constexpr std::uint32_t kSpecialPicture = 0x8000;
+    // The picture of these two images (found, or made when none has both),
+    // referenced for the context (below 7); 0 when both paths are empty.
+    std::uint32_t CreatePicture(const FileSpec& tempPath, std::uint32_t tempWord, const FileSpec& filePath,
+                                std::uint32_t fileWord, int context);
+    // One more reference for the context (for context 4 only while the
+    // redraw mark is set, which then also sets the release mark); the id,
+    // or 0 when it names no picture.
+    std::uint32_t AddReference(std::uint32_t id, int context);
+    // Drops the context's references (all of them with all, else one);
+    // with onlyReferenced nothing happens when the context holds none.
+    void ReleasePicture(std::uint32_t id, int context, bool onlyReferenced = false, bool all = false);
+    // The current images; false when the id names no picture.
+    bool GetPictureFiles(std::uint32_t id, FileSpec* filePath, std::uint32_t* fileWord, FileSpec* tempPath,
+                         std::uint32_t* tempWord) const;
+    // 0x1 when the picture has a file image, 0x2 a temporary image; the
+    // words of the images it has.
+    int GetImageWords(std::uint32_t id, std::uint32_t* fileWord, std::uint32_t* tempWord) const;
+    // which 0: the temporary image's word, else the file image's.
+    std::uint32_t GetImageWord(std::uint32_t id, int which) const;
+    // The image (which as for GetImageWord) is used by this context alone:
+    // no other context references the picture and no other picture has an
+    // image of the same path.
+    bool IsImageUnshared(std::uint32_t id, int which, int context) const;
+    // which: 0x1 the file image, 0x2 the temporary image.
+    void ChangeImageProperties(std::uint32_t id, std::uint32_t set, std::uint32_t clear, int which);
+    void AddFileImageBits(std::uint32_t id, std::uint32_t bits) { ChangeImageProperties(id, bits, 0, 0x1); }
+    void AddTempImageBits(std::uint32_t id, std::uint32_t bits) { ChangeImageProperties(id, bits, 0, 0x2); }
+    // The file image (else the temporary image) is linked (property word
+    // 0x10) or carries the changed mark 0x1000.
+    bool IsPictureChanged(std::uint32_t id) const;
+    // The references the context holds on the picture; 0 for no picture.
+    int ReferenceCount(std::uint32_t id, int context) const;
+    std::size_t PictureCount() const { return pictures_.size(); }
+    // The drawing references of context 4 are counted only while the
+    // redraw mark is set (context word 32772).
+    void SetRedrawMark() { redrawMark_ = true; }
+    // Clears the redraw mark and turns a set referenced mark into the
+    // release mark.
+    void AdvanceRedrawMarks();
+    // True when the service can open the named graphics file.
+    static bool FileUsable(const FileSpec& path);
 
     FileTypeList* ImportTypes() const { return importTypes_.get(); }
     FileTypeList* ExportTypes() const { return exportTypes_.get(); }
@@ -122,4 +176,23 @@ private:
     std::unique_ptr<FileTypeList> exportTypes_;
     std::vector<std::unique_ptr<ImageLibraryBinding>> bindings_;
     std::vector<MissingConverter> missing_;
+
+    struct Image {
+        FileSpec path;
+        std::uint32_t word = 0;
+    };
+    struct Picture {
+        Image file;
+        Image temp;
+        int references[kContexts] = {};
+    };
+    Picture* Find(std::uint32_t id);
+    const Picture* Find(std::uint32_t id) const;
+    // The key of a pair of images in byImages_.
+    static std::string ImagesKey(const FileSpec& filePath, const FileSpec& tempPath);
+    std::map<std::uint32_t, Picture> pictures_;
+    std::map<std::string, std::uint32_t> byImages_;
+    std::uint32_t nextPicture_ = 1;
+    bool redrawMark_ = false;
+    bool releaseMark_ = false;
 };

@@ -273,6 +273,8 @@ bool DocumentFileObject::ReleaseDocument(Document document, std::uint32_t flags)
         });
     if (formFields_)
         formFields_->RemoveContainer(part);
+    if (graphics_)
+        graphics_->RemovePart(part);
     if (ordinalCursor_ && ordinalCursor_->Container() == part) {
         ordinalCursor_.reset();
         ordinal_ = 0;
@@ -406,7 +408,22 @@ std::uint32_t DocumentFileObject::SetProperties(const DocumentProperties& source
     properties_->Assign(source);
     if (!IsReadOnly() && store_)
         store_->SetModified(true);
-    return 0;   // no graphics table: no graphics-save flags
+    if (!graphics_)
+        return 0;   // no graphics table: no graphics-save flags
+    // The graphics-save flags: slot 75, with 0x40 when the database is
+    // kept beside the document; the table's own low bits stay.
+    const void* data = nullptr;
+    int value = 0;
+    int kind = 0;
+    std::uint32_t flags = properties_->GetSlot(75, data, value, kind) ? static_cast<std::uint32_t>(value) : 0;
+    if ((properties_->Flags() & kKeepCompanion) != 0)
+        flags |= DocumentGraphicsTable::kPendingFullSave;
+    const std::uint32_t old = graphics_->Flags();
+    if ((old & DocumentGraphicsTable::kPendingFullSave) == 0 && (flags & DocumentGraphicsTable::kPendingFullSave) != 0)
+        graphics_->MarkFullSave();
+    flags = (flags & ~0x1Fu) | (old & 0x1Fu);
+    graphics_->SetFlags(flags);
+    return flags;
 }
 
 // ---- Element handles ----------------------------------------------------------

@@ -100,6 +100,70 @@ public:
     // 0x20) and the save flags (4: the document file is not written, 8:
     // the record database is not rewritten).
     virtual void PrepareSave(int saveMode, std::uint32_t flags) = 0;
+
+    // The rest has neutral answers: a table without them keeps nothing in
+    // the record database and follows no paragraphs.
+    // Its records of kind 6: whether they are to be written (a pending full
+    // save or changes), the mark cleared after writing; each call fills
+    // buffer from the cursor on (0 first) and answers whether it wrote.
+    virtual bool StoreRecordsPending() const { return false; }
+    // The flags as the document's properties give them, and the mark that
+    // every record is to be written again.
+    virtual void SetFlags(std::uint32_t flags) { (void)flags; }
+    virtual void MarkFullSave() {}
+    virtual void ClearStorePending() {}
+    virtual bool WriteRecords(ByteBuffer& buffer, int& cursor, bool markSaved)
+    {
+        (void)buffer, (void)cursor, (void)markSaved;
+        return false;
+    }
+    // One record of kind 6; false when the table takes no more of them.
+    virtual bool ReadRecords(ByteBuffer& buffer, std::uint32_t version)
+    {
+        (void)buffer, (void)version;
+        return false;
+    }
+    // Kind 13, its followers' records, in the same way.
+    virtual bool ListenerRecordsPending() const { return false; }
+    virtual bool WriteListenerRecords(ByteBuffer& buffer, int& cursor, bool markSaved)
+    {
+        (void)buffer, (void)cursor, (void)markSaved;
+        return false;
+    }
+    virtual bool ReadListenerRecord(const ByteBuffer& buffer, std::uint32_t version)
+    {
+        (void)buffer, (void)version;
+        return false;
+    }
+    // Around reading a document in: the document's path, its LaTeX parent
+    // (empty when none) and whether files follow the document; EndBatch
+    // gets what BeginBatch answered.
+    virtual std::uint32_t BeginBatch(const TextString& documentPath, const TextString& parentPath, bool relocate)
+    {
+        (void)documentPath, (void)parentPath, (void)relocate;
+        return 0;
+    }
+    virtual void EndBatch(std::uint32_t previous) { (void)previous; }
+    // A paragraph read in, inserted or deleted.
+    virtual void ParagraphRead(const ElementRef& paragraph) { (void)paragraph; }
+    virtual void ParagraphInserted(const ElementRef& paragraph) { (void)paragraph; }
+    virtual void ParagraphDeleted(const ElementRef& paragraph) { (void)paragraph; }
+    // Every entry whose paragraph lies in the part goes.
+    virtual void RemovePart(const TableCursorBase* part) { (void)part; }
+    // The document got a new path (parent: its LaTeX parent, when any);
+    // relocate: its files follow it, extended: linked and remote ones too.
+    virtual void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate, bool extended)
+    {
+        (void)path, (void)parent, (void)relocate, (void)extended;
+    }
+    // Search folder index (0 the document's folder); empty when none.
+    virtual TextString FolderText(int index) const
+    {
+        (void)index;
+        return {};
+    }
+    // The save is over: modes set for it end.
+    virtual void Flush() {}
 };
 
 // The form fields of a document: a table by name of field records, each
@@ -367,6 +431,9 @@ public:
     // The graphics table; made (through the installed factory) when create
     // is set and there is none yet. Null without a factory.
     DocumentGraphicsTable* GraphicsTable(bool create);
+    // Renames the graphics table after the document (with its LaTeX
+    // parent, slot 15, when it has one).
+    void SetGraphicsName(const TextString& path, bool relocate, bool extended);
 
     // ---- The record database ----
     KeyedTableStore* Store() const { return store_.get(); }

@@ -187,6 +187,21 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
 
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
+    // The graphics table follows the paragraphs read; its batch ends on
+    // every way out.
+    DocumentGraphicsTable* graphics = GraphicsTable(true);
+    struct BatchEnd {
+        DocumentGraphicsTable* table;
+        std::uint32_t previous;
+        ~BatchEnd()
+        {
+            if (table)
+                table->EndBatch(previous);
+        }
+    } batchEnd{graphics, graphics ? graphics->BeginBatch(documentPath.GetText(),
+                                                         callbacks_ ? callbacks_->LatexParentPath() : TextString(),
+                                                         !isExportCopy_)
+                                  : 0};
     const int opened = filter.OpenFile(documentPath, settingsPath, kFilterRead, folder, "", "");
     if (opened == 0) {
         ShowAlert(1, kAlertNotADocument, documentPath.GetText().c_str());
@@ -270,6 +285,8 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
             break;
         }
         ReadTokenIntoPart(*token, ref);
+        if (graphics)
+            graphics->ParagraphRead(ref);
     }
     if (failed) {
         int ignored = 0;

@@ -242,6 +242,8 @@ int DocumentFileObject::DeleteOpenParagraph(DocumentContext* context)
         paragraphCache_->Remove(ref, ParagraphCache::kRemoveAlways);
         answer = 2;
     }
+    if (graphics_)
+        graphics_->ParagraphDeleted(ref);
     ref.Delete();
     return answer;
 }
@@ -267,6 +269,8 @@ bool DocumentFileObject::InsertParagraphToken(int handle, Document document, con
     }
     if (!ref->InsertAndWrite(*toWrite, shortForm, false))
         return false;
+    if (graphics_)
+        graphics_->ParagraphInserted(*ref);
     if (updateOutline && tags && editLock_ != kLockParse && !IsContainerClosed(ref->Container())) {
         TextString tag;
         if (HeaderAttribute(TokenHeader(*toWrite), "tag", 1, tag))
@@ -287,7 +291,11 @@ bool DocumentFileObject::InsertParagraphAfter(int handle, int headerKind, bool s
     const TextString tag = tags ? DefaultTagFor(tags, PartFlags(document)) : TextString();
     if (!writer.BeginParagraph(headerKind, tag.c_str()))
         return false;
-    return ref->InsertAndWrite(header, shortForm, false);
+    if (!ref->InsertAndWrite(header, shortForm, false))
+        return false;
+    if (graphics_)
+        graphics_->ParagraphInserted(*ref);
+    return true;
 }
 
 bool DocumentFileObject::DeleteElement(int handle, bool forward)
@@ -297,6 +305,8 @@ bool DocumentFileObject::DeleteElement(int handle, bool forward)
         return false;
     ElementRef doomed(*ref);
     const bool moved = forward ? ref->MoveNext() : ref->MovePrevious();
+    if (graphics_)
+        graphics_->ParagraphDeleted(doomed);
     doomed.Delete();
     return moved;
 }

@@ -148,6 +148,16 @@ DocumentGraphicsTable* DocumentFileObject::GraphicsTable(bool create)
     return graphics_.get();
 }
 
+void DocumentFileObject::SetGraphicsName(const TextString& path, bool relocate, bool extended)
+{
+    if (!graphics_)
+        return;
+    TextString parent;
+    if (properties_)
+        properties_->GetSlotString(15, parent);
+    graphics_->RenameAfterDocument(path, parent, relocate, extended);
+}
+
 void DocumentFileObject::PrepareGraphicsSave(int kind, std::uint32_t extraFlags)
 {
     int mode = kind == kSaveCopy ? 5 : 1;

@@ -229,6 +229,15 @@ bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertySto
             properties_->SetChanged(false);
         }
         ok = WriteLabelRecords() && ok;
+        // A copy is written whole; a save marks what it wrote as saved.
+        if (graphics_ && (graphics_->StoreRecordsPending() || kind == 3)) {
+            ok = WriteRecordSeries(kRecordGraphics,
+                                   [&](ByteBuffer& buffer, int& cursor) {
+                                       return graphics_->WriteRecords(buffer, cursor, kind != 3);
+                                   }) &&
+                 ok;
+            graphics_->ClearStorePending();
+        }
         if (outline_ && outline_->IsChanged()) {
             ok = WriteRecordSeries(kRecordOutline,
                                    [&](ByteBuffer& buffer, int& cursor) {
@@ -246,6 +255,14 @@ bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertySto
                  ok;
             formFields_->SetChanged(false);
         }
+        if (graphics_ && (graphics_->ListenerRecordsPending() || kind == 3))
+            ok = WriteRecordSeries(kRecordGraphics2,
+                                   [&](ByteBuffer& buffer, int& cursor) {
+                                       return graphics_->WriteListenerRecords(buffer, cursor, kind != 3);
+                                   }) &&
+                 ok;
+        if (graphics_)
+            graphics_->Flush();
         ok = store_->Commit(static_cast<int>(kStoreVersion), commitMode) && ok;
         if (kind == 3 && !wasModified)
             store_->SetModified(false);
@@ -269,11 +286,12 @@ bool DocumentFileObject::SaveToStore(int kind, Document document, TagPropertySto
 int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& documentPath, int access,
                                       TagPropertyStore* tags, const TextString& displayName, bool skipRegistries)
 {
-    (void)documentPath;
     if (!parts_)
         MakeContainers();
     AttachTagStore(tags);
     if (store_) {
+        // The graphics table's objects stand on the parts that go.
+        graphics_.reset();
         parts_ = std::make_unique<PartTable>(nullptr);
         store_->Close();
         store_.reset();
@@ -318,6 +336,23 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
         if (!part || !part->Open(query, 1, writable ? 1 : 0))
             parts_->Remove(handle);
     }
+    // The graphics table's records name paragraphs of the parts just opened.
+    DocumentGraphicsTable* graphics = GraphicsTable(true);
+    const TextString parent = callbacks_ ? callbacks_->LatexParentPath() : TextString();
+    const std::uint32_t batch =
+        graphics ? graphics->BeginBatch(documentPath.GetText().IsEmpty() ? path.GetText() : documentPath.GetText(),
+                                        parent, !isExportCopy_)
+                 : 0;
+    if (graphics) {
+        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordGraphics, number) && buffer.GetLength() > 0;
+             ++number)
+            if (!graphics->ReadRecords(buffer, kStoreVersion))
+                break;
+        for (int number = 0; store_->ReadSystemRecord(buffer, kRecordGraphics2, number) && buffer.GetLength() > 0;
+             ++number)
+            if (!graphics->ReadListenerRecord(buffer, kStoreVersion))
+                break;
+    }
     if (!skipRegistries) {
         for (int number = 0; store_->ReadSystemRecord(buffer, kRecordProperties, number) && buffer.GetLength() > 0;
              ++number)
@@ -358,10 +393,15 @@ int DocumentFileObject::LoadFromStore(const FileSpec& path, const FileSpec& docu
         }
         if (tags) {
             DocumentStyleSlots slots(*properties_);
-            if (!tags->LoadStyleFile(slots, true))
+            if (!tags->LoadStyleFile(slots, true)) {
+                if (graphics)
+                    graphics->EndBatch(batch);
                 return kStyleFileFailed;
+            }
         }
     }
+    if (graphics)
+        graphics->EndBatch(batch);
     return kOpenedFromStore;
 }
 
@@ -409,6 +449,7 @@ bool DocumentFileObject::CopyStoreTo(int kind, Document document, TagPropertySto
     const int mode = openMode_;
     if (clearReadOnly)
         openMode_ = 2;
+    PrepareGraphicsSave(kind, kind == kSaveCopy ? 0 : 4);
     const bool saved = SaveToStore(kind, document, tags, 2);
     openMode_ = mode;
     if (!saved || !store_)

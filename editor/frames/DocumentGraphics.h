@@ -1,0 +1,281 @@
+// DocumentGraphics: the graphics table of one document. It holds one
+// GraphicObject per picture that a frame of the document uses, gives each
+// a handle and two short aliases (base-36 texts that stand for the picture
+// file and the temporary file in the document's text), keeps them in the
+// document order of their elements, knows the folders where graphics files
+// are searched, tells registered listeners of every change, and keeps its
+// state in the document's record database (record kinds 6 and 13).
+//
+// Use contexts: every object has seven slots, one per context 0-6. The
+// context word names two of them, the source in the high 16 bits and the
+// target in the low 16 bits (0xFFFF: none):
+//   0 the working copy, filled while graphics are read in;
+//   1 the document's own graphics, written to the record database;
+//   2 copies made while the document is written out through a filter;
+//   3 the pictures as last written to the record database;
+//   4 pictures drawn on screen (counted while the redraw mark is set);
+//   5 a kept copy of context 0; 6 a copy kept for an element that was
+//   taken out of the document and may come back.
+//
+// The store record of one object (kind 6; numbers little-endian):
+//   u32 record length (including itself and the end mark)
+//   u16 file alias length, the alias; u16 temporary alias length, the alias
+//   the element's reference text ("part;keylen;key;recno;undo;")
+//   optional file block:      u16 0x0001, u16 path length n, u32 word, path
+//   optional temporary block: u16 0x8001, u16 n, u32 word, path
+//   u32 0xFFFFFFFF
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DocumentFileObject.h"
+#include "DocumentGraphicsInstall.h"
+#include "FileSpec.h"
+#include "GraphicObject.h"
+#include "HandleTable.h"
+#include "TextString.h"
+
+class GraphicsService;
+
+// What the table passes first to many listener calls.
+struct GraphicsTableState {
+    std::uint32_t context = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t zero = 0;
+    const ElementRef* currentElement = nullptr;
+};
+
+// Followers of the table (the engine plot files). Every call goes to every
+// registered listener in registration order; the defaults do nothing.
+class GraphicsTableListener {
+public:
+    virtual ~GraphicsTableListener();
+    virtual bool RewriteEntry(const GraphicsTableState&, const TextString& in, TextString& out)
+    {
+        (void)in, (void)out;
+        return false;
+    }
+    virtual void OnPicturesReleased(const GraphicsTableState&) {}
+    virtual void OnPicturesRefreshed(const GraphicsTableState&) {}
+    virtual bool OnElementCopied(const GraphicsTableState&, const ElementRef&, const ElementRef*, bool)
+    {
+        return false;
+    }
+    virtual void OnElementReleased(const GraphicsTableState&, const ElementRef&, bool workingToo, bool exact)
+    {
+        (void)workingToo, (void)exact;
+    }
+    virtual void OnRefreshAll(const GraphicsTableState&, std::uint32_t keepMask) { (void)keepMask; }
+    virtual void OnPendingAssigned(const ElementRef&) {}
+    virtual int OnPrepareSave(const GraphicsTableState&, std::uint32_t saveFlags)
+    {
+        (void)saveFlags;
+        return 0;
+    }
+    virtual void OnDocumentMoved(const TextString& path, const TextString& secondFolder, bool relocate)
+    {
+        (void)path, (void)secondFolder, (void)relocate;
+    }
+    virtual void OnContainerReleased(const TableCursorBase*) {}
+    virtual void OnContextChanged(std::uint32_t context, const ElementRef* holder) { (void)context, (void)holder; }
+    // Record kind 13: whether there is data to store; clears that mark.
+    virtual bool HasStoreData() const { return false; }
+    virtual void ClearStoreData() {}
+    // Appends records to buffer (at most 0x40000 bytes) from the
+    // listener's cursor on (0 first); the cursor comes back 0 when all is
+    // written. True when something was written.
+    virtual bool WriteStoreRecords(ByteBuffer& buffer, std::int64_t& cursor, std::uint32_t version, bool markSaved)
+    {
+        (void)buffer, (void)cursor, (void)version, (void)markSaved;
+        return false;
+    }
+    // True when the record was the listener's.
+    virtual bool ReadStoreRecord(const ByteBuffer& buffer, std::uint32_t version)
+    {
+        (void)buffer, (void)version;
+        return false;
+    }
+};
+
+class DocumentGraphics : public HandleTable, public DocumentGraphicsTable {
+public:
+    // flags
+    static constexpr std::uint32_t kCompareFiles = 0x1;
+    static constexpr std::uint32_t kRelocate = 0x2;
+    static constexpr std::uint32_t kFilesUntouched = 0x4;
+    static constexpr std::uint32_t kRelocateAsked = 0x8;
+    static constexpr std::uint32_t kExtendedStatus = 0x10;
+    static constexpr std::uint32_t kBothFilesPresent = 0x20;
+    static constexpr std::uint32_t kHasStoreRecords = 0x40;
+    static constexpr std::uint32_t kOwnFlags = 0x1F;
+    static constexpr std::uint32_t kNoContext = 0xFFFFFFFF;
+    static constexpr std::uint32_t kDrawingContext = 32772;
+    static constexpr std::uint32_t kStoreVersion = 0x2000C;
+    static constexpr std::uint32_t kStoreBuffer = 0x40000;
+    static constexpr int kFolders = 5;
+    static constexpr int kWorkingFolder = 4;
+
+    // document may be null (a table that is not part of a document: it
+    // cannot read store records, whose element texts the document resolves).
+    DocumentGraphics(DocumentFileObject* document, GraphicsService* service);
+    ~DocumentGraphics() override;
+
+    GraphicsService* Service() const { return service_; }
+    DocumentFileObject* Document() const { return document_; }
+
+    // ---- Objects ----
+    int CreateObject(int cloneHandle, std::uint32_t contextWord, const ElementRef* element,
+                     const TextString* fileAlias, const TextString* tempAlias, bool pending);
+    int CreateObjectHere(const ElementRef* element, const TextString* fileAlias, const TextString* tempAlias,
+                         bool pending)
+    {
+        return CreateObject(0, context_, element, fileAlias, tempAlias, pending);
+    }
+    int RemoveObject(int handle);
+    GraphicObject* Object(int handle) const { return static_cast<GraphicObject*>(Get(handle)); }
+    GraphicObject* FindByAlias(const TextString& alias) const;
+    bool FindListed();
+    bool MoveAnchorToFirst();
+    GraphicObject* FindFirstByElement(const ElementRef& element, bool acceptEqual);
+    GraphicObject* Anchor() const { return anchor_; }
+    GraphicObject* Pending() const { return pending_; }
+
+    // ---- Context and element ----
+    std::uint32_t SetContext(std::uint32_t word, const ElementRef* holder);
+    std::uint32_t Context() const { return context_; }
+    void SetCurrentElement(const ElementRef* element);
+    const ElementRef* CurrentElement() const { return currentElement_.get(); }
+    void SetContextAndClearElement(std::uint32_t word);
+    std::uint32_t BeginElementText(const ElementRef& element);
+    void AssignPending(const ElementRef& element);
+    void ReleaseElement(const ElementRef& element, bool workingToo, bool exact);
+    int ReleaseContainer(const TableCursorBase* container);
+
+    // ---- Aliases ----
+    void TakeAlias(TextString& out);
+    void RaiseAliasCounter(const TextString& alias);
+    const TextString& AliasCounter() const { return aliasCounter_; }
+
+    // ---- Settings and state ----
+    std::uint32_t ResetForDocument(std::uint32_t word);
+    void EndRelocation();
+    bool IsModified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+    std::uint32_t TableFlags() const { return flags_; }
+    void SetTableFlags(std::uint32_t flags) { flags_ = flags; }
+    GraphicsTableState State() const;
+
+    // ---- Listeners ----
+    void AddListener(GraphicsTableListener* listener, const std::uint32_t* keys, int count);
+    void RemoveListener(GraphicsTableListener* listener);
+    int ListenerCount() const { return static_cast<int>(listeners_.size()); }
+    void NotifyPicturesReleased();
+    void NotifyPicturesRefreshed();
+
+    // ---- Folders and files ----
+    void SetFolder(int index, const TextString& path);
+    const FileSpec& Folder(int index) const { return folders_[index]; }
+    void SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder);
+    void SetDocumentLocation(const TextString& documentPath, const TextString& secondFolder, bool relocate,
+                             bool extended);
+    void SetDocumentPath(const TextString& path, const TextString& parent, bool relocate, bool extended);
+    // Finds the file a document names; written gets the name as written
+    // when it had to change. False when it was not found (a relative name
+    // is then resolved against the document folder).
+    bool LocateFile(FileSpec& name, FileSpec* written) const;
+    bool IsSameFile(const FileSpec& path, const FileSpec& remembered) const;
+    // Renews the remembered names of one slot from its picture's files.
+    void RefreshSlotFiles(GraphicObject& object, int context);
+
+    // ---- The record database ----
+    bool WriteStoreRecords(ByteBuffer& buffer, int& cursor, bool markSaved);
+    bool ReadStoreRecords(ByteBuffer& buffer, std::uint32_t version);
+    bool ListenersHaveData() const;
+    bool WriteListenerRecords(ByteBuffer& buffer, int& cursor, std::uint32_t version, bool markSaved);
+    bool ReadListenerRecords(const ByteBuffer& buffer, std::uint32_t version);
+    std::uint32_t BeginLoad(const TextString& documentPath, const TextString& secondFolder, bool relocate);
+    int PrepareSave(std::uint32_t saveFlags);
+
+    // ---- DocumentGraphicsTable ----
+    int SetDisplayMode(int mode) override;
+    void ParagraphWritten(const ElementRef& paragraph) override;
+    std::uint32_t Flags() const override { return flags_; }
+    void PrepareSave(int saveMode, std::uint32_t flags) override;
+    bool StoreRecordsPending() const override { return modified_ || (flags_ & kHasStoreRecords) != 0; }
+    void ClearStorePending() override { modified_ = false; }
+    void SetFlags(std::uint32_t flags) override { flags_ = flags; }
+    void MarkFullSave() override { modified_ = true; }
+    bool WriteRecords(ByteBuffer& buffer, int& cursor, bool markSaved) override
+    {
+        return WriteStoreRecords(buffer, cursor, markSaved);
+    }
+    bool ReadRecords(ByteBuffer& buffer, std::uint32_t version) override
+    {
+        return ReadStoreRecords(buffer, version);
+    }
+    bool ListenerRecordsPending() const override { return ListenersHaveData(); }
+    bool WriteListenerRecords(ByteBuffer& buffer, int& cursor, bool markSaved) override
+    {
+        return WriteListenerRecords(buffer, cursor, kStoreVersion, markSaved);
+    }
+    bool ReadListenerRecord(const ByteBuffer& buffer, std::uint32_t version) override
+    {
+        return ReadListenerRecords(buffer, version);
+    }
+    std::uint32_t BeginBatch(const TextString& documentPath, const TextString& parentPath, bool relocate) override
+    {
+        return BeginLoad(documentPath, parentPath, relocate);
+    }
+    void EndBatch(std::uint32_t previous) override { SetContext(previous, nullptr); }
+    void ParagraphRead(const ElementRef& paragraph) override { AssignPending(paragraph); }
+    void ParagraphInserted(const ElementRef& paragraph) override { AssignPending(paragraph); }
+    void ParagraphDeleted(const ElementRef& paragraph) override { ReleaseElement(paragraph, true, true); }
+    void RemovePart(const TableCursorBase* part) override { ReleaseContainer(part); }
+    void RenameAfterDocument(const TextString& path, const TextString& parent, bool relocate,
+                             bool extended) override;
+    TextString FolderText(int index) const override;
+    // The save is over: its modes end, and the next save refreshes the
+    // files again.
+    void Flush() override;
+
+protected:
+    void CreateItem() override;
+    void CloneItem(void* item) override;
+    void DeleteItem(void* item) override;
+
+private:
+    struct Registration {
+        GraphicsTableListener* listener;
+        std::vector<std::uint32_t> keys;
+    };
+    struct ListenerCursor {
+        std::size_t registration = 0;
+        std::int64_t own = 0;
+    };
+    static bool IsQuietContext(std::uint32_t word);
+    void RemoveFromList(GraphicObject* object);
+    void EnterAlias(const TextString& alias, int handle);
+    bool ReadOneRecord(const char* data, std::uint32_t length);
+
+    DocumentFileObject* document_;
+    GraphicsService* service_;
+    std::array<FileSpec, kFolders> folders_;
+    bool workingFolderUsable_ = false;
+    TextString snapshotExtension_ = ".emf";
+    bool modified_ = false;
+    std::unique_ptr<std::map<std::string, std::string>> relocationMap_;
+    std::map<std::string, int> aliasIndex_;   // by upper-cased alias
+    GraphicObject* anchor_ = nullptr;
+    std::unique_ptr<ElementRef> currentElement_;
+    GraphicObject* pending_ = nullptr;
+    std::uint32_t context_ = kNoContext;
+    std::uint32_t flags_ = 0;
+    TextString aliasCounter_ = "1";
+    std::vector<Registration> listeners_;
+    std::unique_ptr<ListenerCursor> listenerCursor_;
+};
