@@ -50,15 +50,24 @@ World& TheWorld() {
 }
 
 void LayOut(GridNode& grid, World& world) {
-    ExtentRecord extent;
-    LineState line;
-    line.Init();
-    grid.PlaceOnLine(world.device.Key(), &world.device.state, grid.Argument(), &extent, &line, nullptr);
-    DrawPoint origin{0, 0};
-    std::int32_t skip = 0, room = 100000;
-    grid.Draw(&world.device.state, origin, nullptr, skip, room);
-    world.device.facade.calls.clear();
-    grid.CellAtPoint(world.device.Key(), 5, -5);
+    // On no line, then on a line wide enough to centre a display on (which
+    // lays a display out again).
+    for (const std::int32_t width : {0, 240}) {
+        ExtentRecord extent;
+        LineState line;
+        line.Init();
+        line.lineBase = width;
+        grid.PlaceOnLine(world.device.Key(), &world.device.state, grid.Argument(), &extent, &line, nullptr);
+        DrawPoint origin{0, 0};
+        std::int32_t skip = 0, room = 100000;
+        grid.Draw(&world.device.state, origin, nullptr, skip, room);
+        world.device.facade.calls.clear();
+        grid.CellAtPoint(world.device.Key(), 5, -5);
+    }
+    std::uint32_t flags = 0;
+    grid.ForEachChildUntil(0, 2, &flags, nullptr);
+    (void)grid.PartValueAt(nullptr);
+    (void)grid.RangePartValue(nullptr, nullptr);
 }
 
 AttrChain* InCell(GridNode& grid, int index, int where) {

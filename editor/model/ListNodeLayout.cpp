@@ -108,32 +108,71 @@ AttrChain* PartFor(AttrChain* end, int i) {
 }
 
 // Lays a container out afresh for a drawing context: each child places
-// itself with the container's child style on a line of its own, and the
-// children's extents joined become the record's valid extent.
+// itself with the container's child style, and the children's extents
+// joined become the record's valid extent. The glue the children leave
+// pending at the line's two edges (the line state's glueA and glueB, the
+// spaces before and after the list) becomes the container's skips; the
+// caller's own pending glue is left as it was. An empty part list measures
+// like the letter "M" and an empty paragraph like the caller's line so far;
+// neither keeps a space before or after.
 void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDrawState* drawState,
-                     std::uint16_t style, void* extra) {
-    LineState local;
-    local.Init();
+                     std::uint16_t style, LineState* given, void* extra) {
     const std::uint16_t childStyle = owner.ChildStyle(style);
-    Extent total;
     const int count = owner.ChildCount();
     // Measured in the font the list is drawn with (ListNode::Draw).
     MathLayout::SelectNodeFont(&owner, drawState, style, 1);
-    for (int i = 1; i <= count; ++i) {
-        Element* child = owner.ChildAt(i);
-        if (child == nullptr) continue;
-        ExtentRecord placed;
-        child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
-        if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, style, 1);
-        Extent extent;
-        child->GetExtent(extent, key);
-        Extent::Extend(total, extent);
+    Extent total;
+    if (count == 0) {
+        if (owner.IsPartListKind() && drawState != nullptr && drawState->Facade() != nullptr) {
+            static constexpr char16_t kLetterM[] = u"M";
+            DrawExtent letter{};
+            drawState->RealizeFont();
+            drawState->Facade()->TextExtent(letter, key, drawState->Font(), kLetterM, 1);
+            total = Extent{letter.height, letter.depth, letter.width};
+        } else if (owner.Kind() == kKindPara && given != nullptr) {
+            total = given->lineExtent;
+        } else if (drawState != nullptr) {
+            // Any other empty list keeps the height of a line so that its
+            // box shows.
+            DrawExtent line;
+            drawState->LineExtent(line, true);
+            total = Extent{line.height, line.depth, line.width};
+        }
+        owner.SetLeftSkip(nullptr);
+        owner.SetRightSkip(nullptr);
+        record.SetValue2(0);
+    } else {
+        LineState local;
+        local.Init();
+        // The end-of-paragraph mark travels in: a paragraph's space after
+        // depends on it.
+        if (given != nullptr) local.markB = given->markB;
+        for (int i = 1; i <= count; ++i) {
+            Element* child = owner.ChildAt(i);
+            if (child == nullptr) continue;
+            ExtentRecord placed;
+            child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
+            if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, style, 1);
+            Extent extent;
+            child->GetExtent(extent, key);
+            Extent::Extend(total, extent);
+        }
+        owner.SetLeftSkip(local.glueA.get());
+        owner.SetRightSkip(local.glueB.get());
+        record.SetValue2(GlueWidth(local.glueB.get(), drawState));
+        local.Free();
     }
-    if (count == 0 && drawState != nullptr) {
-        // An empty part keeps the height of a line so that its box shows.
-        DrawExtent line;
-        drawState->LineExtent(line, true);
-        total = Extent{line.height, line.depth, line.width};
+    if (owner.Kind() == kKindPara && given != nullptr && given->markB != 0) {
+        // A paragraph that ends one gets its tag's space after it.
+        const std::int32_t points = TagInt(drawState, kTagLineSkip);
+        if (points != 0) {
+            TexGlue skip;
+            skip.Natural().SetValueEx(kUnitPt, points * 65536, true, 0);
+            const std::int32_t width = GlueWidth(&skip, drawState);
+            owner.SetRightSkip(&skip);
+            given->lineExtent.height += width;
+            record.SetValue2(width);
+        }
     }
     MathLayout::SelectNodeFont(&owner, drawState, style, 0);
     record.SetExtent(total, 1);
@@ -370,7 +409,7 @@ void ListNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
         }
     } else {
         SetArgument(style);
-        LayoutContainer(*this, key, *record, drawState, style, extra);
+        LayoutContainer(*this, key, *record, drawState, style, line, extra);
     }
     if (extent != nullptr) extent->Set(record->extent, 0, 0, 0);
 }

@@ -130,6 +130,10 @@ public:
     // The content's extent for the key, at least the minimum, with the
     // rule room added to the width.
     void CellExtent(Extent& out, const Extent& minimum, DeviceKey key);
+    // How far the content stands right of the cell's left margin for the
+    // key (a display cell moves its content so that the alignment points
+    // of a column line up); 0 for other cells.
+    virtual std::int32_t ContentShift(DeviceKey) const { return 0; }
     // Lays out the content and the rule room for the drawing state's key.
     void LayoutContent(TextDrawState* state, std::uint16_t style, void* extra);
     void Draw(TextDrawState* state, DrawPoint point);

@@ -32,6 +32,9 @@ public:
     std::int32_t lead = 0;
     std::int32_t gap = 0;
     std::int32_t middle = 0;
+    // A display cell's room before and after its content.
+    std::int32_t before = 0;
+    std::int32_t after = 0;
 };
 
 }  // namespace
@@ -421,4 +424,34 @@ std::uint16_t SplitGridCell::ReadText(DocumentContext* context, std::uint16_t st
         scanner->Token().consumed = 1;
     }
     return kReadOk;
+}
+
+// ---- DisplayCell ----------------------------------------------------------------------------
+
+std::unique_ptr<GridCell> DisplayCell::Clone(DocumentContext* context) const {
+    return std::make_unique<DisplayCell>(*this, context);
+}
+
+void DisplayCell::AlignmentWidths(DeviceKey key, std::int32_t& left, std::int32_t& right) {
+    left = right = 0;
+    Element* content = Content();
+    if (!content) return;
+    left = MeasureLead(key, nullptr);
+    right = std::max(content->RecordValue(key) - left, 0);
+}
+
+void DisplayCell::SetAlignmentOffsets(DeviceKey key, std::int32_t before, std::int32_t after) {
+    auto* record = static_cast<SplitRecord*>(GetRecord(key));
+    record->before = std::max(before, 0);
+    record->after = std::max(after, 0);
+}
+
+std::int32_t DisplayCell::OffsetAfter(DeviceKey key) const {
+    const auto* record = static_cast<const SplitRecord*>(FindRecord(key));
+    return record ? record->after : 0;
+}
+
+std::int32_t DisplayCell::ContentShift(DeviceKey key) const {
+    const auto* record = static_cast<const SplitRecord*>(FindRecord(key));
+    return record ? record->before : 0;
 }

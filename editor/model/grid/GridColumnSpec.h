@@ -145,3 +145,23 @@ private:
     int second_ = 0;
     bool multi_ = false;
 };
+
+// The cell of a display: a split cell whose first marker is its alignment
+// point (the first alignment mark, else the first relation symbol, else the
+// start of its content). The display measures the widths left and right of
+// the points of a column and gives each cell the offsets that line them up.
+class DisplayCell : public SplitGridCell {
+public:
+    DisplayCell(std::int32_t alignmentType, std::unique_ptr<Element> content)
+        : SplitGridCell(alignmentType, std::move(content)) {}
+    DisplayCell(const DisplayCell& source, DocumentContext* context) : SplitGridCell(source, context) {}
+    std::unique_ptr<GridCell> Clone(DocumentContext* context) const override;
+
+    // The laid-out widths of the content left and right of the alignment
+    // point for the key (0 and 0 without a content).
+    void AlignmentWidths(DeviceKey key, std::int32_t& left, std::int32_t& right);
+    // The room put before and after the content for the key.
+    void SetAlignmentOffsets(DeviceKey key, std::int32_t before, std::int32_t after);
+    std::int32_t OffsetAfter(DeviceKey key) const;
+    std::int32_t ContentShift(DeviceKey key) const override;
+};

@@ -7,6 +7,7 @@
 #include "AppAlerts.h"
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "DimenDevice.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
 #include "LineLayout.h"
@@ -15,6 +16,7 @@
 #include "RequestRouting.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "grid/GridColumnSpec.h"
 #include "grid/GridText.h"
 #include "math/ScriptNode.h"
 #include "text/CellListNode.h"
@@ -45,6 +47,44 @@ std::int32_t TagLength(TextDrawState* state, int id) {
     if (!state->Tags()->GetIntForContext(state->Context(), id, value, nullptr, 0) || value <= 0) return 0;
     return value;
 }
+
+// The name class of the label keys a display reports.
+constexpr std::int32_t kLabelNameClass = 4;
+
+// Offers a label key to the context (detail: what happened to it); false
+// when the context refuses it. An empty key is not offered.
+bool OfferLabel(DocumentContext* context, TextString key, std::int32_t detail, const TextString* old = nullptr) {
+    key.Trim();
+    if (!context || key.IsEmpty()) return true;
+    objtext::NameKeyRecord record{key, kLabelNameClass, old ? *old : TextString(), old != nullptr};
+    return objtext::Notify(context, objtext::kChangeNames, detail, &record) != 1;
+}
+
+// The part of a label-options text after its first comma (empty without).
+TextString AfterComma(const TextString& text) {
+    const std::string all(text.c_str());
+    const std::size_t comma = all.find(',');
+    return TextString(comma == std::string::npos ? "" : all.substr(comma + 1).c_str());
+}
+
+TextString UpToComma(const TextString& text) {
+    const std::string all(text.c_str());
+    const std::size_t comma = all.find(',');
+    return TextString(comma == std::string::npos ? all.c_str() : all.substr(0, comma + 1).c_str());
+}
+
+// Alignment groups of the display environments: 0 no alignment, 1 paired
+// points, 2 three parts.
+int AlignmentGroup(std::int32_t environment) {
+    switch (environment) {
+    case 0: case 4: case 5: case 6: case 10: case 11: case 15: return 0;
+    case 1: case 7: return 2;
+    default: return 1;
+    }
+}
+
+// The program-wide margin of a "multline" display (points, 16.16).
+std::int32_t gMultlineIndent = 10 * 65536;
 
 }  // namespace
 
@@ -357,7 +397,12 @@ DisplayNode::DisplayNode(const DisplayNode& source, DocumentContext* context)
       rowInfos_(source.rowInfos_),
       shortForm_(source.shortForm_),
       headerLabel_(source.headerLabel_),
-      availableWidth_(source.availableWidth_) {}
+      availableWidth_(source.availableWidth_) {
+    // A copy's labels are new to the context, which may refuse them.
+    if (!OfferLabel(context, displayLabel_, objtext::kNameNew)) displayLabel_ = TextString();
+    const TextString options = AfterComma(labelOptions_);
+    if (!options.IsEmpty() && !OfferLabel(context, options, objtext::kNameNew)) labelOptions_ = UpToComma(labelOptions_);
+}
 
 std::unique_ptr<Element> DisplayNode::Clone(DocumentContext* context) const {
     return std::unique_ptr<Element>(new DisplayNode(*this, context));
@@ -374,12 +419,13 @@ void DisplayNode::ComputeCellMargins(TextDrawState* state, GridLayoutRecord& rec
     record.marginTop = record.marginBottom = v;
 }
 
-void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState*,
+void DisplayNode::ComputeCellSpacing(TextDrawState* state, GridLayoutRecord& record, LineState* line,
                                      std::int32_t totalWidth, std::int32_t) {
     record.outerV = static_cast<std::int32_t>(gridtext::FontMetric(state, 38) * TagReal(state, 5750, 1.0));
     const auto e = static_cast<std::int32_t>(gridtext::FontMetric(state, 39) * TagReal(state, 5751, 1.0));
     // A display centres itself on the line it is given.
-    const std::int32_t available = availableWidth_;
+    const std::int32_t available = line && line->lineBase > 0 ? line->lineBase : availableWidth_;
+    record.availableWidth = available;
     record.outerH = (available > 0 && totalWidth + 2 * e < available) ? (available - totalWidth) / 2 : e;
 }
 
@@ -448,6 +494,7 @@ std::uint16_t DisplayNode::ReadContent(DocumentContext* context, std::uint16_t, 
     columnCount_ = static_cast<std::uint16_t>(columns);
     displayLabel_ = groups[2];
     displayLabel_.Trim();
+    if (!OfferLabel(context, displayLabel_, objtext::kNameRead)) displayLabel_ = TextString();
     if (found > 3) labelOptions_ = groups[3];
     formats_.Init(columns, 1);
     SetVerticalPosition(2);
@@ -730,7 +777,7 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
         request.GetPointer(1, block);
         auto* properties = static_cast<DisplayProperties*>(block);
         if (properties && request.GetInteger(4, apply) && apply) {
-            ApplyProperties(*properties);
+            ApplyProperties(*properties, context);
             changed = true;
         }
         // The block is spent either way.
@@ -987,12 +1034,32 @@ std::unique_ptr<EngineRequest> DisplayNode::MakeRequest(DocumentContext*, AttrCh
     return MakeDisplayRequest(position, position);
 }
 
-void DisplayNode::ApplyProperties(const DisplayProperties& properties) {
+void DisplayNode::ApplyProperties(const DisplayProperties& properties, DocumentContext* context) {
     environment_ = std::clamp(properties.environment, 0, 15);
     TextString label(properties.label.c_str());
     label.Trim();
-    displayLabel_ = label;
-    labelOptions_ = TextString(properties.labelOptions.c_str());
+    if (!(label == displayLabel_)) {
+        const TextString old = displayLabel_;
+        const std::int32_t detail = label.IsEmpty()  ? objtext::kNameRemoved
+                                    : old.IsEmpty() ? objtext::kNameNew
+                                                    : objtext::kNameChanged;
+        const bool accepted = label.IsEmpty() ? (OfferLabel(context, old, detail), true)
+                                              : OfferLabel(context, label, detail, old.IsEmpty() ? nullptr : &old);
+        displayLabel_ = accepted ? label : TextString();
+    }
+    const TextString options(properties.labelOptions.c_str());
+    const TextString newPart = AfterComma(options);
+    const TextString oldPart = AfterComma(labelOptions_);
+    TextString kept = UpToComma(options);
+    if (newPart == oldPart) {
+        kept = options;
+    } else if (newPart.IsEmpty()) {
+        OfferLabel(context, oldPart, objtext::kNameRemoved);
+    } else if (OfferLabel(context, newPart, oldPart.IsEmpty() ? objtext::kNameNew : objtext::kNameChanged,
+                          oldPart.IsEmpty() ? nullptr : &oldPart)) {
+        kept = options;
+    }
+    labelOptions_ = kept;
     const bool unnumbered = environment_ >= 6;
     for (std::size_t i = 0; i < rowInfos_.size() && i < properties.rows.size(); ++i) {
         DisplayRow row = properties.rows[i];
@@ -1001,12 +1068,190 @@ void DisplayNode::ApplyProperties(const DisplayProperties& properties) {
         } else if (row.numbering.empty() || row.numbering == "0") {
             row.label.clear();
         }
+        const std::string& oldLabel = rowInfos_[i].label;
+        if (row.label != oldLabel) {
+            const TextString before(oldLabel.c_str());
+            if (row.label.empty()) {
+                OfferLabel(context, before, objtext::kNameRemoved);
+            } else if (!OfferLabel(context, TextString(row.label.c_str()),
+                                   oldLabel.empty() ? objtext::kNameNew : objtext::kNameChanged,
+                                   oldLabel.empty() ? nullptr : &before)) {
+                row.label.clear();
+            }
+        }
         rowInfos_[i] = std::move(row);
     }
     shortForm_ = false;
     AlignCellsByEnvironment();
     formats_.synchronised = false;
     SetRecordValueTree(0, 0, true);
+}
+
+std::uint32_t DisplayNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
+                                             DocumentContext* context) {
+    const std::uint32_t answer = GridNode::ForEachChildUntil(a, b, flags, context);
+    if (b >= 1 && b <= 4) {
+        static constexpr std::int32_t kDetails[5] = {0, objtext::kNameRemoved, objtext::kNameNew,
+                                                     objtext::kNameUpdated, objtext::kNameUpdated};
+        OfferLabel(context, displayLabel_, kDetails[b]);
+        for (const DisplayRow& row : rowInfos_) OfferLabel(context, TextString(row.label.c_str()), kDetails[b]);
+    }
+    return answer;
+}
+
+bool DisplayNode::HasLabel(const TextString& key) const {
+    if (key.IsEmpty()) return false;
+    if (key == displayLabel_) return true;
+    const std::string options(labelOptions_.c_str());
+    const std::string wanted(key.c_str());
+    if (options.size() >= wanted.size() && options.compare(options.size() - wanted.size(), wanted.size(), wanted) == 0)
+        return true;
+    for (const DisplayRow& row : rowInfos_)
+        if (row.label == wanted) return true;
+    return false;
+}
+
+// ---- Display layout -----------------------------------------------------------------------------------
+
+void DisplayNode::SetMultlineIndent(std::int32_t points) { gMultlineIndent = std::max(points, 0); }
+std::int32_t DisplayNode::MultlineIndent() { return gMultlineIndent; }
+
+std::unique_ptr<GridCell> DisplayNode::NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content) {
+    if (!content) content = NewCellContent();
+    return std::make_unique<DisplayCell>(alignmentType, std::move(content));
+}
+
+std::unique_ptr<KeyedRecord> DisplayNode::NewRecord(DeviceKey key) const {
+    auto record = std::make_unique<DisplayLayoutRecord>(key);
+    record->Resize(rowCount_, columnCount_);
+    return record;
+}
+
+std::u16string DisplayNode::RowNumberText(int row) const {
+    if (environment_ > 5 || row < 0 || row >= static_cast<int>(rowInfos_.size())) return std::u16string();
+    const int state = Numbering(rowInfos_[static_cast<std::size_t>(row)]);
+    if (state == 1) {
+        int n = 0;
+        for (int r = 0; r <= row; ++r)
+            if (Numbering(rowInfos_[static_cast<std::size_t>(r)]) == 1) ++n;
+        return u"(" + gridtext::Widen(std::to_string(n)) + u")";
+    }
+    if (state == 2 || state == 3) return u"(" + gridtext::Widen(rowInfos_[static_cast<std::size_t>(row)].tag) + u")";
+    return std::u16string();
+}
+
+void DisplayNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                              LineState* line, void* extra) {
+    if (environment_ < 14) {
+        const std::int32_t available = line && line->lineBase > 0 ? line->lineBase : availableWidth_;
+        const GridLayoutRecord* record = LayoutRecord(key);
+        if (record && record->valid && record->availableWidth != available) SetRecordValueTree(key, 0, false);
+    }
+    GridNode::PlaceOnLine(key, drawState, style, extent, line, extra);
+}
+
+void DisplayNode::FinishLayout(TextDrawState* state, GridLayoutRecord& base, LineState*) {
+    auto& record = static_cast<DisplayLayoutRecord&>(base);
+    const DeviceKey key = state ? state->Key() : 0;
+    // A single row has nothing to line up with: laid out as "equation*".
+    const int group = rowCount_ < 2 ? 0 : AlignmentGroup(environment_);
+    if (group == 0) {
+        for (const auto& cell : cells_)
+            if (auto* display = dynamic_cast<DisplayCell*>(cell.get())) display->SetAlignmentOffsets(key, 0, 0);
+        if (rowCount_ >= 2 && (environment_ == 5 || environment_ == 11) && state) {
+            DimenValue indent;
+            indent.SetValue(kUnitPt, gMultlineIndent);
+            const DimenDevice device(*state);
+            const std::int32_t wanted = record.availableWidth - 2 * indent.ToDevice(&device);
+            if (wanted > 0) WidenColumn(key, 1, wanted);
+        }
+    } else {
+        for (int column = 1; column <= columnCount_; ++column) {
+            std::vector<std::pair<DisplayCell*, std::pair<std::int32_t, std::int32_t>>> parts;
+            std::int32_t maxLeft = 0, maxRight = 0;
+            for (const auto& cell : cells_) {
+                auto* display = dynamic_cast<DisplayCell*>(cell.get());
+                if (!display || !display->IsSingleColumn() || display->Range().firstColumn != column - 1) continue;
+                std::int32_t left = 0, right = 0;
+                display->AlignmentWidths(key, left, right);
+                maxLeft = std::max(maxLeft, left);
+                maxRight = std::max(maxRight, right);
+                parts.push_back({display, {left, right}});
+            }
+            const std::int32_t needed = record.marginLeft + record.marginRight + maxLeft + maxRight;
+            if (ColumnWidth(record, column) < needed) WidenColumn(key, column, needed);
+            for (auto& [display, widths] : parts)
+                display->SetAlignmentOffsets(key, maxLeft - widths.first, maxRight - widths.second);
+        }
+    }
+    record.numbers.assign(static_cast<std::size_t>(rowCount_), RowNumberPlace{});
+    if (environment_ > 5) return;
+    DrawFacade* facade = state ? state->Facade() : nullptr;
+    for (int row = 0; row < rowCount_; ++row) {
+        std::u16string text = RowNumberText(row);
+        if (text.empty()) continue;
+        DrawExtent measured{};
+        if (facade) {
+            state->RealizeFont();
+            facade->TextExtent(measured, key, state->Font(), text.data(), static_cast<int>(text.size()));
+        }
+        const DrawPoint place =
+            PlaceRowNumber(record, row, Extent{measured.height, measured.depth, measured.width}, state);
+        record.numbers[static_cast<std::size_t>(row)] = RowNumberPlace{std::move(text), place};
+    }
+}
+
+DrawPoint DisplayNode::PlaceRowNumber(GridLayoutRecord& record, int row, const Extent& number, TextDrawState* state) {
+    if (row < 0 || row >= record.rows || CellIndexAt(0, row) == 0) return DrawPoint{};
+    const std::size_t r = static_cast<std::size_t>(row);
+    std::int32_t& depth = record.rowDepth[r];
+    const std::int32_t height = record.rowY[r] - record.rowY[r + 1];
+    const std::int32_t tall = number.height + number.depth;
+    std::int32_t growth = 0;
+    std::int32_t lowering = 0;
+    if (number.width < record.outerH) {
+        // In the right margin, on the row's baseline.
+        if (height < tall) {
+            depth = std::max(depth, number.depth);
+            growth = tall - height;
+        } else if (depth < number.depth) {
+            growth = number.depth - depth;
+            depth = number.depth;
+        } else if (height - depth < number.height) {
+            growth = number.height - (height - depth);
+        }
+    } else {
+        // No room beside the row: under it.
+        lowering = depth + number.height;
+        depth += tall;
+        growth = tall;
+    }
+    if (growth > 0) {
+        for (std::size_t i = 0; i <= r; ++i) record.rowY[i] += growth;
+        const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+        PlaceBaseline(record, record.rowY[0] + record.outerV + separators_.ExtraRuleSpace(rowCount_, rule), state);
+    }
+    const std::int32_t rule = std::max<std::int32_t>(gridtext::FontMetric(state, 13), 1);
+    return DrawPoint{-(number.width + rule), lowering};
+}
+
+void DisplayNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
+                       std::int32_t& room) {
+    const DrawPoint start = origin;
+    GridNode::Draw(state, origin, position, skip, room);
+    DrawFacade* facade = state ? state->Facade() : nullptr;
+    if (!facade || environment_ > 5) return;
+    const auto* record = static_cast<const DisplayLayoutRecord*>(LayoutRecord(state->Key()));
+    if (!record || record->rows != rowCount_ || record->numbers.size() != static_cast<std::size_t>(rowCount_)) return;
+    state->RealizeFont();
+    for (int row = 0; row < rowCount_; ++row) {
+        const RowNumberPlace& number = record->numbers[static_cast<std::size_t>(row)];
+        if (number.text.empty()) continue;
+        const DrawPoint at{start.x + record->extent.width + number.place.x,
+                           start.y - RowBaselineOffset(*record, row) + number.place.y};
+        facade->DrawTextAt(state->Key(), state->Font(), at, number.text.data(), static_cast<int>(number.text.size()),
+                           nullptr);
+    }
 }
 
 // ---- Makers ----------------------------------------------------------------------------------------

@@ -83,6 +83,20 @@ struct DisplayProperties {
     std::vector<DisplayRow> rows;
 };
 
+// A display's layout record: the grid's, and where each row's equation
+// number stands (x from the grid's right edge, y downwards from the row's
+// baseline) with its text; rows without a number have an empty text.
+struct RowNumberPlace {
+    std::u16string text;
+    DrawPoint place;
+};
+
+class DisplayLayoutRecord : public GridLayoutRecord {
+public:
+    explicit DisplayLayoutRecord(DeviceKey key) : GridLayoutRecord(key) {}
+    std::vector<RowNumberPlace> numbers;
+};
+
 class DisplayNode : public GridNode {
 public:
     explicit DisplayNode(std::uint16_t flags) : GridNode(kKindDisplay, flags) {}
@@ -102,6 +116,29 @@ public:
                             std::int32_t totalWidth, std::int32_t totalHeight) override;
     std::unique_ptr<Element> NewCellContent() const override;
     void EmptyCellExtent(TextDrawState* state, Extent& out) override;
+    // Display cells, which line up their alignment points.
+    std::unique_ptr<GridCell> NewCell(std::int32_t alignmentType, std::unique_ptr<Element> content) override;
+    // Laid out again when the line it is centred on changed its width.
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                     LineState* line, void* extra) override;
+    // The grid, then the equation numbers of the numbered rows.
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
+              std::int32_t& room) override;
+    // The children, then (walks 1 to 4) every label of the display reported
+    // to the context: removed (1), new (2) or updated (3, 4).
+    std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
+                                    DocumentContext* context) override;
+    // The key is the display's label, the end of its label options or the
+    // label of one of its rows.
+    bool HasLabel(const TextString& key) const;
+    // The text shown for a row's number ("(n)" counting the automatically
+    // numbered rows, "(tag)" for a row with a tag of its own); empty for a
+    // row without a number or in an unnumbered environment.
+    std::u16string RowNumberText(int row) const;
+    // The margin a "multline" display keeps on each side of its first
+    // column, a length in points (16.16) set for the whole program.
+    static void SetMultlineIndent(std::int32_t points);
+    static std::int32_t MultlineIndent();
 
     std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
                                  DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
@@ -128,10 +165,19 @@ public:
     // The properties the dialog gave back: environment, labels, and each
     // row's numbering and label (a row without a number keeps no label;
     // an unnumbered environment numbers no row).
-    void ApplyProperties(const DisplayProperties& properties);
+    // Each label that changes is offered to the context, which may refuse
+    // it (the label is then cleared).
+    void ApplyProperties(const DisplayProperties& properties, DocumentContext* context = nullptr);
 
 protected:
     DisplayNode(const DisplayNode& source, DocumentContext* context);
+    std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
+    // Lines up the alignment points of each column and places the row
+    // numbers.
+    void FinishLayout(TextDrawState* state, GridLayoutRecord& record, LineState* line) override;
+    // Puts a row's number beside the row (in the right margin when it fits
+    // there, else under the row), growing the row as needed.
+    DrawPoint PlaceRowNumber(GridLayoutRecord& record, int row, const Extent& number, TextDrawState* state);
 
 private:
     std::uint16_t ReadShortForm(DocumentContext* context, const TextString& body, const TextString& label);

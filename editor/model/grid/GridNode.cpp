@@ -652,10 +652,48 @@ void GridNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_
         SetArgument(style);
         LayoutCells(drawState, style, line, nullptr);
         record = LayoutRecord(key);
+        if (record) FinishLayout(drawState, *record, line);
         SetRecordValueTree(key, 1, false);
     }
     if (line && record) line->AddWidth(record->extent.width);
     if (extent && record) extent->Set(record->extent, 0, 0, 0);
+}
+
+std::int32_t GridNode::ColumnWidth(const GridLayoutRecord& record, int column) {
+    if (column < 1 || column > record.columns) return 0;
+    return record.X(column) - record.X(column - 1);
+}
+
+std::int32_t GridNode::RowBaselineOffset(const GridLayoutRecord& record, int row) {
+    if (row < 0 || row >= record.rows) return 0;
+    return record.rowY[row + 1] + record.rowDepth[row] - record.extent.depth;
+}
+
+void GridNode::WidenColumn(DeviceKey key, int column, std::int32_t wanted) {
+    GridLayoutRecord* record = LayoutRecord(key);
+    if (!record || column < 1 || column > record->columns) return;
+    const std::int32_t d = wanted - ColumnWidth(*record, column);
+    if (d <= 0) return;
+    auto move = [&](int from, int to, std::int32_t by) {
+        for (int i = from; i <= to; ++i) record->columnX[i] += by;
+    };
+    if (DisplayMarker() == -10000 && d / 2 <= record->outerH) {
+        // Room enough on both sides (the outer space just filled counts):
+        // the display keeps its width.
+        move(0, column - 1, -(d / 2));
+        move(column, record->columns, d - d / 2);
+        record->outerH -= d / 2;
+    } else if (DisplayMarker() == -10000) {
+        // Too wide to stay centred: the display starts at the line's left
+        // edge and grows.
+        const std::int32_t e = record->leftDelimiterSpace + record->columnX[0];
+        move(0, column - 1, -e);
+        move(column, record->columns, d - e);
+        record->extent.width += d;
+    } else {
+        move(column, record->columns, d);
+        record->extent.width += d;
+    }
 }
 
 void GridNode::SetRecordValueTree(DeviceKey key, std::uint8_t valid, bool deep) {
@@ -672,7 +710,7 @@ bool GridNode::TestRecordTree(DeviceKey key, bool) {
 }
 
 DrawPoint GridNode::CellOrigin(const GridLayoutRecord& record, GridCell& cell, DeviceKey key) const {
-    DrawPoint at{cell.LeftRuleSpace(key) + record.marginLeft, 0};
+    DrawPoint at{cell.LeftRuleSpace(key) + record.marginLeft + cell.ContentShift(key), 0};
     const CellRange& r = cell.Range();
     const std::int32_t d = EffectiveAlignment(cell);
     std::int32_t c = 0;

@@ -75,6 +75,10 @@ public:
     std::vector<std::int32_t> rowY;     // rows + 1, upwards from the bottom of the grid
     std::vector<std::int32_t> rowDepth;  // rows
 
+    // The width the line offered when the grid was laid out (displays
+    // centre themselves on it).
+    std::int32_t availableWidth = 0;
+
     // x of column boundary i (the left delimiter's room included).
     std::int32_t X(int i) const;
     std::int32_t RowTop(int i) const;
@@ -214,6 +218,14 @@ public:
     // The offset of the cell's content from the grid's origin (y upwards).
     DrawPoint CellContentOrigin(DeviceKey key, int index) const;
     static char16_t DelimiterGlyph(int side, std::int32_t style);
+    // x(i) - x(i - 1) of the 1-based column i (0 outside the grid).
+    static std::int32_t ColumnWidth(const GridLayoutRecord& record, int column);
+    // The height of row i's (0-based) baseline above the grid's baseline.
+    static std::int32_t RowBaselineOffset(const GridLayoutRecord& record, int row);
+    // Makes the 1-based column as wide as wanted (nothing when it is wide
+    // enough already): a display that has room on the line grows into its
+    // outer space on both sides and keeps its width; any other grid grows.
+    void WidenColumn(DeviceKey key, int column, std::int32_t wanted);
     // The cell left of (direction 0), above (1), right of (2) or below (3)
     // cell index, for a caret at distance from the left edge of that cell's
     // column; 0 when none. Up and down carry the distance across cells of
@@ -253,6 +265,11 @@ public:
     void RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* start, AttrChain* end) override;
     bool ApplyToRange(AttrChain* start, AttrChain* end, std::uint32_t* flags, Element** content, std::int32_t mode,
                       DocumentContext* context, TextDrawState* drawState, ClipRecord* clipRecord) override;
+    // The two position checks: true without a position (a range: without
+    // ends, or with ends in different cells), else what the cell's content
+    // answers.
+    std::int32_t PartValueAt(AttrChain* position) override;
+    std::int32_t RangePartValue(AttrChain* start, AttrChain* end) override;
     AttrChain* FirstContentPosition(DocumentContext* context) override;
     AttrChain* LastContentPosition(DocumentContext* context) override;
     AttrChain* PositionFromPoint(HitPoint& point, AttrChain* position, TextDrawState* state, std::int32_t a,
@@ -273,6 +290,10 @@ protected:
     // The measuring pass.
     void LayoutCells(TextDrawState* state, std::uint16_t style, LineState* line, void* extra);
     void PlaceBaseline(GridLayoutRecord& record, std::int32_t total, TextDrawState* state);
+    // After a fresh measuring pass, before the grid is marked laid out:
+    // what a derived kind places over the measured grid (a display's
+    // alignment points and equation numbers).
+    virtual void FinishLayout(TextDrawState*, GridLayoutRecord&, LineState*) {}
     DrawPoint CellOrigin(const GridLayoutRecord& record, GridCell& cell, DeviceKey key) const;
     std::int32_t EffectiveAlignment(const GridCell& cell) const;
     virtual void DrawRules(TextDrawState* state, DrawPoint origin, const GridLayoutRecord& record);

@@ -270,3 +270,15 @@ int GridNode::NeighbourInDirection(int index, int direction, std::int32_t distan
     default: return 0;
     }
 }
+
+// ---- Position checks -------------------------------------------------------------------------------
+
+std::int32_t GridNode::PartValueAt(AttrChain* position) {
+    return position ? Element::PartValueAt(position) : 1;
+}
+
+std::int32_t GridNode::RangePartValue(AttrChain* start, AttrChain* end) {
+    if (!start && !end) return 1;
+    if (start && end && start->Index() != end->Index()) return 1;
+    return Element::RangePartValue(start, end);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AttrChain.h"
+#include "DimenDevice.h"
 #include "FixedMetricsDevice.h"
 #include "LineLayout.h"
 #include "ListNode.h"
@@ -479,3 +480,114 @@ TEST_F(ListNodeLayoutTest, TheLeftSkipBecomesStretchableUnlessTheLineKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A leaf that leaves glue pending at the two edges of the line it is placed
+// on, as spaces do: natural widths before and after in points.
+class EdgeGlueItem : public Element {
+public:
+    EdgeGlueItem(std::int32_t before, std::int32_t after) : Element(kKindSpecChar, 1), before_(before), after_(after) {}
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState* line,
+                     void*) override {
+        SetArgument(style);
+        GetRecord(key)->SetExtent(Extent{8, 2, 10}, 1);
+        if (line != nullptr) {
+            const TexGlue before(kUnitPt, before_ * 65536);
+            const TexGlue after(kUnitPt, after_ * 65536);
+            line->AddGlueA(&before, nullptr);
+            line->AddGlueB(&after, nullptr);
+        }
+        if (extent != nullptr) extent->Set(GetRecord(key)->extent, 0, 0, 0);
+    }
+
+private:
+    std::int32_t before_;
+    std::int32_t after_;
+};
+
+std::int32_t PointsOnDevice(FixedMetricsDevice& device, std::int32_t points) {
+    const TexGlue glue(kUnitPt, points * 65536);
+    const DimenDevice converter(device.state);
+    return glue.Natural().ToDevice(&converter);
+}
+
+}  // namespace
+
+// A list laid out afresh keeps the glue its children leave at the line's
+// edges as its spaces before and after (the trailing one's width in the
+// record); the caller's pending glue is the same afterwards. An empty part
+// measures like "M" and keeps no spaces.
+TEST_F(ListNodeLayoutTest, AListKeepsThePendingSpacesOfItsChildren) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        std::vector<std::pair<std::int32_t, std::int32_t>> items;  // glue before, after (pt)
+        std::int32_t before, after;                                // the list's skips (pt)
+        Extent extent;
+    };
+    const Case cases[] = {
+        {"empty subscript", kKindSub, {}, 0, 0, Extent{8, 2, 10}},
+        {"empty superscript", kKindSuper, {}, 0, 0, Extent{8, 2, 10}},
+        {"one item", kKindList, {{3, 4}}, 3, 4, Extent{8, 2, 10}},
+        {"glue adds up", kKindNum, {{3, 0}, {2, 5}}, 5, 5, Extent{8, 2, 20}},
+        {"no glue", kKindGroup, {{0, 0}}, 0, 0, Extent{8, 2, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListNode list(c.kind, 1);
+        int at = 1;
+        for (auto [before, after] : c.items) list.InsertChild(new EdgeGlueItem(before, after), at++, nullptr);
+        // Spaces left from an earlier layout go.
+        const TexGlue stale(kUnitPt, 9 * 65536);
+        list.SetLeftSkip(&stale);
+        list.SetRightSkip(&stale);
+
+        LineState line;
+        line.Init();
+        const TexGlue callerBefore(kUnitPt, 7 * 65536);
+        const TexGlue callerAfter(kUnitPt, 11 * 65536);
+        line.SetGlueA(&callerBefore, nullptr);
+        line.SetGlueB(&callerAfter, nullptr);
+
+        ExtentRecord placed;
+        list.PlaceOnLine(device.Key(), &device.state, 0x0300, &placed, &line, nullptr);
+        Extent content;
+        list.ContentExtent(content, device.Key());
+        EXPECT_EQ(content, c.extent);
+        const auto skipPoints = [](const TexGlue* glue) {
+            return glue == nullptr ? 0 : glue->Natural().Value() / 65536;
+        };
+        EXPECT_EQ(skipPoints(list.Skips().LeftSkip()), c.before);
+        EXPECT_EQ(skipPoints(list.Skips().RightSkip()), c.after);
+        EXPECT_EQ(list.GetRecord(device.Key())->Value2(), PointsOnDevice(device, c.after));
+        // The caller's pending spaces are untouched.
+        EXPECT_EQ(line.glueA->Natural().Value(), 7 * 65536);
+        EXPECT_EQ(line.glueB->Natural().Value(), 11 * 65536);
+    }
+}
+
+// A paragraph laid out on a line that ends the paragraph gets its tag's
+// space after it: the line grows by it and the record keeps it as the
+// trailing space.
+TEST_F(ListNodeLayoutTest, AParagraphEndingTheLineTakesItsTagsSpaceAfter) {
+    constexpr int kSpaceAfterParagraph = 5635;
+    device.tags.ints[kSpaceAfterParagraph] = 6;
+    const std::int32_t six = PointsOnDevice(device, 6);
+    ASSERT_GT(six, 0);
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "ends the paragraph" : "inside the paragraph");
+        ListNode para(kKindPara, 1);
+        para.InsertChild(new EdgeGlueItem(0, 0), 1, nullptr);
+        LineState line;
+        line.Init();
+        line.lineExtent = Extent{8, 2, 0};
+        line.markB = ends ? 1 : 0;
+        ExtentRecord placed;
+        para.PlaceOnLine(device.Key(), &device.state, 1, &placed, &line, nullptr);
+        EXPECT_EQ(line.lineExtent.height, ends ? 8 + six : 8);
+        EXPECT_EQ(para.GetRecord(device.Key())->Value2(), ends ? six : 0);
+        const TexGlue* after = para.Skips().RightSkip();
+        EXPECT_EQ(after != nullptr ? after->Natural().Value() : 0, ends ? 6 * 65536 : 0);
+    }
+}

@@ -3,13 +3,17 @@
 // cell alignment each environment gives.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "AttrChain.h"
 #include "EngineRequest.h"
 #include "FixedMetricsDevice.h"
 #include "GridTestSupport.h"
 #include "ParagraphTestSupport.h"
+#include "DocumentContextFixture.h"
+#include "text/ObjectText.h"
 
 using namespace grid_test;
 
@@ -193,6 +197,81 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
     // The properties request at the display's edge is answered.
     EngineRequest ask(45, nullptr);
     EXPECT_EQ(display->ApplyRequestAt(ask, 1, nullptr, 1, nullptr, &device.state, nullptr, 0, nullptr, nullptr), 1);
+}
+
+
+// A document that keeps the label reports it is sent and refuses the keys
+// it is told to.
+class LabelDocument : public doccontext_test::FakeDocument {
+public:
+    std::int32_t OnContentChange(EditContext&, std::int32_t type, std::int32_t code, void* item, void*) override {
+        if (type != objtext::kChangeNames || !item) return 0;
+        const auto* record = static_cast<const objtext::NameKeyRecord*>(item);
+        const std::string key = record->key.c_str();
+        said.push_back(std::to_string(code) + ":" + key);
+        return refused.count(key) ? 1 : 0;
+    }
+    std::vector<std::string> said;
+    std::set<std::string> refused;
+};
+
+// The display's labels (its own and each row's) go to the document when it
+// is read, copied and walked, and when its properties change; a label the
+// document refuses is cleared.
+TEST_F(DisplayNodeTest, LabelsAreOfferedToTheDocument) {
+    LabelDocument document;
+    document.refused = {"taken"};
+    DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
+    auto read = [&](const std::string& text) {
+        para_ = std::make_unique<ListNode>(kKindPara, 1);
+        TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
+        para_->ReadContent(&context, 1, &scanner);
+        return dynamic_cast<DisplayNode*>(FindKind(para_.get(), kKindDisplay));
+    };
+    // Read: the header's label is offered (2) and, refused, dropped.
+    DisplayNode* display = read("\\EQN{2}{1}{taken}{}{\\RD{\\CELL{a}}{1}{}{r1}{}\\RD{\\CELL{b}}{1}{}{r2}{}}");
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(document.said, (std::vector<std::string>{"2:taken"}));
+    EXPECT_TRUE(display->Label().IsEmpty());
+    EXPECT_TRUE(display->HasLabel(TextString("r2")));
+    EXPECT_FALSE(display->HasLabel(TextString("taken")));
+
+    // The walks report every label: removed (1), new (2), updated (3, 4).
+    struct Walk {
+        std::int32_t type;
+        std::vector<std::string> said;
+    };
+    const Walk walks[] = {{1, {"6:r1", "6:r2"}}, {2, {"1:r1", "1:r2"}}, {3, {"5:r1", "5:r2"}}, {0, {}}, {7, {}}};
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.type);
+        document.said.clear();
+        std::uint32_t flags = 0;
+        display->ForEachChildUntil(0, w.type, &flags, &context);
+        EXPECT_EQ(document.said, w.said);
+    }
+
+    // Properties: a new label refused is cleared, a changed row label
+    // accepted is kept, a removed one is reported.
+    document.said.clear();
+    DisplayProperties properties;
+    properties.environment = 2;
+    properties.label = " taken ";
+    properties.labelOptions = "opt,own";
+    properties.rows = display->Rows();
+    properties.rows[0].label = "r1new";
+    properties.rows[1].label = "";
+    display->ApplyProperties(properties, &context);
+    EXPECT_EQ(document.said, (std::vector<std::string>{"1:taken", "1:own", "3:r1new", "6:r2"}));
+    EXPECT_TRUE(display->Label().IsEmpty());
+    EXPECT_EQ(display->Rows()[0].label, "r1new");
+    EXPECT_TRUE(display->HasLabel(TextString("own")));
+
+    // A copy offers its labels as new ones.
+    document.said.clear();
+    document.refused.insert("own");
+    std::unique_ptr<Element> copy = display->Clone(&context);
+    EXPECT_EQ(document.said, (std::vector<std::string>{"1:own"}));
+    EXPECT_FALSE(static_cast<DisplayNode*>(copy.get())->HasLabel(TextString("own")));
 }
 
 }  // namespace

@@ -284,3 +284,28 @@ TEST_F(GridRangeTest, PropertiesRequestIsRouted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid's two position checks: true without a position or across
+// cells, else what the cell's content answers (false for plain text, true
+// over a grid inside it).
+TEST_F(GridRangeTest, PositionChecks) {
+    GridNode* grid = Load(
+        "\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{x}\\CELL{$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}"
+        "\\HR{ , }\\CELL{m}$}");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->ChildCount(), 2);
+    auto text = At(*grid, 1, 1);
+    auto textEnd = At(*grid, 1, 2);
+    auto nested = std::make_unique<AttrChain>(grid, 2);
+    nested->SetNext(new AttrChain(grid->PeekChild(2), 1));
+    EXPECT_EQ(grid->PartValueAt(nullptr), 1);
+    EXPECT_EQ(grid->PartValueAt(text.get()), 0);
+    EXPECT_EQ(grid->PartValueAt(nested.get()), 1);
+    EXPECT_EQ(grid->RangePartValue(nullptr, nullptr), 1);
+    EXPECT_EQ(grid->RangePartValue(text.get(), nested.get()), 1);
+    EXPECT_EQ(grid->RangePartValue(text.get(), textEnd.get()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Display layout on the fixed-metrics device (every character 10 wide, 8
+// high and 2 deep; cell margins 1; outer spacing 2 unless the line offers
+// room to centre on): the alignment points of a column line up, a column
+// too narrow for them widens (inside the display's outer space when the
+// display is centred), "multline" widens to the line, and equation numbers
+// sit beside their rows or under them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FixedMetricsDevice.h"
+#include "GridTestSupport.h"
+#include "LineLayout.h"
+
+using namespace grid_test;
+
+namespace {
+
+class DisplayLayoutTest : public ::testing::Test {
+protected:
+    DisplayNode* Lay(const std::string& text, std::int32_t lineWidth) {
+        para_ = ReadPara(text);
+        auto* display = dynamic_cast<DisplayNode*>(FindKind(para_.get(), kKindDisplay));
+        if (!display) return nullptr;
+        ExtentRecord extent;
+        LineState line;
+        line.Init();
+        line.lineBase = lineWidth;
+        display->PlaceOnLine(device.Key(), &device.state, display->Argument(), &extent, &line, nullptr);
+        laidOut = extent.extent;
+        return display;
+    }
+    std::vector<std::int32_t> ContentX(DisplayNode& display) {
+        std::vector<std::int32_t> xs;
+        for (int i = 1; i <= display.ChildCount(); ++i) xs.push_back(display.CellContentOrigin(device.Key(), i).x);
+        return xs;
+    }
+    std::vector<std::int32_t> Boundaries(DisplayNode& display) {
+        const GridLayoutRecord* record = display.LayoutRecord(device.Key());
+        std::vector<std::int32_t> xs;
+        for (int i = 0; record && i <= display.ColumnCount(); ++i) xs.push_back(record->X(i));
+        return xs;
+    }
+
+    GridNamesScope names;
+    FixedMetricsDevice device;
+    std::unique_ptr<ListNode> para_;
+    Extent laidOut;
+};
+
+std::string Rows(std::int32_t environment, const std::vector<std::string>& cells, const char* numbering = "1") {
+    std::string text = "\\EQN{" + std::to_string(environment) + "}{1}{}{}{";
+    for (const std::string& cell : cells) text += "\\RD{\\CELL{" + cell + "}}{" + numbering + "}{}{}{}";
+    return text + "}";
+}
+
+TEST_F(DisplayLayoutTest, AlignmentPointsLineUp) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t lineWidth;
+        std::vector<std::int32_t> boundaries;
+        std::vector<std::int32_t> contentX;
+        std::int32_t width;
+    };
+    // A relation is 14 wide (its two thick spaces of 2). Rows "aaa=b" and
+    // "c=ddd" are 54 wide each (56 with the margins), but lined up at "="
+    // they need 30 + 44 + 2 = 76: the column widens by 20.
+    const Case cases[] = {
+        {"align*, no room to centre: the display starts at the left and grows", Rows(8, {"aaa=b", "c=ddd"}), 0,
+         {0, 76}, {1, 21}, 80},
+        {"align*, centred on 200: it grows into its outer space", Rows(8, {"aaa=b", "c=ddd"}), 200, {62, 138},
+         {63, 83}, 200},
+        {"equal rows still widen", Rows(8, {"aa=b", "c=dd"}), 0, {0, 56}, {1, 11}, 60},
+        {"wide enough already", Rows(8, {"aa=bb", "a=b"}), 0, {2, 58}, {3, 13}, 60},
+        {"explicit marks stand for the points", Rows(8, {"aa&b", "c&dd"}), 0, {0, 42}, {1, 11}, 46},
+        {"eqnarray* lines up its first point", Rows(7, {"aaa&=&b", "c&=&ddd"}), 0, {0, 76}, {1, 21}, 80},
+        // A single row and the environments without alignment add nothing.
+        {"one row", Rows(8, {"aaa=b"}), 0, {2, 58}, {3}, 60},
+        {"gather*: centred cells", Rows(10, {"aaa=b", "c=d"}), 0, {2, 58}, {3, 13}, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayNode* display = Lay(c.text, c.lineWidth);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(Boundaries(*display), c.boundaries);
+        EXPECT_EQ(ContentX(*display), c.contentX);
+        EXPECT_EQ(laidOut.width, c.width);
+    }
+}
+
+// Equation numbers: beside their rows when they fit in the display's
+// outer space (on the row's baseline, one rule thickness from the right
+// edge), else under the rows, which grow to hold them.
+TEST_F(DisplayLayoutTest, RowNumbersBesideOrUnderTheirRows) {
+    const std::string text =
+        "\\EQN{2}{1}{}{}{\\RD{\\CELL{a=b}}{1}{}{}{}\\RD{\\CELL{c=d}}{2}{A}{}{}\\RD{\\CELL{e}}{0}{}{}{}}";
+    struct Case {
+        const char* name;
+        std::int32_t lineWidth;
+        std::vector<std::int32_t> rowY;
+        std::int32_t lowering;
+    };
+    // Rows are 9 + 3 with the margins; a number is 8 + 2 and 30 wide.
+    const Case cases[] = {
+        {"room beside", 200, {38, 26, 14, 2}, 0},
+        {"under the rows", 0, {58, 36, 14, 2}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayNode* display = Lay(text, c.lineWidth);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->RowNumberText(0), u"(1)");
+        EXPECT_EQ(display->RowNumberText(1), u"(A)");
+        EXPECT_EQ(display->RowNumberText(2), u"");
+        const GridLayoutRecord* record = display->LayoutRecord(device.Key());
+        ASSERT_NE(record, nullptr);
+        std::vector<std::int32_t> ys;
+        for (int i = 0; i <= display->RowCount(); ++i) ys.push_back(record->RowTop(i));
+        EXPECT_EQ(ys, c.rowY);
+        EXPECT_EQ(laidOut.height + laidOut.depth, c.rowY[0] + 2);
+
+        device.facade.calls.clear();
+        DrawPoint origin{100, 50};
+        std::int32_t skip = 0, room = 1000;
+        display->Draw(&device.state, origin, nullptr, skip, room);
+        std::vector<RecordedDraw> numbers;
+        for (const RecordedDraw& call : device.facade.calls)
+            if (call.kind == RecordedDraw::kTextAt) numbers.push_back(call);
+        ASSERT_EQ(numbers.size(), 2u);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(numbers[row].text, display->RowNumberText(row));
+            EXPECT_EQ(numbers[row].point.x, 100 + laidOut.width - 31);
+            // On the row's baseline, lowered under the row when there is
+            // no room beside it.
+            EXPECT_EQ(numbers[row].point.y, 50 + display->CellContentOrigin(device.Key(), row + 1).y + c.lowering);
+        }
+    }
+}
+
+// "multline" widens its column to the line less its indent on each side:
+// the first row at the left, the last at the right, the others centred.
+TEST_F(DisplayLayoutTest, MultlineFillsTheLine) {
+    const std::int32_t indent = DisplayNode::MultlineIndent();
+    DisplayNode::SetMultlineIndent(0);
+    DisplayNode* display = Lay(Rows(5, {"a", "bb", "c"}), 200);
+    DisplayNode::SetMultlineIndent(indent);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(Boundaries(*display), (std::vector<std::int32_t>{0, 200}));
+    EXPECT_EQ(ContentX(*display), (std::vector<std::int32_t>{1, 90, 189}));
+    EXPECT_EQ(laidOut.width, 200);
+}
+
+}  // namespace
