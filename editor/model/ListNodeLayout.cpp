@@ -107,6 +107,20 @@ AttrChain* PartFor(AttrChain* end, int i) {
     return (end != nullptr && end->Index() == i) ? end->Next() : nullptr;
 }
 
+// The style whose font a list is measured and drawn in: the parts that set
+// their content a style smaller than the structure they belong to
+// (numerators, denominators, scripts, labels, root indexes) take the font
+// of that smaller style, so that their content comes out at its size.
+std::uint16_t FontStyle(const ListNode& list, std::uint16_t style) {
+    switch (list.Kind()) {
+    case kKindNum: case kKindDenom: case kKindSub: case kKindSuper: case kKindLblOver: case kKindLblUnder:
+    case kKindRootId:
+        return StyleMathStyle(style) != 0 ? list.ChildStyle(style) : style;
+    default:
+        return style;
+    }
+}
+
 // Lays a container out afresh for a drawing context: each child places
 // itself with the container's child style, and the children's extents
 // joined become the record's valid extent. The glue the children leave
@@ -120,7 +134,7 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
     const std::uint16_t childStyle = owner.ChildStyle(style);
     const int count = owner.ChildCount();
     // Measured in the font the list is drawn with (ListNode::Draw).
-    MathLayout::SelectNodeFont(&owner, drawState, style, 1);
+    MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
     Extent total;
     if (count == 0) {
         if (owner.IsPartListKind() && drawState != nullptr && drawState->Facade() != nullptr) {
@@ -152,7 +166,7 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
             if (child == nullptr) continue;
             ExtentRecord placed;
             child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
-            if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, style, 1);
+            if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
             Extent extent;
             child->GetExtent(extent, key);
             Extent::Extend(total, extent);
@@ -445,7 +459,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
     *end = new AttrChain(this, startIndex);
 
     SetArgument(style);
-    MathLayout::SelectNodeFont(this, context, style, 1);
+    MathLayout::SelectNodeFont(this, context, FontStyle(*this, style), 1);
     const std::uint16_t childStyle = ChildStyle(style);
     const bool paragraph = IsParagraphKind();
     const std::int32_t marks = MarksShown(context);
@@ -548,7 +562,7 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
             if (!f->IsParagraphKind()) {
                 ExtentRecord placed;
                 f->PlaceOnLine(key, context, childStyle, &placed, line, extra);
-                if (f->IsMathKind()) MathLayout::SelectNodeFont(this, context, style, 1);
+                if (f->IsMathKind()) MathLayout::SelectNodeFont(this, context, FontStyle(*this, style), 1);
                 const std::int32_t width = f->RecordValue(key);
                 if (line->lineFlags > 1 && f->EndsLineBefore(0)) {
                     (*end)->SetIndex(i - 1);
@@ -742,7 +756,7 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
                     std::int32_t& room) {
     if (state == nullptr) return;
     const DeviceKey key = state->Key();
-    MathLayout::SelectNodeFont(this, state, argument_, 1);
+    MathLayout::SelectNodeFont(this, state, FontStyle(*this, argument_), 1);
 
     const int count = ChildCount();
     int from = 1;
@@ -783,7 +797,7 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
                 child->Draw(state, origin, nullptr, skip, room);
                 // A structure's parts leave the font of their own style:
                 // the list's font comes back for the items after it.
-                if (child->IsMathKind()) MathLayout::SelectNodeFont(this, state, argument_, 1);
+                if (child->IsMathKind()) MathLayout::SelectNodeFont(this, state, FontStyle(*this, argument_), 1);
             }
         }
     }

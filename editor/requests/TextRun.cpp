@@ -661,8 +661,11 @@ void TextRun::ScanControlWord() {
 void TextRun::ResolveAccent(int accentDepth) {
     TextToken& t = *token_;
     const char16_t accent = t.ch;
+    // An accent over a structure keeps its accent character in the token:
+    // the decoration made for it takes the accent from there.
     if (accentDepth >= kMaxAccentDepth) {
         SetCommand(kCodeAccentOverStructure);
+        t.ch = accent;
         return;
     }
     const int savedPos = pos_;
@@ -726,6 +729,7 @@ void TextRun::ResolveAccent(int accentDepth) {
         pos_ = savedPos;
         mathMode_ = savedMath;
         SetCommand(kCodeAccentOverStructure);
+        t.ch = accent;
         return;
     }
     SetCommand(0);

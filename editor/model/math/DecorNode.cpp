@@ -291,9 +291,16 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
         record.contentX = m + 2 * t;
         record.markWidth = box.width;
     } else if (code_ == kAccent) {
+        // The accent stands on the content's top, centred over it; the
+        // node holds both, as wide as the wider of the two.
         DrawExtent mark{0, 0, 0};
         if (drawState) drawState->CharExtent(accent_, mark);
-        box = {mark.height, mark.depth, mark.width};
+        const std::int32_t top = box.height;
+        box.height = top + std::max<std::int32_t>(mark.height, 0);
+        box.depth = std::max(box.depth, mark.depth - top);
+        box.width = std::max(contentWidth, mark.width);
+        record.contentX = (mark.width - contentWidth) / 2;
+        record.markWidth = mark.width;
     }
     record.SetExtent(box, 1);
     if (frame) MathLayout::SelectNodeFont(this, drawState, style, 0);
@@ -337,7 +344,7 @@ void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
         const DrawExtent box{record->extent.height - t, record->extent.depth - t, record->extent.width - 2 * t};
         state->Facade()->DrawRule(state->Key(), {origin.x + t, origin.y}, box, PenRecord{}, 0, 2);
     } else if (code_ == kAccent) {
-        state->DrawChar({origin.x, origin.y - content.height}, accent_);
+        state->DrawChar({origin.x + std::max<std::int32_t>(0, -record->contentX), origin.y - content.height}, accent_);
     }
     if (frame) MathLayout::SelectNodeFont(this, state, Argument(), 0);
     if (child_) {

@@ -199,6 +199,11 @@ TEST_F(MathLayoutTest, DecorationPlacement) {
         {"$\\overbrace{xyz}$", true, 8 + 12, 2, 30, -10},
         {"\\fbox{ab}", false, 8 + 2 + 2, 2 + 2 + 2, 20 + 4 + 20, 12},
         {"\\frame{ab}", false, 8 + 2 + 2, 2 + 2 + 2, 20 + 4, 2},
+        // An accent over a structure stands on its content (the accent
+        // character 8 high and 2 deep over content 8 high), centred over
+        // content wider than itself; the node holds both.
+        {"$\\^{ab}$", true, 8 + 8, 2, 20, -5},
+        {"$\\~{xyz}$", true, 8 + 8, 2, 30, -10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -223,6 +228,17 @@ TEST_F(MathLayoutTest, DecorationPlacement) {
         decor->Draw(&device.state, pen, nullptr, skip, room);
         EXPECT_EQ(pen.x, 100 + c.width);
         EXPECT_FALSE(device.facade.calls.empty());
+        if (decor->Code() == DecorNode::kAccent) {
+            // The accent on the content's top (y grows downwards), at the
+            // middle of the content.
+            Extent content;
+            decor->Child()->GetExtent(content, MathDevice::kKey);
+            const auto mark = std::find_if(device.facade.calls.begin(), device.facade.calls.end(),
+                                           [&](const RecordedDraw& d) { return d.text == std::u16string(1, decor->Accent()); });
+            ASSERT_NE(mark, device.facade.calls.end());
+            EXPECT_EQ(mark->point.x, 100 + (content.width - 10) / 2);
+            EXPECT_EQ(mark->point.y, 50 - content.height);
+        }
     }
 }
 

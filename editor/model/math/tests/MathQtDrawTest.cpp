@@ -98,7 +98,7 @@ TEST(MathQtDraw, FormulasDrawnWithAMathematicsFont) {
     FixedTagProperties tags;
     TextDrawState state(&tags, &facade, 1);
 
-    const char* const formulas[] = {"$\\sum_{i=1}^{n}x_{i}^{2}$", "$\\int_{0}^{1}f$", "\\fbox{ab}"};
+    const char* const formulas[] = {"$\\sum_{i=1}^{n}x_{i}^{2}$", "$\\int_{0}^{1}f$", "\\fbox{ab}", "$\\^{ab}$"};
     std::int32_t x = 200;
     const std::int32_t baseline = 1600;
     std::vector<std::unique_ptr<ListNode>> paras;

@@ -48,6 +48,10 @@ const char* const kFormulas[] = {
     "\\underline{text}",
     "\\fbox{a b}",
     "\\frame{}",
+    // Accents over structures keep their accent.
+    "$\\^{ab}$",
+    "$\\~{x_{i}}$",
+    "\\'{ab}c",
     // Nested: scripts on operators, decorations on scripts and inside them.
     "$\\overline{\\sum_{i}x_{i}}$",
     "$x^{\\overline{y}}$",
@@ -85,6 +89,7 @@ TEST_F(MathRoundTrip, ReaderBuildsTheKinds) {
         {"$\\overline{x}$", "59(20(48))"},
         {"\\underline{t}", "20(49)"},
         {"\\fbox{t}", "20(51)"},
+        {"$\\^{ab}$", "59(20(49))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -71,6 +71,31 @@ public:
         }
         return previous_->CharToEntry(code, name, font);
     }
+    // The accents the scanner reads after a backslash, written back the same
+    // way (an accent over a structure is written as its command).
+    int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option,
+                            bool math) const override {
+        static constexpr struct {
+            char16_t mark;
+            char command;
+        } kAccents[] = {{0x0300, '`'}, {0x0301, '\''}, {0x0302, '^'}, {0x0303, '~'},
+                        {0x0304, '='}, {0x0307, '.'},  {0x0308, '"'}};
+        int written = 0;
+        for (int i = 0; i < count; ++i) {
+            char command = 0;
+            for (const auto& a : kAccents) {
+                if (a.mark == accents[i]) command = a.command;
+            }
+            if (!command) {
+                written += previous_->AppendAccentedAsTeX(buffer, &accents[i], 1, option, math);
+                continue;
+            }
+            buffer.AppendByte('\\');
+            buffer.AppendByte(command);
+            written += 2;
+        }
+        return written;
+    }
 
 private:
     const MarkupServices* previous_;

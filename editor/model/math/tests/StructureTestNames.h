@@ -89,6 +89,10 @@ public:
         }
         return previous_->CharToEntry(code, name, font);
     }
+    int AppendAccentedAsTeX(ByteBuffer& buffer, const char16_t* accents, int count, int option,
+                            bool math) const override {
+        return previous_->AppendAccentedAsTeX(buffer, accents, count, option, math);
+    }
 
 private:
     const MarkupServices* previous_;
