@@ -794,6 +794,21 @@ int ActionExpansion(ConstructStep& step) {
 
 // 30, 41, 43, 53, 72, 119 and kept commands: copied with every argument translated.
 int ActionConvertArguments(ConstructStep& step) {
+    if (step.action == 72 && step.reader.scanner) {
+        // A markup macro line in running text reads as the call it holds, its
+        // expansion block dropped, as inside arguments: the writer makes the
+        // line and the block again from the call. Copied as a comment, the
+        // text after it would be a comment to TeX and the block's text would
+        // stay beside the call.
+        const int before = step.call.length;
+        if (step.reader.scanner->ReadMacroLine(step.call.text, step.CommandStart(), step.call.length,
+                                               CommandScanner::kMacroLineArgument,
+                                               !step.call.IsLineBuffer()) == 0 &&
+            (step.call.length != before || step.call.text[step.CommandStart()] != '%')) {
+            *step.call.start = step.CommandStart();
+            return SpanResult::kContinue;
+        }
+    }
     step.EnsureHeader();
     NativeReaderState& reader = step.reader;
     const std::string_view name = step.Name();

@@ -128,6 +128,10 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
                                                                   static_cast<std::size_t>(bodyArgument.end - bodyArgument.start + 1));
     }
     if (!body.empty()) record->body = TextString(body.data(), static_cast<int>(body.size()));
+    // A body that cannot stand inside a paragraph (a note, a bare array
+    // opening) is never expanded: its calls are kept as written.
+    const bool usable = IsUsableMacroBody(body.data(), static_cast<int>(body.size()));
+    if (!usable) record->keep = 1;
 
     // The name, without "{\" or its backslash (and the blanks after a bare name).
     std::string_view name;
@@ -150,7 +154,7 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
             if (code != 0) ++scanner_.redefinitionCount;
         }
     }
-    return IsUsableMacroBody(body.data(), static_cast<int>(body.size()));
+    return usable;
 }
 
 bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentExtent* arguments) {

@@ -833,6 +833,53 @@ int ConvertText(const char* text, int length, int firstFlags)
                 continue;
             }
         }
+        if (name == "\\ZKSHYPERREF") {
+            // The editor's own cross-document link: \hyperref with the address
+            // and its anchor joined again.
+            Arg a[5];
+            int from = nameEnd;
+            bool all = true;
+            for (Arg& arg : a) {
+                arg = all ? NextBraced(text, from, length) : Arg{};
+                all = all && arg.Present();
+                if (all) from = arg.end + 1;
+            }
+            if (all) {
+                flow.Flush();
+                AddBody("\\hyperref{", 0);
+                for (int i = 0; i < 3; ++i) {
+                    ConvertArgument(a[i].Inner(text), false);
+                    AddBody("}{", 0);
+                }
+                std::string address(a[3].Inner(text));
+                if (!a[4].Inner(text).empty()) address += "#" + std::string(a[4].Inner(text));
+                AddBody(address + "}", 0);
+                flow.first = false;
+                pos = a[4].end + 1;
+                continue;
+            }
+        }
+        if (name == "\\HYPERREF") {
+            // A \hyperref link as written in the document: written back in the
+            // form it was read from (its arguments were kept as plain text).
+            Arg a[4];
+            int from = nameEnd;
+            bool all = true;
+            for (Arg& arg : a) {
+                arg = all ? NextBraced(text, from, length) : Arg{};
+                all = all && arg.Present();
+                if (all) from = arg.end + 1;
+            }
+            if (all) {
+                flow.Flush();
+                std::string link = "\\hyperref";
+                for (const Arg& arg : a) link += "{" + std::string(arg.Inner(text)) + "}";
+                AddBody(link, 0);
+                flow.first = false;
+                pos = a[3].end + 1;
+                continue;
+            }
+        }
         if (name == "\\HYPERTARGET" || name == "\\HYPERDEF") {
             const bool def = name == "\\HYPERDEF";
             Arg cat = def ? NextBraced(text, nameEnd, length) : Arg{};
