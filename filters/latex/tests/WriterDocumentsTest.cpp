@@ -202,6 +202,10 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"a bibliography style given after the bibliography", "\\documentclass{article}\n",
          "Text.\n\n\\bibliography{refs}\n\\bibliographystyle{alpha}\n",
          "\\bibliographystyle{alpha}\n\\bibliography{refs}"},
+        {"a centred paragraph and a heading inside a theorem",
+         "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
+         "\\begin{thm}\nA.\n\\begin{center}\nCentred.\n\\end{center}\n\\subsection{Inner}\nB.\n\\end{thm}\n",
+         "\\begin{center}\nCentred.\n\\end{center}\n\n\\subsection{Inner}\n\nB.\n\\end{thm}"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };

@@ -279,10 +279,12 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     HeaderAttribute(w.header, "tag", 1, tag);
     std::string et;
     const bool hasEt = HeaderAttribute(w.header, "et", 1, et);
-    // A verbatim paragraph stays one inside a list: its text is the
-    // environment's, not markup.
+    // Inside environments (et) a tag still makes its environment or its
+    // heading: a centred paragraph or a heading in a theorem stays one (a
+    // verbatim paragraph in a list keeps its text as the environment's). Only
+    // a tag without a form of its own ("\QTP") is left to the environments.
     const int tagClass = ClassifyTag(tag);
-    w.curTag = hasEt && tagClass != kVerbatimEnvironmentCode ? 0 : tagClass;
+    w.curTag = hasEt && tagClass == -1 ? 0 : tagClass;
     if (w.curTag > 0 || w.curTag == -1 || w.curTag == -2) w.curEnv = tag.substr(0, 39);
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
