@@ -206,6 +206,9 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
          "\\begin{thm}\nA.\n\\begin{center}\nCentred.\n\\end{center}\n\\subsection{Inner}\nB.\n\\end{thm}\n",
          "\\begin{center}\nCentred.\n\\end{center}\n\n\\subsection{Inner}\n\nB.\n\\end{thm}"},
+        {"an item command in running text (a key that is a control word)", "\\documentclass{article}\n",
+         "Use the\n\\begin{quote}\n\\cmd\\bibitem\\verb+[+\\meta{short}\\verb+(+x\n\\end{quote}\nwhere it is.\n",
+         "\\bibitem\\verb +[+\\meta{short}"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };

@@ -84,12 +84,12 @@ std::vector<ItemMarker> ParseMarkers(const std::string& markers)
         m.kind = p + 3 < n ? t[p + 3] : 'N';
         p += 4;
         if (m.kind != 'N') {
-            Arg a = NextBraced(t, p, n);
+            Arg a = NextMarkupBraced(t, p, n);
             if (a.Present()) {
                 m.label = std::string(a.Inner(t));
                 p = a.end + 1;
                 if (m.line == 'B') {
-                    Arg b = NextBraced(t, p, n);
+                    Arg b = NextMarkupBraced(t, p, n);
                     if (b.Present()) {
                         m.key = std::string(b.Inner(t));
                         m.hasKey = true;
@@ -241,6 +241,29 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         }
         AddPiece(2, item, innermost ? 0 : kLineBreakAfter, 0, 0, PieceKind::kItemOrSection);
         if (innermost) itemOnTextLine = true;
+    }
+    // A marker that no list of the paragraph holds (an item command met in
+    // running text): written as the command it was read from, so that its
+    // label, its key and the paragraph break it made come back.
+    for (std::size_t i = E.size(); i < markers.size(); ++i) {
+        const ItemMarker& m = markers[i];
+        if (m.kind != 'I' && m.kind != 'S') continue;
+        const bool bib = m.line == 'B';
+        AddPiece(2, bib ? "\\bibitem" : "\\item", 0);
+        if (!m.label.empty()) {
+            AddPiece(2, "[", 0, 0, 0, PieceKind::kOpenBracket);
+            ConvertText(m.label, 0);
+            AddPiece(2, "]", 0, 0, 0, PieceKind::kCloseBracket);
+        }
+        // A key read as a lone control word ("\bibitem\verb") goes back
+        // unbraced: in braces "\verb}" would take the closing brace.
+        std::string key = "{" + m.key + "} ";
+        if (bib && m.key.size() > 1 && m.key[0] == '\\' &&
+            std::all_of(m.key.begin() + 1, m.key.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+            key = m.key + " ";
+        }
+        AddPiece(2, bib ? key : std::string(" "), 0, 0, 0, PieceKind::kItemOrSection);
+        itemOnTextLine = true;
     }
     w.keyOverride = savedOverride;
     if (w.curTag > 0 && (w.curTag != w.prevTag || close)) {

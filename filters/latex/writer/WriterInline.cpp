@@ -62,6 +62,26 @@ Arg NextBraced(const char* text, int pos, int end)
     return a;
 }
 
+Arg NextMarkupBraced(const char* text, int pos, int end)
+{
+    Arg a;
+    pos = SkipBlanks(text, pos, end);
+    if (pos >= end || text[pos] != '{') return a;
+    int depth = 0;
+    for (int i = pos; i < end; ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            ++depth;
+        } else if (text[i] == '}' && --depth == 0) {
+            a.start = pos;
+            a.end = i;
+            return a;
+        }
+    }
+    return a;
+}
+
 Arg NextOptional(const char* text, int pos, int end)
 {
     Arg a;
@@ -402,7 +422,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             }
         }
         if (name == "\\QIT") {
-            Arg a = NextBraced(text, nameEnd, length);
+            Arg a = NextMarkupBraced(text, nameEnd, length);
             if (a.Present()) {
                 w.itemMarkers = std::string(a.Inner(text));
                 pos = a.end + 1;
