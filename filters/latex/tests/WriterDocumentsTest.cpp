@@ -209,6 +209,9 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"an item command in running text (a key that is a control word)", "\\documentclass{article}\n",
          "Use the\n\\begin{quote}\n\\cmd\\bibitem\\verb+[+\\meta{short}\\verb+(+x\n\\end{quote}\nwhere it is.\n",
          "\\bibitem\\verb +[+\\meta{short}"},
+        {"a \\verb inside a kept command is never broken across lines", "\\documentclass{article}\n",
+         "Emphasizing (\\hbox{\\verb|{\\em ...}|}) has replaced italicizing (\\hbox{\\verb|{\\it ...}|}). More text.\n",
+         "\\hbox{\\verb|{\\it ...}|}"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };

@@ -464,9 +464,12 @@ int ConvertText(const char* text, int length, int firstFlags)
                 const bool breakAfter = IsBareControlWord(body) && GroupFollows(text, pos, length);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
+                // A \verb inside the command's text ends at its line end:
+                // such a text is never broken across lines.
+                const bool verb = body.find("\\verb") != std::string::npos;
                 flow.Piece(std::move(body),
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
-                                  : (PieceFlag::kBreakable | PieceFlag::kPercentAfter)) |
+                                  : ((verb ? 0 : PieceFlag::kBreakable) | PieceFlag::kPercentAfter)) |
                                (breakAfter ? PieceFlag::kLineBreakAfter : 0),
                            PieceKind::kItemOrSection);
                 if (blankAfter && !breakAfter) flow.run.push_back(' ');
