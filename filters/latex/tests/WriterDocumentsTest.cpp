@@ -273,6 +273,25 @@ TEST_F(WriterTest, OneLoadedLibraryWritesAnAmsDocumentAlikeTwice)
     EXPECT_NE(written[1].find("\\author{A}\r\n\\address{P}\r\n\\author{B}"), std::string::npos) << written[1];
 }
 
+// In a class that is not AMS-based the authors share one \author, and an
+// address goes into it after its author even when the author has a short
+// form (\address after \begin{document} is no front matter there).
+TEST_F(WriterTest, AddressesFollowTheirAuthorPastItsShortForm)
+{
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"", "Text.")},
+                                        {
+                                            Token("tag=\"Body Text\" et=\"f_1\"", "Ann"),
+                                            Token("tag=\"Body Text\" et=\"f_18\"", "A."),
+                                            Token("tag=\"Body Text\" et=\"f_2\"", "Here"),
+                                            Token("tag=\"Body Text\" et=\"f_1\"", "Bob"),
+                                            Token("tag=\"Body Text\" et=\"f_2\"", "There"),
+                                        });
+    EXPECT_EQ(out.find("\\address"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\author[A.]{Ann \\and Bob \\\\\n%EndAName\nHere \\\\\n%EndAName\nThere}"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(WriterTest, LinksToOtherDocumentsAreWrittenAsHyperref)
 {
     const std::string out = WriteTokens({

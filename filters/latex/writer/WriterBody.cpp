@@ -760,9 +760,10 @@ bool WriteFrontMatterList(int variant)
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i].code != 102) continue;
-            // An address after an author goes into the author's argument.
+            // An address after an author goes into the author's argument
+            // (past the author's short form and addresses already taken).
             std::size_t j = i;
-            while (j > 0 && nodes[j - 1].code == 0) --j;
+            while (j > 0 && (nodes[j - 1].code == 0 || nodes[j - 1].code == 117 || nodes[j - 1].code == 118)) --j;
             if (j > 0 && nodes[j - 1].code == 101) {
                 nodes[j - 1].text += " \\\\ \\QCOM{8}{EndAName}" + nodes[i].text;
                 nodes[i].code = 0;
