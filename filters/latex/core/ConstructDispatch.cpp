@@ -438,7 +438,13 @@ int ActionComment(ConstructStep& step) {
         step.Write(" ");
     }
     step.WriteText(std::string_view(t + s, static_cast<std::size_t>(e - s)), AppendMode::kComment);
-    step.ConsumeTo(e);
+    // When a blank line follows (read ahead into the buffer), the comment's
+    // line end stays to make it one: the paragraph ends there, as it does
+    // when the blank line is read on its own.
+    int q = e;
+    while (q < step.call.length && (t[q] == ' ' || t[q] == '\t' || t[q] == '\r')) ++q;
+    const bool blankLineFollows = e > s && t[e - 1] == '\n' && q < step.call.length && t[q] == '\n';
+    step.ConsumeTo(blankLineFollows && !step.call.ArgumentMode() ? e - 1 : e);
     return SpanResult::kContinue;
 }
 

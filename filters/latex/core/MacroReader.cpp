@@ -381,15 +381,31 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
     };
     if (mode == AppendMode::kComment && commentStart_ < 0) openBlock();
 
+    // A comment inside the text keeps the line end that ends it: joined to
+    // the next line it would take that line's text (a closing brace, say).
+    bool inComment = false;
+    bool escaped = false;
     for (int i = 0; i < length; last = text[i], ++i) {
         const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
         switch (mode) {
             case AppendMode::kBlanks:
                 if (u < '!') {
-                    while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') ++i;
-                    out.push_back(' ');
+                    bool lineEnd = c == '\n';
+                    while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') {
+                        lineEnd = lineEnd || text[i + 1] == '\n';
+                        ++i;
+                    }
+                    if (inComment && lineEnd) {
+                        out.append("\r\n");
+                        inComment = false;
+                    } else {
+                        out.push_back(' ');
+                    }
+                    escaped = false;
                 } else {
+                    if (c == '%' && !escaped) inComment = true;
+                    escaped = c == '\\' && !escaped;
                     out.push_back(c);
                 }
                 break;

@@ -212,6 +212,10 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"a \\verb inside a kept command is never broken across lines", "\\documentclass{article}\n",
          "Emphasizing (\\hbox{\\verb|{\\em ...}|}) has replaced italicizing (\\hbox{\\verb|{\\it ...}|}). More text.\n",
          "\\hbox{\\verb|{\\it ...}|}"},
+        {"a paragraph that ends in a comment line", "\\documentclass{article}\n",
+         "A \\foo{x} %\n\nB\n", "\\foo{x} %\n\nB"},
+        {"a comment inside the argument of a kept command", "\\documentclass{article}\n",
+         "\\affiliation{Second\\\\ forced% with \\\\\n}%\nText.\n", "forced% with \\\\\n}"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
