@@ -774,6 +774,14 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
         const std::string optionText(Inside(text, options));
         SelectInputEncoding(optionText.c_str(), InputEncoding::kReading);
         scanner_.SetInputEncodingActive(ActiveInputEncoding() != nullptr);
+        // "utf8" names no 8-bit table: the file is UTF-8 text, read as the
+        // converter's header for code page 65001 would have it read (under
+        // the system code page every character would become two or three).
+        if (ActiveInputEncoding() == nullptr && !document_.multibyteHeaderSeen &&
+            Contains(optionText, "utf8")) {
+            const std::string header = "CodePage: 65001";
+            ReadMultibyteHeader(header.data(), static_cast<int>(header.size()));
+        }
     }
     if (Contains(packages, "amsmath") || Contains(packages, "amstex")) {
         document_.ams = true;

@@ -216,6 +216,8 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "A \\foo{x} %\n\nB\n", "\\foo{x} %\n\nB"},
         {"a comment inside the argument of a kept command", "\\documentclass{article}\n",
          "\\affiliation{Second\\\\ forced% with \\\\\n}%\nText.\n", "forced% with \\\\\n}"},
+        {"UTF-8 text of a document that loads inputenc with utf8",
+         "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n", "Caf\xc3\xa9 au lait.\n", "Caf\\'{e} au lait."},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
