@@ -218,6 +218,10 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\affiliation{Second\\\\ forced% with \\\\\n}%\nText.\n", "forced% with \\\\\n}"},
         {"UTF-8 text of a document that loads inputenc with utf8",
          "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n", "Caf\xc3\xa9 au lait.\n", "Caf\\'{e} au lait."},
+        {"\\verb as the whole argument of a command", "\\documentclass{article}\n",
+         "Not allowed (like \\cmd{\\verb}) may be used.\\footnote\n{Actually.}\n\n\\begin{itemize}\n\\item Later.\n"
+         "\\end{itemize}\n",
+         "\\item Later."},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
