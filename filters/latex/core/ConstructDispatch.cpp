@@ -564,6 +564,7 @@ int EndFloatOrNote(ConstructStep& step) {
     reader.scopes->PopScope(true, step.Token(), step.TokenLength(), false);
     step.Write("}");
     reader.floats.closed = false;
+    if (FloatNode* node = reader.floats.Current()) node->finished = true;
     step.Consume();
     // The paragraph around the note goes on.
     *step.call.paragraphState = ParagraphHeader::kWritten;

@@ -222,6 +222,9 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "Not allowed (like \\cmd{\\verb}) may be used.\\footnote\n{Actually.}\n\n\\begin{itemize}\n\\item Later.\n"
          "\\end{itemize}\n",
          "\\item Later."},
+        {"a caption after a footnote in a float", "\\documentclass{article}\n",
+         "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n",
+         "\\caption{The caption}"},
         {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
          "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
