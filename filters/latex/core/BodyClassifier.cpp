@@ -510,6 +510,14 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
                 std::string_view::npos) {
                 return kChildDefaults;
             }
+            // A child's parent line met in its body (text stood before it):
+            // the head reader has taken it, and the writer puts it back in
+            // the head; a copy in the text would come back twice.
+            if (command.start >= 0 && std::string_view(text + command.start,
+                                                        static_cast<std::size_t>(bufferEnd - command.start))
+                                          .starts_with("%WYRDATA{LaTeXparent=")) {
+                return kChildStyles;
+            }
             skip = true;
             return 0;
         case Code::kChildStyles: return kChildStyles;

@@ -407,7 +407,10 @@ int CommandScanner::ScanGroup(char* text, int open, bool noRead, int kind, int& 
                     (p + 5 >= bufferEnd || !IsLetter(static_cast<unsigned char>(text[p + 5])))) {
                     int q = p + 5;
                     if (q < bufferEnd && text[q] == '*') ++q;
-                    if (q < bufferEnd && !IsLineEnd(text[q])) {
+                    // A brace after \verb in a group is the group's own
+                    // ("\cmd{\verb}"): taken as a delimiter it would carry
+                    // the group, and the rest of the document, past its end.
+                    if (q < bufferEnd && !IsLineEnd(text[q]) && text[q] != '}' && text[q] != '{') {
                         const char delimiter = text[q];
                         int r = q + 1;
                         while (r < bufferEnd && text[r] != delimiter && !IsLineEnd(text[r])) ++r;

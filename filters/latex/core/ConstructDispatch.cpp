@@ -438,7 +438,13 @@ int ActionComment(ConstructStep& step) {
         step.Write(" ");
     }
     step.WriteText(std::string_view(t + s, static_cast<std::size_t>(e - s)), AppendMode::kComment);
-    step.ConsumeTo(e);
+    // When a blank line follows (read ahead into the buffer), the comment's
+    // line end stays to make it one: the paragraph ends there, as it does
+    // when the blank line is read on its own.
+    int q = e;
+    while (q < step.call.length && (t[q] == ' ' || t[q] == '\t' || t[q] == '\r')) ++q;
+    const bool blankLineFollows = e > s && t[e - 1] == '\n' && q < step.call.length && t[q] == '\n';
+    step.ConsumeTo(blankLineFollows && !step.call.ArgumentMode() ? e - 1 : e);
     return SpanResult::kContinue;
 }
 
@@ -558,6 +564,7 @@ int EndFloatOrNote(ConstructStep& step) {
     reader.scopes->PopScope(true, step.Token(), step.TokenLength(), false);
     step.Write("}");
     reader.floats.closed = false;
+    if (FloatNode* node = reader.floats.Current()) node->finished = true;
     step.Consume();
     // The paragraph around the note goes on.
     *step.call.paragraphState = ParagraphHeader::kWritten;
@@ -794,6 +801,21 @@ int ActionExpansion(ConstructStep& step) {
 
 // 30, 41, 43, 53, 72, 119 and kept commands: copied with every argument translated.
 int ActionConvertArguments(ConstructStep& step) {
+    if (step.action == 72 && step.reader.scanner) {
+        // A markup macro line in running text reads as the call it holds, its
+        // expansion block dropped, as inside arguments: the writer makes the
+        // line and the block again from the call. Copied as a comment, the
+        // text after it would be a comment to TeX and the block's text would
+        // stay beside the call.
+        const int before = step.call.length;
+        if (step.reader.scanner->ReadMacroLine(step.call.text, step.CommandStart(), step.call.length,
+                                               CommandScanner::kMacroLineArgument,
+                                               !step.call.IsLineBuffer()) == 0 &&
+            (step.call.length != before || step.call.text[step.CommandStart()] != '%')) {
+            *step.call.start = step.CommandStart();
+            return SpanResult::kContinue;
+        }
+    }
     step.EnsureHeader();
     NativeReaderState& reader = step.reader;
     const std::string_view name = step.Name();

@@ -128,6 +128,12 @@ int FilterFileState::Open(const FileSpec& path, const FileSpec& settings, std::u
 {
     options_ = options;
     settingsPath_ = settings;
+    ReleaseSettingsTables();
+    // What an earlier file's options asked for (a PDF save) does not carry
+    // over to this one.
+    saveMode_ = 1;
+    extraPreambleFlag_ = 0;
+    extraPreamble_.Empty();
 
     const std::uint32_t codePage = lwp::GetAnsiCodePage();
     SetCodePageState(codePage, lwp::IsDbcsCodePage(codePage), lwp::IsValidCodePage(codePage));
@@ -163,16 +169,27 @@ int FilterFileState::Open(const FileSpec& path, const FileSpec& settings, std::u
 
 int FilterFileState::Close(std::uint8_t direction, int* count)
 {
-    for (auto& set : commandSets_)
-        set.reset();
-    for (auto& list : classLists_)
-        list.reset();
+    ReleaseSettingsTables();
     linkTargets_.reset();
     if (direction)
         return CloseNativeReader(count);
     if (!writer_ || !writer_->close)
         return -1;   // nothing was written: the save failed
     return writer_->close(count);
+}
+
+// Every file opened in this library reads the settings tables it needs
+// from its own settings file: the editor keeps the library loaded between
+// a document's import and its saves, and tables left from an earlier file
+// (or found absent then) must not answer for this one.
+void FilterFileState::ReleaseSettingsTables()
+{
+    for (auto& set : commandSets_)
+        set.reset();
+    for (auto& list : classLists_)
+        list.reset();
+    for (auto& flag : loaded_)
+        flag = false;
 }
 
 const CommandSet* FilterFileState::Commands(SettingsTable table)

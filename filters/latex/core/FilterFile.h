@@ -141,6 +141,8 @@ public:
     void SetNativeWriter(const NativeWriterEntry* writer) { writer_ = writer; }
 
 private:
+    void ReleaseSettingsTables();
+
     FilterOptions* options_ = nullptr;
     FileSpec settingsPath_;
     std::uint32_t codePage_ = 0;

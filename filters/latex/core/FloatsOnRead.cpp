@@ -84,7 +84,7 @@ int KeepAsWritten(ReadActionContext& context, const ClassifiedCommand& command) 
 }
 
 bool InsideFloat(ReadActionContext& context) {
-    if (context.floats == nullptr || context.floats->Innermost() == nullptr) return false;
+    if (context.floats == nullptr || context.floats->Current() == nullptr) return false;
     for (int i = context.scopes->Depth() - 1; i >= 0; --i) {
         if (context.scopes->At(i)->kind == ScopeKind::kFloat) return true;
     }
@@ -168,6 +168,7 @@ int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command) {
     }
     context.Write("}");
     floats.closed = false;
+    if (FloatNode* node = floats.Current()) node->finished = true;
     if (context.text[command.start] == '}') {
         context.Consume(command.start + 1);
     } else {
@@ -178,7 +179,7 @@ int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command) {
 
 int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
     if (!InsideFloat(context)) return KeepAsWritten(context, command);
-    FloatNode& node = *context.floats->Innermost();
+    FloatNode& node = *context.floats->Current();
     context.macros->CloseCommentBlock(*context.token, *context.position);
     ByteBuffer converted;
     int length = 0;
@@ -230,8 +231,8 @@ int Label(ReadActionContext& context, const ClassifiedCommand& command) {
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
     }
-    if (InsideFloat(context) && context.floats->Innermost()->hasCaption) {
-        FloatNode& node = *context.floats->Innermost();
+    if (InsideFloat(context) && context.floats->Current()->hasCaption) {
+        FloatNode& node = *context.floats->Current();
         const TextString text = TextString("\\Qlx{") + label + "}";
         if (node.hasSecondCaption) {
             node.secondLabelText = text;

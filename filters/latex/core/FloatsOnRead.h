@@ -31,6 +31,9 @@ struct FloatNode {
     TextString secondLabelText;
 
     std::int32_t end = 0;
+    // Its end was met: a caption or label read after it (in the paragraph
+    // around a note) belongs to the enclosing float.
+    bool finished = false;
 };
 
 // The float state of the reader: the open floats (innermost last) and the
@@ -41,6 +44,13 @@ struct FloatReadState {
     bool closed = false;
 
     FloatNode* Innermost() { return nodes.empty() ? nullptr : nodes.back().get(); }
+    // The innermost float or note whose end has not been met yet.
+    FloatNode* Current()
+    {
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            if (!(*it)->finished) return it->get();
+        return nullptr;
+    }
     FloatNode& Open(std::int32_t filePosition);
     void CloseInnermost();
     void Reset() {

@@ -128,6 +128,10 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
                                                                   static_cast<std::size_t>(bodyArgument.end - bodyArgument.start + 1));
     }
     if (!body.empty()) record->body = TextString(body.data(), static_cast<int>(body.size()));
+    // A body that cannot stand inside a paragraph (a note, a bare array
+    // opening) is never expanded: its calls are kept as written.
+    const bool usable = IsUsableMacroBody(body.data(), static_cast<int>(body.size()));
+    if (!usable) record->keep = 1;
 
     // The name, without "{\" or its backslash (and the blanks after a bare name).
     std::string_view name;
@@ -150,7 +154,7 @@ bool MacroReader::DefineMacro(int keep, const char* text, int commandStart,
             if (code != 0) ++scanner_.redefinitionCount;
         }
     }
-    return IsUsableMacroBody(body.data(), static_cast<int>(body.size()));
+    return usable;
 }
 
 bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentExtent* arguments) {
@@ -377,15 +381,31 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
     };
     if (mode == AppendMode::kComment && commentStart_ < 0) openBlock();
 
+    // A comment inside the text keeps the line end that ends it: joined to
+    // the next line it would take that line's text (a closing brace, say).
+    bool inComment = false;
+    bool escaped = false;
     for (int i = 0; i < length; last = text[i], ++i) {
         const char c = text[i];
         const unsigned char u = static_cast<unsigned char>(c);
         switch (mode) {
             case AppendMode::kBlanks:
                 if (u < '!') {
-                    while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') ++i;
-                    out.push_back(' ');
+                    bool lineEnd = c == '\n';
+                    while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') {
+                        lineEnd = lineEnd || text[i + 1] == '\n';
+                        ++i;
+                    }
+                    if (inComment && lineEnd) {
+                        out.append("\r\n");
+                        inComment = false;
+                    } else {
+                        out.push_back(' ');
+                    }
+                    escaped = false;
                 } else {
+                    if (c == '%' && !escaped) inComment = true;
+                    escaped = c == '\\' && !escaped;
                     out.push_back(c);
                 }
                 break;

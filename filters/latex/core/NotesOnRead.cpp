@@ -203,6 +203,10 @@ int FrontMatterCodeOf(int action) {
 
 // 69-83: front-matter commands.
 int ActionFrontMatter(ConstructStep& step) {
+    // \thanks inside an argument (an author's or a title's) is that entry's
+    // footnote, which is how the writer gives a front-matter footnote back;
+    // only a \thanks of its own is an entry.
+    if (step.action == 83 && step.call.ArgumentMode()) return ActionSingleParagraphNote(step);
     int result = 0;
     if (!step.AtParagraphStart(result)) return result;
     NativeReaderState& reader = step.reader;
@@ -310,7 +314,27 @@ int ActionBibliographyStyle(ConstructStep& step) {
     const int braced = LastBraced(step);
     if (braced >= 0) {
         const std::string_view style = step.ArgumentInside(braced);
+        const bool first = step.reader.bibliographyStyle.IsEmpty();
         step.reader.bibliographyStyle = TextString(style.data(), static_cast<int>(style.size()));
+        // A style given just after \bibliography (as LaTeX allows) belongs
+        // to the bibliography written a moment ago with the default style.
+        ByteBuffer& token = step.Token();
+        const int length = *step.call.position;
+        if (first && token.GetData() != nullptr && length > 0 && static_cast<std::uint32_t>(length) <= token.GetLength()) {
+            std::string text(token.GetData(), static_cast<std::size_t>(length));
+            static constexpr std::string_view kDefault = "\\QBIBTEX{BIBTEX}{plain,";
+            const std::size_t at = text.rfind(kDefault);
+            const std::size_t close = at == std::string::npos ? at : text.find('}', at + kDefault.size());
+            bool last = close != std::string::npos;
+            for (std::size_t i = last ? close + 1 : text.size(); i < text.size(); ++i)
+                last = last && static_cast<unsigned char>(text[i]) <= ' ';
+            if (last) {
+                text.replace(at + kDefault.size() - 6, 5, style);
+                token.SetLength(0);
+                token.Append(text.data(), static_cast<std::uint32_t>(text.size()));
+                *step.call.position = static_cast<int>(text.size());
+            }
+        }
     }
     step.Consume();
     step.SkipBlanksAfter();

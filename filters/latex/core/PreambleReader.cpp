@@ -556,6 +556,11 @@ bool PreambleReader::ReadPreamble(int nested) {
 
         PreambleCommand command;
         ClassifyPreambleLine(text, 0, bufferEnd, command);
+        if (depth_ == 1 && nested == 0 && !screenTagSection_ && ownTextStart_ < 0 &&
+            command.kind != PreambleLine::kWyrData && command.kind != PreambleLine::kComment &&
+            command.kind != PreambleLine::kLatexParent) {
+            ownTextStart_ = lineStart;
+        }
         if (command.kind == PreambleLine::kNone) {
             StoreInfoText(5, scanner_.Buffer(), scanner_.Length(), false);
             continue;
@@ -618,12 +623,9 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
         case kNewcommand:
         case kQnewcommand: {
             const int keep = command.kind == kQnewcommand ? 1 : 0;
-            const bool usable = macros_.DefineMacro(keep, text, command.start, command.arguments);
-            // Bodies of \qnewcommand and \NOEXPAND stay as written: never tested.
-            if (!usable && keep == 0 && !unusableBody_) {
-                unusableBody_ = true;
-                result = false;
-            }
+            // A body that cannot be used (a note in it, say) leaves its calls
+            // as written; the rest of the document still reads.
+            macros_.DefineMacro(keep, text, command.start, command.arguments);
             AppendCommandText(5, command.start, command.end + 1, false);
             break;
         }
@@ -772,6 +774,14 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
         const std::string optionText(Inside(text, options));
         SelectInputEncoding(optionText.c_str(), InputEncoding::kReading);
         scanner_.SetInputEncodingActive(ActiveInputEncoding() != nullptr);
+        // "utf8" names no 8-bit table: the file is UTF-8 text, read as the
+        // converter's header for code page 65001 would have it read (under
+        // the system code page every character would become two or three).
+        if (ActiveInputEncoding() == nullptr && !document_.multibyteHeaderSeen &&
+            Contains(optionText, "utf8")) {
+            const std::string header = "CodePage: 65001";
+            ReadMultibyteHeader(header.data(), static_cast<int>(header.size()));
+        }
     }
     if (Contains(packages, "amsmath") || Contains(packages, "amstex")) {
         document_.ams = true;
@@ -1017,7 +1027,6 @@ void PreambleReader::ReadScreenTagSection() {
 }
 
 bool PreambleReader::EndOfHead(bool result) {
-    if (unusableBody_) return false;
     ReadScreenTagSection();
     if (info_ != nullptr) {
         auto holds = [&](int slot, const char* part) {
@@ -1036,6 +1045,15 @@ void PreambleReader::HandleParent(const TextString& name, bool commandForm) {
     // of its own (or the document itself) must not lead the reader round,
     // nor describe the document being imported.
     if (depth_ != 1 || screenTagSection_) return;
+    // A child document has no head of its own: what stands before its parent
+    // line besides data lines (text, macro calls with their expansions) is
+    // the start of its body, read as such, not kept in head slots that a
+    // child's head never writes back.
+    const std::int32_t bodyStart = ownTextStart_;
+    if (bodyStart >= 0 && info_ != nullptr) {
+        info_->SetText(5, nullptr, 0);
+        info_->SetText(19, nullptr, 0);
+    }
     TextString rewritten = name;
     const FileSpec path = ResolveDocumentPath(rewritten);
     bool read = false;
@@ -1056,6 +1074,7 @@ void PreambleReader::HandleParent(const TextString& name, bool commandForm) {
         const TextString value = TextString("0,0,") + name;
         StoreInfoText(15, value.c_str(), value.GetLength(), false);
     }
+    if (bodyStart >= 0 && file_ != nullptr && file_->Seek(bodyStart) == 0) scanner_.Reset(bodyStart);
     document_.readerFlags |= ReaderFlag::kChildDocument;
     if (!read) document_.readerFlags |= ReaderFlag::kParentUnreadable;
     // A child document has no "\begin{document}": its body starts here.

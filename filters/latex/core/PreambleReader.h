@@ -118,8 +118,7 @@ public:
 
     // Reads head lines until "\begin{document}", the end of the file or a
     // line with \WYREnd; nested is 0 for the document itself and for the
-    // screen-tag section, 1 for a parent document's head. False when a
-    // macro body in the head is unusable (the import then ends with 9998).
+    // screen-tag section, 1 for a parent document's head.
     bool ReadPreamble(int nested);
 
     // The first command of the text from `from` that the head reader knows,
@@ -191,7 +190,7 @@ private:
     ScreenTagSectionOpener screenTagOpener_;
     bool screenTagSection_ = false;
     bool fileContents_ = false;
-    bool unusableBody_ = false;
     bool documentScopeOpened_ = false;
+    std::int32_t ownTextStart_ = -1;   // first line of the document's own head that is not data
     int depth_ = 0;   // nesting of ReadPreamble runs
 };

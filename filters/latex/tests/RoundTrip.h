@@ -370,23 +370,13 @@ struct KnownGap {
 };
 
 inline constexpr KnownGap kKnownGaps[] = {
-    // A child document whose %WYRMACRO lines stand before its parent line:
-    // the head reader takes the expansion block and the line after it
-    // ("after the expansion") into the preamble slot, which the writer of a
-    // child document does not write.
-    {"markup.tex", false, true, true},
-    // Through the filter alone all three hold. Through the document's
-    // import and save the empty front-matter fields come back as fewer
-    // paragraphs (20 become 18) and the second save differs, which the
-    // document side has still to answer; the words (the empty abstract
-    // among them) are kept.
-    {"amsart-template.tex", true, false, false},
+    {nullptr, false, false, false},   // none at present
 };
 
 // The known gap of a document (by file name), or null.
 inline const KnownGap* FindKnownGap(const std::string& name) {
     for (const KnownGap& gap : kKnownGaps)
-        if (name == gap.document) return &gap;
+        if (gap.document != nullptr && name == gap.document) return &gap;
     return nullptr;
 }
 

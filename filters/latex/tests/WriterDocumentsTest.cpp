@@ -194,6 +194,39 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"the macro file's line after the preamble of an AMS class",
          "\\documentclass{amsart}\n\\newtheorem{theorem}{Theorem}\n\n", "Text.\n",
          "\\newtheorem{theorem}{Theorem}\n\\input{wyrlatex}\n\n\\begin{document}"},
+        {"a macro whose body holds a note (kept as written; the document opens)",
+         "\\documentclass{article}\n\\newcommand{\\fn}[1]{\\footnote{#1}}\n", "Text\\fn{a note} more.\n",
+         "Text\\fn{a note} more."},
+        {"a definition in the body", "\\documentclass{article}\n", "One.\n\n\\def\\xq{yy}\n\nTwo \\xq.\n",
+         "\\def\\xq{yy}"},
+        {"a bibliography style given after the bibliography", "\\documentclass{article}\n",
+         "Text.\n\n\\bibliography{refs}\n\\bibliographystyle{alpha}\n",
+         "\\bibliographystyle{alpha}\n\\bibliography{refs}"},
+        {"a centred paragraph and a heading inside a theorem",
+         "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
+         "\\begin{thm}\nA.\n\\begin{center}\nCentred.\n\\end{center}\n\\subsection{Inner}\nB.\n\\end{thm}\n",
+         "\\begin{center}\nCentred.\n\\end{center}\n\n\\subsection{Inner}\n\nB.\n\\end{thm}"},
+        {"an item command in running text (a key that is a control word)", "\\documentclass{article}\n",
+         "Use the\n\\begin{quote}\n\\cmd\\bibitem\\verb+[+\\meta{short}\\verb+(+x\n\\end{quote}\nwhere it is.\n",
+         "\\bibitem\\verb +[+\\meta{short}"},
+        {"a \\verb inside a kept command is never broken across lines", "\\documentclass{article}\n",
+         "Emphasizing (\\hbox{\\verb|{\\em ...}|}) has replaced italicizing (\\hbox{\\verb|{\\it ...}|}). More text.\n",
+         "\\hbox{\\verb|{\\it ...}|}"},
+        {"a paragraph that ends in a comment line", "\\documentclass{article}\n",
+         "A \\foo{x} %\n\nB\n", "\\foo{x} %\n\nB"},
+        {"a comment inside the argument of a kept command", "\\documentclass{article}\n",
+         "\\affiliation{Second\\\\ forced% with \\\\\n}%\nText.\n", "forced% with \\\\\n}"},
+        {"UTF-8 text of a document that loads inputenc with utf8",
+         "\\documentclass{article}\n\\usepackage[utf8]{inputenc}\n", "Caf\xc3\xa9 au lait.\n", "Caf\\'{e} au lait."},
+        {"\\verb as the whole argument of a command", "\\documentclass{article}\n",
+         "Not allowed (like \\cmd{\\verb}) may be used.\\footnote\n{Actually.}\n\n\\begin{itemize}\n\\item Later.\n"
+         "\\end{itemize}\n",
+         "\\item Later."},
+        {"a caption after a footnote in a float", "\\documentclass{article}\n",
+         "\\begin{figure}\nA picture\\footnote{Its note.}.\n\\caption{The caption}\n\\end{figure}\n\nNext.\n",
+         "\\caption{The caption}"},
+        {"an author's footnote, written as \\thanks", "\\documentclass{article}\n",
+         "\\title{T}\n\\author{Ann\\footnote{Her note.}}\n\\maketitle\nText.\n", "\\thanks{Her note.}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +241,78 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
         EXPECT_NE(written.find(c.written), std::string::npos) << written;
     }
+}
+
+// A child document (one with a parent line) has no head of its own: text
+// before its parent line is the start of its body, kept and written after
+// the child's head, and the parent line comes back once.
+TEST_F(WriterTest, TextBeforeAChildsParentLineIsBody)
+{
+    const fs::path source = dir_ / "child.tex";
+    std::ofstream(source, std::ios::binary) << "%WYRDATA{Version=5.5}\nOpening words.\n"
+                                               "%WYRDATA{LaTeXparent=parent.tex}\n\nLater words.\n";
+    const roundtrip::Outcome o = roundtrip::Run(kLibraryPath, source, Settings(), dir_);
+    EXPECT_TRUE(o.AllHeld()) << o.detail;
+    const std::string written = roundtrip::ReadAll(dir_ / "child.written.tex");
+    const std::size_t parent = written.find("%WYRDATA{LaTeXparent=parent.tex}");
+    ASSERT_NE(parent, std::string::npos) << written;
+    EXPECT_EQ(written.find("LaTeXparent", parent + 12), std::string::npos) << written;
+    EXPECT_GT(written.find("Opening words."), parent) << written;
+    EXPECT_EQ(written.find("\\begin{document}"), std::string::npos) << written;
+}
+
+// The editor keeps the library loaded between a document's import and its
+// saves: the class lists of the settings file are read again for every
+// file, so an AMS class is known as one on the second write as on the first.
+TEST_F(WriterTest, OneLoadedLibraryWritesAnAmsDocumentAlikeTwice)
+{
+    const fs::path source = dir_ / "ams.tex";
+    std::ofstream(source, std::ios::binary) << "\\documentclass{amsart}\n\\begin{document}\n\\title{T}\n"
+                                               "\\author{A}\n\\address{P}\n\\author{B}\n\\maketitle\nText.\n"
+                                               "\\end{document}\n";
+    roundtrip::LoadedFilter loaded(kLibraryPath);
+    ASSERT_TRUE(loaded.ok);
+    roundtrip::Document doc;
+    ASSERT_TRUE(roundtrip::Read(loaded.filter, source, Settings(), doc));
+    std::string written[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path out = dir_ / ("ams" + std::to_string(i) + ".tex");
+        const roundtrip::WriteResult result = roundtrip::Write(loaded.filter, out, Settings(), doc);
+        ASSERT_TRUE(result.ok) << result.failure;
+        written[i] = roundtrip::ReadAll(out);
+    }
+    EXPECT_EQ(written[0], written[1]);
+    // AMS classes keep one \author per author, with its own \address.
+    EXPECT_NE(written[1].find("\\author{A}\r\n\\address{P}\r\n\\author{B}"), std::string::npos) << written[1];
+}
+
+// In a class that is not AMS-based the authors share one \author, and an
+// address goes into it after its author even when the author has a short
+// form (\address after \begin{document} is no front matter there).
+TEST_F(WriterTest, AddressesFollowTheirAuthorPastItsShortForm)
+{
+    const std::string out = WriteTokens({Token("tag=\"Body Text\"", "Text.")},
+                                        {
+                                            Token("tag=\"Body Text\" et=\"f_1\"", "Ann"),
+                                            Token("tag=\"Body Text\" et=\"f_18\"", "A."),
+                                            Token("tag=\"Body Text\" et=\"f_2\"", "Here"),
+                                            Token("tag=\"Body Text\" et=\"f_1\"", "Bob"),
+                                            Token("tag=\"Body Text\" et=\"f_2\"", "There"),
+                                        });
+    EXPECT_EQ(out.find("\\address"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\author[A.]{Ann \\and Bob \\\\\n%EndAName\nHere \\\\\n%EndAName\nThere}"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(WriterTest, LinksToOtherDocumentsAreWrittenAsHyperref)
+{
+    const std::string out = WriteTokens({
+        Token("tag=\"Body Text\"", "See \\HYPERREF{the text}{}{}{other.tex#part}."),
+        Token("tag=\"Body Text\"", "And \\ZKSHYPERREF{this}{}{}{other.tex}{part}."),
+    });
+    EXPECT_NE(out.find("See \\hyperref{the text}{}{}{other.tex#part}."), std::string::npos) << out;
+    EXPECT_NE(out.find("And \\hyperref{this}{}{}{other.tex#part}."), std::string::npos) << out;
 }
 
 TEST_F(WriterTest, ListsOpenOnceAndItemsFollowTheirMarkers)

@@ -84,12 +84,12 @@ std::vector<ItemMarker> ParseMarkers(const std::string& markers)
         m.kind = p + 3 < n ? t[p + 3] : 'N';
         p += 4;
         if (m.kind != 'N') {
-            Arg a = NextBraced(t, p, n);
+            Arg a = NextMarkupBraced(t, p, n);
             if (a.Present()) {
                 m.label = std::string(a.Inner(t));
                 p = a.end + 1;
                 if (m.line == 'B') {
-                    Arg b = NextBraced(t, p, n);
+                    Arg b = NextMarkupBraced(t, p, n);
                     if (b.Present()) {
                         m.key = std::string(b.Inner(t));
                         m.hasKey = true;
@@ -242,6 +242,29 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         AddPiece(2, item, innermost ? 0 : kLineBreakAfter, 0, 0, PieceKind::kItemOrSection);
         if (innermost) itemOnTextLine = true;
     }
+    // A marker that no list of the paragraph holds (an item command met in
+    // running text): written as the command it was read from, so that its
+    // label, its key and the paragraph break it made come back.
+    for (std::size_t i = E.size(); i < markers.size(); ++i) {
+        const ItemMarker& m = markers[i];
+        if (m.kind != 'I' && m.kind != 'S') continue;
+        const bool bib = m.line == 'B';
+        AddPiece(2, bib ? "\\bibitem" : "\\item", 0);
+        if (!m.label.empty()) {
+            AddPiece(2, "[", 0, 0, 0, PieceKind::kOpenBracket);
+            ConvertText(m.label, 0);
+            AddPiece(2, "]", 0, 0, 0, PieceKind::kCloseBracket);
+        }
+        // A key read as a lone control word ("\bibitem\verb") goes back
+        // unbraced: in braces "\verb}" would take the closing brace.
+        std::string key = "{" + m.key + "} ";
+        if (bib && m.key.size() > 1 && m.key[0] == '\\' &&
+            std::all_of(m.key.begin() + 1, m.key.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) {
+            key = m.key + " ";
+        }
+        AddPiece(2, bib ? key : std::string(" "), 0, 0, 0, PieceKind::kItemOrSection);
+        itemOnTextLine = true;
+    }
     w.keyOverride = savedOverride;
     if (w.curTag > 0 && (w.curTag != w.prevTag || close)) {
         AddPiece(2, "\\begin{" + w.curEnv + "}", kNewLine | kLineBreakAfter);
@@ -279,10 +302,12 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     HeaderAttribute(w.header, "tag", 1, tag);
     std::string et;
     const bool hasEt = HeaderAttribute(w.header, "et", 1, et);
-    // A verbatim paragraph stays one inside a list: its text is the
-    // environment's, not markup.
+    // Inside environments (et) a tag still makes its environment or its
+    // heading: a centred paragraph or a heading in a theorem stays one (a
+    // verbatim paragraph in a list keeps its text as the environment's). Only
+    // a tag without a form of its own ("\QTP") is left to the environments.
     const int tagClass = ClassifyTag(tag);
-    w.curTag = hasEt && tagClass != kVerbatimEnvironmentCode ? 0 : tagClass;
+    w.curTag = hasEt && tagClass == -1 ? 0 : tagClass;
     if (w.curTag > 0 || w.curTag == -1 || w.curTag == -2) w.curEnv = tag.substr(0, 39);
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
@@ -735,9 +760,10 @@ bool WriteFrontMatterList(int variant)
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i].code != 102) continue;
-            // An address after an author goes into the author's argument.
+            // An address after an author goes into the author's argument
+            // (past the author's short form and addresses already taken).
             std::size_t j = i;
-            while (j > 0 && nodes[j - 1].code == 0) --j;
+            while (j > 0 && (nodes[j - 1].code == 0 || nodes[j - 1].code == 117 || nodes[j - 1].code == 118)) --j;
             if (j > 0 && nodes[j - 1].code == 101) {
                 nodes[j - 1].text += " \\\\ \\QCOM{8}{EndAName}" + nodes[i].text;
                 nodes[i].code = 0;

@@ -207,6 +207,13 @@ void DeclaredPackages(const std::string& text)
     if (text.find("amsmath") != std::string::npos) w.amsBased = true;
 }
 
+// The \def lines the reader took out of the body: they follow
+// "\begin{document}" in every class family (otherwise saving drops them).
+bool WriteBodyDefinitions(const FilterInfo* info)
+{
+    return !HasText(info, 6) || WriteTextBlock(SlotText(info, 6), false, false, true);
+}
+
 bool WriteRevtexHead(const FilterInfo* info)
 {
     std::string slot5 = SlotText(info, 5);
@@ -222,7 +229,8 @@ bool WriteRevtexHead(const FilterInfo* info)
         }
     }
     if (!slot5.empty() && !WriteTextBlock(slot5, false, false, true)) return false;
-    return WriteOutputLine("\\begin{document}", 1);
+    if (!WriteOutputLine("\\begin{document}", 1)) return false;
+    return WriteBodyDefinitions(info);
 }
 
 bool WriteAmsHead(const FilterInfo* info)
@@ -239,7 +247,7 @@ bool WriteAmsHead(const FilterInfo* info)
     if (!inputPresent && !WriteOutputLine("\\input{wyrlatex}", 2)) return false;
     if (HasText(info, 18) && !WriteTextBlock(SlotText(info, 18), false, false, true)) return false;
     if (!WriteOutputLine("\\begin{document}", 1)) return false;
-    if (HasText(info, 6) && !WriteTextBlock(SlotText(info, 6), false, false, true)) return false;
+    if (!WriteBodyDefinitions(info)) return false;
     const std::string translator = SlotText(info, 13);
     if (!translator.empty() && translator.size() <= 240) {
         w.pieces.clear();
@@ -707,6 +715,7 @@ int WriteHead(const FilterInfo* info)
     if (!WritePreambleData(info)) return 0;
     if (!w.slot18.empty() && !WriteTextBlock(w.slot18, false, false, true)) return 0;
     if (!WriteOutputLine("\\begin{document}", 2)) return 0;
+    if (!WriteBodyDefinitions(info)) return 0;
     return 1;
 }
 }  // namespace

@@ -62,6 +62,26 @@ Arg NextBraced(const char* text, int pos, int end)
     return a;
 }
 
+Arg NextMarkupBraced(const char* text, int pos, int end)
+{
+    Arg a;
+    pos = SkipBlanks(text, pos, end);
+    if (pos >= end || text[pos] != '{') return a;
+    int depth = 0;
+    for (int i = pos; i < end; ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            ++depth;
+        } else if (text[i] == '}' && --depth == 0) {
+            a.start = pos;
+            a.end = i;
+            return a;
+        }
+    }
+    return a;
+}
+
 Arg NextOptional(const char* text, int pos, int end)
 {
     Arg a;
@@ -402,7 +422,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             }
         }
         if (name == "\\QIT") {
-            Arg a = NextBraced(text, nameEnd, length);
+            Arg a = NextMarkupBraced(text, nameEnd, length);
             if (a.Present()) {
                 w.itemMarkers = std::string(a.Inner(text));
                 pos = a.end + 1;
@@ -444,9 +464,12 @@ int ConvertText(const char* text, int length, int firstFlags)
                 const bool breakAfter = IsBareControlWord(body) && GroupFollows(text, pos, length);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
+                // A \verb inside the command's text ends at its line end:
+                // such a text is never broken across lines.
+                const bool verb = body.find("\\verb") != std::string::npos;
                 flow.Piece(std::move(body),
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
-                                  : (PieceFlag::kBreakable | PieceFlag::kPercentAfter)) |
+                                  : ((verb ? 0 : PieceFlag::kBreakable) | PieceFlag::kPercentAfter)) |
                                (breakAfter ? PieceFlag::kLineBreakAfter : 0),
                            PieceKind::kItemOrSection);
                 if (blankAfter && !breakAfter) flow.run.push_back(' ');
@@ -830,6 +853,53 @@ int ConvertText(const char* text, int length, int firstFlags)
                 AddBody("}", 0);
                 flow.first = false;
                 pos = t.end + 1;
+                continue;
+            }
+        }
+        if (name == "\\ZKSHYPERREF") {
+            // The editor's own cross-document link: \hyperref with the address
+            // and its anchor joined again.
+            Arg a[5];
+            int from = nameEnd;
+            bool all = true;
+            for (Arg& arg : a) {
+                arg = all ? NextBraced(text, from, length) : Arg{};
+                all = all && arg.Present();
+                if (all) from = arg.end + 1;
+            }
+            if (all) {
+                flow.Flush();
+                AddBody("\\hyperref{", 0);
+                for (int i = 0; i < 3; ++i) {
+                    ConvertArgument(a[i].Inner(text), false);
+                    AddBody("}{", 0);
+                }
+                std::string address(a[3].Inner(text));
+                if (!a[4].Inner(text).empty()) address += "#" + std::string(a[4].Inner(text));
+                AddBody(address + "}", 0);
+                flow.first = false;
+                pos = a[4].end + 1;
+                continue;
+            }
+        }
+        if (name == "\\HYPERREF") {
+            // A \hyperref link as written in the document: written back in the
+            // form it was read from (its arguments were kept as plain text).
+            Arg a[4];
+            int from = nameEnd;
+            bool all = true;
+            for (Arg& arg : a) {
+                arg = all ? NextBraced(text, from, length) : Arg{};
+                all = all && arg.Present();
+                if (all) from = arg.end + 1;
+            }
+            if (all) {
+                flow.Flush();
+                std::string link = "\\hyperref";
+                for (const Arg& arg : a) link += "{" + std::string(arg.Inner(text)) + "}";
+                AddBody(link, 0);
+                flow.first = false;
+                pos = a[3].end + 1;
                 continue;
             }
         }

@@ -249,6 +249,9 @@ int MatchGroup(const char* text, int open, int end);
 // Next braced argument from pos (blanks skipped); counted commands' second
 // argument when counted is set.
 Arg NextBraced(const char* text, int pos, int end);
+// A braced group of the reader's own markup (item markers): only braces and
+// escaped characters count; a "\verb" in it is a label's or key's text.
+Arg NextMarkupBraced(const char* text, int pos, int end);
 Arg NextOptional(const char* text, int pos, int end);
 
 // Tables, matrices, equations (kinds 28, 29, 6, 16).

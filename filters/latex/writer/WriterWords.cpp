@@ -82,7 +82,10 @@ int SkipCountedCommand(const char* text, int available)
         if (p < available && text[p] == '*') ++p;
         if (p >= available) return p;
         const char delimiter = text[p];
-        if (std::isalpha(static_cast<unsigned char>(delimiter)) || delimiter == ' ') return 5;
+        if (std::isalpha(static_cast<unsigned char>(delimiter)) || delimiter == ' ' || delimiter == '{' ||
+            delimiter == '}') {
+            return p;
+        }
         const char* found = static_cast<const char*>(
             std::memchr(text + p + 1, delimiter, static_cast<std::size_t>(available - p - 1)));
         return found ? static_cast<int>(found - text) + 1 : 5;

@@ -150,8 +150,8 @@ TEST(DocumentKeys, ClassFamiliesFromTheSettingsFile) {
 
     int count = 0;
     state.Close(0, &count);
-    // After the close the lists are gone for the rest of this load.
-    EXPECT_FALSE(IsAMSBasedClass("{amsart}", 8, nullptr, false));
+    // After the close the lists are let go; the next open reads them again.
+    EXPECT_TRUE(IsAMSBasedClass("{amsart}", 8, nullptr, false));
     std::filesystem::remove_all(dir);
 }
 

@@ -168,12 +168,13 @@ TEST_F(FilterFileTest, SettingsTablesAreReadOncePerLoad)
     EXPECT_EQ(state.Close(kFilterRead, &value), 0);
     EXPECT_EQ(value & 1, 1);
 
-    // A second open in the same load finds the tables absent for good,
-    // except the one never asked for so far.
+    // A second open in the same load (the editor keeps the library loaded
+    // between a document's import and its saves) reads the tables again.
     state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(),
                nullptr, nullptr, TextString());
-    EXPECT_EQ(state.Commands(SettingsTable::DoProtect), nullptr);
-    EXPECT_EQ(state.ClassNames(SettingsTable::AmsBasedStyles), nullptr);
+    ASSERT_NE(state.Commands(SettingsTable::DoProtect), nullptr);
+    EXPECT_TRUE(state.Commands(SettingsTable::DoProtect)->Contains("footnote"));
+    ASSERT_NE(state.ClassNames(SettingsTable::AmsBasedStyles), nullptr);
     const CommandSet* moving = state.Commands(SettingsTable::MovingCommand);
     ASSERT_NE(moving, nullptr);
     EXPECT_TRUE(moving->Contains("section"));
@@ -289,12 +290,14 @@ TEST_F(FilterFileTest, OptionsSetSaveModeAndExtraPreamble)
     EXPECT_EQ(state.IsDoubleByte(), lwp::IsDbcsCodePage(state.CodePage()));
     state.Close(kFilterRead, &value);
 
-    // Bytes of 0 do not reset what an earlier open set.
+    // Every open starts from the load-time values: what an earlier file's
+    // options asked for does not carry over to the next file.
     FilterOptions plain;
     state.Open(Spec("doc.tex"), Spec("latex.dat"), kFilterRead, TextString(), TextString(),
                &plain, nullptr, TextString());
-    EXPECT_EQ(state.SaveMode(), 2);
-    EXPECT_EQ(state.ExtraPreamble().str(), preamble);
+    EXPECT_EQ(state.SaveMode(), 1);
+    EXPECT_FALSE(state.HasExtraPreamble());
+    EXPECT_TRUE(state.ExtraPreamble().IsEmpty());
     state.Close(kFilterRead, &value);
 }
 

@@ -245,11 +245,15 @@ TEST_F(HeadFixture, DefinitionsInTheHead) {
     EXPECT_NE(head.dictionary.Find("boxed", 5, DictionaryKind::kTag), nullptr);
     EXPECT_NE(head.Slot(5).find("\\newcommand{\\x}[1]{#1}"), std::string::npos);
 
+    // A body that cannot be expanded (a note in it) is kept as written; the
+    // document still opens.
     Import& bad = Read("\\newcommand{\\fn}{\\footnote{x}}\n\\begin{document}\n", &ok);
-    EXPECT_FALSE(ok) << "an unusable body makes the head unreadable";
+    EXPECT_TRUE(ok);
+    const auto* fn = dynamic_cast<MacroRecord*>(bad.dictionary.Find("fn", 2, DictionaryKind::kMacro));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn->keep, 1);
     Import& tabular = Read("\\newcommand{\\bt}{\\begin{tabular}}\n\\begin{document}\n", &ok);
     EXPECT_TRUE(ok);
-    (void)bad;
     (void)tabular;
 }
 
