@@ -410,6 +410,16 @@ void GridCell::KeepSource(const char* text, int length) {
     source_.clear();
     sourceForm_.clear();
     if (!text || length <= 0) return;
+    // Letters, digits and plain signs are written back as they stand, in
+    // text and in mathematics: such a cell (most cells of a table) is not
+    // written again to compare.
+    bool plain = true;
+    for (int i = 0; i < length && plain; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                c == ',' || c == '+' || c == '=' || c == '(' || c == ')';
+    }
+    if (plain) return;
     ByteBuffer written;
     WriteInner(written, 1);
     const std::string_view read(text, static_cast<std::size_t>(length));

@@ -63,6 +63,11 @@ TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited) {
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b + c}}{1}{}{}{}}", false, "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b+}}{1}{}{}{}}"},
         {"$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b_1 < c\r\n}$", true,
          "$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b_{1}\\TEXTsymbol{<}cb\r\n}$"},
+        // Letters, digits and plain signs are written as they stand.
+        {"$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{(a+b)=c,d.5}$", true,
+         "$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{(a+b)=c,d.5(}$"},
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{Name,Value.2}", true,
+         "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{Name,Value.2Name}"},
         {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a  b }", false,
          "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b}"},
     };
