@@ -13,6 +13,7 @@
 #include "NodeFactory.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
+#include "text/SpaceNode.h"
 
 namespace {
 
@@ -35,6 +36,20 @@ constexpr int kArgConsumed = 9;
 bool IsLeadin(const Element* node) { return node != nullptr && node->Kind() == kKindLeadin; }
 
 Element* OnlyChild(ListNode& list) { return list.ChildCount() == 1 ? list.ChildAt(1) : nullptr; }
+
+// Pasted text is read as text, where a blank is a space of its own; in
+// mathematics blanks are passed over (a formula reads "x + y" as "x+y"), and
+// a text blank kept there is written so that it reads back as nothing, or as
+// a control blank after a control word ("\alpha\ "). The blanks the text
+// reading made at the list's own level go; control blanks, ties and the
+// blanks inside groups and text stay.
+void DropMathBlanks(ListNode& list) {
+    for (int i = list.ChildCount(); i >= 1; --i) {
+        const auto* space = dynamic_cast<const SpaceNode*>(list.PeekChild(i));
+        if (space != nullptr && space->Kind() == kKindSpace && space->Type() == 0 && (space->Argument() & 2) == 0)
+            list.RemoveChild(i, true, false);
+    }
+}
 
 }  // namespace
 
@@ -128,7 +143,8 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
 
     // 1. The list from its source.
     std::unique_ptr<ListNode> list;
-    if (request.Code() == kRequestPaste) {
+    const bool fromText = request.Code() == kRequestPaste;
+    if (fromText) {
         void* source = nullptr;
         if (!request.GetPointer(kArgText, source) || source == nullptr) return nullptr;
         std::int32_t offset = 0;
@@ -180,6 +196,7 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
     }
 
     // 5. Fitting to the typing context.
+    if (fromText && (position->ContextFlags(nullptr) & kZoneMath)) DropMathBlanks(*list);
     if (request.SlotType(kArgFitToContext) != kSlotEmpty) FitPasteList(list, *position, drawState);
     return list;
 }

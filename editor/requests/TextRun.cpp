@@ -107,6 +107,7 @@ TextRun::TextRun(const TextRun& other)
       length_(other.length_),
       wordMode_(other.wordMode_),
       mathMode_(other.mathMode_),
+      displayZone_(other.displayZone_),
       mode_(other.mode_),
       token_(std::make_unique<TextToken>(*other.token_)),
       tags_(other.tags_),
@@ -120,6 +121,7 @@ TextRun& TextRun::operator=(const TextRun& other) {
         length_ = other.length_;
         wordMode_ = other.wordMode_;
         mathMode_ = other.mathMode_;
+        displayZone_ = other.displayZone_;
         mode_ = other.mode_;
         *token_ = *other.token_;
         tags_ = other.tags_;
@@ -308,12 +310,20 @@ void TextRun::ScanPunctuation(unsigned char c) {
         return;
     case '$':
         ++pos_;
-        if (mathMode_ == 1) {
+        if (mathMode_ != 0 && displayZone_ && pos_ < length_ && At(pos_) == '$') {
+            // The "$$" that closes a display zone, whatever mode the reader
+            // of its contents asked for.
+            ++pos_;
+            mathMode_ = 0;
+            displayZone_ = 0;
+            t.kind = kTokDisplayShift;
+        } else if (mathMode_ == 1) {
             mathMode_ = 0;
             t.kind = kTokMathShift;
         } else if (pos_ < length_ && At(pos_) == '$') {
             ++pos_;
             mathMode_ = mathMode_ == 2 ? 0 : 2;
+            displayZone_ = mathMode_ == 2 ? 1 : 0;
             t.kind = kTokDisplayShift;
         } else {
             mathMode_ = mathMode_ == 0 ? 1 : 0;
@@ -670,6 +680,7 @@ void TextRun::ResolveAccent(int accentDepth) {
     }
     const int savedPos = pos_;
     const std::int32_t savedMath = mathMode_;
+    const std::uint8_t savedDisplay = displayZone_;
     const std::uint8_t savedWordMode = wordMode_;
     wordMode_ = 0;
 
@@ -728,6 +739,7 @@ void TextRun::ResolveAccent(int accentDepth) {
     if (failed) {
         pos_ = savedPos;
         mathMode_ = savedMath;
+        displayZone_ = savedDisplay;
         SetCommand(kCodeAccentOverStructure);
         t.ch = accent;
         return;

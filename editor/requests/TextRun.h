@@ -116,6 +116,9 @@ private:
     std::int32_t length_;
     std::uint8_t wordMode_;
     std::int32_t mathMode_;
+    // A zone opened by "$$" is closed by "$$" also when a reader has set the
+    // mode to inline mathematics for the tokens inside it.
+    std::uint8_t displayZone_ = 0;
     std::int32_t mode_;
     std::unique_ptr<TextToken> token_;
     TagProperties* tags_;

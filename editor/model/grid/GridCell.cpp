@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "ByteBuffer.h"
 #include "DrawFacade.h"
@@ -98,6 +99,8 @@ GridCell::GridCell(const GridCell& source, DocumentContext* context)
       widthText_(source.widthText_),
       leadBlanks_(source.leadBlanks_),
       trailBlanks_(source.trailBlanks_),
+      source_(source.source_),
+      sourceForm_(source.sourceForm_),
       alignmentLetter_(source.alignmentLetter_),
       verticalAlign_(source.verticalAlign_),
       flags_(source.flags_) {}
@@ -128,6 +131,8 @@ void GridCell::SetAlignment(std::int32_t type, bool isExplicit) {
 
 std::unique_ptr<Element> GridCell::SetContent(std::unique_ptr<Element> content) {
     std::swap(content, content_);
+    source_.clear();
+    sourceForm_.clear();
     return content;
 }
 
@@ -300,14 +305,15 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
                        static_cast<std::uint16_t>(column + cs), static_cast<std::uint16_t>(row + rs)};
     leadBlanks_.clear();
     trailBlanks_.clear();
-    if (scanner->MathMode() != 0) {
-        // Mathematics passes over blanks; the ones at the edges of the
-        // group are kept to be written back where they were read.
-        int open = scanner->Position();
-        while (open < length && static_cast<unsigned char>(text[open]) < '!') ++open;
-        const int close = open < length && text[open] == '{' ? gridtext::FindClose(text, length, open, '{', '}') : -1;
-        if (close > open) gridtext::EdgeBlanks(text + open + 1, close - open - 1, leadBlanks_, trailBlanks_);
-    }
+    source_.clear();
+    sourceForm_.clear();
+    int open = scanner->Position();
+    while (open < length && static_cast<unsigned char>(text[open]) < '!') ++open;
+    const int close = open < length && text[open] == '{' ? gridtext::FindClose(text, length, open, '{', '}') : -1;
+    // Mathematics passes over blanks; the ones at the edges of the group
+    // are kept to be written back where they were read.
+    if (scanner->MathMode() != 0 && close > open)
+        gridtext::EdgeBlanks(text + open + 1, close - open - 1, leadBlanks_, trailBlanks_);
 
     const int kind = scanner->Next();
     TextToken& token = scanner->Token();
@@ -322,7 +328,10 @@ std::uint16_t GridCell::ReadContent(DocumentContext* context, std::uint16_t styl
     SetScannerReadsSequence(*scanner, true);
     const std::uint16_t answer = content_->ReadContent(context, style, scanner);
     SetScannerReadsSequence(*scanner, sequence);
-    return answer == kReadGroupEnd ? kReadOk : kReadMalformed;
+    if (answer != kReadGroupEnd) return kReadMalformed;
+    // Only a group the content read to its very brace is its source.
+    if (close > open && scanner->Position() == close + 1) KeepSource(text + open + 1, close - open - 1);
+    return kReadOk;
 }
 
 int GridCell::WriteContent(ByteBuffer& out, std::int32_t columnAlignment, std::int32_t impliedRightRules,
@@ -381,8 +390,55 @@ void GridCell::SetEdgeBlanks(std::string lead, std::string trail) {
     trailBlanks_ = std::move(trail);
 }
 
+namespace {
+
+// The content's own form, independent of the alignment it stands in.
+std::string ContentForm(Element* content) {
+    if (!content || content->IsEmpty()) return std::string();
+    ByteBuffer out;
+    TextWriterState state;
+    state.taggedRun = 1;
+    state.math = 1;
+    state.columns = 1;
+    content->GetRangeText(out, state, nullptr, nullptr);
+    return out.GetLength() ? std::string(out.GetData(), out.GetLength()) : std::string();
+}
+
+}  // namespace
+
+void GridCell::KeepSource(const char* text, int length) {
+    source_.clear();
+    sourceForm_.clear();
+    if (!text || length <= 0) return;
+    // Letters, digits and plain signs are written back as they stand, in
+    // text and in mathematics: such a cell (most cells of a table) is not
+    // written again to compare.
+    bool plain = true;
+    for (int i = 0; i < length && plain; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                c == ',' || c == '+' || c == '=' || c == '(' || c == ')';
+    }
+    if (plain) return;
+    ByteBuffer written;
+    WriteInner(written, 1);
+    const std::string_view read(text, static_cast<std::size_t>(length));
+    // Where the content writes the text back by itself, nothing is kept;
+    // an alignment mark is written only inside an alignment, so text that
+    // holds one is kept in any case.
+    if (read.find('&') == std::string_view::npos &&
+        read == (written.GetLength() ? std::string_view(written.GetData(), written.GetLength()) : std::string_view()))
+        return;
+    source_.assign(read);
+    sourceForm_ = ContentForm(content_.get());
+}
+
 int GridCell::WriteInner(ByteBuffer& out, std::uint16_t columns) {
     const std::uint32_t before = out.GetLength();
+    if (!source_.empty() && ContentForm(content_.get()) == sourceForm_) {
+        gridtext::Append(out, source_);
+        return static_cast<int>(out.GetLength() - before);
+    }
     gridtext::Append(out, leadBlanks_);
     const std::uint32_t start = out.GetLength();
     if (content_ && !content_->IsEmpty()) {

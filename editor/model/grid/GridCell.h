@@ -114,7 +114,15 @@ public:
     const std::string& LeadBlanks() const { return leadBlanks_; }
     const std::string& TrailBlanks() const { return trailBlanks_; }
     // The content (as mathematics) between its edge blanks; bytes appended.
+    // While the content stands as it was read, the text it was read from.
     int WriteInner(ByteBuffer& out, std::uint16_t columns);
+    // The text between the cell's braces that the content was just read
+    // from. Mathematics reads into a form of its own (blanks passed over,
+    // script parts braced), so where that form differs from the text the
+    // text is kept, and written back for as long as the content still
+    // writes the form it had when read.
+    void KeepSource(const char* text, int length);
+    bool HasSource() const { return !source_.empty(); }
 
     bool IsEmpty() const;
     bool IsSingle() const { return range_.Columns() == 1 && range_.Rows() == 1; }
@@ -160,6 +168,10 @@ private:
     std::string widthText_;
     std::string leadBlanks_;
     std::string trailBlanks_;
+    // The text the content was read from and the content's own form then
+    // (both empty when the two agree).
+    std::string source_;
+    std::string sourceForm_;
     char alignmentLetter_ = 0;
     std::int32_t verticalAlign_ = 0;
     std::uint16_t flags_ = 0;

@@ -469,6 +469,7 @@ std::uint16_t DisplayNode::ReadShortForm(DocumentContext* context, const TextStr
     TextRun run(body.c_str(), body.GetLength(), nullptr);
     run.SetMathMode(2);
     std::uint16_t answer = cell->Content()->ReadContent(context, kStyleDisplayPart, &run);
+    if (answer == kReadOk || answer == kReadEndOfText) cell->KeepSource(body.c_str(), body.GetLength());
     cells_.Insert(std::move(cell), 0);
     AlignCellsByEnvironment();
     formats_.synchronised = true;

@@ -134,6 +134,41 @@ TEST_F(TextRunTest, StructureTokens) {
     });
 }
 
+// The readers of mathematics set the scanner's mode for the tokens they
+// read (inline mathematics for a formula's contents) and may look at a token
+// in one mode and take it in another; a zone opened by "$$" is still closed
+// by "$$", not by its first dollar.
+TEST_F(TextRunTest, DisplayZonesCloseWithTwoDollarsWhateverTheReadersMode) {
+    const struct {
+        const char* text;
+        const char* tokens;
+    } cases[] = {
+        {"$$x$$ y", "k4 w:x k4 s:0 w:y"},
+        {"a $$x+1$$ b", "w:a s:0 k4 w:x c:+ w:1 k4 s:0 w:b"},
+        {"$$x$$$y$", "k4 w:x k4 k3 w:y k3"},
+        // Inline zones keep their single dollars.
+        {"$x$$y$", "k3 w:x k3 k3 w:y k3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextRun run(c.text, static_cast<int>(std::strlen(c.text)), nullptr);
+        std::string seen;
+        for (int guard = 0; guard < 40; ++guard) {
+            const int kind = run.Next();
+            run.Token().consumed = 1;
+            if (kind == kTokEnd) break;
+            if (!seen.empty()) seen += " ";
+            if (kind == kTokRun) seen += "w:" + std::string(run.Token().text, run.Token().textLength);
+            else if (kind == kTokChar) seen += "c:" + std::string(1, static_cast<char>(run.Token().ch));
+            else if (kind == kTokSpace) seen += "s:" + std::to_string(run.Token().spaceKind);
+            else seen += "k" + std::to_string(kind);
+            // As the formula reader does: inline mode for every token inside.
+            if (run.MathMode() != 0) run.SetMathMode(1);
+        }
+        EXPECT_EQ(seen, c.tokens);
+    }
+}
+
 TEST_F(TextRunTest, LigaturesAndQuotes) {
     ExpectScans({
         {"``a''", {"c:201c/0", "w:a", "c:201d/0"}},

@@ -17,10 +17,9 @@ protected:
 };
 
 // The grids themselves (headers, formats, separators, cells, display rows,
-// nested grids, the blanks at the edges of cells) write back byte for byte;
-// mathematics inside the cells is written in the editor's own form where the
-// fixture gives one (blanks passed over, script parts braced, words the
-// tables do not know as TeX objects), which reads back to itself.
+// nested grids) and what their cells hold write back byte for byte, and so
+// does a copy; the fixture's third column, where a line has one, gives the
+// editor's own form instead, which reads back to itself.
 TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBack) {
     const auto grids = ReaderGrids();
     ASSERT_GE(grids.size(), 30u);
@@ -42,30 +41,59 @@ TEST_F(GridRoundTrip, EveryGridOfTheReaderWritesBack) {
     }
 }
 
-// The blanks at the edges of a cell's mathematics come back where they were
-// read, also when the content ends in blanks of its own (a delimiter's);
-// blanks inside the mathematics are passed over as in formulas.
-TEST_F(GridRoundTrip, EdgeBlanksOfCells) {
+// A cell writes back the text its content was read from for as long as the
+// content stands as read; once the content changes it is written in its own
+// form (blanks inside mathematics passed over, script parts braced), the
+// blanks at the edges of the group kept where they were read, also when the
+// content ends in blanks of its own (a delimiter's). Text cells keep their
+// blanks in their lists. The edit here: the content's first child taken
+// again at its end; or the content's last child removed.
+TEST_F(GridRoundTrip, CellsWriteTheirTextUntilEdited) {
     const struct {
         const char* text;
-        const char* written;
+        bool append;
+        const char* edited;
     } cases[] = {
-        {"\\EQN{ A=B }{e}", "\\EQN{ A=B }{e}"},
-        {"\\EQN{  x + y  }{}", "\\EQN{  x+y  }{}"},
-        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ a\\ }}{1}{}{}{}}", "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ a\\ }}{1}{}{}{}}"},
-        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\left( a\\right) }}{1}{}{}{}}",
-         "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\left( a\\right) }}{1}{}{}{}}"},
-        {"$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b\r\n}$",
-         "$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b\r\n}$"},
-        // Text cells keep their blanks in their lists.
-        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b }", "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b }"},
+        {"\\EQN{ A=B }{e}", true, "\\EQN{ A=BA }{e}"},
+        {"\\EQN{  x + y  }{}", true, "\\EQN{  x+yx  }{}"},
+        {"\\EQN{ x^2 + 1 }{}", false, "\\EQN{ x^{2}+ }{}"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ a\\ }}{1}{}{}{}}", false, "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ a}}{1}{}{}{}}"},
+        {"\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\left( a \\right) }}{1}{}{}{}}", true,
+         "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ \\left( a\\right) \\left( a\\right) }}{1}{}{}{}}"},
+        {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b + c}}{1}{}{}{}}", false, "\\EQN{2}{1}{}{}{\\RD{\\CELL{a&=b+}}{1}{}{}{}}"},
+        {"$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b_1 < c\r\n}$", true,
+         "$\\MATRIX{1,2}{c}\\VR{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{ }\\CELL{\t b_{1}\\TEXTsymbol{<}cb\r\n}$"},
+        // Letters, digits and plain signs are written as they stand.
+        {"$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{(a+b)=c,d.5}$", true,
+         "$\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{(a+b)=c,d.5(}$"},
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{Name,Value.2}", true,
+         "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{Name,Value.2Name}"},
+        {"\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a  b }", false,
+         "\\TABLE{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{ a b}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto para = ReadPara(c.text);
-        const std::string written = Write(*para);
-        EXPECT_EQ(written, c.written);
-        EXPECT_EQ(Write(*ReadPara(written)), written);
+        EXPECT_EQ(Write(*para), c.text);
+        std::vector<GridNode*> grids;
+        CollectGrids(para.get(), grids);
+        ASSERT_FALSE(grids.empty());
+        GridNode* grid = grids.back();
+        GridCell* cell = grid->Cell(grid->ChildCount());
+        ASSERT_NE(cell, nullptr);
+        Element* content = cell->Content();
+        ASSERT_NE(content, nullptr);
+        ASSERT_GT(content->PeekChildCount(), 0);
+        // A copy of the grid keeps the text as read.
+        std::unique_ptr<Element> copy = para->Clone(nullptr);
+        if (c.append)
+            content->InsertChild(content->PeekChild(1)->Clone(nullptr).release(), content->PeekChildCount() + 1, nullptr);
+        else
+            content->RemoveChild(content->PeekChildCount(), true, false);
+        const std::string edited = Write(*para);
+        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(Write(*ReadPara(edited)), edited);
+        EXPECT_EQ(Write(*copy), c.text);
     }
 }
 

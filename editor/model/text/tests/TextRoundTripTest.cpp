@@ -115,19 +115,23 @@ TEST_F(TextRoundTrip, NormalisedFormsReadBackToThemselves) {
 }
 
 // "$$" is not the editor's form of a display, but a paragraph holding one
-// keeps its contents and everything after it, and what is written is stable.
+// keeps its contents as one formula, closed where its "$$" closes it, and
+// everything after it as text; what is written is stable.
 TEST_F(TextRoundTrip, DoubleDollarsLoseNothing) {
-    for (const char* text : {"$$x$$ b", "a $$x+1$$ b c", "$$x$$$y$"}) {
-        SCOPED_TRACE(text);
-        auto para = ReadParagraph(text);
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"$$x$$ b", "$x$ b"},
+        {"a $$x+1$$ b c", "a $x+1$ b c"},
+        {"$$x$$$y$", "$x$$y$"},
+        {"a b: $$x$$, c", "a b: $x$, c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto para = ReadParagraph(c.text);
         const std::string written = WriteNode(*para);
-        std::string letters;
-        for (const char* p = text; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p))) letters += *p;
-        std::string kept;
-        for (char c : written)
-            if (std::isalnum(static_cast<unsigned char>(c))) kept += c;
-        EXPECT_EQ(kept, letters) << written;
+        EXPECT_EQ(written, c.written);
         EXPECT_EQ(WriteNode(*ReadParagraph(written)), written);
     }
 }
