@@ -720,6 +720,9 @@ public:
     virtual void MarkRange(MarkRangeBlock& block);
     // 169.
     virtual int LeafCount() const;
+    // The atom class (TeX's numbering: 0 ordinary ... 7 inner) that the node
+    // shows its neighbours in a row of mathematics; ordinary by default.
+    virtual std::int32_t AtomClass() const { return 0; }
 
 protected:
     // The parts that the record-tree walks visit: none for the leaves,

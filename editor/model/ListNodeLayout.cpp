@@ -39,6 +39,29 @@ constexpr std::int32_t kEndItemSpaceType = 10;
 constexpr std::int64_t kRecordValueCap = std::int64_t{1} << 30;
 // The box type with which an empty part is framed.
 constexpr int kEmptyPartFrame = 0;
+// Atom classes at the ends of a row of mathematics.
+constexpr std::int32_t kNoAtom = 0;
+constexpr std::int32_t kOpenAtom = 4;
+constexpr std::int32_t kCloseAtom = 5;
+
+// A tag's style pushed on the drawing state's tag context for a scope;
+// popped only when the push took place.
+class TagStylePush {
+public:
+    TagStylePush(TextDrawState* state, const TagRef* tag) : state_(state) {
+        pushed_ = state != nullptr && tag != nullptr && state->Tags() != nullptr &&
+                  state->Tags()->PushTagStyle(state->Context(), *tag);
+    }
+    ~TagStylePush() {
+        if (pushed_) state_->Tags()->PopContextStyle(state_->Context());
+    }
+    TagStylePush(const TagStylePush&) = delete;
+    TagStylePush& operator=(const TagStylePush&) = delete;
+
+private:
+    TextDrawState* state_;
+    bool pushed_ = false;
+};
 
 bool HasSkip(const TexGlue* glue) { return glue != nullptr && GlueIsNonzero(*glue); }
 
@@ -133,6 +156,9 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
                      std::uint16_t style, LineState* given, void* extra) {
     const std::uint16_t childStyle = owner.ChildStyle(style);
     const int count = owner.ChildCount();
+    // A list with a tag is measured with the tag's style in force, so that
+    // its content and its space after read the tag's properties.
+    const TagStylePush tagStyle(drawState, owner.GetTag());
     // Measured in the font the list is drawn with (ListNode::Draw).
     MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
     Extent total;
@@ -161,11 +187,20 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
         // The end-of-paragraph mark travels in: a paragraph's space after
         // depends on it.
         if (given != nullptr) local.markB = given->markB;
+        // The atom classes around each child: a row starts as after an
+        // opening and ends as before a closing, so that an operator at
+        // either end of a sub-formula is spaced as TeX spaces it; a
+        // displayed row starts with no neighbour.
+        std::int32_t previous = owner.Kind() == kKindDisplayed ? kNoAtom : kOpenAtom;
         for (int i = 1; i <= count; ++i) {
             Element* child = owner.ChildAt(i);
             if (child == nullptr) continue;
+            Element* following = i < count ? owner.ChildAt(i + 1) : nullptr;
             ExtentRecord placed;
+            placed.code = previous;
+            placed.reserved = static_cast<std::uint32_t>(following != nullptr ? following->AtomClass() : kCloseAtom);
             child->PlaceOnLine(key, drawState, childStyle, &placed, &local, extra);
+            previous = child->AtomClass();
             if (child->IsMathKind()) MathLayout::SelectNodeFont(&owner, drawState, FontStyle(owner, style), 1);
             Extent extent;
             child->GetExtent(extent, key);

@@ -38,6 +38,11 @@ public:
     virtual std::int32_t PropertyByName(int context, int id, const TextString& name) = 0;
     virtual bool PropertyByNameOut(int context, int id, const TextString& name, TextString& out) = 0;
     virtual bool TestProperty(int context, int id, const void* object) = 0;
+    // Makes a tag's style the innermost of a context while a node that
+    // carries the tag is laid out; PopContextStyle undoes it. false: nothing
+    // was pushed (a store without a style stack pushes nothing).
+    virtual bool PushTagStyle(int, const TagRef&) { return false; }
+    virtual bool PopContextStyle(int) { return false; }
 };
 
 // The part of a document whose tags are in force (a document context);

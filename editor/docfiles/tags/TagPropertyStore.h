@@ -114,9 +114,9 @@ public:
     // ---- Contexts ------------------------------------------------------------
     int AddContext();
     void ReleaseContextEntry(int context) override;
-    bool PushTagStyle(int context, const TagRef& tag);
+    bool PushTagStyle(int context, const TagRef& tag) override;
     bool PushTagStyle(int context, int tag);
-    bool PopContextStyle(int context);
+    bool PopContextStyle(int context) override;
     void SetContextDepth(int context, int depth);
     int ContextDepth(int context) const;
     int ContextCount(int context) const;

@@ -68,7 +68,7 @@ public:
     virtual void Layout(KeyedRecord& record, TextDrawState* state, std::uint16_t style, std::int32_t before,
                         std::int32_t after, void* extra) = 0;
     // The atom class the node reports to its neighbours.
-    virtual std::int32_t AtomClass() const { return 0; }
+    std::int32_t AtomClass() const override { return 0; }
 
     // Lays a part out for the key with a style; its extent (zero when the
     // part is missing).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DrawFacade.h"
+#include "TagRef.h"
 #include "TextDrawState.h"
 
 // One recorded drawing call.
@@ -134,12 +135,34 @@ class FixedTagProperties : public TagProperties {
 public:
     std::map<int, std::int32_t> ints;
     std::map<int, std::string> texts;
+    // Integer properties of single tags (by tag id), in force only while
+    // the tag's style is pushed; the pushed tag ids, innermost last.
+    std::map<std::int32_t, std::map<int, std::int32_t>> tagInts;
+    std::vector<std::int32_t> pushed;
+
+    bool PushTagStyle(int, const TagRef& tag) override {
+        pushed.push_back(tag.tagId);
+        return true;
+    }
+    bool PopContextStyle(int) override {
+        if (pushed.empty()) return false;
+        pushed.pop_back();
+        return true;
+    }
 
     int OpenContext() override { return 1; }
     void ReleaseContextEntry(int) override {}
     void BeginContextUpdate(int) override {}
     void EndContextUpdate(int) override {}
     bool GetIntForContext(int, int id, std::int32_t& out, const TagRef*, int) override {
+        for (auto tag = pushed.rbegin(); tag != pushed.rend(); ++tag) {
+            auto own = tagInts.find(*tag);
+            if (own == tagInts.end()) continue;
+            auto value = own->second.find(id);
+            if (value == own->second.end()) continue;
+            out = value->second;
+            return true;
+        }
         auto it = ints.find(id);
         if (it == ints.end()) return false;
         out = it->second;

@@ -591,3 +591,109 @@ TEST_F(ListNodeLayoutTest, AParagraphEndingTheLineTakesItsTagsSpaceAfter) {
         EXPECT_EQ(after != nullptr ? after->Natural().Value() : 0, ends ? 6 * 65536 : 0);
     }
 }
+
+namespace {
+
+// A leaf of a given atom class that keeps the classes it was told it sits
+// between.
+class AtomItem : public Element {
+public:
+    explicit AtomItem(std::int32_t atomClass) : Element(kKindSpecChar, 1), class_(atomClass) {}
+    void PlaceOnLine(DeviceKey key, TextDrawState*, std::uint16_t style, ExtentRecord* extent, LineState*,
+                     void*) override {
+        SetArgument(style);
+        GetRecord(key)->SetExtent(Extent{8, 2, 10}, 1);
+        if (extent != nullptr) {
+            seen = {extent->code, static_cast<std::int32_t>(extent->reserved)};
+            extent->Set(GetRecord(key)->extent, 0, 0, 0);
+        }
+    }
+    std::int32_t AtomClass() const override { return class_; }
+
+    std::pair<std::int32_t, std::int32_t> seen{-1, -1};
+
+private:
+    std::int32_t class_;
+};
+
+class TaggedList : public ListNode {
+public:
+    TaggedList(std::int32_t kind, std::int32_t tagId) : ListNode(kind, 1), tag_(TagRef::Make(nullptr, tagId, 1)) {}
+    TagRef* GetTag() const override { return const_cast<TagRef*>(&tag_); }
+
+private:
+    TagRef tag_;
+};
+
+}  // namespace
+
+// Each child of a row learns the atom classes of its neighbours: the first
+// sits after an opening (nothing for a displayed row), the last before a
+// closing.
+TEST_F(ListNodeLayoutTest, ChildrenAreLaidOutBetweenTheirNeighboursAtomClasses) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        std::vector<std::int32_t> classes;
+        std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+    };
+    const Case cases[] = {
+        {"one atom", kKindMath, {2}, {{4, 5}}},
+        {"bin ord rel", kKindList, {2, 0, 3}, {{4, 0}, {2, 3}, {0, 5}}},
+        {"displayed row", kKindDisplayed, {1, 6}, {{0, 6}, {1, 5}}},
+        {"inner part", kKindSub, {7, 7}, {{4, 7}, {7, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListNode list(c.kind, 1);
+        std::vector<AtomItem*> items;
+        for (std::int32_t cls : c.classes) {
+            items.push_back(new AtomItem(cls));
+            list.InsertChild(items.back(), list.ChildCount() + 1, nullptr);
+        }
+        ExtentRecord placed;
+        list.PlaceOnLine(device.Key(), &device.state, 0x0300, &placed, nullptr, nullptr);
+        for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->seen, c.seen[i]) << "child " << i + 1;
+    }
+}
+
+// A list with a tag is measured with the tag's style pushed: a paragraph
+// that ends takes the space after that its own tag sets, and the style is
+// popped again afterwards.
+TEST_F(ListNodeLayoutTest, AListIsMeasuredWithItsTagsStyleInForce) {
+    constexpr int kSpaceAfterParagraph = 5635;
+    constexpr std::int32_t kTag = 7;
+    device.tags.tagInts[kTag][kSpaceAfterParagraph] = 6;
+    const std::int32_t six = PointsOnDevice(device, 6);
+    struct Case {
+        const char* name;
+        bool tagged;
+        std::int32_t tagId;
+        std::int32_t spaceAfter;  // pt
+    };
+    const Case cases[] = {
+        {"own tag sets the space", true, kTag, 6},
+        {"a tag without the property", true, kTag + 1, 0},
+        {"no tag", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ListNode> para;
+        if (c.tagged) {
+            para = std::make_unique<TaggedList>(kKindPara, c.tagId);
+        } else {
+            para = std::make_unique<ListNode>(kKindPara, 1);
+        }
+        para->InsertChild(new EdgeGlueItem(0, 0), 1, nullptr);
+        LineState line;
+        line.Init();
+        line.lineExtent = Extent{8, 2, 0};
+        line.markB = 1;
+        ExtentRecord placed;
+        para->PlaceOnLine(device.Key(), &device.state, 1, &placed, &line, nullptr);
+        const TexGlue* after = para->Skips().RightSkip();
+        EXPECT_EQ(after != nullptr ? after->Natural().Value() : 0, c.spaceAfter * 65536);
+        EXPECT_EQ(para->GetRecord(device.Key())->Value2(), c.spaceAfter != 0 ? six : 0);
+        EXPECT_TRUE(device.tags.pushed.empty());
+    }
+}
