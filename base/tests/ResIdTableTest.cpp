@@ -313,7 +313,7 @@ TEST_F(RcDataTest, BuiltResourceModule) {
     ASSERT_TRUE(table.IsLoaded());
     int value = 0;
     EXPECT_EQ(table.FindName("alpha", 5, &value), 0x03B1u);
-    EXPECT_EQ(value, 1);
+    EXPECT_EQ(value, 13);
     // Every name the compiler placed is found by the reader's hash.
     for (unsigned id : {0x00B1u, 0x03B1u, 0x03C9u, 0x2200u, 0x221Eu, 0x21D4u}) {
         TextString name;

@@ -35,8 +35,10 @@
 #include "KeyedStringTable.h"
 #include "LumenReg.h"
 #include "MainFrame.h"
+#include "ProgramMarkup.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
+#include "services/CharacterNames.h"
 #include "TextConvert.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/crash/CrashReport.h"
@@ -203,6 +205,7 @@ LumenwriteApp::~LumenwriteApp() {
     DestroyShellAlertSink();
     delete frame_;
     frame_ = nullptr;
+    RemoveMarkupServices();
     SetAppResourceHandle(nullptr);
     if (GetLumenwriteApp() == this) SetLumenwriteApp(nullptr);
     if (gApp == this) gApp = nullptr;
@@ -650,6 +653,7 @@ void LumenwriteApp::CreateServices() {
         entry.table = std::make_unique<ResIdTable>(*entry.source);
         nameTables_.push_back(std::move(entry));
     }
+    InstallMarkupServices();
     parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
         const lwp::ResourceHandle found =
             lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
@@ -677,6 +681,20 @@ void LumenwriteApp::CreateRecentFileList() {
 
 void LumenwriteApp::AddToRecentFileList(const std::string& path) {
     if (recentFiles_) recentFiles_->Add(TextString(path.c_str()));
+}
+
+void LumenwriteApp::InstallMarkupServices() {
+    // The model names characters, writes them as TeX and reads TeX names
+    // through these services.
+    InstallCharacterNameTable(NameTable(13000));
+    markup_ = std::make_unique<ProgramMarkup>(settings_.get());
+    SetMarkupServices(markup_.get());
+}
+
+void LumenwriteApp::RemoveMarkupServices() {
+    if (markup_ && &GetMarkupServices() == markup_.get()) SetMarkupServices(nullptr);
+    markup_.reset();
+    if (CharacterNameTable() == NameTable(13000)) InstallCharacterNameTable(nullptr);
 }
 
 ResIdTable* LumenwriteApp::NameTable(unsigned id) const {
@@ -797,6 +815,7 @@ int LumenwriteApp::ExitInstance() {
         if (!path.IsEmpty()) DeletePath(FileSpec(path));
         contentStore_.reset();
     }
+    RemoveMarkupServices();
     settings_.reset();
     InstallDocumentGraphics(nullptr);
     graphics_.reset();

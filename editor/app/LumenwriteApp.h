@@ -28,6 +28,7 @@ class KeyedStringTable;
 class IniDbase;
 class JumpHistory;
 class KeyboardLayoutManager;
+class ProgramMarkup;
 class KeyedTableStore;
 class PagedStore;
 class ParserTableCache;
@@ -242,6 +243,8 @@ private:
     bool FailResources(bool valueRead, const std::string& fallbackName);
     void LoadCharacterTables();
     void SeedDefaultSettings();
+    void InstallMarkupServices();
+    void RemoveMarkupServices();
     void CreateServices();
     void ReadEditingOptions();
     void LoadSecondaryResources();
@@ -284,6 +287,9 @@ private:
         std::unique_ptr<ResIdTable> table;
     };
     std::vector<NameTableEntry> nameTables_;
+    // The character names and TeX writers the model uses (installed while
+    // the name table lives).
+    std::unique_ptr<ProgramMarkup> markup_;
     OptionSlots optionSlots_;
     CMainFrame* frame_ = nullptr;
     QPointer<CSplashDlg> splash_;  // a child of the frame until start-up ends

@@ -27,6 +27,7 @@
 #include "KeyboardLayout.h"
 #include "LumenwriteApp.h"
 #include "MainFrame.h"
+#include "MarkupText.h"
 #include "RequestRouting.h"
 #include "TextConvert.h"
 #include "platform/crash/CrashReport.h"
@@ -80,6 +81,14 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     EXPECT_NE(app_->LinkHistory(), nullptr);
     EXPECT_NE(app_->FunctionKeys(), nullptr);
     EXPECT_NE(app_->NameTable(13000), nullptr);
+    {
+        // The model's character names are the application's table.
+        int font = 0;
+        EXPECT_EQ(GetMarkupServices().NameToChar("alpha", 5, font), 0x03B1);
+        TextString name;
+        EXPECT_TRUE(GetMarkupServices().CharToEntry(0x03B1, &name, font));
+        EXPECT_EQ(std::string(name.c_str()), "alpha");
+    }
     EXPECT_NE(app_->ParserTables(), nullptr);
     EXPECT_NE(GetShellAlertSink(), nullptr);
     EXPECT_EQ(GetLumenwriteApp(), app_.get());
@@ -144,6 +153,8 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
         << "the bar arrangement is kept";
     EXPECT_NE(hive.find("\"UILanguageID\"=\"ENU\""), std::string::npos) << "a first run records its language";
     EXPECT_EQ(app_->ContentStore(), nullptr) << "the content store is closed and its file deleted";
+    int font = 0;
+    EXPECT_EQ(GetMarkupServices().NameToChar("alpha", 5, font), 0) << "the exit takes the character names back";
 }
 
 TEST_F(StartUp, TheSavedArrangementComesBackAndAnUnreadableOneIsDropped) {

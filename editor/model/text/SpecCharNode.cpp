@@ -424,8 +424,10 @@ int SpecCharNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrC
     if (InMath()) c = DisplayCode(c);
     const bool brace = !InMath() && c == u'*' && state.first != 0;
     if (brace) buffer.AppendByte('{');
-    if (codes_.size() > 1) services.AppendAccentedAsTeX(buffer, codes_.data() + 1, static_cast<int>(codes_.size()) - 1, 0, InMath());
-    services.AppendTextAsTeX(buffer, c, 0);
+    // The writers take the mode: a symbol has its name only in mathematics.
+    const int mode = InMath() ? 1 : 0;
+    if (codes_.size() > 1) services.AppendAccentedAsTeX(buffer, codes_.data() + 1, static_cast<int>(codes_.size()) - 1, mode, InMath());
+    services.AppendTextAsTeX(buffer, c, mode);
     if (brace) buffer.AppendByte('}');
     state.separator = 0;
     return static_cast<int>(buffer.GetLength());

@@ -20,7 +20,7 @@ TEST_F(CharacterNamesTest, NamesAndFontsOfCodes) {
         int font;   // CharToEntry's font
         int kind;
     } cases[] = {
-        {0x03B1, "alpha", 1, 1},      // a font of its own
+        {0x03B1, "alpha", 13, 8},     // a symbol of its own font
         {0x00D7, "times", 2, 2},
         {0x2200, "forall", 13, 8},    // symbol range without a font: 13
         {0x221E, "infty", 13, 8},
@@ -42,12 +42,12 @@ TEST_F(CharacterNamesTest, NamesAndFontsOfCodes) {
 
 TEST_F(CharacterNamesTest, ControlWordsIntoBuffers) {
     char buffer[16];
-    EXPECT_EQ(CharToControlWord(0x03B1, buffer, sizeof buffer), 1);
+    EXPECT_EQ(CharToControlWord(0x03B1, buffer, sizeof buffer), 13);
     EXPECT_STREQ(buffer, "alpha");
-    EXPECT_EQ(CharToControlWord(0x2200, buffer, sizeof buffer), 0);   // named, but no font number
-    EXPECT_STREQ(buffer, "forall");
+    EXPECT_EQ(CharToControlWord(0x221A, buffer, sizeof buffer), 0);   // named, but no font number
+    EXPECT_STREQ(buffer, "surd");
     char small[4];
-    EXPECT_EQ(CharToControlWord(0x03C9, small, sizeof small), 1);
+    EXPECT_EQ(CharToControlWord(0x03C9, small, sizeof small), 13);
     EXPECT_STREQ(small, "ome");
     EXPECT_EQ(CharToControlWord(0x0061, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
@@ -56,8 +56,10 @@ TEST_F(CharacterNamesTest, ControlWordsIntoBuffers) {
 TEST_F(CharacterNamesTest, CodesOfNames) {
     int font = 77;
     EXPECT_EQ(NameToChar("alpha", 5, font), 0x03B1u);
-    EXPECT_EQ(font, 1);
-    EXPECT_EQ(NameToChar("forall", 6, font), 0x2200u);
+    EXPECT_EQ(font, 13);
+    EXPECT_EQ(NameToChar("leq", 3, font), 0x2264u);
+    EXPECT_EQ(font, 3);                        // a relation
+    EXPECT_EQ(NameToChar("surd", 4, font), 0x221Au);
     EXPECT_EQ(font, 13);                       // U+2000-U+2FFF without a font
     font = 77;
     EXPECT_EQ(NameToChar("nosuchname", 10, font), 0u);
