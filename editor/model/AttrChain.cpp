@@ -60,6 +60,16 @@ AttrChain* AttrChain::TakeNext() {
 
 void AttrChain::DropNext() { next_.reset(); }
 
+void AttrChain::Enter(AttrChain*& position, Element* node, std::int32_t index, AttrChain* sub) {
+    if (position == nullptr) {
+        position = new AttrChain(node, index);
+    } else {
+        position->DropNext();
+        position->SetIndex(index);
+    }
+    position->SetNext(sub);
+}
+
 AttrChain* AttrChain::Clone() const {
     AttrChain* top = new AttrChain(node_, index_);
     AttrChain* copy = top;

@@ -77,6 +77,10 @@ public:
     AttrChain* TakeNext();
     // Destroys the sub-position, if any.
     void DropNext();
+    // Puts the position at index of node with sub (owned) below it: a new
+    // level when the position is null, else its level moved to the index
+    // and its former sub-position destroyed.
+    static void Enter(AttrChain*& position, Element* node, std::int32_t index, AttrChain* sub);
 
     // A deep copy of the chain from this level down (node and index of
     // every level; back pointers of the copied sub-levels set). Owned by

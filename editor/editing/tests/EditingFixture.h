@@ -355,6 +355,16 @@ struct View {
         CaretAt(from);
         for (int i = 0; i < count; ++i) RunInt(39, 2);
     }
+    // The selected text, by copying it; empty without a selection.
+    std::string Selected() {
+        if (controller->RangeState() == 0) return "";
+        EngineRequest copy(41, nullptr);
+        copy.SetInteger(3, 3);
+        if (!Run(copy)) return "";
+        TextString text;
+        copy.GetTextString(4, text);
+        return text.c_str();
+    }
 
     doccontext_test::SpaceMaker spaces;
     paragraph_test::AppAlertRecorder alerts;

@@ -37,15 +37,6 @@ protected:
         if (turn) request.SetInteger(3, turn);
         return view.Run(request);
     }
-    static std::string Selected(View& view) {
-        if (view.controller->RangeState() == 0) return "";
-        EngineRequest copy(41, nullptr);
-        copy.SetInteger(3, 3);
-        if (!view.Run(copy)) return "";
-        TextString text;
-        copy.GetTextString(4, text);
-        return text.c_str();
-    }
 };
 
 TEST_F(FindReplaceTest, FindStepsSelectEachOccurrenceAcrossPartsAndStopAtTheEnd) {
@@ -58,7 +49,7 @@ TEST_F(FindReplaceTest, FindStepsSelectEachOccurrenceAcrossPartsAndStopAtTheEnd)
     for (const ParagraphPart* part : expected) {
         ASSERT_TRUE(Step(view, record, pattern.get(), nullptr));
         EXPECT_EQ(view.controller->Caret().Part(), part);
-        EXPECT_EQ(Selected(view), "ab");
+        EXPECT_EQ(view.Selected(), "ab");
         EXPECT_EQ(record.status, 1);
     }
     EXPECT_FALSE(Step(view, record, pattern.get(), nullptr));
@@ -87,7 +78,7 @@ TEST_F(FindReplaceTest, TurningBackAtTheEndSearchesFromTheStartUpToTheOrigin) {
     // Turning back finds the occurrence before where the search began ...
     ASSERT_TRUE(Step(view, record, pattern.get(), nullptr, 1));
     EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(0));
-    EXPECT_EQ(Selected(view), "ab");
+    EXPECT_EQ(view.Selected(), "ab");
     // ... and stops there.
     EXPECT_FALSE(Step(view, record, pattern.get(), nullptr, 2));
     EXPECT_EQ(record.status, FindReplaceRecord::kStatusAtLimit);
@@ -103,16 +94,16 @@ TEST_F(FindReplaceTest, ReplaceStepsReplaceTheSelectionAndUndoRestoresTheText) {
     // The first step selects the first occurrence and changes nothing.
     ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
     EXPECT_EQ(view.file.AllText(), "ab cd ab\nab");
-    EXPECT_EQ(Selected(view), "ab");
+    EXPECT_EQ(view.Selected(), "ab");
     // Each further step replaces it and selects the next.
     ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
     EXPECT_EQ(view.file.AllText(), "xyz cd ab\nab");
-    EXPECT_EQ(Selected(view), "ab");
+    EXPECT_EQ(view.Selected(), "ab");
     // The last one in the part: the next occurrence is in the next part.
     ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
     EXPECT_EQ(view.file.AllText(), "xyz cd xyz\nab");
     EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(1));
-    EXPECT_EQ(Selected(view), "ab");
+    EXPECT_EQ(view.Selected(), "ab");
     // Replacing the last occurrence finds nothing more, but replaced.
     ASSERT_TRUE(Step(view, record, pattern.get(), replacement.get()));
     EXPECT_EQ(view.file.AllText(), "xyz cd xyz\nxyz");
@@ -198,7 +189,7 @@ TEST_F(FindReplaceTest, FindStepsRunForwardOrBackwardOverTheParts) {
         record.direction = c.backward ? FindReplaceRecord::kBackward : 0;
         for (int i = 0; i < c.steps; ++i) {
             ASSERT_TRUE(Step(view, record, pattern.get(), nullptr)) << "step " << i + 1;
-            EXPECT_EQ(Selected(view), "ab");
+            EXPECT_EQ(view.Selected(), "ab");
             EXPECT_EQ(record.status, 1);
         }
         ASSERT_TRUE(view.Type(u"Q"));

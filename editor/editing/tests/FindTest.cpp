@@ -41,15 +41,6 @@ protected:
         find.SetInteger(1, 4);
         return view.Run(find);
     }
-    // The selected text, by copying it.
-    static std::string Selected(View& view) {
-        EngineRequest copy(41, nullptr);
-        copy.SetInteger(3, 3);
-        if (!view.Run(copy)) return "";
-        TextString text;
-        copy.GetTextString(4, text);
-        return text.c_str();
-    }
 };
 
 TEST_F(FindTest, EachStepSelectsTheNextPieceAcrossParts) {
@@ -65,10 +56,10 @@ TEST_F(FindTest, EachStepSelectsTheNextPieceAcrossParts) {
     ASSERT_TRUE(FindNext(view, matcher, record));
     EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(0));
     EXPECT_EQ(view.controller->RangeState(), 1);
-    EXPECT_EQ(Selected(view), "beta");
+    EXPECT_EQ(view.Selected(), "beta");
     ASSERT_TRUE(FindNext(view, matcher, record));
     EXPECT_EQ(view.controller->Caret().Part(), view.file.PartAt(1));
-    EXPECT_EQ(Selected(view), "beta");
+    EXPECT_EQ(view.Selected(), "beta");
     EXPECT_FALSE(FindNext(view, matcher, record));
     EXPECT_GT(matcher.asked, 3);
 

@@ -35,22 +35,13 @@ protected:
         EngineRequest paint(46, nullptr);
         view.Run(paint);
     }
-    static std::string Selected(View& view) {
-        if (view.controller->RangeState() == 0) return "";
-        EngineRequest copy(41, nullptr);
-        copy.SetInteger(3, 3);
-        if (!view.Run(copy)) return "";
-        TextString text;
-        copy.GetTextString(4, text);
-        return text.c_str();
-    }
 };
 
 TEST_F(MouseTest, DraggingTheRangeMovesItInOneUndoableStep) {
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
-    ASSERT_EQ(Selected(view), "beta");
+    ASSERT_EQ(view.Selected(), "beta");
     const int records = view.file.UndoCount();
     // Pressed in "beta", moved, released at the end of the line.
     ASSERT_TRUE(Mouse(view, 257, 75, -5));
@@ -67,7 +58,7 @@ TEST_F(MouseTest, DraggingTheRangeMovesItInOneUndoableStep) {
     EXPECT_NE(moved.find("gammabeta"), std::string::npos) << moved;
     EXPECT_EQ(moved.find("beta"), moved.rfind("beta")) << moved;
     // The moved text is the new range.
-    EXPECT_EQ(Selected(view), "beta");
+    EXPECT_EQ(view.Selected(), "beta");
     EXPECT_EQ(view.file.UndoCount(), records + 1);
     ASSERT_TRUE(view.Run(12));
     EXPECT_EQ(view.file.AllText(), "alpha beta gamma");
@@ -82,7 +73,7 @@ TEST_F(MouseTest, ControlCopiesTheRangeAndADropIntoAnotherPartIsUndoneWhole) {
     // Released with control in "ga|mma".
     ASSERT_TRUE(Mouse(view, 258 | 0x20, 20, -15));
     EXPECT_EQ(view.file.AllText(), "alpha beta\ngaalphamma");
-    EXPECT_EQ(Selected(view), "alpha");
+    EXPECT_EQ(view.Selected(), "alpha");
     ASSERT_TRUE(view.Run(12));
     EXPECT_EQ(view.file.AllText(), "alpha beta\ngamma");
 
@@ -122,9 +113,9 @@ TEST_F(MouseTest, ADoubleClickSelectsTheWordUnderThePointer) {
     Painted(view);
     ASSERT_TRUE(Mouse(view, 264, 75, -5));
     EXPECT_EQ(view.controller->RangeState(), 1);
-    EXPECT_EQ(Selected(view), "beta");
+    EXPECT_EQ(view.Selected(), "beta");
     ASSERT_TRUE(Mouse(view, 258, 75, -5));
-    EXPECT_EQ(Selected(view), "beta");
+    EXPECT_EQ(view.Selected(), "beta");
 }
 
 TEST_F(MouseTest, TheRightButtonKeepsARangeItIsPressedIn) {
@@ -132,7 +123,7 @@ TEST_F(MouseTest, TheRightButtonKeepsARangeItIsPressedIn) {
     Painted(view);
     view.Select(6, 4);
     ASSERT_TRUE(Mouse(view, 513, 75, -5));
-    EXPECT_EQ(Selected(view), "beta");
+    EXPECT_EQ(view.Selected(), "beta");
     EngineRequest up(40, nullptr);
     ASSERT_TRUE(Mouse(view, 514, 75, -5, &up));
     std::int32_t result = 0;

@@ -94,13 +94,7 @@ bool PartsNode::StepCharacter(AttrChain** position, DocumentContext* context, bo
         ListNode* part = Part(index);
         if (!part) return false;
         AttrChain* inner = part->CreatePosition(forward ? 1 : 0, 0, 0);
-        if (*position == nullptr) {
-            *position = new AttrChain(this, index);
-        } else {
-            (*position)->DropNext();
-            (*position)->SetIndex(index);
-        }
-        (*position)->SetNext(inner);
+        AttrChain::Enter(*position, this, index, inner);
         return true;
     };
     AttrChain* level = *position;

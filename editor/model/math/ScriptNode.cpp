@@ -76,13 +76,7 @@ bool PartPairNode::StepCharacter(AttrChain** position, DocumentContext* context,
         Element* part = PeekChild(index);
         if (!part) return false;
         AttrChain* inner = part->CreatePosition(forward ? 1 : 0, 0, 0);
-        if (*position == nullptr) {
-            *position = new AttrChain(this, index);
-        } else {
-            (*position)->DropNext();
-            (*position)->SetIndex(index);
-        }
-        (*position)->SetNext(inner);
+        AttrChain::Enter(*position, this, index, inner);
         return true;
     };
     AttrChain* level = *position;

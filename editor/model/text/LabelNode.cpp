@@ -509,13 +509,7 @@ bool LabelNode::StepCharacter(AttrChain** position, DocumentContext* context, bo
     const int first = forward ? 1 : 2;
     auto enter = [&](int index) {
         AttrChain* inner = ChildAt(index)->CreatePosition(forward ? 1 : 0, 0, 0);
-        if (!*position) {
-            *position = new AttrChain(this, index);
-        } else {
-            (*position)->DropNext();
-            (*position)->SetIndex(index);
-        }
-        (*position)->SetNext(inner);
+        AttrChain::Enter(*position, this, index, inner);
         return true;
     };
     AttrChain* level = *position;

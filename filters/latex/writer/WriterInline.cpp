@@ -62,6 +62,16 @@ Arg NextBraced(const char* text, int pos, int end)
     return a;
 }
 
+bool NextBracedRun(const char* text, int pos, int end, Arg* args, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        args[i] = NextBraced(text, pos, end);
+        if (!args[i].Present()) return false;
+        pos = args[i].end + 1;
+    }
+    return true;
+}
+
 Arg NextMarkupBraced(const char* text, int pos, int end)
 {
     Arg a;
@@ -860,14 +870,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             // The editor's own cross-document link: \hyperref with the address
             // and its anchor joined again.
             Arg a[5];
-            int from = nameEnd;
-            bool all = true;
-            for (Arg& arg : a) {
-                arg = all ? NextBraced(text, from, length) : Arg{};
-                all = all && arg.Present();
-                if (all) from = arg.end + 1;
-            }
-            if (all) {
+            if (NextBracedRun(text, nameEnd, length, a, 5)) {
                 flow.Flush();
                 AddBody("\\hyperref{", 0);
                 for (int i = 0; i < 3; ++i) {
@@ -886,14 +889,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             // A \hyperref link as written in the document: written back in the
             // form it was read from (its arguments were kept as plain text).
             Arg a[4];
-            int from = nameEnd;
-            bool all = true;
-            for (Arg& arg : a) {
-                arg = all ? NextBraced(text, from, length) : Arg{};
-                all = all && arg.Present();
-                if (all) from = arg.end + 1;
-            }
-            if (all) {
+            if (NextBracedRun(text, nameEnd, length, a, 4)) {
                 flow.Flush();
                 std::string link = "\\hyperref";
                 for (const Arg& arg : a) link += "{" + std::string(arg.Inner(text)) + "}";

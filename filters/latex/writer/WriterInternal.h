@@ -249,6 +249,9 @@ int MatchGroup(const char* text, int open, int end);
 // Next braced argument from pos (blanks skipped); counted commands' second
 // argument when counted is set.
 Arg NextBraced(const char* text, int pos, int end);
+// count braced arguments in a row from pos into args; false when one is
+// missing.
+bool NextBracedRun(const char* text, int pos, int end, Arg* args, int count);
 // A braced group of the reader's own markup (item markers): only braces and
 // escaped characters count; a "\verb" in it is a label's or key's text.
 Arg NextMarkupBraced(const char* text, int pos, int end);

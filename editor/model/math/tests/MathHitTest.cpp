@@ -46,17 +46,7 @@ protected:
     // the item itself for index 0.
     Element* LaidOut(const char* text, std::uint16_t style, int child) {
         para = ReadPara(text);
-        Element* item = para->ChildAt(1);
-        if (!item) return nullptr;
-        if (item->Kind() != kKindMath) {
-            item = para.get();
-            ++child;
-        }
-        LineState line;
-        line.Init();
-        ExtentRecord extent;
-        item->PlaceOnLine(kKey, &state, style, &extent, &line, nullptr);
-        return child ? item->ChildAt(child) : item;
+        return LayOutFirstItem(*para, kKey, &state, style, child);
     }
 };
 

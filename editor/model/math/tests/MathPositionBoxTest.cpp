@@ -33,17 +33,7 @@ protected:
     // item itself) laid out on one line in the style.
     Element* LaidOut(const char* text, std::uint16_t style, int child) {
         para = ReadPara(text);
-        Element* item = para->ChildAt(1);
-        if (!item) return nullptr;
-        if (item->Kind() != kKindMath) {
-            item = para.get();
-            ++child;
-        }
-        LineState line;
-        line.Init();
-        ExtentRecord extent;
-        item->PlaceOnLine(kKey, &state, style, &extent, &line, nullptr);
-        return child ? item->ChildAt(child) : item;
+        return LayOutFirstItem(*para, kKey, &state, style, child);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ByteBuffer.h"
+#include "LineLayout.h"
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "TextRun.h"
@@ -114,6 +115,24 @@ inline std::unique_ptr<ListNode> ReadPara(const std::string& text, std::uint16_t
     const std::uint16_t answer = list->ReadContent(nullptr, 1, &scanner);
     if (code) *code = answer;
     return list;
+}
+
+// The paragraph's first item (a formula, or the paragraph itself when it
+// is text) laid out on one line in the style; its child of the index, or
+// the item itself for index 0.
+inline Element* LayOutFirstItem(ListNode& para, DeviceKey key, TextDrawState* state, std::uint16_t style,
+                                int child) {
+    Element* item = para.ChildAt(1);
+    if (!item) return nullptr;
+    if (item->Kind() != kKindMath) {
+        item = &para;
+        ++child;
+    }
+    LineState line;
+    line.Init();
+    ExtentRecord extent;
+    item->PlaceOnLine(key, state, style, &extent, &line, nullptr);
+    return child ? item->ChildAt(child) : item;
 }
 
 inline std::string Write(Element& node) {
