@@ -378,8 +378,13 @@ struct WordWriter {
     std::string& out;
     std::string word;
     bool quoted = false;
-    void Blank(char c) { out += word; word.clear(); out += c; }
-    void End() { out += word; word.clear(); }
+    // A dropped word takes nothing more until it ends.
+    bool dropped = false;
+    void Blank(char c) { End(); out += c; }
+    void End() { if (!dropped) out += word; word.clear(); dropped = false; }
+    void Drop() { word.clear(); dropped = true; }
+    void Add(const std::string& text) { if (!dropped) word += text; }
+    void Add(char c) { if (!dropped) word += c; }
 };
 
 }  // namespace
@@ -439,29 +444,29 @@ int FormatterPass::BuildCommandLine(PassRequest* request, std::string& out)
         else replaceAll("LaTeX-PDG", "LaTeX-PDG-WYRMAKEINDEX");
     }
     const std::size_t before = out.size();
-    WordWriter w{out, {}, false};
+    WordWriter w{out, {}, false, false};
     for (std::size_t i = 0; i < templ.size(); ++i) {
         const char c = templ[i];
         if ((c == ' ' || c == '\t') && !w.quoted) { w.Blank(c); continue; }
-        if (c == '"') { w.quoted = !w.quoted; w.word += c; continue; }
-        if (c != '%') { w.word += c; continue; }
+        if (c == '"') { w.quoted = !w.quoted; w.Add(c); continue; }
+        if (c != '%') { w.Add(c); continue; }
         if (i + 1 >= templ.size()) break;
         const char p = templ[++i];
         switch (p) {
-        case 'x': w.word += SlashForm(values_[3]); break;
+        case 'x': w.Add(SlashForm(values_[3])); break;
         case 'I':
-            if (values_[6].empty()) w.word.clear();
-            else w.word += SlashForm(values_[6]);
+            if (values_[6].empty()) w.Drop();
+            else w.Add(SlashForm(values_[6]));
             break;
-        case 'm': w.word += values_[5].empty() ? Lower(UiText(4625)) : values_[5]; break;
+        case 'm': w.Add(values_[5].empty() ? Lower(UiText(4625)) : values_[5]); break;
         case 'f':
-            w.word += (request && !request->sourceFile.empty()) ? SlashForm(request->sourceFile) : "%s";
+            w.Add((request && !request->sourceFile.empty()) ? SlashForm(request->sourceFile) : "%s");
             break;
         case 'X':
-            if (request && request->indexWanted) w.word += IndexArgument(settings_);
-            else if (!w.quoted) w.word.clear();
+            if (request && request->indexWanted) w.Add(IndexArgument(settings_));
+            else if (!w.quoted) w.Drop();
             break;
-        default: w.word += p;
+        default: w.Add(p);
         }
     }
     w.End();
@@ -577,23 +582,23 @@ int PrintPreviewPass::BuildCommandLine(PassRequest* request, std::string& out)
 void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char separator, bool blanks,
                               const std::string& blankSet, std::string& out)
 {
-    WordWriter w{out, {}, false};
+    WordWriter w{out, {}, false, false};
     auto add = [&](char letter, std::string value) {
         if (blanks && blankSet.find(std::string("%") + letter) != std::string::npos)
             std::replace(value.begin(), value.end(), ' ', separator);
-        w.word += value;
+        w.Add(value);
     };
     for (std::size_t i = 0; i < templ.size(); ++i) {
         const char c = templ[i];
         if ((c == ' ' || c == '\t') && !w.quoted) { w.Blank(c); continue; }
-        if (c == '"') { w.quoted = !w.quoted; w.word += c; continue; }
-        if (c != '%') { w.word += c; continue; }
+        if (c == '"') { w.quoted = !w.quoted; w.Add(c); continue; }
+        if (c != '%') { w.Add(c); continue; }
         if (i + 1 >= templ.size()) break;
         const char p = templ[++i];
         switch (p) {
         case 'x': add(p, SlashForm(values_[2])); break;
         case 'I':
-            if (values_[4].empty()) w.word.clear();
+            if (values_[4].empty()) w.Drop();
             else add(p, SlashForm(values_[4]));
             break;
         case 'v': add(p, r.device); break;
@@ -608,7 +613,7 @@ void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char sep
             break;
         case 'O': {
             const std::string file = r.OutputFileText();
-            if (file.empty()) w.word.clear();
+            if (file.empty()) w.Drop();
             else add(p, file);
             break;
         }
@@ -617,11 +622,11 @@ void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char sep
             if (r.TestOption(PassOption::kPageRange, 1))
                 add(p, std::to_string(p == 'b' ? r.firstPage : p == 'e' ? r.lastPage : r.pageStep));
             else
-                w.word.clear();
+                w.Drop();
             break;
         case 'n': add(p, std::to_string(r.copies)); break;
-        case 's': if (separator) w.word += separator; break;
-        case 'X': w.word.clear(); break;
+        case 's': if (separator) w.Add(separator); break;
+        case 'X': w.Drop(); break;
         case 'r': case 'c': case 'L': {
             int field = 5, sub = 1;
             if (p == 'r') {
@@ -639,19 +644,19 @@ void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char sep
             const std::string placeholder = std::string("%") + p;
             std::string nested;
             if (IsPlaceholderOpen(placeholder) || !GetField(nested, field, sub) || nested.empty()) {
-                w.word.clear();
+                w.Drop();
                 break;
             }
             PushPlaceholder(placeholder);
             std::string inner;
             Expand(nested, r, separator, blanks, blankSet, inner);
             PopPlaceholder();
-            w.word += inner;
+            w.Add(inner);
             if (blanks && blankSet.find(placeholder) != std::string::npos)
                 std::replace(w.word.begin(), w.word.end(), ' ', separator);
             break;
         }
-        default: w.word += p;
+        default: w.Add(p);
         }
     }
     w.End();
