@@ -63,7 +63,9 @@ bool PassRunner::StartNextRun()
     proc::StartOptions options;
     options.argv = argv_;
     options.workingDir = spec_.workingDir;
+    // TeX and BibTeX find the macro package and the document's own files.
     options.setEnv.emplace_back("TEXINPUTS", TexInputsValue(spec_.texInputs, std::getenv("TEXINPUTS")));
+    options.setEnv.emplace_back("BIBINPUTS", TexInputsValue(spec_.texInputs, std::getenv("BIBINPUTS")));
     int error = 0;
     process_ = argv_.empty() ? nullptr : proc::Process::Start(options, &error);
     if (!process_) {

@@ -22,8 +22,9 @@ struct RunSpec {
     std::string title;
     std::string workingDir;
     unsigned runsWanted = 0;
-    // Folders TeX searches before its own (TEXINPUTS): the program folder
-    // with the macro package, the document's folder.
+    // Folders TeX and BibTeX search before their own (TEXINPUTS,
+    // BIBINPUTS): the program folder with the macro package, the
+    // document's folder.
     std::vector<std::string> texInputs;
     // The limit of one run; 0: none.
     int timeLimitMs = 0;
