@@ -126,7 +126,7 @@ void PassRunner::Cancel()
     done_ = true;
 }
 
-RunReport RunPasses(const RunSpec& spec, const std::function<bool(const PassRunner&)>& progress)
+RunReport RunPasses(const RunSpec& spec, const std::function<bool(PassRunner&)>& progress)
 {
     PassRunner runner(spec);
     if (runner.Begin()) {

@@ -85,7 +85,7 @@ private:
 // Runs every pass to its end; progress(run) is called after every tick
 // (a dialog shows the run and pumps its events there) and cancels the runs
 // when it answers false.
-RunReport RunPasses(const RunSpec& spec, const std::function<bool(const PassRunner&)>& progress = {});
+RunReport RunPasses(const RunSpec& spec, const std::function<bool(PassRunner&)>& progress = {});
 
 // The TEXINPUTS value that puts the folders before TeX's own search path.
 std::string TexInputsValue(const std::vector<std::string>& folders, const char* current);

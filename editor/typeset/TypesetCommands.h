@@ -82,7 +82,7 @@ struct TypesetHost {
     int timeLimitMs = 10 * 60 * 1000;
     // Called at every poll of a running pass (the runner dialog shows the
     // run and pumps its events); false cancels.
-    std::function<bool(const PassRunner&)> progress;
+    std::function<bool(PassRunner&)> progress;
     // Starts a previewer without waiting; returns 0 or the errno value.
     std::function<int(const std::vector<std::string>&, const std::string&)> launch;
 };
