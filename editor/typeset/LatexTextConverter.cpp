@@ -1155,11 +1155,12 @@ struct LatexTextConverter::State {
         (void)end;
     }
 
+    // A run of "\PARA{header text}" blocks; pos is after the first name.
     void ParaBlocks(std::u16string& out)
     {
-        pos -= 5;  // back to "\PARA"
-        while (in.compare(pos, 6, "\\PARA{") == 0) {
-            pos += 5;
+        while (true) {
+            SkipControls();
+            if (Peek() != '{') return;
             const std::size_t end = GroupEnd(pos);
             ++pos;
             int tag = 0;
@@ -1170,6 +1171,8 @@ struct LatexTextConverter::State {
             Emit(out, u'\n');
             if (tag >= 1 && tag <= 5) Emit(out, u'\n');
             SkipControls();
+            if (in.compare(pos, 6, "\\PARA{") != 0) return;
+            pos += 5;
         }
     }
 };

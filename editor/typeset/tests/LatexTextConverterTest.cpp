@@ -92,3 +92,25 @@ TEST(LatexTextConverter, ListItemsAndParagraphs)
 }
 
 }  // namespace
+
+namespace {
+
+// Markup cut short or malformed still ends, with the text that is there.
+TEST(LatexTextConverter, MalformedMarkupEnds)
+{
+    const struct {
+        const char* markup;
+        std::u16string expected;
+    } cases[] = {
+        {"a\\PARA b", u"ab"},
+        {"a\\PARA", u"a"},
+        {"\\PARA{030<p type=\"texpara\" tag=\"a\" >open", u"open\n"},
+        {"\\U{", u""},
+        {"$x^", u"x^{}"},
+        {"\\FOOTNOTE[", u"<footnote>\n</footnote>\n"},
+        {"{{{", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tagged(c.markup), c.expected) << c.markup;
+}
+
+}  // namespace

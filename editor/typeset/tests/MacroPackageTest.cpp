@@ -91,6 +91,21 @@ TEST(MacroPackage, DefinesEveryCommandTheWriterCanEmit)
     EXPECT_TRUE(undefined.empty()) << "not defined:" << undefined;
 }
 
+// The package reads without an error whatever the document loads: here
+// nothing but the class.
+TEST(MacroPackage, ReadsWithoutAnyPackage)
+{
+    if (!HaveProgram("pdflatex")) GTEST_SKIP() << "pdflatex is not installed (see README)";
+    for (const char* cls : {"article", "book", "letter"}) {
+        ScratchFolder scratch;
+        WriteFile(scratch.Path() / "plain.tex", std::string("\\documentclass{") + cls +
+                                                    "}\n\\input{wyrlatex}\n\\begin{document}\nx\n\\end{document}\n");
+        ASSERT_EQ(RunPdfLatex(scratch.Path() / "plain.tex").end, lw::typeset::RunEnd::kFinished);
+        const lw::typeset::TexError error = lw::typeset::FirstTexErrorOfFile((scratch.Path() / "plain.log").string());
+        EXPECT_FALSE(error.found) << cls << ": " << error.message << " at line " << error.line;
+    }
+}
+
 // The markup commands typeset as their meanings: the text of each is in
 // the PDF, and TeX reports no error.
 TEST(MacroPackage, MarkupTypesetsAsItsMeaning)
