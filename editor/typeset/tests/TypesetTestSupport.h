@@ -76,7 +76,20 @@ public:
         out = it->second;
         return true;
     }
-    std::vector<std::pair<int, std::string>> Instances(int, int) override { return list; }
+    // Instances: those of values when any is stored there, else list.
+    std::vector<std::pair<int, std::string>> Instances(int s, int k) override
+    {
+        std::vector<std::pair<int, std::string>> stored;
+        for (const auto& [key, v] : values)
+            if (std::get<0>(key) == s && std::get<1>(key) == k && std::get<2>(key) > 0)
+                stored.emplace_back(std::get<2>(key), v);
+        return stored.empty() ? list : stored;
+    }
+    void DeleteAll(int s, int k) override
+    {
+        std::erase_if(values, [&](const auto& e) { return std::get<0>(e.first) == s && std::get<1>(e.first) == k; });
+        list.clear();
+    }
 };
 
 inline bool HaveProgram(const char* name) { return !lw::proc::FindProgram(name).empty(); }
