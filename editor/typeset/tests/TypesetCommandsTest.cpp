@@ -17,23 +17,6 @@ namespace {
 using namespace lw::typeset;
 using namespace typesettest;
 
-class AlertLog : public AppAlertSink {
-public:
-    AlertLog() : previous_(SetAppAlertSink(this)) {}
-    ~AlertLog() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString& text) override
-    {
-        ids.push_back(id);
-        texts.emplace_back(text.c_str());
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-    std::vector<std::string> texts;
-
-private:
-    AppAlertSink* previous_;
-};
 
 
 // The words of a PDF as tools/typeset-check.sh compares them.
@@ -95,7 +78,7 @@ TEST(TypesetCommands, SavedFilesTypesetToTheWordsOfTheirOriginals)
         const std::string before = ReadFile(saved);
         SavedFileDocument document(saved.string());
         TypesetCommands commands(document, f.Host());
-        AlertLog alerts;
+        typesettest::AlertRecorder alerts;
         EXPECT_TRUE(commands.Compile(true, 0, {})) << name;
         EXPECT_EQ(ReadFile(saved), before) << name;
         ASSERT_TRUE(fs::exists(f.scratch.Path() / "saved.pdf")) << name;
@@ -145,7 +128,7 @@ TEST(TypesetCommands, FailuresGiveTheirAlertAndLeaveTheDocumentAlone)
         if (c.limitMs) host.timeLimitMs = c.limitMs;
         SavedFileDocument document(doc.string());
         TypesetCommands commands(document, host);
-        AlertLog alerts;
+        typesettest::AlertRecorder alerts;
         const bool ok = commands.Compile(true, 0, {});
         EXPECT_EQ(ok, !c.ends) << c.name;
         ASSERT_FALSE(alerts.ids.empty()) << c.name;
@@ -169,7 +152,7 @@ TEST(TypesetCommands, PreviewOfAnUpToDateFileStartsTheViewerWithoutTypesetting)
     f.store.values[{824, 829, 2}] = "PDF,pdf,PDFLaTeX,no-such-tex-lw,%x \"%f\"";
     SavedFileDocument document(doc.string());
     TypesetCommands commands(document, f.Host(true));
-    AlertLog alerts;
+    typesettest::AlertRecorder alerts;
     EXPECT_TRUE(commands.Preview(true, 0));
     EXPECT_TRUE(alerts.ids.empty());
     ASSERT_EQ(f.launched.size(), 1u);
@@ -187,7 +170,7 @@ TEST(TypesetCommands, CompileWithBibTeXRunsItBetweenTheFormatterRuns)
               "@book{knuth, author={Donald Knuth}, title={The TeXbook}, publisher={AW}, year=1984}\n");
     SavedFileDocument document(doc.string());
     TypesetCommands commands(document, f.Host());
-    AlertLog alerts;
+    typesettest::AlertRecorder alerts;
     ASSERT_TRUE(commands.Compile(true, 0, {true, false}));
     const std::vector<std::string> words = PdfWords(f.scratch.Path() / "doc.pdf");
     EXPECT_NE(std::find(words.begin(), words.end(), "TeXbook."), words.end());

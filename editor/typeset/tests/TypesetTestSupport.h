@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <sstream>
 #include <string>
 
+#include "AppAlerts.h"
 #include "PassRunner.h"
 #include "TypesetPass.h"
 #include "platform/proc/Process.h"
@@ -48,6 +50,27 @@ public:
 
 private:
     fs::path path_;
+};
+
+// Records the alerts raised while it lives (ids and texts) and answers
+// them with answer (id), 0 when none is given.
+class AlertRecorder : public AppAlertSink {
+public:
+    AlertRecorder() : previous_(SetAppAlertSink(this)) {}
+    ~AlertRecorder() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned id, const TextString& text) override
+    {
+        ids.push_back(id);
+        texts.emplace_back(text.c_str());
+        return answer ? answer(id) : 0;
+    }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+    std::vector<unsigned> ids;
+    std::vector<std::string> texts;
+    std::function<int(unsigned)> answer;
+
+private:
+    AppAlertSink* previous_;
 };
 
 // Settings held in memory: values by (section, key, instance), named keys

@@ -15,25 +15,6 @@ namespace {
 
 using typesettest::WriteFile;
 
-class Answers : public AppAlertSink {
-public:
-    Answers() : previous_(SetAppAlertSink(this)) {}
-    ~Answers() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        // The scratch folder's name has characters TeX does not take: the
-        // notice about it is confirmed; it is not counted.
-        if (id == 4692) return AlertAnswer::kYes;
-        ids.push_back(id);
-        return answer;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> ids;
-    int answer = 0;
-
-private:
-    AppAlertSink* previous_;
-};
 
 TEST(SubDocumentDlg, OffersAndRefusesByTheParentLink)
 {
@@ -46,7 +27,10 @@ TEST(SubDocumentDlg, OffersAndRefusesByTheParentLink)
     WriteFile(root / "other.tex", "%WYRDATA{LaTeXparent=0,0,thesis.tex}\n");
     WriteFile(root / "wrong.tex", "%WYRDATA{LaTeXparent=1,1,master.tex}\n");
     WriteFile(root / "plain.tex", "\\section{x}\n");
-    Answers answers;
+    typesettest::AlertRecorder answers;
+    // The scratch folder's name has characters TeX does not take: the
+    // notice about it is confirmed (and not counted below).
+    answers.answer = [](unsigned id) { return id == 4692 ? AlertAnswer::kYes : 0; };
     CSubDocumentDlg dialog(nullptr, GetAppResourceHandle(), master, false, false, "", "");
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Insert Sub-document");
     std::vector<std::string> offered;
@@ -62,6 +46,7 @@ TEST(SubDocumentDlg, OffersAndRefusesByTheParentLink)
         dialog.Files()->setCurrentText(r.typed);
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Rejected) << r.typed;
+        std::erase(answers.ids, 4692u);
         EXPECT_EQ(answers.ids, (std::vector<unsigned>{r.alert})) << r.typed;
     }
     EXPECT_FALSE(dialog.ChooseFolder("/elsewhere"));
@@ -72,6 +57,7 @@ TEST(SubDocumentDlg, OffersAndRefusesByTheParentLink)
     dialog.ExcludeBox()->setChecked(true);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    std::erase(answers.ids, 4692u);
     EXPECT_TRUE(answers.ids.empty());
     EXPECT_TRUE(dialog.Exclude());
     EXPECT_EQ(dialog.FileName(), "chapter2");
