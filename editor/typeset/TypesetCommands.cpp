@@ -13,6 +13,7 @@
 #include "AppAlerts.h"
 #include "TexLog.h"
 #include "TypesetStrings.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/proc/Process.h"
 
 namespace lw::typeset {
@@ -574,6 +575,42 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
 
     if (result.folderWritable && !result.upToDate && !document_.IsUntitled()) copyNextToDocument();
     return finish(ok);
+}
+
+// ------------------------------------------------------------ code pages
+
+bool TypesetCommands::RunMultibyteConverter(const std::string& codePage, const std::string& input,
+                                            const std::string& output)
+{
+    if (input.empty() || output.empty() || !Exists(input) || codePage.empty()) return false;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(codePage.c_str(), &end, 10);
+    if (end == codePage.c_str() || *end != '\0' || !lwp::IsValidCodePage(static_cast<unsigned>(number))) return false;
+    std::string program = Setting(1324, 1325);
+    if (program.empty()) program = (fs::path(host_.programFolder) / "mbconvert").string();
+    // The arguments as a vector: the paths go over whole, whatever they hold.
+    std::vector<std::string> argv = {program};
+    if (host_.settings)
+        for (const auto& [instance, value] : host_.settings->Instances(1324, 1326)) {
+            (void)instance;
+            for (const std::string& word : SplitCommandLine(value)) argv.push_back(word);
+        }
+    for (const char* a : {"-i", "-o", "-cp"}) {
+        argv.push_back(a);
+        argv.push_back(a[1] == 'i' ? input : a[1] == 'o' ? output : codePage);
+    }
+    proc::StartOptions options;
+    options.argv = argv;
+    int error = 0;
+    auto process = proc::Process::Start(options, &error);
+    if (!process) return false;
+    const int limit = host_.timeLimitMs > 0 ? host_.timeLimitMs : 10 * 60 * 1000;
+    if (!process->Wait(limit)) {
+        process->Stop(500);
+        return false;
+    }
+    // The converter answers 1 after a successful conversion.
+    return process->Status().exited && process->Status().code == 1;
 }
 
 // ------------------------------------------------------------ factory settings

@@ -173,6 +173,12 @@ public:
     // The formatter index of the document's typesetting name for a kind and
     // set (1 when the list has none).
     int FormatterIndex(bool pdf, int set);
+    // Writes a typesetting file in a code page: the multibyte converter
+    // (program (1324, 1325), its fixed arguments (1324, 1326) one per
+    // instance) with -i input -o output -cp codePage, waited for. False,
+    // and nothing run, for an empty path, a missing input, or an empty or
+    // invalid code page.
+    bool RunMultibyteConverter(const std::string& codePage, const std::string& input, const std::string& output);
     // The TeX error the last formatter run left in its log, if any.
     const std::string& LastTexError() const { return lastTexError_; }
 

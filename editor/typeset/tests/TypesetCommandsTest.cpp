@@ -185,3 +185,25 @@ TEST(TypesetCommands, PrinterSettingText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypesetCommands, MultibyteConverterRunsOnlyOnAUsableRequest)
+{
+    Fixture f;
+    const fs::path in = f.scratch.Path() / "in.tex";
+    WriteFile(in, "\\documentclass{article}\\begin{document}\\U{3042}\\end{document}\n");
+    SavedFileDocument document(in.string());
+    TypesetCommands commands(document, f.Host());
+    const std::string out = (f.scratch.Path() / "out.tex").string();
+    EXPECT_FALSE(commands.RunMultibyteConverter("", in.string(), out));
+    EXPECT_FALSE(commands.RunMultibyteConverter("932", (f.scratch.Path() / "none.tex").string(), out));
+    EXPECT_FALSE(commands.RunMultibyteConverter("99999", in.string(), out));
+    EXPECT_FALSE(fs::exists(out));
+    if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mbconvert")) GTEST_SKIP() << "mbconvert is not built";
+    EXPECT_TRUE(commands.RunMultibyteConverter("932", in.string(), out));
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_EQ(ReadFile(in), "\\documentclass{article}\\begin{document}\\U{3042}\\end{document}\n");
+}
+
+}  // namespace
