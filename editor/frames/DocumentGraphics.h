@@ -36,6 +36,7 @@
 #include "DocumentFileObject.h"
 #include "DocumentGraphicsInstall.h"
 #include "FileSpec.h"
+#include "FrameGraphicLink.h"
 #include "GraphicObject.h"
 #include "HandleTable.h"
 #include "TextString.h"
@@ -102,7 +103,7 @@ public:
     }
 };
 
-class DocumentGraphics : public HandleTable, public DocumentGraphicsTable {
+class DocumentGraphics : public HandleTable, public DocumentGraphicsTable, public FrameGraphicsTable {
 public:
     // flags
     static constexpr std::uint32_t kCompareFiles = 0x1;
@@ -242,6 +243,33 @@ public:
     // The save is over: its modes end, and the next save refreshes the
     // files again.
     void Flush() override;
+
+    // ---- FrameGraphicsTable: the graphics objects by handle, for frames ----
+    std::uint32_t ContextWord() const override { return context_; }
+    std::uint32_t SetContextWord(std::uint32_t word) override;
+    int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
+                                        std::uint32_t fileWord, std::uint32_t contextWord,
+                                        DocumentContext* context) override;
+    int AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t contextWord,
+                        DocumentContext* context) override;
+    int CloneSlotToNewObject(int handle, std::uint32_t contextWord, DocumentContext* context) override;
+    void ReleaseSlot(int handle, std::uint32_t contextWord) override;
+    bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary,
+                         std::uint32_t contextWord) override;
+    std::uint32_t ChangeFileProperties(int handle, std::uint32_t set, std::uint32_t clear, int which,
+                                       std::uint32_t contextWord) override;
+    bool GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp,
+                      std::uint32_t& tempWord, std::uint32_t contextWord, bool& aliases) override;
+    bool GetFilePath(int handle, TextString& path, std::uint32_t contextWord) override;
+    void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height, std::uint32_t contextWord) override;
+    std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) override;
+    bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
+                       std::uint32_t contextWord) override;
+    // The target context of a word: its low half, else the table's, else 4.
+    int TargetOf(std::uint32_t contextWord, int fallback) const;
+    // A name as the document writes it: relative to the document's folder
+    // when the file lies under it, with forward slashes.
+    TextString PortableName(const FileSpec& path) const;
 
 protected:
     void CreateItem() override;

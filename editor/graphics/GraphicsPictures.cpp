@@ -1,9 +1,12 @@
 // The graphics service's pictures: their images and their references per
 // use context. A picture lives while any context references it.
 #include <cctype>
+#include <filesystem>
 
 #include "FileUtil.h"
 #include "GraphicsService.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/imaging/PictureDecoder.h"
 
 namespace {
 
@@ -160,4 +163,29 @@ void GraphicsService::AdvanceRedrawMarks() {
 bool GraphicsService::FileUsable(const FileSpec& path) {
     if (path.IsEmpty() || path.IsUrl()) return false;
     return IsPlainFile(path) && CheckFileAccess(path, 0) == kPathOk;
+}
+
+const lwp::DecodedPicture* GraphicsService::Decoded(std::uint32_t id) {
+    const Picture* picture = Find(id);
+    if (!picture) return nullptr;
+    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
+    if (path.IsEmpty()) return nullptr;
+    const std::string key = path.GetText().str();
+    // Document paths are in the editor's form; the file is read natively.
+    const std::string native = lwp::ToNativePath(key).value_or(key);
+    // The file's size and time stamp tell whether the kept pixels are stale.
+    std::error_code error;
+    const std::filesystem::path file(native);
+    std::int64_t stamp = 0;
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (!error) stamp = static_cast<std::int64_t>(time.time_since_epoch().count());
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error) stamp ^= static_cast<std::int64_t>(size) << 1;
+    DecodedEntry& entry = decoded_[key];
+    if (!entry.picture || entry.stamp != stamp) {
+        entry.picture = std::make_shared<lwp::DecodedPicture>();
+        lwp::DecodePictureFile(native, *entry.picture);
+        entry.stamp = stamp;
+    }
+    return entry.picture.get();
 }

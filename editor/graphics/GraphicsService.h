@@ -22,6 +22,9 @@
 #include "TextString.h"
 
 class FileType;
+namespace lwp {
+struct DecodedPicture;
+}
 class FileTypeList;
 class GraphicsService;
 class IniDbase;
@@ -144,6 +147,12 @@ public:
     void AdvanceRedrawMarks();
     // True when the service can open the named graphics file.
     static bool FileUsable(const FileSpec& path);
+    // The picture's pixels and natural size, read from its temporary image
+    // (else its file image) on first use and kept while the file is
+    // unchanged; null when the id names no picture. A file that cannot be
+    // read gives a record with its error and no pixels.
+    const lwp::DecodedPicture* Decoded(std::uint32_t id);
+    std::size_t DecodedCount() const { return decoded_.size(); }
 
     FileTypeList* ImportTypes() const { return importTypes_.get(); }
     FileTypeList* ExportTypes() const { return exportTypes_.get(); }
@@ -193,6 +202,11 @@ private:
     std::map<std::uint32_t, Picture> pictures_;
     std::map<std::string, std::uint32_t> byImages_;
     std::uint32_t nextPicture_ = 1;
+    struct DecodedEntry {
+        std::int64_t stamp = 0;
+        std::shared_ptr<lwp::DecodedPicture> picture;
+    };
+    std::map<std::string, DecodedEntry> decoded_;
     bool redrawMark_ = false;
     bool releaseMark_ = false;
 };

@@ -1,0 +1,360 @@
+// Documents with pictures: \FRAME graphics with PNG, JPEG, PDF and EPS
+// pictures (made here) read into frame nodes, lay out at the frame's size,
+// draw their pictures (a placeholder for a missing or broken one), write
+// back the same frame text, and find their pictures after the document
+// and its picture folder moved. The painted page is kept as
+// "frames-output/pictures.png" in the test's working folder for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DocumentGraphics.h"
+#include "FixedMetricsDevice.h"
+#include "FrameNode.h"
+#include "FrameTextScanner.h"
+#include "GraphicsService.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "MarkupText.h"
+#include "ParagraphTestSupport.h"
+#include "TextDrawState.h"
+#include "TextNodeMakers.h"
+#include "platform/gdi/DeviceContext.h"
+
+// Qt last: its keyword macros must not reach our headers.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DocumentGraphics* gTable = nullptr;
+
+// The frame command's name for the reader and the writer.
+class FrameNames : public MarkupServices {
+public:
+    FrameNames() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
+    ~FrameNames() override { SetMarkupServices(previous_); }
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override
+    {
+        if (length == 5 && std::string(name, 5) == "FRAME") {
+            font = 1;
+            return 0xF693;
+        }
+        return previous_->NameToChar(name, length, font);
+    }
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
+    {
+        if (code != 0xF693) return previous_->CharToEntry(code, name, font);
+        if (name) *name = "FRAME";
+        font = 1;
+        return true;
+    }
+
+private:
+    const MarkupServices* previous_;
+};
+FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
+
+// A facade over a raster device at 96 dots per inch, whose logical units
+// are 16 a point (12 a pixel); boxes and lines of placeholders are painted
+// too.
+constexpr std::int32_t kUnitsPerPixel = 12;
+class PictureFacade : public FixedMetricsFacade {
+public:
+    explicit PictureFacade(lwp::DeviceContext& dc) : dc_(dc) {}
+    std::int32_t PointsToDevice(DeviceKey, std::int32_t value) override
+    {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * 65536 / 16);
+    }
+    std::int32_t DeviceToPoints(DeviceKey, std::int32_t value) override
+    {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * 16 / 65536);
+    }
+    lwp::DeviceContext* DeviceOf(DeviceKey) override { return &dc_; }
+    void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type) override
+    {
+        FixedMetricsFacade::DrawBox(key, point, extent, colour, type);
+        ++placeholders;
+        dc_.SetPen({0, lwp::PenStyle::Solid, static_cast<lwp::Colour>(colour)});
+        dc_.SetBrush({true, 0});
+        dc_.Rectangle({point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth});
+    }
+    void DrawLines(DeviceKey, int count, const DrawPoint* points, const PenRecord* pen, int, bool) override
+    {
+        dc_.SetPen({0, lwp::PenStyle::Solid, static_cast<lwp::Colour>(pen ? pen->colour : 0)});
+        for (int i = 0; i + 1 < count; i += 2) {
+            dc_.MoveTo({points[i].x, points[i].y});
+            dc_.LineTo({points[i + 1].x, points[i + 1].y});
+        }
+    }
+    int placeholders = 0;
+
+private:
+    lwp::DeviceContext& dc_;
+};
+
+// The fixture pictures, each mostly of one colour.
+void MakePictures(const fs::path& folder)
+{
+    fs::create_directories(folder / "pics");
+    QImage png(120, 80, QImage::Format_RGB32);
+    png.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(png.save(QString::fromStdString((folder / "pics" / "red.png").string())));
+    QImage jpeg(90, 90, QImage::Format_RGB32);
+    jpeg.fill(QColor(30, 160, 40));
+    ASSERT_TRUE(jpeg.save(QString::fromStdString((folder / "pics" / "green.jpg").string()), "JPEG"));
+    {
+        QPdfWriter pdf(QString::fromStdString((folder / "pics" / "blue.pdf").string()));
+        pdf.setPageSize(QPageSize(QSizeF(72, 48), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        painter.fillRect(QRect(0, 0, pdf.width(), pdf.height()), QColor(30, 30, 200));
+    }
+    std::ofstream eps(folder / "pics" / "yellow.eps");
+    eps << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 60 40\n"
+           "0.9 0.8 0.1 setrgbcolor 0 0 moveto 60 0 lineto 60 40 lineto 0 40 lineto closepath fill\n"
+           "showpage\n%%EOF\n";
+    eps.close();
+    std::ofstream broken(folder / "pics" / "broken.png", std::ios::binary);
+    broken << "\x89PNG\r\n\x1a\n truncated";
+}
+
+std::string Frame(const char* placement, const char* width, const char* height, const char* file,
+                  const char* name = "")
+{
+    return std::string("\\FRAME{") + placement + "}{" + width + "}{" + height + "}{0pt}{}{}{" + name +
+           "}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display \"PICT\";valid_file \"F\";width " + width +
+           ";height " + height + ";depth 0pt;original-width 1in;original-height 1in;cropleft \"0\";croptop "
+           "\"1\";cropright \"1\";cropbottom \"0\";filename '" + file + "';file-properties \"XNPEU\";}}";
+}
+
+class FramePictures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        lwp::EnsureGuiApplication();
+        RegisterTextNodeMakers();
+    }
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("lw-frames-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        MakePictures(root_ / "one");
+        previous_ = SetFrameGraphicsLookup(&TableOf);
+    }
+    void TearDown() override
+    {
+        SetFrameGraphicsLookup(previous_);
+        gTable = nullptr;
+        fs::remove_all(root_);
+    }
+    fs::path root_;
+    FrameGraphicsLookup previous_ = nullptr;
+    FrameNames names_;
+};
+
+TEST_F(FramePictures, FramesReadDrawAndWriteBackTheirPictures)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+
+    const std::vector<std::string> frames = {
+        Frame("itbpF", "2in", "1.3333in", "pics/red.png"),
+        Frame("itbpF", "1.5in", "1.5in", "pics/green.jpg"),
+        Frame("ftbpF", "2in", "1.3333in", "pics/blue.pdf"),
+        Frame("itbpF", "1.5in", "1in", "pics/yellow.eps"),
+        Frame("itbpF", "1in", "1in", "pics/missing.png", "lost picture"),
+        Frame("itbpF", "1in", "1in", "pics/broken.png"),
+        // No picture: the last argument is kept as it stands.
+        "\\FRAME{itbpF}{1in}{0.5in}{0pt}{}{}{note}{some raw {text}}",
+    };
+    std::string text;
+    for (const std::string& f : frames) text += f;
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    ASSERT_EQ(list->ChildCount(), static_cast<int>(frames.size()));
+    // Written back the same.
+    EXPECT_EQ(paragraph_test::NativeText(*list), text);
+
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(900, 620, 96);
+    ASSERT_NE(dc, nullptr);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    // Each frame laid out at its size (1152 units an inch here) and drawn.
+    const std::int32_t expectedWidths[] = {2304, 1728, 2304, 1728, 1152, 1152, 1152};
+    const std::int32_t gap = 30 * kUnitsPerPixel;
+    DrawPoint origin{gap, 0};
+    std::int32_t rowTop = gap;
+    std::int32_t rowHeight = 0;
+    std::vector<DrawRect> boxes;
+    for (int i = 1; i <= list->ChildCount(); ++i) {
+        auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(i));
+        ASSERT_NE(frame, nullptr) << i;
+        ExtentRecord extent;
+        frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+        const DrawRect box = frame->BoxOf(state.Key());
+        EXPECT_NEAR(box.right - box.left, expectedWidths[i - 1], 16) << i;
+        if (origin.x + box.right > 880 * kUnitsPerPixel) {
+            origin.x = gap;
+            rowTop += rowHeight + gap;
+            rowHeight = 0;
+        }
+        origin.y = rowTop - box.top;
+        boxes.push_back({origin.x, rowTop, origin.x + box.right, rowTop + box.bottom - box.top});
+        rowHeight = std::max(rowHeight, box.bottom - box.top);
+        std::int32_t skip = 0, room = 0;
+        DrawPoint at = origin;
+        frame->Draw(&state, at, nullptr, skip, room);
+        origin.x = at.x + gap;
+    }
+    // The pictures' colours stand in the middle of their boxes.
+    const lwp::Colour expected[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 160, 40), lwp::Rgb(30, 30, 200),
+                                    lwp::Rgb(230, 204, 26)};
+    for (int i = 0; i < 4; ++i) {
+        lwp::Colour c{};
+        const DrawRect& b = boxes[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(dc->PixelAt((b.left + b.right) / 2 / kUnitsPerPixel, (b.top + b.bottom) / 2 / kUnitsPerPixel, c));
+        EXPECT_NEAR(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::RedOf(expected[i])), 12) << i;
+        EXPECT_NEAR(static_cast<int>(lwp::GreenOf(c)), static_cast<int>(lwp::GreenOf(expected[i])), 12) << i;
+        EXPECT_NEAR(static_cast<int>(lwp::BlueOf(c)), static_cast<int>(lwp::BlueOf(expected[i])), 12) << i;
+    }
+    // Missing, broken and raw frames draw placeholders.
+    EXPECT_EQ(facade.placeholders, 3);
+    // Pictures are read once and kept.
+    EXPECT_EQ(service.DecodedCount(), 6u);
+
+    QImage image(dc->WidthPixels(), dc->HeightPixels(), QImage::Format_RGB32);
+    for (int y = 0; y < dc->HeightPixels(); ++y)
+        for (int x = 0; x < dc->WidthPixels(); ++x) {
+            lwp::Colour c{};
+            dc->PixelAt(x, y, c);
+            image.setPixel(x, y, qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)));
+        }
+    QDir().mkpath("frames-output");
+    EXPECT_TRUE(image.save("frames-output/pictures.png"));
+}
+
+TEST_F(FramePictures, ADocumentMovedWithItsPicturesFindsThem)
+{
+    fs::create_directories(root_ / "two");
+    fs::rename(root_ / "one" / "pics", root_ / "two" / "pics");
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "two" / "doc.tex").string().c_str()), TextString());
+    const std::string text = Frame("itbpF", "2in", "1.3333in", "pics/red.png");
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+    ASSERT_NE(frame, nullptr);
+    std::int32_t w = 0, h = 0;
+    EXPECT_TRUE(frame->PictureNaturalSize(w, h));
+    EXPECT_EQ(w, 3175);  // 120 pixels at 96 dots per inch
+    TextString path;
+    ASSERT_TRUE(frame->Link()->GetFilePath(path));
+    EXPECT_EQ(fs::path(path.c_str()), root_ / "two" / "pics" / "red.png");
+    EXPECT_EQ(paragraph_test::NativeText(*list), text);
+}
+
+TEST_F(FramePictures, PropertyBlockRulesAndCrop)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    struct Case {
+        std::string block;
+        std::uint32_t flags;
+        bool holdsObject;
+    };
+    const Case cases[] = {
+        {"display \"PICT\";valid_file \"F\";filename 'pics/red.png';", 0x402, true},
+        // Without valid_file the file name is ignored.
+        {"display \"full\";filename 'pics/red.png';", 0x3, false},
+        {"display \"whatever\";maintain-aspect-ratio TRUE;", 0x7, false},
+        {"display \"usedef\";valid_file \"T\";tempfilename 'pics/green.jpg';", 0x842, true},
+        // Broken keys and values are skipped, the rest is read.
+        {"frob 1; width 3; display \"FRAME\"; valid_file \"F\"; filename 'pics/red.png';", 0x401, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const std::string text = "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
+                                  "\"GRAPHIC\";" + c.block + "}}";
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+        auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->Flags() & 0xFFFu, c.flags);
+        ASSERT_NE(frame->Link(), nullptr);
+        EXPECT_EQ(frame->Link()->HoldsObject(), c.holdsObject);
+    }
+    // Crop [0.25, 0.75] horizontally shows half the width: the whole
+    // picture runs from -W/2 to 3W/2.
+    const std::string text = "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
+                             "\"GRAPHIC\";display \"PICT\";valid_file \"F\";cropleft \"0.25\";cropright \"0.75\";"
+                             "filename 'pics/red.png';}}";
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+    ASSERT_NE(frame, nullptr);
+    const DrawRect picture = frame->PictureRect({0, 0, 100, 100});
+    EXPECT_EQ(picture.left, -50);
+    EXPECT_EQ(picture.right, 150);
+    EXPECT_EQ(picture.top, 0);
+    EXPECT_EQ(picture.bottom, 100);
+    // Cropping to the left half of an uncropped frame gives [0, 0.5].
+    std::unique_ptr<ListNode> plain = paragraph_test::ReadList(kKindPara, Frame("itbpF", "1in", "1in", "pics/red.png"));
+    auto* uncropped = dynamic_cast<FrameNode*>(plain->ChildAt(1));
+    ASSERT_NE(uncropped, nullptr);
+    EXPECT_TRUE(uncropped->CropToRect({0, 0, 100, 100}, {0, 0, 50, 100}));
+    EXPECT_DOUBLE_EQ(uncropped->HorizontalCrop()[0].value, 0);
+    EXPECT_DOUBLE_EQ(uncropped->HorizontalCrop()[1].value, 0.5);
+}
+
+TEST(FrameTextScanner, FindsFramesBlocksAndFileNames)
+{
+    const std::string text =
+        "\\FRAMEX \\FRAMX \\FRAME{i}{1in}{1in}{0pt}{}{}{Figure}{\\special{language \"Lumenwrite\";type "
+        "\"GRAPHIC\";x \"{a x}y;}\";}}";
+    FrameTextScanner scanner(text.data(), text.data() + text.size(), 1252);
+    EXPECT_EQ(scanner.FindCommand(FrameTextScanner::kFrameWords), 1);  // \FRAMEX
+    EXPECT_EQ(scanner.FindCommand(FrameTextScanner::kFrameWords), 1);  // \FRAME, not \FRAMX
+    EXPECT_EQ(scanner.FindGraphicCommand(), 1);
+    ByteBuffer block;
+    ASSERT_TRUE(scanner.ReadBlock(block));
+    EXPECT_EQ(std::string(block.GetData(), block.GetLength()),
+              "{language \"Lumenwrite\";type \"GRAPHIC\";x \"{a x}y;}\";}}");
+    EXPECT_EQ(scanner.position, text.data() + text.size());
+
+    const std::string seven = "\\FRAME{i}{1in}{1in}{0pt}{}{}{Figure}";
+    FrameTextScanner short_(seven.data(), seven.data() + seven.size(), 1252);
+    EXPECT_EQ(short_.FindCommand(FrameTextScanner::kFrameWords), 1);
+    const char* after = short_.position;
+    EXPECT_EQ(short_.FindGraphicCommand(), 0);
+    EXPECT_EQ(short_.position, after);
+
+    const std::string old = "\\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\GRAPHICSPS{\\FILENAME{pics/a.eps}}}";
+    FrameTextScanner older(old.data(), old.data() + old.size(), 1252);
+    ASSERT_EQ(older.FindCommand(FrameTextScanner::kFrameWords), 1);
+    ASSERT_EQ(older.FindGraphicCommand(), 2);
+    const char* name = nullptr;
+    const char* command = nullptr;
+    int length = 0;
+    ASSERT_TRUE(older.FindFileName(name, length, command));
+    EXPECT_EQ(std::string(name, static_cast<std::size_t>(length)), "pics/a.eps");
+    EXPECT_EQ(std::string(command, 9), "\\FILENAME");
+
+    // A lead byte whose second byte is a brace does not count as a brace.
+    const std::string dbcs = "{\x81{}";
+    FrameTextScanner wide(dbcs.data(), dbcs.data() + dbcs.size(), 932);
+    EXPECT_EQ(wide.FindCommand(FrameTextScanner::kFrameWords), 0);
+    EXPECT_EQ(wide.depth, 0);
+}
+
+}  // namespace
