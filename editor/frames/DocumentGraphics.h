@@ -249,7 +249,13 @@ public:
     std::uint32_t SetContextWord(std::uint32_t word) override;
     int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
                                         std::uint32_t fileWord, std::uint32_t contextWord,
-                                        DocumentContext* context) override;
+                                        DocumentContext* context) override
+    {
+        return CreateObjectFromNamesForDrawing(tempName, tempWord, fileName, fileWord, contextWord, context, false);
+    }
+    int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
+                                        std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext* context,
+                                        bool pending);
     int AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t contextWord,
                         DocumentContext* context) override;
     int CloneSlotToNewObject(int handle, std::uint32_t contextWord, DocumentContext* context) override;
@@ -265,6 +271,16 @@ public:
     std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) override;
     bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                        std::uint32_t contextWord) override;
+    // ---- Graphic property blocks in frame text ----
+    // A block coming into the document: file names become aliases. True
+    // when out received the rewritten block (else out is as it was).
+    bool AliasBlock(const char* block, int length, ByteBuffer& out, unsigned codePage);
+    // A block leaving the document: aliases become file names.
+    bool ResolveBlock(const char* block, int length, ByteBuffer& out, unsigned codePage);
+    // Every frame of the text aliased (resolve false) or resolved; true
+    // when a frame was found (the text is then replaced).
+    bool ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage = 1252);
+
     // The target context of a word: its low half, else the table's, else 4.
     int TargetOf(std::uint32_t contextWord, int fallback) const;
     // A name as the document writes it: relative to the document's folder

@@ -46,7 +46,7 @@ TextString DocumentGraphics::PortableName(const FileSpec& path) const
 
 int DocumentGraphics::CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord,
                                                       const TextString& fileName, std::uint32_t fileWord,
-                                                      std::uint32_t contextWord, DocumentContext*)
+                                                      std::uint32_t contextWord, DocumentContext*, bool pending)
 {
     if (tempName.IsEmpty() && fileName.IsEmpty()) return 0xFFFF;
     const int target = TargetOf(contextWord, 0);
@@ -64,7 +64,7 @@ int DocumentGraphics::CreateObjectFromNamesForDrawing(const TextString& tempName
         LocateFile(temp, nullptr);
     }
     const int handle = CreateObject(0, (context_ & 0xFFFF0000u) | static_cast<std::uint32_t>(target),
-                                    currentElement_.get(), nullptr, nullptr, false);
+                                    currentElement_.get(), nullptr, nullptr, pending);
     GraphicObject* object = handle ? Object(handle) : nullptr;
     if (!object) return 0xFFFF;
     GraphicSlot* slot = object->SetSlotFiles(target, file, fileWord, temp, tempWord, true);

@@ -6,6 +6,7 @@
 // "frames-output/pictures.png" in the test's working folder for review.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -355,6 +356,44 @@ TEST(FrameTextScanner, FindsFramesBlocksAndFileNames)
     FrameTextScanner wide(dbcs.data(), dbcs.data() + dbcs.size(), 932);
     EXPECT_EQ(wide.FindCommand(FrameTextScanner::kFrameWords), 0);
     EXPECT_EQ(wide.depth, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Text(const ByteBuffer& b) { return std::string(b.GetData() ? b.GetData() : "", b.GetLength()); }
+
+TEST_F(FramePictures, FrameTextTakesAliasesInAndFileNamesOut)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    const std::string original =
+        "before \\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
+        "display \"PICT\";valid_file \"F\";filename 'pics/red.png';file-properties \"XNPEU\";}} between "
+        "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\GRAPHICSPS{\\FILENAME{pics/green.jpg}}} after";
+    ByteBuffer text(original.c_str());
+    // Coming in: names become aliases.
+    table.SetContextWord(1);
+    ASSERT_TRUE(table.ScanFrameText(text, false));
+    const std::string aliased = Text(text);
+    EXPECT_EQ(aliased.find("pics/red.png"), std::string::npos) << aliased;
+    EXPECT_NE(aliased.find("file_alias \"1\";file-properties \"XNPEU\";}} between"), std::string::npos) << aliased;
+    EXPECT_NE(aliased.find("\\GRAPHICSPS{\\ALIAS{3}}} after"), std::string::npos) << aliased;
+    // Going out: aliases become the names as they were written.
+    table.SetContextWord(0x10004);
+    ASSERT_TRUE(table.ScanFrameText(text, true));
+    const std::string resolved = Text(text);
+    EXPECT_NE(resolved.find("filename 'pics/red.png';file-properties \"XNPEU\";}} between"), std::string::npos)
+        << resolved;
+    // Another program's block and a broken one stay as they are.
+    for (const char* foreign : {"{language \"Other\";filename 'x.png';}}", "{type \"PLOT\";filename 'x.png';}}",
+                                "{language \"Lumenwrite\";file_alias \"zz\";}}"}) {
+        ByteBuffer out;
+        EXPECT_FALSE(table.AliasBlock(foreign, static_cast<int>(std::strlen(foreign)), out, 1252)) << foreign;
+        EXPECT_TRUE(out.IsEmpty());
+    }
 }
 
 }  // namespace
