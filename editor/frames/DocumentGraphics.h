@@ -190,8 +190,23 @@ public:
     // is then resolved against the document folder).
     bool LocateFile(FileSpec& name, FileSpec* written) const;
     bool IsSameFile(const FileSpec& path, const FileSpec& remembered) const;
-    // Renews the remembered names of one slot from its picture's files.
+    // Places the picture files of one slot (into the working folder when
+    // the document moved, following renames already made) and renews the
+    // names it remembers.
     void RefreshSlotFiles(GraphicObject& object, int context);
+    // A place to create a file of the name; status as
+    // GraphicsService::CheckFileName. True when a folder was found.
+    bool LocateForWrite(FileSpec& name, FileSpec* written, int& status) const;
+    // A new name in the folder (the working folder when null) with the
+    // name's extension (".wmf" without one).
+    FileSpec MakeTempFileName(const FileSpec& name, const FileSpec* folder);
+    // Makes sure a file may be created under the name (creating missing
+    // folders, or numbering the stem of a name in use).
+    bool MakeNameAvailable(FileSpec& name);
+    // Refreshes the files of every object's working picture and copies it
+    // for the document's own graphics.
+    void RefreshAll(std::uint32_t flagBits, std::uint32_t keepMask);
+    const std::map<std::string, std::string>* RelocationMap() const { return relocationMap_.get(); }
 
     // ---- The record database ----
     bool WriteStoreRecords(ByteBuffer& buffer, int& cursor, bool markSaved);

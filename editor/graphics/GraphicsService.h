@@ -152,6 +152,16 @@ public:
     // unchanged; null when the id names no picture. A file that cannot be
     // read gives a record with its error and no pixels.
     const lwp::DecodedPicture* Decoded(std::uint32_t id);
+    // Status of a name for a new file: 0 in use, 1 free, 2 its folder is
+    // missing, 3 not usable there (a URL, no folder), 4 no write access.
+    static int CheckFileName(const FileSpec& path);
+    // A new stem for a temporary file: six base-36 digits of the time and
+    // two of a counter.
+    TextString NewTempStem();
+    // The picture's file image (which 1) or temporary image (else) takes
+    // the path; the image's file is copied there when it exists elsewhere
+    // (the original stays where it was). False when the copy failed.
+    bool SetPictureFile(std::uint32_t id, const FileSpec& path, int which);
     std::size_t DecodedCount() const { return decoded_.size(); }
 
     FileTypeList* ImportTypes() const { return importTypes_.get(); }
@@ -207,6 +217,7 @@ private:
         std::shared_ptr<lwp::DecodedPicture> picture;
     };
     std::map<std::string, DecodedEntry> decoded_;
+    std::uint32_t tempCounter_ = 0;
     bool redrawMark_ = false;
     bool releaseMark_ = false;
 };

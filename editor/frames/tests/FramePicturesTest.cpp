@@ -364,6 +364,15 @@ namespace {
 
 std::string Text(const ByteBuffer& b) { return std::string(b.GetData() ? b.GetData() : "", b.GetLength()); }
 
+// A name of the editor's form as a path of this system.
+fs::path PathOf(const FileSpec& spec)
+{
+    std::string text = spec.GetText().str();
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return fs::path(text);
+}
+
 TEST_F(FramePictures, FrameTextTakesAliasesInAndFileNamesOut)
 {
     GraphicsService service(nullptr, "", "");
@@ -394,6 +403,77 @@ TEST_F(FramePictures, FrameTextTakesAliasesInAndFileNamesOut)
         EXPECT_FALSE(table.AliasBlock(foreign, static_cast<int>(std::strlen(foreign)), out, 1252)) << foreign;
         EXPECT_TRUE(out.IsEmpty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FramePictures, ADocumentSavedElsewhereTakesItsPicturesAlong)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    // "P": a picture the table may place; "NP": one that keeps its file.
+    const std::string text =
+        "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display "
+        "\"PICT\";valid_file \"F\";filename 'pics/red.png';file-properties \"P\";}}"
+        "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";display "
+        "\"PICT\";valid_file \"F\";filename 'pics/green.jpg';file-properties \"NP\";}}";
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    ASSERT_EQ(list->ChildCount(), 2);
+    fs::create_directories(root_ / "two");
+    table.SetDocumentLocation(TextString((root_ / "two" / "doc.tex").string().c_str()), TextString(), false, false);
+    table.RefreshAll(0, 0);
+    auto* moved = dynamic_cast<FrameNode*>(list->ChildAt(1));
+    auto* kept = dynamic_cast<FrameNode*>(list->ChildAt(2));
+    ASSERT_TRUE(moved && kept);
+    TextString path;
+    ASSERT_TRUE(moved->Link()->GetFilePath(path));
+    const fs::path copied(path.c_str());
+    EXPECT_EQ(copied.parent_path(), root_ / "two");
+    EXPECT_TRUE(fs::exists(copied));
+    EXPECT_TRUE(fs::exists(root_ / "one" / "pics" / "red.png"));  // the original stays
+    ASSERT_TRUE(kept->Link()->GetFilePath(path));
+    EXPECT_EQ(fs::path(path.c_str()), root_ / "one" / "pics" / "green.jpg");
+    ASSERT_NE(table.RelocationMap(), nullptr);
+    EXPECT_EQ(table.RelocationMap()->size(), 1u);
+    // The frame writes the new name, relative to the new folder; the frame
+    // still draws its picture.
+    const std::string written = paragraph_test::NativeText(*list);
+    EXPECT_NE(written.find("filename '" + copied.filename().string() + "'"), std::string::npos) << written;
+    std::int32_t w = 0, h = 0;
+    EXPECT_TRUE(moved->PictureNaturalSize(w, h));
+}
+
+TEST_F(FramePictures, NamesForNewFiles)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    // A name in use gets a base-62 number after its stem.
+    FileSpec used(TextString((root_ / "one" / "pics" / "red.png").string().c_str()));
+    ASSERT_TRUE(table.MakeNameAvailable(used));
+    EXPECT_EQ(PathOf(used).filename(), "red0.png");
+    // A missing folder is made.
+    FileSpec deep(TextString((root_ / "one" / "new" / "deeper" / "x.png").string().c_str()));
+    ASSERT_TRUE(table.MakeNameAvailable(deep));
+    EXPECT_TRUE(fs::is_directory(root_ / "one" / "new" / "deeper"));
+    // A free name stays.
+    FileSpec free(TextString((root_ / "one" / "free.png").string().c_str()));
+    const std::string before = free.GetText().str();
+    ASSERT_TRUE(table.MakeNameAvailable(free));
+    EXPECT_EQ(free.GetText().str(), before);
+    // A temporary name without an extension ends in ".wmf".
+    const FileSpec temp = table.MakeTempFileName(FileSpec(TextString("picture")), nullptr);
+    EXPECT_EQ(temp.GetExtension().GetText().str(), ".wmf");
+    // A relative name is placed in the document's folder.
+    FileSpec relative(TextString("pics/new.png"));
+    int status = 0;
+    EXPECT_TRUE(table.LocateForWrite(relative, nullptr, status));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(PathOf(relative), root_ / "one" / "pics" / "new.png");
 }
 
 }  // namespace
