@@ -41,6 +41,7 @@
 #include "HandleTable.h"
 #include "TextString.h"
 
+class ExportGraphicsSettings;
 class GraphicsService;
 
 // What the table passes first to many listener calls.
@@ -296,6 +297,28 @@ public:
     // when a frame was found (the text is then replaced).
     bool ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage = 1252);
 
+    // ---- Graphics export with the document ----
+    static void SetCropTolerance(double tolerance);
+    static double CropTolerance();
+    // crop: left, top, right, bottom as fractions of the picture.
+    static bool IsCropped(const double crop[4]);
+    static bool IsScaled(const double crop[4], std::int32_t width, std::int32_t height, std::int32_t originalWidth,
+                         std::int32_t originalHeight);
+    // Makes the export files a frame needs (sizes in hundredths of a
+    // millimetre); true when every wanted file was made.
+    bool ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second, GraphicObject& object,
+                             const FileSpec& file, bool isPlot, const double crop[4], std::int32_t width,
+                             std::int32_t height, std::int32_t originalWidth, std::int32_t originalHeight);
+    bool ExportFile(ExportGraphicsSettings& settings, GraphicObject& object, const FileSpec& source,
+                    const double* crop, const TextString& name, bool convert, bool keepExisting);
+    bool ExportSlotPicture(GraphicObject& object, const FileSpec& target, int context, const double* crop);
+    // The export settings ResolveBlock hands its frames to (null: none).
+    void SetExportSettings(ExportGraphicsSettings* first, ExportGraphicsSettings* second)
+    {
+        export1_ = first;
+        export2_ = second;
+    }
+
     // The target context of a word: its low half, else the table's, else 4.
     int TargetOf(std::uint32_t contextWord, int fallback) const;
     // A name as the document writes it: relative to the document's folder
@@ -337,4 +360,6 @@ private:
     TextString aliasCounter_ = "1";
     std::vector<Registration> listeners_;
     std::unique_ptr<ListenerCursor> listenerCursor_;
+    ExportGraphicsSettings* export1_ = nullptr;
+    ExportGraphicsSettings* export2_ = nullptr;
 };

@@ -3,10 +3,13 @@
 // become file names again when text leaves it. One scan of a block records
 // the entries that may be rewritten with their spans; the block is then
 // written back with only those spans replaced.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "DocumentGraphics.h"
+#include "ExportGraphicsSettings.h"
 #include "FrameGraphicLink.h"
 #include "FrameTextScanner.h"
 #include "GraphicsService.h"
@@ -31,6 +34,26 @@ TextString ForwardSlashes(const TextString& text)
     return out;
 }
 
+// A TeX dimension in hundredths of a millimetre (0 when unreadable).
+std::int32_t Hundredths(const TextString* text)
+{
+    if (!text) return 0;
+    const char* p = text->c_str();
+    char* end = nullptr;
+    const double value = std::strtod(p, &end);
+    if (end == p) return 0;
+    while (*end == ' ') ++end;
+    static const struct {
+        const char* unit;
+        double factor;
+    } kUnits[] = {{"in", 2540.0}, {"cm", 1000.0}, {"mm", 100.0}, {"pt", 2540.0 / 72.27}, {"bp", 2540.0 / 72.0},
+                  {"pc", 12 * 2540.0 / 72.27}, {"dd", 1238.0 / 1157.0 * 2540.0 / 72.27},
+                  {"cc", 12 * 1238.0 / 1157.0 * 2540.0 / 72.27}, {"sp", 2540.0 / 72.27 / 65536.0}};
+    for (const auto& u : kUnits)
+        if (BeginsNoCase(end, u.unit)) return static_cast<std::int32_t>(std::lround(value * u.factor));
+    return 0;
+}
+
 }  // namespace
 
 // The state of one scan of one block.
@@ -52,6 +75,8 @@ struct GraphicBlockScan {
     std::uint32_t tempProps = 0;
     bool snapshots = true;
     bool isPlot = false;
+    double crop[4] = {0, 1, 1, 0};  // left, top, right, bottom
+    std::int32_t width = 0, height = 0, originalWidth = 0, originalHeight = 0;
     PropListParser* parser = nullptr;
     const char* text = nullptr;
     int length = 0;
@@ -95,6 +120,14 @@ struct GraphicBlockScan {
             }
             break;
         case kPlotSnapshots: case kPlotSnapshots2: if (value.Boolean()) scan->snapshots = true; break;
+        case kWidth: scan->width = Hundredths(value.Dimension()); break;
+        case kHeight: scan->height = Hundredths(value.Dimension()); break;
+        case kOriginalWidth: scan->originalWidth = Hundredths(value.Dimension()); break;
+        case kOriginalHeight: scan->originalHeight = Hundredths(value.Dimension()); break;
+        case kCropLeft: scan->crop[0] = std::strtod(text, nullptr); break;
+        case kCropTop: scan->crop[1] = std::strtod(text, nullptr); break;
+        case kCropRight: scan->crop[2] = std::strtod(text, nullptr); break;
+        case kCropBottom: scan->crop[3] = std::strtod(text, nullptr); break;
         case kValidFile: case kValidFile2: if (std::strchr(text, 'T')) scan->tempIsValid = true; break;
         case kFileProperties:
             scan->fileProps = FrameGraphicLink::ParsePropertyLetters(text);
@@ -290,6 +323,19 @@ bool DocumentGraphics::ResolveBlock(const char* block, int length, ByteBuffer& o
     if (!any) {
         out.SetLength(mark);
         return false;
+    }
+    // With the document's export: the files the export needs.
+    if (export1_ && export1_->kind != 0) {
+        const FileSpec& exportFile = scan.tempAlias >= 0 && !temp.IsEmpty() ? temp : file;
+        export1_->SetFrameSize(scan.width, true);
+        export1_->SetFrameSize(scan.height, false);
+        if (export2_) {
+            export2_->SetFrameSize(scan.width, true);
+            export2_->SetFrameSize(scan.height, false);
+        }
+        ExportFrameGraphics(*export1_, export2_, *object, exportFile, scan.isPlot, scan.crop, scan.width,
+                            scan.height, scan.originalWidth ? scan.originalWidth : scan.width,
+                            scan.originalHeight ? scan.originalHeight : scan.height);
     }
     if (target == 4) {
         service_->AddReference(slot->picture, 4);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +172,32 @@ bool DecodePictureFile(const std::string& path, DecodedPicture& out, int maxPixe
     if (head.startsWith("%PDF")) return DecodePdf(name, out, maxPixels);
     if (head.startsWith("%!PS") || head.startsWith("\xC5\xD0\xD3\xC6")) return DecodeEps(name, out, maxPixels);
     return DecodeRaster(name, out, maxPixels);
+}
+
+bool SavePictureFile(const DecodedPicture& picture, const std::string& path, const double crop[4])
+{
+    const RasterImage& raster = picture.image;
+    if (raster.width <= 0 || raster.height <= 0) return false;
+    QImage image(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height,
+                 raster.width * 4, QImage::Format_ARGB32);
+    QImage cropped = image.copy();
+    if (crop) {
+        const double l = std::clamp(crop[0], 0.0, 1.0), t = std::clamp(crop[1], 0.0, 1.0);
+        const double r = std::clamp(crop[2], 0.0, 1.0), b = std::clamp(crop[3], 0.0, 1.0);
+        const int x = static_cast<int>(std::lround(l * raster.width));
+        const int w = static_cast<int>(std::lround((r - l) * raster.width));
+        const int y = static_cast<int>(std::lround((1 - t) * raster.height));
+        const int h = static_cast<int>(std::lround((t - b) * raster.height));
+        if (w <= 0 || h <= 0) return false;
+        cropped = image.copy(x, y, w, h);
+    }
+    const QString name = QString::fromStdString(path);
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    if (format != "png" && format != "jpg" && format != "jpeg" && format != "bmp" && format != "tif" &&
+        format != "tiff" && format != "ppm")
+        return false;
+    return cropped.convertToFormat(format == "png" ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+        .save(name, format.constData());
 }
 
 }  // namespace lwp

@@ -25,4 +25,10 @@ struct DecodedPicture {
 // largest side of the pixels is limited to maxPixels.
 bool DecodePictureFile(const std::string& path, DecodedPicture& out, int maxPixels = 1600);
 
+// Writes the decoded picture into a file whose type follows its extension
+// (the raster types Qt writes), keeping the part inside the crop (left,
+// top, right, bottom as fractions of the picture, top and bottom counted
+// from the bottom edge); false when the type cannot be written.
+bool SavePictureFile(const DecodedPicture& picture, const std::string& path, const double crop[4]);
+
 }  // namespace lwp

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DocumentGraphics.h"
+#include "ExportGraphicsSettings.h"
 #include "FixedMetricsDevice.h"
 #include "FrameNode.h"
 #include "FrameTextScanner.h"
@@ -474,6 +475,62 @@ TEST_F(FramePictures, NamesForNewFiles)
     EXPECT_TRUE(table.LocateForWrite(relative, nullptr, status));
     EXPECT_EQ(status, 1);
     EXPECT_EQ(PathOf(relative), root_ / "one" / "pics" / "new.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FramePictures, ExportMakesTheFilesAFrameNeeds)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    fs::create_directories(root_ / "out");
+    ExportGraphicsSettings settings;
+    settings.outputDocument = FileSpec(TextString((root_ / "out" / "paper.tex").string().c_str()));
+    settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
+    settings.AddMapping(".png", ".png");   // taken as it is
+    settings.AddMapping(".jpg", ".png");   // converted
+    settings.reasonMask = 1;               // a cropped picture gets its own file
+    table.SetExportSettings(&settings, nullptr);
+    auto frame = [](const char* file, const char* crop) {
+        return std::string("\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";"
+                           "valid_file \"F\";width 1in;height 1in;original-width 1in;original-height 1in;") +
+               crop + "filename '" + file + "';}}";
+    };
+    struct Case {
+        std::string text;
+        int state;
+        bool exists;
+    };
+    const Case cases[] = {
+        {frame("pics/red.png", ""), ExportGraphicsSettings::kStateNotExported, false},
+        {frame("pics/green.jpg", ""), ExportGraphicsSettings::kStateExported, true},
+        // A crop of 0.004 is no crop; 0.25 is.
+        {frame("pics/red.png", "cropleft \"0.004\";"), ExportGraphicsSettings::kStateNotExported, false},
+        {frame("pics/red.png", "cropleft \"0.25\";"), ExportGraphicsSettings::kStateExported, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings.graphicsIndex = ++index;
+        settings.kind = 1;
+        table.SetContextWord(1);
+        ByteBuffer text(c.text.c_str());
+        ASSERT_TRUE(table.ScanFrameText(text, false));
+        table.SetContextWord(0x10002);
+        ASSERT_TRUE(table.ScanFrameText(text, true));
+        EXPECT_EQ(settings.state, c.state);
+        EXPECT_EQ(fs::exists(root_ / "out" / ("paper__" + std::to_string(index) + ".png")), c.exists);
+    }
+    // The cropped export holds the right three quarters of the picture.
+    QImage exported(QString::fromStdString((root_ / "out" / "paper__4.png").string()));
+    EXPECT_EQ(exported.width(), 90);
+    EXPECT_EQ(exported.height(), 80);
+    QImage converted(QString::fromStdString((root_ / "out" / "paper__2.png").string()));
+    EXPECT_EQ(converted.width(), 90);
+    table.SetExportSettings(nullptr, nullptr);
 }
 
 }  // namespace
