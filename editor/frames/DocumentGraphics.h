@@ -36,6 +36,7 @@
 #include "DocumentFileObject.h"
 #include "DocumentGraphicsInstall.h"
 #include "FileSpec.h"
+#include "FilterInterface.h"
 #include "FrameGraphicLink.h"
 #include "GraphicObject.h"
 #include "HandleTable.h"
@@ -362,4 +363,27 @@ private:
     std::unique_ptr<ListenerCursor> listenerCursor_;
     ExportGraphicsSettings* export1_ = nullptr;
     ExportGraphicsSettings* export2_ = nullptr;
+    friend class FrameExportRecord;
+};
+
+// The work behind the filter's graphics record while a document is saved
+// for typesetting: each frame's property block is resolved through the
+// table, and its picture exported under the export settings.
+class FrameExportRecord : public GraphicsExportRecord {
+public:
+    FrameExportRecord(DocumentGraphics& table, ExportGraphicsSettings& settings);
+    void PrepareRequest(int count, int form) override;
+    void ConvertProperties(const char* text, int length, ByteBuffer& out, unsigned codePage) override;
+    int GraphicsMode() const override { return mode_; }
+    TextString ExportedFile() const override { return exported_; }
+    bool TrimForbidden() const override { return false; }
+    void FileExported(const TextString& name) override;
+    const std::vector<TextString>& Files() const { return files_; }
+
+private:
+    DocumentGraphics& table_;
+    ExportGraphicsSettings& settings_;
+    int mode_ = 0;
+    TextString exported_;
+    std::vector<TextString> files_;
 };

@@ -128,3 +128,42 @@ bool DocumentGraphics::ExportFrameGraphics(ExportGraphicsSettings& first, Export
     }
     return ok;
 }
+
+// ---- The host side of the filter's graphics record ----------------------------
+
+FrameExportRecord::FrameExportRecord(DocumentGraphics& table, ExportGraphicsSettings& settings)
+    : table_(table), settings_(settings)
+{
+}
+
+void FrameExportRecord::PrepareRequest(int count, int)
+{
+    settings_.graphicsIndex = count + 1;
+    settings_.kind = 1;
+    settings_.state = ExportGraphicsSettings::kStateNotExported;
+    mode_ = 0;
+    exported_ = TextString();
+}
+
+void FrameExportRecord::ConvertProperties(const char* text, int length, ByteBuffer& out, unsigned codePage)
+{
+    ExportGraphicsSettings* previousFirst = table_.export1_;
+    ExportGraphicsSettings* previousSecond = table_.export2_;
+    table_.SetExportSettings(&settings_, nullptr);
+    const std::uint32_t previousContext = table_.SetContextWord(0x10002);
+    if (!table_.ResolveBlock(text, length, out, codePage)) out.Append(text, static_cast<std::uint32_t>(length));
+    table_.SetContextWord(previousContext);
+    table_.SetExportSettings(previousFirst, previousSecond);
+    if (settings_.state == ExportGraphicsSettings::kStateExported) {
+        mode_ = 2;
+        TextString name = settings_.subfolder;
+        if (!name.IsEmpty()) name += "/";
+        name += settings_.sourceName;
+        name += settings_.typeExtension;
+        for (int i = 0; i < name.GetLength(); ++i)
+            if (name[i] == '\\') name.SetAt(i, '/');
+        exported_ = name;
+    }
+}
+
+void FrameExportRecord::FileExported(const TextString& name) { files_.push_back(name); }

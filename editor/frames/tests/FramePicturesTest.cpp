@@ -534,3 +534,33 @@ TEST_F(FramePictures, ExportMakesTheFilesAFrameNeeds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramePictures, TheFiltersGraphicsRecordExportsThroughTheTable)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    ExportGraphicsSettings settings;
+    settings.outputDocument = FileSpec(TextString((root_ / "one" / "paper.tex").string().c_str()));
+    settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
+    settings.subfolder = "figs";
+    settings.AddMapping(".jpg", ".png");
+    FrameExportRecord record(table, settings);
+    // The frame's block as the document holds it: with an alias.
+    const std::string block = "{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";width 1in;height 1in;"
+                              "filename 'pics/green.jpg';}}";
+    ByteBuffer aliased;
+    table.SetContextWord(1);
+    ASSERT_TRUE(table.AliasBlock(block.data(), static_cast<int>(block.size()), aliased, 1252));
+    record.PrepareRequest(0, 0);
+    ByteBuffer out;
+    record.ConvertProperties(aliased.GetData(), static_cast<int>(aliased.GetLength()), out, 1252);
+    EXPECT_EQ(Text(out), block);
+    EXPECT_EQ(record.GraphicsMode(), 2);
+    EXPECT_EQ(record.ExportedFile().str(), "figs/paper__1.png");
+    EXPECT_TRUE(fs::exists(root_ / "one" / "figs" / "paper__1.png"));
+}
+
+}  // namespace
