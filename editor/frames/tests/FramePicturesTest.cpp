@@ -20,7 +20,7 @@
 #include "GraphicsService.h"
 #include "LineLayout.h"
 #include "ListNode.h"
-#include "MarkupText.h"
+#include "TextTestNames.h"
 #include "ParagraphTestSupport.h"
 #include "TextDrawState.h"
 #include "TextNodeMakers.h"
@@ -39,30 +39,6 @@ namespace {
 
 DocumentGraphics* gTable = nullptr;
 
-// The frame command's name for the reader and the writer.
-class FrameNames : public MarkupServices {
-public:
-    FrameNames() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
-    ~FrameNames() override { SetMarkupServices(previous_); }
-    std::uint16_t NameToChar(const char* name, int length, int& font) const override
-    {
-        if (length == 5 && std::string(name, 5) == "FRAME") {
-            font = 1;
-            return 0xF693;
-        }
-        return previous_->NameToChar(name, length, font);
-    }
-    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override
-    {
-        if (code != 0xF693) return previous_->CharToEntry(code, name, font);
-        if (name) *name = "FRAME";
-        font = 1;
-        return true;
-    }
-
-private:
-    const MarkupServices* previous_;
-};
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
 
 // A facade over a raster device at 96 dots per inch, whose logical units
@@ -160,7 +136,7 @@ protected:
     }
     fs::path root_;
     FrameGraphicsLookup previous_ = nullptr;
-    FrameNames names_;
+    text_test::TextNames names_;
 };
 
 TEST_F(FramePictures, FramesReadDrawAndWriteBackTheirPictures)

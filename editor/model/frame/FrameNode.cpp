@@ -8,6 +8,7 @@
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
 #include "DrawFacade.h"
+#include "FrameTrackers.h"
 #include "LineLayout.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
@@ -126,6 +127,64 @@ FrameBaseNode::FrameBaseNode(const FrameBaseNode& other)
 }
 
 FrameBaseNode::~FrameBaseNode() = default;
+
+std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
+                                        TextString* undoText)
+{
+    const KeyedRecord* record = FindRecord(state.Key());
+    if (!record) return 0;
+    const TrackRect box{0, record->extent.height, record->extent.width, -record->extent.depth};
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false,
+                                                          static_cast<std::uint32_t>(state.Key()));
+    auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
+    chain->Append(frameRect);
+    const bool inside = x >= box.left && x < box.right && y >= box.bottom && y < box.top;
+    if (!trackers_ || trackers_->Key() != static_cast<std::uint32_t>(state.Key())) {
+        if (!inside || (code & 0xFF) != kTrackPress) return 0;
+        // The trackers of the frame: its area, the handles inside it.
+        std::int32_t unit = 1;
+        if (state.Facade()) unit = std::max<std::int32_t>(1, state.Facade()->ScaleToDevice(state.Key(), 1));
+        trackers_ = std::make_unique<FrameTracker>(*this, static_cast<std::uint32_t>(state.Key()), unit);
+        auto area = std::make_unique<FrameAreaTracker>(trackers_.get());
+        area->AddChild(std::make_unique<SizingHandles>(area.get()));
+        trackers_->AddChild(std::move(area));
+    }
+    trackers_->Update(*chain);
+    std::uint32_t status = 0;
+    trackers_->HandleEvent(*chain, status);
+    // While a drag shows, the frame itself is not drawn.
+    if (status & 0x200) stateFlags_ |= 0x800;
+    if (status & 0x0400) {
+        stateFlags_ &= static_cast<std::uint16_t>(~0x800);
+        TrackRect result;
+        if (chain->GetRect(kTrackFrameRect, result) &&
+            (result.left != box.left || result.top != box.top || result.right != box.right ||
+             result.bottom != box.bottom)) {
+            if (undoText) {
+                ByteBuffer before;
+                TextWriterState writer;
+                GetRangeText(before, writer, nullptr, nullptr);
+                *undoText = TextString(before.GetData() ? before.GetData() : "", static_cast<int>(before.GetLength()));
+            }
+            // The new box: height above the baseline and depth below it.
+            const std::int32_t depth = std::max(0, -result.bottom);
+            SetBoxSize(result.right - result.left, result.top - result.bottom, depth, state);
+            status |= 0x100000;
+        }
+    }
+    return status;
+}
+
+bool FrameBaseNode::RestoreFrom(const TextString& native, DocumentContext* context)
+{
+    TextRun scanner(native.c_str(), native.GetLength(), nullptr);
+    const int kind = scanner.Next();
+    if (kind != kTokControlWord && kind != kTokCommand) return false;
+    scanner.Token().consumed = 1;
+    const std::uint16_t answer = ReadContent(context, Argument(), &scanner);
+    SetRecordValueTree(0, 0, true);
+    return answer == 0;
+}
 
 std::unique_ptr<KeyedRecord> FrameBaseNode::NewRecord(DeviceKey key) const
 {

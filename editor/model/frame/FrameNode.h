@@ -15,6 +15,7 @@
 #include "TexDimension.h"
 #include "TextString.h"
 
+class FrameTracker;
 class PropListValue;
 
 // The placement letters of a frame: mode i/d/f, float places t/b/p/h,
@@ -63,6 +64,17 @@ public:
     // it negative); zero without a layout.
     DrawRect BoxOf(DeviceKey key) const;
 
+    // A mouse event over the frame in frame coordinates (x from the box's
+    // left edge, y upwards from the baseline) and a tracker event code.
+    // The frame's trackers follow it; at the end of a drag the frame takes
+    // the new rectangle, and undoText (may be null) receives the frame's
+    // native text from before the change. The trackers' status word.
+    std::uint32_t TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
+                             TextString* undoText);
+    // Reads the frame back from its native text (the undo of a change).
+    bool RestoreFrom(const TextString& native, DocumentContext* context);
+    FrameTracker* Trackers() const { return trackers_.get(); }
+
     // The picture's natural size in hundredths of a millimetre.
     virtual bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const;
     // Draws the content into the box (view coordinates).
@@ -94,6 +106,7 @@ protected:
     TextString labelGroup_;  // the label group as read
     TextString name_;
     std::uint16_t stateFlags_ = 0;
+    std::unique_ptr<FrameTracker> trackers_;
 };
 
 class FrameNode : public FrameBaseNode {

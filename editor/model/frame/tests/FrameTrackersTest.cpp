@@ -1,0 +1,195 @@
+// Moving and sizing a frame with the mouse through its trackers: a sizing
+// handle dragged, the frame moved, the property list changed and the old
+// one restored by undo; the parameter chain's matching and removal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FixedMetricsDevice.h"
+#include "FrameNode.h"
+#include "FrameTrackers.h"
+#include "LineLayout.h"
+#include "ParagraphTestSupport.h"
+#include "TextDrawState.h"
+#include "TextTestNames.h"
+
+namespace {
+
+// A graphics table that keeps the one file name a frame gives it.
+class OneFileTable : public FrameGraphicsTable {
+public:
+    TextString file;
+    std::uint32_t ContextWord() const override { return 0xFFFFFFFF; }
+    std::uint32_t SetContextWord(std::uint32_t) override { return 0xFFFFFFFF; }
+    int CreateObjectFromNamesForDrawing(const TextString&, std::uint32_t, const TextString& name, std::uint32_t,
+                                        std::uint32_t, DocumentContext*) override
+    {
+        file = name;
+        return 1;
+    }
+    int AttachByAliases(const TextString&, const TextString&, std::uint32_t, DocumentContext*) override { return 0; }
+    int CloneSlotToNewObject(int, std::uint32_t, DocumentContext*) override { return 1; }
+    void ReleaseSlot(int, std::uint32_t) override {}
+    bool SetFileByHandle(int, const TextString&, std::uint32_t, bool, std::uint32_t) override { return true; }
+    std::uint32_t ChangeFileProperties(int, std::uint32_t, std::uint32_t, int, std::uint32_t) override { return 1; }
+    bool GetFileTexts(int, TextString& f, std::uint32_t& fw, TextString& t, std::uint32_t& tw, std::uint32_t,
+                      bool& aliases) override
+    {
+        f = file;
+        fw = tw = 0;
+        t = TextString();
+        aliases = false;
+        return true;
+    }
+    bool GetFilePath(int, TextString& path, std::uint32_t) override
+    {
+        path = file;
+        return true;
+    }
+    void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
+    std::uint32_t GetPictureKind(int, std::uint32_t) override { return 0x200; }
+    bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
+};
+OneFileTable* gTable = nullptr;
+FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
+
+// One unit a point on this facade.
+struct Fixture {
+    OneFileTable table;
+    FrameGraphicsLookup previous;
+    text_test::TextNames names;
+    FixedMetricsFacade facade;
+    TextDrawState state{nullptr, &facade, 1};
+    std::unique_ptr<ListNode> list;
+    FrameNode* frame = nullptr;
+
+    explicit Fixture(const std::string& text)
+    {
+        gTable = &table;
+        previous = SetFrameGraphicsLookup(&TableOf);
+        list = paragraph_test::ReadList(kKindPara, text);
+        frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+        if (frame) Layout();
+    }
+    ~Fixture()
+    {
+        list.reset();
+        SetFrameGraphicsLookup(previous);
+        gTable = nullptr;
+    }
+    // A click inside makes the frame active (its handles show).
+    void Activate()
+    {
+        Mouse(20, 20, kTrackLeft | kTrackPress);
+        Mouse(20, 20, kTrackLeft | kTrackRelease);
+    }
+    void Layout()
+    {
+        ExtentRecord extent;
+        frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+    }
+    std::uint32_t Mouse(std::int32_t x, std::int32_t y, std::int32_t code, TextString* undo = nullptr)
+    {
+        return frame->TrackMouse(state, x, y, code, undo);
+    }
+    std::string Text() { return paragraph_test::NativeText(*list); }
+};
+
+const char* kFrame = "\\FRAME{dtbpF}{100pt}{50pt}{10pt}{}{}{Figure}{\\special{language \"Lumenwrite\";type "
+                     "\"GRAPHIC\";display \"PICT\";valid_file \"F\";width 100pt;height 50pt;depth 10pt;"
+                     "original-width 1in;original-height 1in;cropleft \"0\";croptop \"1\";cropright \"1\";"
+                     "cropbottom \"0\";filename 'missing.png';}}";
+
+constexpr std::int32_t kPress = kTrackLeft | kTrackPress;
+constexpr std::int32_t kDrag = kTrackLeft | kTrackMove;
+constexpr std::int32_t kRelease = kTrackLeft | kTrackRelease;
+
+TEST(FrameTrackers, ASizingHandleDraggedResizesTheFrameAndUndoRestoresIt)
+{
+    Fixture f(kFrame);
+    ASSERT_NE(f.frame, nullptr);
+    const std::string before = f.Text();
+    // The box: 100 wide, 40 above the baseline, 10 below. The right
+    // handle's middle row lies outside the right edge.
+    EXPECT_EQ(f.frame->BoxOf(f.state.Key()).right, 100);
+    EXPECT_EQ(f.Mouse(300, 300, kPress), 0u);  // outside: nothing starts
+    f.Activate();
+    EXPECT_EQ(f.Text(), before);  // a click changes nothing
+    EXPECT_NE(f.Mouse(103, 16, kPress) & 0x8000, 0u);
+    EXPECT_NE(f.Mouse(113, 16, kDrag) & 0x200, 0u);  // the drag shows
+    f.Mouse(123, 16, kDrag);
+    TextString undo;
+    const std::uint32_t status = f.Mouse(123, 16, kRelease, &undo);
+    EXPECT_NE(status & 0x100000, 0u);
+    EXPECT_EQ(undo.str(), before);
+    f.Layout();
+    EXPECT_EQ(f.frame->BoxOf(f.state.Key()).right, 120);
+    const std::string after = f.Text();
+    EXPECT_NE(after.find("\\FRAME{dtbpF}{120pt}{50pt}{10pt}"), std::string::npos) << after;
+    EXPECT_NE(after.find("width 120pt;height 50pt;depth 10pt;"), std::string::npos) << after;
+    // Undo: the frame reads its old text back.
+    ASSERT_TRUE(f.frame->RestoreFrom(undo, nullptr));
+    EXPECT_EQ(f.Text(), before);
+}
+
+TEST(FrameTrackers, ResizeAndMoveRules)
+{
+    struct Case {
+        const char* what;
+        std::int32_t pressX, pressY, toX, toY;
+        const char* head;  // width, height, depth groups after the drag
+    };
+    const Case cases[] = {
+        // A corner keeps the aspect ratio: 100 x 50 by +20 in x is 120 x 60.
+        {"top-right corner", 103, 43, 123, 43, "{120pt}{60pt}{10pt}"},
+        // The right edge stops 8 units right of the left edge.
+        {"right edge to the left", 103, 16, 3 - 97, 16, "{8pt}{50pt}{10pt}"},
+        // The bottom edge dragged down: the frame grows upwards, its bottom
+        // stays.
+        {"bottom edge", 46, -15, 46, -25, "{100pt}{60pt}{10pt}"},
+        // The move area moves the frame only vertically: 5 down makes the
+        // depth 15.
+        {"move", 50, 20, 80, 15, "{100pt}{50pt}{15pt}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(kFrame);
+        ASSERT_NE(f.frame, nullptr);
+        f.Activate();
+        f.Mouse(c.pressX, c.pressY, kPress);
+        f.Mouse(c.toX, c.toY, kDrag);
+        f.Mouse(c.toX, c.toY, kRelease);
+        const std::string text = f.Text();
+        EXPECT_NE(text.find(std::string("\\FRAME{dtbpF}") + c.head), std::string::npos) << text;
+    }
+}
+
+TEST(TrackParam, MatchingAppendAndRemoval)
+{
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 1, 2, kPress, false, 7);
+    auto content = std::make_unique<TrackParam>(kTrackContentRect, TrackRect{0, 10, 10, 0}, 0x8000, 0, 2);
+    auto limit = std::make_unique<TrackParam>(kTrackDragLimit, TrackRect{-5, 20, 20, -5}, 0x8000, 0, 4);
+    ASSERT_TRUE(chain->Append(content));
+    ASSERT_TRUE(chain->Append(limit));
+    // A record of another key is refused and stays the caller's.
+    auto foreign = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{}, 0x8000, 9, 0);
+    EXPECT_FALSE(chain->Append(foreign));
+    EXPECT_NE(foreign, nullptr);
+    TrackRect r;
+    EXPECT_TRUE(chain->GetRect(kTrackDragLimit, r));  // key 0, id 0: any
+    EXPECT_FALSE(chain->GetRect(kTrackDragLimit, r, 0, 3));
+    EXPECT_TRUE(chain->IntersectLimit(kTrackDragLimit, TrackRect{0, 15, 30, -10}));
+    chain->GetRect(kTrackDragLimit, r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 15);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.bottom, -5);
+    EXPECT_FALSE(TrackParam::Remove(chain, kTrackZoomSpan));
+    EXPECT_TRUE(TrackParam::Remove(chain, kTrackDragLimit));
+    EXPECT_EQ(chain->Find(kTrackDragLimit), nullptr);
+    EXPECT_NE(chain->Find(kTrackContentRect), nullptr);
+    EXPECT_EQ(SizingHandles::CursorOf(0x0102), 8);
+    EXPECT_EQ(SizingHandles::CursorOf(0xFFFF), 1);
+}
+
+}  // namespace
