@@ -387,3 +387,8 @@ private:
     TextString exported_;
     std::vector<TextString> files_;
 };
+
+// Makes the record do the work of the filter options' graphics record
+// while a document is saved for typesetting (null ends it); false when
+// the options have no such record.
+bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record);

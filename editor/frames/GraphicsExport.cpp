@@ -7,6 +7,7 @@
 #include "DocumentGraphics.h"
 #include "ExportGraphicsSettings.h"
 #include "FileUtil.h"
+#include "GraphicsExportNames.h"
 #include "GraphicsService.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/imaging/PictureDecoder.h"
@@ -167,3 +168,11 @@ void FrameExportRecord::ConvertProperties(const char* text, int length, ByteBuff
 }
 
 void FrameExportRecord::FileExported(const TextString& name) { files_.push_back(name); }
+
+bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record)
+{
+    auto* names = dynamic_cast<GraphicsExportNames*>(static_cast<GraphicsExportRecord*>(options.graphicsExport1));
+    if (!names) return false;
+    names->SetDelegate(record);
+    return true;
+}

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExportGraphicsOptions.h"
 #include "ExportGraphicsSettings.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ TEST(ExportGraphicsSettings, TypesAreKeptDroppedOrConverted)
         bool converts;
     };
     const Case cases[] = {
-        {"fig.png", true, ".png", false}, {"fig.PNG", true, ".png", false},
+        {"fig.png", true, ".png", false}, {"fig.PNG", true, ".PNG", false},
         {"fig.bmp", false, "", false},    {"fig.wmf", true, ".png", true},
         {"fig.eps", true, ".pdf", true},  {"fig.gif", false, "", false},
     };
@@ -55,7 +56,9 @@ TEST(ExportGraphicsSettings, TypesAreKeptDroppedOrConverted)
         SCOPED_TRACE(c.file);
         const FileSpec file{TextString(c.file)};
         EXPECT_EQ(settings.BeginGraphic(4, file, 0), c.begins);
-        if (c.begins) EXPECT_TRUE(settings.typeExtension.str() == c.type || settings.typeExtension.str() == ".PNG");
+        if (c.begins) {
+            EXPECT_EQ(settings.typeExtension.str(), c.type);
+        }
         EXPECT_EQ(settings.NeedsConversion(file), c.converts);
     }
     // The defaults of the values that are missing.
@@ -128,6 +131,74 @@ TEST(ExportFormatEntry, ReadsAndWritesItsFields)
     entry.Read(TextString(".png,7"), false);
     EXPECT_EQ(entry.mode, 1);
     EXPECT_EQ(entry.Write(false).str(), ".png,1");
+}
+
+}  // namespace
+
+namespace {
+
+class TableSink : public ExportSettingsSink {
+public:
+    TableSource* table;
+    explicit TableSink(TableSource* t) : table(t) {}
+    void WriteString(int section, int key, const TextString& text) override { table->values[{section, key}] = text; }
+    void DeleteInstances(int section, int key) override { table->instances[{section, key}].clear(); }
+    void WriteInstance(int section, int key, int n, const TextString& text) override
+    {
+        auto& list = table->instances[{section, key}];
+        if (static_cast<int>(list.size()) < n) list.resize(static_cast<std::size_t>(n));
+        list[static_cast<std::size_t>(n - 1)] = text;
+    }
+};
+
+TEST(ExportGraphicsOptions, LoadDefaultsAndASaveLoadRoundTrip)
+{
+    TableSource empty;
+    ExportGraphicsOptions pdf(kExportDescriptorB);
+    ASSERT_TRUE(pdf.Load(empty));
+    EXPECT_EQ(pdf.exportExtension.str(), ".pdf");
+    EXPECT_EQ(pdf.requiredExtension.str(), ".pdf");
+    EXPECT_TRUE(pdf.dialogFlag);
+
+    ExportGraphicsOptions options(kExportDescriptorA);
+    options.Load(empty);
+    for (const char* name : {"one", "two", "three"}) {
+        ExportFormatEntry entry;
+        entry.name = name;
+        entry.extensions = ".x";
+        entry.target = ".png";
+        options.customEntries.push_back(entry);
+    }
+    options.reasonMask = 3;
+    TableSource saved;
+    TableSink sink(&saved);
+    ASSERT_TRUE(options.Save(sink));
+    ExportGraphicsOptions again(kExportDescriptorA);
+    ASSERT_TRUE(again.Load(saved));
+    ASSERT_EQ(again.customEntries.size(), 3u);
+    EXPECT_EQ(again.customEntries[0].name.str(), "one");
+    EXPECT_EQ(again.customEntries[2].name.str(), "three");
+    EXPECT_EQ(again.reasonMask, 3);
+    ExportGraphicsOptions none(ExportSettingsDescriptor{});
+    EXPECT_FALSE(none.Load(empty));
+}
+
+TEST(PictureTypeAcceptor, PdfRtfAndAny)
+{
+    const auto pdf = MakePictureTypeAcceptor(1, true, nullptr);
+    const auto rtf = MakePictureTypeAcceptor(3, false, nullptr);
+    const auto any = MakePictureTypeAcceptor(1, false, nullptr);
+    struct Case {
+        const char* extension;
+        bool pdf, rtf;
+    };
+    const Case cases[] = {{".mps", true, false}, {".PNG", true, false}, {".png", true, true},
+                          {".gif", false, false}, {".emf", false, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pdf->Accepts(TextString(c.extension)), c.pdf) << c.extension;
+        EXPECT_EQ(rtf->Accepts(TextString(c.extension)), c.rtf) << c.extension;
+        EXPECT_TRUE(any->Accepts(TextString(c.extension)));
+    }
 }
 
 }  // namespace

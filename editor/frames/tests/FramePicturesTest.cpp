@@ -502,3 +502,27 @@ TEST_F(FramePictures, TheFiltersGraphicsRecordExportsThroughTheTable)
 }
 
 }  // namespace
+
+#include "GraphicsExportNames.h"
+
+namespace {
+
+TEST(FrameExportInstall, TheOptionsRecordForwardsToTheFrames)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    ExportGraphicsSettings settings;
+    FrameExportRecord record(table, settings);
+    GraphicsExportNames names;
+    FilterOptions options;
+    EXPECT_FALSE(InstallFrameExport(options, &record));
+    options.graphicsExport1 = static_cast<GraphicsExportRecord*>(&names);
+    ASSERT_TRUE(InstallFrameExport(options, &record));
+    EXPECT_EQ(names.Delegate(), &record);
+    names.FileExported(TextString("a.png"));
+    EXPECT_EQ(record.Files().size(), 1u);
+    InstallFrameExport(options, nullptr);
+    EXPECT_EQ(names.GraphicsMode(), 0);
+}
+
+}  // namespace

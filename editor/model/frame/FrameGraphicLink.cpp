@@ -1,14 +1,23 @@
 #include "FrameGraphicLink.h"
 
 #include <cstring>
+#include <set>
 
 #include "ByteBuffer.h"
 
 namespace {
 FrameGraphicsLookup gLookup = nullptr;
-}
 
-FrameGraphicsTable::~FrameGraphicsTable() = default;
+std::set<const FrameGraphicsTable*>& LiveTables()
+{
+    static std::set<const FrameGraphicsTable*> tables;
+    return tables;
+}
+}  // namespace
+
+FrameGraphicsTable::FrameGraphicsTable() { LiveTables().insert(this); }
+FrameGraphicsTable::~FrameGraphicsTable() { LiveTables().erase(this); }
+bool FrameGraphicsTable::IsLive(const FrameGraphicsTable* table) { return table && LiveTables().count(table) != 0; }
 
 FrameGraphicsLookup SetFrameGraphicsLookup(FrameGraphicsLookup lookup)
 {
@@ -27,7 +36,7 @@ FrameGraphicLink::FrameGraphicLink(FrameGraphicsTable* table) : table_(table)
 FrameGraphicLink::FrameGraphicLink(const FrameGraphicLink& source, DocumentContext* context)
     : table_(source.table_), state_(source.state_)
 {
-    if (!table_) return;
+    if (!Table()) return;
     const std::uint32_t word = table_->ContextWord();
     context_ = (word & 0xFFFF) == 5 ? 5 : 0;
     if (source.HoldsObject()) {
@@ -41,7 +50,7 @@ FrameGraphicLink::~FrameGraphicLink() = default;
 
 void FrameGraphicLink::Release()
 {
-    if (table_ && handle_) table_->ReleaseSlot(handle_, Word());
+    if (Table() && handle_) table_->ReleaseSlot(handle_, Word());
 }
 
 void FrameGraphicLink::ReleaseAndForget()
@@ -52,7 +61,7 @@ void FrameGraphicLink::ReleaseAndForget()
 
 void FrameGraphicLink::SetFileFromText(const TextString& text, bool alias, bool temporary, DocumentContext* context)
 {
-    if (!table_) return;
+    if (!Table()) return;
     if (HoldsObject() && alias) return;
     if (HoldsObject()) {
         table_->SetFileByHandle(handle_, text, 0, temporary, Word());
@@ -70,7 +79,7 @@ void FrameGraphicLink::SetFileFromText(const TextString& text, bool alias, bool 
 
 bool FrameGraphicLink::SetFileFromPath(const TextString& path, std::uint32_t word, DocumentContext* context)
 {
-    if (!table_) return false;
+    if (!Table()) return false;
     if (HoldsObject()) table_->ReleaseSlot(handle_, Word());
     const int handle = table_->CreateObjectFromNamesForDrawing(TextString(), 0, path, word, Word(), context);
     handle_ = handle == 0xFFFF ? 0 : handle;
@@ -79,35 +88,35 @@ bool FrameGraphicLink::SetFileFromPath(const TextString& path, std::uint32_t wor
 
 std::uint32_t FrameGraphicLink::ChangeFileProperties(std::uint32_t set, std::uint32_t clear, int which)
 {
-    if (!table_ || !HoldsObject()) return 0;
+    if (!Table() || !HoldsObject()) return 0;
     return table_->ChangeFileProperties(handle_, set, clear, which, Word());
 }
 
 void FrameGraphicLink::AddFileProperty(std::uint32_t bits)
 {
-    if (table_ && HoldsObject()) table_->ChangeFileProperties(handle_, bits, 0, 1, Word());
+    if (Table() && HoldsObject()) table_->ChangeFileProperties(handle_, bits, 0, 1, Word());
 }
 
 std::uint32_t FrameGraphicLink::GetState() const
 {
-    const std::uint32_t kind = table_ && HoldsObject() ? table_->GetPictureKind(handle_, Word()) : 0;
+    const std::uint32_t kind = Table() && HoldsObject() ? table_->GetPictureKind(handle_, Word()) : 0;
     return (kind & ~0x8080u) | (state_ & 0x8080u);
 }
 
 bool FrameGraphicLink::GetFilePath(TextString& out) const
 {
-    return table_ && HoldsObject() && table_->GetFilePath(handle_, out, Word());
+    return Table() && HoldsObject() && table_->GetFilePath(handle_, out, Word());
 }
 
 void FrameGraphicLink::GetPictureSize(std::int32_t& width, std::int32_t& height) const
 {
     width = height = 0;
-    if (table_ && HoldsObject()) table_->GetPictureSize(handle_, width, height, Word());
+    if (Table() && HoldsObject()) table_->GetPictureSize(handle_, width, height, Word());
 }
 
 bool FrameGraphicLink::DrawStretched(TextDrawState& state, const DrawRect& frame, const DrawRect& picture) const
 {
-    return table_ && HoldsObject() && table_->DrawStretched(handle_, state, frame, picture, Word());
+    return Table() && HoldsObject() && table_->DrawStretched(handle_, state, frame, picture, Word());
 }
 
 TextString FrameGraphicLink::PropertyLetters(std::uint32_t word)
@@ -147,7 +156,7 @@ std::uint32_t FrameGraphicLink::ParsePropertyLetters(const char* text)
 
 void FrameGraphicLink::WriteFileKeys(ByteBuffer& out) const
 {
-    if (!table_ || !HoldsObject()) return;
+    if (!Table() || !HoldsObject()) return;
     TextString file, temp;
     std::uint32_t fileWord = 0, tempWord = 0;
     bool aliases = false;

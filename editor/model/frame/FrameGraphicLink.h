@@ -20,7 +20,13 @@ class TextDrawState;
 // (0xFFFF: none).
 class FrameGraphicsTable {
 public:
+    FrameGraphicsTable();
+    FrameGraphicsTable(const FrameGraphicsTable&) = delete;
+    FrameGraphicsTable& operator=(const FrameGraphicsTable&) = delete;
     virtual ~FrameGraphicsTable();
+    // Whether the table still exists: a frame (a copy on the clipboard, a
+    // node kept for undo) may outlive its document's table.
+    static bool IsLive(const FrameGraphicsTable* table);
     virtual std::uint32_t ContextWord() const = 0;
     virtual std::uint32_t SetContextWord(std::uint32_t word) = 0;
     // A new object from the two file names; its handle, 0xFFFF on failure.
@@ -68,7 +74,8 @@ public:
     FrameGraphicLink& operator=(const FrameGraphicLink&) = delete;
     ~FrameGraphicLink();
 
-    FrameGraphicsTable* Table() const { return table_; }
+    // The table, null once it is gone.
+    FrameGraphicsTable* Table() const { return FrameGraphicsTable::IsLive(table_) ? table_ : nullptr; }
     int Handle() const { return handle_; }
     bool HoldsObject() const { return handle_ != 0 && handle_ != 0xFFFF; }
     std::uint32_t Word() const { return 0xFFFF0000u | context_; }

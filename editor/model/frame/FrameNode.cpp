@@ -472,6 +472,11 @@ std::uint16_t FrameNode::ReadProperties(DocumentContext* context, const TextStri
     if (!link_) {
         rawArgument_ = std::make_unique<TextString>(argument);
         flags_ &= ~0x303u;
+    } else if (!link_->HoldsObject()) {
+        // Nothing of the block could be given to a graphics object (no
+        // valid picture key, or no graphics table): the text is kept and
+        // written back as it was, so that nothing of it is lost.
+        rawArgument_ = std::make_unique<TextString>(argument);
     }
     return 0;
 }
@@ -543,7 +548,7 @@ bool FrameNode::ApplyProperty(const PropListValue& value)
 
 void FrameNode::WriteProperties(ByteBuffer& out) const
 {
-    if (!link_) {
+    if (!link_ || (!link_->HoldsObject() && rawArgument_)) {
         if (rawArgument_) objtext::Append(out, *rawArgument_);
         return;
     }

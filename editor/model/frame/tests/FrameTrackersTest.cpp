@@ -193,3 +193,31 @@ TEST(TrackParam, MatchingAppendAndRemoval)
 }
 
 }  // namespace
+
+#include "math/OperatorRecord.h"
+
+namespace {
+
+TEST(OperatorRecord, CharacterSetsLimitsAndIntegralMarks)
+{
+    OperatorRecord r;
+    r.hasLimits = 1;
+    r.SetCharacter(0xF6F4);
+    EXPECT_EQ(r.integralLike, 1);
+    EXPECT_EQ(r.hasLimits, 0);
+    r.SetCharacter(0xF6E1);
+    EXPECT_EQ(r.hasLimits, 1);
+    EXPECT_EQ(r.integralLike, 1);  // left as it was
+    r.ClearIntegralLike();
+    EXPECT_EQ(r.integralLike, 0);
+    const OperatorRecord copy = r;
+    EXPECT_EQ(copy.character, 0xF6E1);
+    EXPECT_TRUE(r.LimitsAboveBelow(0));
+    EXPECT_FALSE(r.LimitsAboveBelow(3));
+    r.limitsMode = 1;
+    EXPECT_TRUE(r.LimitsAboveBelow(3));
+    r.limitsMode = 2;
+    EXPECT_FALSE(r.LimitsAboveBelow(0));
+}
+
+}  // namespace
