@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -297,6 +298,16 @@ public:
     // Every frame of the text aliased (resolve false) or resolved; true
     // when a frame was found (the text is then replaced).
     bool ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage = 1252);
+    // Old alias -> new alias, for text copied with its graphics.
+    using AliasMap = std::map<std::string, std::string>;
+    // A copied element's block: its alias (the temporary one when that is
+    // valid and mapped, else the file alias) becomes the mapped one.
+    bool RemapBlock(const char* block, int length, ByteBuffer& out, const AliasMap& aliases, unsigned codePage);
+    bool RewriteFrameAliases(ByteBuffer& text, const AliasMap& aliases, unsigned codePage = 1252);
+    // An element copied with its text: its objects get pending copies, and
+    // the text's frames name the copies. True when the text was rewritten.
+    bool CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text,
+                             bool copyWorking, unsigned codePage = 1252);
 
     // ---- Graphics export with the document ----
     static void SetCropTolerance(double tolerance);
@@ -332,6 +343,11 @@ protected:
     void DeleteItem(void* item) override;
 
 private:
+    using BlockHandler = std::function<bool(const char* block, int length, ByteBuffer& out)>;
+    // Every frame of the text: special blocks through the handler (a block
+    // it rewrote takes the place of the old one), with olderForms the
+    // FILENAME commands turned into aliases.
+    bool WalkFrameText(ByteBuffer& text, unsigned codePage, const BlockHandler& handler, bool olderForms);
     struct Registration {
         GraphicsTableListener* listener;
         std::vector<std::uint32_t> keys;

@@ -346,7 +346,90 @@ bool DocumentGraphics::ResolveBlock(const char* block, int length, ByteBuffer& o
     return true;
 }
 
-bool DocumentGraphics::ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage)
+bool DocumentGraphics::RemapBlock(const char* block, int length, ByteBuffer& out, const AliasMap& aliases,
+                                  unsigned codePage)
+{
+    GraphicBlockScan scan;
+    scan.table = this;
+    scan.Scan(block, length, codePage);
+    if (!scan.valid) return false;
+    scan.MapKeySlots(false);
+    bool rewritten = false;
+    const bool hasAliases = scan.fileAlias >= 0 || scan.tempAlias >= 0;
+    if (hasAliases) {
+        auto mapped = [&aliases](const TextString& alias, TextString& to) {
+            const auto it = aliases.find(alias.str());
+            if (it == aliases.end()) return false;
+            to = TextString(it->second.c_str());
+            return true;
+        };
+        TextString to;
+        if (scan.tempIsValid && scan.tempAlias >= 0 && mapped(scan.TextOf(scan.tempAlias), to)) {
+            scan.Rewrite(scan.tempAlias, kTempAlias2, T_STRING, to);
+            rewritten = true;
+        } else if (scan.fileAlias >= 0 && mapped(scan.TextOf(scan.fileAlias), to)) {
+            scan.Rewrite(scan.fileAlias, kFileAlias2, T_STRING, to);
+            rewritten = true;
+        }
+    } else {
+        rewritten = scan.fileName >= 0 || scan.tempName >= 0 || !scan.snapshots;
+    }
+    if (hasAliases || rewritten) scan.Write(out);
+    return rewritten;
+}
+
+bool DocumentGraphics::RewriteFrameAliases(ByteBuffer& text, const AliasMap& aliases, unsigned codePage)
+{
+    return WalkFrameText(text, codePage, [&](const char* block, int length, ByteBuffer& out) {
+        return RemapBlock(block, length, out, aliases, codePage);
+    }, false);
+}
+
+bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text,
+                                           bool copyWorking, unsigned codePage)
+{
+    const std::uint32_t saved = context_;
+    const int target = (context_ & 0xFFFF) == 6 ? 6 : 1;
+    AliasMap aliases;
+    std::vector<GraphicObject*> objects;
+    for (GraphicObject* object = FindFirstByElement(element, true); object; object = object->Next()) {
+        if (!object->Element() || object->Element()->Compare(element) != ElementRef::kSame) break;
+        objects.push_back(object);
+    }
+    for (GraphicObject* object : objects) {
+        const int handle = CreateObject(0, (1u << 16) | static_cast<std::uint32_t>(target), nullptr, nullptr,
+                                        nullptr, true);
+        GraphicObject* made = handle ? Object(handle) : nullptr;
+        if (!made) continue;
+        if (copyWorking && object->HasPicture(0)) {
+            const GraphicSlot* slot = object->Slot(0);
+            made->AdoptPicture(0, service_ ? service_->AddReference(slot->picture, 0) : 0);
+        }
+        if (object->HasPicture(1)) {
+            const GraphicSlot* slot = object->Slot(1);
+            made->AdoptPicture(target, service_ ? service_->AddReference(slot->picture, target) : 0);
+        }
+        if (target == 6 && object->HasPicture(5)) {
+            bool empty = false;
+            object->ReleaseSlot(5, &empty);
+            if (object->AllSlotsEmpty()) RemoveObject(object->Handle());
+        }
+        if (!object->FileAlias().IsEmpty()) aliases[object->FileAlias().str()] = made->FileAlias().str();
+        if (!object->TempAlias().IsEmpty()) aliases[object->TempAlias().str()] = made->TempAlias().str();
+    }
+    bool listened = false;
+    const GraphicsTableState state = State();
+    for (const Registration& r : listeners_)
+        listened = r.listener->OnElementCopied(state, element, holder, copyWorking) || listened;
+    bool rewritten = false;
+    if (!aliases.empty() || listened) rewritten = RewriteFrameAliases(text, aliases, codePage);
+    context_ = saved;
+    SetCurrentElement(nullptr);
+    return rewritten;
+}
+
+bool DocumentGraphics::WalkFrameText(ByteBuffer& text, unsigned codePage, const BlockHandler& handler,
+                                     bool olderForms)
 {
     if (text.IsEmpty() || !text.GetData()) return false;
     const std::string in(text.GetData(), text.GetLength());
@@ -365,17 +448,14 @@ bool DocumentGraphics::ScanFrameText(ByteBuffer& text, bool resolve, unsigned co
             ByteBuffer block;
             if (!scanner.ReadBlock(block)) break;
             ByteBuffer rewritten;
-            const bool changed = resolve ? ResolveBlock(block.GetData(), static_cast<int>(block.GetLength()),
-                                                        rewritten, codePage)
-                                         : AliasBlock(block.GetData(), static_cast<int>(block.GetLength()),
-                                                      rewritten, codePage);
-            if (changed) {
+            if (handler(block.GetData(), static_cast<int>(block.GetLength()), rewritten)) {
                 out.Append(copied, static_cast<std::uint32_t>(blockStart - copied));
                 out.AppendBuffer(rewritten);
                 copied = scanner.position;
             }
             continue;
         }
+        if (!olderForms) continue;
         // The older forms: \FILENAME{path} becomes \ALIAS{alias}.
         const char* name = nullptr;
         const char* command = nullptr;
@@ -404,4 +484,11 @@ bool DocumentGraphics::ScanFrameText(ByteBuffer& text, bool resolve, unsigned co
     out.Append(copied, static_cast<std::uint32_t>(end - copied));
     text = out;
     return true;
+}
+
+bool DocumentGraphics::ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage)
+{
+    return WalkFrameText(text, codePage, [&](const char* block, int length, ByteBuffer& out) {
+        return resolve ? ResolveBlock(block, length, out, codePage) : AliasBlock(block, length, out, codePage);
+    }, true);
 }

@@ -234,6 +234,10 @@ TEST_F(FramePictures, PropertyBlockRulesAndCrop)
         EXPECT_EQ(frame->Flags() & 0xFFFu, c.flags);
         ASSERT_NE(frame->Link(), nullptr);
         EXPECT_EQ(frame->Link()->HoldsObject(), c.holdsObject);
+        // A block nothing could be given to is written back as it was.
+        if (!c.holdsObject) {
+            EXPECT_EQ(paragraph_test::NativeText(*list), text);
+        }
     }
     // Crop [0.25, 0.75] horizontally shows half the width: the whole
     // picture runs from -W/2 to 3W/2.
@@ -523,6 +527,30 @@ TEST(FrameExportInstall, TheOptionsRecordForwardsToTheFrames)
     EXPECT_EQ(record.Files().size(), 1u);
     InstallFrameExport(options, nullptr);
     EXPECT_EQ(names.GraphicsMode(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameTextRemap, CopiedTextNamesTheCopiesOfItsGraphics)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    const std::string text =
+        "\\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"T\";"
+        "file_alias \"1\";temp_alias \"2\";}} and \\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\special{language "
+        "\"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";file_alias \"3\";}} and \\FRAME{i}{1in}{1in}{0pt}{}{}{}"
+        "{\\special{language \"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";file_alias \"9\";}}";
+    ByteBuffer buffer(text.c_str());
+    const DocumentGraphics::AliasMap aliases = {{"1", "5"}, {"2", "6"}, {"3", "7"}};
+    ASSERT_TRUE(table.RewriteFrameAliases(buffer, aliases));
+    const std::string out = Text(buffer);
+    // The temporary alias is valid and mapped: only it changes.
+    EXPECT_NE(out.find("file_alias \"1\";temp_alias \"6\";}}"), std::string::npos) << out;
+    EXPECT_NE(out.find("file_alias \"7\";}}"), std::string::npos) << out;
+    // An alias the map does not hold stays.
+    EXPECT_NE(out.find("file_alias \"9\";}}"), std::string::npos) << out;
 }
 
 }  // namespace
