@@ -8,6 +8,7 @@
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
 #include "DrawFacade.h"
+#include "FrameProperties.h"
 #include "FrameTrackers.h"
 #include "LineLayout.h"
 #include "NodeFactory.h"
@@ -173,6 +174,63 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
         }
     }
     return status;
+}
+
+void FrameBaseNode::FillProperties(FrameProperties& block, TextDrawState* state) const
+{
+    const TextString placement = placementText_.IsEmpty() ? placement_.Format() : placementText_;
+    block.SetPlacementText(placement.c_str());
+    block.width = ToDevice(width_, state);
+    block.height = ToDevice(height_, state);
+    block.depth = ToDevice(depth_, state);
+    block.unit = static_cast<std::uint16_t>(width_.Unit() & 0x7FFF);
+    block.mayFloat = (Argument() >> 8) == 0 ? 1 : 0;
+    block.captions = captions_;
+    block.fileBase.reset();
+    block.fileExtension.reset();
+    block.fileFlags = 0;
+    block.SetNameIfDifferent(&name_);
+    block.SetLabelIfDifferent(&label_);
+}
+
+int FrameBaseNode::ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed)
+{
+    changed = false;
+    if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) return 1;
+    int result = 1;
+    if (block.PlacementText()) {
+        const FramePlacement before = placement_;
+        placement_.Parse(block.PlacementText(), 1, Kind(), (Argument() >> 8) != 0);
+        if (placement_.mode != before.mode) {
+            result = placement_.mode == 1 ? 17 : 25;
+            changed = true;
+        } else if (placement_.floatWhere != before.floatWhere || placement_.options != before.options) {
+            changed = true;
+        }
+        if (changed || placementText_.str() != block.PlacementText()) placementText_ = block.PlacementText();
+    }
+    if (state && (block.width != ToDevice(width_, state) || block.height != ToDevice(height_, state) ||
+                  block.depth != ToDevice(depth_, state))) {
+        SetBoxSize(block.width, block.height, block.depth, *state);
+        changed = true;
+    }
+    if ((block.changes & FrameProperties::kCaptionsChanged) && block.captions.str() != captions_.str()) {
+        captions_ = block.captions;
+        changed = true;
+    }
+    if (block.label.str() != label_.str()) {
+        label_ = block.label;
+        labelGroup_.Empty();
+        placement_.captionAndLabel &= static_cast<std::uint16_t>(~0xC);
+        if (!label_.IsEmpty()) placement_.captionAndLabel |= 4;
+        changed = true;
+    }
+    if (block.name.str() != name_.str()) {
+        name_ = block.name;
+        changed = true;
+    }
+    if (changed) SetRecordValueTree(0, 0, true);
+    return result;
 }
 
 bool FrameBaseNode::RestoreFrom(const TextString& native, DocumentContext* context)
@@ -593,6 +651,52 @@ void FrameNode::WriteProperties(ByteBuffer& out) const
     if (hasVertical_) crop("cropbottom", vertical_[0]);
     link_->WriteFileKeys(out);
     out.AppendText("}");
+}
+
+void FrameNode::FillProperties(FrameProperties& block, TextDrawState* state) const
+{
+    FrameBaseNode::FillProperties(block, state);
+    auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
+    block.SetCrop(fixed(hasHorizontal_ ? horizontal_[0].value : 0), fixed(hasVertical_ ? vertical_[1].value : 1),
+                  fixed(hasHorizontal_ ? horizontal_[1].value : 1), fixed(hasVertical_ ? vertical_[0].value : 0));
+    block.pictureWidth = block.width;
+    block.pictureHeight = block.height;
+    PictureNaturalSize(block.naturalWidth, block.naturalHeight);
+    block.displayFlags = static_cast<std::int32_t>(flags_);
+    TextString file;
+    if (link_ && link_->GetFilePath(file)) block.SetFileName(&file);
+}
+
+int FrameNode::ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed)
+{
+    const int result = FrameBaseNode::ApplyProperties(block, state, changed);
+    if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) return result;
+    auto fraction = [](std::int32_t v) { return v / 65536.0; };
+    if (fraction(block.cropLeft) != horizontal_[0].value || fraction(block.cropRight) != horizontal_[1].value ||
+        fraction(block.cropBottom) != vertical_[0].value || fraction(block.cropTop) != vertical_[1].value) {
+        hasHorizontal_ = hasVertical_ = true;
+        horizontal_[0].Set(fraction(block.cropLeft));
+        horizontal_[1].Set(fraction(block.cropRight));
+        vertical_[0].Set(fraction(block.cropBottom));
+        vertical_[1].Set(fraction(block.cropTop));
+        changed = true;
+    }
+    if (block.changes & FrameProperties::kFileChanged) {
+        const TextString file = block.GetFileName();
+        if (!file.IsEmpty() && link_) {
+            link_->SetFileFromPath(file, 0, readContext_);
+            rawArgument_.reset();
+            flags_ |= kFileValid;
+            changed = true;
+        }
+    }
+    if ((block.changes & FrameProperties::kPictureChanged) &&
+        static_cast<std::uint32_t>(block.displayFlags) != flags_) {
+        flags_ = static_cast<std::uint32_t>(block.displayFlags);
+        changed = true;
+    }
+    if (changed) SetRecordValueTree(0, 0, true);
+    return result;
 }
 
 bool FrameNode::PictureNaturalSize(std::int32_t& width, std::int32_t& height) const

@@ -15,6 +15,7 @@
 #include "TexDimension.h"
 #include "TextString.h"
 
+class FrameProperties;
 class FrameTracker;
 class PropListValue;
 
@@ -71,6 +72,14 @@ public:
     // native text from before the change. The trackers' status word.
     std::uint32_t TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
                              TextString* undoText);
+    // Fills a property block for the property pages (sizes in the state's
+    // device units).
+    virtual void FillProperties(FrameProperties& block, TextDrawState* state) const;
+    // Takes a block back when the pages accepted it: 1, 17 when the frame
+    // became in-line, 25 when it became displayed or floating; changed is
+    // set when anything changed (the records are then reset).
+    virtual int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed);
+
     // Reads the frame back from its native text (the undo of a change).
     bool RestoreFrom(const TextString& native, DocumentContext* context);
     FrameTracker* Trackers() const { return trackers_.get(); }
@@ -143,6 +152,8 @@ public:
     static void SetDefaultDisplayMode(int mode);
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    void FillProperties(FrameProperties& block, TextDrawState* state) const override;
+    int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
     bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const override;
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
     void WriteProperties(ByteBuffer& out) const override;

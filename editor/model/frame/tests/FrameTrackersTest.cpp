@@ -221,3 +221,74 @@ TEST(OperatorRecord, CharacterSetsLimitsAndIntegralMarks)
 }
 
 }  // namespace
+
+#include "FileSpec.h"
+#include "FrameProperties.h"
+
+namespace {
+
+TEST(FrameProperties, BlockDefaultsAndOperations)
+{
+    FrameProperties block(nullptr, 1, nullptr);
+    EXPECT_EQ(block.MaxWidth(), 31680);
+    EXPECT_EQ(block.MinWidth(), 20);
+    EXPECT_EQ(block.cropTop, 0x10000);
+    EXPECT_EQ(block.changes, 0);
+    const TextString label("fig:a");
+    EXPECT_TRUE(block.SetLabelIfDifferent(&label));
+    EXPECT_FALSE(block.SetLabelIfDifferent(&label));
+    FrameProperties empty(nullptr, 4, nullptr);
+    EXPECT_FALSE(empty.SetLabelIfDifferent(nullptr));
+    const TextString file("pics/a.png");
+    block.SetFileName(&file);
+    EXPECT_EQ(block.GetFileName().str(), FileSpec(file).GetText().str());  // the name in the editor's form
+    EXPECT_EQ(block.fileExtension->str(), ".png");
+    block.SetFileName(nullptr);
+    EXPECT_TRUE(block.GetFileName().IsEmpty());
+    block.pictureWidth = 100;
+    EXPECT_FALSE(block.SetPictureWidth(100));
+    EXPECT_TRUE(block.SetPictureWidth(50));
+    EXPECT_EQ(block.cropRight, 0x8000);  // half the picture shows
+    EXPECT_TRUE(block.SetPlacementText(nullptr, "ftbpF"));
+    EXPECT_TRUE(block.IsFloating());
+    block.width = 7227;
+    block.ScalePointsToTwips();
+    EXPECT_EQ(block.width, 9000);
+    block.ScaleTwipsToPoints();
+    EXPECT_EQ(block.width, 7227);
+}
+
+TEST(FrameProperties, TheFrameFillsAndTakesABlock)
+{
+    Fixture f(kFrame);
+    ASSERT_NE(f.frame, nullptr);
+    const std::string before = f.Text();
+    FrameProperties block(nullptr, 1, nullptr);
+    f.frame->FillProperties(block, &f.state);
+    EXPECT_STREQ(block.PlacementText(), "dtbpF");
+    EXPECT_EQ(block.width, 100);
+    EXPECT_EQ(block.height, 50);
+    EXPECT_EQ(block.depth, 10);
+    EXPECT_EQ(block.name.str(), "Figure");
+    EXPECT_EQ(block.GetFileName().str(), "missing.png");
+    // A block the pages did not accept changes nothing.
+    bool changed = true;
+    block.changes = FrameProperties::kCancelled;
+    block.width = 300;
+    EXPECT_EQ(f.frame->ApplyProperties(block, &f.state, changed), 1);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(f.Text(), before);
+    // Accepted: floating with a crop and another name.
+    block.changes = FrameProperties::kAccepted | FrameProperties::kFrameChanged | FrameProperties::kPictureChanged;
+    block.SetPlacementText("ftbpF");
+    block.cropLeft = 0x4000;
+    const TextString name("Chart");
+    block.SetNameIfDifferent(&name);
+    EXPECT_EQ(f.frame->ApplyProperties(block, &f.state, changed), 25);
+    EXPECT_TRUE(changed);
+    const std::string after = f.Text();
+    EXPECT_NE(after.find("\\FRAME{ftbpF}{300pt}{50pt}{10pt}{}{}{Chart}"), std::string::npos) << after;
+    EXPECT_NE(after.find("cropleft \"0.25\";"), std::string::npos) << after;
+}
+
+}  // namespace
