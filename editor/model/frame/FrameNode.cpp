@@ -176,6 +176,36 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
     return status;
 }
 
+std::uint16_t FrameBaseNode::ChangeOptions(std::uint16_t set, std::uint16_t clear)
+{
+    const std::uint16_t previous = options_;
+    options_ = static_cast<std::uint16_t>(set | (options_ & ~clear));
+    return previous;
+}
+
+void FrameBaseNode::SetPlacementAllowed(bool allowed)
+{
+    placementAllowed_ = allowed ? 1 : 0;
+    if (!allowed && (placement_.mode == 2 || placement_.mode == 3)) {
+        placement_.mode = 1;
+        placementText_ = placement_.Format();
+        SetRecordValueTree(0, 0, true);
+    }
+}
+
+FrameBaseNode::SizeRecord FrameBaseNode::Size() const
+{
+    // The dimension read in millimetres, times 100 plus one half, truncated.
+    auto hundredths = [](const DimenValue& value) {
+        const double millimetres = DimenFromScaled(kUnitMm, value.Value()) / 65536.0;
+        return static_cast<std::int64_t>(millimetres * 100 + 0.5);
+    };
+    SizeRecord record;
+    record.width = hundredths(width_);
+    record.height = hundredths(height_);
+    return record;
+}
+
 void FrameBaseNode::FillProperties(FrameProperties& block, TextDrawState* state) const
 {
     const TextString placement = placementText_.IsEmpty() ? placement_.Format() : placementText_;

@@ -58,6 +58,20 @@ public:
     const TextString& Name() const { return name_; }
     void SetName(const TextString& name) { name_ = name; }
     bool IsDisplayedFrame() const { return placement_.mode == 2 || placement_.mode == 3; }
+    // The options word; ChangeOptions sets bits and clears others and
+    // answers the previous word.
+    std::uint16_t Options() const { return options_; }
+    std::uint16_t ChangeOptions(std::uint16_t set, std::uint16_t clear);
+    // Whether the frame may be displayed or float; refused, a displayed or
+    // floating frame becomes in-line.
+    bool PlacementAllowed() const { return placementAllowed_ != 0; }
+    void SetPlacementAllowed(bool allowed);
+    // The frame's width and height in hundredths of a millimetre, each with
+    // 2540 (hundredths of a millimetre an inch) as its unit.
+    struct SizeRecord {
+        std::int64_t width = 0, widthUnit = 2540, height = 0, heightUnit = 2540;
+    };
+    SizeRecord Size() const;
     // The box size changed (trackers, property pages): new dimensions in
     // device units of the state; the records are reset.
     void SetBoxSize(std::int32_t width, std::int32_t height, std::int32_t depth, TextDrawState& state);
@@ -115,6 +129,8 @@ protected:
     TextString labelGroup_;  // the label group as read
     TextString name_;
     std::uint16_t stateFlags_ = 0;
+    std::uint16_t options_ = 0;
+    std::uint8_t placementAllowed_ = 1;
     std::unique_ptr<FrameTracker> trackers_;
 };
 

@@ -292,3 +292,22 @@ TEST(FrameProperties, TheFrameFillsAndTakesABlock)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameBase, OptionsPlacementAndSizeRecord)
+{
+    Fixture f("\\FRAME{ftbpF}{1in}{50pt}{10pt}{}{}{Figure}{}");
+    ASSERT_NE(f.frame, nullptr);
+    f.frame->ChangeOptions(0x6, 0xFFFF);
+    EXPECT_EQ(f.frame->ChangeOptions(0x10, 0x4), 0x6);
+    EXPECT_EQ(f.frame->Options(), 0x12);
+    EXPECT_EQ(f.frame->Size().width, 2540);
+    EXPECT_EQ(f.frame->Size().widthUnit, 2540);
+    // A floating frame that may not float becomes in-line.
+    f.frame->SetPlacementAllowed(false);
+    EXPECT_EQ(f.frame->Placement().mode, 1);
+    EXPECT_EQ(f.Text().rfind("\\FRAME{itbpF}", 0), 0u) << f.Text();
+}
+
+}  // namespace
