@@ -500,3 +500,166 @@ void RectDragTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Track
     (void)origin;
     if (parent_) parent_->OnEndTrack(chain, status, this);
 }
+
+// ---- ToolPalette ------------------------------------------------------------------------
+
+ToolPalette::ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight,
+                         TrackerGroup* parent)
+    : Tracker(7, id, parent), choiceWidth_(std::max(1, choiceWidth)), choiceHeight_(std::max(1, choiceHeight))
+{
+    flags_ |= kShown;
+    TrackParam* list = chain.Find(kTrackChoiceList, 0, id);
+    if (!list) return;
+    choices_ = list->labels;
+    rect_ = list->rect;
+    if (list->currentId) Select(list->currentId);
+    if (rect_.left == rect_.right && rect_.top == rect_.bottom) chain.GetRect(kTrackFrameRect, rect_);
+    if (rect_.top == rect_.bottom) {
+        CountRule();
+    } else {
+        const int count = static_cast<int>(choices_.size());
+        rows_ = std::min(count, 3 * (rect_.top - rect_.bottom) / choiceHeight_);
+        columns_ = rows_ ? (count + rows_ - 1) / rows_ : 0;
+    }
+}
+
+void ToolPalette::CountRule()
+{
+    const int count = static_cast<int>(choices_.size());
+    if (count == 0) {
+        rows_ = columns_ = 0;
+        return;
+    }
+    int c = 0;
+    while (c * (c + 4) < count) ++c;
+    columns_ = c;
+    rows_ = (count + c - 1) / c;
+}
+
+void ToolPalette::Select(std::int32_t label)
+{
+    for (std::size_t i = 0; i < choices_.size(); ++i)
+        if (choices_[i].first == label || choices_[i].second == label) {
+            selected_ = static_cast<int>(i);
+            return;
+        }
+}
+
+std::int32_t ToolPalette::SelectedLabel() const
+{
+    // The selected choice shows its second (selected) label.
+    return selected_ >= 0 ? choices_[static_cast<std::size_t>(selected_)].second : 0;
+}
+
+void ToolPalette::GetSize(std::int32_t& width, std::int32_t& height) const
+{
+    width = columns_ * MulDivRound(choiceWidth_, scale_, 65536);
+    height = rows_ * MulDivRound(choiceHeight_, scale_, 65536);
+}
+
+void ToolPalette::Update(TrackParam& chain)
+{
+    if (choices_.empty()) return;
+    TrackRect area;
+    TrackParam* list = chain.Find(kTrackChoiceList, 0, id_);
+    if (list) {
+        area = list->rect;
+        if (list->currentId && (selected_ < 0 || (choices_[static_cast<std::size_t>(selected_)].first !=
+                                                      list->currentId &&
+                                                  choices_[static_cast<std::size_t>(selected_)].second !=
+                                                      list->currentId)))
+            Select(list->currentId);
+    } else if (!chain.GetRect(kTrackFrameRect, area)) {
+        return;
+    }
+    int R = rows_, C = columns_;
+    const std::int32_t H = area.top - area.bottom, W = area.right - area.left;
+    if ((area.top != rect_.top || area.bottom != rect_.bottom) && H != rect_.top - rect_.bottom)
+        R = 6 * H / choiceHeight_;
+    if ((area.left != rect_.left || area.right != rect_.right) && W != rect_.right - rect_.left)
+        C = 6 * W / choiceWidth_;
+    const int count = static_cast<int>(choices_.size());
+    std::int32_t width = W, height = H;
+    if (R * C < count || R <= 0) {
+        // Too small to draw: one 65536th.
+        scale_ = 1;
+    } else {
+        columns_ = (count + R - 1) / R;
+        rows_ = std::min(R, count);
+        const std::int32_t w = std::min(choiceWidth_, W / columns_);
+        const std::int32_t h = std::min(choiceHeight_, H / rows_);
+        scale_ = std::min(MulDivRound(w, 65536, choiceWidth_), MulDivRound(h, 65536, choiceHeight_));
+        width = columns_ * MulDivRound(choiceWidth_, scale_, 65536);
+        height = rows_ * MulDivRound(choiceHeight_, scale_, 65536);
+    }
+    const int k = Corner();
+    rect_.left = (k & 1) ? area.right - width : area.left;
+    rect_.right = rect_.left + width;
+    if (k & 2) {
+        rect_.top = area.top;
+        rect_.bottom = area.top - height;
+    } else {
+        rect_.bottom = area.bottom;
+        rect_.top = area.bottom + height;
+    }
+}
+
+int ToolPalette::ChoiceAt(std::int32_t x, std::int32_t y) const
+{
+    if (x < rect_.left || x >= rect_.right || y < rect_.bottom || y >= rect_.top || rows_ <= 0) return -1;
+    const std::int32_t w = std::max(1, MulDivRound(choiceWidth_, scale_, 65536));
+    const std::int32_t h = std::max(1, MulDivRound(choiceHeight_, scale_, 65536));
+    const int k = Corner();
+    // Columns run inwards from the corner's side, rows from its edge.
+    int column = (k & 1) ? (rect_.right - 1 - x) / w : (x - rect_.left) / w;
+    int row = (k & 2) ? (rect_.top - 1 - y) / h : (y - rect_.bottom) / h;
+    column = std::min(column, columns_ - 1);
+    row = std::min(row, rows_ - 1);
+    const int index = rows_ * column + row;
+    return index < static_cast<int>(choices_.size()) ? index : -1;
+}
+
+std::uint16_t ToolPalette::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (!(flags_ & kShown) || scale_ < 0x10000 / 3) return 0;
+    const int index = ChoiceAt(chain.x, chain.y);
+    if (index < 0) return 0;
+    if (!(status & 1)) {
+        cursor = 1;
+        chain.cursor = 1;
+        status |= 1;
+    }
+    const auto& choice = choices_[static_cast<std::size_t>(index)];
+    return static_cast<std::uint16_t>(index == selected_ ? choice.second : choice.first);
+}
+
+void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
+{
+    flags_ &= static_cast<std::uint16_t>(~kDormant);
+    if (origin == this && part) {
+        StartTracking();
+        Select(part);
+        chain.eventFlags |= 0x8001;
+        status |= 0x9002;
+    }
+}
+
+void ToolPalette::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    StopTracking();
+    chain.eventFlags &= 0xFFF6;
+    chosenTool_ = 0;
+    std::int32_t cursor = 1;
+    switch (SelectedLabel()) {
+    case 11501: case 11502: chosenTool_ = 11; zoomMode_ = 1; cursor = 12; break;
+    case 11503: case 11504: chosenTool_ = 11; zoomMode_ = 2; cursor = 12; break;
+    case 11505: case 11506: status |= 0x80; break;
+    case 11507: case 11508: chosenTool_ = 12; cursor = 10; break;
+    case 11509: case 11510: chosenTool_ = 10; cursor = 10; break;
+    case 11514: case 11515: chosenTool_ = 15; status |= 0x800; break;
+    case 11516: case 11517: status |= 0x40; break;
+    default: break;
+    }
+    chain.cursor = cursor;
+    status |= 0x8405;
+}

@@ -16,6 +16,8 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DrawFacade;
 class TextDrawState;
@@ -78,6 +80,10 @@ public:
     std::uint16_t eventFlags = 0;
     std::int32_t cursor = 0;
     bool readOnly = false;
+    // Choice lists (kind 9): per choice its two label ids (normal,
+    // selected), and the current label id.
+    std::vector<std::pair<std::int32_t, std::int32_t>> labels;
+    std::int32_t currentId = 0;
 
 private:
     int kind_;
@@ -212,4 +218,46 @@ private:
     TrackRect start_;
     std::int32_t startWidth_ = 0, startHeight_ = 0;
     int column_ = 0, row_ = 0;  // 0 none, 1 left/bottom, 2 right/top
+};
+
+// A grid of labelled choices in a corner of the frame (tracker type 7; its
+// id 1-4 is the corner: bottom-left, bottom-right, top-left, top-right).
+// The choices come from the chain's choice list of the palette's id; each
+// choice has a natural size of choiceWidth by choiceHeight units.
+class ToolPalette : public Tracker {
+public:
+    ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight,
+                TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The natural size (columns and rows of unscaled choices).
+    void GetSize(std::int32_t& width, std::int32_t& height) const;
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+    std::int32_t Scale() const { return scale_; }
+    const TrackRect& Rect() const { return rect_; }
+    // The label id the selected choice shows; 0 without a selection.
+    std::int32_t SelectedLabel() const;
+    // The tool type the last release chose (11 zoom box, 12 rotation cube,
+    // 10 picture mover, 15 the second tool area), 0 for none; the zoom mode.
+    int ChosenTool() const { return chosenTool_; }
+    int ZoomMode() const { return zoomMode_; }
+
+private:
+    int Corner() const { return id_ - 1; }
+    // The choice under a point of the palette; -1 outside.
+    int ChoiceAt(std::int32_t x, std::int32_t y) const;
+    void Select(std::int32_t label);
+    void CountRule();
+
+    std::vector<std::pair<std::int32_t, std::int32_t>> choices_;
+    int selected_ = -1;
+    int rows_ = 0, columns_ = 0;
+    std::int32_t choiceWidth_, choiceHeight_;
+    std::int32_t scale_ = 0x10000;
+    TrackRect rect_;
+    int chosenTool_ = 0;
+    int zoomMode_ = 0;
 };

@@ -311,3 +311,60 @@ TEST(FrameBase, OptionsPlacementAndSizeRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// A chain with one palette's choice list (n choices, labels 11501 +2k)
+// placed in a rectangle.
+std::unique_ptr<TrackParam> PaletteChain(int n, std::int16_t id, const TrackRect& rect)
+{
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 0, 0, kTrackMove, false, 1);
+    auto list = std::make_unique<TrackParam>(kTrackChoiceList, rect, 0x8000, 0, id);
+    for (int k = 0; k < n; ++k) list->labels.emplace_back(11501 + 2 * k, 11502 + 2 * k);
+    chain->Append(list);
+    return chain;
+}
+
+TEST(ToolPalette, RowsColumnsCornersAndChoices)
+{
+    struct Case {
+        int count, columns, rows;
+    };
+    for (const Case& c : {Case{6, 2, 3}, Case{13, 3, 5}, Case{5, 1, 5}}) {
+        std::unique_ptr<TrackParam> chain = PaletteChain(c.count, 1, TrackRect{});
+        ToolPalette palette(1, *chain, 10, 10, nullptr);
+        EXPECT_EQ(palette.Columns(), c.columns) << c.count;
+        EXPECT_EQ(palette.Rows(), c.rows) << c.count;
+    }
+    // In the top-right corner the first choice is the top-right cell and
+    // the second lies directly below it.
+    const TrackRect area{0, 100, 200, 0};
+    std::unique_ptr<TrackParam> chain = PaletteChain(6, 4, area);
+    ToolPalette palette(4, *chain, 10, 10, nullptr);
+    palette.Update(*chain);
+    EXPECT_EQ(palette.Scale(), 0x10000);
+    EXPECT_EQ(palette.Rect().right, 200);
+    EXPECT_EQ(palette.Rect().top, 100);
+    std::uint32_t status = 0;
+    std::int32_t cursor = 0;
+    chain->x = 195;
+    chain->y = 95;
+    EXPECT_EQ(palette.HitTest(*chain, cursor, status), 11501);
+    chain->y = 85;
+    EXPECT_EQ(palette.HitTest(*chain, cursor, status), 11503);
+    // Pressing and releasing the zoom-out choice chooses the zoom box.
+    chain->code = kPress;
+    palette.HandleEvent(*chain, status = 0);
+    chain->code = kRelease;
+    palette.HandleEvent(*chain, status = 0);
+    EXPECT_EQ(palette.ChosenTool(), 11);
+    EXPECT_EQ(palette.ZoomMode(), 2);
+    EXPECT_EQ(chain->cursor, 12);
+    // A rectangle too small for the choices: scale 1/65536, no hits.
+    std::unique_ptr<TrackParam> tiny = PaletteChain(6, 1, TrackRect{0, 2, 2, 0});
+    ToolPalette small(1, *tiny, 10, 10, nullptr);
+    small.Update(*tiny);
+    EXPECT_EQ(small.Scale(), 1);
+}
+
+}  // namespace
