@@ -663,3 +663,142 @@ void ToolPalette::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
     chain.cursor = cursor;
     status |= 0x8405;
 }
+
+// ---- ZoomBoxTracker ------------------------------------------------------------------------
+
+ZoomBoxTracker::ZoomBoxTracker(TrackParam& chain, TrackerGroup* parent) : Tracker(11, 0, parent)
+{
+    if (TrackParam* span = chain.Find(kTrackZoomSpan)) {
+        hasFirst_ = span->hasFirst;
+        hasSecond_ = span->hasSecond;
+        firstX_ = span->firstX;
+        firstY_ = span->firstY;
+        secondX_ = span->secondX;
+        secondY_ = span->secondY;
+        mode_ = span->zoomMode;
+        if (!(span->options & 0x8000)) options_ = span->options;
+    }
+    Update(chain);
+}
+
+void ZoomBoxTracker::Update(TrackParam& chain)
+{
+    if (!chain.GetRect(kTrackContentRect, area_) && !chain.GetRect(kTrackFrameRect, area_))
+        area_ = TrackRect{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
+    chain.GetRect(kTrackFrameRect, frame_);
+}
+
+std::uint16_t ZoomBoxTracker::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (chain.x < frame_.left || chain.x >= frame_.right || chain.y < frame_.bottom || chain.y >= frame_.top)
+        return 0;
+    if (flags_ & kSelected) {
+        cursor = 12;
+        if (!(status & 1)) {
+            chain.cursor = 12;
+            status |= 1;
+        }
+    }
+    return 1;
+}
+
+void ZoomBoxTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
+{
+    if (origin != this || !part) return;
+    flags_ &= static_cast<std::uint16_t>(~kDormant);
+    StartTracking();
+    Update(chain);
+    chain.eventFlags |= 0x8001;
+    status |= 0x9002;
+    hasFirst_ = hasSecond_ = true;
+    firstX_ = secondX_ = chain.x;
+    firstY_ = secondY_ = chain.y;
+}
+
+void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    const std::int32_t px = chain.x, py = chain.y;
+    if (!hasFirst_) {
+        hasFirst_ = true;
+        firstX_ = px;
+        firstY_ = py;
+    }
+    if (!hasSecond_) {
+        hasSecond_ = true;
+        secondX_ = px;
+        secondY_ = py;
+    }
+    if (options_ & 2) firstX_ = area_.left;
+    if (options_ & 4) firstY_ = area_.bottom;
+    if (px != secondX_ || py != secondY_) {
+        if (!(options_ & 1) || (options_ & 6)) {
+            secondX_ = (options_ & 2) ? area_.right : px;
+            secondY_ = (options_ & 4) ? area_.top : py;
+        } else {
+            const std::int32_t dx = px - firstX_, dy = py - firstY_;
+            const bool opposite = (dx < 0) != (dy < 0);
+            const std::int32_t w = area_.right - area_.left, h = area_.top - area_.bottom;
+            if (dx != 0 && w != 0) {
+                const std::int32_t ey = MulDivRound(dx, h, w);
+                secondX_ = firstX_ + dx;
+                secondY_ = opposite ? firstY_ - ey : firstY_ + ey;
+            } else if (dy != 0 && h != 0) {
+                const std::int32_t ex = MulDivRound(dy, w, h);
+                secondX_ = opposite ? firstX_ - ex : firstX_ + ex;
+                secondY_ = firstY_ + dy;
+            }
+        }
+    }
+    if (!IsTracking()) {
+        flags_ |= kTracking;
+        chain.eventFlags |= 0x8009;
+    }
+    status |= 0x9000;
+    if (parent_) parent_->OnTrack(chain, status, this);
+}
+
+bool ZoomBoxTracker::GetResultRect(TrackRect& r) const
+{
+    if (!hasFirst_) return false;
+    const std::int32_t sx = hasSecond_ ? secondX_ : firstX_, sy = hasSecond_ ? secondY_ : firstY_;
+    r = TrackRect{std::min(firstX_, sx), std::max(firstY_, sy), std::max(firstX_, sx), std::min(firstY_, sy)};
+    const std::int64_t aw = static_cast<std::int64_t>(area_.right) - area_.left;
+    const std::int64_t ah = static_cast<std::int64_t>(area_.top) - area_.bottom;
+    if (r.right == r.left) r.left -= static_cast<std::int32_t>((aw + 50) / 100);
+    if (r.top == r.bottom) r.bottom -= static_cast<std::int32_t>((ah + 50) / 100);
+    if (mode_ == 2 && r.right != r.left && r.top != r.bottom) {
+        const TrackRect span = r;
+        r.left = area_.left - MulDivRound(aw, span.left - area_.left, span.right - span.left);
+        r.right = area_.right + MulDivRound(aw, area_.right - span.right, span.right - span.left);
+        r.bottom = area_.bottom - MulDivRound(ah, span.bottom - area_.bottom, span.top - span.bottom);
+        r.top = area_.top + MulDivRound(ah, area_.top - span.top, span.top - span.bottom);
+    }
+    return true;
+}
+
+void ZoomBoxTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    const std::int32_t least = 4 * Unit();
+    TrackRect r;
+    if (hasFirst_ && hasSecond_ && std::abs(secondX_ - firstX_) >= least && std::abs(secondY_ - firstY_) >= least &&
+        GetResultRect(r)) {
+        TrackParam* span = chain.Find(kTrackZoomSpan);
+        if (!span) {
+            auto record = std::make_unique<TrackParam>(kTrackZoomSpan, TrackRect{}, 0x8000, 0, 0);
+            span = record.get();
+            chain.Append(record);
+        }
+        span->hasFirst = span->hasSecond = true;
+        span->firstX = r.left;
+        span->firstY = r.bottom;
+        span->secondX = r.right;
+        span->secondY = r.top;
+        span->zoomMode = mode_;
+        span->options = options_;
+    }
+    StopTracking();
+    status |= 0x8500;
+    chain.eventFlags &= 0xFFF6;
+    hasFirst_ = hasSecond_ = false;
+    if (parent_) parent_->OnEndTrack(chain, status, this);
+}

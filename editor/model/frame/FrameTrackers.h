@@ -84,6 +84,11 @@ public:
     // selected), and the current label id.
     std::vector<std::pair<std::int32_t, std::int32_t>> labels;
     std::int32_t currentId = 0;
+    // Zoom spans (kind 7): the two corners (present flags), mode (1 in, 2
+    // out) and options.
+    bool hasFirst = false, hasSecond = false;
+    std::int32_t firstX = 0, firstY = 0, secondX = 0, secondY = 0;
+    std::uint16_t zoomMode = 0;
 
 private:
     int kind_;
@@ -260,4 +265,30 @@ private:
     TrackRect rect_;
     int chosenTool_ = 0;
     int zoomMode_ = 0;
+};
+
+// The rubber-band zoom box (tracker type 11): a drag over the picture area
+// hands back a zoom span (mode 1 zoom in: show the dragged region; mode 2
+// zoom out: the whole area shrinks into it). Options: bit 0 keeps the
+// area's aspect ratio, bit 1 spans the full width, bit 2 the full height.
+class ZoomBoxTracker : public Tracker {
+public:
+    ZoomBoxTracker(TrackParam& chain, TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void SetMode(int mode) { mode_ = static_cast<std::uint16_t>(mode); }
+    void SetOptions(std::uint16_t options) { options_ = options; }
+    // The span as a rectangle (mode 2: the area mapped into it); false
+    // without a first point.
+    bool GetResultRect(TrackRect& out) const;
+
+private:
+    bool hasFirst_ = false, hasSecond_ = false;
+    std::int32_t firstX_ = 0, firstY_ = 0, secondX_ = 0, secondY_ = 0;
+    TrackRect area_{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
+    TrackRect frame_;
+    std::uint16_t mode_ = 0;
 };

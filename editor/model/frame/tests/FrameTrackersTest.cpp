@@ -368,3 +368,47 @@ TEST(ToolPalette, RowsColumnsCornersAndChoices)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZoomBox, ADragGivesAZoomSpan)
+{
+    struct Case {
+        int mode;
+        std::int32_t toX, toY;
+        bool span;
+        TrackRect expected;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {1, 60, 40, true, {10, 40, 60, 10}},
+        // Zoom out: the whole area (0..100 by 0..50) maps into the span.
+        {2, 60, 35, true, {-20, 80, 180, -20}},
+        // Less than four units in a direction: no span.
+        {1, 12, 40, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 10, 10, kPress, false, 1);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, 50, 100, 0}, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        ZoomBoxTracker zoom(*chain, nullptr);
+        zoom.SetMode(c.mode);
+        std::uint32_t status = 0;
+        zoom.HandleEvent(*chain, status);
+        chain->code = kDrag;
+        chain->x = c.toX;
+        chain->y = c.toY;
+        zoom.HandleEvent(*chain, status = 0);
+        chain->code = kRelease;
+        zoom.HandleEvent(*chain, status = 0);
+        TrackParam* span = chain->Find(kTrackZoomSpan);
+        ASSERT_EQ(span != nullptr, c.span) << c.mode;
+        if (!span) continue;
+        EXPECT_EQ(span->zoomMode, c.mode);
+        EXPECT_EQ(span->firstX, c.expected.left);
+        EXPECT_EQ(span->firstY, c.expected.bottom);
+        EXPECT_EQ(span->secondX, c.expected.right);
+        EXPECT_EQ(span->secondY, c.expected.top);
+    }
+}
+
+}  // namespace
