@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DrawFacade.h"
+#include "FixedVector3.h"
 #include "FrameNode.h"
 #include "TextDrawState.h"
 
@@ -800,5 +801,162 @@ void ZoomBoxTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracke
     status |= 0x8500;
     chain.eventFlags &= 0xFFF6;
     hasFirst_ = hasSecond_ = false;
+    if (parent_) parent_->OnEndTrack(chain, status, this);
+}
+
+// ---- RotationTracker ------------------------------------------------------------------------
+
+namespace {
+constexpr std::int32_t kDegrees180 = 180 * 65536;
+constexpr std::int32_t kDegrees360 = 360 * 65536;
+}  // namespace
+
+RotationTracker::RotationTracker(TrackParam& chain, TrackerGroup* parent) : Tracker(12, 0, parent)
+{
+    if (TrackParam* angles = chain.Find(kTrackViewAngles)) {
+        theta_ = angles->theta;
+        phi_ = angles->phi;
+    }
+    ComputeAxes(true);
+    if (!chain.GetRect(kTrackContentRect, area_)) chain.GetRect(kTrackFrameRect, area_);
+    chain.GetRect(kTrackFrameRect, frame_);
+    ComputeCorners();
+}
+
+void RotationTracker::ComputeAxes(bool upFromTheta)
+{
+    Vector3 dir;
+    dir.FromPackedAngles(phi_, theta_, Vector3::kOne);
+    FixedVector3 up;
+    if (dir.x != 0 || dir.y != 0) {
+        up = FixedVector3(0, 0, (upFromTheta && theta_ < 0) ? -Vector3::kOne : Vector3::kOne);
+        Vector3 projection = up;
+        projection.ProjectOnto(dir);
+        up.x -= projection.x;
+        up.y -= projection.y;
+        up.z -= projection.z;
+        up.Normalize();
+    } else {
+        Vector3 side;
+        side.FromPackedAngles(phi_, 90 * 65536, Vector3::kOne);
+        up = FixedVector3(side.x, side.y, side.z);
+        if (dir.z < 0) up = FixedVector3(-up.x, -up.y, -up.z);
+    }
+    FixedVector3 right;
+    up.Cross(right, dir, Vector3::kOne);
+    const std::int32_t d[3] = {dir.x, dir.y, dir.z}, u[3] = {up.x, up.y, up.z}, r[3] = {right.x, right.y, right.z};
+    for (int k = 0; k < 3; ++k) {
+        dir_[k] = d[k];
+        up_[k] = u[k];
+        right_[k] = r[k];
+    }
+}
+
+void RotationTracker::ComputeCorners()
+{
+    Vector3 diagonal;
+    diagonal.x = area_.right - area_.left;
+    diagonal.y = area_.top - area_.bottom;
+    const std::int32_t s = (diagonal.Length() + 1) / 2;
+    const std::int32_t unit = Unit();
+    static const std::int32_t kFactor[3] = {12, 6, 4};  // the box is 12 : 6 : 4
+    std::int32_t edges[3][2] = {};
+    for (int k = 0; k < 3; ++k) {
+        const int sigma = dir_[k] > 2 * unit ? 1 : dir_[k] < -2 * unit ? -1 : 0;
+        edges[k][0] = MulDivRound(right_[k], static_cast<std::int64_t>(kFactor[k]) * s, 7 * 65536);
+        edges[k][1] = MulDivRound(up_[k], static_cast<std::int64_t>(kFactor[k]) * s, 7 * 65536);
+        if (sigma == -1) {
+            edges[k][0] = -edges[k][0];
+            edges[k][1] = -edges[k][1];
+        }
+    }
+    const std::int32_t cx = (area_.left + area_.right) / 2, cy = (area_.top + area_.bottom) / 2;
+    const std::int32_t x0 = cx - (edges[0][0] + edges[1][0] + edges[2][0]) / 2;
+    const std::int32_t y0 = cy - (edges[0][1] + edges[1][1] + edges[2][1]) / 2;
+    for (int i = 0; i < 8; ++i) {
+        corners_[i][0] = x0 + ((i & 1) ? edges[0][0] : 0) + ((i & 2) ? edges[1][0] : 0) + ((i & 4) ? edges[2][0] : 0);
+        corners_[i][1] = y0 + ((i & 1) ? edges[0][1] : 0) + ((i & 2) ? edges[1][1] : 0) + ((i & 4) ? edges[2][1] : 0);
+    }
+}
+
+void RotationTracker::Update(TrackParam& chain)
+{
+    bool recompute = false;
+    if (TrackParam* angles = chain.Find(kTrackViewAngles)) {
+        theta_ = angles->theta;
+        phi_ = angles->phi;
+        ComputeAxes(false);
+        recompute = true;
+    }
+    lastX_ = chain.x;
+    lastY_ = chain.y;
+    if (chain.GetRect(kTrackContentRect, area_)) recompute = true;
+    chain.GetRect(kTrackFrameRect, frame_);
+    if (recompute) ComputeCorners();
+}
+
+std::uint16_t RotationTracker::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (chain.x < frame_.left || chain.x >= frame_.right || chain.y < frame_.bottom || chain.y >= frame_.top)
+        return 0;
+    cursor = 10;
+    if (!(status & 1)) {
+        chain.cursor = 10;
+        status |= 1;
+    }
+    return 1;
+}
+
+void RotationTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker*, std::uint16_t)
+{
+    flags_ = static_cast<std::uint16_t>((flags_ | kShown) & ~kDormant);
+    StartTracking();
+    Update(chain);
+    chain.eventFlags |= 0x8001;
+    status |= 0x9002;
+}
+
+void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    std::int32_t dx = chain.x - lastX_;
+    const std::int32_t dy = chain.y - lastY_;
+    if (dx == 0 && dy == 0) return;
+    if (theta_ < 0) dx = -dx;
+    const std::int32_t height = std::max(1, area_.top - area_.bottom);
+    const std::int32_t width = std::max(1, area_.right - area_.left);
+    const std::int32_t before = theta_;
+    theta_ += MulDivRound(dy, kDegrees180, height);
+    phi_ -= MulDivRound(dx, kDegrees180, width);
+    // Straight along the axis the view has no up: step past it.
+    if ((dir_[0] != 0 || dir_[1] != 0) && theta_ == 0) theta_ = before <= 0 ? 1 : -1;
+    if (phi_ > kDegrees360) phi_ -= kDegrees360;
+    if (phi_ <= -kDegrees360) phi_ += kDegrees360;
+    if (theta_ > kDegrees180) theta_ -= kDegrees360;
+    if (theta_ <= -kDegrees180) theta_ += kDegrees360;
+    lastX_ = chain.x;
+    lastY_ = chain.y;
+    ComputeAxes(true);
+    ComputeCorners();
+    if (!IsTracking()) {
+        flags_ |= kTracking;
+        chain.eventFlags |= 0x8009;
+    }
+    status |= 0x9000;
+    if (parent_) parent_->OnTrack(chain, status, this);
+}
+
+void RotationTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    TrackParam* angles = chain.Find(kTrackViewAngles);
+    if (!angles) {
+        auto record = std::make_unique<TrackParam>(kTrackViewAngles, TrackRect{}, 0x8000, 0, 0);
+        angles = record.get();
+        chain.Append(record);
+    }
+    angles->theta = theta_;
+    angles->phi = phi_;
+    StopTracking();
+    status |= 0x8500;
+    chain.eventFlags &= 0xFFF6;
     if (parent_) parent_->OnEndTrack(chain, status, this);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -89,6 +90,8 @@ public:
     bool hasFirst = false, hasSecond = false;
     std::int32_t firstX = 0, firstY = 0, secondX = 0, secondY = 0;
     std::uint16_t zoomMode = 0;
+    // View angles (kind 6): 16.16 degrees, the polar angle first.
+    std::int32_t theta = 0, phi = 0;
 
 private:
     int kind_;
@@ -291,4 +294,29 @@ private:
     TrackRect area_{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
     TrackRect frame_;
     std::uint16_t mode_ = 0;
+};
+
+// The rotation cube (tracker type 12): a wire box turned by dragging; the
+// drag's end hands back the polar angle and the azimuth of the view.
+class RotationTracker : public Tracker {
+public:
+    RotationTracker(TrackParam& chain, TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    std::int32_t Theta() const { return theta_; }
+    std::int32_t Phi() const { return phi_; }
+    // The projected corners of the box (c0 and its seven neighbours).
+    const std::int32_t (&Corners() const)[8][2] { return corners_; }
+
+private:
+    void ComputeAxes(bool upFromTheta);
+    void ComputeCorners();
+    TrackRect area_, frame_;
+    std::int32_t lastX_ = 0, lastY_ = 0;
+    std::int32_t theta_ = 45 * 65536, phi_ = 45 * 65536;
+    std::int32_t dir_[3] = {}, up_[3] = {}, right_[3] = {};
+    std::int32_t corners_[8][2] = {};
 };

@@ -412,3 +412,42 @@ TEST(ZoomBox, ADragGivesAZoomSpan)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RotationCube, DraggingTurnsTheViewAndTheEndGivesItsAngles)
+{
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 50, 20, kPress, false, 1);
+    auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, 80, 160, 0}, 0x8000, 0, 0);
+    chain->Append(frameRect);
+    RotationTracker cube(*chain, nullptr);
+    EXPECT_EQ(cube.Theta(), 45 * 65536);
+    // The box is 12 : 6 : 4 and centred in the area.
+    const auto& c = cube.Corners();
+    EXPECT_EQ((c[0][0] + c[7][0] + 1) / 2, 80);
+    std::uint32_t status = 0;
+    cube.HandleEvent(*chain, status);
+    // Half the width to the right turns the azimuth back by 90 degrees; a
+    // quarter of the height up raises the polar angle by 45.
+    chain->code = kDrag;
+    chain->x = 130;
+    chain->y = 40;
+    cube.HandleEvent(*chain, status = 0);
+    EXPECT_EQ(cube.Phi(), -45 * 65536);
+    EXPECT_EQ(cube.Theta(), 90 * 65536);
+    chain->code = kRelease;
+    cube.HandleEvent(*chain, status = 0);
+    TrackParam* angles = chain->Find(kTrackViewAngles);
+    ASSERT_NE(angles, nullptr);
+    EXPECT_EQ(angles->theta, 90 * 65536);
+    EXPECT_EQ(angles->phi, -45 * 65536);
+    // Far past the end the angles wrap.
+    chain->code = kPress;
+    cube.HandleEvent(*chain, status = 0);
+    chain->code = kDrag;
+    chain->y = 40 + 80;  // +180 degrees: 270 wraps to -90
+    cube.HandleEvent(*chain, status = 0);
+    EXPECT_EQ(cube.Theta(), -90 * 65536);
+}
+
+}  // namespace
