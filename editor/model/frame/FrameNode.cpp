@@ -481,9 +481,11 @@ FrameNode::FrameNode(const FrameNode& other, DocumentContext* context)
         link_ = std::make_unique<FrameGraphicLink>(*other.link_, context);
         if (table) table->SetContextWord(previous);
     } else if (other.rawArgument_) {
-        rawArgument_ = std::make_unique<TextString>(*other.rawArgument_);
         flags_ &= ~0x303u;
     }
+    // A kept argument goes with the copy (a link that holds no picture
+    // keeps one too).
+    if (other.rawArgument_) rawArgument_ = std::make_unique<TextString>(*other.rawArgument_);
 }
 
 FrameNode::~FrameNode()

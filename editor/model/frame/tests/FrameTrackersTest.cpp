@@ -451,3 +451,24 @@ TEST(RotationCube, DraggingTurnsTheViewAndTheEndGivesItsAngles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameBase, ACopyWritesTheSameText)
+{
+    for (const char* text : {kFrame,
+                             "\\FRAME{itbpF}{2in}{1in}{0pt}{}{}{x}{\\special{language \"Lumenwrite\";type "
+                             "\"GRAPHIC\";filename 'a.png';}}",
+                             "\\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\GRAPHICSPS{\\FILENAME{pics/a.eps}}}"}) {
+        Fixture f(text);
+        ASSERT_NE(f.frame, nullptr) << text;
+        std::unique_ptr<Element> copy = f.frame->Clone(nullptr);
+        ByteBuffer a, b;
+        TextWriterState wa, wb;
+        f.frame->GetRangeText(a, wa, nullptr, nullptr);
+        copy->GetRangeText(b, wb, nullptr, nullptr);
+        EXPECT_EQ(paragraph_test::BufferText(b), paragraph_test::BufferText(a)) << text;
+    }
+}
+
+}  // namespace
