@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
-  nodejs
+  nodejs libgiac-dev
 )
 
 install_missing() {

@@ -1,0 +1,231 @@
+#include "platform/standins/maple/host/MapleText.h"
+
+#include <cctype>
+#include <unordered_map>
+
+namespace lw::enginehost {
+
+namespace {
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Skips a quoted run starting at i (on the opening quote); i ends after the
+// closing quote, or at the end when there is none.
+std::size_t SkipQuoted(std::string_view s, std::size_t i) {
+    const char q = s[i++];
+    while (i < s.size() && s[i] != q) {
+        if (s[i] == '\\' && q == '"' && i + 1 < s.size()) ++i;
+        ++i;
+    }
+    return i < s.size() ? i + 1 : i;
+}
+
+std::size_t SkipSpace(std::string_view s, std::size_t i) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+
+}  // namespace
+
+std::vector<Statement> SplitStatements(std::string_view s) {
+    std::vector<Statement> out;
+    std::string current;
+    int brackets = 0;
+    int blocks = 0;
+    auto finish = [&](bool show) {
+        std::size_t a = 0;
+        while (a < current.size() && std::isspace(static_cast<unsigned char>(current[a]))) ++a;
+        std::size_t b = current.size();
+        while (b > a && std::isspace(static_cast<unsigned char>(current[b - 1]))) --b;
+        if (b > a) out.push_back({current.substr(a, b - a), show});
+        current.clear();
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"' || c == '`' || c == '\'') {
+            const std::size_t j = c == '\'' ? i + 1 : SkipQuoted(s, i);
+            current.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '#') {
+            while (i < s.size() && s[i] != '\n') ++i;
+            continue;
+        }
+        if (IsNameStart(c)) {
+            std::size_t j = i;
+            while (j < s.size() && IsNameChar(s[j])) ++j;
+            const std::string_view word = s.substr(i, j - i);
+            current.append(word);
+            if (word == "proc" || word == "if" || word == "do" || word == "module") {
+                ++blocks;
+            } else if (word == "fi" || word == "od") {
+                if (blocks > 0) --blocks;
+            } else if (word == "end") {
+                if (blocks > 0) --blocks;
+                // "end proc", "end if", ...: the second word belongs to the end.
+                std::size_t k = SkipSpace(s, j);
+                std::size_t e = k;
+                while (e < s.size() && IsNameChar(s[e])) ++e;
+                const std::string_view next = s.substr(k, e - k);
+                if (next == "proc" || next == "if" || next == "do" || next == "module") {
+                    current.append(s.substr(j, e - j));
+                    j = e;
+                }
+            }
+            i = j;
+            continue;
+        }
+        if (c == '(' || c == '[' || c == '{') ++brackets;
+        if ((c == ')' || c == ']' || c == '}') && brackets > 0) --brackets;
+        const bool top = brackets == 0 && blocks == 0;
+        if (top && c == ';') {
+            finish(true);
+            ++i;
+            continue;
+        }
+        if (top && c == ':' && !(i + 1 < s.size() && (s[i + 1] == '=' || s[i + 1] == ':' || s[i + 1] == '-'))) {
+            if (i > 0 && s[i - 1] == ':') {  // the second colon of "::"
+                current.push_back(c);
+                ++i;
+                continue;
+            }
+            finish(false);
+            ++i;
+            continue;
+        }
+        current.push_back(c);
+        ++i;
+    }
+    finish(true);
+    return out;
+}
+
+std::string ReadFileName(std::string_view s) {
+    std::size_t i = SkipSpace(s, 0);
+    if (s.substr(i, 4) != "read") return {};
+    i += 4;
+    if (i < s.size() && IsNameChar(s[i])) return {};
+    i = SkipSpace(s, i);
+    if (i >= s.size() || (s[i] != '`' && s[i] != '"')) return {};
+    const std::size_t j = SkipQuoted(s, i);
+    if (j < 2 || s[j - 1] != s[i] || j == i + 1) return {};
+    if (SkipSpace(s, j) != s.size()) return {};
+    return std::string(s.substr(i + 1, j - i - 2));
+}
+
+std::string TranslateInput(std::string_view s) {
+    static const std::unordered_map<std::string_view, std::string_view> names = {
+        {"infinity", "(+infinity)"},
+        // Maple's solve finds complex roots too.
+        {"solve", "csolve"},
+        {"Matrix", "matrix"},
+        {"Determinant", "det"},
+        {"MatrixInverse", "inverse"},
+        {"Transpose", "transpose"},
+        {"RowDimension", "rowdim"},
+        {"ColumnDimension", "coldim"},
+    };
+    std::string out;
+    out.reserve(s.size() + 16);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"' || c == '`') {
+            const std::size_t j = SkipQuoted(s, i);
+            out.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '*' && i + 1 < s.size() && s[i + 1] == '*') {
+            out.push_back('^');
+            i += 2;
+            continue;
+        }
+        if (IsNameStart(c) && (i == 0 || !IsNameChar(s[i - 1]))) {
+            std::size_t j = i;
+            while (j < s.size() && IsNameChar(s[j])) ++j;
+            std::string_view word = s.substr(i, j - i);
+            // linalg[f] and LinearAlgebra[f]: the plain function f.
+            if ((word == "linalg" || word == "LinearAlgebra") && j < s.size() && s[j] == '[') {
+                std::size_t k = SkipSpace(s, j + 1);
+                std::size_t e = k;
+                while (e < s.size() && IsNameChar(s[e])) ++e;
+                const std::size_t close = SkipSpace(s, e);
+                if (e > k && close < s.size() && s[close] == ']') {
+                    word = s.substr(k, e - k);
+                    j = close + 1;
+                }
+            }
+            auto it = names.find(word);
+            out.append(it != names.end() ? it->second : word);
+            i = j;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+std::string TidyOutput(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"' || c == '`') {
+            const std::size_t j = SkipQuoted(s, i);
+            out.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == '+' && s.substr(i + 1, 8) == "infinity" && (i + 9 >= s.size() || !IsNameChar(s[i + 9]))) {
+            const char before = out.empty() ? '(' : out.back();
+            if (before == '(' || before == ',' || before == '[' || before == '{' || before == '=' || before == ' ') {
+                ++i;  // a positive infinity standing alone
+                continue;
+            }
+        }
+        if (IsNameStart(c) && (i == 0 || !IsNameChar(s[i - 1]))) {
+            std::size_t j = i;
+            while (j < s.size() && IsNameChar(s[j])) ++j;
+            const std::string_view word = s.substr(i, j - i);
+            out.append(word == "undef" ? std::string_view("undefined") : word);
+            i = j;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            // A numeral: digits and a point, then an exponent without '+' and
+            // without leading zeros.
+            std::size_t j = i;
+            while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+            out.append(s.substr(i, j - i));
+            if (j < s.size() && (s[j] == 'e' || s[j] == 'E') && j + 1 < s.size() &&
+                (std::isdigit(static_cast<unsigned char>(s[j + 1])) || s[j + 1] == '+' || s[j + 1] == '-')) {
+                std::size_t k = j + 1;
+                bool negative = false;
+                if (s[k] == '+' || s[k] == '-') negative = s[k++] == '-';
+                std::size_t d = k;
+                while (d < s.size() && std::isdigit(static_cast<unsigned char>(s[d]))) ++d;
+                if (d > k) {
+                    std::size_t z = k;
+                    while (z + 1 < d && s[z] == '0') ++z;
+                    out.push_back('e');
+                    if (negative) out.push_back('-');
+                    out.append(s.substr(z, d - z));
+                    j = d;
+                }
+            }
+            i = j;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace lw::enginehost
