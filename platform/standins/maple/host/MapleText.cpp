@@ -116,6 +116,10 @@ std::string ReadFileName(std::string_view s) {
     return std::string(s.substr(i + 1, j - i - 2));
 }
 
+// Names that start with '_' are units to giac; Maple's own (_EnvExplicit,
+// _C1) travel under this prefix instead, and get their '_' back in output.
+constexpr std::string_view kUnderscoreName = "lwU_";
+
 std::string TranslateInput(std::string_view s) {
     static const std::unordered_map<std::string_view, std::string_view> names = {
         {"infinity", "(+infinity)"},
@@ -160,7 +164,9 @@ std::string TranslateInput(std::string_view s) {
                 }
             }
             auto it = names.find(word);
-            out.append(it != names.end() ? it->second : word);
+            if (it != names.end()) out.append(it->second);
+            else if (word[0] == '_') out.append(kUnderscoreName).append(word.substr(1));
+            else out.append(word);
             i = j;
             continue;
         }
@@ -193,7 +199,11 @@ std::string TidyOutput(std::string_view s) {
             std::size_t j = i;
             while (j < s.size() && IsNameChar(s[j])) ++j;
             const std::string_view word = s.substr(i, j - i);
-            out.append(word == "undef" ? std::string_view("undefined") : word);
+            if (word == "undef") out.append("undefined");
+            else if (word == "integrate") out.append("int");  // an integral left unevaluated
+            else if (word.size() > kUnderscoreName.size() && word.substr(0, kUnderscoreName.size()) == kUnderscoreName)
+                out.append("_").append(word.substr(kUnderscoreName.size()));
+            else out.append(word);
             i = j;
             continue;
         }
