@@ -131,6 +131,7 @@ std::string TranslateInput(std::string_view s) {
         {"Transpose", "transpose"},
         {"RowDimension", "rowdim"},
         {"ColumnDimension", "coldim"},
+        {"GAMMA", "Gamma"},
     };
     std::string out;
     out.reserve(s.size() + 16);
@@ -176,7 +177,56 @@ std::string TranslateInput(std::string_view s) {
     return out;
 }
 
-std::string TidyOutput(std::string_view s) {
+namespace {
+
+// giac's spellings of functions that Maple spells otherwise.
+std::string_view MapleName(std::string_view word) {
+    static const std::unordered_map<std::string_view, std::string_view> names = {
+        {"undef", "undefined"},
+        {"integrate", "int"},  // an integral left unevaluated
+        {"asin", "arcsin"},   {"acos", "arccos"},   {"atan", "arctan"},   {"acot", "arccot"},
+        {"asec", "arcsec"},   {"acsc", "arccsc"},   {"asinh", "arcsinh"}, {"acosh", "arccosh"},
+        {"atanh", "arctanh"}, {"acoth", "arccoth"}, {"Gamma", "GAMMA"},   {"rootof", "RootOf"},
+    };
+    auto it = names.find(word);
+    return it != names.end() ? it->second : word;
+}
+
+// A truncated series ends in "+T*order_size(x)"; Maple writes O(T).
+std::string OrderTerm(std::string s) {
+    static const std::string marker = "*order_size(";
+    for (std::size_t p = s.find(marker); p != std::string::npos; p = s.find(marker)) {
+        std::size_t close = p + marker.size();
+        int depth = 1;
+        while (close < s.size() && depth > 0) {
+            if (s[close] == '(') ++depth;
+            if (s[close] == ')') --depth;
+            ++close;
+        }
+        std::size_t start = p;
+        depth = 0;
+        while (start > 0) {
+            const char c = s[start - 1];
+            if (c == ')') ++depth;
+            if (c == '(') {
+                if (depth == 0) break;
+                --depth;
+            }
+            if (depth == 0 && (c == '+' || c == '-' || c == ',') && start - 1 > 0 && s[start - 2] != '^' &&
+                s[start - 2] != 'e')
+                break;
+            --start;
+        }
+        s = s.substr(0, start) + "O(" + s.substr(start, p - start) + ")" + s.substr(close);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string TidyOutput(std::string_view printed) {
+    const std::string whole = OrderTerm(std::string(printed));
+    const std::string_view s = whole;
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
@@ -199,8 +249,7 @@ std::string TidyOutput(std::string_view s) {
             std::size_t j = i;
             while (j < s.size() && IsNameChar(s[j])) ++j;
             const std::string_view word = s.substr(i, j - i);
-            if (word == "undef") out.append("undefined");
-            else if (word == "integrate") out.append("int");  // an integral left unevaluated
+            if (MapleName(word) != word) out.append(MapleName(word));
             else if (word.size() > kUnderscoreName.size() && word.substr(0, kUnderscoreName.size()) == kUnderscoreName)
                 out.append("_").append(word.substr(kUnderscoreName.size()));
             else out.append(word);

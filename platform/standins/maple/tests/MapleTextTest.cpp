@@ -15,3 +15,41 @@ TEST(MapleText, SplitsStatementsAtTheirTerminators) {
     EXPECT_EQ(s[2].text, "`a;b`");
     EXPECT_EQ(s[3].text, "g(x::integer)");
 }
+
+TEST(MapleText, ReadsTheFileNameOfARead) {
+    EXPECT_EQ(ReadFileName("read `/a b/lib.mpl`"), "/a b/lib.mpl");
+    EXPECT_EQ(ReadFileName("read \"x.mpl\""), "x.mpl");
+    EXPECT_EQ(ReadFileName("readlib(f)"), "");
+    EXPECT_EQ(ReadFileName("read `a` + 1"), "");
+    EXPECT_EQ(ReadFileName("read `unclosed"), "");
+}
+
+TEST(MapleText, TranslatesMapleInput) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"int(f,x=0..infinity)", "int(f,x=0..(+infinity))"},
+        {"linalg[det](A)+LinearAlgebra[ MatrixInverse ](B)", "det(A)+inverse(B)"},
+        {"Matrix([[1]])", "matrix([[1]])"},
+        {"x**2", "x^2"},
+        {"_EnvExplicit:=true", "lwU_EnvExplicit:=true"},
+        {"solve(x=1,x)", "csolve(x=1,x)"},
+        {"`infinity`+\"Matrix\"+myinfinity", "`infinity`+\"Matrix\"+myinfinity"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(TranslateInput(in), out) << in;
+}
+
+TEST(MapleText, TidiesOutputIntoMapleForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"+infinity", "infinity"},
+        {"[-infinity,+infinity]", "[-infinity,infinity]"},
+        {"x+infinity", "x+infinity"},
+        {"undef", "undefined"},
+        {"1.23456789e+14", "1.23456789e14"},
+        {"3.3e-06", "3.3e-6"},
+        {"x2e+5", "x2e+5"},
+        {"atan(x)+asinh(y)+Gamma(z)", "arctan(x)+arcsinh(y)+GAMMA(z)"},
+        {"lwU_C1+1", "_C1+1"},
+        {"x-1/6*x^3+x^5*order_size(x)", "x-1/6*x^3+O(x^5)"},
+        {"integrate(f(x),x)", "int(f(x),x)"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(TidyOutput(in), out) << in;
+}
