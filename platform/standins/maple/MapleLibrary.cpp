@@ -15,7 +15,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +53,7 @@ struct Kernel {
     std::string incoming;
     std::vector<std::string> replay;
     std::size_t replaySize = 0;
-    bool replayComplete = true;
+    bool busy = false;  // a command is running (callbacks may not start another)
 };
 
 Kernel* g_kernel = nullptr;
@@ -127,6 +127,13 @@ bool ChangesState(const std::string& command) {
     for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro("})
         if (command.find(marker) != std::string::npos) return true;
     return false;
+}
+
+// Maple's restart: nothing said before counts any more.
+bool StartsAfresh(const std::string& command) {
+    const auto first = command.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && command.compare(first, 7, "restart") == 0 &&
+           (first + 7 == command.size() || !std::isalnum(static_cast<unsigned char>(command[first + 7])));
 }
 
 enum class Outcome { Done, Stopped };
@@ -269,6 +276,15 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
         return 1;
     }
     Kernel& k = *g_kernel;
+    if (k.busy) {
+        ReportError(callbacks, data, "Error, the kernel is busy with another command");
+        return 1;
+    }
+    struct BusyScope {
+        bool& flag;
+        explicit BusyScope(bool& f) : flag(f) { flag = true; }
+        ~BusyScope() { flag = false; }
+    } busy(k.busy);
     if (!k.host) {
         if (std::string why = Restart(k); !why.empty()) {
             ReportError(callbacks, data, "Error, the engine could not be restarted: " + why);
@@ -277,7 +293,11 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
     }
     const std::string command = text ? text : "";
     bool failed = false;
-    if (Run(k, command, callbacks, data, failed) == Outcome::Done && !failed && ChangesState(command)) {
+    const bool done = Run(k, command, callbacks, data, failed) == Outcome::Done;
+    if (done && !failed && StartsAfresh(command)) {
+        k.replay.clear();
+        k.replaySize = 0;
+    } else if (done && !failed && ChangesState(command)) {
         if (k.replaySize + command.size() <= kReplayLimit) {
             k.replay.push_back(command);
             k.replaySize += command.size();

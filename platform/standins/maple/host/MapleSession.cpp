@@ -309,7 +309,9 @@ struct MapleSession::Impl {
     NullBuffer nullBuffer;
     std::ostream nullStream{&nullBuffer};
 
-    Impl() {
+    Impl() { Settings(); }
+
+    void Settings() {
         giac::xcas_mode(&ctx) = 1;  // Maple syntax in and out
         giac::logptr(&nullStream, &ctx);
         giac::decimal_digits(&ctx) = 10;
@@ -361,6 +363,11 @@ bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int
 
 bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth) {
     if (std::string file = ReadFileName(st.text); !file.empty()) return ReadFile(file, sink, depth);
+    if (st.text == "restart") {  // every name forgotten, the settings as at start
+        gen("restart", &ctx).eval(1, &ctx);
+        Settings();
+        return true;
+    }
     try {
         giac::first_error_line(0, &ctx);
         const gen parsed(TranslateInput(st.text), &ctx);
@@ -374,8 +381,6 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         std::string call = CallName(parsed);
         if (call == "csolve" || call == "cSolve") call = "solve";
         gen input = ev.Rewrite(parsed);
-        giac::ctrl_c = false;
-        giac::interrupted = false;
         const gen result = ev.Eval(input);
         if (giac::interrupted || giac::ctrl_c) {
             giac::ctrl_c = false;
@@ -416,7 +421,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
     } catch (const std::exception& e) {
         const bool stopped = giac::interrupted || giac::ctrl_c;
         giac::ctrl_c = false;
-            giac::interrupted = false;
+        giac::interrupted = false;
         sink.Error(stopped ? std::string("Error, computation interrupted") : "Error, " + StripErrorPrefix(e.what()));
         return false;
     }
@@ -425,7 +430,13 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
 MapleSession::MapleSession() : impl_(std::make_unique<Impl>()) {}
 MapleSession::~MapleSession() = default;
 
-bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) { return impl_->Run(command, sink, 0); }
+bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) {
+    // A stop that came after the previous command had ended is not for
+    // this one.
+    giac::ctrl_c = false;
+    giac::interrupted = false;
+    return impl_->Run(command, sink, 0);
+}
 
 void MapleSession::RequestInterrupt() {
     giac::ctrl_c = true;

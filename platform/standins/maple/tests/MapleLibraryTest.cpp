@@ -164,6 +164,28 @@ TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymboli
     EXPECT_EQ(Eval("defa;").text, "defa");
     // Two results of one command come on two lines.
     EXPECT_EQ(Eval("1+1; 2+2;").text, "2\n4");
+    // restart forgets every definition.
+    EXPECT_TRUE(Eval("defc:=3: restart;").errors.empty());
+    EXPECT_EQ(Eval("defc;").text, "defc");
+}
+
+TEST_F(MapleLibrary, RefusesACommandFromInsideACallback) {
+    struct Nested {
+        Output inner;
+        bool called = false;
+    } nested;
+    const MapleCallbacks reentering = {
+        [](void* data, int, const char*) {
+            auto* n = static_cast<Nested*>(data);
+            if (n->called) return;
+            n->called = true;
+            eval_(kernel_, "2+2;", &kCallbacks, &n->inner);
+        },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    eval_(kernel_, "1+1;", &reentering, &nested);
+    ASSERT_EQ(nested.inner.errors.size(), 1u);
+    EXPECT_NE(nested.inner.errors[0].find("busy"), std::string::npos);
+    EXPECT_EQ(Eval("3+3;").text, "6");
 }
 
 TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
