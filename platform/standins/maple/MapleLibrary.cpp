@@ -124,7 +124,8 @@ std::string StartHost(Kernel& k) {
 // Whether a command changes what later commands see, so that it is
 // evaluated again after a restart.
 bool ChangesState(const std::string& command) {
-    for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro("})
+    for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro(", "assume(", "additionally(",
+                               "Digits"})
         if (command.find(marker) != std::string::npos) return true;
     return false;
 }

@@ -143,6 +143,16 @@ public:
             return Nothing();
         }
         if (name == "with") return Nothing();  // every package is built in
+        if (name == "assume") {
+            Eval(g);
+            return Nothing();
+        }
+        if (name == "simplify") {
+            // Maple's simplify(e, trig), simplify(e, symbolic), ...: giac
+            // knows no such side names; the expression is simplified.
+            const vecteur a = CallArgs(g);
+            if (a.size() > 1) return giac::symbolic(g._SYMBptr->sommet, Rewrite(a.front()));
+        }
         if (name == "readlib") {
             const vecteur a = CallArgs(g);
             return a.empty() ? Nothing() : a.front();
@@ -411,6 +421,12 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         std::string out;
         if (call == "solve") {
             out = PrintSolutions(parsed, result, &ctx);
+        } else if (call == "dsolve" && !IsEquation(result) && result.type != giac::_VECT &&
+                   CallArgs(parsed).size() >= 2 && CallArgs(parsed)[1].type == giac::_SYMB) {
+            // Maple answers with the unknown function's equation.
+            PrintMaple(CallArgs(parsed)[1], &ctx, out);
+            out += " = ";
+            PrintMaple(result, &ctx, out);
         } else if (call == "limit" && HasWord(raw, "infinity", false)) {
             out = "undefined";
         } else {

@@ -132,6 +132,13 @@ std::string TranslateInput(std::string_view s) {
         {"RowDimension", "rowdim"},
         {"ColumnDimension", "coldim"},
         {"GAMMA", "Gamma"},
+        {"Re", "re"},
+        {"Im", "im"},
+        {"conjugate", "conj"},
+        {"signum", "sign"},
+        {"crossprod", "cross"},
+        {"gausselim", "ref"},
+        {"gaussjord", "rref"},
     };
     std::string out;
     out.reserve(s.size() + 16);
@@ -187,6 +194,7 @@ std::string_view MapleName(std::string_view word) {
         {"asin", "arcsin"},   {"acos", "arccos"},   {"atan", "arctan"},   {"acot", "arccot"},
         {"asec", "arcsec"},   {"acsc", "arccsc"},   {"asinh", "arcsinh"}, {"acosh", "arccosh"},
         {"atanh", "arctanh"}, {"acoth", "arccoth"}, {"Gamma", "GAMMA"},   {"rootof", "RootOf"},
+        {"re", "Re"},         {"im", "Im"},         {"conj", "conjugate"}, {"sign", "signum"},
     };
     auto it = names.find(word);
     return it != names.end() ? it->second : word;
@@ -250,6 +258,10 @@ std::string TidyOutput(std::string_view printed) {
             while (j < s.size() && IsNameChar(s[j])) ++j;
             const std::string_view word = s.substr(i, j - i);
             if (MapleName(word) != word) out.append(MapleName(word));
+            else if (word.size() > 2 && word.substr(0, 2) == "c_" &&
+                     word.find_first_not_of("0123456789", 2) == std::string_view::npos && word.size() < 9)
+                // The constants of a solved differential equation: _C1, _C2, ...
+                out.append("_C").append(std::to_string(std::stol(std::string(word.substr(2))) + 1));
             else if (word.size() > kUnderscoreName.size() && word.substr(0, kUnderscoreName.size()) == kUnderscoreName)
                 out.append("_").append(word.substr(kUnderscoreName.size()));
             else out.append(word);

@@ -32,6 +32,7 @@ TEST(MapleText, TranslatesMapleInput) {
         {"x**2", "x^2"},
         {"_EnvExplicit:=true", "lwU_EnvExplicit:=true"},
         {"solve(x=1,x)", "csolve(x=1,x)"},
+        {"Re(z)+Im(z)+conjugate(z)", "re(z)+im(z)+conj(z)"},
         {"`infinity`+\"Matrix\"+myinfinity", "`infinity`+\"Matrix\"+myinfinity"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TranslateInput(in), out) << in;
@@ -50,6 +51,8 @@ TEST(MapleText, TidiesOutputIntoMapleForms) {
         {"lwU_C1+1", "_C1+1"},
         {"x-1/6*x^3+x^5*order_size(x)", "x-1/6*x^3+O(x^5)"},
         {"integrate(f(x),x)", "int(f(x),x)"},
+        {"c_0*exp(x)+c_1+abc_1", "_C1*exp(x)+_C2+abc_1"},
+        {"re(z)-conj(z)", "Re(z)-conjugate(z)"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TidyOutput(in), out) << in;
 }
