@@ -264,6 +264,34 @@ protected:
     static constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
 };
 
+// Starting and ending the kernel, with no other kernel running.
+TEST(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
+    lwp::LibraryHandle lib = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
+    ASSERT_NE(lib, nullptr);
+    auto init = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib, "MapleInitialize"));
+    auto quit = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(lib, "MapleQuit"));
+    const std::string broken = ::testing::TempDir() + "lwmaple-nohost";
+    std::filesystem::create_directories(broken);
+    std::ofstream(broken + "/maple.lib") << "#MVR5\nhost=no-such-host-program\n";
+    char maple[] = "maple", b[] = "-b";
+    std::string folder = broken;
+    char* argv[] = {maple, b, folder.data(), nullptr};
+    char error[256] = "";
+    EXPECT_LE(init(3, argv, error), 0);
+    EXPECT_NE(std::string(error).find("no-such-host-program"), std::string::npos) << error;
+
+    std::string good = LW_MAPLE_DIR;
+    argv[2] = good.data();
+    const long kernel = init(3, argv, error);
+    ASSERT_GT(kernel, 0) << error;
+    EXPECT_LE(init(3, argv, error), 0);  // one kernel per process
+    quit(kernel);
+    const long again = init(3, argv, error);
+    EXPECT_GT(again, 0) << error;
+    quit(again);
+    lwp::FreeLibrary(lib);
+}
+
 // The engine host is our only child of that name.
 pid_t HostPid() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
