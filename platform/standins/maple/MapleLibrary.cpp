@@ -137,7 +137,10 @@ bool StartsAfresh(const std::string& command) {
            (first + 7 == command.size() || !std::isalnum(static_cast<unsigned char>(command[first + 7])));
 }
 
-enum class Outcome { Done, Stopped };
+// Stopped: interrupted or past the time limit, the host restarted.
+// KernelFailed: the host died or broke the protocol, or could not be
+// restarted.
+enum class Outcome { Done, Stopped, KernelFailed };
 
 std::string EndedText(const HostProcess& host) {
     const lw::proc::ExitStatus& s = host.Status();
@@ -234,10 +237,12 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
         text = "Error, the engine ended unexpectedly (" + EndedText(*k.host) + ")";
     else
         text = "Error, the engine " + stopReason;
-    if (std::string why = Restart(k); why.empty()) text += "; the engine was restarted";
+    const bool stopped = stopReason == "timelimit" || stopReason == "interrupted";
+    const std::string why = Restart(k);
+    if (why.empty()) text += "; the engine was restarted";
     else text += "; the engine could not be restarted: " + why;
     ReportError(cb, data, text);
-    return Outcome::Stopped;
+    return stopped && why.empty() ? Outcome::Stopped : Outcome::KernelFailed;
 }
 
 void CopyError(char* out, const std::string& text) {
@@ -274,12 +279,12 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
                                                          void* data) {
     if (kernel != kKernelHandle || !g_kernel) {
         ReportError(callbacks, data, "Error, the kernel is not running");
-        return 1;
+        return kMapleEvaluateKernelFailed;
     }
     Kernel& k = *g_kernel;
     if (k.busy) {
         ReportError(callbacks, data, "Error, the kernel is busy with another command");
-        return 1;
+        return kMapleEvaluateError;
     }
     struct BusyScope {
         bool& flag;
@@ -289,12 +294,13 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
     if (!k.host) {
         if (std::string why = Restart(k); !why.empty()) {
             ReportError(callbacks, data, "Error, the engine could not be restarted: " + why);
-            return 1;
+            return kMapleEvaluateKernelFailed;
         }
     }
     const std::string command = text ? text : "";
     bool failed = false;
-    const bool done = Run(k, command, callbacks, data, failed) == Outcome::Done;
+    const Outcome outcome = Run(k, command, callbacks, data, failed);
+    const bool done = outcome == Outcome::Done;
     if (done && !failed && StartsAfresh(command)) {
         k.replay.clear();
         k.replaySize = 0;
@@ -304,7 +310,8 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
             k.replaySize += command.size();
         }
     }
-    return failed ? 1 : 0;
+    if (outcome == Outcome::KernelFailed) return kMapleEvaluateKernelFailed;
+    return failed ? kMapleEvaluateError : kMapleEvaluateOk;
 }
 
 __attribute__((visibility("default"))) void MapleQuit(long kernel) {

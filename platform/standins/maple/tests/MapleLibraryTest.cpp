@@ -201,7 +201,8 @@ TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
         {"type(3,nosuchtype);", "not known"},
     };
     for (const Case& c : cases) {
-        const Output out = Eval(c.command);
+        Output out;
+        EXPECT_EQ(eval_(kernel_, c.command, &kCallbacks, &out), kMapleEvaluateError) << c.command;
         ASSERT_EQ(out.errors.size(), 1u) << c.command;
         EXPECT_NE(out.errors[0].find(c.errorPart), std::string::npos) << c.command << ": " << out.errors[0];
         EXPECT_TRUE(out.text.empty()) << c.command;
@@ -307,7 +308,8 @@ pid_t HostPid() {
 TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
     ASSERT_TRUE(Eval("keep:=41:").errors.empty());
     const pid_t before = HostPid();
-    const Output out = Eval(kEndless);
+    Output out;
+    EXPECT_EQ(eval_(kernel_, kEndless, &kCallbacks, &out), kMapleEvaluateError);
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_NE(out.errors[0].find("time limit"), std::string::npos) << out.errors[0];
     EXPECT_NE(out.errors[0].find("restarted"), std::string::npos) << out.errors[0];
@@ -327,12 +329,12 @@ TEST_F(MapleLibraryLimits, TheUserStopsAComputation) {
 TEST_F(MapleLibraryLimits, AHostKilledInTheMiddleIsDetectedAndRestarted) {
     ASSERT_TRUE(Eval("keep3:=6:").errors.empty());
     Output out;
-    const MapleCallbacks killing = {OnText, OnError, OnStatus, nullptr, nullptr, nullptr, nullptr, nullptr,
+    static const MapleCallbacks killing = {OnText, OnError, OnStatus, nullptr, nullptr, nullptr, nullptr, nullptr,
                                     [](void*) {
                                         if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
                                         return 0;
                                     }};
-    eval_(kernel_, kEndless, &killing, &out);
+    EXPECT_EQ(eval_(kernel_, kEndless, &killing, &out), kMapleEvaluateKernelFailed);
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_NE(out.errors[0].find("ended unexpectedly"), std::string::npos) << out.errors[0];
     EXPECT_NE(out.errors[0].find("restarted"), std::string::npos) << out.errors[0];
