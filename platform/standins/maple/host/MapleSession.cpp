@@ -247,6 +247,10 @@ void PrintMaple(const gen& g, giac::context* ctx, std::string& out) {
         PrintMaple(v.back(), ctx, out);
         return;
     }
+    if (g.is_symb_of_sommet(giac::at_program)) {
+        out += ProcedureForm(TidyOutput(g.print(ctx)));
+        return;
+    }
     out += TidyOutput(g.print(ctx));
 }
 
@@ -429,6 +433,11 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
             PrintMaple(result, &ctx, out);
         } else if (call == "limit" && HasWord(raw, "infinity", false)) {
             out = "undefined";
+        } else if (call == "sto" && CallArgs(parsed).size() == 2) {
+            // Maple echoes an assignment as "name := value".
+            PrintMaple(CallArgs(parsed)[1], &ctx, out);
+            out += " := ";
+            PrintMaple(result, &ctx, out);
         } else {
             PrintMaple(result, &ctx, out);
         }

@@ -299,4 +299,36 @@ std::string TidyOutput(std::string_view printed) {
     return out;
 }
 
+std::string ProcedureForm(std::string_view printed) {
+    // One line: every run of blanks and line breaks becomes one space.
+    std::string s;
+    for (char c : printed) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (blank && (s.empty() || s.back() == ' ')) continue;
+        s.push_back(blank ? ' ' : c);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == ';')) s.pop_back();
+    // "(x)->body" and "(x,y)->body" as arrows with Maple's spacing.
+    if (!s.empty() && s[0] == '(') {
+        int depth = 0;
+        std::size_t close = std::string::npos;
+        for (std::size_t i = 0; i < s.size() && close == std::string::npos; ++i) {
+            if (s[i] == '(') ++depth;
+            if (s[i] == ')' && --depth == 0) close = i;
+        }
+        if (close != std::string::npos && s.compare(close + 1, 2, "->") == 0) {
+            std::string params = s.substr(1, close - 1);
+            const std::string body = s.substr(close + 3);
+            std::string spaced;
+            for (char c : params) {
+                spaced.push_back(c);
+                if (c == ',') spaced.push_back(' ');
+            }
+            const bool one = params.find(',') == std::string::npos && !params.empty();
+            return (one ? spaced : "(" + spaced + ")") + " -> " + body;
+        }
+    }
+    return s;
+}
+
 }  // namespace lw::enginehost

@@ -162,6 +162,9 @@ TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymboli
     EXPECT_TRUE(SameMath(Eval("deff(defa)+defb;").text, "26+defb"));
     EXPECT_TRUE(Eval("unassign('defa');").errors.empty());
     EXPECT_EQ(Eval("defa;").text, "defa");
+    // An assignment with a result is echoed as Maple does.
+    EXPECT_EQ(Eval("defd:=2;").text, "defd := 2");
+    EXPECT_EQ(Eval("defg:=(s,t)->s*t;").text, "defg := (s, t) -> s*t");
     // Two results of one command come on two lines.
     EXPECT_EQ(Eval("1+1; 2+2;").text, "2\n4");
     // restart forgets every definition.

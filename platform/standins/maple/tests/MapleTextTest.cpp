@@ -56,3 +56,12 @@ TEST(MapleText, TidiesOutputIntoMapleForms) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(TidyOutput(in), out) << in;
 }
+
+TEST(MapleText, WritesProceduresOnOneLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" (x)->x^2+1", "x -> x^2+1"},
+        {" (x,y)->x*y", "(x, y) -> x*y"},
+        {"proc(x) \n  local y; \n  y:=x^2;  \n end;", "proc(x) local y; y:=x^2; end"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ProcedureForm(in), out) << in;
+}
