@@ -21,6 +21,16 @@ std::size_t SkipQuoted(std::string_view s, std::size_t i) {
     return i < s.size() ? i + 1 : i;
 }
 
+// When a quoted run (string or back-quoted name) starts at i, copies it to
+// out unchanged, moves i past it and answers true.
+bool CopyQuoted(std::string_view s, std::size_t& i, std::string& out) {
+    if (s[i] != '"' && s[i] != '`') return false;
+    const std::size_t j = SkipQuoted(s, i);
+    out.append(s.substr(i, j - i));
+    i = j;
+    return true;
+}
+
 std::size_t SkipSpace(std::string_view s, std::size_t i) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     return i;
@@ -144,13 +154,8 @@ std::string TranslateInput(std::string_view s) {
     out.reserve(s.size() + 16);
     std::size_t i = 0;
     while (i < s.size()) {
+        if (CopyQuoted(s, i, out)) continue;
         const char c = s[i];
-        if (c == '"' || c == '`') {
-            const std::size_t j = SkipQuoted(s, i);
-            out.append(s.substr(i, j - i));
-            i = j;
-            continue;
-        }
         if (c == '*' && i + 1 < s.size() && s[i + 1] == '*') {
             out.push_back('^');
             i += 2;
@@ -239,13 +244,8 @@ std::string TidyOutput(std::string_view printed) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        if (CopyQuoted(s, i, out)) continue;
         const char c = s[i];
-        if (c == '"' || c == '`') {
-            const std::size_t j = SkipQuoted(s, i);
-            out.append(s.substr(i, j - i));
-            i = j;
-            continue;
-        }
         if (c == '+' && s.substr(i + 1, 8) == "infinity" && (i + 9 >= s.size() || !IsNameChar(s[i + 9]))) {
             const char before = out.empty() ? '(' : out.back();
             if (before == '(' || before == ',' || before == '[' || before == '{' || before == '=' || before == ' ') {

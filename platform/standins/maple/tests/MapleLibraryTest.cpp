@@ -42,19 +42,23 @@ const MapleCallbacks kCallbacks = {OnText, OnError, OnStatus, nullptr, nullptr, 
 
 class MapleLibrary : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { Start(LW_MAPLE_DIR); }
+
+    // Binds the library by name and starts the kernel of that library folder.
+    static void Start(std::string folder) {
         lib_ = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
         ASSERT_NE(lib_, nullptr) << lwp::LastLibraryError();
         init_ = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib_, "MapleInitialize"));
         eval_ = reinterpret_cast<MapleEvaluateFn>(lwp::GetProcByName(lib_, "MapleEvaluate"));
         quit_ = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(lib_, "MapleQuit"));
         ASSERT_TRUE(init_ && eval_ && quit_);
-        char folder[] = LW_MAPLE_DIR;
+        kernel_ = Init(folder);
+        ASSERT_GT(kernel_, 0) << error_;
+    }
+    static long Init(std::string folder) {
         char maple[] = "maple", b[] = "-b";
-        char* argv[] = {maple, b, folder, nullptr};
-        char error[256] = "unset";
-        kernel_ = init_(3, argv, error);
-        ASSERT_GT(kernel_, 0) << error;
+        char* argv[] = {maple, b, folder.data(), nullptr};
+        return init_(3, argv, error_);
     }
     static void TearDownTestSuite() {
         if (kernel_ > 0) quit_(kernel_);
@@ -78,6 +82,7 @@ protected:
     static inline MapleEvaluateFn eval_ = nullptr;
     static inline MapleQuitFn quit_ = nullptr;
     static inline long kernel_ = 0;
+    static inline char error_[256] = "";
 };
 
 TEST_F(MapleLibrary, BindsEveryEntryPointByName) {
@@ -253,47 +258,35 @@ protected:
         folder_ = ::testing::TempDir() + "lwmaple-limits";
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_MAPLE_DIR "/lwenginehost\n";
-        lib_ = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
-        init_ = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib_, "MapleInitialize"));
-        eval_ = reinterpret_cast<MapleEvaluateFn>(lwp::GetProcByName(lib_, "MapleEvaluate"));
-        quit_ = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(lib_, "MapleQuit"));
-        ASSERT_TRUE(init_ && eval_ && quit_);
-        char maple[] = "maple", b[] = "-b";
-        char* argv[] = {maple, b, folder_.data(), nullptr};
-        char error[256] = "";
-        kernel_ = init_(3, argv, error);
-        ASSERT_GT(kernel_, 0) << error;
+        Start(folder_);
     }
     static inline std::string folder_;
     static constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
 };
 
-// Starting and ending the kernel, with no other kernel running.
-TEST(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
-    lwp::LibraryHandle lib = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
-    ASSERT_NE(lib, nullptr);
-    auto init = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib, "MapleInitialize"));
-    auto quit = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(lib, "MapleQuit"));
+// Starting and ending the kernel: the suite starts none of its own.
+class MapleLibraryStart : public MapleLibrary {
+protected:
+    static void SetUpTestSuite() {
+        Start(LW_MAPLE_DIR);
+        quit_(kernel_);
+        kernel_ = 0;
+    }
+};
+
+TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
     const std::string broken = ::testing::TempDir() + "lwmaple-nohost";
     std::filesystem::create_directories(broken);
     std::ofstream(broken + "/maple.lib") << "#MVR5\nhost=no-such-host-program\n";
-    char maple[] = "maple", b[] = "-b";
-    std::string folder = broken;
-    char* argv[] = {maple, b, folder.data(), nullptr};
-    char error[256] = "";
-    EXPECT_LE(init(3, argv, error), 0);
-    EXPECT_NE(std::string(error).find("no-such-host-program"), std::string::npos) << error;
+    EXPECT_LE(Init(broken), 0);
+    EXPECT_NE(std::string(error_).find("no-such-host-program"), std::string::npos) << error_;
 
-    std::string good = LW_MAPLE_DIR;
-    argv[2] = good.data();
-    const long kernel = init(3, argv, error);
-    ASSERT_GT(kernel, 0) << error;
-    EXPECT_LE(init(3, argv, error), 0);  // one kernel per process
-    quit(kernel);
-    const long again = init(3, argv, error);
-    EXPECT_GT(again, 0) << error;
-    quit(again);
-    lwp::FreeLibrary(lib);
+    const long kernel = Init(LW_MAPLE_DIR);
+    ASSERT_GT(kernel, 0) << error_;
+    EXPECT_LE(Init(LW_MAPLE_DIR), 0);  // one kernel per process
+    quit_(kernel);
+    kernel_ = Init(LW_MAPLE_DIR);  // the suite quits it
+    EXPECT_GT(kernel_, 0) << error_;
 }
 
 // The engine host is our only child of that name.

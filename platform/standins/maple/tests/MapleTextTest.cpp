@@ -5,6 +5,15 @@
 
 using namespace lw::enginehost;
 
+namespace {
+
+template <std::size_t N>
+void ExpectEach(std::string (*fn)(std::string_view), const std::pair<const char*, const char*> (&cases)[N]) {
+    for (const auto& [in, out] : cases) EXPECT_EQ(fn(in), out) << in;
+}
+
+}  // namespace
+
 TEST(MapleText, SplitsStatementsAtTheirTerminators) {
     const auto s = SplitStatements("a:=1: f:=proc(x) local y; y:=x; y end proc; `a;b`; g(x::integer);");
     ASSERT_EQ(s.size(), 4u);
@@ -35,7 +44,7 @@ TEST(MapleText, TranslatesMapleInput) {
         {"Re(z)+Im(z)+conjugate(z)", "re(z)+im(z)+conj(z)"},
         {"`infinity`+\"Matrix\"+myinfinity", "`infinity`+\"Matrix\"+myinfinity"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(TranslateInput(in), out) << in;
+    ExpectEach(TranslateInput, cases);
 }
 
 TEST(MapleText, TidiesOutputIntoMapleForms) {
@@ -54,7 +63,7 @@ TEST(MapleText, TidiesOutputIntoMapleForms) {
         {"c_0*exp(x)+c_1+abc_1", "_C1*exp(x)+_C2+abc_1"},
         {"re(z)-conj(z)", "Re(z)-conjugate(z)"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(TidyOutput(in), out) << in;
+    ExpectEach(TidyOutput, cases);
 }
 
 TEST(MapleText, WritesProceduresOnOneLine) {
@@ -63,5 +72,5 @@ TEST(MapleText, WritesProceduresOnOneLine) {
         {" (x,y)->x*y", "(x, y) -> x*y"},
         {"proc(x) \n  local y; \n  y:=x^2;  \n end;", "proc(x) local y; y:=x^2; end"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(ProcedureForm(in), out) << in;
+    ExpectEach(ProcedureForm, cases);
 }
