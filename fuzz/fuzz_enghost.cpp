@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (st.text.empty()) std::abort();
         (void)ReadFileName(st.text);
         (void)TidyOutput(TranslateInput(st.text));
+        (void)ProcedureForm(st.text);
     }
     return 0;
 }
