@@ -310,6 +310,21 @@ bool HasWord(const std::string& s, const std::string& word, bool signedAllowed) 
     return false;
 }
 
+// The text giac gave in place of a value (or of a member of a list of
+// values) when the evaluation failed; empty when it did not.
+std::string FailureText(const gen& g) {
+    if (g.type == giac::_STRNG) {
+        const std::string& t = *g._STRNGptr;
+        if (t.rfind("Error: ", 0) == 0 || t.rfind("Uninitialized local variable", 0) == 0) return t;
+        return {};
+    }
+    if (g.type == giac::_VECT)
+        for (const gen& e : *g._VECTptr)
+            if (e.type == giac::_STRNG)
+                if (std::string t = FailureText(e); !t.empty()) return t;
+    return {};
+}
+
 std::string StripErrorPrefix(std::string text) {
     for (const char* prefix : {"Error: ", "Error, ", "Error "})
         if (text.rfind(prefix, 0) == 0) return text.substr(std::string(prefix).size());
@@ -402,8 +417,10 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
             sink.Error("Error, computation interrupted");
             return false;
         }
-        if (result.type == giac::_STRNG && result._STRNGptr->rfind("Error", 0) == 0) {
-            sink.Error("Error, " + StripErrorPrefix(*result._STRNGptr));
+        // giac answers some failures with a text in place of the value, or
+        // in place of members of a list.
+        if (const std::string failure = FailureText(result); !failure.empty()) {
+            sink.Error("Error, " + StripErrorPrefix(failure));
             return false;
         }
         // An assignment to a name giac keeps for itself answers with a

@@ -207,6 +207,7 @@ TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
         {"1/0;", "division by zero"},
         {"x/(y-y);", "division by zero"},
         {"type(3,nosuchtype);", "not known"},
+        {"lwbad:=proc(f) local t; t+f end: lwbad(1);", "Uninitialized local variable"},
     };
     for (const Case& c : cases) {
         Output out;
