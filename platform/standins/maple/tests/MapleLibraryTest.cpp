@@ -275,6 +275,16 @@ protected:
     }
 };
 
+TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader) {
+    // The binding starts the kernel only when bytes 2 to 4 are "MVR" and
+    // byte 5 is the digit 5.
+    std::ifstream in(std::string(LW_MAPLE_DIR) + "/maple.lib", std::ios::binary);
+    char head[5] = {};
+    ASSERT_TRUE(in.read(head, 5));
+    EXPECT_EQ(std::string(head + 1, 3), "MVR");
+    EXPECT_EQ(head[4], '5');
+}
+
 TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
     const std::string broken = ::testing::TempDir() + "lwmaple-nohost";
     std::filesystem::create_directories(broken);
