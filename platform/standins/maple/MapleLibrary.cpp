@@ -298,6 +298,10 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
         }
     }
     const std::string command = text ? text : "";
+    if (command.size() > kMaxFramePayload) {
+        ReportError(callbacks, data, "Error, the command is too long for the engine");
+        return kMapleEvaluateError;
+    }
     bool failed = false;
     const Outcome outcome = Run(k, command, callbacks, data, failed);
     const bool done = outcome == Outcome::Done;

@@ -268,9 +268,25 @@ std::string PrintSolutions(const gen& call, const gen& result, giac::context* ct
     const bool asSets = args.size() < 2 || args[1].type == giac::_VECT ||
                         (args[0].type == giac::_VECT && args[0].subtype == giac::_SET__VECT);
     if (!asSets || result.type != giac::_VECT) {
+        // Values; an inequality that holds between two bounds as the set
+        // of its conditions.
+        auto value = [ctx](const gen& g, std::string& out) {
+            if (!g.is_symb_of_sommet(giac::at_and)) return PrintMaple(g, ctx, out);
+            const gen& f = g._SYMBptr->feuille;
+            out += '{';
+            if (f.type == giac::_VECT) Join(*f._VECTptr, ctx, out);
+            else PrintMaple(f, ctx, out);
+            out += '}';
+        };
         std::string out;
-        if (result.type == giac::_VECT && result.subtype != giac::_SET__VECT) Join(*result._VECTptr, ctx, out);
-        else PrintMaple(result, ctx, out);
+        if (result.type == giac::_VECT && result.subtype != giac::_SET__VECT) {
+            for (std::size_t i = 0; i < result._VECTptr->size(); ++i) {
+                if (i) out += ", ";
+                value((*result._VECTptr)[i], out);
+            }
+        } else {
+            value(result, out);
+        }
         return out;
     }
     std::vector<vecteur> solutions;
