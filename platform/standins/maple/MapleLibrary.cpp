@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -170,8 +171,8 @@ void ReportError(const MapleCallbacks* cb, void* data, const std::string& text) 
 }
 
 // Sends one command and passes what comes back to the callbacks until the
-// host is done. Stopped: the host was restarted (the command's effects
-// are lost) or could not be.
+// host is done; otherwise (see Outcome) the host is restarted and the
+// command's effects are lost.
 Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, void* data, bool& failed) {
     std::string frame;
     AppendFrame(frame, FrameType::Evaluate, command);
@@ -180,7 +181,10 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
     Clock::time_point interruptDeadline{};
     bool interruptSent = false;
     std::string stopReason;
-    if (!k.host->WriteStdin(frame, kWriteMs)) stopReason = "ended";
+    if (!k.host->WriteStdin(frame, kWriteMs)) {
+        k.host->Stop(0);  // gone, or not reading: either way it is ended and reaped
+        stopReason = "ended";
+    }
     while (stopReason.empty()) {
         Frame f;
         const TakeResult r = TakeFrame(k.incoming, f);
