@@ -54,6 +54,7 @@ struct Kernel {
     std::string incoming;
     std::vector<std::string> replay;
     std::size_t replaySize = 0;
+    bool replayFull = false;  // state changes were left out of the record
     bool busy = false;  // a command is running (callbacks may not start another)
 };
 
@@ -157,12 +158,17 @@ std::string Restart(Kernel& k) {
     if (k.host) k.host->Stop(0);
     if (std::string why = StartHost(k); !why.empty()) return why;
     const std::vector<std::string> commands = std::move(k.replay);
+    const bool full = k.replayFull;
     k.replay.clear();
     k.replaySize = 0;
+    k.replayFull = false;
     for (const auto& c : commands) {
         bool failed = false;
         if (Run(k, c, nullptr, nullptr, failed) != Outcome::Done) return "the definitions could not be restored";
+        k.replay.push_back(c);
+        k.replaySize += c.size();
     }
+    if (full) return "the latest definitions could not be restored (too many to keep)";
     return {};
 }
 
@@ -312,10 +318,13 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
     if (done && !failed && StartsAfresh(command)) {
         k.replay.clear();
         k.replaySize = 0;
+        k.replayFull = false;
     } else if (done && !failed && ChangesState(command)) {
         if (k.replaySize + command.size() <= kReplayLimit) {
             k.replay.push_back(command);
             k.replaySize += command.size();
+        } else {
+            k.replayFull = true;
         }
     }
     if (outcome == Outcome::KernelFailed) return kMapleEvaluateKernelFailed;
@@ -323,7 +332,9 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
 }
 
 __attribute__((visibility("default"))) void MapleQuit(long kernel) {
-    if (kernel != kKernelHandle || !g_kernel) return;
+    // Not from inside a callback of a running command: that command still
+    // uses the kernel.
+    if (kernel != kKernelHandle || !g_kernel || g_kernel->busy) return;
     Kernel* k = g_kernel;
     g_kernel = nullptr;
     if (k->host) {

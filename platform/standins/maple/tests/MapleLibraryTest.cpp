@@ -318,6 +318,14 @@ pid_t HostPid() {
     return -1;
 }
 
+// Callbacks whose interrupt query kills the host.
+int KillHost(void*) {
+    if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
+    return 0;
+}
+const MapleCallbacks kKillingCallbacks = {OnText, OnError, OnStatus, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, KillHost};
+
 TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
     ASSERT_TRUE(Eval("keep:=41:").errors.empty());
     const pid_t before = HostPid();
@@ -342,16 +350,20 @@ TEST_F(MapleLibraryLimits, TheUserStopsAComputation) {
 TEST_F(MapleLibraryLimits, AHostKilledInTheMiddleIsDetectedAndRestarted) {
     ASSERT_TRUE(Eval("keep3:=6:").errors.empty());
     Output out;
-    static const MapleCallbacks killing = {OnText, OnError, OnStatus, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    [](void*) {
-                                        if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
-                                        return 0;
-                                    }};
-    EXPECT_EQ(eval_(kernel_, kEndless, &killing, &out), kMapleEvaluateKernelFailed);
+    EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_NE(out.errors[0].find("ended unexpectedly"), std::string::npos) << out.errors[0];
     EXPECT_NE(out.errors[0].find("restarted"), std::string::npos) << out.errors[0];
     EXPECT_EQ(Eval("keep3*7;").text, "42");
+}
+
+TEST_F(MapleLibraryLimits, DefinitionsSurviveOneRestartAfterAnother) {
+    Output out;
+    ASSERT_TRUE(Eval("first:=2:").errors.empty());
+    EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
+    ASSERT_TRUE(Eval("second:=3:").errors.empty());
+    EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
+    EXPECT_EQ(Eval("first*second*7;").text, "42");
 }
 
 }  // namespace
