@@ -262,10 +262,14 @@ TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
 class MapleLibraryLimits : public MapleLibrary {
 protected:
     static void SetUpTestSuite() {
-        folder_ = ::testing::TempDir() + "lwmaple-limits";
+        folder_ = ::testing::TempDir() + "lwmaple-limits-" + std::to_string(::getpid());
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_MAPLE_DIR "/lwenginehost\n";
         Start(folder_);
+    }
+    static void TearDownTestSuite() {
+        MapleLibrary::TearDownTestSuite();
+        std::filesystem::remove_all(folder_);
     }
     static inline std::string folder_;
     static constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
@@ -292,11 +296,12 @@ TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader) {
 }
 
 TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
-    const std::string broken = ::testing::TempDir() + "lwmaple-nohost";
+    const std::string broken = ::testing::TempDir() + "lwmaple-nohost-" + std::to_string(::getpid());
     std::filesystem::create_directories(broken);
     std::ofstream(broken + "/maple.lib") << "#MVR5\nhost=no-such-host-program\n";
     EXPECT_LE(Init(broken), 0);
     EXPECT_NE(std::string(error_).find("no-such-host-program"), std::string::npos) << error_;
+    std::filesystem::remove_all(broken);
 
     const long kernel = Init(LW_MAPLE_DIR);
     ASSERT_GT(kernel, 0) << error_;
