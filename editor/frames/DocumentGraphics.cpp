@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "DocumentContext.h"
 #include "DocumentProperties.h"
 #include "GraphicsService.h"
 
@@ -54,6 +55,13 @@ std::string Upper(const std::string& text)
 // The document property of the graphics save mode.
 constexpr int kGraphicsSaveSlot = 75;
 
+// The graphics table of the document a paragraph context belongs to.
+FrameGraphicsTable* TableOfContext(DocumentContext* context)
+{
+    auto* file = context ? dynamic_cast<DocumentFileObject*>(context->Document()) : nullptr;
+    return file ? dynamic_cast<DocumentGraphics*>(file->GraphicsTable(true)) : nullptr;
+}
+
 }  // namespace
 
 GraphicsTableListener::~GraphicsTableListener() = default;
@@ -62,6 +70,8 @@ void InstallDocumentGraphics(GraphicsService* service)
 {
     gInstalledService = service;
     SetDocumentGraphicsFactory(service ? &MakeTable : nullptr);
+    // Frames find their document's table through their context.
+    SetFrameGraphicsLookup(service ? &TableOfContext : nullptr);
 }
 
 DocumentGraphics::DocumentGraphics(DocumentFileObject* document, GraphicsService* service)

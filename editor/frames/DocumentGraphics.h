@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,10 +37,13 @@
 #include "DocumentFileObject.h"
 #include "DocumentGraphicsInstall.h"
 #include "FileSpec.h"
+#include "FilterInterface.h"
+#include "FrameGraphicLink.h"
 #include "GraphicObject.h"
 #include "HandleTable.h"
 #include "TextString.h"
 
+class ExportGraphicsSettings;
 class GraphicsService;
 
 // What the table passes first to many listener calls.
@@ -102,7 +106,7 @@ public:
     }
 };
 
-class DocumentGraphics : public HandleTable, public DocumentGraphicsTable {
+class DocumentGraphics : public HandleTable, public DocumentGraphicsTable, public FrameGraphicsTable {
 public:
     // flags
     static constexpr std::uint32_t kCompareFiles = 0x1;
@@ -189,8 +193,23 @@ public:
     // is then resolved against the document folder).
     bool LocateFile(FileSpec& name, FileSpec* written) const;
     bool IsSameFile(const FileSpec& path, const FileSpec& remembered) const;
-    // Renews the remembered names of one slot from its picture's files.
+    // Places the picture files of one slot (into the working folder when
+    // the document moved, following renames already made) and renews the
+    // names it remembers.
     void RefreshSlotFiles(GraphicObject& object, int context);
+    // A place to create a file of the name; status as
+    // GraphicsService::CheckFileName. True when a folder was found.
+    bool LocateForWrite(FileSpec& name, FileSpec* written, int& status) const;
+    // A new name in the folder (the working folder when null) with the
+    // name's extension (".wmf" without one).
+    FileSpec MakeTempFileName(const FileSpec& name, const FileSpec* folder);
+    // Makes sure a file may be created under the name (creating missing
+    // folders, or numbering the stem of a name in use).
+    bool MakeNameAvailable(FileSpec& name);
+    // Refreshes the files of every object's working picture and copies it
+    // for the document's own graphics.
+    void RefreshAll(std::uint32_t flagBits, std::uint32_t keepMask);
+    const std::map<std::string, std::string>* RelocationMap() const { return relocationMap_.get(); }
 
     // ---- The record database ----
     bool WriteStoreRecords(ByteBuffer& buffer, int& cursor, bool markSaved);
@@ -243,12 +262,92 @@ public:
     // files again.
     void Flush() override;
 
+    // ---- FrameGraphicsTable: the graphics objects by handle, for frames ----
+    std::uint32_t ContextWord() const override { return context_; }
+    std::uint32_t SetContextWord(std::uint32_t word) override;
+    int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
+                                        std::uint32_t fileWord, std::uint32_t contextWord,
+                                        DocumentContext* context) override
+    {
+        return CreateObjectFromNamesForDrawing(tempName, tempWord, fileName, fileWord, contextWord, context, false);
+    }
+    int CreateObjectFromNamesForDrawing(const TextString& tempName, std::uint32_t tempWord, const TextString& fileName,
+                                        std::uint32_t fileWord, std::uint32_t contextWord, DocumentContext* context,
+                                        bool pending);
+    int AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t contextWord,
+                        DocumentContext* context) override;
+    int CloneSlotToNewObject(int handle, std::uint32_t contextWord, DocumentContext* context) override;
+    void ReleaseSlot(int handle, std::uint32_t contextWord) override;
+    bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary,
+                         std::uint32_t contextWord) override;
+    std::uint32_t ChangeFileProperties(int handle, std::uint32_t set, std::uint32_t clear, int which,
+                                       std::uint32_t contextWord) override;
+    bool GetFileTexts(int handle, TextString& file, std::uint32_t& fileWord, TextString& temp,
+                      std::uint32_t& tempWord, std::uint32_t contextWord, bool& aliases) override;
+    bool GetFilePath(int handle, TextString& path, std::uint32_t contextWord) override;
+    void GetPictureSize(int handle, std::int32_t& width, std::int32_t& height, std::uint32_t contextWord) override;
+    std::uint32_t GetPictureKind(int handle, std::uint32_t contextWord) override;
+    bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
+                       std::uint32_t contextWord) override;
+    // ---- Graphic property blocks in frame text ----
+    // A block coming into the document: file names become aliases. True
+    // when out received the rewritten block (else out is as it was).
+    bool AliasBlock(const char* block, int length, ByteBuffer& out, unsigned codePage);
+    // A block leaving the document: aliases become file names.
+    bool ResolveBlock(const char* block, int length, ByteBuffer& out, unsigned codePage);
+    // Every frame of the text aliased (resolve false) or resolved; true
+    // when a frame was found (the text is then replaced).
+    bool ScanFrameText(ByteBuffer& text, bool resolve, unsigned codePage = 1252);
+    // Old alias -> new alias, for text copied with its graphics.
+    using AliasMap = std::map<std::string, std::string>;
+    // A copied element's block: its alias (the temporary one when that is
+    // valid and mapped, else the file alias) becomes the mapped one.
+    bool RemapBlock(const char* block, int length, ByteBuffer& out, const AliasMap& aliases, unsigned codePage);
+    bool RewriteFrameAliases(ByteBuffer& text, const AliasMap& aliases, unsigned codePage = 1252);
+    // An element copied with its text: its objects get pending copies, and
+    // the text's frames name the copies. True when the text was rewritten.
+    bool CopyElementGraphics(const ElementRef& element, const ElementRef* holder, ByteBuffer& text,
+                             bool copyWorking, unsigned codePage = 1252);
+
+    // ---- Graphics export with the document ----
+    static void SetCropTolerance(double tolerance);
+    static double CropTolerance();
+    // crop: left, top, right, bottom as fractions of the picture.
+    static bool IsCropped(const double crop[4]);
+    static bool IsScaled(const double crop[4], std::int32_t width, std::int32_t height, std::int32_t originalWidth,
+                         std::int32_t originalHeight);
+    // Makes the export files a frame needs (sizes in hundredths of a
+    // millimetre); true when every wanted file was made.
+    bool ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second, GraphicObject& object,
+                             const FileSpec& file, bool isPlot, const double crop[4], std::int32_t width,
+                             std::int32_t height, std::int32_t originalWidth, std::int32_t originalHeight);
+    bool ExportFile(ExportGraphicsSettings& settings, GraphicObject& object, const FileSpec& source,
+                    const double* crop, const TextString& name, bool convert, bool keepExisting);
+    bool ExportSlotPicture(GraphicObject& object, const FileSpec& target, int context, const double* crop);
+    // The export settings ResolveBlock hands its frames to (null: none).
+    void SetExportSettings(ExportGraphicsSettings* first, ExportGraphicsSettings* second)
+    {
+        export1_ = first;
+        export2_ = second;
+    }
+
+    // The target context of a word: its low half, else the table's, else 4.
+    int TargetOf(std::uint32_t contextWord, int fallback) const;
+    // A name as the document writes it: relative to the document's folder
+    // when the file lies under it, with forward slashes.
+    TextString PortableName(const FileSpec& path) const;
+
 protected:
     void CreateItem() override;
     void CloneItem(void* item) override;
     void DeleteItem(void* item) override;
 
 private:
+    using BlockHandler = std::function<bool(const char* block, int length, ByteBuffer& out)>;
+    // Every frame of the text: special blocks through the handler (a block
+    // it rewrote takes the place of the old one), with olderForms the
+    // FILENAME commands turned into aliases.
+    bool WalkFrameText(ByteBuffer& text, unsigned codePage, const BlockHandler& handler, bool olderForms);
     struct Registration {
         GraphicsTableListener* listener;
         std::vector<std::uint32_t> keys;
@@ -278,4 +377,34 @@ private:
     TextString aliasCounter_ = "1";
     std::vector<Registration> listeners_;
     std::unique_ptr<ListenerCursor> listenerCursor_;
+    ExportGraphicsSettings* export1_ = nullptr;
+    ExportGraphicsSettings* export2_ = nullptr;
+    friend class FrameExportRecord;
 };
+
+// The work behind the filter's graphics record while a document is saved
+// for typesetting: each frame's property block is resolved through the
+// table, and its picture exported under the export settings.
+class FrameExportRecord : public GraphicsExportRecord {
+public:
+    FrameExportRecord(DocumentGraphics& table, ExportGraphicsSettings& settings);
+    void PrepareRequest(int count, int form) override;
+    void ConvertProperties(const char* text, int length, ByteBuffer& out, unsigned codePage) override;
+    int GraphicsMode() const override { return mode_; }
+    TextString ExportedFile() const override { return exported_; }
+    bool TrimForbidden() const override { return false; }
+    void FileExported(const TextString& name) override;
+    const std::vector<TextString>& Files() const { return files_; }
+
+private:
+    DocumentGraphics& table_;
+    ExportGraphicsSettings& settings_;
+    int mode_ = 0;
+    TextString exported_;
+    std::vector<TextString> files_;
+};
+
+// Makes the record do the work of the filter options' graphics record
+// while a document is saved for typesetting (null ends it); false when
+// the options have no such record.
+bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record);

@@ -1,6 +1,8 @@
 // The graphics table's folders and the names of graphics files: where a
 // named file is found, whether a remembered name designates a file, and
 // the names a slot remembers relative to the document.
+#include <vector>
+
 #include "DocumentGraphics.h"
 #include "FileUtil.h"
 #include "GraphicsService.h"
@@ -79,7 +81,11 @@ void DocumentGraphics::SetDocumentLocation(const TextString& documentPath, const
     const FileSpec before = folders_[0];
     if (!document.IsEmpty() || !second.IsEmpty()) {
         SetGraphicsFolders(document.GetText(), second.GetText());
-        if (!folders_[0].IsEmpty() && !workingFolderUsable_ && IsFolderWritable(folders_[0], false)) {
+        // The working folder follows the document to its new folder.
+        if (!folders_[0].IsEmpty() &&
+            (!workingFolderUsable_ || folders_[kWorkingFolder].IsEmpty() ||
+             !SameSpec(folders_[0], folders_[kWorkingFolder])) &&
+            IsFolderWritable(folders_[0], false)) {
             folders_[kWorkingFolder] = folders_[0];
             workingFolderUsable_ = true;
         }
@@ -176,11 +182,90 @@ void DocumentGraphics::RefreshSlotFiles(GraphicObject& object, int context)
         if (slot->tempName && slot->tempName->IsRelative())
             present |= 2;
     }
-    if (present == 0 && (slot->marks & (GraphicSlot::kFileShared | GraphicSlot::kTempShared)) == 0)
-        return;
     FileSpec paths[2];
     std::uint32_t words[2] = {0, 0};
     service_->GetPictureFiles(slot->picture, &paths[0], &words[0], &paths[1], &words[1]);
+    // Images the table may place: neither "N" (0x2) nor "E" (0x8).
+    int placeable = 0;
+    for (int which = 1; which <= 2; ++which)
+        if (!paths[which - 1].IsEmpty() && (words[which - 1] & 0xA) == 0)
+            placeable |= which;
+    const std::uint16_t marks = slot->marks & (GraphicSlot::kFileShared | GraphicSlot::kTempShared);
+    if (present == 0 && marks == 0 && placeable == 0)
+        return;
+    for (int which = 1; which <= 2; ++which)
+        if (paths[which - 1].IsEmpty())
+            present &= static_cast<std::uint16_t>(~which);
+    const auto markOf = [](int which) { return which == 1 ? GraphicSlot::kFileShared : GraphicSlot::kTempShared; };
+    bool found[2] = {false, false};
+    bool moved[2] = {false, false};
+    FileSpec target[2];
+    // Renames already made for other frames of the document are followed.
+    if (relocationMap_) {
+        for (int which = 1; which <= 2; ++which) {
+            if ((slot->marks & markOf(which)) != 0 || paths[which - 1].IsEmpty())
+                continue;
+            const auto hit = relocationMap_->find(paths[which - 1].GetText().str());
+            if (hit != relocationMap_->end()) {
+                target[which - 1] = FileSpec(TextString(hit->second.c_str()));
+                found[which - 1] = true;
+            }
+        }
+    }
+    // The images to place go into the working folder (or the folder of
+    // their remembered name there).
+    const FileSpec& working = folders_[kWorkingFolder];
+    for (int which = 1; which <= 2; ++which) {
+        const bool wanted = (slot->marks & markOf(which)) != 0 ||
+                            ((flags_ & kRelocate) != 0 && (placeable & which) != 0);
+        if (!wanted || found[which - 1] || paths[which - 1].IsEmpty() || working.IsEmpty())
+            continue;
+        const std::unique_ptr<FileSpec>& remembered = which == 1 ? slot->fileName : slot->tempName;
+        FileSpec folder = working;
+        if (remembered) {
+            const FileSpec inWorking = InFolder(working, *remembered).GetDirectory();
+            if (IsDirectory(inWorking))
+                folder = inWorking;
+        }
+        folder.AddTrailingSeparator();
+        FileSpec candidate = InFolder(folder, BareName(paths[which - 1]));
+        candidate.Normalize();
+        FileSpec current(paths[which - 1]);
+        current.Normalize();
+        if (SameSpec(candidate, current))
+            continue;
+        // A file already in the working folder or below it (a document
+        // moved together with its pictures) stays where it is.
+        FileSpec workingFolder(working);
+        workingFolder.Normalize();
+        workingFolder.AddTrailingSeparator();
+        const std::string under = workingFolder.GetText().str();
+        if (current.GetText().str().compare(0, under.size(), under) == 0)
+            continue;
+        if ((words[which - 1] & 0x2) == 0)
+            candidate = MakeTempFileName(candidate, &folder);
+        if (!MakeNameAvailable(candidate))
+            continue;
+        target[which - 1] = candidate;
+        moved[which - 1] = true;
+    }
+    for (int which = 1; which <= 2; ++which) {
+        if (!moved[which - 1] && !found[which - 1])
+            continue;
+        if (service_->SetPictureFile(slot->picture, target[which - 1], which)) {
+            if ((slot->marks & markOf(which)) == 0) {
+                if (!relocationMap_)
+                    relocationMap_ = std::make_unique<std::map<std::string, std::string>>();
+                (*relocationMap_)[paths[which - 1].GetText().str()] = target[which - 1].GetText().str();
+            } else {
+                slot->marks &= static_cast<std::uint16_t>(~markOf(which));
+            }
+            paths[which - 1] = target[which - 1];
+            modified_ = true;
+        } else {
+            moved[which - 1] = found[which - 1] = false;
+        }
+    }
     // The names are renewed: relative to the document's folder where the
     // file is there, forgotten where they no longer designate it.
     for (int which = 1; which <= 2; ++which) {
@@ -191,7 +276,7 @@ void DocumentGraphics::RefreshSlotFiles(GraphicObject& object, int context)
             continue;
         }
         std::unique_ptr<FileSpec> candidate;
-        if ((present & which) != 0) {
+        if ((present & which) != 0 || moved[which - 1] || found[which - 1]) {
             FileSpec relative(path);
             relative.Normalize();
             if (!folders_[0].IsEmpty() && relative.SetBasePath(folders_[0]))
@@ -206,4 +291,145 @@ void DocumentGraphics::RefreshSlotFiles(GraphicObject& object, int context)
             remembered.reset();
     }
     slot->marks &= static_cast<std::uint16_t>(~(GraphicSlot::kFileExamined | GraphicSlot::kTempExamined));
+}
+
+bool DocumentGraphics::LocateForWrite(FileSpec& name, FileSpec* written, int& status) const
+{
+    if (written)
+        *written = FileSpec();
+    status = 3;
+    if (name.IsEmpty() || name.IsUrl())
+        return false;
+    if (!name.IsRelative()) {
+        const FileSpec folder = name.GetDirectory();
+        if (IsDirectory(folder)) {
+            if (IsFolderWritable(folder, false)) {
+                status = GraphicsService::CheckFileName(name);
+                return true;
+            }
+            status = 4;
+            return false;
+        }
+    }
+    const FileSpec asWritten = name;
+    for (int index = 0; index < kFolders; ++index) {
+        const FileSpec& folder = folders_[static_cast<std::size_t>(index)];
+        if (folder.IsEmpty() || (index == kWorkingFolder && SameSpec(folder, folders_[0])) || !IsDirectory(folder))
+            continue;
+        if (!IsFolderWritable(folder, false)) {
+            status = 4;
+            continue;
+        }
+        name = name.IsRelative() ? InFolder(folder, asWritten) : InFolder(folder, BareName(asWritten));
+        name.Normalize();
+        status = GraphicsService::CheckFileName(name);
+        if (written)
+            *written = asWritten;
+        return true;
+    }
+    if (!folders_[kWorkingFolder].IsEmpty()) {
+        name = InFolder(folders_[kWorkingFolder], asWritten.IsRelative() ? asWritten : BareName(asWritten));
+        status = GraphicsService::CheckFileName(name);
+        if (written)
+            *written = asWritten;
+    }
+    return false;
+}
+
+FileSpec DocumentGraphics::MakeTempFileName(const FileSpec& name, const FileSpec* folder)
+{
+    FileSpec where = folder ? *folder : folders_[kWorkingFolder];
+    where.AddTrailingSeparator();
+    TextString extension = name.GetExtension().GetText();
+    if (extension.IsEmpty())
+        extension = ".wmf";
+    else if (extension[0] != '.')
+        extension = TextString(".") + extension;
+    const TextString stem = service_ ? service_->NewTempStem() : TextString("lwpicture");
+    return FileSpec(where, stem + extension);
+}
+
+bool DocumentGraphics::MakeNameAvailable(FileSpec& name)
+{
+    if (name.IsUrl())
+        return false;
+    int status = GraphicsService::CheckFileName(name);
+    if (status == 1)
+        return true;
+    if (status == 2)
+        return CreateDirectoryChain(name.GetDirectory());
+    if (status == 3) {
+        for (const FileSpec* folder : {&folders_[kWorkingFolder], &folders_[0]}) {
+            if (folder->IsEmpty())
+                continue;
+            FileSpec candidate = InFolder(*folder, BareName(name));
+            if (SameSpec(candidate, name))
+                continue;
+            const int candidateStatus = GraphicsService::CheckFileName(candidate);
+            if (candidateStatus == 3)
+                continue;
+            if (candidateStatus == 1 || (candidateStatus != 4 && MakeNameAvailable(candidate))) {
+                name = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (status != 0)
+        return false;
+    // In use: the stem followed by a base-62 number, the first free one.
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const FileSpec folder = name.GetDirectory();
+    const TextString stem = name.GetFileName(true).GetText();
+    TextString extension = name.GetExtension().GetText();
+    if (!extension.IsEmpty() && extension[0] != '.')
+        extension = TextString(".") + extension;
+    for (unsigned n = 0; n < 62u * 62u * 62u; ++n) {
+        std::string digits;
+        unsigned v = n;
+        do {
+            digits.insert(digits.begin(), kDigits[v % 62]);
+            v /= 62;
+        } while (v);
+        FileSpec candidate(folder, stem + TextString(digits.c_str()) + extension);
+        if (GraphicsService::CheckFileName(candidate) == 1) {
+            name = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocumentGraphics::RefreshAll(std::uint32_t flagBits, std::uint32_t keepMask)
+{
+    flags_ |= flagBits;
+    if ((flags_ & kRelocate) != 0)
+        modified_ = true;
+    else if ((flags_ & kCompareFiles) != 0 && (flags_ & kFilesUntouched) == 0)
+        for (int handle = NextHandle(0); handle > 0; handle = NextHandle(handle))
+            if (GraphicObject* object = Object(handle)) {
+                bool empty = false;
+                object->DropSaveCopies(keepMask, &empty);
+            }
+    std::vector<int> handles;
+    for (int handle = NextHandle(0); handle > 0; handle = NextHandle(handle))
+        handles.push_back(handle);
+    for (int handle : handles) {
+        GraphicObject* object = Object(handle);
+        if (!object)
+            continue;
+        object->SetRefreshMarks(0);
+        if (object->HasPicture(0) && (flags_ & kFilesUntouched) == 0) {
+            RefreshSlotFiles(*object, 0);
+            if (object->HasPicture(0))
+                object->SetRefreshMarks(0x1);
+        }
+        if (object->HasPicture(0))
+            object->CopySlot(0, 1);
+        if (object->AllSlotsEmpty())
+            RemoveObject(handle);
+    }
+    const GraphicsTableState state = State();
+    for (const Registration& r : listeners_)
+        r.listener->OnRefreshAll(state, keepMask);
 }

@@ -1,9 +1,13 @@
 // The graphics service's pictures: their images and their references per
 // use context. A picture lives while any context references it.
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 
 #include "FileUtil.h"
 #include "GraphicsService.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/imaging/PictureDecoder.h"
 
 namespace {
 
@@ -160,4 +164,68 @@ void GraphicsService::AdvanceRedrawMarks() {
 bool GraphicsService::FileUsable(const FileSpec& path) {
     if (path.IsEmpty() || path.IsUrl()) return false;
     return IsPlainFile(path) && CheckFileAccess(path, 0) == kPathOk;
+}
+
+const lwp::DecodedPicture* GraphicsService::Decoded(std::uint32_t id) {
+    const Picture* picture = Find(id);
+    if (!picture) return nullptr;
+    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
+    if (path.IsEmpty()) return nullptr;
+    const std::string key = path.GetText().str();
+    // Document paths are in the editor's form; the file is read natively.
+    const std::string native = lwp::ToNativePath(key).value_or(key);
+    // The file's size and time stamp tell whether the kept pixels are stale.
+    std::error_code error;
+    const std::filesystem::path file(native);
+    std::int64_t stamp = 0;
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (!error) stamp = static_cast<std::int64_t>(time.time_since_epoch().count());
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error) stamp ^= static_cast<std::int64_t>(size) << 1;
+    DecodedEntry& entry = decoded_[key];
+    if (!entry.picture || entry.stamp != stamp) {
+        entry.picture = std::make_shared<lwp::DecodedPicture>();
+        lwp::DecodePictureFile(native, *entry.picture);
+        entry.stamp = stamp;
+    }
+    return entry.picture.get();
+}
+
+int GraphicsService::CheckFileName(const FileSpec& path) {
+    if (path.IsEmpty() || path.IsUrl()) return 3;
+    if (IsPlainFile(path) || IsDirectory(path)) return 0;
+    const FileSpec folder = path.GetDirectory();
+    if (folder.IsEmpty()) return 3;
+    if (!IsDirectory(folder)) return 2;
+    return IsFolderWritable(folder, false) ? 1 : 4;
+}
+
+TextString GraphicsService::NewTempStem() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    auto seconds = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count());
+    char stem[9];
+    for (int i = 5; i >= 0; --i) {
+        stem[i] = kDigits[seconds % 36];
+        seconds /= 36;
+    }
+    const std::uint32_t counter = tempCounter_++ % (36 * 36);
+    stem[6] = kDigits[counter / 36];
+    stem[7] = kDigits[counter % 36];
+    stem[8] = '\0';
+    return TextString(stem);
+}
+
+bool GraphicsService::SetPictureFile(std::uint32_t id, const FileSpec& path, int which) {
+    Picture* picture = Find(id);
+    if (!picture || path.IsEmpty()) return false;
+    Image& image = which == 1 ? picture->file : picture->temp;
+    if (!image.path.IsEmpty() && image.path.Compare(path) != 0 && IsPlainFile(image.path) &&
+        !CopyFileTo(image.path, path))
+        return false;
+    byImages_.erase(ImagesKey(picture->file.path, picture->temp.path));
+    image.path = path;
+    byImages_[ImagesKey(picture->file.path, picture->temp.path)] = id;
+    return true;
 }

@@ -22,6 +22,9 @@
 #include "TextString.h"
 
 class FileType;
+namespace lwp {
+struct DecodedPicture;
+}
 class FileTypeList;
 class GraphicsService;
 class IniDbase;
@@ -144,6 +147,22 @@ public:
     void AdvanceRedrawMarks();
     // True when the service can open the named graphics file.
     static bool FileUsable(const FileSpec& path);
+    // The picture's pixels and natural size, read from its temporary image
+    // (else its file image) on first use and kept while the file is
+    // unchanged; null when the id names no picture. A file that cannot be
+    // read gives a record with its error and no pixels.
+    const lwp::DecodedPicture* Decoded(std::uint32_t id);
+    // Status of a name for a new file: 0 in use, 1 free, 2 its folder is
+    // missing, 3 not usable there (a URL, no folder), 4 no write access.
+    static int CheckFileName(const FileSpec& path);
+    // A new stem for a temporary file: six base-36 digits of the time and
+    // two of a counter.
+    TextString NewTempStem();
+    // The picture's file image (which 1) or temporary image (else) takes
+    // the path; the image's file is copied there when it exists elsewhere
+    // (the original stays where it was). False when the copy failed.
+    bool SetPictureFile(std::uint32_t id, const FileSpec& path, int which);
+    std::size_t DecodedCount() const { return decoded_.size(); }
 
     FileTypeList* ImportTypes() const { return importTypes_.get(); }
     FileTypeList* ExportTypes() const { return exportTypes_.get(); }
@@ -193,6 +212,12 @@ private:
     std::map<std::uint32_t, Picture> pictures_;
     std::map<std::string, std::uint32_t> byImages_;
     std::uint32_t nextPicture_ = 1;
+    struct DecodedEntry {
+        std::int64_t stamp = 0;
+        std::shared_ptr<lwp::DecodedPicture> picture;
+    };
+    std::map<std::string, DecodedEntry> decoded_;
+    std::uint32_t tempCounter_ = 0;
     bool redrawMark_ = false;
     bool releaseMark_ = false;
 };

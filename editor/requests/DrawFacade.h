@@ -146,6 +146,9 @@ public:
     virtual void FrameMetrics(FrameMetricsRecord& out, DeviceKey key, DrawPoint position, std::int32_t width,
                               std::int32_t height, std::int32_t value);
     virtual bool IsPrintDevice(DeviceKey key);
+    // The device context that drawing for the key ends on (pictures are
+    // painted on it directly); null when there is none.
+    virtual lwp::DeviceContext* DeviceOf(DeviceKey key) { return Device(key); }
     virtual bool PrintingDeviceKind(DeviceKey key);
     virtual bool ControllerDrawTest(EditController* controller);
     virtual bool MayActNow();

@@ -383,6 +383,23 @@ void DeviceContext::InvertRect(const LRect& r) {
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const RasterImage& image) {
+    if (target.right <= target.left || target.bottom <= target.top || image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) ||
+        !d_->Drawing())
+        return;
+    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                         image.width * 4, QImage::Format_ARGB32);
+    d_->painter.save();
+    d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    d_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
+                            Qt::IntersectClip);
+    d_->painter.drawImage(QRectF(target.left, target.top, target.right - target.left, target.bottom - target.top),
+                          wrapped);
+    d_->painter.restore();
+}
+
 bool DeviceContext::NewPage() {
     if (!d_->pdf || !d_->Drawing()) return false;
     return d_->writer->newPage();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace lwp {
@@ -90,6 +91,13 @@ struct GlyphInk {
     std::int32_t advance = 0;
 };
 
+// A decoded picture: width x height pixels, 0xAARRGGBB, rows top down.
+struct RasterImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
 // Makes the process's QGuiApplication when none exists (tests and tools);
 // fonts and drawing need one. Safe to call repeatedly.
 void EnsureGuiApplication();
@@ -159,6 +167,8 @@ public:
     void Rectangle(const LRect& r);
     void FillRect(const LRect& r, Colour c);
     void InvertRect(const LRect& r);
+    // The image scaled onto target, drawn only inside clip.
+    void DrawImage(const LRect& target, const LRect& clip, const RasterImage& image);
 
     // Ends the current PDF page and begins another (false on an image).
     bool NewPage();

@@ -20,8 +20,9 @@ void PointAt(FilterOptionText& field, const TextString& text)
 
 FilterLibrary::FilterLibrary(const FileSpec& path) : path_(path)
 {
-    options_.graphicsExport1 = &export1_;
-    options_.graphicsExport2 = &export2_;
+    // The writer takes the first as the graphics record.
+    options_.graphicsExport1 = static_cast<GraphicsExportRecord*>(&export1_);
+    options_.graphicsExport2 = static_cast<GraphicsExportRecord*>(&export2_);
     LinkOptionTexts();
     entries_ = std::make_unique<EntryTable>();
     if (!Bind(path_, *entries_))

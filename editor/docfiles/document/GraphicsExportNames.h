@@ -9,9 +9,13 @@
 #include <cstdint>
 
 #include "FileSpec.h"
+#include "FilterInterface.h"
 #include "TextString.h"
 
-class GraphicsExportNames {
+// It is also the graphics record the filter's writer asks to export the
+// graphics of frames: the document's graphics table installs a delegate
+// that does the work; without one nothing is exported.
+class GraphicsExportNames : public GraphicsExportRecord {
 public:
     static constexpr int kTextCount = 10;
     static constexpr int kChainCount = 8;
@@ -36,9 +40,29 @@ public:
     // Frees every chain.
     void ClearExportHash();
 
+    // The record's work is done by the delegate (not owned; null: none).
+    void SetDelegate(GraphicsExportRecord* delegate) { delegate_ = delegate; }
+    GraphicsExportRecord* Delegate() const { return delegate_; }
+    void PrepareRequest(int count, int form) override
+    {
+        if (delegate_) delegate_->PrepareRequest(count, form);
+    }
+    void ConvertProperties(const char* text, int length, ByteBuffer& out, unsigned codePage) override
+    {
+        if (delegate_) delegate_->ConvertProperties(text, length, out, codePage);
+    }
+    int GraphicsMode() const override { return delegate_ ? delegate_->GraphicsMode() : 0; }
+    TextString ExportedFile() const override { return delegate_ ? delegate_->ExportedFile() : TextString(); }
+    bool TrimForbidden() const override { return delegate_ && delegate_->TrimForbidden(); }
+    void FileExported(const TextString& name) override
+    {
+        if (delegate_) delegate_->FileExported(name);
+    }
+
 private:
     static int ChainOf(const TextString& name);
 
+    GraphicsExportRecord* delegate_ = nullptr;
     FileSpec path_;
     std::array<TextString, kTextCount> texts_;
     std::array<NameEntry*, kChainCount> chains_{};

@@ -1,6 +1,7 @@
 // The file type list.
 #include "FileTypeList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "FileUtil.h"
@@ -62,6 +63,40 @@ FileTypeList::FileTypeList(IniDbase* settings, int sectionA, int sectionB)
     : settings_(settings), sections_{sectionA, sectionB} {}
 
 FileTypeList::~FileTypeList() = default;
+
+int FileTypeList::BuildFilterString(ByteBuffer& buffer, int wantedId, int& position) const {
+    int count = 0;
+    for (const auto& entry : entries_) {
+        entry->AppendFilterItem(buffer);
+        ++count;
+        if (entry->Id() == wantedId) position = count;
+    }
+    buffer.AppendByte(0);
+    return count;
+}
+
+TextString FileTypeList::BuildAllTypesPattern() const {
+    TextString pattern;
+    for (const auto& entry : entries_) {
+        TextString letters, extension;
+        entry->GetField(3, letters);
+        if (letters.Find('0') >= 0) continue;
+        entry->GetField(5, extension);
+        if (!pattern.IsEmpty()) pattern.AppendText(";");
+        pattern.AppendText("*");
+        pattern.Append(extension);
+    }
+    return pattern;
+}
+
+void FileTypeList::SortByField(int field) {
+    std::stable_sort(entries_.begin(), entries_.end(), [field](const auto& a, const auto& b) {
+        TextString x, y;
+        a->GetField(field, x);
+        b->GetField(field, y);
+        return x.str() < y.str();
+    });
+}
 
 void FileTypeList::LoadFiltered(const char* kinds, const char* codes, const Test& test) {
     entries_.clear();

@@ -86,6 +86,16 @@ public:
     int Count() const { return static_cast<int>(entries_.size()); }
     void Clear() { entries_.clear(); }
 
+    // The filter text of a file dialog: "description (*.ext)" and "*.ext"
+    // for every entry, each ending in a zero byte, then one more zero. The
+    // 1-based position of the entry with the wanted id goes to position
+    // (left as it is when none has it). The number of entries.
+    int BuildFilterString(ByteBuffer& buffer, int wantedId, int& position) const;
+    // "*.ext" of every entry whose kind letters hold no "0", ";" between.
+    TextString BuildAllTypesPattern() const;
+    // A stable sort by the field (byte-wise).
+    void SortByField(int field);
+
 private:
     IniDbase* settings_;
     int sections_[2];

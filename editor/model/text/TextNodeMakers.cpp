@@ -1,5 +1,7 @@
 #include "TextNodeMakers.h"
 
+#include "FrameNode.h"
+
 #include "GroupNode.h"
 #include "LeadinNode.h"
 #include "MathNode.h"
@@ -14,4 +16,6 @@ void RegisterTextNodeMakers() {
     RegisterObjectNodeMakers();
     RegisterSpaceNodeMaker();
     RegisterSpecCharNodeMaker();
+    // Pictures stand in paragraphs as frames.
+    RegisterFrameNodeMaker();
 }

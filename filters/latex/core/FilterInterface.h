@@ -90,6 +90,31 @@ struct TokenRecord {
 
 // ----------------------------------------------------------- options record
 
+// The host's graphics record, reached through the options record's first
+// graphics-export object: for each graphic frame the writer saves for a
+// typesetting target, it prepares a request, has the host convert the
+// frame's property text (the host exports the picture into a file that
+// LaTeX can include) and reads back what was made.
+class GraphicsExportRecord {
+public:
+    virtual ~GraphicsExportRecord() = default;
+    // count: graphics exported since the library was loaded; form 0 the
+    // default extension with its name template, 1 the alternative one.
+    // Sets the graphics mode to 0.
+    virtual void PrepareRequest(int count, int form) = 0;
+    // The frame's property text (the brace list after "\special") in, the
+    // new property text into out (left empty when there is none).
+    virtual void ConvertProperties(const char* text, int length, ByteBuffer& out, unsigned codePage) = 0;
+    // 0 or 1: nothing was exported.
+    virtual int GraphicsMode() const = 0;
+    // The exported file, with "/" between folders.
+    virtual TextString ExportedFile() const = 0;
+    // The host's settings forbid the trim key.
+    virtual bool TrimForbidden() const = 0;
+    // The first file callback: told each exported file.
+    virtual void FileExported(const TextString& name) = 0;
+};
+
 // Conversion of "\special" commands: (user data, input, output, code page).
 using SpecialConvertProc = int (*)(int userData, ByteBuffer* input, ByteBuffer* output,
                                    int codePage);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "ByteBuffer.h"
+#include "FilterInterface.h"
 #include "RoundTrip.h"
 
 namespace {
@@ -451,6 +453,68 @@ TEST_F(WriterTest, FrontMatterJoinsAuthorsAndTakesTheShortTitle)
     EXPECT_NE(out.find("\\author{A \\and B \\\\\n%EndAName\nSomewhere}"), std::string::npos) << out;
     EXPECT_NE(out.find("\\maketitle"), std::string::npos) << out;
     EXPECT_EQ(out.find("Dropped"), std::string::npos) << out;
+}
+
+// A host that exports every graphic as "out/fig<count>.png" and gives
+// back the property text with the exported file named.
+class ExportingHost : public GraphicsExportRecord {
+public:
+    int count = -1;
+    int mode = 0;
+    std::vector<std::string> told;
+    std::string seen;
+    void PrepareRequest(int n, int) override
+    {
+        count = n;
+        mode = 0;
+    }
+    void ConvertProperties(const char* text, int length, ByteBuffer& out, unsigned) override
+    {
+        seen.assign(text, static_cast<std::size_t>(length));
+        const std::string changed = "{language \"Lumenwrite\";width 2in;height 1in;original-width 4in;"
+                                    "original-height 2in;cropleft \"0.1\";filename 'p.eps';}";
+        out.Append(changed.data(), static_cast<std::uint32_t>(changed.size()));
+        mode = 2;
+    }
+    int GraphicsMode() const override { return mode; }
+    TextString ExportedFile() const override
+    {
+        return TextString(("out/FIG" + std::to_string(count) + ".PNG").c_str());
+    }
+    bool TrimForbidden() const override { return false; }
+    void FileExported(const TextString& name) override { told.push_back(name.str()); }
+};
+
+TEST_F(WriterTest, GraphicsExportedByTheHostAreIncluded)
+{
+    roundtrip::Document doc;
+    const char* classLine = "\\documentclass{article}";
+    doc.info->SetText(3, classLine, static_cast<int>(std::strlen(classLine)));
+    doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+    doc.info->SetText(81, nullptr, -1);
+    const std::string frame =
+        "\\FRAME{ftbpF}{2in}{1in}{0pt}{\\Qcb{A picture}}{\\Qlb{fig:p}}{p.eps}{\\special{language "
+        "\"Lumenwrite\";width 2in;height 1in;filename 'p.eps';}}";
+    doc.main = {Token("tag=\"Body Text\"", "See " + frame + " here.")};
+    ExportingHost host;
+    FilterOptions options;
+    options.savePdf = 1;
+    options.graphicsExport1 = static_cast<GraphicsExportRecord*>(&host);
+    const fs::path out = dir_ / "exported.tex";
+    ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc, &options).ok);
+    const std::string text = roundtrip::ReadAll(out);
+    // The host saw the frame's property list and was told the file.
+    EXPECT_EQ(host.seen, "{language \"Lumenwrite\";width 2in;height 1in;filename 'p.eps';}");
+    ASSERT_EQ(host.told.size(), 1u);
+    // The frame keeps the new property list; the expansion places the
+    // exported file in a figure with its caption, label and trim.
+    EXPECT_NE(text.find("original-width 4in;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\begin{figure}[ptb]\\begin{center}"), std::string::npos) << text;
+    EXPECT_NE(text.find("trim=0.4000000000in 0.0000000000in 0.0000000000in 0.0000000000in,"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{out/FIG" + std::to_string(host.count) + ".png}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\caption{A picture}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\label{fig:p}"), std::string::npos) << text;
 }
 
 TEST_F(WriterTest, GraphicsSavedForPdfKeepTheirMarkupInAComment)

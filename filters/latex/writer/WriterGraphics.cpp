@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "ByteBuffer.h"
+#include "FilterFile.h"
+#include "FilterInterface.h"
 #include "WriterInternal.h"
 
 namespace {
@@ -245,17 +248,60 @@ std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& i
 
 namespace nativewriter {
 
-// A \FRAME graphic in a save for a typesetting target: the markup as a
-// macro call (kept in its comment), then the expansion block. The host's
-// export of the picture is not available to this build's filter options,
-// so no file is exported and the block stays empty, as for a host that
-// exports nothing.
+namespace {
+// Graphics exported since the library was loaded.
+int gExportedGraphics = 0;
+}  // namespace
+
+// A \FRAME graphic in a save for a typesetting target: the host exports
+// its picture through its graphics record and gives the new property text;
+// the frame's markup follows (kept in its macro comment), then the plain
+// LaTeX that includes the exported file between "%BeginExpansion" and
+// "%EndExpansion" (empty when nothing was exported).
 int WriteGraphicsFrame(const char* text, int start, int end)
 {
     WriterState& w = W();
-    AddPiece(3, std::string(text + start, static_cast<std::size_t>(end - start)), 0, 2001, 2001);
-    AddBody("%BeginExpansion\r\n%EndExpansion\r\n", PieceFlag::kNewLine | PieceFlag::kHasLineBreaks);
+    Arg args[8];
+    int p = start + 6;  // after "\FRAME"
+    if (!NextBracedRun(text, p, end, args, 8)) {
+        AddBody(std::string(text + start, static_cast<std::size_t>(end - start)), 0);
+        return end;
+    }
+    const std::string_view eighth = args[7].Inner(text);
+    const std::size_t special = eighth.find("\\special");
+    std::string properties = special == std::string_view::npos ? std::string() : std::string(eighth.substr(special + 8));
+    std::string includeFile;
+    int mode = 0;
+    const FilterOptions* options = CurrentFilterFile().Options();
+    auto* record = options ? static_cast<GraphicsExportRecord*>(options->graphicsExport1) : nullptr;
+    if (record && !properties.empty()) {
+        record->PrepareRequest(gExportedGraphics, 0);
+        ByteBuffer converted;
+        record->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted,
+                                  CurrentFilterFile().CodePage());
+        mode = record->GraphicsMode();
+        if (mode != 0 && mode != 1) {
+            includeFile = record->ExportedFile().str();
+            ++gExportedGraphics;
+            record->FileExported(TextString(includeFile.c_str()));
+        }
+        properties = converted.GetLength() ? std::string(converted.GetData(), converted.GetLength()) : std::string();
+    }
+    // The frame's markup with the property list the host returned.
+    std::string markup(text + start, static_cast<std::size_t>(args[7].start + 1 - start));
+    if (!properties.empty()) markup += "\\special" + properties;
+    markup += "}";
     ++w.graphics;
+    AddPiece(3, markup, 0, 2001, 2001);
+    std::string expansion = "%BeginExpansion\r\n";
+    if (mode != 0 && mode != 1) {
+        const bool pdfBranch = (w.saveMode & 3) == 3;
+        if (pdfBranch) expansion += "\\ifcase\\zkspdfoutput\r\n" + markup + "\r\n\\else\r\n";
+        expansion += FramePlainLaTeX(markup, includeFile, false, w.suppressGfxExt, !record->TrimForbidden());
+        if (pdfBranch) expansion += "\\fi\r\n";
+    }
+    expansion += "%EndExpansion\r\n";
+    AddBody(expansion, PieceFlag::kNewLine | PieceFlag::kHasLineBreaks);
     return end;
 }
 

@@ -2,6 +2,7 @@
 // and library files, and searched.
 #include <gtest/gtest.h>
 
+#include "ByteBuffer.h"
 #include "FileTypeList.h"
 #include "editor/docfiles/tests/ScratchSettings.h"
 
@@ -131,3 +132,28 @@ TEST_F(FileTypes, TheCursorOfAnEmptyListEndsAtOnce) {
 }
 
 }  // namespace
+
+TEST(FileTypeListText, FilterStringPatternAndSort) {
+    FileTypeList list(nullptr, 0);
+    ByteBuffer empty;
+    int position = 7;
+    EXPECT_EQ(list.BuildFilterString(empty, 1, position), 0);
+    EXPECT_EQ(std::string(empty.GetData(), empty.GetLength()), std::string(1, '\0'));
+    EXPECT_EQ(position, 7);
+    EXPECT_TRUE(list.BuildAllTypesPattern().IsEmpty());
+    list.Add(FileType(TextString("PNG picture,G,png.so,IB,,.png"), 1), true);
+    list.Add(FileType(TextString("Hidden,G,h.so,I0,,.hid"), 2), true);
+    list.Add(FileType(TextString("EPS picture,G,eps.so,IV,,.eps"), 3), true);
+    ByteBuffer filter;
+    EXPECT_EQ(list.BuildFilterString(filter, 3, position), 3);
+    EXPECT_EQ(position, 3);
+    const std::string text(filter.GetData(), filter.GetLength());
+    EXPECT_EQ(text.substr(0, 25), std::string("PNG picture (*.png)\0*.png\0", 25));
+    EXPECT_EQ(text.back(), '\0');
+    EXPECT_EQ(text[text.size() - 2], '\0');
+    EXPECT_EQ(list.BuildAllTypesPattern().str(), "*.png;*.eps");
+    list.SortByField(5);
+    int id = 0;
+    EXPECT_EQ(list.EntryAt(1, id)->Id(), 3);  // .eps first
+    EXPECT_EQ(list.EntryAt(3, id)->Id(), 1);
+}

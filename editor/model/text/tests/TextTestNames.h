@@ -37,6 +37,8 @@ inline constexpr CharName kCharNames[] = {
     // Runs.
     {0xF690, "TEXT", 1},
     {0xF6A2, "QTR", 1},
+    // Frames (pictures).
+    {0xF693, "FRAME", 1},
     // Spaces.
     {0xF675, ",", 0},
     {0xF676, "!", 0},

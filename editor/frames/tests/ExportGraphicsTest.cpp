@@ -1,0 +1,204 @@
+// Export graphics settings: the extension map, the settings of an export
+// target, and the names of export files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "ExportGraphicsOptions.h"
+#include "ExportGraphicsSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TableSource : public ExportSettingsSource {
+public:
+    std::map<std::pair<int, int>, TextString> values;
+    std::map<std::pair<int, int>, std::vector<TextString>> instances;
+    bool GetString(int section, int key, TextString& out) override
+    {
+        const auto it = values.find({section, key});
+        if (it == values.end()) return false;
+        out = it->second;
+        return true;
+    }
+    std::vector<TextString> Instances(int section, int key) override { return instances[{section, key}]; }
+};
+
+const std::vector<std::pair<TextString, TextString>> kTypes = {
+    {".png", "B"}, {".bmp", "B"}, {".wmf", "M"}, {".eps", "V"}};
+
+TEST(ExportGraphicsSettings, TypesAreKeptDroppedOrConverted)
+{
+    TableSource source;
+    const int s = kExportDescriptorA.keys[0];
+    source.values[{s, 776}] = "1";           // mapping mode 1
+    source.values[{s, 781}] = ".png,0";      // bitmaps keep their type
+    source.values[{s, 780}] = ".png,2";      // metafiles become PNG
+    source.instances[{s, 782}] = {TextString("never,.bmp,,1"), TextString("vector,.EPS|.ps,.pdf,2")};
+    ExportGraphicsSettings settings;
+    settings.LoadFromSettings(kExportDescriptorA, source, kTypes);
+    struct Case {
+        const char* file;
+        bool begins;
+        const char* type;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"fig.png", true, ".png", false}, {"fig.PNG", true, ".PNG", false},
+        {"fig.bmp", false, "", false},    {"fig.wmf", true, ".png", true},
+        {"fig.eps", true, ".pdf", true},  {"fig.gif", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const FileSpec file{TextString(c.file)};
+        EXPECT_EQ(settings.BeginGraphic(4, file, 0), c.begins);
+        if (c.begins) {
+            EXPECT_EQ(settings.typeExtension.str(), c.type);
+        }
+        EXPECT_EQ(settings.NeedsConversion(file), c.converts);
+    }
+    // The defaults of the values that are missing.
+    EXPECT_EQ(settings.fileTemplate.str(), ExportGraphicsSettings::kDefaultTemplate);
+    EXPECT_EQ(settings.exportExtension.str(), ".png");
+    EXPECT_EQ(settings.requiredExtension.str(), ".png");
+    EXPECT_EQ(settings.flags & ExportGraphicsSettings::kAlwaysExport, 0);
+    // A target without a required-extension key requires ".wmf".
+    ExportGraphicsSettings other;
+    TableSource empty;
+    ExportSettingsDescriptor noRequired = kExportDescriptorA;
+    noRequired.keys[ExportSettingsDescriptor::kRequiredExtension] = 0;
+    other.LoadFromSettings(noRequired, empty, kTypes);
+    EXPECT_EQ(other.requiredExtension.str(), ".wmf");
+    EXPECT_TRUE(other.IsOtherType(FileSpec(TextString("a.png"))));
+    EXPECT_FALSE(other.IsOtherType(FileSpec(TextString("a.WMF"))));
+}
+
+TEST(ExportGraphicsSettings, NamesFromTemplates)
+{
+    const fs::path folder = fs::temp_directory_path() / "lw-export-names";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ExportGraphicsSettings settings;
+    settings.outputDocument = FileSpec(TextString((folder / "report.tex").string().c_str()));
+    settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
+    settings.AddMapping(".eps", ".png");
+    ASSERT_TRUE(settings.BeginGraphic(3, FileSpec(TextString("fig.eps")), 0));
+    EXPECT_EQ(settings.ExpandNameTemplate().str(), "report__3");
+    std::string name = settings.MakeExportName().str();
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    EXPECT_EQ(fs::path(name), folder / "report__3.png");
+
+    struct Case {
+        const char* tmpl;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%s-%03d|<graphicsFilename>|<graphicsIndex>", "fig-007"},
+        {"%d_%d_%d|width_mm|width_twips|width_pixels", "25_1445_96"},
+        {"%s.%s%%|origExtension|nothing", "eps.%"},
+        {"%s_%d|unknown|unknown", "_0"},
+    };
+    settings.BeginGraphic(7, FileSpec(TextString("fig.eps")), 0);
+    settings.SetFrameSize(2540, true);
+    for (const Case& c : cases) {
+        settings.chosenTemplate = c.tmpl;
+        EXPECT_EQ(settings.ExpandNameTemplate().str(), c.expected) << c.tmpl;
+    }
+    // A subfolder is made; one that cannot be made sends exports beside the
+    // document.
+    settings.subfolder = "pictures";
+    settings.chosenTemplate = "";
+    settings.MakeExportName();
+    EXPECT_TRUE(fs::is_directory(folder / "pictures"));
+    fs::remove_all(folder);
+}
+
+TEST(ExportFormatEntry, ReadsAndWritesItsFields)
+{
+    ExportFormatEntry entry;
+    entry.Read(TextString("Vector,.eps|.ps,.pdf,1"), true);
+    EXPECT_EQ(entry.mode, 1);
+    EXPECT_EQ(entry.name.str(), "Vector");
+    EXPECT_EQ(entry.extensions.str(), ".eps|.ps");
+    EXPECT_EQ(entry.target.str(), ".pdf");
+    EXPECT_EQ(entry.Write(true).str(), "Vector,.eps|.ps,.pdf,1");
+    // A mode that is not 0 to 2 leaves the previous one.
+    entry.Read(TextString(".png,7"), false);
+    EXPECT_EQ(entry.mode, 1);
+    EXPECT_EQ(entry.Write(false).str(), ".png,1");
+}
+
+}  // namespace
+
+namespace {
+
+class TableSink : public ExportSettingsSink {
+public:
+    TableSource* table;
+    explicit TableSink(TableSource* t) : table(t) {}
+    void WriteString(int section, int key, const TextString& text) override { table->values[{section, key}] = text; }
+    void DeleteInstances(int section, int key) override { table->instances[{section, key}].clear(); }
+    void WriteInstance(int section, int key, int n, const TextString& text) override
+    {
+        auto& list = table->instances[{section, key}];
+        if (static_cast<int>(list.size()) < n) list.resize(static_cast<std::size_t>(n));
+        list[static_cast<std::size_t>(n - 1)] = text;
+    }
+};
+
+TEST(ExportGraphicsOptions, LoadDefaultsAndASaveLoadRoundTrip)
+{
+    TableSource empty;
+    ExportGraphicsOptions pdf(kExportDescriptorB);
+    ASSERT_TRUE(pdf.Load(empty));
+    EXPECT_EQ(pdf.exportExtension.str(), ".pdf");
+    EXPECT_EQ(pdf.requiredExtension.str(), ".pdf");
+    EXPECT_TRUE(pdf.dialogFlag);
+
+    ExportGraphicsOptions options(kExportDescriptorA);
+    options.Load(empty);
+    for (const char* name : {"one", "two", "three"}) {
+        ExportFormatEntry entry;
+        entry.name = name;
+        entry.extensions = ".x";
+        entry.target = ".png";
+        options.customEntries.push_back(entry);
+    }
+    options.reasonMask = 3;
+    TableSource saved;
+    TableSink sink(&saved);
+    ASSERT_TRUE(options.Save(sink));
+    ExportGraphicsOptions again(kExportDescriptorA);
+    ASSERT_TRUE(again.Load(saved));
+    ASSERT_EQ(again.customEntries.size(), 3u);
+    EXPECT_EQ(again.customEntries[0].name.str(), "one");
+    EXPECT_EQ(again.customEntries[2].name.str(), "three");
+    EXPECT_EQ(again.reasonMask, 3);
+    ExportGraphicsOptions none(ExportSettingsDescriptor{});
+    EXPECT_FALSE(none.Load(empty));
+}
+
+TEST(PictureTypeAcceptor, PdfRtfAndAny)
+{
+    const auto pdf = MakePictureTypeAcceptor(1, true, nullptr);
+    const auto rtf = MakePictureTypeAcceptor(3, false, nullptr);
+    const auto any = MakePictureTypeAcceptor(1, false, nullptr);
+    struct Case {
+        const char* extension;
+        bool pdf, rtf;
+    };
+    const Case cases[] = {{".mps", true, false}, {".PNG", true, false}, {".png", true, true},
+                          {".gif", false, false}, {".emf", false, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pdf->Accepts(TextString(c.extension)), c.pdf) << c.extension;
+        EXPECT_EQ(rtf->Accepts(TextString(c.extension)), c.rtf) << c.extension;
+        EXPECT_TRUE(any->Accepts(TextString(c.extension)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,821 @@
+#include "FrameNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ByteBuffer.h"
+#include "DimenDevice.h"
+#include "DrawFacade.h"
+#include "FrameProperties.h"
+#include "FrameTrackers.h"
+#include "LineLayout.h"
+#include "NodeFactory.h"
+#include "ObjectText.h"
+#include "PropList.h"
+#include "TextConvert.h"
+#include "TextDrawState.h"
+#include "TextRun.h"
+
+namespace {
+
+constexpr char16_t kFrameCode = 0xF693;
+constexpr std::int32_t kKindFrameNode = 5;
+constexpr unsigned kAnsiCodePage = 1252;
+int gDefaultDisplayMode = 2;
+
+bool BeginsNoCase(const char* text, const char* word)
+{
+    for (; *word; ++text, ++word) {
+        if (!*text) return false;
+        if ((*text | 0x20) != (*word | 0x20)) return false;
+    }
+    return true;
+}
+
+// A length in hundredths of a millimetre as a dimension text in mm.
+TextString MillimetreText(std::int32_t hundredths)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02dmm", hundredths / 100, std::abs(hundredths % 100));
+    return TextString(text);
+}
+
+std::int32_t ToDevice(const DimenValue& value, TextDrawState* state)
+{
+    if (!state) return 0;
+    DimenDevice device(*state);
+    return value.ToDevice(&device);
+}
+
+}  // namespace
+
+// ---- FramePlacement --------------------------------------------------------------------
+
+void FramePlacement::Parse(const char* text, std::uint16_t figureKind, std::int32_t kind, bool inMath)
+{
+    *this = FramePlacement();
+    for (const char* p = text ? text : ""; *p; ++p) {
+        switch (*p) {
+        case '*': floatKind |= 0x8000; break;
+        case 'F': floatKind = static_cast<std::uint16_t>((floatKind & 0x8000) | figureKind); break;
+        case 'T': floatKind = static_cast<std::uint16_t>((floatKind & 0x8000) | 2); break;
+        case 'X': options |= 2; break;
+        case 'b': floatWhere |= 4; break;
+        case 'd': mode = 2; break;
+        case 'f': mode = 3; break;
+        case 'h': floatWhere |= 1; break;
+        case 'i': mode = 1; break;
+        case 'p': floatWhere |= 8; break;
+        case 't': floatWhere |= 2; break;
+        case 'w': options &= static_cast<std::uint16_t>(~1u); break;
+        default: break;
+        }
+    }
+    if (!mode) mode = (kind == 7 || kind == 9) ? 1 : 3;
+    if (!floatWhere) floatWhere = 14;
+    if (!(floatKind & 0x7FFF)) floatKind = static_cast<std::uint16_t>((floatKind & 0x8000) | figureKind);
+    if (inMath) mode = 1;
+}
+
+TextString FramePlacement::Format() const
+{
+    TextString out(mode == 2 ? "d" : mode == 3 ? "f" : "i");
+    if (floatWhere & 2) out += "t";
+    if (floatWhere & 4) out += "b";
+    if (floatWhere & 8) out += "p";
+    if (floatWhere & 1) out += "h";
+    if (extraFlag) out += "x";
+    out += (floatKind & 0x7FFF) == 2 ? "T" : "F";
+    if (floatKind & 0x8000) out += "*";
+    if (captionAndLabel & 1) out += "U";
+    if (captionAndLabel & 2) out += "O";
+    if (options & 2) out += "X";
+    if (!(options & 1)) out += "w";
+    return out;
+}
+
+void CropEnd::Set(double v)
+{
+    value = v;
+    char digits[40];
+    std::snprintf(digits, sizeof digits, "%.16g", v);
+    text = digits;
+}
+
+void CropEnd::SetText(const char* t)
+{
+    text = t ? t : "";
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    if (!std::isfinite(value)) Set(0);
+}
+
+// ---- FrameBaseNode ---------------------------------------------------------------------
+
+FrameBaseNode::FrameBaseNode(std::int32_t kind, std::uint16_t style) : Element(kind, style)
+{
+    placement_.Parse(nullptr, 1, kind, (style >> 8) != 0);
+}
+
+FrameBaseNode::FrameBaseNode(const FrameBaseNode& other)
+    : Element(other.Kind(), other.Argument()), placement_(other.placement_), placementText_(other.placementText_),
+      width_(other.width_), height_(other.height_), depth_(other.depth_), widthText_(other.widthText_),
+      heightText_(other.heightText_), depthText_(other.depthText_), captions_(other.captions_),
+      label_(other.label_), labelGroup_(other.labelGroup_), name_(other.name_)
+{
+}
+
+FrameBaseNode::~FrameBaseNode() = default;
+
+std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
+                                        TextString* undoText)
+{
+    const KeyedRecord* record = FindRecord(state.Key());
+    if (!record) return 0;
+    const TrackRect box{0, record->extent.height, record->extent.width, -record->extent.depth};
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false,
+                                                          static_cast<std::uint32_t>(state.Key()));
+    auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
+    chain->Append(frameRect);
+    const bool inside = x >= box.left && x < box.right && y >= box.bottom && y < box.top;
+    if (!trackers_ || trackers_->Key() != static_cast<std::uint32_t>(state.Key())) {
+        if (!inside || (code & 0xFF) != kTrackPress) return 0;
+        // The trackers of the frame: its area, the handles inside it.
+        std::int32_t unit = 1;
+        if (state.Facade()) unit = std::max<std::int32_t>(1, state.Facade()->ScaleToDevice(state.Key(), 1));
+        trackers_ = std::make_unique<FrameTracker>(*this, static_cast<std::uint32_t>(state.Key()), unit);
+        auto area = std::make_unique<FrameAreaTracker>(trackers_.get());
+        area->AddChild(std::make_unique<SizingHandles>(area.get()));
+        trackers_->AddChild(std::move(area));
+    }
+    trackers_->Update(*chain);
+    std::uint32_t status = 0;
+    trackers_->HandleEvent(*chain, status);
+    // While a drag shows, the frame itself is not drawn.
+    if (status & 0x200) stateFlags_ |= 0x800;
+    if (status & 0x0400) {
+        stateFlags_ &= static_cast<std::uint16_t>(~0x800);
+        TrackRect result;
+        if (chain->GetRect(kTrackFrameRect, result) &&
+            (result.left != box.left || result.top != box.top || result.right != box.right ||
+             result.bottom != box.bottom)) {
+            if (undoText) {
+                ByteBuffer before;
+                TextWriterState writer;
+                GetRangeText(before, writer, nullptr, nullptr);
+                *undoText = TextString(before.GetData() ? before.GetData() : "", static_cast<int>(before.GetLength()));
+            }
+            // The new box: height above the baseline and depth below it.
+            const std::int32_t depth = std::max(0, -result.bottom);
+            SetBoxSize(result.right - result.left, result.top - result.bottom, depth, state);
+            status |= 0x100000;
+        }
+    }
+    return status;
+}
+
+std::uint16_t FrameBaseNode::ChangeOptions(std::uint16_t set, std::uint16_t clear)
+{
+    const std::uint16_t previous = options_;
+    options_ = static_cast<std::uint16_t>(set | (options_ & ~clear));
+    return previous;
+}
+
+void FrameBaseNode::SetPlacementAllowed(bool allowed)
+{
+    placementAllowed_ = allowed ? 1 : 0;
+    if (!allowed && (placement_.mode == 2 || placement_.mode == 3)) {
+        placement_.mode = 1;
+        placementText_ = placement_.Format();
+        SetRecordValueTree(0, 0, true);
+    }
+}
+
+FrameBaseNode::SizeRecord FrameBaseNode::Size() const
+{
+    // The dimension read in millimetres, times 100 plus one half, truncated.
+    auto hundredths = [](const DimenValue& value) {
+        const double millimetres = DimenFromScaled(kUnitMm, value.Value()) / 65536.0;
+        return static_cast<std::int64_t>(millimetres * 100 + 0.5);
+    };
+    SizeRecord record;
+    record.width = hundredths(width_);
+    record.height = hundredths(height_);
+    return record;
+}
+
+void FrameBaseNode::FillProperties(FrameProperties& block, TextDrawState* state) const
+{
+    const TextString placement = placementText_.IsEmpty() ? placement_.Format() : placementText_;
+    block.SetPlacementText(placement.c_str());
+    block.width = ToDevice(width_, state);
+    block.height = ToDevice(height_, state);
+    block.depth = ToDevice(depth_, state);
+    block.unit = static_cast<std::uint16_t>(width_.Unit() & 0x7FFF);
+    block.mayFloat = (Argument() >> 8) == 0 ? 1 : 0;
+    block.captions = captions_;
+    block.fileBase.reset();
+    block.fileExtension.reset();
+    block.fileFlags = 0;
+    block.SetNameIfDifferent(&name_);
+    block.SetLabelIfDifferent(&label_);
+}
+
+int FrameBaseNode::ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed)
+{
+    changed = false;
+    if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) return 1;
+    int result = 1;
+    if (block.PlacementText()) {
+        const FramePlacement before = placement_;
+        placement_.Parse(block.PlacementText(), 1, Kind(), (Argument() >> 8) != 0);
+        if (placement_.mode != before.mode) {
+            result = placement_.mode == 1 ? 17 : 25;
+            changed = true;
+        } else if (placement_.floatWhere != before.floatWhere || placement_.options != before.options) {
+            changed = true;
+        }
+        if (changed || placementText_.str() != block.PlacementText()) placementText_ = block.PlacementText();
+    }
+    if (state && (block.width != ToDevice(width_, state) || block.height != ToDevice(height_, state) ||
+                  block.depth != ToDevice(depth_, state))) {
+        SetBoxSize(block.width, block.height, block.depth, *state);
+        changed = true;
+    }
+    if ((block.changes & FrameProperties::kCaptionsChanged) && block.captions.str() != captions_.str()) {
+        captions_ = block.captions;
+        changed = true;
+    }
+    if (block.label.str() != label_.str()) {
+        label_ = block.label;
+        labelGroup_.Empty();
+        placement_.captionAndLabel &= static_cast<std::uint16_t>(~0xC);
+        if (!label_.IsEmpty()) placement_.captionAndLabel |= 4;
+        changed = true;
+    }
+    if (block.name.str() != name_.str()) {
+        name_ = block.name;
+        changed = true;
+    }
+    if (changed) SetRecordValueTree(0, 0, true);
+    return result;
+}
+
+bool FrameBaseNode::RestoreFrom(const TextString& native, DocumentContext* context)
+{
+    TextRun scanner(native.c_str(), native.GetLength(), nullptr);
+    const int kind = scanner.Next();
+    if (kind != kTokControlWord && kind != kTokCommand) return false;
+    scanner.Token().consumed = 1;
+    const std::uint16_t answer = ReadContent(context, Argument(), &scanner);
+    SetRecordValueTree(0, 0, true);
+    return answer == 0;
+}
+
+std::unique_ptr<KeyedRecord> FrameBaseNode::NewRecord(DeviceKey key) const
+{
+    return std::make_unique<KeyedValueRecord>(key);
+}
+
+bool FrameBaseNode::PictureNaturalSize(std::int32_t&, std::int32_t&) const { return false; }
+void FrameBaseNode::DrawPicture(TextDrawState&, const DrawRect&) {}
+void FrameBaseNode::WriteProperties(ByteBuffer&) const {}
+std::uint16_t FrameBaseNode::ReadProperties(DocumentContext*, const TextString&) { return 0; }
+
+bool FrameBaseNode::GetKeyText(TextString& out) const
+{
+    out = label_;
+    return !label_.IsEmpty();
+}
+
+std::uint16_t FrameBaseNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner)
+{
+    if (!scanner) return kReadMalformed;
+    scanner->Token().consumed = 1;
+    const char* text = scanner->Text();
+    const int length = scanner->Length();
+    int pos = scanner->Position();
+    TextString groups[7];
+    int count = 0;
+    for (; count < 7; ++count)
+        if (!objtext::ReadBracedArgument(text, length, pos, groups[count], false)) break;
+    // Placement
+    placementText_ = count > 0 ? groups[0] : TextString();
+    placement_.Parse(count > 0 ? groups[0].c_str() : nullptr, 1, Kind(), (style >> 8) != 0);
+    // Width, height, depth: kept as written.
+    TextString* texts[3] = {&widthText_, &heightText_, &depthText_};
+    DimenValue* values[3] = {&width_, &height_, &depth_};
+    for (int i = 0; i < 3; ++i) {
+        if (count > i + 1) {
+            *texts[i] = groups[i + 1];
+            *values[i] = groups[i + 1].IsEmpty() ? DimenValue() : DimenValue(groups[i + 1], 0);
+        }
+    }
+    captions_ = count > 4 ? groups[4] : TextString();
+    if (!captions_.IsEmpty()) {
+        if (captions_.Find('\\') >= 0 && std::strstr(captions_.c_str(), "\\Qct")) placement_.captionAndLabel |= 2;
+        if (!std::strstr(captions_.c_str(), "\\Qct") || std::strstr(captions_.c_str(), "\\Qcb"))
+            placement_.captionAndLabel |= 1;
+    }
+    labelGroup_ = count > 5 ? groups[5] : TextString();
+    label_.Empty();
+    if (!labelGroup_.IsEmpty()) {
+        int at = 4;
+        TextString inner;
+        if ((std::strncmp(labelGroup_.c_str(), "\\Qlb", 4) == 0 || std::strncmp(labelGroup_.c_str(), "\\Qlt", 4) == 0) &&
+            objtext::ReadBracedArgument(labelGroup_.c_str(), labelGroup_.GetLength(), at, inner, false)) {
+            label_ = inner;
+            placement_.captionAndLabel |= labelGroup_[3] == 't' ? 8 : 4;
+        } else {
+            label_ = labelGroup_;
+            placement_.captionAndLabel |= 4;
+        }
+    }
+    name_ = count > 6 ? groups[6] : TextString();
+    scanner->SetPosition(pos);
+    if (count < 7) return 0;
+    // The eighth group: the derived frame's properties.
+    TextString argument;
+    if (!objtext::ReadBracedArgument(text, length, pos, argument, false)) return 0;
+    scanner->SetPosition(pos);
+    return ReadProperties(context, argument);
+}
+
+int FrameBaseNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain*, AttrChain*)
+{
+    const std::uint32_t before = buffer.GetLength();
+    objtext::AppendControlWord(buffer, kFrameCode);
+    TextString placement = placementText_;
+    if (placement.IsEmpty()) placement = placement_.Format();
+    buffer.AppendText("{");
+    objtext::Append(buffer, placement);
+    auto dimension = [](const TextString& text, const DimenValue& value) {
+        if (!text.IsEmpty()) return text;
+        TextString formatted;
+        value.FormatText(formatted, false);
+        return formatted;
+    };
+    buffer.AppendText("}{");
+    objtext::Append(buffer, dimension(widthText_, width_));
+    buffer.AppendText("}{");
+    objtext::Append(buffer, dimension(heightText_, height_));
+    buffer.AppendText("}{");
+    objtext::Append(buffer, dimension(depthText_, depth_));
+    buffer.AppendText("}{");
+    objtext::Append(buffer, captions_);
+    buffer.AppendText("}{");
+    if (!labelGroup_.IsEmpty()) {
+        objtext::Append(buffer, labelGroup_);
+    } else if (!label_.IsEmpty()) {
+        buffer.AppendText((placement_.captionAndLabel & 8) ? "\\Qlt{" : "\\Qlb{");
+        objtext::Append(buffer, label_);
+        buffer.AppendText("}");
+    }
+    buffer.AppendText("}{");
+    objtext::Append(buffer, name_);
+    buffer.AppendText("}");
+    ByteBuffer properties;
+    WriteProperties(properties);
+    buffer.AppendText("{");
+    buffer.AppendBuffer(properties);
+    buffer.AppendText("}");
+    state.separator = 0;
+    return static_cast<int>(buffer.GetLength() - before);
+}
+
+void FrameBaseNode::SetBoxSize(std::int32_t width, std::int32_t height, std::int32_t depth, TextDrawState& state)
+{
+    DimenDevice device(state);
+    const std::int32_t unit = width_.Unit() >= 0 && width_.Unit() <= 10 ? width_.Unit() : kUnitPt;
+    width_.SetFromDevice(width, unit, &device);
+    height_.SetFromDevice(height, unit, &device);
+    depth_.SetFromDevice(depth, unit, &device);
+    widthText_.Empty();
+    heightText_.Empty();
+    depthText_.Empty();
+    SetRecordValueTree(0, 0, true);
+}
+
+DrawRect FrameBaseNode::BoxOf(DeviceKey key) const
+{
+    const KeyedRecord* record = FindRecord(key);
+    if (!record) return DrawRect{};
+    return DrawRect{0, -record->extent.height, record->extent.width, record->extent.depth};
+}
+
+void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                                LineState* line, void*)
+{
+    KeyedRecord* record = GetRecord(key);
+    if (record->valid && style == Argument()) {
+        if (line) line->AddWidth(record->extent.width);
+    } else {
+        SetArgument(style);
+        Extent measured;
+        std::int32_t w = ToDevice(width_, drawState);
+        std::int32_t h = ToDevice(height_, drawState);
+        const std::int32_t d = ToDevice(depth_, drawState);
+        if ((w <= 0 || h <= 0) && drawState) {
+            // No size given: the picture's natural size, else one inch.
+            std::int32_t pw = 0, ph = 0;
+            const bool natural = PictureNaturalSize(pw, ph) && pw > 0 && ph > 0;
+            const DimenValue fw = natural ? DimenValue(MillimetreText(pw), 0) : DimenValue("1in", 3);
+            const DimenValue fh = natural ? DimenValue(MillimetreText(ph), 0) : DimenValue("1in", 3);
+            if (w <= 0) w = ToDevice(fw, drawState);
+            if (h <= 0) h = ToDevice(fh, drawState);
+        }
+        measured.width = std::max(0, w);
+        measured.depth = std::clamp(d, 0, std::max(0, h));
+        measured.height = std::max(0, h) - measured.depth;
+        record->SetExtent(measured, 1);
+        record->valid = 1;
+        if (line) {
+            line->useWidthB = 1;
+            line->widthB = 0;
+        }
+    }
+    if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
+}
+
+void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+{
+    const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
+    const std::int32_t width = record ? record->extent.width : 0;
+    // While a sizing drag shows, the frame itself is not drawn.
+    if (state && record && width > 0 && !(stateFlags_ & 0x800)) {
+        const DrawRect box{origin.x, origin.y - record->extent.height, origin.x + width,
+                           origin.y + record->extent.depth};
+        DrawPicture(*state, box);
+    }
+    origin.x += width;
+    room += skip - width;
+    skip = 0;
+}
+
+// ---- FrameNode ---------------------------------------------------------------------------
+
+FrameNode::FrameNode(std::uint16_t style) : FrameBaseNode(kKindFrameNode, style)
+{
+    horizontal_[0].Set(0);
+    horizontal_[1].Set(1);
+    vertical_[0].Set(0);
+    vertical_[1].Set(1);
+    // A new frame follows the document's display mode.
+    flags_ = kUseDefaultDisplay | static_cast<std::uint32_t>(gDefaultDisplayMode & 3);
+}
+
+FrameNode::FrameNode(const FrameNode& other, DocumentContext* context)
+    : FrameBaseNode(other), flags_(other.flags_), hasHorizontal_(other.hasHorizontal_),
+      hasVertical_(other.hasVertical_), originalWidth_(other.originalWidth_), originalHeight_(other.originalHeight_),
+      aliasSeen_(other.aliasSeen_)
+{
+    for (int i = 0; i < 2; ++i) {
+        horizontal_[i] = other.horizontal_[i];
+        vertical_[i] = other.vertical_[i];
+    }
+    if (other.link_) {
+        FrameGraphicsTable* table = other.link_->Table();
+        const std::uint32_t previous = table ? table->SetContextWord(0) : 0;
+        link_ = std::make_unique<FrameGraphicLink>(*other.link_, context);
+        if (table) table->SetContextWord(previous);
+    } else if (other.rawArgument_) {
+        flags_ &= ~0x303u;
+    }
+    // A kept argument goes with the copy (a link that holds no picture
+    // keeps one too).
+    if (other.rawArgument_) rawArgument_ = std::make_unique<TextString>(*other.rawArgument_);
+}
+
+FrameNode::~FrameNode()
+{
+    if (link_) link_->Release();
+}
+
+void FrameNode::SetDefaultDisplayMode(int mode) { gDefaultDisplayMode = mode & 3; }
+
+std::unique_ptr<Element> FrameNode::Clone(DocumentContext* context) const
+{
+    return std::make_unique<FrameNode>(*this, context);
+}
+
+bool FrameNode::GetKeyText(TextString& out) const
+{
+    if (FrameBaseNode::GetKeyText(out)) return true;
+    return link_ && link_->GetFilePath(out);
+}
+
+FrameGraphicLink& FrameNode::EnsureLink(DocumentContext* context)
+{
+    if (!link_) link_ = std::make_unique<FrameGraphicLink>(FrameGraphicsOf(context));
+    return *link_;
+}
+
+std::uint16_t FrameNode::ReadProperties(DocumentContext* context, const TextString& argument)
+{
+    const char* text = argument.c_str();
+    const int length = argument.GetLength();
+    int at = 0;
+    while (at < length && static_cast<unsigned char>(text[at]) <= ' ') ++at;
+    if (at < length && text[at] == '\\') {
+        if (at + 8 <= length && BeginsNoCase(text + at + 1, "special")) {
+            int p = at + 8;
+            TextString block;
+            if (objtext::ReadBracedArgument(text, length, p, block, false)) {
+                // The block with its braces, as the parser reads lists.
+                const TextString full = TextString("{") + block + "}";
+                EnsureLink(context).AddFileProperty(30);
+                readContext_ = context;
+                auto consumer = [](void* self, const PropListValue& value) {
+                    return static_cast<FrameNode*>(self)->ApplyProperty(value);
+                };
+                PropListParser parser(full.c_str(), full.GetLength(), 0, 0, this, consumer, kAnsiCodePage);
+                parser.Parse();
+                readContext_ = nullptr;
+            }
+        } else if (at + 11 <= length &&
+                   (BeginsNoCase(text + at + 1, "GRAPHICSPS") || BeginsNoCase(text + at + 1, "GRAPHICSHP"))) {
+            // The older form: \GRAPHICSxx{... \FILENAME{path} or \ALIAS{n} ...}
+            int p = at + 11;
+            TextString inner;
+            if (objtext::ReadBracedArgument(text, length, p, inner, false)) {
+                const char* s = inner.c_str();
+                for (int i = 0; i < inner.GetLength(); ++i) {
+                    if (s[i] != '\\') continue;
+                    const bool file = BeginsNoCase(s + i + 1, "FILENAME");
+                    const bool alias = !file && BeginsNoCase(s + i + 1, "ALIAS");
+                    if (!file && !alias) continue;
+                    int q = i + 1 + (file ? 8 : 5);
+                    TextString name;
+                    if (objtext::ReadBracedArgument(s, inner.GetLength(), q, name, false)) {
+                        FrameGraphicLink& link = EnsureLink(context);
+                        link.SetFileFromText(name, alias, false, context);
+                        link.AddFileProperty(30);
+                        flags_ |= kFileValid;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    if (!link_) {
+        rawArgument_ = std::make_unique<TextString>(argument);
+        flags_ &= ~0x303u;
+    } else if (!link_->HoldsObject()) {
+        // Nothing of the block could be given to a graphics object (no
+        // valid picture key, or no graphics table): the text is kept and
+        // written back as it was, so that nothing of it is lost.
+        rawArgument_ = std::make_unique<TextString>(argument);
+    }
+    return 0;
+}
+
+bool FrameNode::ApplyProperty(const PropListValue& value)
+{
+    using namespace propkey;
+    const char* text = value.Text() ? value.Text() : "";
+    DocumentContext* context = readContext_;
+    switch (value.id) {
+    case 0: case kWidth: case kHeight: case kDepth: case kType: case kLanguage: return false;
+    case kDisplay:
+        if (BeginsNoCase(text, "USEDEF")) {
+            flags_ = (flags_ & ~kDisplayMask) | static_cast<std::uint32_t>(gDefaultDisplayMode) | kUseDefaultDisplay;
+        } else {
+            flags_ &= ~kUseDefaultDisplay;
+            const std::uint32_t mode = BeginsNoCase(text, "FRAME") ? 1 : BeginsNoCase(text, "PICT") ? 2
+                                       : BeginsNoCase(text, "ICON")  ? 0 : 3;
+            flags_ = (flags_ & ~kDisplayMask) | mode;
+        }
+        break;
+    case kMaintainAspectRatio:
+        flags_ = value.Boolean() ? (flags_ | kKeepAspect) : (flags_ & ~kKeepAspect);
+        break;
+    case kPlotSnapshots: case kPlotSnapshots2:
+        flags_ = value.Boolean() ? (flags_ | kSnapshots) : (flags_ & ~kSnapshots);
+        break;
+    case kValidFile: case kValidFile2:
+        if (std::strchr(text, 'F')) flags_ |= kFileValid;
+        else if (std::strchr(text, 'T')) flags_ |= kTempValid;
+        else if (std::strchr(text, 'P')) flags_ |= kFileValid;
+        break;
+    case kCropLeft: hasHorizontal_ = true; horizontal_[0].SetText(text); break;
+    case kCropRight: hasHorizontal_ = true; horizontal_[1].SetText(text); break;
+    case kCropBottom: hasVertical_ = true; vertical_[0].SetText(text); break;
+    case kCropTop: hasVertical_ = true; vertical_[1].SetText(text); break;
+    case kFileName:
+        if ((flags_ & kFileValid) && !(link_ && link_->HoldsObject()))
+            EnsureLink(context).SetFileFromText(TextString(text), false, false, context);
+        break;
+    case kFileAlias: case kFileAlias2:
+        if (flags_ & kFileValid) {
+            aliasSeen_ = true;
+            EnsureLink(context).SetFileFromText(TextString(text), true, false, context);
+        }
+        break;
+    case kTempFileName:
+        if ((flags_ & kTempValid) && !(link_ && link_->HoldsObject()))
+            EnsureLink(context).SetFileFromText(TextString(text), false, true, context);
+        break;
+    case kTempAlias: case kTempAlias2:
+        if (flags_ & kTempValid) {
+            aliasSeen_ = true;
+            EnsureLink(context).SetFileFromText(TextString(text), true, true, context);
+        }
+        break;
+    case kFileProperties: case kTempFileProperties:
+        if (!aliasSeen_ && link_)
+            link_->ChangeFileProperties(FrameGraphicLink::ParsePropertyLetters(text) & 0x11DFu,
+                                        0x11DFu & ~FrameGraphicLink::ParsePropertyLetters(text),
+                                        value.id == kFileProperties ? 1 : 2);
+        break;
+    case kOriginalWidth: originalWidth_ = value.Dimension() ? *value.Dimension() : TextString(); break;
+    case kOriginalHeight: originalHeight_ = value.Dimension() ? *value.Dimension() : TextString(); break;
+    default: break;
+    }
+    return true;
+}
+
+void FrameNode::WriteProperties(ByteBuffer& out) const
+{
+    if (!link_ || (!link_->HoldsObject() && rawArgument_)) {
+        if (rawArgument_) objtext::Append(out, *rawArgument_);
+        return;
+    }
+    out.AppendText("\\special{language \"Lumenwrite\";type \"GRAPHIC\";");
+    if (flags_ & kKeepAspect) out.AppendText("maintain-aspect-ratio TRUE;");
+    if (flags_ & kUseDefaultDisplay) {
+        out.AppendText("display \"USEDEF\";");
+    } else {
+        static const char* const kModes[] = {"ICON", "FRAME", "PICT", "FULL"};
+        out.AppendText("display \"");
+        out.AppendText(kModes[flags_ & kDisplayMask]);
+        out.AppendText("\";");
+    }
+    if (flags_ & kTempValid) out.AppendText("valid_file \"T\";");
+    else if (flags_ & kFileValid) out.AppendText("valid_file \"F\";");
+    auto dimension = [&out](const char* key, const TextString& text, const DimenValue& value) {
+        out.AppendText(key);
+        out.AppendText(" ");
+        TextString formatted = text;
+        if (formatted.IsEmpty()) value.FormatText(formatted, false);
+        out.AppendText(formatted.Left(32).c_str());
+        out.AppendText(";");
+    };
+    dimension("width", widthText_, width_);
+    dimension("height", heightText_, height_);
+    dimension("depth", depthText_, depth_);
+    std::int32_t pw = 0, ph = 0;
+    const bool natural = PictureNaturalSize(pw, ph);
+    const TextString ow = !originalWidth_.IsEmpty() ? originalWidth_ : natural ? MillimetreText(pw) : TextString();
+    const TextString oh = !originalHeight_.IsEmpty() ? originalHeight_ : natural ? MillimetreText(ph) : TextString();
+    dimension("original-width", ow, DimenValue());
+    dimension("original-height", oh, DimenValue());
+    auto crop = [&out](const char* key, const CropEnd& end) {
+        out.AppendText(key);
+        out.AppendText(" \"");
+        out.AppendText(end.text.c_str());
+        out.AppendText("\";");
+    };
+    if (hasHorizontal_) crop("cropleft", horizontal_[0]);
+    if (hasVertical_) crop("croptop", vertical_[1]);
+    if (hasHorizontal_) crop("cropright", horizontal_[1]);
+    if (hasVertical_) crop("cropbottom", vertical_[0]);
+    link_->WriteFileKeys(out);
+    out.AppendText("}");
+}
+
+void FrameNode::FillProperties(FrameProperties& block, TextDrawState* state) const
+{
+    FrameBaseNode::FillProperties(block, state);
+    auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
+    block.SetCrop(fixed(hasHorizontal_ ? horizontal_[0].value : 0), fixed(hasVertical_ ? vertical_[1].value : 1),
+                  fixed(hasHorizontal_ ? horizontal_[1].value : 1), fixed(hasVertical_ ? vertical_[0].value : 0));
+    block.pictureWidth = block.width;
+    block.pictureHeight = block.height;
+    PictureNaturalSize(block.naturalWidth, block.naturalHeight);
+    block.displayFlags = static_cast<std::int32_t>(flags_);
+    TextString file;
+    if (link_ && link_->GetFilePath(file)) block.SetFileName(&file);
+}
+
+int FrameNode::ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed)
+{
+    const int result = FrameBaseNode::ApplyProperties(block, state, changed);
+    if ((block.changes & FrameProperties::kAccepted) != FrameProperties::kAccepted) return result;
+    auto fraction = [](std::int32_t v) { return v / 65536.0; };
+    if (fraction(block.cropLeft) != horizontal_[0].value || fraction(block.cropRight) != horizontal_[1].value ||
+        fraction(block.cropBottom) != vertical_[0].value || fraction(block.cropTop) != vertical_[1].value) {
+        hasHorizontal_ = hasVertical_ = true;
+        horizontal_[0].Set(fraction(block.cropLeft));
+        horizontal_[1].Set(fraction(block.cropRight));
+        vertical_[0].Set(fraction(block.cropBottom));
+        vertical_[1].Set(fraction(block.cropTop));
+        changed = true;
+    }
+    if (block.changes & FrameProperties::kFileChanged) {
+        const TextString file = block.GetFileName();
+        if (!file.IsEmpty() && link_) {
+            link_->SetFileFromPath(file, 0, readContext_);
+            rawArgument_.reset();
+            flags_ |= kFileValid;
+            changed = true;
+        }
+    }
+    if ((block.changes & FrameProperties::kPictureChanged) &&
+        static_cast<std::uint32_t>(block.displayFlags) != flags_) {
+        flags_ = static_cast<std::uint32_t>(block.displayFlags);
+        changed = true;
+    }
+    if (changed) SetRecordValueTree(0, 0, true);
+    return result;
+}
+
+bool FrameNode::PictureNaturalSize(std::int32_t& width, std::int32_t& height) const
+{
+    width = height = 0;
+    if (!link_) return false;
+    link_->GetPictureSize(width, height);
+    return width > 0 && height > 0;
+}
+
+DrawRect FrameNode::PictureRect(const DrawRect& box) const
+{
+    const double W = box.right - box.left;
+    const double H = box.bottom - box.top;
+    const double l = hasHorizontal_ ? horizontal_[0].value : 0, r = hasHorizontal_ ? horizontal_[1].value : 1;
+    const double b = hasVertical_ ? vertical_[0].value : 0, t = hasVertical_ ? vertical_[1].value : 1;
+    DrawRect out = box;
+    if (r - l != 0) {
+        out.left = box.left + static_cast<std::int32_t>(std::lround(-l * W / (r - l)));
+        out.right = box.left + static_cast<std::int32_t>(std::lround((1 - l) * W / (r - l)));
+    }
+    // Vertically the fractions count from the bottom; view rows grow down.
+    if (t - b != 0) {
+        out.bottom = box.bottom + static_cast<std::int32_t>(std::lround(b * H / (t - b)));
+        out.top = box.bottom - static_cast<std::int32_t>(std::lround((1 - b) * H / (t - b)));
+    }
+    return out;
+}
+
+bool FrameNode::CropToRect(const DrawRect& oldBox, const DrawRect& newBox)
+{
+    bool moved = false;
+    const double ow = oldBox.right - oldBox.left, oh = oldBox.bottom - oldBox.top;
+    if (hasHorizontal_ && ow != 0 && (newBox.left != oldBox.left || newBox.right != oldBox.right)) {
+        const double width = horizontal_[1].value - horizontal_[0].value;
+        const double left = horizontal_[0].value + (newBox.left - oldBox.left) / ow * width;
+        const double right = horizontal_[1].value + (newBox.right - oldBox.right) / ow * width;
+        horizontal_[0].Set(left);
+        horizontal_[1].Set(right);
+        moved = true;
+    }
+    if (hasVertical_ && oh != 0 && (newBox.top != oldBox.top || newBox.bottom != oldBox.bottom)) {
+        const double height = vertical_[1].value - vertical_[0].value;
+        // Rows grow downward: a bottom edge moved down lowers the first end.
+        const double bottom = vertical_[0].value - (newBox.bottom - oldBox.bottom) / oh * height;
+        const double top = vertical_[1].value - (newBox.top - oldBox.top) / oh * height;
+        vertical_[0].Set(bottom);
+        vertical_[1].Set(top);
+        moved = true;
+    }
+    if (moved) SetRecordValueTree(0, 0, true);
+    return moved;
+}
+
+void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
+{
+    DrawFacade* facade = state.Facade();
+    if (!facade) return;
+    const std::uint32_t mode = flags_ & kDisplayMask;
+    bool drawn = false;
+    if (link_ && mode != 0 && mode != 1) drawn = link_->DrawStretched(state, box, PictureRect(box));
+    if (drawn) return;
+    // A placeholder: the box with its diagonals and the frame's name (or
+    // its picture file's).
+    const DrawExtent extent{0, box.bottom - box.top, box.right - box.left};
+    facade->DrawBox(state.Key(), DrawPoint{box.left, box.top}, extent, 0x808080, 0);
+    const DrawPoint corners[4] = {{box.left, box.top}, {box.right - 1, box.bottom - 1},
+                                  {box.left, box.bottom - 1}, {box.right - 1, box.top}};
+    const PenRecord pen{0, 0, 0xC0C0C0};
+    facade->DrawLines(state.Key(), 2, corners, &pen, 13, true);
+    facade->DrawLines(state.Key(), 2, corners + 2, &pen, 13, true);
+    TextString label = name_;
+    if (label.IsEmpty() && link_) link_->GetFilePath(label);
+    if (!label.IsEmpty()) {
+        const std::u16string wide = objtext::Widen(label + " ");
+        state.RealizeFont();
+        DrawExtent text;
+        objtext::MeasureLabel(state, label, text);
+        facade->DrawTextAt(state.Key(), state.Font(), DrawPoint{box.left + 4, box.top + text.height + 4},
+                           wide.data(), static_cast<int>(wide.size()), nullptr);
+    }
+}
+
+// ---- The node maker ---------------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<Element> MakeFrame(NodeSeed& seed) { return std::make_unique<FrameNode>(seed.style); }
+}  // namespace
+
+void RegisterFrameNodeMaker() { SetNodeMaker(NodeClass::Frame, &MakeFrame); }

@@ -1,0 +1,195 @@
+// Frame nodes: a box of given width, height and depth in the text, placed
+// in-line, displayed or floating, with captions, a label and a name.
+// FrameBaseNode reads and writes the seven groups that follow the frame's
+// command in native text ({placement}{width}{height}{depth}{captions}
+// {label}{name}) and lays the box out; FrameNode (kind 5, "\FRAME") adds
+// the picture: its property block in the eighth group, its link to the
+// document's graphics table, its crop, and draws it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Element.h"
+#include "FrameGraphicLink.h"
+#include "TexDimension.h"
+#include "TextString.h"
+
+class FrameProperties;
+class FrameTracker;
+class PropListValue;
+
+// The placement letters of a frame: mode i/d/f, float places t/b/p/h,
+// x, the kind F/T and *, caption bits U/O, options X/w.
+struct FramePlacement {
+    std::int32_t mode = 0;  // 1 in-line, 2 displayed, 3 floating
+    std::uint16_t floatWhere = 0;
+    std::uint8_t extraFlag = 0;
+    std::uint16_t floatKind = 0;
+    std::uint16_t captionAndLabel = 0;
+    std::uint16_t options = 1;
+
+    // figureKind: 3 for plot frames, else 1; kind: the node kind; inMath:
+    // the frame stands in mathematics.
+    void Parse(const char* text, std::uint16_t figureKind, std::int32_t kind, bool inMath);
+    TextString Format() const;
+};
+
+// One end of a crop interval: a decimal fraction of the picture, kept as
+// written so that it is written back the same.
+struct CropEnd {
+    TextString text;
+    double value = 0;
+    void Set(double v);
+    void SetText(const char* t);
+};
+
+class FrameBaseNode : public Element {
+public:
+    FrameBaseNode(std::int32_t kind, std::uint16_t style);
+    FrameBaseNode(const FrameBaseNode& other);
+    ~FrameBaseNode() override;
+
+    const FramePlacement& Placement() const { return placement_; }
+    const DimenValue& Width() const { return width_; }
+    const DimenValue& Height() const { return height_; }
+    const DimenValue& Depth() const { return depth_; }
+    const TextString& Label() const { return label_; }
+    const TextString& Name() const { return name_; }
+    void SetName(const TextString& name) { name_ = name; }
+    bool IsDisplayedFrame() const { return placement_.mode == 2 || placement_.mode == 3; }
+    // The options word; ChangeOptions sets bits and clears others and
+    // answers the previous word.
+    std::uint16_t Options() const { return options_; }
+    std::uint16_t ChangeOptions(std::uint16_t set, std::uint16_t clear);
+    // Whether the frame may be displayed or float; refused, a displayed or
+    // floating frame becomes in-line.
+    bool PlacementAllowed() const { return placementAllowed_ != 0; }
+    void SetPlacementAllowed(bool allowed);
+    // The frame's width and height in hundredths of a millimetre, each with
+    // 2540 (hundredths of a millimetre an inch) as its unit.
+    struct SizeRecord {
+        std::int64_t width = 0, widthUnit = 2540, height = 0, heightUnit = 2540;
+    };
+    SizeRecord Size() const;
+    // The box size changed (trackers, property pages): new dimensions in
+    // device units of the state; the records are reset.
+    void SetBoxSize(std::int32_t width, std::int32_t height, std::int32_t depth, TextDrawState& state);
+    // The frame box of the key relative to the baseline origin (top above
+    // it negative); zero without a layout.
+    DrawRect BoxOf(DeviceKey key) const;
+
+    // A mouse event over the frame in frame coordinates (x from the box's
+    // left edge, y upwards from the baseline) and a tracker event code.
+    // The frame's trackers follow it; at the end of a drag the frame takes
+    // the new rectangle, and undoText (may be null) receives the frame's
+    // native text from before the change. The trackers' status word.
+    std::uint32_t TrackMouse(TextDrawState& state, std::int32_t x, std::int32_t y, std::int32_t code,
+                             TextString* undoText);
+    // Fills a property block for the property pages (sizes in the state's
+    // device units).
+    virtual void FillProperties(FrameProperties& block, TextDrawState* state) const;
+    // Takes a block back when the pages accepted it: 1, 17 when the frame
+    // became in-line, 25 when it became displayed or floating; changed is
+    // set when anything changed (the records are then reset).
+    virtual int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed);
+
+    // Reads the frame back from its native text (the undo of a change).
+    bool RestoreFrom(const TextString& native, DocumentContext* context);
+    FrameTracker* Trackers() const { return trackers_.get(); }
+
+    // The picture's natural size in hundredths of a millimetre.
+    virtual bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const;
+    // Draws the content into the box (view coordinates).
+    virtual void DrawPicture(TextDrawState& state, const DrawRect& box);
+    // The eighth group's text (without its braces).
+    virtual void WriteProperties(ByteBuffer& out) const;
+    // Reads the eighth group; 0 or a read code.
+    virtual std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument);
+
+    // ---- Element operations ----
+    std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
+    int GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) override;
+    void PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::uint16_t style, ExtentRecord* extent,
+                     LineState* line, void* extra) override;
+    void Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position, std::int32_t& skip,
+              std::int32_t& room) override;
+    bool InsertsWhole() const override { return true; }
+    bool GetKeyText(TextString& out) const override;
+
+protected:
+    std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
+
+    FramePlacement placement_;
+    TextString placementText_;  // as read; written back while the placement is unchanged
+    DimenValue width_, height_, depth_;
+    TextString widthText_, heightText_, depthText_;
+    TextString captions_;  // the captions group as read
+    TextString label_;
+    TextString labelGroup_;  // the label group as read
+    TextString name_;
+    std::uint16_t stateFlags_ = 0;
+    std::uint16_t options_ = 0;
+    std::uint8_t placementAllowed_ = 1;
+    std::unique_ptr<FrameTracker> trackers_;
+};
+
+class FrameNode : public FrameBaseNode {
+public:
+    // flags
+    static constexpr std::uint32_t kDisplayMask = 0x3;
+    static constexpr std::uint32_t kKeepAspect = 0x4;
+    static constexpr std::uint32_t kUseDefaultDisplay = 0x40;
+    static constexpr std::uint32_t kPictureStates = 0x300;
+    static constexpr std::uint32_t kFileValid = 0x400;
+    static constexpr std::uint32_t kTempValid = 0x800;
+    static constexpr std::uint32_t kSnapshots = 0x3000;
+
+    explicit FrameNode(std::uint16_t style);
+    FrameNode(const FrameNode& other, DocumentContext* context);
+    ~FrameNode() override;
+
+    std::uint32_t Flags() const { return flags_; }
+    FrameGraphicLink* Link() const { return link_.get(); }
+    const TextString* RawArgument() const { return rawArgument_.get(); }
+    // Left, right (horizontal) and bottom, top (vertical) crop ends.
+    const CropEnd* HorizontalCrop() const { return hasHorizontal_ ? horizontal_ : nullptr; }
+    const CropEnd* VerticalCrop() const { return hasVertical_ ? vertical_ : nullptr; }
+    // The rectangle the whole, uncropped picture takes for the box.
+    DrawRect PictureRect(const DrawRect& box) const;
+    // Crops to a new box inside the old one (view coordinates); true when
+    // an interval moved.
+    bool CropToRect(const DrawRect& oldBox, const DrawRect& newBox);
+    // Applies one property of the block; false for the keys the frame head
+    // gives.
+    bool ApplyProperty(const PropListValue& value);
+
+    // The display mode used for "USEDEF" (the graphics display setting).
+    static void SetDefaultDisplayMode(int mode);
+
+    std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    void FillProperties(FrameProperties& block, TextDrawState* state) const override;
+    int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
+    bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const override;
+    void DrawPicture(TextDrawState& state, const DrawRect& box) override;
+    void WriteProperties(ByteBuffer& out) const override;
+    std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
+    bool GetKeyText(TextString& out) const override;
+
+private:
+    FrameGraphicLink& EnsureLink(DocumentContext* context);
+
+    std::uint32_t flags_ = 0;
+    std::unique_ptr<FrameGraphicLink> link_;
+    std::unique_ptr<TextString> rawArgument_;
+    CropEnd horizontal_[2];  // cropleft, cropright
+    CropEnd vertical_[2];    // cropbottom, croptop
+    bool hasHorizontal_ = true;
+    bool hasVertical_ = true;
+    TextString originalWidth_, originalHeight_;
+    bool aliasSeen_ = false;
+    DocumentContext* readContext_ = nullptr;
+};
+
+// Registers the maker of the frame node class with the node factory.
+void RegisterFrameNodeMaker();

@@ -1,0 +1,322 @@
+// The trackers with which a frame is sized and moved with the mouse, and
+// the parameter chain through which the frame and its trackers talk.
+//
+// The chain is a singly linked list of typed records, each addressed to an
+// owner key and a tracker id; a question is answered by the first record
+// of the right kind whose key and id match (0 matches any). It is kept as
+// a tagged property list. Coordinates are document units in frame
+// coordinates, y upwards: the frame box runs from (0, -depth) to (width,
+// height above the baseline).
+//
+// The trackers built here are the frame's root (type 3), its outer area
+// (4), the sizing handles with the move area (5) and the rectangle that
+// follows a drag (8 resize, 9 move).
+#pragma once
+
+#include <climits>
+#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class DrawFacade;
+class TextDrawState;
+
+enum TrackParamKind : int {
+    kTrackEvent = 0,
+    kTrackContentRect = 1,
+    kTrackFrameRect = 2,
+    kTrackDragLimit = 4,
+    kTrackDragRect = 5,
+    kTrackViewAngles = 6,
+    kTrackZoomSpan = 7,
+    kTrackContentLimit = 8,
+    kTrackChoiceList = 9,
+};
+
+struct TrackRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Event codes: bits 0-7 the event, 0x100 left button, 0x200 right.
+enum TrackEventCode : std::int32_t {
+    kTrackMove = 1,
+    kTrackPress = 2,
+    kTrackRelease = 4,
+    kTrackDoubleClick = 8,
+    kTrackLeft = 0x100,
+};
+
+class TrackParam {
+public:
+    TrackParam(int kind, const TrackRect& rect, std::uint16_t options, std::uint32_t key, std::int16_t id);
+    // An event record.
+    static std::unique_ptr<TrackParam> Event(TextDrawState* state, std::int32_t x, std::int32_t y,
+                                             std::int32_t code, bool readOnly, std::uint32_t key);
+
+    int Kind() const { return kind_; }
+    TrackParam* Next() const { return next_.get(); }
+    bool Matches(std::uint32_t key, std::int16_t id) const;
+    // The first record of the kind that matches; null when none.
+    TrackParam* Find(int kind, std::uint32_t key = 0, std::int16_t id = 0);
+    bool GetRect(int kind, TrackRect& out, std::uint32_t key = 0, std::int16_t id = 0);
+    bool SetRect(int kind, const TrackRect& rect, std::uint32_t key = 0, std::int16_t id = 0);
+    bool IntersectLimit(int kind, const TrackRect& limit, std::uint32_t key = 0, std::int16_t id = 0);
+    // Adds a record (and its chain) at the end; refused (false, the record
+    // stays the caller's, left in place) for another key.
+    bool Append(std::unique_ptr<TrackParam>& record);
+    // Removes the first matching record of the kind from the chain.
+    static bool Remove(std::unique_ptr<TrackParam>& chain, int kind, std::uint32_t key = 0, std::int16_t id = 0);
+
+    std::uint32_t key = 0;
+    std::int16_t id = 0;
+    TrackRect rect;
+    std::uint16_t options = 0x8000;
+    std::uint16_t dragPart = 0;
+    // Event records.
+    TextDrawState* drawState = nullptr;
+    std::int32_t x = 0, y = 0;
+    std::int32_t code = 0;
+    std::uint16_t eventFlags = 0;
+    std::int32_t cursor = 0;
+    bool readOnly = false;
+    // Choice lists (kind 9): per choice its two label ids (normal,
+    // selected), and the current label id.
+    std::vector<std::pair<std::int32_t, std::int32_t>> labels;
+    std::int32_t currentId = 0;
+    // Zoom spans (kind 7): the two corners (present flags), mode (1 in, 2
+    // out) and options.
+    bool hasFirst = false, hasSecond = false;
+    std::int32_t firstX = 0, firstY = 0, secondX = 0, secondY = 0;
+    std::uint16_t zoomMode = 0;
+    // View angles (kind 6): 16.16 degrees, the polar angle first.
+    std::int32_t theta = 0, phi = 0;
+
+private:
+    int kind_;
+    std::unique_ptr<TrackParam> next_;
+};
+
+class TrackerGroup;
+class FrameBaseNode;
+
+class Tracker {
+public:
+    // flags
+    static constexpr std::uint16_t kShown = 0x8000;
+    static constexpr std::uint16_t kDormant = 0x0800;
+    static constexpr std::uint16_t kCapturing = 0x0400;
+    static constexpr std::uint16_t kSelected = 0x0200;
+    static constexpr std::uint16_t kTracking = 0x0008;
+
+    Tracker(int type, std::int16_t id, TrackerGroup* parent);
+    virtual ~Tracker();
+    int Type() const { return type_; }
+    std::uint16_t Flags() const { return flags_; }
+    TrackerGroup* Parent() const { return parent_; }
+
+    // The dispatch of one mouse event; status collects what happened.
+    virtual void HandleEvent(TrackParam& chain, std::uint32_t& status);
+    virtual std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status);
+    virtual void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part);
+    virtual void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin);
+    virtual void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin);
+    virtual void OnCancel(TrackParam& chain, std::uint32_t& status, Tracker* origin);
+    virtual bool Constrain(int kind, std::uint16_t part, TrackRect& limit);
+    virtual void Update(TrackParam& chain);
+    virtual std::int32_t Unit() const;
+    void StartTracking();
+    void StopTracking();
+    bool IsCapturing() const { return (flags_ & kCapturing) != 0; }
+    bool IsTracking() const { return (flags_ & kTracking) != 0; }
+
+    Tracker* next = nullptr;  // owned by the parent's child list
+
+protected:
+    int type_;
+    std::int16_t id_;
+    std::uint16_t flags_ = 0;
+    std::uint16_t options_ = 0;
+    TrackerGroup* parent_;
+};
+
+class TrackerGroup : public Tracker {
+public:
+    using Tracker::Tracker;
+    ~TrackerGroup() override;
+    void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
+    void Update(TrackParam& chain) override;
+    void AddChild(std::unique_ptr<Tracker> child);
+    Tracker* FindChild(int type) const;
+    Tracker* Current() const { return current_; }
+    void SetCurrent(Tracker* child) { current_ = child; }
+    // The own part of the dispatch after the children.
+    virtual void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) { Tracker::HandleEvent(chain, status); }
+
+protected:
+    Tracker* first_ = nullptr;
+    Tracker* current_ = nullptr;
+};
+
+// The root of one frame in one view; results go to the frame node.
+class FrameTracker : public TrackerGroup {
+public:
+    FrameTracker(FrameBaseNode& frame, std::uint32_t key, std::int32_t unit);
+    std::uint32_t Key() const { return key_; }
+    std::int32_t Unit() const override { return unit_; }
+    bool Constrain(int, std::uint16_t, TrackRect&) override { return false; }
+
+private:
+    FrameBaseNode& frame_;
+    std::uint32_t key_;
+    std::int32_t unit_;
+};
+
+// The frame's outer area: keeps a moved frame inside its height.
+class FrameAreaTracker : public TrackerGroup {
+public:
+    explicit FrameAreaTracker(TrackerGroup* parent) : TrackerGroup(4, 0, parent) {}
+    void Update(TrackParam& chain) override;
+    bool Constrain(int kind, std::uint16_t part, TrackRect& limit) override;
+
+private:
+    TrackRect frame_;
+};
+
+// The eight handles around the frame and the move area inside it.
+class SizingHandles : public TrackerGroup {
+public:
+    explicit SizingHandles(TrackerGroup* parent) : TrackerGroup(5, 0, parent) {}
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    bool Constrain(int kind, std::uint16_t part, TrackRect& limit) override;
+    void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) override;
+    std::uint16_t ActivePart() const { return activePart_; }
+    // Lays the handles out around a frame rectangle.
+    void Layout(const TrackRect& frame);
+    static std::int32_t CursorOf(std::uint16_t part);
+
+private:
+    TrackRect frame_;
+    std::int32_t columns_[3] = {};  // middle, left, right
+    std::int32_t rows_[3] = {};     // middle, bottom, top
+    std::int32_t width_ = 0, height_ = 0;
+    std::uint16_t activePart_ = 0;
+    std::int32_t offsetX_ = 0, offsetY_ = 0;
+};
+
+// The rectangle that follows a drag: type 8 resizes by a handle, 9 moves.
+class RectDragTracker : public Tracker {
+public:
+    RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part,
+                    TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    const TrackRect& Rect() const { return rect_; }
+    void SetPart(std::uint16_t part);
+    std::int32_t pressX = 0, pressY = 0;  // the pressed point
+
+private:
+    TrackRect rect_;
+    TrackRect limits_;
+    TrackRect start_;
+    std::int32_t startWidth_ = 0, startHeight_ = 0;
+    int column_ = 0, row_ = 0;  // 0 none, 1 left/bottom, 2 right/top
+};
+
+// A grid of labelled choices in a corner of the frame (tracker type 7; its
+// id 1-4 is the corner: bottom-left, bottom-right, top-left, top-right).
+// The choices come from the chain's choice list of the palette's id; each
+// choice has a natural size of choiceWidth by choiceHeight units.
+class ToolPalette : public Tracker {
+public:
+    ToolPalette(std::int16_t id, TrackParam& chain, std::int32_t choiceWidth, std::int32_t choiceHeight,
+                TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The natural size (columns and rows of unscaled choices).
+    void GetSize(std::int32_t& width, std::int32_t& height) const;
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+    std::int32_t Scale() const { return scale_; }
+    const TrackRect& Rect() const { return rect_; }
+    // The label id the selected choice shows; 0 without a selection.
+    std::int32_t SelectedLabel() const;
+    // The tool type the last release chose (11 zoom box, 12 rotation cube,
+    // 10 picture mover, 15 the second tool area), 0 for none; the zoom mode.
+    int ChosenTool() const { return chosenTool_; }
+    int ZoomMode() const { return zoomMode_; }
+
+private:
+    int Corner() const { return id_ - 1; }
+    // The choice under a point of the palette; -1 outside.
+    int ChoiceAt(std::int32_t x, std::int32_t y) const;
+    void Select(std::int32_t label);
+    void CountRule();
+
+    std::vector<std::pair<std::int32_t, std::int32_t>> choices_;
+    int selected_ = -1;
+    int rows_ = 0, columns_ = 0;
+    std::int32_t choiceWidth_, choiceHeight_;
+    std::int32_t scale_ = 0x10000;
+    TrackRect rect_;
+    int chosenTool_ = 0;
+    int zoomMode_ = 0;
+};
+
+// The rubber-band zoom box (tracker type 11): a drag over the picture area
+// hands back a zoom span (mode 1 zoom in: show the dragged region; mode 2
+// zoom out: the whole area shrinks into it). Options: bit 0 keeps the
+// area's aspect ratio, bit 1 spans the full width, bit 2 the full height.
+class ZoomBoxTracker : public Tracker {
+public:
+    ZoomBoxTracker(TrackParam& chain, TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void SetMode(int mode) { mode_ = static_cast<std::uint16_t>(mode); }
+    void SetOptions(std::uint16_t options) { options_ = options; }
+    // The span as a rectangle (mode 2: the area mapped into it); false
+    // without a first point.
+    bool GetResultRect(TrackRect& out) const;
+
+private:
+    bool hasFirst_ = false, hasSecond_ = false;
+    std::int32_t firstX_ = 0, firstY_ = 0, secondX_ = 0, secondY_ = 0;
+    TrackRect area_{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
+    TrackRect frame_;
+    std::uint16_t mode_ = 0;
+};
+
+// The rotation cube (tracker type 12): a wire box turned by dragging; the
+// drag's end hands back the polar angle and the azimuth of the view.
+class RotationTracker : public Tracker {
+public:
+    RotationTracker(TrackParam& chain, TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    std::int32_t Theta() const { return theta_; }
+    std::int32_t Phi() const { return phi_; }
+    // The projected corners of the box (c0 and its seven neighbours).
+    const std::int32_t (&Corners() const)[8][2] { return corners_; }
+
+private:
+    void ComputeAxes(bool upFromTheta);
+    void ComputeCorners();
+    TrackRect area_, frame_;
+    std::int32_t lastX_ = 0, lastY_ = 0;
+    std::int32_t theta_ = 45 * 65536, phi_ = 45 * 65536;
+    std::int32_t dir_[3] = {}, up_[3] = {}, right_[3] = {};
+    std::int32_t corners_[8][2] = {};
+};

@@ -1,0 +1,530 @@
+#include "PropList.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ByteBuffer.h"
+#include "TextConvert.h"
+
+namespace {
+
+constexpr int S = T_STRING, L = T_LITERAL, D = T_DIMENSION, N = T_NUMBER, B = T_BOOLEAN;
+// Lists nested deeper than this are not entered (their braces are passed
+// over as stray tokens) so that a text of braces cannot exhaust the stack.
+constexpr int kMaxListDepth = 64;
+
+bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+int HexValue(unsigned char c)
+{
+    if (IsDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+bool EqualNoCase(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+        if (!x) return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+const PropKeyword PropKeywords[] = {
+    {"dummy", 0, 0}, {"type", 4, S}, {"width", 1, D}, {"height", 2, D}, {"depth", 3, D},
+    {"function", 5, S}, {"radius", 6, S}, {"language", 7, S}, {"animated", 8, B}, {"phi", 9, N},
+    {"theta", 10, N}, {"cameraDistance", 11, S}, {"cameraOrientation", 12, S}, {"cameraOrientationFixed", 13, B},
+    {"focalPoint", 14, S}, {"viewingAngle", 15, S}, {"orthogonalProjection", 16, B}, {"xmin", 17, S},
+    {"xmax", 18, S}, {"ymin", 19, S}, {"ymax", 20, S}, {"zmin", 21, S}, {"zmax", 22, S},
+    {"animationParamMin", 23, S}, {"animationParamMax", 24, S}, {"xviewmin", 25, S}, {"xviewmax", 26, S},
+    {"yviewmin", 27, S}, {"yviewmax", 28, S}, {"zviewmin", 29, S}, {"zviewmax", 30, S}, {"xrange", 31, S},
+    {"yrange", 32, S}, {"zrange", 33, S}, {"animationParamRange", 34, S}, {"var1range", 35, S},
+    {"var2range", 36, S}, {"var3range", 37, S}, {"viewset", 38, S}, {"rangeset", 39, S}, {"recompute", 40, B},
+    {"mustRecompute", 41, B}, {"xis", 42, S}, {"yis", 43, S}, {"zis", 44, S}, {"animationParam", 45, S},
+    {"var1name", 46, S}, {"var2name", 47, S}, {"var3name", 48, S}, {"animationParamList", 49, S},
+    {"plottype", 50, N}, {"plotticks", 51, N}, {"plottickdisable", 52, B}, {"labeloverrides", 56, N},
+    {"num-x-gridlines", 61, N}, {"num-y-gridlines", 62, N}, {"num-z-gridlines", 63, N}, {"num-x-ticks", 53, N},
+    {"num-y-ticks", 54, N}, {"num-z-ticks", 55, N}, {"x-label", 57, S}, {"y-label", 58, S}, {"z-label", 59, S},
+    {"numpoints", 60, N}, {"numpts-xgridline", 64, N}, {"numpts-ygridline", 65, N}, {"boxtype", 66, N},
+    {"approxIntBoxType", 67, S}, {"numboxes", 68, N}, {"approxIntShowInfo", 69, S}, {"plotstyle", 70, S},
+    {"surfaceStyle", 71, S}, {"surfaceMesh", 72, S}, {"lighting", 73, N}, {"lightingScheme", 74, S},
+    {"backgroundColor", 75, S}, {"axesstyle", 76, S}, {"axesstyle2d", 77, S}, {"axesstyle3d", 78, S},
+    {"axestips", 79, B}, {"gridLines", 80, B}, {"plotshading", 81, S}, {"linecolor", 82, S},
+    {"curveStyle", 83, S}, {"curveColor", 84, S}, {"surfaceColor", 85, S}, {"fillColor", 86, S},
+    {"fillColor2", 87, S}, {"fillStyle", 88, S}, {"fillStyle2", 89, S}, {"curveColor2", 90, S},
+    {"linestyle", 91, N}, {"lineAttributes", 92, S}, {"linethickness", 93, N}, {"pointstyle", 94, S},
+    {"pointplot", 95, B}, {"constrained", 96, B}, {"display", 97, S}, {"fit-to-frame", 98, B},
+    {"maintain-aspect-ratio", 99, B}, {"plot-snapshots", 100, B}, {"plot_snapshots", 101, B},
+    {"snapshot-resolution", 102, N}, {"valid-file", 103, S}, {"valid_file", 104, S}, {"cropleft", 105, S},
+    {"croptop", 106, S}, {"cropright", 107, S}, {"cropbottom", 108, S}, {"rectleft", 109, S},
+    {"recttop", 110, S}, {"rectright", 111, S}, {"rectbottom", 112, S}, {"filename", 113, L},
+    {"file-properties", 115, S}, {"tempfilename", 114, L}, {"tempfile-properties", 116, S},
+    {"original-width", 117, D}, {"original-height", 118, D}, {"file-alias", 119, S}, {"file_alias", 120, S},
+    {"temp-alias", 121, S}, {"temp_alias", 122, S}, {"discont", 123, B}, {"coordinateSystem", 124, S},
+    {"lastEngine", 125, S}, {"currentAnimationTime", 126, S}, {"animationStartTime", 127, S},
+    {"animationEndTime", 128, S}, {"animationFramesPerSecond", 129, S}, {"animationVisibleBeforeStart", 130, B},
+    {"animationVisibleAfterEnd", 131, B}, {"plotText", 132, S}, {"plotTextFont", 133, S},
+    {"plotTextAlign", 134, S}, {"plotTextPosition", 135, S}, {"plotTextOrientation", 136, S},
+    {"axesFont", 137, S}, {"VCamFile", 138, L}, {"VCamAlias", 139, S}, {nullptr, 0, 0},
+};
+static_assert(sizeof(PropKeywords) / sizeof(PropKeywords[0]) == kPropKeywordCount + 1);
+
+// ---- PropListValue ----------------------------------------------------------------
+
+PropListValue::PropListValue(std::int32_t id_, std::uint16_t type_, std::uint16_t length_, std::uint32_t tag_,
+                             std::uint32_t context_, bool ownsText_)
+    : id(id_), type(type_), length(length_), tag(tag_), context(context_), ownsText(ownsText_)
+{
+}
+
+PropListValue::PropListValue(const PropListValue& other)
+    : id(other.id), type(other.type), length(other.length), tag(other.tag), context(other.context),
+      ownsText(other.ownsText)
+{
+    CopyValue(other);
+}
+
+PropListValue::PropListValue(const PropListValue& other, bool owns)
+    : id(other.id), type(other.type), length(other.length), tag(other.tag), context(other.context), ownsText(owns)
+{
+    CopyValue(other);
+}
+
+PropListValue& PropListValue::operator=(const PropListValue& other)
+{
+    if (this == &other) return *this;
+    Release();
+    id = other.id;
+    type = other.type;
+    length = other.length;
+    tag = other.tag;
+    context = other.context;
+    ownsText = other.ownsText;
+    CopyValue(other);
+    return *this;
+}
+
+void PropListValue::CopyValue(const PropListValue& source)
+{
+    switch (type) {
+    case T_STRING:
+    case T_LITERAL: SetText(source.text_); break;
+    case T_DIMENSION: SetDimension(source.dimension_.get()); break;
+    default: number_ = source.number_; break;
+    }
+}
+
+void PropListValue::SetText(const char* text)
+{
+    if (type != T_STRING && type != T_LITERAL) return;
+    if (ownsText) {
+        // length counts the terminating zero of the token's text.
+        const std::size_t n = length ? length - 1u : 0u;
+        owned_.assign(n, '\0');
+        if (text) {
+            const std::size_t have = strnlen(text, n);
+            std::memcpy(owned_.data(), text, have);
+        }
+        text_ = owned_.c_str();
+    } else {
+        text_ = text;
+    }
+}
+
+void PropListValue::SetDimension(const TextString* dimension)
+{
+    dimension_ = std::make_unique<TextString>(dimension ? *dimension : TextString());
+}
+
+void PropListValue::Release()
+{
+    owned_.clear();
+    text_ = nullptr;
+    dimension_.reset();
+    number_ = 0;
+}
+
+// ---- PropListParser -----------------------------------------------------------------
+
+PropListParser::PropListParser(const char* text, int length, std::uint32_t tag, std::uint32_t context,
+                               void* consumerContext, PropListConsumer consumer, unsigned codePage)
+    : context_(context), tag_(tag), consumerContext_(consumerContext), consumer_(consumer), codePage_(codePage)
+{
+    if (text && length > 0) text_.assign(text, static_cast<std::size_t>(length));
+    // A zero inside the text ends it, as it ends every scan.
+    const std::size_t zero = text_.find('\0');
+    if (zero != std::string::npos) text_.resize(zero);
+    token_.reserve(32);
+}
+
+bool PropListParser::IsLead(unsigned char c) const { return c >= 0x80 && IsLeadByte(c, codePage_); }
+
+int PropListParser::LookupKeyword(const char* name)
+{
+    if (!name) return 0;
+    for (int i = 1; PropKeywords[i].name; ++i)
+        if (EqualNoCase(PropKeywords[i].name, name, std::strlen(PropKeywords[i].name) + 1)) return i;
+    return 0;
+}
+
+void PropListParser::Reset()
+{
+    position_ = 0;
+    tokenStart_ = 0;
+    peeked_ = false;
+    token_.clear();
+    tokenKind_ = T_EOP;
+    itemOffset_ = 0;
+}
+
+int PropListParser::Peek()
+{
+    if (!peeked_) {
+        tokenKind_ = Scan();
+        peeked_ = true;
+    }
+    return tokenKind_;
+}
+
+int PropListParser::Take()
+{
+    const int kind = Peek();
+    peeked_ = false;
+    return kind;
+}
+
+void PropListParser::SkipBlanks()
+{
+    const char* t = text_.c_str();
+    for (;;) {
+        const unsigned char c = static_cast<unsigned char>(t[position_]);
+        if (IsBlank(c)) {
+            ++position_;
+        } else if (c == '%') {
+            while (t[position_] && t[position_] != '\n') ++position_;
+            if (t[position_] == '\n') ++position_;
+        } else {
+            return;
+        }
+    }
+}
+
+void PropListParser::ReadQuoted(char quote)
+{
+    const char* t = text_.c_str();
+    ++position_;  // the opening quote
+    for (;;) {
+        const unsigned char c = static_cast<unsigned char>(t[position_]);
+        if (!c) return;
+        if (c == static_cast<unsigned char>(quote)) {
+            ++position_;
+            return;
+        }
+        if (IsLead(c)) {
+            Add(static_cast<char>(c));
+            ++position_;
+            if (t[position_]) Add(t[position_++]);
+            continue;
+        }
+        if (c != '\\') {
+            Add(static_cast<char>(c));
+            ++position_;
+            continue;
+        }
+        const unsigned char e = static_cast<unsigned char>(t[position_ + 1]);
+        if (!e) {  // a backslash as the last byte ends the token
+            ++position_;
+            return;
+        }
+        if (quote == '\'') {
+            position_ += 2;
+            Add(static_cast<char>(e));  // \' gives the quote, any other pair the character
+            continue;
+        }
+        position_ += 2;
+        switch (e) {
+        case '"': case '\'': case '\\': Add(static_cast<char>(e)); break;
+        case 'a': Add('\a'); break;
+        case 'b': Add('\b'); break;
+        case 'f': Add('\f'); break;
+        case 'n': Add('\n'); break;
+        case 'r': Add('\r'); break;
+        case 't': Add('\t'); break;
+        case 'v': Add('\v'); break;
+        case 'x': {
+            unsigned value = 0;
+            bool any = false;
+            for (int h; (h = HexValue(static_cast<unsigned char>(t[position_]))) >= 0; ++position_) {
+                value = (value << 4) | static_cast<unsigned>(h);
+                any = true;
+            }
+            if (any) Add(static_cast<char>(value & 0xFF));
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                unsigned value = e - '0';
+                for (int n = 1; n < 3 && t[position_] >= '0' && t[position_] <= '7'; ++n, ++position_)
+                    value = value * 8 + static_cast<unsigned>(t[position_] - '0');
+                Add(static_cast<char>(value & 0xFF));
+            }
+            // any other character: the pair gives nothing
+            break;
+        }
+    }
+}
+
+void PropListParser::ReadTexux()
+{
+    const char* t = text_.c_str();
+    ++position_;  // the backslash
+    if (!EqualNoCase(t + position_, "TEXUX", 5) || std::strlen(t + position_) < 5) return;
+    position_ += 5;
+    if (t[position_] != '{') return;
+    ++position_;
+    int depth = 1;
+    for (;;) {
+        const unsigned char c = static_cast<unsigned char>(t[position_]);
+        if (!c) return;
+        if (c == '}') {
+            ++position_;
+            if (--depth == 0) return;
+            Add('}');
+            continue;
+        }
+        if (c == '{') {
+            ++depth;
+            Add('{');
+            ++position_;
+            continue;
+        }
+        if (IsLead(c)) {
+            Add(static_cast<char>(c));
+            ++position_;
+            if (t[position_]) Add(t[position_++]);
+            continue;
+        }
+        if (c == '\\') {
+            if (std::strlen(t + position_ + 1) >= 4 && EqualNoCase(t + position_ + 1, "verb", 4) &&
+                t[position_ + 5]) {
+                // \verb and its delimited text: braces inside do not count.
+                token_.append(t + position_, 5);
+                position_ += 5;
+                const char delimiter = t[position_];
+                Add(t[position_++]);
+                while (t[position_] && t[position_] != delimiter) Add(t[position_++]);
+                if (t[position_]) Add(t[position_++]);
+                continue;
+            }
+            Add('\\');
+            ++position_;
+            if (t[position_]) Add(t[position_++]);
+            continue;
+        }
+        Add(static_cast<char>(c));
+        ++position_;
+    }
+}
+
+int PropListParser::Scan()
+{
+    SkipBlanks();
+    token_.clear();
+    tokenStart_ = position_;
+    const char* t = text_.c_str();
+    const unsigned char c = static_cast<unsigned char>(t[position_]);
+    if (!c) return T_EOP;
+    if (c == '_' || IsLetter(c)) {
+        while (IsLetter(static_cast<unsigned char>(t[position_])) || IsDigit(static_cast<unsigned char>(t[position_])) ||
+               t[position_] == '-' || t[position_] == '.' || t[position_] == '_')
+            Add(t[position_++]);
+        if (EqualNoCase(token_.c_str(), "TRUE", 5) || EqualNoCase(token_.c_str(), "FALSE", 6)) return T_BOOLEAN;
+        return T_NAME;
+    }
+    if (c == '\\') {
+        const int before = position_;
+        ReadTexux();
+        if (position_ > before + 6 && t[before + 6] == '{') return T_STRING;
+        return T_UNKNOWN;
+    }
+    if (c == '+' || c == '-' || IsDigit(c)) {
+        const int start = position_;
+        if (c == '+' || c == '-') ++position_;
+        while (IsDigit(static_cast<unsigned char>(t[position_]))) ++position_;
+        if (t[position_] == '.') {
+            ++position_;
+            while (IsDigit(static_cast<unsigned char>(t[position_]))) ++position_;
+        }
+        bool dimension = false;
+        if (IsLetter(static_cast<unsigned char>(t[position_]))) {
+            dimension = true;
+            for (int n = 0; n < 2 && t[position_]; ++n) ++position_;
+        }
+        token_.append(t + start, static_cast<std::size_t>(position_ - start));
+        return dimension ? T_DIMENSION : T_NUMBER;
+    }
+    if (c == '"' || c == '\'') {
+        for (;;) {
+            ReadQuoted(static_cast<char>(c));
+            SkipBlanks();
+            if (static_cast<unsigned char>(t[position_]) != c) break;
+        }
+        return c == '"' ? T_STRING : T_LITERAL;
+    }
+    ++position_;
+    Add(static_cast<char>(c));
+    switch (c) {
+    case '{': return T_LBRACE;
+    case '}': return T_RBRACE;
+    case ';': case ',': return T_SEMICOLON;
+    case '=': case ':': return T_ASSIGN;
+    default: return T_UNKNOWN;
+    }
+}
+
+int PropListParser::Parse()
+{
+    ParseList();
+    return 0;
+}
+
+void PropListParser::ParseList()
+{
+    if (Peek() == T_RBRACE) return;
+    bool opened = false;
+    while (Peek() != T_EOP) {
+        if (Peek() == T_LBRACE) {
+            Take();
+            opened = true;
+        }
+        ParseItem();
+        if (Peek() != T_EOP) Take();
+        if (Peek() == T_RBRACE) break;
+    }
+    if (opened) Take();
+}
+
+void PropListParser::ParseItem()
+{
+    itemOffset_ = tokenStart_;
+    switch (Peek()) {
+    // A separator standing as an item is left to the list, which takes
+    // one token after every item: taking it here as well would cost the
+    // key after a dropped value.
+    case T_EOP:
+    case T_SEMICOLON: break;
+    case T_LBRACE:
+        if (depth_ < kMaxListDepth) {
+            ++depth_;
+            ParseList();
+            --depth_;
+        }
+        break;
+    case T_NAME: ParseProperty(); break;
+    default: break;
+    }
+}
+
+void PropListParser::Convert(const PropKeyword& key, PropListValue& out) const
+{
+    const std::size_t size = std::strlen(token_.c_str()) + 1;
+    out = PropListValue(key.id, static_cast<std::uint16_t>(key.kind),
+                        static_cast<std::uint16_t>(size > 0xFFFF ? 0xFFFF : size), tag_, context_, out.ownsText);
+    switch (key.kind) {
+    case T_STRING:
+    case T_LITERAL: out.SetText(token_.c_str()); break;
+    case T_DIMENSION: {
+        const TextString dimension(token_.c_str());
+        out.SetDimension(&dimension);
+        break;
+    }
+    case T_NUMBER: {
+        // The decimal integer the text begins with; no overflow past 32 bits.
+        const char* p = token_.c_str();
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        long long value = 0;
+        while (IsDigit(static_cast<unsigned char>(*p))) {
+            value = value * 10 + (*p++ - '0');
+            if (value > 0x7FFFFFFFLL) value = 0x7FFFFFFFLL;
+        }
+        out.SetNumber(static_cast<std::int32_t>(negative ? -value : value));
+        break;
+    }
+    case T_BOOLEAN: out.SetBoolean(EqualNoCase(token_.c_str(), "TRUE", 5)); break;
+    default: break;
+    }
+}
+
+void PropListParser::ParseProperty()
+{
+    Take();
+    const PropKeyword& key = PropKeywords[LookupKeyword(token_.c_str())];
+    const int next = Peek();
+    if (!(next >= T_STRING && next <= T_BOOLEAN) && next != T_NAME) Take();
+    if (key.kind != 0 && Peek() != key.kind) return;
+    Take();
+    if (key.kind == 0) return;
+    PropListValue value;
+    value.ownsText = false;
+    Convert(key, value);
+    if (consumer_) consumer_(consumerContext_, value);
+}
+
+bool PropListParser::FindKey(std::int32_t id, PropListValue& out, bool ownsText)
+{
+    while (Peek() != T_EOP) {
+        if (Take() != T_NAME) continue;
+        const PropKeyword& key = PropKeywords[LookupKeyword(token_.c_str())];
+        Take();
+        if (key.id != id) continue;
+        if (key.kind == 0) return false;
+        PropListValue value;
+        value.ownsText = ownsText;
+        Convert(key, value);
+        out = value;
+        return true;
+    }
+    return false;
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+void WritePropListEntry(ByteBuffer& out, const PropListValue& value)
+{
+    const PropKeyword* key = nullptr;
+    for (int i = 0; PropKeywords[i].name; ++i)
+        if (PropKeywords[i].id == value.id) {
+            key = &PropKeywords[i];
+            break;
+        }
+    if (!key) return;
+    out.AppendText(key->name);
+    out.AppendText(" ");
+    switch (value.type) {
+    case T_STRING:
+        out.AppendText("\"");
+        out.AppendText(value.Text() ? value.Text() : "");
+        out.AppendText("\"");
+        break;
+    case T_LITERAL:
+        out.AppendText("'");
+        out.AppendText(value.Text() ? value.Text() : "");
+        out.AppendText("'");
+        break;
+    case T_DIMENSION:
+        if (value.Dimension()) out.AppendText(value.Dimension()->c_str());
+        break;
+    case T_NUMBER: out.AppendText(std::to_string(value.Number()).c_str()); break;
+    case T_BOOLEAN: out.AppendText(value.Boolean() ? "TRUE" : "FALSE"); break;
+    default: break;
+    }
+    out.AppendText(";");
+}

@@ -1,0 +1,474 @@
+// Moving and sizing a frame with the mouse through its trackers: a sizing
+// handle dragged, the frame moved, the property list changed and the old
+// one restored by undo; the parameter chain's matching and removal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FixedMetricsDevice.h"
+#include "FrameNode.h"
+#include "FrameTrackers.h"
+#include "LineLayout.h"
+#include "ParagraphTestSupport.h"
+#include "TextDrawState.h"
+#include "TextTestNames.h"
+
+namespace {
+
+// A graphics table that keeps the one file name a frame gives it.
+class OneFileTable : public FrameGraphicsTable {
+public:
+    TextString file;
+    std::uint32_t ContextWord() const override { return 0xFFFFFFFF; }
+    std::uint32_t SetContextWord(std::uint32_t) override { return 0xFFFFFFFF; }
+    int CreateObjectFromNamesForDrawing(const TextString&, std::uint32_t, const TextString& name, std::uint32_t,
+                                        std::uint32_t, DocumentContext*) override
+    {
+        file = name;
+        return 1;
+    }
+    int AttachByAliases(const TextString&, const TextString&, std::uint32_t, DocumentContext*) override { return 0; }
+    int CloneSlotToNewObject(int, std::uint32_t, DocumentContext*) override { return 1; }
+    void ReleaseSlot(int, std::uint32_t) override {}
+    bool SetFileByHandle(int, const TextString&, std::uint32_t, bool, std::uint32_t) override { return true; }
+    std::uint32_t ChangeFileProperties(int, std::uint32_t, std::uint32_t, int, std::uint32_t) override { return 1; }
+    bool GetFileTexts(int, TextString& f, std::uint32_t& fw, TextString& t, std::uint32_t& tw, std::uint32_t,
+                      bool& aliases) override
+    {
+        f = file;
+        fw = tw = 0;
+        t = TextString();
+        aliases = false;
+        return true;
+    }
+    bool GetFilePath(int, TextString& path, std::uint32_t) override
+    {
+        path = file;
+        return true;
+    }
+    void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
+    std::uint32_t GetPictureKind(int, std::uint32_t) override { return 0x200; }
+    bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
+};
+OneFileTable* gTable = nullptr;
+FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
+
+// One unit a point on this facade.
+struct Fixture {
+    OneFileTable table;
+    FrameGraphicsLookup previous;
+    text_test::TextNames names;
+    FixedMetricsFacade facade;
+    TextDrawState state{nullptr, &facade, 1};
+    std::unique_ptr<ListNode> list;
+    FrameNode* frame = nullptr;
+
+    explicit Fixture(const std::string& text)
+    {
+        gTable = &table;
+        previous = SetFrameGraphicsLookup(&TableOf);
+        list = paragraph_test::ReadList(kKindPara, text);
+        frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+        if (frame) Layout();
+    }
+    ~Fixture()
+    {
+        list.reset();
+        SetFrameGraphicsLookup(previous);
+        gTable = nullptr;
+    }
+    // A click inside makes the frame active (its handles show).
+    void Activate()
+    {
+        Mouse(20, 20, kTrackLeft | kTrackPress);
+        Mouse(20, 20, kTrackLeft | kTrackRelease);
+    }
+    void Layout()
+    {
+        ExtentRecord extent;
+        frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+    }
+    std::uint32_t Mouse(std::int32_t x, std::int32_t y, std::int32_t code, TextString* undo = nullptr)
+    {
+        return frame->TrackMouse(state, x, y, code, undo);
+    }
+    std::string Text() { return paragraph_test::NativeText(*list); }
+};
+
+const char* kFrame = "\\FRAME{dtbpF}{100pt}{50pt}{10pt}{}{}{Figure}{\\special{language \"Lumenwrite\";type "
+                     "\"GRAPHIC\";display \"PICT\";valid_file \"F\";width 100pt;height 50pt;depth 10pt;"
+                     "original-width 1in;original-height 1in;cropleft \"0\";croptop \"1\";cropright \"1\";"
+                     "cropbottom \"0\";filename 'missing.png';}}";
+
+constexpr std::int32_t kPress = kTrackLeft | kTrackPress;
+constexpr std::int32_t kDrag = kTrackLeft | kTrackMove;
+constexpr std::int32_t kRelease = kTrackLeft | kTrackRelease;
+
+TEST(FrameTrackers, ASizingHandleDraggedResizesTheFrameAndUndoRestoresIt)
+{
+    Fixture f(kFrame);
+    ASSERT_NE(f.frame, nullptr);
+    const std::string before = f.Text();
+    // The box: 100 wide, 40 above the baseline, 10 below. The right
+    // handle's middle row lies outside the right edge.
+    EXPECT_EQ(f.frame->BoxOf(f.state.Key()).right, 100);
+    EXPECT_EQ(f.Mouse(300, 300, kPress), 0u);  // outside: nothing starts
+    f.Activate();
+    EXPECT_EQ(f.Text(), before);  // a click changes nothing
+    EXPECT_NE(f.Mouse(103, 16, kPress) & 0x8000, 0u);
+    EXPECT_NE(f.Mouse(113, 16, kDrag) & 0x200, 0u);  // the drag shows
+    f.Mouse(123, 16, kDrag);
+    TextString undo;
+    const std::uint32_t status = f.Mouse(123, 16, kRelease, &undo);
+    EXPECT_NE(status & 0x100000, 0u);
+    EXPECT_EQ(undo.str(), before);
+    f.Layout();
+    EXPECT_EQ(f.frame->BoxOf(f.state.Key()).right, 120);
+    const std::string after = f.Text();
+    EXPECT_NE(after.find("\\FRAME{dtbpF}{120pt}{50pt}{10pt}"), std::string::npos) << after;
+    EXPECT_NE(after.find("width 120pt;height 50pt;depth 10pt;"), std::string::npos) << after;
+    // Undo: the frame reads its old text back.
+    ASSERT_TRUE(f.frame->RestoreFrom(undo, nullptr));
+    EXPECT_EQ(f.Text(), before);
+}
+
+TEST(FrameTrackers, ResizeAndMoveRules)
+{
+    struct Case {
+        const char* what;
+        std::int32_t pressX, pressY, toX, toY;
+        const char* head;  // width, height, depth groups after the drag
+    };
+    const Case cases[] = {
+        // A corner keeps the aspect ratio: 100 x 50 by +20 in x is 120 x 60.
+        {"top-right corner", 103, 43, 123, 43, "{120pt}{60pt}{10pt}"},
+        // The right edge stops 8 units right of the left edge.
+        {"right edge to the left", 103, 16, 3 - 97, 16, "{8pt}{50pt}{10pt}"},
+        // The bottom edge dragged down: the frame grows upwards, its bottom
+        // stays.
+        {"bottom edge", 46, -15, 46, -25, "{100pt}{60pt}{10pt}"},
+        // The move area moves the frame only vertically: 5 down makes the
+        // depth 15.
+        {"move", 50, 20, 80, 15, "{100pt}{50pt}{15pt}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(kFrame);
+        ASSERT_NE(f.frame, nullptr);
+        f.Activate();
+        f.Mouse(c.pressX, c.pressY, kPress);
+        f.Mouse(c.toX, c.toY, kDrag);
+        f.Mouse(c.toX, c.toY, kRelease);
+        const std::string text = f.Text();
+        EXPECT_NE(text.find(std::string("\\FRAME{dtbpF}") + c.head), std::string::npos) << text;
+    }
+}
+
+TEST(TrackParam, MatchingAppendAndRemoval)
+{
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 1, 2, kPress, false, 7);
+    auto content = std::make_unique<TrackParam>(kTrackContentRect, TrackRect{0, 10, 10, 0}, 0x8000, 0, 2);
+    auto limit = std::make_unique<TrackParam>(kTrackDragLimit, TrackRect{-5, 20, 20, -5}, 0x8000, 0, 4);
+    ASSERT_TRUE(chain->Append(content));
+    ASSERT_TRUE(chain->Append(limit));
+    // A record of another key is refused and stays the caller's.
+    auto foreign = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{}, 0x8000, 9, 0);
+    EXPECT_FALSE(chain->Append(foreign));
+    EXPECT_NE(foreign, nullptr);
+    TrackRect r;
+    EXPECT_TRUE(chain->GetRect(kTrackDragLimit, r));  // key 0, id 0: any
+    EXPECT_FALSE(chain->GetRect(kTrackDragLimit, r, 0, 3));
+    EXPECT_TRUE(chain->IntersectLimit(kTrackDragLimit, TrackRect{0, 15, 30, -10}));
+    chain->GetRect(kTrackDragLimit, r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 15);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.bottom, -5);
+    EXPECT_FALSE(TrackParam::Remove(chain, kTrackZoomSpan));
+    EXPECT_TRUE(TrackParam::Remove(chain, kTrackDragLimit));
+    EXPECT_EQ(chain->Find(kTrackDragLimit), nullptr);
+    EXPECT_NE(chain->Find(kTrackContentRect), nullptr);
+    EXPECT_EQ(SizingHandles::CursorOf(0x0102), 8);
+    EXPECT_EQ(SizingHandles::CursorOf(0xFFFF), 1);
+}
+
+}  // namespace
+
+#include "math/OperatorRecord.h"
+
+namespace {
+
+TEST(OperatorRecord, CharacterSetsLimitsAndIntegralMarks)
+{
+    OperatorRecord r;
+    r.hasLimits = 1;
+    r.SetCharacter(0xF6F4);
+    EXPECT_EQ(r.integralLike, 1);
+    EXPECT_EQ(r.hasLimits, 0);
+    r.SetCharacter(0xF6E1);
+    EXPECT_EQ(r.hasLimits, 1);
+    EXPECT_EQ(r.integralLike, 1);  // left as it was
+    r.ClearIntegralLike();
+    EXPECT_EQ(r.integralLike, 0);
+    const OperatorRecord copy = r;
+    EXPECT_EQ(copy.character, 0xF6E1);
+    EXPECT_TRUE(r.LimitsAboveBelow(0));
+    EXPECT_FALSE(r.LimitsAboveBelow(3));
+    r.limitsMode = 1;
+    EXPECT_TRUE(r.LimitsAboveBelow(3));
+    r.limitsMode = 2;
+    EXPECT_FALSE(r.LimitsAboveBelow(0));
+}
+
+}  // namespace
+
+#include "FileSpec.h"
+#include "FrameProperties.h"
+
+namespace {
+
+TEST(FrameProperties, BlockDefaultsAndOperations)
+{
+    FrameProperties block(nullptr, 1, nullptr);
+    EXPECT_EQ(block.MaxWidth(), 31680);
+    EXPECT_EQ(block.MinWidth(), 20);
+    EXPECT_EQ(block.cropTop, 0x10000);
+    EXPECT_EQ(block.changes, 0);
+    const TextString label("fig:a");
+    EXPECT_TRUE(block.SetLabelIfDifferent(&label));
+    EXPECT_FALSE(block.SetLabelIfDifferent(&label));
+    FrameProperties empty(nullptr, 4, nullptr);
+    EXPECT_FALSE(empty.SetLabelIfDifferent(nullptr));
+    const TextString file("pics/a.png");
+    block.SetFileName(&file);
+    EXPECT_EQ(block.GetFileName().str(), FileSpec(file).GetText().str());  // the name in the editor's form
+    EXPECT_EQ(block.fileExtension->str(), ".png");
+    block.SetFileName(nullptr);
+    EXPECT_TRUE(block.GetFileName().IsEmpty());
+    block.pictureWidth = 100;
+    EXPECT_FALSE(block.SetPictureWidth(100));
+    EXPECT_TRUE(block.SetPictureWidth(50));
+    EXPECT_EQ(block.cropRight, 0x8000);  // half the picture shows
+    EXPECT_TRUE(block.SetPlacementText(nullptr, "ftbpF"));
+    EXPECT_TRUE(block.IsFloating());
+    block.width = 7227;
+    block.ScalePointsToTwips();
+    EXPECT_EQ(block.width, 9000);
+    block.ScaleTwipsToPoints();
+    EXPECT_EQ(block.width, 7227);
+}
+
+TEST(FrameProperties, TheFrameFillsAndTakesABlock)
+{
+    Fixture f(kFrame);
+    ASSERT_NE(f.frame, nullptr);
+    const std::string before = f.Text();
+    FrameProperties block(nullptr, 1, nullptr);
+    f.frame->FillProperties(block, &f.state);
+    EXPECT_STREQ(block.PlacementText(), "dtbpF");
+    EXPECT_EQ(block.width, 100);
+    EXPECT_EQ(block.height, 50);
+    EXPECT_EQ(block.depth, 10);
+    EXPECT_EQ(block.name.str(), "Figure");
+    EXPECT_EQ(block.GetFileName().str(), "missing.png");
+    // A block the pages did not accept changes nothing.
+    bool changed = true;
+    block.changes = FrameProperties::kCancelled;
+    block.width = 300;
+    EXPECT_EQ(f.frame->ApplyProperties(block, &f.state, changed), 1);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(f.Text(), before);
+    // Accepted: floating with a crop and another name.
+    block.changes = FrameProperties::kAccepted | FrameProperties::kFrameChanged | FrameProperties::kPictureChanged;
+    block.SetPlacementText("ftbpF");
+    block.cropLeft = 0x4000;
+    const TextString name("Chart");
+    block.SetNameIfDifferent(&name);
+    EXPECT_EQ(f.frame->ApplyProperties(block, &f.state, changed), 25);
+    EXPECT_TRUE(changed);
+    const std::string after = f.Text();
+    EXPECT_NE(after.find("\\FRAME{ftbpF}{300pt}{50pt}{10pt}{}{}{Chart}"), std::string::npos) << after;
+    EXPECT_NE(after.find("cropleft \"0.25\";"), std::string::npos) << after;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameBase, OptionsPlacementAndSizeRecord)
+{
+    Fixture f("\\FRAME{ftbpF}{1in}{50pt}{10pt}{}{}{Figure}{}");
+    ASSERT_NE(f.frame, nullptr);
+    f.frame->ChangeOptions(0x6, 0xFFFF);
+    EXPECT_EQ(f.frame->ChangeOptions(0x10, 0x4), 0x6);
+    EXPECT_EQ(f.frame->Options(), 0x12);
+    EXPECT_EQ(f.frame->Size().width, 2540);
+    EXPECT_EQ(f.frame->Size().widthUnit, 2540);
+    // A floating frame that may not float becomes in-line.
+    f.frame->SetPlacementAllowed(false);
+    EXPECT_EQ(f.frame->Placement().mode, 1);
+    EXPECT_EQ(f.Text().rfind("\\FRAME{itbpF}", 0), 0u) << f.Text();
+}
+
+}  // namespace
+
+namespace {
+
+// A chain with one palette's choice list (n choices, labels 11501 +2k)
+// placed in a rectangle.
+std::unique_ptr<TrackParam> PaletteChain(int n, std::int16_t id, const TrackRect& rect)
+{
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 0, 0, kTrackMove, false, 1);
+    auto list = std::make_unique<TrackParam>(kTrackChoiceList, rect, 0x8000, 0, id);
+    for (int k = 0; k < n; ++k) list->labels.emplace_back(11501 + 2 * k, 11502 + 2 * k);
+    chain->Append(list);
+    return chain;
+}
+
+TEST(ToolPalette, RowsColumnsCornersAndChoices)
+{
+    struct Case {
+        int count, columns, rows;
+    };
+    for (const Case& c : {Case{6, 2, 3}, Case{13, 3, 5}, Case{5, 1, 5}}) {
+        std::unique_ptr<TrackParam> chain = PaletteChain(c.count, 1, TrackRect{});
+        ToolPalette palette(1, *chain, 10, 10, nullptr);
+        EXPECT_EQ(palette.Columns(), c.columns) << c.count;
+        EXPECT_EQ(palette.Rows(), c.rows) << c.count;
+    }
+    // In the top-right corner the first choice is the top-right cell and
+    // the second lies directly below it.
+    const TrackRect area{0, 100, 200, 0};
+    std::unique_ptr<TrackParam> chain = PaletteChain(6, 4, area);
+    ToolPalette palette(4, *chain, 10, 10, nullptr);
+    palette.Update(*chain);
+    EXPECT_EQ(palette.Scale(), 0x10000);
+    EXPECT_EQ(palette.Rect().right, 200);
+    EXPECT_EQ(palette.Rect().top, 100);
+    std::uint32_t status = 0;
+    std::int32_t cursor = 0;
+    chain->x = 195;
+    chain->y = 95;
+    EXPECT_EQ(palette.HitTest(*chain, cursor, status), 11501);
+    chain->y = 85;
+    EXPECT_EQ(palette.HitTest(*chain, cursor, status), 11503);
+    // Pressing and releasing the zoom-out choice chooses the zoom box.
+    chain->code = kPress;
+    palette.HandleEvent(*chain, status = 0);
+    chain->code = kRelease;
+    palette.HandleEvent(*chain, status = 0);
+    EXPECT_EQ(palette.ChosenTool(), 11);
+    EXPECT_EQ(palette.ZoomMode(), 2);
+    EXPECT_EQ(chain->cursor, 12);
+    // A rectangle too small for the choices: scale 1/65536, no hits.
+    std::unique_ptr<TrackParam> tiny = PaletteChain(6, 1, TrackRect{0, 2, 2, 0});
+    ToolPalette small(1, *tiny, 10, 10, nullptr);
+    small.Update(*tiny);
+    EXPECT_EQ(small.Scale(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZoomBox, ADragGivesAZoomSpan)
+{
+    struct Case {
+        int mode;
+        std::int32_t toX, toY;
+        bool span;
+        TrackRect expected;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {1, 60, 40, true, {10, 40, 60, 10}},
+        // Zoom out: the whole area (0..100 by 0..50) maps into the span.
+        {2, 60, 35, true, {-20, 80, 180, -20}},
+        // Less than four units in a direction: no span.
+        {1, 12, 40, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 10, 10, kPress, false, 1);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, 50, 100, 0}, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        ZoomBoxTracker zoom(*chain, nullptr);
+        zoom.SetMode(c.mode);
+        std::uint32_t status = 0;
+        zoom.HandleEvent(*chain, status);
+        chain->code = kDrag;
+        chain->x = c.toX;
+        chain->y = c.toY;
+        zoom.HandleEvent(*chain, status = 0);
+        chain->code = kRelease;
+        zoom.HandleEvent(*chain, status = 0);
+        TrackParam* span = chain->Find(kTrackZoomSpan);
+        ASSERT_EQ(span != nullptr, c.span) << c.mode;
+        if (!span) continue;
+        EXPECT_EQ(span->zoomMode, c.mode);
+        EXPECT_EQ(span->firstX, c.expected.left);
+        EXPECT_EQ(span->firstY, c.expected.bottom);
+        EXPECT_EQ(span->secondX, c.expected.right);
+        EXPECT_EQ(span->secondY, c.expected.top);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RotationCube, DraggingTurnsTheViewAndTheEndGivesItsAngles)
+{
+    std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 50, 20, kPress, false, 1);
+    auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, 80, 160, 0}, 0x8000, 0, 0);
+    chain->Append(frameRect);
+    RotationTracker cube(*chain, nullptr);
+    EXPECT_EQ(cube.Theta(), 45 * 65536);
+    // The box is 12 : 6 : 4 and centred in the area.
+    const auto& c = cube.Corners();
+    EXPECT_EQ((c[0][0] + c[7][0] + 1) / 2, 80);
+    std::uint32_t status = 0;
+    cube.HandleEvent(*chain, status);
+    // Half the width to the right turns the azimuth back by 90 degrees; a
+    // quarter of the height up raises the polar angle by 45.
+    chain->code = kDrag;
+    chain->x = 130;
+    chain->y = 40;
+    cube.HandleEvent(*chain, status = 0);
+    EXPECT_EQ(cube.Phi(), -45 * 65536);
+    EXPECT_EQ(cube.Theta(), 90 * 65536);
+    chain->code = kRelease;
+    cube.HandleEvent(*chain, status = 0);
+    TrackParam* angles = chain->Find(kTrackViewAngles);
+    ASSERT_NE(angles, nullptr);
+    EXPECT_EQ(angles->theta, 90 * 65536);
+    EXPECT_EQ(angles->phi, -45 * 65536);
+    // Far past the end the angles wrap.
+    chain->code = kPress;
+    cube.HandleEvent(*chain, status = 0);
+    chain->code = kDrag;
+    chain->y = 40 + 80;  // +180 degrees: 270 wraps to -90
+    cube.HandleEvent(*chain, status = 0);
+    EXPECT_EQ(cube.Theta(), -90 * 65536);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameBase, ACopyWritesTheSameText)
+{
+    for (const char* text : {kFrame,
+                             "\\FRAME{itbpF}{2in}{1in}{0pt}{}{}{x}{\\special{language \"Lumenwrite\";type "
+                             "\"GRAPHIC\";filename 'a.png';}}",
+                             "\\FRAME{i}{1in}{1in}{0pt}{}{}{}{\\GRAPHICSPS{\\FILENAME{pics/a.eps}}}"}) {
+        Fixture f(text);
+        ASSERT_NE(f.frame, nullptr) << text;
+        std::unique_ptr<Element> copy = f.frame->Clone(nullptr);
+        ByteBuffer a, b;
+        TextWriterState wa, wb;
+        f.frame->GetRangeText(a, wa, nullptr, nullptr);
+        copy->GetRangeText(b, wb, nullptr, nullptr);
+        EXPECT_EQ(paragraph_test::BufferText(b), paragraph_test::BufferText(a)) << text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "PictureDecoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#ifdef LW_HAVE_POPPLER
+#include <poppler-qt6.h>
+#endif
+
+namespace lwp {
+namespace {
+
+std::int32_t PointsToHundredths(double points) { return static_cast<std::int32_t>(std::lround(points * 2540.0 / 72.0)); }
+
+void TakeImage(const QImage& source, DecodedPicture& out, int maxPixels)
+{
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    if (image.width() > maxPixels || image.height() > maxPixels)
+        image = image.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    out.image.width = image.width();
+    out.image.height = image.height();
+    out.image.pixels.resize(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()),
+                    image.constScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+}
+
+bool DecodeRaster(const QString& path, DecodedPicture& out, int maxPixels)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maxPixels || size.height() > maxPixels))
+        reader.setScaledSize(size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        out.error = reader.errorString().toStdString();
+        return false;
+    }
+    // The natural size from the file's resolution, 96 dots per inch when
+    // it tells none.
+    const QSize full = size.isValid() ? size : image.size();
+    const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 96 / 0.0254;
+    const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 96 / 0.0254;
+    out.width = static_cast<std::int32_t>(std::lround(full.width() / dpmX * 100000.0));
+    out.height = static_cast<std::int32_t>(std::lround(full.height() / dpmY * 100000.0));
+    TakeImage(image, out, maxPixels);
+    return true;
+}
+
+bool DecodePdf(const QString& path, DecodedPicture& out, int maxPixels)
+{
+#ifdef LW_HAVE_POPPLER
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document || document->isLocked() || document->numPages() < 1) {
+        out.error = "not a readable PDF file";
+        return false;
+    }
+    std::unique_ptr<Poppler::Page> page = document->page(0);
+    if (!page) {
+        out.error = "the PDF file has no page";
+        return false;
+    }
+    const QSizeF points = page->pageSizeF();
+    if (points.width() <= 0 || points.height() <= 0) {
+        out.error = "the PDF page has no size";
+        return false;
+    }
+    out.width = PointsToHundredths(points.width());
+    out.height = PointsToHundredths(points.height());
+    const double dpi = std::min(144.0, maxPixels * 72.0 / std::max(points.width(), points.height()));
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    const QImage image = page->renderToImage(dpi, dpi);
+    if (image.isNull()) {
+        out.error = "the PDF page could not be rendered";
+        return false;
+    }
+    TakeImage(image, out, maxPixels);
+    return true;
+#else
+    (void)path, (void)maxPixels;
+    out.error = "PDF pictures need poppler";
+    return false;
+#endif
+}
+
+// The %%BoundingBox of an EPS file in points; false when it has none.
+bool BoundingBox(const QString& path, double box[4])
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (int lines = 0; lines < 200 && !file.atEnd(); ++lines) {
+        const QByteArray line = file.readLine(512);
+        if (line.startsWith("%%BoundingBox:") && !line.contains("(atend)")) {
+            return std::sscanf(line.constData() + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) == 4 &&
+                   box[2] > box[0] && box[3] > box[1];
+        }
+    }
+    return false;
+}
+
+bool DecodeEps(const QString& path, DecodedPicture& out, int maxPixels)
+{
+    double box[4] = {};
+    if (!BoundingBox(path, box)) {
+        out.error = "the EPS file has no bounding box";
+        return false;
+    }
+    out.width = PointsToHundredths(box[2] - box[0]);
+    out.height = PointsToHundredths(box[3] - box[1]);
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty()) {
+        out.error = "EPS pictures need Ghostscript";
+        return false;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        out.error = "no temporary folder";
+        return false;
+    }
+    const double dpi = std::min(144.0, maxPixels * 72.0 / std::max(box[2] - box[0], box[3] - box[1]));
+    const QString png = folder.filePath("page.png");
+    QProcess process;
+    process.setProgram(gs);
+    process.setArguments({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
+                          "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", QString("-r%1").arg(dpi, 0, 'f', 2),
+                          "-sOutputFile=" + png, "--", path});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        out.error = "Ghostscript could not read the EPS file";
+        return false;
+    }
+    const QImage image(png);
+    if (image.isNull()) {
+        out.error = "Ghostscript made no picture";
+        return false;
+    }
+    TakeImage(image, out, maxPixels);
+    return true;
+}
+
+}  // namespace
+
+bool DecodePictureFile(const std::string& path, DecodedPicture& out, int maxPixels)
+{
+    out = DecodedPicture();
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo(name).isFile()) {
+        out.error = "the file is missing";
+        return false;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.error = "the file cannot be read";
+        return false;
+    }
+    const QByteArray head = file.read(16);
+    file.close();
+    if (head.startsWith("%PDF")) return DecodePdf(name, out, maxPixels);
+    if (head.startsWith("%!PS") || head.startsWith("\xC5\xD0\xD3\xC6")) return DecodeEps(name, out, maxPixels);
+    return DecodeRaster(name, out, maxPixels);
+}
+
+bool SavePictureFile(const DecodedPicture& picture, const std::string& path, const double crop[4])
+{
+    const RasterImage& raster = picture.image;
+    if (raster.width <= 0 || raster.height <= 0) return false;
+    QImage image(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height,
+                 raster.width * 4, QImage::Format_ARGB32);
+    QImage cropped = image.copy();
+    if (crop) {
+        const double l = std::clamp(crop[0], 0.0, 1.0), t = std::clamp(crop[1], 0.0, 1.0);
+        const double r = std::clamp(crop[2], 0.0, 1.0), b = std::clamp(crop[3], 0.0, 1.0);
+        const int x = static_cast<int>(std::lround(l * raster.width));
+        const int w = static_cast<int>(std::lround((r - l) * raster.width));
+        const int y = static_cast<int>(std::lround((1 - t) * raster.height));
+        const int h = static_cast<int>(std::lround((t - b) * raster.height));
+        if (w <= 0 || h <= 0) return false;
+        cropped = image.copy(x, y, w, h);
+    }
+    const QString name = QString::fromStdString(path);
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    if (format != "png" && format != "jpg" && format != "jpeg" && format != "bmp" && format != "tif" &&
+        format != "tiff" && format != "ppm")
+        return false;
+    return cropped.convertToFormat(format == "png" ? QImage::Format_ARGB32 : QImage::Format_RGB32)
+        .save(name, format.constData());
+}
+
+}  // namespace lwp
