@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
+  nodejs libgiac-dev
   libpoppler-qt6-dev ghostscript
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries

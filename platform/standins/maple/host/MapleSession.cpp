@@ -1,0 +1,544 @@
+#include "platform/standins/maple/host/MapleSession.h"
+
+#include <giac/config.h>
+#include <giac/giac.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/standins/maple/host/MapleText.h"
+
+namespace lw::enginehost {
+
+using giac::gen;
+using giac::vecteur;
+
+namespace {
+
+constexpr int kTextResult = 2;
+
+// Text output that goes nowhere: giac's own chatter (progress notes,
+// "Success" lines) is not Maple output.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+gen Nothing() { return gen(vecteur(), giac::_SEQ__VECT); }
+
+// The name under which a call was written: the function of a symbolic
+// node, or for the application of an unknown function f(..) the name f.
+std::string CallName(const gen& g) {
+    if (g.type != giac::_SYMB) return {};
+    const char* s = g._SYMBptr->sommet.ptr()->s;
+    std::string name = s ? s : "";
+    if (name == "of") {
+        const gen& f = g._SYMBptr->feuille;
+        if (f.type == giac::_VECT && !f._VECTptr->empty() && f._VECTptr->front().type == giac::_IDNT)
+            return f._VECTptr->front().print(nullptr);
+    }
+    return name;
+}
+
+// The arguments of a call as a list.
+vecteur CallArgs(const gen& g) {
+    const gen& f = g._SYMBptr->feuille;
+    vecteur args;
+    if (f.type == giac::_VECT && f.subtype == giac::_SEQ__VECT) args = *f._VECTptr;
+    else args.push_back(f);
+    if (std::string(g._SYMBptr->sommet.ptr()->s) == "of") {
+        // f(a, b) of an unknown f: (f, a) or (f, (a, b)).
+        gen rest = args.size() > 1 ? args[1] : Nothing();
+        if (rest.type == giac::_VECT && rest.subtype == giac::_SEQ__VECT) return *rest._VECTptr;
+        vecteur one;
+        one.push_back(rest);
+        return one;
+    }
+    return args;
+}
+
+gen Boolean(bool b) {
+    gen g(b ? 1 : 0);
+    g.subtype = giac::_INT_BOOLEAN;
+    return g;
+}
+
+
+bool IsEquation(const gen& g) { return g.is_symb_of_sommet(giac::at_equal); }
+
+bool IsMatrix(const gen& g) {
+    if (g.type != giac::_VECT || g.subtype == giac::_SEQ__VECT || g.subtype == giac::_SET__VECT) return false;
+    if (!giac::ckmatrix(g)) return false;
+    for (const gen& row : *g._VECTptr)
+        for (const gen& e : *row._VECTptr)
+            if (IsEquation(e) || e.type == giac::_VECT) return false;
+    return true;
+}
+
+// Maple's type(e, t) for the types the editor and our procedures ask for.
+bool MapleType(const gen& e, const std::string& t, giac::context* ctx) {
+    const bool vect = e.type == giac::_VECT;
+    const bool seqOrSet = vect && (e.subtype == giac::_SEQ__VECT || e.subtype == giac::_SET__VECT);
+    if (t == "matrix" || t == "Matrix" || t == "array") return IsMatrix(e);
+    if (t == "vector" || t == "Vector") return vect && !seqOrSet && !IsMatrix(e);
+    if (t == "list") return vect && !seqOrSet;
+    if (t == "set") return vect && e.subtype == giac::_SET__VECT;
+    if (t == "integer") return e.type == giac::_INT_ && e.subtype != giac::_INT_BOOLEAN ? true : e.type == giac::_ZINT;
+    if (t == "rational") return MapleType(e, "integer", ctx) || e.type == giac::_FRAC;
+    if (t == "float") return e.type == giac::_DOUBLE_ || e.type == giac::_REAL;
+    if (t == "numeric") return MapleType(e, "rational", ctx) || MapleType(e, "float", ctx);
+    if (t == "name" || t == "symbol") return e.type == giac::_IDNT;
+    if (t == "string") return e.type == giac::_STRNG;
+    if (t == "equation") return IsEquation(e);
+    if (t == "boolean") return e.type == giac::_INT_ && e.subtype == giac::_INT_BOOLEAN;
+    if (t == "procedure") return e.type == giac::_FUNC || e.is_symb_of_sommet(giac::at_program);
+    if (t == "constant") return !vect && e.type != giac::_STRNG && giac::lidnt(e).empty();
+    if (t == "scalar" || t == "algebraic")
+        return !vect && e.type != giac::_STRNG && !IsEquation(e) && !e.is_symb_of_sommet(giac::at_program);
+    throw std::runtime_error("type `" + t + "` is not known here");
+}
+
+class Evaluator {
+public:
+    Evaluator(giac::context* ctx, OutputSink& sink) : ctx_(ctx), sink_(sink) {}
+
+    // The Maple procedures that giac has not, or has in another form, are
+    // done here before the evaluation; elsewhere the tree is kept.
+    gen Rewrite(const gen& g) {
+        if (g.type == giac::_VECT) {
+            vecteur v;
+            v.reserve(g._VECTptr->size());
+            for (const gen& e : *g._VECTptr) v.push_back(Rewrite(e));
+            return gen(v, g.subtype);
+        }
+        if (g.type != giac::_SYMB || g.is_symb_of_sommet(giac::at_program)) return g;
+        const std::string name = CallName(g);
+        if (name == "type") {
+            const vecteur a = CallArgs(g);
+            if (a.size() != 2) throw std::runtime_error("type expects 2 arguments");
+            // Type names that are giac words print quoted.
+            std::string type = a[1].print(ctx_);
+            if (type.size() > 2 && type.front() == '\'' && type.back() == '\'') type = type.substr(1, type.size() - 2);
+            return Boolean(MapleType(Eval(Rewrite(a[0])), type, ctx_));
+        }
+        if (name == "testeq") {
+            const vecteur a = CallArgs(g);
+            if (a.size() == 1 && IsEquation(a[0])) {
+                const gen e = Eval(Rewrite(a[0]));
+                if (!IsEquation(e)) return Boolean(Same(e, gen(0)));
+                const vecteur& sides = *e._SYMBptr->feuille._VECTptr;
+                return Boolean(Same(sides.front(), sides.back()));
+            }
+            if (a.size() == 2) return Boolean(Same(Eval(Rewrite(a[0])), Eval(Rewrite(a[1]))));
+            if (a.size() == 1) return Boolean(Same(Eval(Rewrite(a[0])), gen(0)));
+            throw std::runtime_error("testeq expects 1 or 2 arguments");
+        }
+        if (name == "gc") {
+            ReportStatus();
+            return Nothing();
+        }
+        if (name == "with") return Nothing();  // every package is built in
+        if (name == "assume") {
+            Eval(g);
+            return Nothing();
+        }
+        if (name == "simplify") {
+            // Maple's simplify(e, trig), simplify(e, symbolic), ...: giac
+            // knows no such side names; the expression is simplified.
+            const vecteur a = CallArgs(g);
+            if (a.size() > 1) return giac::symbolic(g._SYMBptr->sommet, Rewrite(a.front()));
+        }
+        if (name == "readlib") {
+            const vecteur a = CallArgs(g);
+            return a.empty() ? Nothing() : a.front();
+        }
+        if (name == "unassign" || name == "purge") {
+            for (const gen& a : CallArgs(g)) giac::_purge(Eval(a), ctx_);
+            return Nothing();
+        }
+        const gen& f = g._SYMBptr->feuille;
+        return giac::symbolic(g._SYMBptr->sommet, Rewrite(f));
+    }
+
+    gen Eval(const gen& g) { return giac::eval(g, giac::eval_level(ctx_), ctx_); }
+
+    // Whether two values are equal as mathematics: expressions whose
+    // difference simplifies to 0; lists, matrices and equations part by
+    // part; sets whatever the order of their members.
+    bool Same(const gen& a, const gen& b) {
+        if (a.type == giac::_VECT || b.type == giac::_VECT) {
+            if (a.type != giac::_VECT || b.type != giac::_VECT) return false;
+            const vecteur& u = *a._VECTptr;
+            const vecteur& v = *b._VECTptr;
+            if (u.size() != v.size()) return false;
+            if (a.subtype == giac::_SET__VECT || b.subtype == giac::_SET__VECT) {
+                std::vector<bool> used(v.size(), false);
+                for (const gen& x : u) {
+                    bool found = false;
+                    for (std::size_t j = 0; j < v.size() && !found; ++j)
+                        if (!used[j] && Same(x, v[j])) used[j] = found = true;
+                    if (!found) return false;
+                }
+                return true;
+            }
+            for (std::size_t i = 0; i < u.size(); ++i)
+                if (!Same(u[i], v[i])) return false;
+            return true;
+        }
+        if (IsEquation(a) || IsEquation(b)) {
+            if (!IsEquation(a) || !IsEquation(b)) return false;
+            const vecteur& u = *a._SYMBptr->feuille._VECTptr;
+            const vecteur& v = *b._SYMBptr->feuille._VECTptr;
+            return Same(u.front(), v.front()) && Same(u.back(), v.back());
+        }
+        return giac::is_zero(giac::simplify(a - b, ctx_), ctx_);
+    }
+
+    void ReportStatus() {
+        long pages = 0, resident = 0;
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages >> resident;
+        const long kb = sysconf(_SC_PAGESIZE) / 1024;
+        sink_.Status(resident * kb, pages * kb, static_cast<long>(std::clock() * 1000.0 / CLOCKS_PER_SEC), 0);
+    }
+
+private:
+    giac::context* ctx_;
+    OutputSink& sink_;
+};
+
+void Join(const vecteur& v, giac::context* ctx, std::string& out);
+
+// One value in Maple's printed form.
+void PrintMaple(const gen& g, giac::context* ctx, std::string& out) {
+    if (g.type == giac::_VECT) {
+        const vecteur& v = *g._VECTptr;
+        if (g.subtype == giac::_SEQ__VECT) {
+            Join(v, ctx, out);
+        } else if (g.subtype == giac::_SET__VECT) {
+            out += '{';
+            Join(v, ctx, out);
+            out += '}';
+        } else if (IsMatrix(g)) {
+            out += "matrix([";
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i) out += ", ";
+                out += '[';
+                Join(*v[i]._VECTptr, ctx, out);
+                out += ']';
+            }
+            out += "])";
+        } else {
+            out += '[';
+            Join(v, ctx, out);
+            out += ']';
+        }
+        return;
+    }
+    if (IsEquation(g)) {
+        const vecteur& v = *g._SYMBptr->feuille._VECTptr;
+        PrintMaple(v.front(), ctx, out);
+        out += " = ";
+        PrintMaple(v.back(), ctx, out);
+        return;
+    }
+    if (g.is_symb_of_sommet(giac::at_program)) {
+        out += ProcedureForm(TidyOutput(g.print(ctx)));
+        return;
+    }
+    out += TidyOutput(g.print(ctx));
+}
+
+void Join(const vecteur& v, giac::context* ctx, std::string& out) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += ", ";
+        PrintMaple(v[i], ctx, out);
+    }
+}
+
+// solve's answer as Maple gives it: values for one unknown given as a
+// name, otherwise one set of equations per solution.
+std::string PrintSolutions(const gen& call, const gen& result, giac::context* ctx) {
+    const vecteur args = CallArgs(call);
+    const bool asSets = args.size() < 2 || args[1].type == giac::_VECT ||
+                        (args[0].type == giac::_VECT && args[0].subtype == giac::_SET__VECT);
+    if (!asSets || result.type != giac::_VECT) {
+        // Values; an inequality that holds between two bounds as the set
+        // of its conditions.
+        auto value = [ctx](const gen& g, std::string& out) {
+            if (!g.is_symb_of_sommet(giac::at_and)) return PrintMaple(g, ctx, out);
+            const gen& f = g._SYMBptr->feuille;
+            out += '{';
+            if (f.type == giac::_VECT) Join(*f._VECTptr, ctx, out);
+            else PrintMaple(f, ctx, out);
+            out += '}';
+        };
+        std::string out;
+        if (result.type == giac::_VECT && result.subtype != giac::_SET__VECT) {
+            for (std::size_t i = 0; i < result._VECTptr->size(); ++i) {
+                if (i) out += ", ";
+                value((*result._VECTptr)[i], out);
+            }
+        } else {
+            value(result, out);
+        }
+        return out;
+    }
+    std::vector<vecteur> solutions;
+    const vecteur& v = *result._VECTptr;
+    if (!v.empty() && IsEquation(v.front())) {
+        solutions.push_back(v);
+    } else {
+        for (const gen& s : v) {
+            if (s.type == giac::_VECT) solutions.push_back(*s._VECTptr);
+            else {
+                vecteur one;  // not vecteur(1, s): that constructor assigns over unset cells
+                one.push_back(s);
+                solutions.push_back(one);
+            }
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < solutions.size(); ++i) {
+        if (i) out += ", ";
+        out += '{';
+        Join(solutions[i], ctx, out);
+        out += '}';
+    }
+    return out;
+}
+
+// A word in the printed form that stands on its own (not part of a name).
+bool HasWord(const std::string& s, const std::string& word, bool signedAllowed) {
+    for (std::size_t p = s.find(word); p != std::string::npos; p = s.find(word, p + 1)) {
+        const bool startOk = p == 0 || !(std::isalnum(static_cast<unsigned char>(s[p - 1])) || s[p - 1] == '_');
+        const std::size_t e = p + word.size();
+        const bool endOk = e >= s.size() || !(std::isalnum(static_cast<unsigned char>(s[e])) || s[e] == '_');
+        if (!startOk || !endOk) continue;
+        if (!signedAllowed && p > 0 && (s[p - 1] == '+' || s[p - 1] == '-')) continue;
+        return true;
+    }
+    return false;
+}
+
+// The text giac gave in place of a value (or of a member of a list of
+// values) when the evaluation failed; empty when it did not.
+std::string FailureText(const gen& g) {
+    if (g.type == giac::_STRNG) {
+        const std::string& t = *g._STRNGptr;
+        if (t.rfind("Error: ", 0) == 0 || t.rfind("Uninitialized local variable", 0) == 0) return t;
+        return {};
+    }
+    if (g.type == giac::_VECT)
+        for (const gen& e : *g._VECTptr)
+            if (e.type == giac::_STRNG)
+                if (std::string t = FailureText(e); !t.empty()) return t;
+    return {};
+}
+
+std::string StripErrorPrefix(std::string text) {
+    for (const char* prefix : {"Error: ", "Error, ", "Error "})
+        if (text.rfind(prefix, 0) == 0) return text.substr(std::string(prefix).size());
+    return text;
+}
+
+}  // namespace
+
+struct MapleSession::Impl {
+    giac::context ctx;
+    NullBuffer nullBuffer;
+    std::ostream nullStream{&nullBuffer};
+
+    Impl() { Settings(); }
+
+    void Settings() {
+        giac::xcas_mode(&ctx) = 1;  // Maple syntax in and out
+        giac::logptr(&nullStream, &ctx);
+        giac::decimal_digits(&ctx) = 10;
+        gen("Digits:=10", &ctx).eval(1, &ctx);
+    }
+
+    bool Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth);
+    bool ReadFile(const std::string& path, OutputSink& sink, int depth);
+    // Results printed so far by the current command: each one after the
+    // first starts on a line of its own.
+    int printed = 0;
+
+    bool Run(std::string_view command, OutputSink& sink, int depth) {
+        if (depth == 0) printed = 0;
+        for (const auto& st : SplitStatements(command))
+            if (!Statement(st, sink, depth)) return false;
+        return true;
+    }
+};
+
+bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int depth) {
+    if (depth > 8) {
+        sink.Error("Error, files read one another too deeply");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        sink.Error("Error, could not open `" + path + "` for reading");
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    // A file's statements print nothing; errors name the file.
+    class FileSink : public OutputSink {
+    public:
+        FileSink(OutputSink& outer, const std::string& path) : outer_(outer), path_(path) {}
+        void Text(int, const std::string&) override {}
+        void Error(const std::string& text) override {
+            outer_.Error("Error, while reading `" + path_ + "`: " + StripErrorPrefix(text));
+        }
+        void Status(long a, long b, long c, long d) override { outer_.Status(a, b, c, d); }
+
+    private:
+        OutputSink& outer_;
+        const std::string& path_;
+    } fileSink(sink, path);
+    return Run(text.str(), fileSink, depth + 1);
+}
+
+bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth) {
+    if (std::string file = ReadFileName(st.text); !file.empty()) return ReadFile(file, sink, depth);
+    if (st.text == "restart") {  // every name forgotten, the settings as at start
+        gen("restart", &ctx).eval(1, &ctx);
+        Settings();
+        return true;
+    }
+    try {
+        giac::first_error_line(0, &ctx);
+        const gen parsed(TranslateInput(st.text), &ctx);
+        if (giac::first_error_line(&ctx) > 0) {
+            const std::string token = giac::error_token_name(&ctx);
+            sink.Error(token.empty() || token == "end of input" ? "Error, syntax error: the statement is incomplete"
+                                                               : "Error, syntax error near `" + token + "`");
+            return false;
+        }
+        Evaluator ev(&ctx, sink);
+        std::string call = CallName(parsed);
+        vecteur systemUnknowns;  // fsolve of a set of equations: its unknowns
+        if (call == "csolve" || call == "cSolve") call = "solve";
+        gen input = ev.Rewrite(parsed);
+        if (call == "solve" && CallArgs(parsed).size() == 1) {
+            // Maple solves for every name of the equations when no unknowns
+            // are given, and answers with sets of equations.
+            const gen equations = ev.Eval(input._SYMBptr->feuille);
+            vecteur names = giac::lidnt(equations);
+            input = giac::symbolic(input._SYMBptr->sommet,
+                                   giac::makesequence(equations, gen(names, giac::_SET__VECT)));
+        }
+        if (call == "fsolve") {
+            // giac's fsolve takes a system and its unknowns as lists.
+            const vecteur a = CallArgs(input);
+            if (!a.empty() && a[0].type == giac::_VECT && a[0].subtype == giac::_SET__VECT) {
+                const gen equations = ev.Eval(a[0]);
+                systemUnknowns = a.size() > 1 && a[1].type == giac::_VECT ? *a[1]._VECTptr : giac::lidnt(equations);
+                input = giac::symbolic(input._SYMBptr->sommet,
+                                       giac::makesequence(gen(*equations._VECTptr), gen(systemUnknowns)));
+            }
+        }
+        const gen result = ev.Eval(input);
+        if (giac::interrupted || giac::ctrl_c) {
+            giac::ctrl_c = false;
+            giac::interrupted = false;
+            sink.Error("Error, computation interrupted");
+            return false;
+        }
+        // giac answers some failures with a text in place of the value, or
+        // in place of members of a list.
+        if (const std::string failure = FailureText(result); !failure.empty()) {
+            sink.Error("Error, " + StripErrorPrefix(failure));
+            return false;
+        }
+        // An assignment to a name giac keeps for itself answers with a
+        // list that starts with the complaint.
+        if (result.type == giac::_VECT && !result._VECTptr->empty() && result._VECTptr->front().type == giac::_STRNG &&
+            result._VECTptr->front()._STRNGptr->find("sto not allowed") != std::string::npos) {
+            sink.Error("Error, attempting to assign to a name that is protected here (" +
+                       *result._VECTptr->front()._STRNGptr + ")");
+            return false;
+        }
+        const std::string raw = result.print(&ctx);
+        // An infinity without sign comes only from a division by zero (the
+        // input's infinity is the positive one), except as a limit.
+        if (HasWord(raw, "infinity", false) && call != "limit") {
+            sink.Error("Error, numeric exception: division by zero");
+            return false;
+        }
+        if (!st.showResult) return true;
+        std::string out;
+        if (call == "solve") {
+            out = PrintSolutions(parsed, result, &ctx);
+        } else if (!systemUnknowns.empty() && result.type == giac::_VECT) {
+            // One set of equations per solution found.
+            const vecteur& v = *result._VECTptr;
+            const bool rows = IsMatrix(result);
+            for (std::size_t i = 0; i < (rows ? v.size() : 1); ++i) {
+                const vecteur& values = rows ? *v[i]._VECTptr : v;
+                if (values.size() != systemUnknowns.size()) continue;
+                if (!out.empty()) out += ", ";
+                out += '{';
+                for (std::size_t j = 0; j < values.size(); ++j) {
+                    if (j) out += ", ";
+                    PrintMaple(systemUnknowns[j], &ctx, out);
+                    out += " = ";
+                    PrintMaple(values[j], &ctx, out);
+                }
+                out += '}';
+            }
+        } else if (call == "fsolve" && result.type == giac::_VECT && result.subtype == 0 && !IsMatrix(result) &&
+                   (result._VECTptr->empty() || !IsEquation(result._VECTptr->front()))) {
+            // Maple's fsolve answers a polynomial's real roots as a sequence.
+            Join(*result._VECTptr, &ctx, out);
+        } else if (call == "dsolve" && !IsEquation(result) && result.type != giac::_VECT &&
+                   CallArgs(parsed).size() >= 2 && CallArgs(parsed)[1].type == giac::_SYMB) {
+            // Maple answers with the unknown function's equation.
+            PrintMaple(CallArgs(parsed)[1], &ctx, out);
+            out += " = ";
+            PrintMaple(result, &ctx, out);
+        } else if (call == "limit" && HasWord(raw, "infinity", false)) {
+            out = "undefined";
+        } else if (call == "sto" && CallArgs(parsed).size() == 2) {
+            // Maple echoes an assignment as "name := value".
+            PrintMaple(CallArgs(parsed)[1], &ctx, out);
+            out += " := ";
+            PrintMaple(result, &ctx, out);
+        } else {
+            PrintMaple(result, &ctx, out);
+        }
+        if (!out.empty()) sink.Text(kTextResult, printed++ ? "\n" + out : out);
+        return true;
+    } catch (const std::exception& e) {
+        const bool stopped = giac::interrupted || giac::ctrl_c;
+        giac::ctrl_c = false;
+        giac::interrupted = false;
+        sink.Error(stopped ? std::string("Error, computation interrupted") : "Error, " + StripErrorPrefix(e.what()));
+        return false;
+    }
+}
+
+MapleSession::MapleSession() : impl_(std::make_unique<Impl>()) {}
+MapleSession::~MapleSession() = default;
+
+bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) {
+    // A stop that came after the previous command had ended is not for
+    // this one.
+    giac::ctrl_c = false;
+    giac::interrupted = false;
+    return impl_->Run(command, sink, 0);
+}
+
+void MapleSession::RequestInterrupt() {
+    giac::ctrl_c = true;
+    giac::interrupted = true;
+}
+
+}  // namespace lw::enginehost
