@@ -362,9 +362,9 @@ bool LumenwriteApp::InitInstance() {
 
     // 30. The engine manager, with no engine running until one is started,
     // its error state clear and the computation options of the settings
-    // (the keys of options 0 to 6 in section 953).
+    // (the keys of options 0 to 7 in section 953).
     EngineManager::Instance().ResetError();
-    static const int kEngineOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962};
+    static const int kEngineOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962, 963};
     for (int i = 0; i < EngineManager::kOptionCount; ++i) {
         int value = 0;
         settings_->GetInt(953, kEngineOptionKeys[i], value, kRead);
