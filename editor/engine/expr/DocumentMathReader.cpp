@@ -2,6 +2,7 @@
 // first reader of document mathematics, working on the text the document
 // writes for the selected mathematics.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "EngineExpr.h"
@@ -52,7 +53,17 @@ private:
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n' || s_[i_] == '$' || s_[i_] == '~'))
             ++i_;
     }
-    bool Peek(const char* text) { SkipBlanks(); return s_.compare(i_, std::strlen(text), text) == 0; }
+    bool Peek(const char* text)
+    {
+        SkipBlanks();
+        const std::size_t n = std::strlen(text);
+        if (s_.compare(i_, n, text) != 0)
+            return false;
+        // A control word ends where its letters end: "\right" is not the
+        // start of "\rightarrow".
+        return !(text[0] == '\\' && std::isalpha(static_cast<unsigned char>(text[n - 1])) && i_ + n < s_.size() &&
+                 std::isalpha(static_cast<unsigned char>(s_[i_ + n])));
+    }
     bool Take(const char* text)
     {
         if (!Peek(text))
@@ -80,8 +91,9 @@ private:
     bool ReadBigOp(EngineExprList& list, EngineBigOpNode::Op op);
     bool ReadMatrix(EngineExprList& list, const std::string& environment);
     void ReadTerm(EngineExprList& into);
-    void AttachPower(EngineExprList& list);
+    bool AttachPower(EngineExprList& list);
     bool ReadFence(EngineExprList& list, char16_t open, const char* closeWord);
+    bool ReadNativeMatrix(EngineExprList& list);
 
     std::string s_;
     std::size_t i_ = 0;
@@ -139,14 +151,12 @@ std::unique_ptr<EngineExprList> TeXReader::Argument(int role)
     return list;
 }
 
-void TeXReader::AttachPower(EngineExprList& list)
+bool TeXReader::AttachPower(EngineExprList& list)
 {
     auto base = list.TakeLast();
     auto exponent = Argument(28);
-    if (!base || !exponent) {
-        list.Append(std::move(base));
-        return;
-    }
+    if (!base || !exponent)
+        return false;
     auto power = std::make_unique<EngineScriptOpNode>();
     auto baseList = std::make_unique<EngineExprList>(12);
     // A fenced base is the fence's content.
@@ -158,6 +168,7 @@ void TeXReader::AttachPower(EngineExprList& list)
     power->SetPart(1, std::move(baseList));
     power->SetPart(2, std::move(exponent));
     list.Append(std::move(power));
+    return true;
 }
 
 // The rest of a term: items up to a "+", "-", relation or "," at this level.
@@ -280,6 +291,35 @@ bool TeXReader::ReadMatrix(EngineExprList& list, const std::string& environment)
     return true;
 }
 
+// The document's own matrix: \MATRIX{columns,rows}{alignment}, the rules
+// (\VR and \HR groups) and the cells in reading order (\CELL{...}).
+bool TeXReader::ReadNativeMatrix(EngineExprList& list)
+{
+    const std::string size = GroupText();
+    const std::size_t comma = size.find(',');
+    if (comma == std::string::npos)
+        return false;
+    const int columns = std::atoi(size.c_str());
+    const int rows = std::atoi(size.c_str() + comma + 1);
+    if (columns <= 0 || rows <= 0 || columns > 1000 || rows > 1000)
+        return false;
+    GroupText();
+    while (Take("\\VR") || Take("\\HR"))
+        while (Peek("{"))
+            GroupText();
+    auto matrix = std::make_unique<EngineMatrixNode>(static_cast<unsigned>(rows), static_cast<unsigned>(columns));
+    for (unsigned index = 1; index <= static_cast<unsigned>(rows * columns); ++index) {
+        if (!Take("\\CELL"))
+            return false;
+        auto cell = Group(12);
+        if (!cell)
+            return false;
+        matrix->SetPart(index, std::move(cell));
+    }
+    list.Append(std::move(matrix));
+    return true;
+}
+
 bool TeXReader::ReadFence(EngineExprList& list, char16_t open, const char* closeWord)
 {
     auto content = std::make_unique<EngineExprList>(12);
@@ -353,10 +393,7 @@ bool TeXReader::ReadItem(EngineExprList& list)
     }
     if (c == '^') {
         ++i_;
-        if (list.IsEmpty())
-            return false;
-        AttachPower(list);
-        return true;
+        return !list.IsEmpty() && AttachPower(list);
     }
     if (c == '(' || c == '[') {
         ++i_;
@@ -380,6 +417,19 @@ bool TeXReader::ReadItem(EngineExprList& list)
             auto bottom = Argument(kDenominator);
             if (!top || !bottom)
                 return false;
+            // d over d and a letter: the derivative of the term after it.
+            if (top->ChildCount() == 1 && bottom->ChildCount() == 2 && top->ChildAt(1)->Kind() == kChar &&
+                static_cast<EngineCharNode*>(top->ChildAt(1))->Code() == u'd' && bottom->ChildAt(1)->Kind() == kChar &&
+                static_cast<EngineCharNode*>(bottom->ChildAt(1))->Code() == u'd' && bottom->ChildAt(2)->Kind() == kChar) {
+                auto derivative = std::make_unique<EngineFunctionNode>(EngineFunctionNode::kDerivative, "diff");
+                ReadTerm(derivative->Arguments());
+                if (derivative->Arguments().IsEmpty())
+                    return false;
+                derivative->Arguments().Append(std::make_unique<EngineCharNode>(u','));
+                derivative->Arguments().Append(bottom->ChildAt(2)->Clone());
+                list.Append(std::move(derivative));
+                return true;
+            }
             node->SetPart(1, std::move(top));
             node->SetPart(2, std::move(bottom));
             list.Append(std::move(node));
@@ -425,6 +475,18 @@ bool TeXReader::ReadItem(EngineExprList& list)
                 environment == "array" || environment == "vmatrix")
                 return ReadMatrix(list, environment);
             return false;
+        }
+        if (word == "MATRIX")
+            return ReadNativeMatrix(list);
+        if (word == "QTO") {
+            // A TeX object: its name, then the TeX it stands for.
+            GroupText();
+            auto content = Group(12);
+            if (!content)
+                return false;
+            for (auto& item : content->Items())
+                list.Append(std::move(item));
+            return true;
         }
         if (word == "func" || word == "limfunc" || word == "operatorname" || word == "mathrm") {
             const std::string name = GroupText();

@@ -90,6 +90,8 @@ constexpr FunctionWord kFunctions[] = {
     {16, "det", "det", "linalg::det"},
     // Constants (no arguments).
     {50, "pi", "Pi", "PI"},          {51, "infty", "infinity", "infinity"},
+    // The derivative of its first argument by its second.
+    {60, "", "diff", "diff"},
 };
 
 const FunctionWord* FindFunction(int code)
@@ -98,6 +100,17 @@ const FunctionWord* FindFunction(int code)
         if (f.code == code)
             return &f;
     return nullptr;
+}
+
+// A number, a power of a number or a fraction: after a number it would
+// read as part of that number.
+bool StartsWithNumber(const EngineExprNode& node)
+{
+    if (node.Kind() == kNumber || node.Kind() == kFraction)
+        return true;
+    if (node.Kind() == kScriptOp && node.ChildAt(1) && node.ChildAt(1)->ChildCount() > 0)
+        return StartsWithNumber(*node.ChildAt(1)->ChildAt(1));
+    return false;
 }
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -200,9 +213,10 @@ void EngineExprList::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
             const EngineExprNode* prev = i > 0 ? items_[i - 1].get() : nullptr;
             // Before a number the sign stays (a dot), else the product
             // is written as the reader takes it, side by side.
-            const bool dot = !next || !prev || next->Kind() == kNumber ||
+            const bool dot = !next || !prev || StartsWithNumber(*next) ||
                              (prev->Kind() == kChar && static_cast<const EngineCharNode*>(prev)->SyntaxClass() == 3);
-            Put(out, dot ? "\\cdot " : " ");
+            if (dot)
+                Put(out, "\\cdot ");
             continue;
         }
         item.WriteEngineInput(out, translator, dialect);
@@ -341,6 +355,16 @@ bool EngineFunctionNode::IsConstant(int code) { return code >= 50; }
 void EngineFunctionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
     const FunctionWord* word = FindFunction(code_);
+    if (dialect == kDialectTeX && code_ == kDerivative && arguments_ && arguments_->ChildCount() >= 3) {
+        const unsigned n = arguments_->ChildCount();
+        Put(out, "\\frac{d}{d");
+        arguments_->ChildAt(n)->WriteEngineInput(out, translator, dialect);
+        Put(out, "}\\left( ");
+        for (unsigned i = 1; i + 1 < n; ++i)
+            arguments_->ChildAt(i)->WriteEngineInput(out, translator, dialect);
+        Put(out, "\\right) ");
+        return;
+    }
     if (dialect == kDialectTeX) {
         if (word)
             Put(out, std::string("\\") + word->tex + " ");
@@ -523,18 +547,23 @@ bool EngineMatrixNode::IsEqual(const EngineExprNode& other) const
 void EngineMatrixNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
     if (dialect == kDialectTeX) {
-        Put(out, "\\begin{pmatrix}");
-        for (unsigned r = 0; r < rows_; ++r) {
-            if (r)
-                Put(out, "\\\\");
+        // The document's matrix, in round brackets: \MATRIX{columns,rows},
+        // centred columns without rules, then the cells row by row.
+        Put(out, "\\left( \\MATRIX{" + std::to_string(columns_) + "," + std::to_string(rows_) + "}{c}\\VR");
+        for (unsigned c = 0; c < columns_; ++c)
+            Put(out, "{,,c,,,}");
+        Put(out, "{,,,,,}\\HR{");
+        for (unsigned r = 0; r < rows_; ++r)
+            Put(out, " ,");
+        Put(out, "}");
+        for (unsigned r = 0; r < rows_; ++r)
             for (unsigned c = 0; c < columns_; ++c) {
-                if (c)
-                    Put(out, "&");
+                Put(out, "\\CELL{");
                 if (EngineExprList* entry = Entry(r, c))
                     entry->WriteEngineInput(out, translator, dialect);
+                Put(out, "}");
             }
-        }
-        Put(out, "\\end{pmatrix}");
+        Put(out, "\\right) ");
         return;
     }
     Put(out, dialect == kDialectMaple ? "matrix([" : "matrix([");

@@ -120,6 +120,8 @@ private:
 // in EngineExpr.cpp); code 0 is a name of its own.
 class EngineFunctionNode : public EngineExprNode {
 public:
+    static constexpr int kDerivative = 60;
+
     EngineFunctionNode(int code, std::string name);
     int Code() const { return code_; }
     const std::string& Name() const { return name_; }

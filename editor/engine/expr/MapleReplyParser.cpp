@@ -254,9 +254,9 @@ bool MapleParser::Atom(EngineExprList& into)
         while (end < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[end])) ||
                                    (s_[end] == '.' && s_.compare(end, 2, "..") != 0)))
             ++end;
-        std::string digits = s_.substr(i_, end - i_);
-        if (!digits.empty() && digits[0] == '.')
-            digits.insert(0, "0");
+        // A leading point gets its zero.
+        std::string digits = c == '.' ? "0" : "";
+        digits.append(s_, i_, end - i_);
         into.Append(std::make_unique<EngineNumberNode>(digits));
         i_ = end;
         // A float's exponent: 1.5e-7 or 1.5*10^(-7).
