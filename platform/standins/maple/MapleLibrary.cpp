@@ -13,14 +13,9 @@
 #include "platform/standins/maple/MapleLibrary.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,9 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/proc/Process.h"
 #include "platform/standins/maple/HostProtocol.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,126 +39,10 @@ constexpr int kHostStartMs = 10000;
 constexpr int kInterruptGraceMs = 2000;
 constexpr int kDefaultTimeLimitSeconds = 60;
 constexpr std::size_t kReplayLimit = 4u * 1024u * 1024u;
+// How long a frame may wait for room in the pipe to the host.
+constexpr int kWriteMs = 5000;
 
-// --- The host child (until the process layer serves it) ----------------
-
-class HostProcess {
-public:
-    static std::unique_ptr<HostProcess> Start(const std::vector<std::string>& argv, int* error) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return *error = errno, nullptr;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            *error = errno;
-            ::close(in[0]);
-            ::close(in[1]);
-            return nullptr;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        if (rc != 0) {
-            *error = rc;
-            ::close(in[1]);
-            ::close(out[0]);
-            return nullptr;
-        }
-        auto p = std::unique_ptr<HostProcess>(new HostProcess);
-        p->pid_ = pid;
-        p->in_ = in[1];
-        p->out_ = out[0];
-        ::fcntl(p->out_, F_SETFL, ::fcntl(p->out_, F_GETFL) | O_NONBLOCK);
-        return p;
-    }
-    ~HostProcess() {
-        Kill();
-        if (in_ >= 0) ::close(in_);
-        if (out_ >= 0) ::close(out_);
-    }
-    pid_t Pid() const { return pid_; }
-    int StdoutFd() const { return out_; }
-    bool WriteStdin(const std::string& data) {
-        // A host that died must not take the editor with it by SIGPIPE.
-        sigset_t block, old;
-        sigemptyset(&block);
-        sigaddset(&block, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &block, &old);
-        std::size_t done = 0;
-        bool ok = true;
-        while (done < data.size()) {
-            const ssize_t n = ::write(in_, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (!ok && errno == EPIPE) {
-            const timespec zero = {0, 0};
-            sigtimedwait(&block, nullptr, &zero);
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return ok;
-    }
-    // Appends what arrives within timeoutMs; false at the end of the stream.
-    bool ReadStdout(std::string& into, int timeoutMs) {
-        pollfd p = {out_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return true;
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(out_, chunk, sizeof chunk);
-            if (n > 0) {
-                into.append(chunk, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            return n < 0;  // 0: end of stream; EAGAIN: nothing more now
-        }
-    }
-    bool Poll() {
-        if (ended_) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            ended_ = true;
-            signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-        }
-        return ended_;
-    }
-    int Signal() const { return signal_; }
-    int Code() const { return code_; }
-    void Interrupt() {
-        if (!ended_) ::kill(pid_, SIGINT);
-    }
-    void Kill() {
-        if (ended_) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        ended_ = true;
-        signal_ = SIGKILL;
-    }
-
-private:
-    HostProcess() = default;
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    bool ended_ = false;
-    int signal_ = 0;
-    int code_ = 0;
-};
+using HostProcess = lw::proc::Process;
 
 // --- The kernel ----------------------------------------------------------
 
@@ -175,7 +53,7 @@ struct Kernel {
     std::string incoming;
     std::vector<std::string> replay;
     std::size_t replaySize = 0;
-    bool replayComplete = true;
+    bool busy = false;  // a command is running (callbacks may not start another)
 };
 
 Kernel* g_kernel = nullptr;
@@ -224,7 +102,11 @@ std::string StartHost(Kernel& k) {
     k.host.reset();
     k.incoming.clear();
     int error = 0;
-    k.host = HostProcess::Start({k.hostProgram}, &error);
+    lw::proc::StartOptions options;
+    options.argv = {k.hostProgram};
+    options.pipeStdin = true;
+    options.pipeStdout = true;
+    k.host = HostProcess::Start(options, &error);
     if (!k.host) return "the engine host " + k.hostProgram + " could not be started: " + std::strerror(error);
     const auto deadline = Clock::now() + std::chrono::milliseconds(kHostStartMs);
     for (;;) {
@@ -234,7 +116,7 @@ std::string StartHost(Kernel& k) {
         if (r != TakeResult::NeedMore) break;
         if (!k.host->ReadStdout(k.incoming, kPollStepMs) || Clock::now() > deadline) break;
     }
-    k.host->Kill();
+    k.host->Stop(0);
     k.host.reset();
     return "the engine host " + k.hostProgram + " did not start";
 }
@@ -242,16 +124,28 @@ std::string StartHost(Kernel& k) {
 // Whether a command changes what later commands see, so that it is
 // evaluated again after a restart.
 bool ChangesState(const std::string& command) {
-    for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro("})
+    for (const char* marker : {":=", "read", "with(", "unassign", "assign(", "alias(", "macro(", "assume(", "additionally(",
+                               "Digits"})
         if (command.find(marker) != std::string::npos) return true;
     return false;
 }
 
-enum class Outcome { Done, Stopped };
+// Maple's restart: nothing said before counts any more.
+bool StartsAfresh(const std::string& command) {
+    const auto first = command.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && command.compare(first, 7, "restart") == 0 &&
+           (first + 7 == command.size() || !std::isalnum(static_cast<unsigned char>(command[first + 7])));
+}
+
+// Stopped: interrupted or past the time limit, the host restarted.
+// KernelFailed: the host died or broke the protocol, or could not be
+// restarted.
+enum class Outcome { Done, Stopped, KernelFailed };
 
 std::string EndedText(const HostProcess& host) {
-    if (host.Signal()) return "signal " + std::to_string(host.Signal());
-    return "exit code " + std::to_string(host.Code());
+    const lw::proc::ExitStatus& s = host.Status();
+    if (s.signal) return "signal " + std::to_string(s.signal);
+    return "exit code " + std::to_string(s.code);
 }
 
 Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, void* data, bool& failed);
@@ -259,7 +153,7 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
 // Kills the host, starts a new one and evaluates the recorded commands
 // again. Empty on success.
 std::string Restart(Kernel& k) {
-    if (k.host) k.host->Kill();
+    if (k.host) k.host->Stop(0);
     if (std::string why = StartHost(k); !why.empty()) return why;
     const std::vector<std::string> commands = std::move(k.replay);
     k.replay.clear();
@@ -286,7 +180,7 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
     Clock::time_point interruptDeadline{};
     bool interruptSent = false;
     std::string stopReason;
-    if (!k.host->WriteStdin(frame)) stopReason = "ended";
+    if (!k.host->WriteStdin(frame, kWriteMs)) stopReason = "ended";
     while (stopReason.empty()) {
         Frame f;
         const TakeResult r = TakeFrame(k.incoming, f);
@@ -319,13 +213,13 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
             continue;
         }
         if (!k.host->ReadStdout(k.incoming, kPollStepMs)) {
-            k.host->Kill();  // reaps it
+            k.host->Stop(0);  // reaps it
             stopReason = "ended";
             break;
         }
         const auto now = Clock::now();
         if (!interruptSent && cb && cb->interrupt && cb->interrupt(data)) {
-            k.host->Interrupt();
+            ::kill(k.host->Pid(), SIGINT);
             interruptSent = true;
             interruptDeadline = now + std::chrono::milliseconds(kInterruptGraceMs);
         }
@@ -343,10 +237,12 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
         text = "Error, the engine ended unexpectedly (" + EndedText(*k.host) + ")";
     else
         text = "Error, the engine " + stopReason;
-    if (std::string why = Restart(k); why.empty()) text += "; the engine was restarted";
+    const bool stopped = stopReason == "timelimit" || stopReason == "interrupted";
+    const std::string why = Restart(k);
+    if (why.empty()) text += "; the engine was restarted";
     else text += "; the engine could not be restarted: " + why;
     ReportError(cb, data, text);
-    return Outcome::Stopped;
+    return stopped && why.empty() ? Outcome::Stopped : Outcome::KernelFailed;
 }
 
 void CopyError(char* out, const std::string& text) {
@@ -383,24 +279,39 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
                                                          void* data) {
     if (kernel != kKernelHandle || !g_kernel) {
         ReportError(callbacks, data, "Error, the kernel is not running");
-        return 1;
+        return kMapleEvaluateKernelFailed;
     }
     Kernel& k = *g_kernel;
+    if (k.busy) {
+        ReportError(callbacks, data, "Error, the kernel is busy with another command");
+        return kMapleEvaluateError;
+    }
+    struct BusyScope {
+        bool& flag;
+        explicit BusyScope(bool& f) : flag(f) { flag = true; }
+        ~BusyScope() { flag = false; }
+    } busy(k.busy);
     if (!k.host) {
         if (std::string why = Restart(k); !why.empty()) {
             ReportError(callbacks, data, "Error, the engine could not be restarted: " + why);
-            return 1;
+            return kMapleEvaluateKernelFailed;
         }
     }
     const std::string command = text ? text : "";
     bool failed = false;
-    if (Run(k, command, callbacks, data, failed) == Outcome::Done && !failed && ChangesState(command)) {
+    const Outcome outcome = Run(k, command, callbacks, data, failed);
+    const bool done = outcome == Outcome::Done;
+    if (done && !failed && StartsAfresh(command)) {
+        k.replay.clear();
+        k.replaySize = 0;
+    } else if (done && !failed && ChangesState(command)) {
         if (k.replaySize + command.size() <= kReplayLimit) {
             k.replay.push_back(command);
             k.replaySize += command.size();
         }
     }
-    return failed ? 1 : 0;
+    if (outcome == Outcome::KernelFailed) return kMapleEvaluateKernelFailed;
+    return failed ? kMapleEvaluateError : kMapleEvaluateOk;
 }
 
 __attribute__((visibility("default"))) void MapleQuit(long kernel) {
@@ -410,7 +321,9 @@ __attribute__((visibility("default"))) void MapleQuit(long kernel) {
     if (k->host) {
         std::string frame;
         AppendFrame(frame, FrameType::Quit);
-        k->host->WriteStdin(frame);
+        k->host->WriteStdin(frame, kPollStepMs);
+        k->host->CloseStdin();
+        k->host->Wait(kHostStartMs / 10);
     }
     delete k;  // kills the host when it has not ended by itself
 }

@@ -56,11 +56,22 @@ typedef struct MapleRenderCallbacks {
  * "maple.lib"). Returns a positive kernel handle, or 0 with the reason in
  * errorText (256 bytes, always zero-terminated). */
 typedef long (*MapleInitializeFn)(int argc, char** argv, char* errorText);
+/* Results of MapleEvaluate. */
+enum {
+    kMapleEvaluateOk = 0,           /* done, no error reported */
+    kMapleEvaluateError = 1,        /* an error was reported: the command's
+                                       own, a stop or the time limit */
+    kMapleEvaluateKernelFailed = 2  /* the kernel died (or broke down) during
+                                       the command: reported, and restarted
+                                       with the definitions made so far when
+                                       that was possible */
+};
+
 /* Evaluates one command text (statements ended by ';' or ':'). Output,
  * errors and status arrive through the callbacks during the call; the call
- * returns when the command is done, was interrupted, ran past the time
- * limit or the kernel died (the last two reported through the error
- * callback; the kernel is restarted then). 0 when no error was reported. */
+ * returns when the command is done, was stopped (the interrupt callback),
+ * ran past the time limit or the kernel died. The last three are reported
+ * through the error callback, and the kernel restarted. */
 typedef int (*MapleEvaluateFn)(long kernel, const char* text, const MapleCallbacks* callbacks, void* data);
 /* Ends the kernel. */
 typedef void (*MapleQuitFn)(long kernel);

@@ -29,6 +29,8 @@ protected:
     int overflow(int c) override { return c; }
 };
 
+gen Nothing() { return gen(vecteur(), giac::_SEQ__VECT); }
+
 // The name under which a call was written: the function of a symbolic
 // node, or for the application of an unknown function f(..) the name f.
 std::string CallName(const gen& g) {
@@ -51,9 +53,11 @@ vecteur CallArgs(const gen& g) {
     else args.push_back(f);
     if (std::string(g._SYMBptr->sommet.ptr()->s) == "of") {
         // f(a, b) of an unknown f: (f, a) or (f, (a, b)).
-        gen rest = args.size() > 1 ? args[1] : gen(vecteur(0), giac::_SEQ__VECT);
+        gen rest = args.size() > 1 ? args[1] : Nothing();
         if (rest.type == giac::_VECT && rest.subtype == giac::_SEQ__VECT) return *rest._VECTptr;
-        return vecteur(1, rest);
+        vecteur one;
+        one.push_back(rest);
+        return one;
     }
     return args;
 }
@@ -64,7 +68,6 @@ gen Boolean(bool b) {
     return g;
 }
 
-gen Nothing() { return gen(vecteur(0), giac::_SEQ__VECT); }
 
 bool IsEquation(const gen& g) { return g.is_symb_of_sommet(giac::at_equal); }
 
@@ -118,33 +121,43 @@ public:
         if (name == "type") {
             const vecteur a = CallArgs(g);
             if (a.size() != 2) throw std::runtime_error("type expects 2 arguments");
-            return Boolean(MapleType(Eval(Rewrite(a[0])), a[1].print(ctx_), ctx_));
+            // Type names that are giac words print quoted.
+            std::string type = a[1].print(ctx_);
+            if (type.size() > 2 && type.front() == '\'' && type.back() == '\'') type = type.substr(1, type.size() - 2);
+            return Boolean(MapleType(Eval(Rewrite(a[0])), type, ctx_));
         }
         if (name == "testeq") {
             const vecteur a = CallArgs(g);
-            gen d;
             if (a.size() == 1 && IsEquation(a[0])) {
                 const gen e = Eval(Rewrite(a[0]));
-                d = IsEquation(e) ? e._SYMBptr->feuille._VECTptr->front() - e._SYMBptr->feuille._VECTptr->back() : e;
-            } else if (a.size() == 2) {
-                d = Eval(Rewrite(a[0])) - Eval(Rewrite(a[1]));
-            } else if (a.size() == 1) {
-                d = Eval(Rewrite(a[0]));
-            } else {
-                throw std::runtime_error("testeq expects 1 or 2 arguments");
+                if (!IsEquation(e)) return Boolean(Same(e, gen(0)));
+                const vecteur& sides = *e._SYMBptr->feuille._VECTptr;
+                return Boolean(Same(sides.front(), sides.back()));
             }
-            return Boolean(giac::is_zero(giac::simplify(d, ctx_), ctx_));
+            if (a.size() == 2) return Boolean(Same(Eval(Rewrite(a[0])), Eval(Rewrite(a[1]))));
+            if (a.size() == 1) return Boolean(Same(Eval(Rewrite(a[0])), gen(0)));
+            throw std::runtime_error("testeq expects 1 or 2 arguments");
         }
         if (name == "gc") {
             ReportStatus();
             return Nothing();
         }
         if (name == "with") return Nothing();  // every package is built in
+        if (name == "assume") {
+            Eval(g);
+            return Nothing();
+        }
+        if (name == "simplify") {
+            // Maple's simplify(e, trig), simplify(e, symbolic), ...: giac
+            // knows no such side names; the expression is simplified.
+            const vecteur a = CallArgs(g);
+            if (a.size() > 1) return giac::symbolic(g._SYMBptr->sommet, Rewrite(a.front()));
+        }
         if (name == "readlib") {
             const vecteur a = CallArgs(g);
             return a.empty() ? Nothing() : a.front();
         }
-        if (name == "unassign") {
+        if (name == "unassign" || name == "purge") {
             for (const gen& a : CallArgs(g)) giac::_purge(Eval(a), ctx_);
             return Nothing();
         }
@@ -153,6 +166,38 @@ public:
     }
 
     gen Eval(const gen& g) { return giac::eval(g, giac::eval_level(ctx_), ctx_); }
+
+    // Whether two values are equal as mathematics: expressions whose
+    // difference simplifies to 0; lists, matrices and equations part by
+    // part; sets whatever the order of their members.
+    bool Same(const gen& a, const gen& b) {
+        if (a.type == giac::_VECT || b.type == giac::_VECT) {
+            if (a.type != giac::_VECT || b.type != giac::_VECT) return false;
+            const vecteur& u = *a._VECTptr;
+            const vecteur& v = *b._VECTptr;
+            if (u.size() != v.size()) return false;
+            if (a.subtype == giac::_SET__VECT || b.subtype == giac::_SET__VECT) {
+                std::vector<bool> used(v.size(), false);
+                for (const gen& x : u) {
+                    bool found = false;
+                    for (std::size_t j = 0; j < v.size() && !found; ++j)
+                        if (!used[j] && Same(x, v[j])) used[j] = found = true;
+                    if (!found) return false;
+                }
+                return true;
+            }
+            for (std::size_t i = 0; i < u.size(); ++i)
+                if (!Same(u[i], v[i])) return false;
+            return true;
+        }
+        if (IsEquation(a) || IsEquation(b)) {
+            if (!IsEquation(a) || !IsEquation(b)) return false;
+            const vecteur& u = *a._SYMBptr->feuille._VECTptr;
+            const vecteur& v = *b._SYMBptr->feuille._VECTptr;
+            return Same(u.front(), v.front()) && Same(u.back(), v.back());
+        }
+        return giac::is_zero(giac::simplify(a - b, ctx_), ctx_);
+    }
 
     void ReportStatus() {
         long pages = 0, resident = 0;
@@ -202,6 +247,10 @@ void PrintMaple(const gen& g, giac::context* ctx, std::string& out) {
         PrintMaple(v.back(), ctx, out);
         return;
     }
+    if (g.is_symb_of_sommet(giac::at_program)) {
+        out += ProcedureForm(TidyOutput(g.print(ctx)));
+        return;
+    }
     out += TidyOutput(g.print(ctx));
 }
 
@@ -231,7 +280,11 @@ std::string PrintSolutions(const gen& call, const gen& result, giac::context* ct
     } else {
         for (const gen& s : v) {
             if (s.type == giac::_VECT) solutions.push_back(*s._VECTptr);
-            else solutions.push_back(vecteur(1, s));
+            else {
+                vecteur one;  // not vecteur(1, s): that constructor assigns over unset cells
+                one.push_back(s);
+                solutions.push_back(one);
+            }
         }
     }
     std::string out;
@@ -257,6 +310,21 @@ bool HasWord(const std::string& s, const std::string& word, bool signedAllowed) 
     return false;
 }
 
+// The text giac gave in place of a value (or of a member of a list of
+// values) when the evaluation failed; empty when it did not.
+std::string FailureText(const gen& g) {
+    if (g.type == giac::_STRNG) {
+        const std::string& t = *g._STRNGptr;
+        if (t.rfind("Error: ", 0) == 0 || t.rfind("Uninitialized local variable", 0) == 0) return t;
+        return {};
+    }
+    if (g.type == giac::_VECT)
+        for (const gen& e : *g._VECTptr)
+            if (e.type == giac::_STRNG)
+                if (std::string t = FailureText(e); !t.empty()) return t;
+    return {};
+}
+
 std::string StripErrorPrefix(std::string text) {
     for (const char* prefix : {"Error: ", "Error, ", "Error "})
         if (text.rfind(prefix, 0) == 0) return text.substr(std::string(prefix).size());
@@ -270,7 +338,9 @@ struct MapleSession::Impl {
     NullBuffer nullBuffer;
     std::ostream nullStream{&nullBuffer};
 
-    Impl() {
+    Impl() { Settings(); }
+
+    void Settings() {
         giac::xcas_mode(&ctx) = 1;  // Maple syntax in and out
         giac::logptr(&nullStream, &ctx);
         giac::decimal_digits(&ctx) = 10;
@@ -279,7 +349,12 @@ struct MapleSession::Impl {
 
     bool Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth);
     bool ReadFile(const std::string& path, OutputSink& sink, int depth);
+    // Results printed so far by the current command: each one after the
+    // first starts on a line of its own.
+    int printed = 0;
+
     bool Run(std::string_view command, OutputSink& sink, int depth) {
+        if (depth == 0) printed = 0;
         for (const auto& st : SplitStatements(command))
             if (!Statement(st, sink, depth)) return false;
         return true;
@@ -317,6 +392,11 @@ bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int
 
 bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth) {
     if (std::string file = ReadFileName(st.text); !file.empty()) return ReadFile(file, sink, depth);
+    if (st.text == "restart") {  // every name forgotten, the settings as at start
+        gen("restart", &ctx).eval(1, &ctx);
+        Settings();
+        return true;
+    }
     try {
         giac::first_error_line(0, &ctx);
         const gen parsed(TranslateInput(st.text), &ctx);
@@ -330,8 +410,6 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         std::string call = CallName(parsed);
         if (call == "csolve" || call == "cSolve") call = "solve";
         gen input = ev.Rewrite(parsed);
-        giac::ctrl_c = false;
-        giac::interrupted = false;
         const gen result = ev.Eval(input);
         if (giac::interrupted || giac::ctrl_c) {
             giac::ctrl_c = false;
@@ -339,8 +417,18 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
             sink.Error("Error, computation interrupted");
             return false;
         }
-        if (result.type == giac::_STRNG && result._STRNGptr->rfind("Error", 0) == 0) {
-            sink.Error("Error, " + StripErrorPrefix(*result._STRNGptr));
+        // giac answers some failures with a text in place of the value, or
+        // in place of members of a list.
+        if (const std::string failure = FailureText(result); !failure.empty()) {
+            sink.Error("Error, " + StripErrorPrefix(failure));
+            return false;
+        }
+        // An assignment to a name giac keeps for itself answers with a
+        // list that starts with the complaint.
+        if (result.type == giac::_VECT && !result._VECTptr->empty() && result._VECTptr->front().type == giac::_STRNG &&
+            result._VECTptr->front()._STRNGptr->find("sto not allowed") != std::string::npos) {
+            sink.Error("Error, attempting to assign to a name that is protected here (" +
+                       *result._VECTptr->front()._STRNGptr + ")");
             return false;
         }
         const std::string raw = result.print(&ctx);
@@ -354,17 +442,28 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         std::string out;
         if (call == "solve") {
             out = PrintSolutions(parsed, result, &ctx);
+        } else if (call == "dsolve" && !IsEquation(result) && result.type != giac::_VECT &&
+                   CallArgs(parsed).size() >= 2 && CallArgs(parsed)[1].type == giac::_SYMB) {
+            // Maple answers with the unknown function's equation.
+            PrintMaple(CallArgs(parsed)[1], &ctx, out);
+            out += " = ";
+            PrintMaple(result, &ctx, out);
         } else if (call == "limit" && HasWord(raw, "infinity", false)) {
             out = "undefined";
+        } else if (call == "sto" && CallArgs(parsed).size() == 2) {
+            // Maple echoes an assignment as "name := value".
+            PrintMaple(CallArgs(parsed)[1], &ctx, out);
+            out += " := ";
+            PrintMaple(result, &ctx, out);
         } else {
             PrintMaple(result, &ctx, out);
         }
-        if (!out.empty()) sink.Text(kTextResult, out);
+        if (!out.empty()) sink.Text(kTextResult, printed++ ? "\n" + out : out);
         return true;
     } catch (const std::exception& e) {
         const bool stopped = giac::interrupted || giac::ctrl_c;
         giac::ctrl_c = false;
-            giac::interrupted = false;
+        giac::interrupted = false;
         sink.Error(stopped ? std::string("Error, computation interrupted") : "Error, " + StripErrorPrefix(e.what()));
         return false;
     }
@@ -373,7 +472,13 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
 MapleSession::MapleSession() : impl_(std::make_unique<Impl>()) {}
 MapleSession::~MapleSession() = default;
 
-bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) { return impl_->Run(command, sink, 0); }
+bool MapleSession::Evaluate(std::string_view command, OutputSink& sink) {
+    // A stop that came after the previous command had ended is not for
+    // this one.
+    giac::ctrl_c = false;
+    giac::interrupted = false;
+    return impl_->Run(command, sink, 0);
+}
 
 void MapleSession::RequestInterrupt() {
     giac::ctrl_c = true;

@@ -21,6 +21,16 @@ std::size_t SkipQuoted(std::string_view s, std::size_t i) {
     return i < s.size() ? i + 1 : i;
 }
 
+// When a quoted run (string or back-quoted name) starts at i, copies it to
+// out unchanged, moves i past it and answers true.
+bool CopyQuoted(std::string_view s, std::size_t& i, std::string& out) {
+    if (s[i] != '"' && s[i] != '`') return false;
+    const std::size_t j = SkipQuoted(s, i);
+    out.append(s.substr(i, j - i));
+    i = j;
+    return true;
+}
+
 std::size_t SkipSpace(std::string_view s, std::size_t i) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     return i;
@@ -116,6 +126,10 @@ std::string ReadFileName(std::string_view s) {
     return std::string(s.substr(i + 1, j - i - 2));
 }
 
+// Names that start with '_' are units to giac; Maple's own (_EnvExplicit,
+// _C1) travel under this prefix instead, and get their '_' back in output.
+constexpr std::string_view kUnderscoreName = "lwU_";
+
 std::string TranslateInput(std::string_view s) {
     static const std::unordered_map<std::string_view, std::string_view> names = {
         {"infinity", "(+infinity)"},
@@ -127,18 +141,21 @@ std::string TranslateInput(std::string_view s) {
         {"Transpose", "transpose"},
         {"RowDimension", "rowdim"},
         {"ColumnDimension", "coldim"},
+        {"GAMMA", "Gamma"},
+        {"Re", "re"},
+        {"Im", "im"},
+        {"conjugate", "conj"},
+        {"signum", "sign"},
+        {"crossprod", "cross"},
+        {"gausselim", "ref"},
+        {"gaussjord", "rref"},
     };
     std::string out;
     out.reserve(s.size() + 16);
     std::size_t i = 0;
     while (i < s.size()) {
+        if (CopyQuoted(s, i, out)) continue;
         const char c = s[i];
-        if (c == '"' || c == '`') {
-            const std::size_t j = SkipQuoted(s, i);
-            out.append(s.substr(i, j - i));
-            i = j;
-            continue;
-        }
         if (c == '*' && i + 1 < s.size() && s[i + 1] == '*') {
             out.push_back('^');
             i += 2;
@@ -160,7 +177,9 @@ std::string TranslateInput(std::string_view s) {
                 }
             }
             auto it = names.find(word);
-            out.append(it != names.end() ? it->second : word);
+            if (it != names.end()) out.append(it->second);
+            else if (word[0] == '_') out.append(kUnderscoreName).append(word.substr(1));
+            else out.append(word);
             i = j;
             continue;
         }
@@ -170,18 +189,63 @@ std::string TranslateInput(std::string_view s) {
     return out;
 }
 
-std::string TidyOutput(std::string_view s) {
+namespace {
+
+// giac's spellings of functions that Maple spells otherwise.
+std::string_view MapleName(std::string_view word) {
+    static const std::unordered_map<std::string_view, std::string_view> names = {
+        {"undef", "undefined"},
+        {"integrate", "int"},  // an integral left unevaluated
+        {"asin", "arcsin"},   {"acos", "arccos"},   {"atan", "arctan"},   {"acot", "arccot"},
+        {"asec", "arcsec"},   {"acsc", "arccsc"},   {"asinh", "arcsinh"}, {"acosh", "arccosh"},
+        {"atanh", "arctanh"}, {"acoth", "arccoth"}, {"Gamma", "GAMMA"},   {"rootof", "RootOf"},
+        {"re", "Re"},         {"im", "Im"},         {"conj", "conjugate"}, {"sign", "signum"},
+    };
+    auto it = names.find(word);
+    return it != names.end() ? it->second : word;
+}
+
+// A truncated series ends in "+T*order_size(x)"; Maple writes O(T).
+std::string OrderTerm(std::string s) {
+    static const std::string marker = "*order_size(";
+    for (std::size_t p = s.find(marker); p != std::string::npos; p = s.find(marker)) {
+        std::size_t close = p + marker.size();
+        int depth = 1;
+        while (close < s.size() && depth > 0) {
+            if (s[close] == '(') ++depth;
+            if (s[close] == ')') --depth;
+            ++close;
+        }
+        std::size_t start = p;
+        depth = 0;
+        while (start > 0) {
+            const char c = s[start - 1];
+            if (c == ')') ++depth;
+            if (c == '(') {
+                if (depth == 0) break;
+                --depth;
+            }
+            if (depth == 0 && (c == '+' || c == '-' || c == ',') && start - 1 > 0 && s[start - 2] != '^' &&
+                s[start - 2] != 'e')
+                break;
+            --start;
+        }
+        s = s.substr(0, start) + "O(" + s.substr(start, p - start) + ")" + s.substr(close);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string TidyOutput(std::string_view printed) {
+    const std::string whole = OrderTerm(std::string(printed));
+    const std::string_view s = whole;
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        if (CopyQuoted(s, i, out)) continue;
         const char c = s[i];
-        if (c == '"' || c == '`') {
-            const std::size_t j = SkipQuoted(s, i);
-            out.append(s.substr(i, j - i));
-            i = j;
-            continue;
-        }
         if (c == '+' && s.substr(i + 1, 8) == "infinity" && (i + 9 >= s.size() || !IsNameChar(s[i + 9]))) {
             const char before = out.empty() ? '(' : out.back();
             if (before == '(' || before == ',' || before == '[' || before == '{' || before == '=' || before == ' ') {
@@ -193,7 +257,14 @@ std::string TidyOutput(std::string_view s) {
             std::size_t j = i;
             while (j < s.size() && IsNameChar(s[j])) ++j;
             const std::string_view word = s.substr(i, j - i);
-            out.append(word == "undef" ? std::string_view("undefined") : word);
+            if (MapleName(word) != word) out.append(MapleName(word));
+            else if (word.size() > 2 && word.substr(0, 2) == "c_" &&
+                     word.find_first_not_of("0123456789", 2) == std::string_view::npos && word.size() < 9)
+                // The constants of a solved differential equation: _C1, _C2, ...
+                out.append("_C").append(std::to_string(std::stol(std::string(word.substr(2))) + 1));
+            else if (word.size() > kUnderscoreName.size() && word.substr(0, kUnderscoreName.size()) == kUnderscoreName)
+                out.append("_").append(word.substr(kUnderscoreName.size()));
+            else out.append(word);
             i = j;
             continue;
         }
@@ -226,6 +297,38 @@ std::string TidyOutput(std::string_view s) {
         ++i;
     }
     return out;
+}
+
+std::string ProcedureForm(std::string_view printed) {
+    // One line: every run of blanks and line breaks becomes one space.
+    std::string s;
+    for (char c : printed) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c));
+        if (blank && (s.empty() || s.back() == ' ')) continue;
+        s.push_back(blank ? ' ' : c);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == ';')) s.pop_back();
+    // "(x)->body" and "(x,y)->body" as arrows with Maple's spacing.
+    if (!s.empty() && s[0] == '(') {
+        int depth = 0;
+        std::size_t close = std::string::npos;
+        for (std::size_t i = 0; i < s.size() && close == std::string::npos; ++i) {
+            if (s[i] == '(') ++depth;
+            if (s[i] == ')' && --depth == 0) close = i;
+        }
+        if (close != std::string::npos && s.compare(close + 1, 2, "->") == 0) {
+            std::string params = s.substr(1, close - 1);
+            const std::string body = s.substr(close + 3);
+            std::string spaced;
+            for (char c : params) {
+                spaced.push_back(c);
+                if (c == ',') spaced.push_back(' ');
+            }
+            const bool one = params.find(',') == std::string::npos && !params.empty();
+            return (one ? spaced : "(" + spaced + ")") + " -> " + body;
+        }
+    }
+    return s;
 }
 
 }  // namespace lw::enginehost

@@ -34,4 +34,8 @@ std::string TranslateInput(std::string_view statement);
 // '+', and no exponent has leading zeros.
 std::string TidyOutput(std::string_view printed);
 
+// A printed procedure on one line as Maple writes it: "x -> x^2",
+// "(x, y) -> x*y", "proc(x) local y; ... end".
+std::string ProcedureForm(std::string_view printed);
+
 }  // namespace lw::enginehost

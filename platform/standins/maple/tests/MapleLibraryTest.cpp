@@ -3,6 +3,13 @@
 // engine whether it equals the expected value.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,19 +42,23 @@ const MapleCallbacks kCallbacks = {OnText, OnError, OnStatus, nullptr, nullptr, 
 
 class MapleLibrary : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { Start(LW_MAPLE_DIR); }
+
+    // Binds the library by name and starts the kernel of that library folder.
+    static void Start(std::string folder) {
         lib_ = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
         ASSERT_NE(lib_, nullptr) << lwp::LastLibraryError();
         init_ = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib_, "MapleInitialize"));
         eval_ = reinterpret_cast<MapleEvaluateFn>(lwp::GetProcByName(lib_, "MapleEvaluate"));
         quit_ = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(lib_, "MapleQuit"));
         ASSERT_TRUE(init_ && eval_ && quit_);
-        char folder[] = LW_MAPLE_DIR;
+        kernel_ = Init(folder);
+        ASSERT_GT(kernel_, 0) << error_;
+    }
+    static long Init(std::string folder) {
         char maple[] = "maple", b[] = "-b";
-        char* argv[] = {maple, b, folder, nullptr};
-        char error[256] = "unset";
-        kernel_ = init_(3, argv, error);
-        ASSERT_GT(kernel_, 0) << error;
+        char* argv[] = {maple, b, folder.data(), nullptr};
+        return init_(3, argv, error_);
     }
     static void TearDownTestSuite() {
         if (kernel_ > 0) quit_(kernel_);
@@ -62,7 +73,7 @@ protected:
     }
     // True when the engine finds the reply equal to the expected value.
     static bool SameMath(const std::string& reply, const std::string& expected) {
-        const Output check = Eval("testeq((" + reply + ")-(" + expected + "));");
+        const Output check = Eval("testeq(" + reply + ", " + expected + ");");
         return check.errors.empty() && check.text == "true";
     }
 
@@ -71,6 +82,7 @@ protected:
     static inline MapleEvaluateFn eval_ = nullptr;
     static inline MapleQuitFn quit_ = nullptr;
     static inline long kernel_ = 0;
+    static inline char error_[256] = "";
 };
 
 TEST_F(MapleLibrary, BindsEveryEntryPointByName) {
@@ -84,8 +96,256 @@ TEST_F(MapleLibrary, EvaluatesFirstCommands) {
     const Output integral = Eval("int(x^2,x=0..1);");
     EXPECT_TRUE(integral.errors.empty());
     EXPECT_EQ(integral.text, "1/3");
-    const Output roots = Eval("{solve(x^2-1=0,x)};");
-    EXPECT_EQ(roots.text, "{-1, 1}");
+    EXPECT_TRUE(SameMath("{" + Eval("solve(x^2-1=0,x);").text + "}", "{1,-1}"));
+}
+
+// Each command's reply is read back by the engine and compared with the
+// expected value as mathematics (sets and lists member by member).
+TEST_F(MapleLibrary, ComputationTable) {
+    struct Case {
+        const char* command;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2*(3+4)-5^2;", "-11"},
+        {"1/3+1/6;", "1/2"},
+        {"sqrt(8);", "2*sqrt(2)"},
+        {"(-8)^(1/3)*0+27^(1/3);", "3"},
+        {"expand((x+1)^3);", "x^3+3*x^2+3*x+1"},
+        {"factor(x^2-1);", "(x-1)*(x+1)"},
+        {"simplify(sin(x)^2+cos(x)^2);", "1"},
+        {"solve(x^2+1=0,x);", "{I,-I}"},
+        {"solve({x+y=3,x-y=1},{x,y});", "{{x=2,y=1}}"},
+        {"solve({x^2=y,y=4},{x,y});", "{{x=2,y=4},{x=-2,y=4}}"},
+        {"diff(x^3*sin(x),x);", "3*x^2*sin(x)+x^3*cos(x)"},
+        {"diff(x^3,x$2);", "6*x"},
+        {"int(x*exp(x),x);", "(x-1)*exp(x)"},
+        {"int(exp(-x^2),x=0..infinity);", "sqrt(Pi)/2"},
+        {"limit(sin(x)/x,x=0);", "1"},
+        {"limit((1+1/n)^n,n=infinity);", "exp(1)"},
+        {"sum(k^2,k=1..n);", "n*(n+1)*(2*n+1)/6"},
+        {"sum(1/k^2,k=1..infinity);", "Pi^2/6"},
+        {"linalg[det](matrix([[1,2],[3,4]]));", "-2"},
+        {"linalg[inverse](matrix([[1,2],[3,4]]));", "matrix([[-2,1],[3/2,-1/2]])"},
+        {"LinearAlgebra[Determinant](Matrix([[2,0],[0,5]]));", "10"},
+        {"LinearAlgebra[MatrixInverse](Matrix([[2,0],[0,5]]));", "matrix([[1/2,0],[0,1/5]])"},
+        {"a*b+c;", "c+b*a"},
+    };
+    for (const Case& c : cases) {
+        const Output out = Eval(c.command);
+        EXPECT_TRUE(out.errors.empty()) << c.command << ": " << (out.errors.empty() ? "" : out.errors[0]);
+        // A sequence of answers (solve) is compared as a set.
+        const std::string reply = c.expected[0] == '{' ? "{" + out.text + "}" : out.text;
+        EXPECT_TRUE(SameMath(reply, c.expected)) << c.command << " gave " << out.text;
+    }
+}
+
+TEST_F(MapleLibrary, SolveAnswersInMapleForms) {
+    // One unknown given as a name: the values; unknowns in a set: one set
+    // of equations per solution.
+    EXPECT_EQ(Eval("solve(x^2-4=0,x);").text.find('{'), std::string::npos);
+    const std::string sets = Eval("solve({x+y=3,x-y=1},{x,y});").text;
+    EXPECT_EQ(sets.front(), '{');
+    EXPECT_TRUE(SameMath("{" + sets + "}", "{{x=2,y=1}}")) << sets;
+    EXPECT_EQ(Eval("linalg[inverse](matrix([[1,2],[3,4]]));").text.rfind("matrix([[", 0), 0u);
+}
+
+TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked) {
+    const std::string pi = Eval("evalf(Pi,20);").text;
+    EXPECT_NEAR(std::strtod(pi.c_str(), nullptr), 3.14159265358979323846, 1e-15);
+    std::size_t digits = 0;
+    for (char c : pi) digits += std::isdigit(static_cast<unsigned char>(c)) ? 1 : 0;
+    EXPECT_EQ(digits, 20u) << pi;
+    // Exponents are written without '+' (the reply parser reads e and -).
+    const std::string big = Eval("evalf(exp(40));").text;
+    EXPECT_EQ(big.find('+'), std::string::npos) << big;
+    EXPECT_NEAR(std::strtod(big.c_str(), nullptr), 2.353852668e17, 1e8);
+}
+
+TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymbolic) {
+    EXPECT_TRUE(Eval("defa:=5: deff:=t->t^2+1:").errors.empty());
+    EXPECT_TRUE(SameMath(Eval("deff(defa)+defb;").text, "26+defb"));
+    EXPECT_TRUE(Eval("unassign('defa');").errors.empty());
+    EXPECT_EQ(Eval("defa;").text, "defa");
+    // An assignment with a result is echoed as Maple does.
+    EXPECT_EQ(Eval("defd:=2;").text, "defd := 2");
+    EXPECT_EQ(Eval("defg:=(s,t)->s*t;").text, "defg := (s, t) -> s*t");
+    // Two results of one command come on two lines.
+    EXPECT_EQ(Eval("1+1; 2+2;").text, "2\n4");
+    // restart forgets every definition.
+    EXPECT_TRUE(Eval("defc:=3: restart;").errors.empty());
+    EXPECT_EQ(Eval("defc;").text, "defc");
+}
+
+TEST_F(MapleLibrary, RefusesACommandFromInsideACallback) {
+    struct Nested {
+        Output inner;
+        bool called = false;
+    } nested;
+    const MapleCallbacks reentering = {
+        [](void* data, int, const char*) {
+            auto* n = static_cast<Nested*>(data);
+            if (n->called) return;
+            n->called = true;
+            eval_(kernel_, "2+2;", &kCallbacks, &n->inner);
+        },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    eval_(kernel_, "1+1;", &reentering, &nested);
+    ASSERT_EQ(nested.inner.errors.size(), 1u);
+    EXPECT_NE(nested.inner.errors[0].find("busy"), std::string::npos);
+    EXPECT_EQ(Eval("3+3;").text, "6");
+}
+
+TEST_F(MapleLibrary, ReportsErrorsAndKeepsWorking) {
+    struct Case {
+        const char* command;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"1+;", "syntax error"},
+        {"x:=(2;", "syntax error"},
+        {"1/0;", "division by zero"},
+        {"x/(y-y);", "division by zero"},
+        {"type(3,nosuchtype);", "not known"},
+        {"lwbad:=proc(f) local t; t+f end: lwbad(1);", "Uninitialized local variable"},
+    };
+    for (const Case& c : cases) {
+        Output out;
+        EXPECT_EQ(eval_(kernel_, c.command, &kCallbacks, &out), kMapleEvaluateError) << c.command;
+        ASSERT_EQ(out.errors.size(), 1u) << c.command;
+        EXPECT_NE(out.errors[0].find(c.errorPart), std::string::npos) << c.command << ": " << out.errors[0];
+        EXPECT_TRUE(out.text.empty()) << c.command;
+    }
+    EXPECT_EQ(Eval("2+3;").text, "5");
+}
+
+TEST_F(MapleLibrary, AnswersTheBindingsOwnQuestions) {
+    EXPECT_TRUE(Eval("qm1:=matrix([[1,2],[3,4]]): qm2:=matrix([[1,2,3]]):").errors.empty());
+    EXPECT_EQ(Eval("type(eval(qm1),matrix);").text, "true");
+    EXPECT_EQ(Eval("type(7,matrix);").text, "false");
+    EXPECT_EQ(Eval("type(x+1,scalar);").text, "true");
+    EXPECT_EQ(Eval("testeq(rowdim(eval(qm1))=1) or testeq(coldim(eval(qm1))=1);").text, "false");
+    EXPECT_EQ(Eval("testeq(rowdim(eval(qm2))=1) or testeq(coldim(eval(qm2))=1);").text, "true");
+    // gc() reports the kernel's state through the status callback.
+    const Output gc = Eval("gc();");
+    ASSERT_EQ(gc.status.size(), 4u);
+    EXPECT_GT(gc.status[0], 0);
+    // Options and packages the binding sends are taken without complaint.
+    EXPECT_TRUE(Eval("_EnvExplicit:=true:").errors.empty());
+    EXPECT_TRUE(Eval("_EnvAllSolutions:=NULL:").errors.empty());
+    EXPECT_TRUE(Eval("with(linalg):").errors.empty());
+}
+
+TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
+    const Output read = Eval("read `" LW_RUNTIME_DIR "/wyrmaple.mpl`:");
+    ASSERT_TRUE(read.errors.empty()) << read.errors[0];
+    EXPECT_TRUE(SameMath(Eval("wyrint(x^2,x,0,1);").text, "1/3"));
+    EXPECT_TRUE(SameMath(Eval("wyrint(x^2,x);").text, "x^3/3"));
+    EXPECT_TRUE(SameMath(Eval("wyrsum('k','k',1,n);").text, "n*(n+1)/2"));
+    EXPECT_TRUE(SameMath(Eval("wyrdiff(x^3,x$2);").text, "6*x"));
+    EXPECT_EQ(Eval("wyrsortedindets(z+y*x);").text, "[x, y, z]");
+    EXPECT_EQ(Eval("wyrmod(17,5);").text, "2");
+    EXPECT_TRUE(SameMath(Eval("wyrpwr(matrix([[1,1],[0,1]]),3);").text, "matrix([[1,3],[0,1]])"));
+    const Output missing = Eval("read `/nonexistent/none.mpl`:");
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_NE(missing.errors[0].find("could not open"), std::string::npos);
+}
+
+// A kernel whose time limit is one second, started from a library folder
+// of its own.
+class MapleLibraryLimits : public MapleLibrary {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = ::testing::TempDir() + "lwmaple-limits";
+        std::filesystem::create_directories(folder_);
+        std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_MAPLE_DIR "/lwenginehost\n";
+        Start(folder_);
+    }
+    static inline std::string folder_;
+    static constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
+};
+
+// Starting and ending the kernel: the suite starts none of its own.
+class MapleLibraryStart : public MapleLibrary {
+protected:
+    static void SetUpTestSuite() {
+        Start(LW_MAPLE_DIR);
+        quit_(kernel_);
+        kernel_ = 0;
+    }
+};
+
+TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader) {
+    // The binding starts the kernel only when bytes 2 to 4 are "MVR" and
+    // byte 5 is the digit 5.
+    std::ifstream in(std::string(LW_MAPLE_DIR) + "/maple.lib", std::ios::binary);
+    char head[5] = {};
+    ASSERT_TRUE(in.read(head, 5));
+    EXPECT_EQ(std::string(head + 1, 3), "MVR");
+    EXPECT_EQ(head[4], '5');
+}
+
+TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
+    const std::string broken = ::testing::TempDir() + "lwmaple-nohost";
+    std::filesystem::create_directories(broken);
+    std::ofstream(broken + "/maple.lib") << "#MVR5\nhost=no-such-host-program\n";
+    EXPECT_LE(Init(broken), 0);
+    EXPECT_NE(std::string(error_).find("no-such-host-program"), std::string::npos) << error_;
+
+    const long kernel = Init(LW_MAPLE_DIR);
+    ASSERT_GT(kernel, 0) << error_;
+    EXPECT_LE(Init(LW_MAPLE_DIR), 0);  // one kernel per process
+    quit_(kernel);
+    kernel_ = Init(LW_MAPLE_DIR);  // the suite quits it
+    EXPECT_GT(kernel_, 0) << error_;
+}
+
+// The engine host is our only child of that name.
+pid_t HostPid() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long ppid = 0;
+        if (stat >> pid >> comm >> state >> ppid && ppid == ::getpid() && comm == "(lwenginehost)")
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
+    ASSERT_TRUE(Eval("keep:=41:").errors.empty());
+    const pid_t before = HostPid();
+    Output out;
+    EXPECT_EQ(eval_(kernel_, kEndless, &kCallbacks, &out), kMapleEvaluateError);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_NE(out.errors[0].find("time limit"), std::string::npos) << out.errors[0];
+    EXPECT_NE(out.errors[0].find("restarted"), std::string::npos) << out.errors[0];
+    EXPECT_NE(HostPid(), before);
+    // The new engine works and still knows the definitions made before.
+    EXPECT_EQ(Eval("keep+1;").text, "42");
+}
+
+TEST_F(MapleLibraryLimits, TheUserStopsAComputation) {
+    ASSERT_TRUE(Eval("keep2:=7:").errors.empty());
+    const Output out = Eval(kEndless, 3);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_NE(out.errors[0].find("interrupted"), std::string::npos) << out.errors[0];
+    EXPECT_EQ(Eval("keep2*6;").text, "42");
+}
+
+TEST_F(MapleLibraryLimits, AHostKilledInTheMiddleIsDetectedAndRestarted) {
+    ASSERT_TRUE(Eval("keep3:=6:").errors.empty());
+    Output out;
+    static const MapleCallbacks killing = {OnText, OnError, OnStatus, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    [](void*) {
+                                        if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
+                                        return 0;
+                                    }};
+    EXPECT_EQ(eval_(kernel_, kEndless, &killing, &out), kMapleEvaluateKernelFailed);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_NE(out.errors[0].find("ended unexpectedly"), std::string::npos) << out.errors[0];
+    EXPECT_NE(out.errors[0].find("restarted"), std::string::npos) << out.errors[0];
+    EXPECT_EQ(Eval("keep3*7;").text, "42");
 }
 
 }  // namespace

@@ -5,6 +5,15 @@
 
 using namespace lw::enginehost;
 
+namespace {
+
+template <std::size_t N>
+void ExpectEach(std::string (*fn)(std::string_view), const std::pair<const char*, const char*> (&cases)[N]) {
+    for (const auto& [in, out] : cases) EXPECT_EQ(fn(in), out) << in;
+}
+
+}  // namespace
+
 TEST(MapleText, SplitsStatementsAtTheirTerminators) {
     const auto s = SplitStatements("a:=1: f:=proc(x) local y; y:=x; y end proc; `a;b`; g(x::integer);");
     ASSERT_EQ(s.size(), 4u);
@@ -14,4 +23,54 @@ TEST(MapleText, SplitsStatementsAtTheirTerminators) {
     EXPECT_TRUE(s[1].showResult);
     EXPECT_EQ(s[2].text, "`a;b`");
     EXPECT_EQ(s[3].text, "g(x::integer)");
+}
+
+TEST(MapleText, ReadsTheFileNameOfARead) {
+    EXPECT_EQ(ReadFileName("read `/a b/lib.mpl`"), "/a b/lib.mpl");
+    EXPECT_EQ(ReadFileName("read \"x.mpl\""), "x.mpl");
+    EXPECT_EQ(ReadFileName("readlib(f)"), "");
+    EXPECT_EQ(ReadFileName("read `a` + 1"), "");
+    EXPECT_EQ(ReadFileName("read `unclosed"), "");
+}
+
+TEST(MapleText, TranslatesMapleInput) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"int(f,x=0..infinity)", "int(f,x=0..(+infinity))"},
+        {"linalg[det](A)+LinearAlgebra[ MatrixInverse ](B)", "det(A)+inverse(B)"},
+        {"Matrix([[1]])", "matrix([[1]])"},
+        {"x**2", "x^2"},
+        {"_EnvExplicit:=true", "lwU_EnvExplicit:=true"},
+        {"solve(x=1,x)", "csolve(x=1,x)"},
+        {"Re(z)+Im(z)+conjugate(z)", "re(z)+im(z)+conj(z)"},
+        {"`infinity`+\"Matrix\"+myinfinity", "`infinity`+\"Matrix\"+myinfinity"},
+    };
+    ExpectEach(TranslateInput, cases);
+}
+
+TEST(MapleText, TidiesOutputIntoMapleForms) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"+infinity", "infinity"},
+        {"[-infinity,+infinity]", "[-infinity,infinity]"},
+        {"x+infinity", "x+infinity"},
+        {"undef", "undefined"},
+        {"1.23456789e+14", "1.23456789e14"},
+        {"3.3e-06", "3.3e-6"},
+        {"x2e+5", "x2e+5"},
+        {"atan(x)+asinh(y)+Gamma(z)", "arctan(x)+arcsinh(y)+GAMMA(z)"},
+        {"lwU_C1+1", "_C1+1"},
+        {"x-1/6*x^3+x^5*order_size(x)", "x-1/6*x^3+O(x^5)"},
+        {"integrate(f(x),x)", "int(f(x),x)"},
+        {"c_0*exp(x)+c_1+abc_1", "_C1*exp(x)+_C2+abc_1"},
+        {"re(z)-conj(z)", "Re(z)-conjugate(z)"},
+    };
+    ExpectEach(TidyOutput, cases);
+}
+
+TEST(MapleText, WritesProceduresOnOneLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" (x)->x^2+1", "x -> x^2+1"},
+        {" (x,y)->x*y", "(x, y) -> x*y"},
+        {"proc(x) \n  local y; \n  y:=x^2;  \n end;", "proc(x) local y; y:=x^2; end"},
+    };
+    ExpectEach(ProcedureForm, cases);
 }
