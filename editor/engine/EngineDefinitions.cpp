@@ -401,17 +401,12 @@ bool EngineManager::ReEvaluateDefinition(const std::string& line, std::uint16_t 
         return false;
     }
     LoadSupportLibrary(&context);
-    const int mode = pendingMode_;
-    const bool pending = pendingFlag_;
+    const std::string defined = pendingFlag_ ? pendingName_ : std::string();
+    RecordPending(document, true);
     ByteBuffer buffer(command.c_str());
     const bool ok = Evaluate(buffer, true);
-    if (ok && pending) {
-        pendingMode_ = mode;
-        RecordPending(document, true);
-    } else {
-        ClearPending();
-    }
-    pendingMode_ = 0;
+    if (!ok && !defined.empty())
+        RemoveDefinition(defined.c_str());
     return ok;
 }
 

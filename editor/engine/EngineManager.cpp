@@ -289,16 +289,25 @@ bool EngineManager::Evaluate(ComputeContext& context)
         return true;
     }
     LoadSupportLibrary(&context);
+    // A definition is recorded before it is sent: recording unassigns the
+    // name's former value in the engine. One the engine refuses is
+    // dropped again.
+    const std::string defined = pendingFlag_ ? pendingName_ : std::string();
+    if (pendingFlag_)
+        RecordPending(context.Document(), false);
     ByteBuffer buffer(command.c_str());
     if (!Evaluate(buffer, true)) {
+        if (!defined.empty())
+            RemoveDefinition(defined.c_str());
         context.SetFailed();
         error_ = true;
         ClearPending();
         return false;
     }
     const TextString reply(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(buffer.GetLength()));
-    if (pendingFlag_)
-        RecordPending(context.Document(), false);
+    // A definition or its removal shows no result.
+    if (context.CommandId() == 20082 || context.CommandId() == 20083)
+        return true;
     if (!context.ReadReply(reply)) {
         context.SetFailed();
         error_ = true;

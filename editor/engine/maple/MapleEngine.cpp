@@ -23,7 +23,6 @@ constexpr unsigned kBuiltinTexts = 10014;
 constexpr unsigned kAlertMissingFile = 5096;
 constexpr unsigned kAlertNoLibrary = 5200;
 constexpr unsigned kAlertKernelFailure = 5292;
-constexpr int kRestartRequest = 152;
 
 // The process-wide state of the binding.
 struct Binding {
@@ -241,10 +240,9 @@ bool MapleEngine::OnInterruptQuery()
 void MapleEngine::KernelFailure()
 {
     ShowAlert(1, kAlertKernelFailure);
-    EngineRequest restart(kRestartRequest, nullptr);
-    restart.SetInteger(0, 1);
-    restart.SetInteger(2, 1);
-    RouteRequest(restart, true);
+    // The active document has the application stop the engine and start
+    // it again (request 152 with the engine kind).
+    QueueEngineEvent(1, true);
     kernelFailed_ = true;
 }
 
@@ -264,7 +262,7 @@ bool MapleEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
     evaluationFailed_ = false;
     const int answer = g_binding.evaluate(g_binding.kernel, command.c_str(),
                                           reinterpret_cast<const MapleCallbacks*>(kernelCallbacks_.get()), this);
-    if (answer == 2) {
+    if (answer == kMapleEvaluateKernelFailed) {
         // The kernel died during the call: the library's failure.
         evaluationFailed_ = true;
         KernelFailure();

@@ -31,7 +31,7 @@ public:
     }
     bool GetText(int section, int key, TextString& out) override {
         if (section == 980 && (key == 987 || key == 988)) {
-            out = TextString(engineFolder_.c_str());
+            out = TextString(key == 988 && !libraryFolder.empty() ? libraryFolder.c_str() : engineFolder_.c_str());
             return true;
         }
         return false;
@@ -40,6 +40,8 @@ public:
     TextString TranscriptFolder() override { return TextString(transcriptFolder.c_str()); }
     std::map<std::pair<int, int>, std::int32_t> ints;
     std::string transcriptFolder = "/tmp";
+    // The folder of "maple.lib" (the engine folder when empty).
+    std::string libraryFolder;
 
 private:
     std::string engineFolder_;
