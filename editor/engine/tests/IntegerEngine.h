@@ -45,7 +45,10 @@ public:
     void SetNumericSetting1(int value) override { options[8] = value; }
     void ReadLibraryFunction(const char*) override {}
     void ReportFailure(const TextString&) override {}
-    bool Unassign(const char* name, int, int) override { return names.erase(name ? name : "") > 0; }
+    bool Unassign(const char* name, int, int) override {
+        commands.push_back(std::string("unassign('") + (name ? name : "") + "');");
+        return names.erase(name ? name : "") > 0;
+    }
     void ParseNumberList(const char*, const char*) override {}
     bool IsScalar(const char*) override { return true; }
     int ClassifyMatrix(const char*) override { return 0; }
