@@ -122,24 +122,7 @@ bool EngineManager::SelectEngine(int kind)
         return true;
     }
     SetBusyOn();
-    EngineWrapper* wrapper = WrapperOf(kind);
-    std::unique_ptr<EngineWrapper> made;
-    if (!wrapper) {
-        made = std::make_unique<EngineWrapper>(kind, GetAppResourceHandle());
-        ApplyEngineSettings(*made, kind);
-        wrapper = made.get();
-    }
-    const bool created = wrapper->CreateEngine(settings_);
-    if (created) {
-        if (made)
-            wrappers_.insert(wrappers_.begin(), WrapperNode{kind, std::move(made)});
-        current_ = wrapper;
-        currentKind_ = kind;
-        error_ = false;
-    } else {
-        current_ = nullptr;
-        currentKind_ = 0;
-    }
+    const bool created = StartWrapper(kind, [this](EngineWrapper& wrapper) { return wrapper.CreateEngine(settings_); });
     SetBusyOff();
     return created;
 }
@@ -150,6 +133,20 @@ bool EngineManager::StartEngine(int kind, std::unique_ptr<EngineBase> engine)
         return false;
     if (currentKind_ && currentKind_ != kind)
         StopEngine(currentKind_);
+    return StartWrapper(kind, [this, &engine](EngineWrapper& wrapper) {
+        engine->SetOwner(&wrapper);
+        if (wrapper.AdoptEngine(std::move(engine), settings_))
+            return true;
+        wrapper.ShutdownEngine();
+        return false;
+    });
+}
+
+// The wrapper of the kind (a new one with the settings applied when the
+// kind never ran) starts its engine; a new wrapper is kept only when it
+// did, a reused one stays either way.
+bool EngineManager::StartWrapper(int kind, const std::function<bool(EngineWrapper&)>& start)
+{
     EngineWrapper* wrapper = WrapperOf(kind);
     std::unique_ptr<EngineWrapper> made;
     if (!wrapper) {
@@ -157,8 +154,7 @@ bool EngineManager::StartEngine(int kind, std::unique_ptr<EngineBase> engine)
         ApplyEngineSettings(*made, kind);
         wrapper = made.get();
     }
-    engine->SetOwner(wrapper);
-    const bool started = wrapper->AdoptEngine(std::move(engine), settings_);
+    const bool started = start(*wrapper);
     if (started) {
         if (made)
             wrappers_.insert(wrappers_.begin(), WrapperNode{kind, std::move(made)});
@@ -166,7 +162,6 @@ bool EngineManager::StartEngine(int kind, std::unique_ptr<EngineBase> engine)
         currentKind_ = kind;
         error_ = false;
     } else {
-        wrapper->ShutdownEngine();
         current_ = nullptr;
         currentKind_ = 0;
     }

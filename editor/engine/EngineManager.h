@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -151,6 +152,7 @@ private:
                             bool loaded);
     void DropFunctionDefinition(const std::string& text, const std::string& name, std::uint16_t document);
     bool SendCommand(std::int32_t command, const std::string& text, std::uint16_t document);
+    bool StartWrapper(int kind, const std::function<bool(EngineWrapper&)>& start);
 
     struct WrapperNode {
         int kind;

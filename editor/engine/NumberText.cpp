@@ -473,26 +473,25 @@ bool NumberValue::ClampSpan(const NumberText& minimum, const NumberText& maximum
         return false;
     NumberText current;
     current.SetFixed(span, spanExponent);
-    NumberText half;
-    bool changed = false;
-    if (current.Less(minimum)) {
-        NumberText difference = minimum;
-        difference.Subtract(current);
+    // Half the difference to the limit moves each end, outward for a span
+    // below the minimum, inward for one above the maximum.
+    const bool widen = current.Less(minimum);
+    const bool narrow = !widen && maximum.Less(current);
+    const bool changed = widen || narrow;
+    if (changed) {
+        NumberText difference = widen ? minimum : current;
+        difference.Subtract(widen ? current : maximum);
         std::int32_t value = 0;
         difference.ParseDigits(value, 0);
+        NumberText half;
         half.SetFixed(value / 2, 0);
-        low.Subtract(half);
-        high.Add(half);
-        changed = true;
-    } else if (maximum.Less(current)) {
-        NumberText excess = current;
-        excess.Subtract(maximum);
-        std::int32_t value = 0;
-        excess.ParseDigits(value, 0);
-        half.SetFixed(value / 2, 0);
-        low.Add(half);
-        high.Subtract(half);
-        changed = true;
+        if (widen) {
+            low.Subtract(half);
+            high.Add(half);
+        } else {
+            low.Add(half);
+            high.Subtract(half);
+        }
     }
     NumberText t = high;
     t.Subtract(low);

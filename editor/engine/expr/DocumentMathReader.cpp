@@ -1,11 +1,13 @@
 // Reading the document's TeX text of a formula into an engine tree: the
 // first reader of document mathematics, working on the text the document
 // writes for the selected mathematics.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "EngineExpr.h"
+#include "platform/codepage/CodePage.h"
 
 using namespace engine_expr;
 
@@ -536,12 +538,13 @@ bool TeXReader::ReadItem(EngineExprList& list)
     }
     if (c >= 0x80) {
         // One UTF-8 character.
-        char16_t code = 0;
-        int extra = c >= 0xE0 ? 2 : 1;
-        code = static_cast<char16_t>(c & (extra == 2 ? 0x0F : 0x1F));
-        ++i_;
-        for (int k = 0; k < extra && i_ < s_.size(); ++k)
-            code = static_cast<char16_t>((code << 6) | (static_cast<unsigned char>(s_[i_++]) & 0x3F));
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char16_t units[2] = {};
+        const int count = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(length), s_.size() - i_));
+        if (lwp::MultiByteToWide(lwp::kCodePageUtf8, s_.data() + i_, count, units, 2) != 1)
+            return false;
+        i_ += static_cast<std::size_t>(count);
+        char16_t code = units[0];
         if (code == u'\u2212')
             code = u'-';
         if (code == u'\u22C5' || code == u'\u00D7')

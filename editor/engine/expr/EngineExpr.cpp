@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "MathTranslator.h"
+#include "platform/codepage/CodePage.h"
 
 using namespace engine_expr;
 
@@ -42,17 +43,7 @@ void Put(ByteBuffer& out, const std::string& text) { out.Append(text.data(), sta
 void PutUtf8(ByteBuffer& out, char16_t code)
 {
     char bytes[4];
-    int n = 0;
-    if (code < 0x80) {
-        bytes[n++] = static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
-        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
-        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-    }
+    const int n = lwp::WideToMultiByte(lwp::kCodePageUtf8, &code, 1, bytes, sizeof bytes);
     out.Append(bytes, static_cast<std::uint32_t>(n));
 }
 
