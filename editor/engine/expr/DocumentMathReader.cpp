@@ -59,7 +59,7 @@ private:
     {
         SkipBlanks();
         const std::size_t n = std::strlen(text);
-        if (s_.compare(i_, n, text) != 0)
+        if (i_ >= s_.size() || s_.compare(i_, n, text) != 0)
             return false;
         // A control word ends where its letters end: "\right" is not the
         // start of "\rightarrow".
@@ -248,6 +248,18 @@ bool TeXReader::ReadBigOp(EngineExprList& list, EngineBigOpNode::Op op)
         if (variable->IsEmpty() || body->IsEmpty())
             return false;
     }
+    // A body that a group gave signs or relations of its own is fenced, as
+    // the operator's body is one term.
+    for (const auto& item : body->Items()) {
+        if (item->Kind() != kChar || !std::strchr("+-=<>,", static_cast<char>(static_cast<EngineCharNode&>(*item).Code())) ||
+            static_cast<EngineCharNode&>(*item).Code() > 0x7F)
+            continue;
+        auto fence = std::make_unique<EngineFenceNode>(u'(', u')');
+        fence->SetPart(1, std::move(body));
+        body = std::make_unique<EngineExprList>(12);
+        body->Append(std::move(fence));
+        break;
+    }
     node->SetPart(1, std::move(body));
     node->SetPart(2, std::move(variable));
     node->SetPart(3, std::move(low));
@@ -375,6 +387,8 @@ bool TeXReader::ReadItem(EngineExprList& list)
         // A subscript makes a name of its own ("x_1" is the name x1).
         if (Peek("_")) {
             ++i_;
+            if (i_ >= s_.size())
+                return false;
             const std::string sub = Peek("{") ? GroupText() : s_.substr(i_++, 1);
             list.TakeLast();
             std::string name(1, static_cast<char>(c));
@@ -552,7 +566,7 @@ bool TeXReader::ReadItem(EngineExprList& list)
         list.Append(std::make_unique<EngineCharNode>(code));
         return true;
     }
-    if (std::strchr("+-*/=<>,!|", static_cast<int>(c))) {
+    if (c != 0 && std::strchr("+-*/=<>,!|.", static_cast<int>(c))) {
         ++i_;
         list.Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(c)));
         return true;

@@ -359,7 +359,7 @@ void EngineFunctionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
     if (dialect == kDialectTeX) {
         if (word)
             Put(out, std::string("\\") + word->tex + " ");
-        else if (name_.size() == 1)
+        else if (name_.size() == 1 && IsAsciiLetter(static_cast<char16_t>(name_[0])))
             Put(out, name_);
         else
             Put(out, "\\func{" + name_ + "}");

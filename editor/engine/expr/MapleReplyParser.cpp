@@ -42,7 +42,11 @@ private:
                 ++i_;
         }
     }
-    bool Peek(const char* text) { SkipBlanks(); return s_.compare(i_, std::strlen(text), text) == 0; }
+    bool Peek(const char* text)
+    {
+        SkipBlanks();
+        return i_ < s_.size() && s_.compare(i_, std::strlen(text), text) == 0;
+    }
     bool Take(const char* text)
     {
         if (!Peek(text))
@@ -294,6 +298,13 @@ bool MapleParser::Atom(EngineExprList& into)
                 return false;
             name = s_.substr(i_ + 1, close - i_ - 1);
             i_ = close + 1;
+            // A quoted name the document can carry: letters, digits, "_"
+            // and blanks only.
+            for (char ch : name)
+                if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != ' ')
+                    return false;
+            if (name.empty())
+                return false;
         } else {
             std::size_t end = i_;
             while (end < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[end])) || s_[end] == '_' ||
@@ -326,15 +337,23 @@ bool MapleParser::Atom(EngineExprList& into)
             AppendChar(into, u'i');
             return true;
         }
-        if (name.size() > 1 && name[0] == 'v' && name.find_first_not_of("0123456789", 1) == std::string::npos) {
-            AppendChar(into, static_cast<char16_t>(std::atoi(name.c_str() + 1)));
-            return true;
+        // "v<code>" is a character the engine must not see as such: one
+        // above 127, or one of the letters D, E, I and W. Any other is a
+        // name of its own.
+        if (name.size() > 1 && name.size() <= 6 && name[0] == 'v' &&
+            name.find_first_not_of("0123456789", 1) == std::string::npos) {
+            const long code = std::atol(name.c_str() + 1);
+            if ((code >= 128 && code <= 0xFFFD && (code < 0xD800 || code > 0xDFFF)) || code == 68 || code == 69 ||
+                code == 73 || code == 87) {
+                AppendChar(into, static_cast<char16_t>(code));
+                return true;
+            }
         }
         if (const int code = EngineFunctionNode::CodeOfEngine(name); code && EngineFunctionNode::IsConstant(code)) {
             into.Append(std::make_unique<EngineFunctionNode>(code, name));
             return true;
         }
-        if (name.size() == 1) {
+        if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
             AppendChar(into, static_cast<char16_t>(name[0]));
             return true;
         }
@@ -479,6 +498,12 @@ bool MapleParser::Call(EngineExprList& into, const std::string& rawName)
             }
             (part == 0 ? variable : part == 1 ? low : high)->Append(std::move(item));
         }
+        // Only a single letter is a variable the document writes under the
+        // operator; anything else stays a call of the engine's function.
+        const bool letter = variable->ChildCount() == 1 && variable->ChildAt(1)->Kind() == kChar &&
+                            static_cast<EngineCharNode*>(variable->ChildAt(1))->IsLetter();
+        if (!letter || (op == EngineBigOpNode::kLimit && low->IsEmpty()) || (part == 2) != !high->IsEmpty())
+            return false;
         node->SetPart(1, std::move(arguments[0]));
         node->SetPart(2, std::move(variable));
         node->SetPart(3, std::move(low));

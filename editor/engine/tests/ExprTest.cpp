@@ -79,6 +79,8 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
         {"1.5e-7", "1.5\\cdot 10^{-7}"},
         {"abs(x)", "\\left| x\\right| "},
         {"int(exp(x^3),x)", "\\int e^{x^{3}}\\,dx"},
+        // A "v" name stands for a character only above 127 and for D, E, I, W.
+        {"v92+v68", "\\func{v92}+D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -88,9 +90,9 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
 
 TEST(Expr, TextThatCannotBeReadIsRefused)
 {
-    for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}"})
+    for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_"})
         EXPECT_EQ(ToMaple(tex), "<unread>") << tex;
-    for (const char* reply : {"x+", "(x", "f(x,", "[1,2", "x**y", "1 2 3 ("})
+    for (const char* reply : {"x+", "(x", "f(x,", "[1,2", "x**y", "1 2 3 (", "`a}b`", "int(x,2)"})
         EXPECT_EQ(ToTeX(reply), "<unread>") << reply;
     // Deep nesting stops at the reader's limit instead of the stack's.
     const std::string deep = std::string(100000, '(') + "x" + std::string(100000, ')');
