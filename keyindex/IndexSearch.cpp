@@ -211,9 +211,11 @@ int Descend(IndexContext& cx, const Target& tg, Landing* out)
         if (status != kOk)
             return PageFailure(status);
         idx = LowerBound(cx, L.data, L.offsets, L.count, tg, &invalid);
-        if (idx > 0 && idx < L.count) {
+        if (idx > 0) {
             // Only a split cut short (its parent never learned of this leaf)
-            // leaves entries below the target here: the target goes among them.
+            // leaves entries below the target here: the target goes after
+            // them, at the end of this leaf when they all lie below it (the
+            // next leaf may be another the parent never learned of).
             out->insertLeaf = L.page;
             out->insertEntry = idx;
         }

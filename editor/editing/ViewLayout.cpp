@@ -5,16 +5,6 @@
 #include "TextDrawState.h"
 #include "DocumentContext.h"
 
-namespace {
-
-// The paragraph context of a position's part; null for another kind of part.
-DocumentContext* ContextAt(const EditPosition& position)
-{
-    return ParagraphPart::ContextOf(position.Part());
-}
-
-}  // namespace
-
 // ---- LineBox ------------------------------------------------------------------------------------
 
 LineBox::LineBox(ParagraphPart* part, int startMark, int endMark)
@@ -90,8 +80,7 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
         Extent box;
         std::uint16_t flags = 0;
         std::uint8_t byte = 0;
-        const bool broken =
-            context->BreakLine(mark, drawState, Width() > 0 ? Width() : 0x7fffffff, next, box, flags, byte);
+        context->BreakLine(mark, drawState, Width() > 0 ? Width() : 0x7fffffff, next, box, flags, byte);
         // The breaker's answer does not say whether the line advanced; the
         // marks do.
         if (next == 0 || context->CompareMarks(mark, next) != 1) {

@@ -109,6 +109,93 @@ TEST_F(KeyIndexTest, BadPagesAreRefusedAndTheRestStaysReadable)
     }
 }
 
+// The parent page's separators for two leaves in a row taken out: what a
+// writer killed after writing its split leaves, before their parent,
+// leaves behind. Later stores beside those leaves still go in key order.
+TEST_F(KeyIndexTest, StoresBesideLeavesTheParentNeverLearnedOfKeepKeyOrder)
+{
+    auto name = [](int n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%05d", n);
+        return std::string(key);
+    };
+    const int made = Client("unknown.kix");
+    ASSERT_NE(made, 0);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        keys.push_back(name(i * 10));
+        ASSERT_EQ(Insert(made, 1, keys.back(), i, std::string(60, 'd')), 1);
+    }
+    Free(made);
+
+    std::vector<std::uint8_t> bytes = ReadAll(Path("unknown.kix"));
+    auto load32 = [&bytes](std::size_t at) {
+        std::int32_t v;
+        std::memcpy(&v, &bytes[at], 4);
+        return v;
+    };
+    auto page = [](std::int32_t n) { return 1024 + static_cast<std::size_t>(n) * 1024; };
+    // Offset of entry i of a page; its length byte comes first.
+    auto entry = [&bytes](std::size_t at, int i) {
+        std::size_t off = at + 18;
+        for (int n = 0; n < i; ++n)
+            off += bytes[off] + 1u;
+        return off;
+    };
+    auto count = [&bytes](std::size_t at) { return bytes[at + 14] | (bytes[at + 15] << 8); };
+    auto keyNumber = [&bytes](std::size_t e) { return std::atoi(reinterpret_cast<const char*>(&bytes[e + 8])); };
+    ASSERT_EQ(load32(28), 2);   // one page of separators above the leaves
+    const std::size_t root = page(load32(12));
+    ASSERT_GT(count(root), 8);
+    auto child = [&](int i) { const std::size_t e = entry(root, i); return load32(e + bytes[e] - 3); };
+    const std::size_t p = page(child(4));
+    const std::size_t q1 = page(child(5));
+    const std::size_t q2 = page(child(6));
+    const int beforeQ1 = keyNumber(entry(p, count(p) - 1)) + 5;
+    const int betweenQ1AndQ2 = keyNumber(entry(q1, count(q1) - 1)) + 5;
+    const int amongQ2 = keyNumber(entry(q2, 0)) + 5;
+    // Separators 5 and 6 (of Q1 and Q2) out of the parent.
+    const std::size_t from = entry(root, 5);
+    const std::size_t to = entry(root, 7);
+    const std::size_t end = entry(root, count(root));
+    std::copy(bytes.begin() + static_cast<long>(to), bytes.begin() + static_cast<long>(end),
+              bytes.begin() + static_cast<long>(from));
+    std::fill(bytes.begin() + static_cast<long>(end - (to - from)), bytes.begin() + static_cast<long>(end), 0);
+    const int newCount = count(root) - 2;
+    bytes[root + 14] = static_cast<std::uint8_t>(newCount);
+    bytes[root + 15] = static_cast<std::uint8_t>(newCount >> 8);
+    const int newFree = (bytes[root + 16] | (bytes[root + 17] << 8)) + static_cast<int>(to - from);
+    bytes[root + 16] = static_cast<std::uint8_t>(newFree);
+    bytes[root + 17] = static_cast<std::uint8_t>(newFree >> 8);
+
+    struct Case {
+        const char* where;
+        int key;
+    } cases[] = {
+        {"after the known leaf", beforeQ1},
+        {"between the two unknown leaves", betweenQ1AndQ2},
+        {"among the second unknown leaf's keys", amongQ2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        WriteAll(Path("unknown.kix"), bytes);
+        const int h = Client("unknown.kix");
+        ASSERT_NE(h, 0);
+        const std::string added = name(c.key);
+        ASSERT_EQ(Insert(h, 1, added, 1000, "new"), 1);
+        std::vector<std::string> walked;
+        for (KeyRead r = Step(h, 1, KI_FIRST); r.ok && walked.size() <= keys.size(); r = Step(h, 1, KI_NEXT, r))
+            walked.push_back(r.key);
+        std::vector<std::string> expected = keys;
+        expected.push_back(added);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(walked, expected);
+        for (const std::string& key : expected)
+            EXPECT_EQ(Find(h, 1, key, 0, KI_FIND).ok, 1) << key;
+        Free(h);
+    }
+}
+
 TEST_F(KeyIndexTest, WrongLettersOrASetMarkerKeepTheFileShut)
 {
     const int h = Client("shut.kix");

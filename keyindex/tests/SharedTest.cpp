@@ -196,14 +196,21 @@ TEST_P(KilledWriter, LosesNoRecordItReportedStored)
             ++got;
         }
         kill(child, SIGKILL);
-        // Whatever the child wrote before it died is not counted unless reported.
-        while (read(acks[0], &k, sizeof k) == sizeof k)
+        // The writer runs ahead of this reader by as much as the pipe holds,
+        // so it may have reported far more stores than were read above:
+        // they all count.
+        while (read(acks[0], &k, sizeof k) == sizeof k) {
             reported.insert(Key(9, k));
+            ++got;
+        }
         close(acks[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself: " << WEXITSTATUS(status);
-        next += got + 1000;
+        // The next writer starts past every reported key and past the one
+        // that may have been stored, wholly or in part, without a report:
+        // storing a key again would be refused as a duplicate.
+        next += got + 1;
 
         // The file opens; every reported record is there, once, in order.
         const int h = Client("killed.kix", 0, kc.share);

@@ -212,7 +212,7 @@ bool GridNode::ReadHeader(TextRun& scanner, char& letter) {
     return true;
 }
 
-std::uint16_t GridNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
+std::uint16_t GridNode::ReadContent(DocumentContext* context, std::uint16_t, TextRun* scanner) {
     if (!scanner) return kReadMalformed;
     char letter = 'c';
     if (!ReadHeader(*scanner, letter)) return kReadMalformed;

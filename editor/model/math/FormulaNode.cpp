@@ -161,7 +161,7 @@ void FormulaNode::RebuildResult(DocumentContext* context) {
     // mathematics, so their text is read back as mathematics (the "$"
     // signs of a zone are the list's own).
     std::string text = Result() && !Result()->IsEmpty() ? TextOf(Result()) : TextOf(source_.get());
-    if (text.empty()) text = " ";
+    if (text.empty()) text.push_back(' ');
     std::unique_ptr<ListNode> result =
         ReadList(TextString(text.c_str(), static_cast<int>(text.size())), ChildStyle(Argument()), context);
     if (!result) result = ReadList(TextString(" "), ChildStyle(Argument()), context);

@@ -72,7 +72,7 @@ std::uint16_t RadicalNode::ReadContent(DocumentContext* context, std::uint16_t s
     SetScannerReadsSequence(*scanner, false);
     const std::uint16_t answer = parts_[0]->ReadContent(context, childStyle, scanner);
     SetScannerReadsSequence(*scanner, sequence);
-    return answer == kReadOk ? kReadOk : static_cast<std::uint16_t>(kReadMalformed);
+    return answer == kReadOk ? kReadOk : kReadMalformed;
 }
 
 int RadicalNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {

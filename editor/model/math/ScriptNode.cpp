@@ -422,7 +422,7 @@ std::uint16_t ScriptNode::ReadContent(DocumentContext* context, std::uint16_t st
     if (!scanner) return kReadMalformed;
     const std::int32_t answer =
         mathparts::ReadScriptParts(context, ChildStyle(style), *scanner, lower_, upper_, false);
-    return answer == mathparts::kScriptReadError ? static_cast<std::uint16_t>(kReadMalformed) : kReadOk;
+    return answer == mathparts::kScriptReadError ? kReadMalformed : kReadOk;
 }
 
 int ScriptNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {

@@ -54,7 +54,7 @@ inline std::string FrontMatterToken(const std::string& et, const std::string& bo
 {
     std::string header = "<p type=\"texpara\" tag=\"Body Text\" et=\"" + et + "\" >";
     char digits[4];
-    std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(header.size() + 3) % 1000);
+    std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(header.size() + 3) % 1000);
     return digits + header + body;
 }
 

@@ -132,9 +132,9 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
         if (gap == nullptr) {
             EXPECT_TRUE(o.AllHeld()) << o.detail;
         } else {
-            if (gap->words) EXPECT_TRUE(o.wordsKept) << o.detail;
-            if (gap->paragraphs) EXPECT_TRUE(o.sameParagraphs) << o.detail;
-            if (gap->stable) EXPECT_TRUE(o.stable) << o.detail;
+            if (gap->words) { EXPECT_TRUE(o.wordsKept) << o.detail; }
+            if (gap->paragraphs) { EXPECT_TRUE(o.sameParagraphs) << o.detail; }
+            if (gap->stable) { EXPECT_TRUE(o.stable) << o.detail; }
         }
         if (o.AllHeld()) ++allHeld;
     }

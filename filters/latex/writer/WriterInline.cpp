@@ -134,6 +134,8 @@ bool InMath()
 
 // The piece flags of the next text piece.
 struct TextFlow {
+    explicit TextFlow(int flags) : firstFlags(flags) {}
+
     int firstFlags;
     bool first = true;
     std::string run;

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -53,6 +54,7 @@ struct Kernel {
     std::string incoming;
     std::vector<std::string> replay;
     std::size_t replaySize = 0;
+    bool replayFull = false;  // state changes were left out of the record
     bool busy = false;  // a command is running (callbacks may not start another)
 };
 
@@ -156,12 +158,17 @@ std::string Restart(Kernel& k) {
     if (k.host) k.host->Stop(0);
     if (std::string why = StartHost(k); !why.empty()) return why;
     const std::vector<std::string> commands = std::move(k.replay);
+    const bool full = k.replayFull;
     k.replay.clear();
     k.replaySize = 0;
+    k.replayFull = false;
     for (const auto& c : commands) {
         bool failed = false;
         if (Run(k, c, nullptr, nullptr, failed) != Outcome::Done) return "the definitions could not be restored";
+        k.replay.push_back(c);
+        k.replaySize += c.size();
     }
+    if (full) return "the latest definitions could not be restored (too many to keep)";
     return {};
 }
 
@@ -170,8 +177,8 @@ void ReportError(const MapleCallbacks* cb, void* data, const std::string& text) 
 }
 
 // Sends one command and passes what comes back to the callbacks until the
-// host is done. Stopped: the host was restarted (the command's effects
-// are lost) or could not be.
+// host is done; otherwise (see Outcome) the host is restarted and the
+// command's effects are lost.
 Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, void* data, bool& failed) {
     std::string frame;
     AppendFrame(frame, FrameType::Evaluate, command);
@@ -180,7 +187,10 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
     Clock::time_point interruptDeadline{};
     bool interruptSent = false;
     std::string stopReason;
-    if (!k.host->WriteStdin(frame, kWriteMs)) stopReason = "ended";
+    if (!k.host->WriteStdin(frame, kWriteMs)) {
+        k.host->Stop(0);  // gone, or not reading: either way it is ended and reaped
+        stopReason = "ended";
+    }
     while (stopReason.empty()) {
         Frame f;
         const TakeResult r = TakeFrame(k.incoming, f);
@@ -298,16 +308,23 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
         }
     }
     const std::string command = text ? text : "";
+    if (command.size() > kMaxFramePayload) {
+        ReportError(callbacks, data, "Error, the command is too long for the engine");
+        return kMapleEvaluateError;
+    }
     bool failed = false;
     const Outcome outcome = Run(k, command, callbacks, data, failed);
     const bool done = outcome == Outcome::Done;
     if (done && !failed && StartsAfresh(command)) {
         k.replay.clear();
         k.replaySize = 0;
+        k.replayFull = false;
     } else if (done && !failed && ChangesState(command)) {
         if (k.replaySize + command.size() <= kReplayLimit) {
             k.replay.push_back(command);
             k.replaySize += command.size();
+        } else {
+            k.replayFull = true;
         }
     }
     if (outcome == Outcome::KernelFailed) return kMapleEvaluateKernelFailed;
@@ -315,7 +332,9 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
 }
 
 __attribute__((visibility("default"))) void MapleQuit(long kernel) {
-    if (kernel != kKernelHandle || !g_kernel) return;
+    // Not from inside a callback of a running command: that command still
+    // uses the kernel.
+    if (kernel != kKernelHandle || !g_kernel || g_kernel->busy) return;
     Kernel* k = g_kernel;
     g_kernel = nullptr;
     if (k->host) {

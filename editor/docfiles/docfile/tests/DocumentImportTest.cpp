@@ -4,7 +4,6 @@
 // registers its labels and outline; refused documents fail cleanly.
 #include <cctype>
 #include <map>
-#include <set>
 
 #include "DocumentFileFixture.h"
 #include "FilterInterface.h"
@@ -66,24 +65,6 @@ bool IsSubsequence(const std::string& part, const std::string& whole)
     return true;
 }
 
-std::set<std::string> Words(const std::string& text)
-{
-    std::set<std::string> words;
-    for (std::size_t i = 0; i < text.size();) {
-        if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j])))
-            ++j;
-        if (j - i >= 3)
-            words.insert(text.substr(i, j - i));
-        i = j;
-    }
-    return words;
-}
-
 class DocumentImportTest : public DocumentFileFixture {
 protected:
     // Opens the document and checks what every document must satisfy.
@@ -143,8 +124,9 @@ protected:
             TextString plain;
             const bool hasPlain = file.ParagraphText(*ref, plain, false);
             EXPECT_TRUE(IsSubsequence(Letters(plain.str()), Letters(content))) << plain.str();
-            if (hasPlain)
+            if (hasPlain) {
                 EXPECT_EQ(plain.str().find_first_of("\\\n\t"), std::string::npos) << plain.str();
+            }
         } while (file.MoveCursor(static_cast<CursorHandle>(handle), DocumentFile::kMoveNext));
         EXPECT_EQ(index, mainTexts.size());
 

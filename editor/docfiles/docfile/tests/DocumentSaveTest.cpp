@@ -52,12 +52,15 @@ TEST_F(DocumentSaveTest, RoundTripOfTheTestDocuments)
         if (!gap) {
             EXPECT_TRUE(o.AllHeld()) << o.detail;
         } else {
-            if (gap->words)
+            if (gap->words) {
                 EXPECT_TRUE(o.wordsKept) << o.detail;
-            if (gap->paragraphs)
+            }
+            if (gap->paragraphs) {
                 EXPECT_TRUE(o.sameParagraphs) << o.detail;
-            if (gap->stable)
+            }
+            if (gap->stable) {
                 EXPECT_TRUE(o.stable) << o.detail;
+            }
         }
         if (o.AllHeld())
             ++allHeld;

@@ -141,8 +141,9 @@ TEST_F(DocumentStoreTest, DamagedDatabasesFallBackToTheDocument)
         EXPECT_FALSE(HasMarker(*open->file));
         EXPECT_EQ(Records(*open->file, "MAIN"), savedMain);
         EXPECT_TRUE(open->file->InSync());
-        if (c.alert != 0)
+        if (c.alert != 0) {
             EXPECT_TRUE(alerts.Saw(c.alert));
+        }
         EXPECT_EQ(ReadAll(document), original);
         open.reset();
         EXPECT_FALSE(fs::exists(dir / "work.dbf"));

@@ -210,8 +210,9 @@ TEST_F(FragmentFileTest, FindsByNameInTheFolderThenItsSubfolders)
         FileSpec path;
         const bool ok = FindFragmentFile(TextString(c.name), Root(), path);
         EXPECT_EQ(ok, c.found != nullptr) << c.name;
-        if (ok && c.found)
+        if (ok && c.found) {
             EXPECT_EQ(lwp::ToNativePath(path.GetText().str()).value_or(""), (root_ / c.found).string()) << c.name;
+        }
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
                   1);
         EXPECT_EQ(display->Environment(), c.apply ? c.environment : 0);
         EXPECT_EQ(display->CheckInvariants(), "");
-        if (c.written) EXPECT_EQ(Write(*para_), c.written);
+        if (c.written) { EXPECT_EQ(Write(*para_), c.written); }
         if (c.environment >= 6 && c.apply) {
             for (const DisplayRow& row : display->Rows()) EXPECT_EQ(row.numbering, "1");
         }

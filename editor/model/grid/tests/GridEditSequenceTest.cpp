@@ -54,7 +54,7 @@ TEST_P(GridEditSequence, EveryOperationKeepsTheGridWhole) {
         const std::string before = Write(*para);
         const std::uint16_t answer = grid.EditGrid(request, nullptr, start.get(), end.get());
         EXPECT_EQ(grid.CheckInvariants(), "");
-        if (answer == 0 && operation == kGridEditMerge) EXPECT_EQ(Write(*para), before);
+        if (answer == 0 && operation == kGridEditMerge) { EXPECT_EQ(Write(*para), before); }
     }
     // Then a row goes, and Enter opens a line after the first cell.
     if (grid.RowCount() > 1) grid.DeleteLines(false, 1 + seed % grid.RowCount(), 1, nullptr);

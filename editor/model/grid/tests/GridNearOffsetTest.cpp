@@ -78,7 +78,7 @@ TEST_F(GridNearOffsetTest, TheCellOnTheBaselineAnswers) {
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
         EXPECT_EQ(PositionPath(before), c.before);
         EXPECT_EQ(PositionPath(after), c.after);
-        if (before) EXPECT_EQ(before->Node(), grid);
+        if (before) { EXPECT_EQ(before->Node(), grid); }
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(GridRoundTrip, BadGridsStayWellFormed) {
         if (c.malformed) {
             // What was read stays with the paragraph's reader; a grid kept is
             // whole.
-            if (grid) EXPECT_EQ(grid->CheckInvariants(), "");
+            if (grid) { EXPECT_EQ(grid->CheckInvariants(), ""); }
             Write(*para);
             continue;
         }

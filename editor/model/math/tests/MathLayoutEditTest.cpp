@@ -412,7 +412,7 @@ TEST_F(MathLayoutTest, OperatorsAndScriptsAttachAFollowingScript) {
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(taker->AttachScripts(script, nullptr), c.taken);
         EXPECT_EQ(Write(*taker), c.written);
-        if (c.taken) EXPECT_TRUE(script->IsEmpty());
+        if (c.taken) { EXPECT_TRUE(script->IsEmpty()); }
     }
     // A node never takes its own parts.
     para = ReadPara("$x_{i}$");

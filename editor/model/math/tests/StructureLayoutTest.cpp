@@ -170,7 +170,7 @@ TEST_F(StructureLayout, PatternMatcherFindsFormulas) {
         AttrChain* end = nullptr;
         const bool found = editor.Run(zone, nullptr, nullptr, &start, &end, nullptr);
         EXPECT_EQ(found, c.found);
-        if (found && start) EXPECT_EQ(start->Index(), c.startIndex);
+        if (found && start) { EXPECT_EQ(start->Index(), c.startIndex); }
         delete start;
         delete end;
     }

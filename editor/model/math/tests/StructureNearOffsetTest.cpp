@@ -86,7 +86,7 @@ TEST_F(StructureNearOffset, PartsReachingTheBaselineAnswer) {
         std::unique_ptr<AttrChain> ownBefore(before), ownAfter(after);
         EXPECT_EQ(PositionPath(before), c.before);
         EXPECT_EQ(PositionPath(after), c.after);
-        if (before) EXPECT_EQ(before->Node(), node);
+        if (before) { EXPECT_EQ(before->Node(), node); }
     }
 }
 

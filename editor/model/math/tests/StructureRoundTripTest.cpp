@@ -36,7 +36,7 @@ TEST(StructureRoundTrip, ReaderFormulasReadWithoutErrors) {
         // The reader passes "\\tfrac a2" (arguments without braces) through
         // as TeX wrote it; a fraction's parts are groups, so that reads as
         // malformed.
-        if (formula.find("\\tfrac a2") == std::string::npos) EXPECT_NE(code, kReadMalformed);
+        if (formula.find("\\tfrac a2") == std::string::npos) { EXPECT_NE(code, kReadMalformed); }
         // Grids have their own fixture and tests.
         const std::string text = math_test::Write(*para);
         if (!HoldsGrids(formula)) written.push_back(text);

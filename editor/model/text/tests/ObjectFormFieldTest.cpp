@@ -177,7 +177,7 @@ TEST_F(ObjectFormFieldTest, APointOverAFieldAnswersItsMode) {
         std::int32_t mode = 0;
         request.GetInteger(6, mode);
         EXPECT_EQ(mode == 11, over);
-        if (over) EXPECT_EQ(answer, 1u);
+        if (over) { EXPECT_EQ(answer, 1u); }
     }
 }
 

@@ -184,7 +184,7 @@ TEST_F(ObjectPositionsTest, FormFieldPlacesLieInsideTheirContent) {
             EXPECT_EQ(place->Next()->Node(), content);
             delete place;
         }
-        if (c.answers) EXPECT_NE(before, nullptr);
+        if (c.answers) { EXPECT_NE(before, nullptr); }
     }
 
     // A push button has no places inside: its box is its extent.

@@ -50,7 +50,9 @@ void OnInterrupt(int) { MapleSession::RequestInterrupt(); }
 }  // namespace
 
 int main() {
-    // The host never outlives the program that started it.
+    // The host never outlives the program that started it. (Strictly: the
+    // thread that started it; the library is called on the editor's
+    // user-interface thread only, which lives as long as the program.)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Frames go out on a copy of standard output; what the algebra prints
     // by itself goes to standard error instead, so it never breaks a frame.

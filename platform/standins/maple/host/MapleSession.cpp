@@ -268,9 +268,25 @@ std::string PrintSolutions(const gen& call, const gen& result, giac::context* ct
     const bool asSets = args.size() < 2 || args[1].type == giac::_VECT ||
                         (args[0].type == giac::_VECT && args[0].subtype == giac::_SET__VECT);
     if (!asSets || result.type != giac::_VECT) {
+        // Values; an inequality that holds between two bounds as the set
+        // of its conditions.
+        auto value = [ctx](const gen& g, std::string& out) {
+            if (!g.is_symb_of_sommet(giac::at_and)) return PrintMaple(g, ctx, out);
+            const gen& f = g._SYMBptr->feuille;
+            out += '{';
+            if (f.type == giac::_VECT) Join(*f._VECTptr, ctx, out);
+            else PrintMaple(f, ctx, out);
+            out += '}';
+        };
         std::string out;
-        if (result.type == giac::_VECT && result.subtype != giac::_SET__VECT) Join(*result._VECTptr, ctx, out);
-        else PrintMaple(result, ctx, out);
+        if (result.type == giac::_VECT && result.subtype != giac::_SET__VECT) {
+            for (std::size_t i = 0; i < result._VECTptr->size(); ++i) {
+                if (i) out += ", ";
+                value((*result._VECTptr)[i], out);
+            }
+        } else {
+            value(result, out);
+        }
         return out;
     }
     std::vector<vecteur> solutions;
@@ -408,8 +424,27 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         }
         Evaluator ev(&ctx, sink);
         std::string call = CallName(parsed);
+        vecteur systemUnknowns;  // fsolve of a set of equations: its unknowns
         if (call == "csolve" || call == "cSolve") call = "solve";
         gen input = ev.Rewrite(parsed);
+        if (call == "solve" && CallArgs(parsed).size() == 1) {
+            // Maple solves for every name of the equations when no unknowns
+            // are given, and answers with sets of equations.
+            const gen equations = ev.Eval(input._SYMBptr->feuille);
+            vecteur names = giac::lidnt(equations);
+            input = giac::symbolic(input._SYMBptr->sommet,
+                                   giac::makesequence(equations, gen(names, giac::_SET__VECT)));
+        }
+        if (call == "fsolve") {
+            // giac's fsolve takes a system and its unknowns as lists.
+            const vecteur a = CallArgs(input);
+            if (!a.empty() && a[0].type == giac::_VECT && a[0].subtype == giac::_SET__VECT) {
+                const gen equations = ev.Eval(a[0]);
+                systemUnknowns = a.size() > 1 && a[1].type == giac::_VECT ? *a[1]._VECTptr : giac::lidnt(equations);
+                input = giac::symbolic(input._SYMBptr->sommet,
+                                       giac::makesequence(gen(*equations._VECTptr), gen(systemUnknowns)));
+            }
+        }
         const gen result = ev.Eval(input);
         if (giac::interrupted || giac::ctrl_c) {
             giac::ctrl_c = false;
@@ -442,6 +477,27 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
         std::string out;
         if (call == "solve") {
             out = PrintSolutions(parsed, result, &ctx);
+        } else if (!systemUnknowns.empty() && result.type == giac::_VECT) {
+            // One set of equations per solution found.
+            const vecteur& v = *result._VECTptr;
+            const bool rows = IsMatrix(result);
+            for (std::size_t i = 0; i < (rows ? v.size() : 1); ++i) {
+                const vecteur& values = rows ? *v[i]._VECTptr : v;
+                if (values.size() != systemUnknowns.size()) continue;
+                if (!out.empty()) out += ", ";
+                out += '{';
+                for (std::size_t j = 0; j < values.size(); ++j) {
+                    if (j) out += ", ";
+                    PrintMaple(systemUnknowns[j], &ctx, out);
+                    out += " = ";
+                    PrintMaple(values[j], &ctx, out);
+                }
+                out += '}';
+            }
+        } else if (call == "fsolve" && result.type == giac::_VECT && result.subtype == 0 && !IsMatrix(result) &&
+                   (result._VECTptr->empty() || !IsEquation(result._VECTptr->front()))) {
+            // Maple's fsolve answers a polynomial's real roots as a sequence.
+            Join(*result._VECTptr, &ctx, out);
         } else if (call == "dsolve" && !IsEquation(result) && result.type != giac::_VECT &&
                    CallArgs(parsed).size() >= 2 && CallArgs(parsed)[1].type == giac::_SYMB) {
             // Maple answers with the unknown function's equation.

@@ -199,6 +199,7 @@ std::string_view MapleName(std::string_view word) {
         {"asin", "arcsin"},   {"acos", "arccos"},   {"atan", "arctan"},   {"acot", "arccot"},
         {"asec", "arcsec"},   {"acsc", "arccsc"},   {"asinh", "arcsinh"}, {"acosh", "arccosh"},
         {"atanh", "arctanh"}, {"acoth", "arccoth"}, {"Gamma", "GAMMA"},   {"rootof", "RootOf"},
+        {"function_diff", "D"},
         {"re", "Re"},         {"im", "Im"},         {"conj", "conjugate"}, {"sign", "signum"},
     };
     auto it = names.find(word);
@@ -246,6 +247,23 @@ std::string TidyOutput(std::string_view printed) {
     while (i < s.size()) {
         if (CopyQuoted(s, i, out)) continue;
         const char c = s[i];
+        // A range after '=' is bare in Maple: "x=(0 .. 1)" is "x=0..1".
+        if (c == '(' && !out.empty() && out.back() == '=') {
+            int depth = 0;
+            std::size_t close = i, dots = std::string_view::npos;
+            for (; close < s.size(); ++close) {
+                if (s[close] == '(') ++depth;
+                if (s[close] == ')' && --depth == 0) break;
+                if (depth == 1 && s.compare(close, 4, " .. ") == 0 && dots == std::string_view::npos) dots = close;
+            }
+            if (close < s.size() && dots != std::string_view::npos) {
+                out += TidyOutput(s.substr(i + 1, dots - i - 1));
+                out += "..";
+                out += TidyOutput(s.substr(dots + 4, close - dots - 4));
+                i = close + 1;
+                continue;
+            }
+        }
         if (c == '+' && s.substr(i + 1, 8) == "infinity" && (i + 9 >= s.size() || !IsNameChar(s[i + 9]))) {
             const char before = out.empty() ? '(' : out.back();
             if (before == '(' || before == ',' || before == '[' || before == '{' || before == '=' || before == ' ') {

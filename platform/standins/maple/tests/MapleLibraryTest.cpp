@@ -117,6 +117,10 @@ TEST_F(MapleLibrary, ComputationTable) {
         {"solve(x^2+1=0,x);", "{I,-I}"},
         {"solve({x+y=3,x-y=1},{x,y});", "{{x=2,y=1}}"},
         {"solve({x^2=y,y=4},{x,y});", "{{x=2,y=4},{x=-2,y=4}}"},
+        {"solve(x^2-1=0);", "{{x=1},{x=-1}}"},
+        {"solve({x+2*y=5,x-y=2});", "{{x=3,y=1}}"},
+        {"fsolve(x^2-4=0);", "{2.0,-2.0}"},
+        {"fsolve({x+y=3,x-y=1},{x,y});", "{{x=2.0,y=1.0}}"},
         {"diff(x^3*sin(x),x);", "3*x^2*sin(x)+x^3*cos(x)"},
         {"diff(x^3,x$2);", "6*x"},
         {"int(x*exp(x),x);", "(x-1)*exp(x)"},
@@ -148,6 +152,8 @@ TEST_F(MapleLibrary, SolveAnswersInMapleForms) {
     EXPECT_EQ(sets.front(), '{');
     EXPECT_TRUE(SameMath("{" + sets + "}", "{{x=2,y=1}}")) << sets;
     EXPECT_EQ(Eval("linalg[inverse](matrix([[1,2],[3,4]]));").text.rfind("matrix([[", 0), 0u);
+    // An inequality between two bounds: the set of its conditions.
+    EXPECT_EQ(Eval("solve(x^2<4,x);").text, "{x>-2, x<2}");
 }
 
 TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked) {
@@ -256,10 +262,14 @@ TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
 class MapleLibraryLimits : public MapleLibrary {
 protected:
     static void SetUpTestSuite() {
-        folder_ = ::testing::TempDir() + "lwmaple-limits";
+        folder_ = ::testing::TempDir() + "lwmaple-limits-" + std::to_string(::getpid());
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ + "/maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_MAPLE_DIR "/lwenginehost\n";
         Start(folder_);
+    }
+    static void TearDownTestSuite() {
+        MapleLibrary::TearDownTestSuite();
+        std::filesystem::remove_all(folder_);
     }
     static inline std::string folder_;
     static constexpr const char* kEndless = "lwloop:=proc() local i; i:=0; while true do i:=i+1 od end: lwloop();";
@@ -286,11 +296,12 @@ TEST_F(MapleLibraryStart, TheLibraryFolderCarriesAReleaseFiveLibraryHeader) {
 }
 
 TEST_F(MapleLibraryStart, ReportsAHostThatCannotStartAndStartsAgainAfterQuit) {
-    const std::string broken = ::testing::TempDir() + "lwmaple-nohost";
+    const std::string broken = ::testing::TempDir() + "lwmaple-nohost-" + std::to_string(::getpid());
     std::filesystem::create_directories(broken);
     std::ofstream(broken + "/maple.lib") << "#MVR5\nhost=no-such-host-program\n";
     EXPECT_LE(Init(broken), 0);
     EXPECT_NE(std::string(error_).find("no-such-host-program"), std::string::npos) << error_;
+    std::filesystem::remove_all(broken);
 
     const long kernel = Init(LW_MAPLE_DIR);
     ASSERT_GT(kernel, 0) << error_;
@@ -311,6 +322,14 @@ pid_t HostPid() {
     }
     return -1;
 }
+
+// Callbacks whose interrupt query kills the host.
+int KillHost(void*) {
+    if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
+    return 0;
+}
+const MapleCallbacks kKillingCallbacks = {OnText, OnError, OnStatus, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, KillHost};
 
 TEST_F(MapleLibraryLimits, StopsAComputationPastTheTimeLimitAndGoesOn) {
     ASSERT_TRUE(Eval("keep:=41:").errors.empty());
@@ -336,16 +355,20 @@ TEST_F(MapleLibraryLimits, TheUserStopsAComputation) {
 TEST_F(MapleLibraryLimits, AHostKilledInTheMiddleIsDetectedAndRestarted) {
     ASSERT_TRUE(Eval("keep3:=6:").errors.empty());
     Output out;
-    static const MapleCallbacks killing = {OnText, OnError, OnStatus, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    [](void*) {
-                                        if (pid_t pid = HostPid(); pid > 0) ::kill(pid, SIGKILL);
-                                        return 0;
-                                    }};
-    EXPECT_EQ(eval_(kernel_, kEndless, &killing, &out), kMapleEvaluateKernelFailed);
+    EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
     ASSERT_EQ(out.errors.size(), 1u);
     EXPECT_NE(out.errors[0].find("ended unexpectedly"), std::string::npos) << out.errors[0];
     EXPECT_NE(out.errors[0].find("restarted"), std::string::npos) << out.errors[0];
     EXPECT_EQ(Eval("keep3*7;").text, "42");
+}
+
+TEST_F(MapleLibraryLimits, DefinitionsSurviveOneRestartAfterAnother) {
+    Output out;
+    ASSERT_TRUE(Eval("first:=2:").errors.empty());
+    EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
+    ASSERT_TRUE(Eval("second:=3:").errors.empty());
+    EXPECT_EQ(eval_(kernel_, kEndless, &kKillingCallbacks, &out), kMapleEvaluateKernelFailed);
+    EXPECT_EQ(Eval("first*second*7;").text, "42");
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ TEST(MapleText, TidiesOutputIntoMapleForms) {
         {"integrate(f(x),x)", "int(f(x),x)"},
         {"c_0*exp(x)+c_1+abc_1", "_C1*exp(x)+_C2+abc_1"},
         {"re(z)-conj(z)", "Re(z)-conjugate(z)"},
+        {"int(x^2,x=(0 .. 1))", "int(x^2,x=0..1)"},
+        {"sum(k,k=(1 .. +infinity))", "sum(k,k=1..infinity)"},
+        {"f(x=(a+b))", "f(x=(a+b))"},
+        {"(function_diff(f))(x)", "(D(f))(x)"},
     };
     ExpectEach(TidyOutput, cases);
 }
