@@ -186,7 +186,8 @@ std::string EngineNameTable::FormatDefinitionLine(const FunctionBinding& binding
     return line;
 }
 
-int EngineNameTable::WriteDocumentBindings(ByteBuffer& out, std::uint16_t document) const
+int EngineNameTable::WriteLines(ByteBuffer& out, std::uint16_t document, bool displayForm, const char* before,
+                                const char* after, EngineWrapper* wrapper) const
 {
     if (!bindings_)
         return 0;
@@ -194,32 +195,29 @@ int EngineNameTable::WriteDocumentBindings(ByteBuffer& out, std::uint16_t docume
     for (const auto& [key, binding] : *bindings_) {
         if (binding.document != document)
             continue;
-        const std::string line = FormatDefinitionLine(binding, 256, false, nullptr);
+        out.AppendText(before);
+        const std::string line = FormatDefinitionLine(binding, 256, displayForm, wrapper);
         out.Append(line.data(), static_cast<std::uint32_t>(line.size()));
-        out.AppendByte(0);
+        // A storage line ends in its zero byte.
+        if (displayForm)
+            out.AppendText(after);
+        else
+            out.AppendByte(0);
         ++count;
     }
     return count;
 }
 
+int EngineNameTable::WriteDocumentBindings(ByteBuffer& out, std::uint16_t document) const
+{
+    return WriteLines(out, document, false, "", "", nullptr);
+}
+
 int EngineNameTable::WriteBindingsForDisplay(const char* paragraphPrefix, const char* mathMarker, ByteBuffer& out,
                                              std::uint16_t document, EngineWrapper* wrapper) const
 {
-    if (!bindings_)
-        return 0;
-    int count = 0;
-    for (const auto& [key, binding] : *bindings_) {
-        if (binding.document != document)
-            continue;
-        out.AppendText(mathMarker ? mathMarker : "");
-        out.AppendByte('{');
-        out.AppendText(paragraphPrefix ? paragraphPrefix : "");
-        const std::string line = FormatDefinitionLine(binding, 256, true, wrapper);
-        out.Append(line.data(), static_cast<std::uint32_t>(line.size()));
-        out.AppendByte('}');
-        ++count;
-    }
-    return count;
+    const std::string before = std::string(mathMarker ? mathMarker : "") + "{" + (paragraphPrefix ? paragraphPrefix : "");
+    return WriteLines(out, document, true, before.c_str(), "}", wrapper);
 }
 
 void EngineNameTable::DropDocumentBindings(std::uint16_t document)

@@ -70,6 +70,8 @@ private:
     void StoreReverse(const char* engineName, std::uint16_t document, bool withArguments,
                       const char* documentFunction);
     bool RemoveKey(const std::string& key);
+    int WriteLines(ByteBuffer& out, std::uint16_t document, bool displayForm, const char* before, const char* after,
+                   EngineWrapper* wrapper) const;
 
     std::unique_ptr<std::map<std::string, FunctionBinding>> bindings_;
     std::unique_ptr<std::map<std::string, ReverseBinding>> reverse_;
