@@ -1,5 +1,6 @@
 #include "DateStamp.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -316,4 +317,16 @@ std::int32_t Pow10Fixed(std::int32_t x)
     if (divisor > 1)
         return MulDivRound(value, 1, divisor);
     return p * value;
+}
+
+std::int32_t FixedExp10(std::int32_t fraction)
+{
+    return static_cast<std::int32_t>(std::lround(std::pow(10.0, fraction / 65536.0) * 65536.0));
+}
+
+std::int32_t FixedLog10(std::int32_t value)
+{
+    if (value <= 0)
+        return 0x7FFF;
+    return static_cast<std::int32_t>(std::lround(std::log10(value / 65536.0) * 65536.0));
 }

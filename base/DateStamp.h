@@ -52,6 +52,11 @@ private:
 // a * b / c with the full 64-bit product, rounded to nearest, halves away from
 // zero. 0 when c is 0 or the quotient does not fit.
 std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c);
+// 10 raised to a 16.16 fraction in [0, 1), as a 16.16 value.
+std::int32_t FixedExp10(std::int32_t fraction);
+// The decimal logarithm of a positive 16.16 value, as a 16.16 value;
+// 0x7FFF for an argument that is not positive.
+std::int32_t FixedLog10(std::int32_t value);
 // a expressed in units of b/c, rounded, and converted back; a when b or c is 0.
 std::int32_t QuantizeScaled(std::int32_t a, std::int32_t b, std::int32_t c);
 // The same, rounding the intermediate away from zero when it is not exact

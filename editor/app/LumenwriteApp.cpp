@@ -2,6 +2,7 @@
 #include "LumenwriteApp.h"
 
 #include "EngineManager.h"
+#include "maple/MapleEngine.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -362,14 +363,19 @@ bool LumenwriteApp::InitInstance() {
 
     // 30. The engine manager, with no engine running until one is started,
     // its error state clear and the computation options of the settings
-    // (the keys of options 0 to 6 in section 953).
+    // (the keys of options 0 to 7 in section 953).
     EngineManager::Instance().ResetError();
-    static const int kEngineOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962};
+    static const int kEngineOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962, 963};
     for (int i = 0; i < EngineManager::kOptionCount; ++i) {
         int value = 0;
         settings_->GetInt(953, kEngineOptionKeys[i], value, kRead);
         EngineManager::Instance().SetOption(i, value);
     }
+    // The engine reads its paths and settings through the application;
+    // the Maple kind is made by the Maple binding.
+    engineSettings_ = std::make_unique<AppEngineSettings>(*this);
+    EngineManager::Instance().SetSettings(engineSettings_.get());
+    MapleEngine::Install();
 
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();
@@ -821,6 +827,7 @@ int LumenwriteApp::ExitInstance() {
     graphics_.reset();
     // A running engine is stopped before the process ends.
     EngineManager::Instance().Stop();
+    EngineManager::Instance().SetSettings(nullptr);
     secondary_.reset();
     return code;
 }
@@ -835,6 +842,25 @@ int LumenwriteApp::DoMessageBox(const std::string& text, unsigned type, unsigned
 }
 
 // ---- Services ----------------------------------------------------------------------------
+
+bool AppEngineSettings::GetInt(int section, int key, std::int32_t& out)
+{
+    IniDbase* settings = app_.Settings();
+    int value = 0;
+    if (!settings || !settings->GetInt(section, key, value, kRead))
+        return false;
+    out = value;
+    return true;
+}
+
+bool AppEngineSettings::GetText(int section, int key, TextString& out)
+{
+    IniDbase* settings = app_.Settings();
+    return settings && settings->GetString(section, key, out, kRead) && !out.IsEmpty();
+}
+
+TextString AppEngineSettings::ProgramFolder() { return app_.GetFolderPath(kFolderProgram); }
+TextString AppEngineSettings::TranscriptFolder() { return app_.GetFolderPath(kFolderInstallation); }
 
 TextString LumenwriteApp::GetFolderPath(int id) {
     switch (id) {

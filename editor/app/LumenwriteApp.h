@@ -11,6 +11,7 @@
 
 #include "ByteBuffer.h"
 #include "CommandTarget.h"
+#include "EngineSettings.h"
 #include "FileSpec.h"
 #include "OptionSlots.h"
 #include "TextString.h"
@@ -102,6 +103,22 @@ enum class StartStep {
     kRecentFiles,
     kShell,
     kShown,
+};
+
+class LumenwriteApp;
+
+// The settings database and the program's folders as the computation
+// engine reads them.
+class AppEngineSettings : public EngineSettings {
+public:
+    explicit AppEngineSettings(LumenwriteApp& app) : app_(app) {}
+    bool GetInt(int section, int key, std::int32_t& out) override;
+    bool GetText(int section, int key, TextString& out) override;
+    TextString ProgramFolder() override;
+    TextString TranscriptFolder() override;
+
+private:
+    LumenwriteApp& app_;
 };
 
 class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp {
@@ -270,6 +287,7 @@ private:
     ByteBuffer schema_;
     ByteBuffer characterTables_[5];
     std::unique_ptr<IniDbase> settings_;
+    std::unique_ptr<EngineSettings> engineSettings_;
     std::unique_ptr<PagedStore> pages_;
     std::unique_ptr<KeyedTableStore> contentStore_;
     std::unique_ptr<KeyboardLayoutManager> keyboard_;

@@ -1,85 +1,42 @@
 #include "EngineManager.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "AppAlerts.h"
-#include "DocumentProperties.h"
+#include "AppResources.h"
 #include "EngineRequest.h"
+#include "RequestRouting.h"
+#include "ResIdTable.h"
 
-ComputeEngine::~ComputeEngine() = default;
-
-bool ComputeEngine::Bind(const TextString&, const TextString&, const TextString&, const TextString&)
-{
-    return false;
-}
+DocumentSlots::~DocumentSlots() = default;
+EngineSettings::~EngineSettings() = default;
 
 namespace {
 
-constexpr unsigned kAlertRestoreDefinitions = 5320;
-constexpr char kBindingMark[] = "\\leftrightarrow";
+constexpr unsigned kNeutralTemplates = 13002;
+constexpr unsigned kResourceTypeIdTable = 256;
+constexpr int kOptionsSection = 953;
+constexpr int kOptionKeys[EngineManager::kOptionCount] = {958, 959, 955, 956, 957, 961, 962, 963};
 
-std::string Trimmed(const std::string& text)
+// The comma fields of a slot's text (1-based as the documents count them).
+std::vector<std::string> Fields(const std::string& text)
 {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
-// The zero-terminated lines of a block; a last line without its zero
-// counts too.
-std::vector<std::string> BlockLines(const char* block, int length)
-{
-    std::vector<std::string> lines;
-    if (!block || length <= 0)
-        return lines;
-    const std::string bytes(block, static_cast<std::size_t>(length));
+    std::vector<std::string> fields;
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t end = bytes.find('\0', at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        if (end > at)
-            lines.push_back(bytes.substr(at, end - at));
-        at = end + 1;
+    for (;;) {
+        const std::size_t comma = text.find(',', at);
+        fields.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
     }
-    return lines;
-}
-
-bool SlotLines(const DocumentProperties& properties, int slot, std::vector<std::string>& lines)
-{
-    const void* data = nullptr;
-    int length = 0;
-    int kind = 0;
-    lines.clear();
-    if (slot < 0 || !properties.GetSlot(slot, data, length, kind) || kind != DocumentProperties::kKindBlock)
-        return false;
-    lines = BlockLines(static_cast<const char*>(data), length);
-    return !lines.empty();
+    return fields;
 }
 
 }  // namespace
-
-ComputeContext::ComputeContext(const EngineRequest& request)
-{
-    if (!request.GetInteger(4, commandId_) || commandId_ == 0)
-        failed_ = true;
-}
-
-TextString ComputeContext::Render(std::uint32_t modeWord) const
-{
-    if (modeWord & kRenderReplace)
-        return reply_;
-    TextString text("=");
-    text.Append(reply_);
-    return text;
-}
 
 EngineManager& EngineManager::Instance()
 {
@@ -87,285 +44,271 @@ EngineManager& EngineManager::Instance()
     return manager;
 }
 
-void EngineManager::Start(std::unique_ptr<ComputeEngine> engine)
+EngineManager::EngineManager()
 {
-    engine_ = std::move(engine);
-    error_ = false;
-    definitionsChanged_ = false;
+    if (lwp::ModuleHandle module = GetAppResourceHandle()) {
+        neutralSource_ = std::make_unique<ResIdSource>(kNeutralTemplates, module, kResourceTypeIdTable);
+        neutralTemplates_ = std::make_unique<ResIdTable>(*neutralSource_);
+    }
 }
 
-bool EngineManager::Evaluate(ComputeContext& context)
+EngineManager::~EngineManager()
 {
-    if (!engine_ || context.Failed()) {
-        error_ = true;
+    current_ = nullptr;
+    wrappers_.clear();
+}
+
+void EngineManager::SetSettings(EngineSettings* settings)
+{
+    settings_ = settings;
+    LoadOptions();
+}
+
+void EngineManager::LoadOptions()
+{
+    if (!settings_)
+        return;
+    for (int i = 0; i < kOptionCount; ++i) {
+        std::int32_t value = 0;
+        if (settings_->GetInt(kOptionsSection, kOptionKeys[i], value))
+            options_[i] = value;
+    }
+}
+
+// ---- Engine choice --------------------------------------------------------------------------
+
+EngineWrapper* EngineManager::WrapperOf(int kind) const
+{
+    for (const WrapperNode& node : wrappers_)
+        if (node.kind == kind)
+            return node.wrapper.get();
+    return nullptr;
+}
+
+void EngineManager::ApplyEngineSettings(EngineWrapper& wrapper, int kind)
+{
+    if (!settings_)
+        return;
+    struct Key {
+        int key;
+        int code;
+    };
+    static const Key kMaple[] = {{981, 8}, {982, 9}, {983, 13}, {984, 14}, {985, 15}, {989, 10}, {990, 11}, {991, 12}};
+    static const Key kMupad[] = {{965, 8}, {966, 9}, {967, 13}, {968, 14}, {969, 15},
+                                 {973, 10}, {974, 11}, {975, 12}, {976, 16}};
+    const int section = kind == 1 ? 980 : 964;
+    std::int32_t transcriptBits = 0;
+    auto apply = [&](const Key* keys, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int32_t value = 0;
+            if (!settings_->GetInt(section, keys[i].key, value))
+                continue;
+            wrapper.SetOption(keys[i].code, value);
+            if (keys[i].code == 15)
+                transcriptBits = value;
+        }
+    };
+    if (kind == 1)
+        apply(kMaple, std::size(kMaple));
+    else if (kind == 4)
+        apply(kMupad, std::size(kMupad));
+    wrapper.SetTranscriptOn((transcriptBits & 16) != 0);
+}
+
+bool EngineManager::SelectEngine(int kind)
+{
+    if (kind == 0) {
+        StopEngine(currentKind_);
+        return true;
+    }
+    SetBusyOn();
+    const bool created = StartWrapper(kind, [this](EngineWrapper& wrapper) { return wrapper.CreateEngine(settings_); });
+    SetBusyOff();
+    return created;
+}
+
+bool EngineManager::StartEngine(int kind, std::unique_ptr<EngineBase> engine)
+{
+    if (kind == 0 || !engine)
         return false;
-    }
-    TextString reply;
-    const bool done = engine_->Evaluate(context.CommandId(), context.Text(), reply);
-    context.SetReply(reply);
-    if (!done) {
-        context.SetFailed();
-        error_ = true;
-    }
-    return done;
+    if (currentKind_ && currentKind_ != kind)
+        StopEngine(currentKind_);
+    return StartWrapper(kind, [this, &engine](EngineWrapper& wrapper) {
+        engine->SetOwner(&wrapper);
+        if (wrapper.AdoptEngine(std::move(engine), settings_))
+            return true;
+        wrapper.ShutdownEngine();
+        return false;
+    });
 }
 
-void EngineManager::ResetError()
+// The wrapper of the kind (a new one with the settings applied when the
+// kind never ran) starts its engine; a new wrapper is kept only when it
+// did, a reused one stays either way.
+bool EngineManager::StartWrapper(int kind, const std::function<bool(EngineWrapper&)>& start)
 {
-    error_ = false;
-    if (engine_)
-        engine_->ResetError();
+    EngineWrapper* wrapper = WrapperOf(kind);
+    std::unique_ptr<EngineWrapper> made;
+    if (!wrapper) {
+        made = std::make_unique<EngineWrapper>(kind, GetAppResourceHandle());
+        ApplyEngineSettings(*made, kind);
+        wrapper = made.get();
+    }
+    const bool started = start(*wrapper);
+    if (started) {
+        if (made)
+            wrappers_.insert(wrappers_.begin(), WrapperNode{kind, std::move(made)});
+        current_ = wrapper;
+        currentKind_ = kind;
+        error_ = false;
+    } else {
+        current_ = nullptr;
+        currentKind_ = 0;
+    }
+    return started;
 }
+
+int EngineManager::StopEngine(int kind)
+{
+    if (kind == 0)
+        return 0;
+    // Definitions kept only for the running engine go with it.
+    if (definitions_) {
+        for (bool again = true; again;) {
+            again = false;
+            for (auto it = definitions_->begin(); it != definitions_->end(); ++it) {
+                if (it->second.kind != 4)
+                    continue;
+                if (current_)
+                    current_->Unassign(it->first.c_str(), 4, it->second.engineValue);
+                definitions_->erase(it);
+                again = true;
+                break;
+            }
+        }
+    }
+    EngineWrapper* wrapper = WrapperOf(kind);
+    if (!wrapper)
+        return 0;
+    wrapper->ShutdownEngine();
+    if (kind == currentKind_) {
+        current_ = nullptr;
+        currentKind_ = 0;
+    }
+    return kind;
+}
+
+// ---- Options --------------------------------------------------------------------------------
 
 std::int32_t EngineManager::GetOption(int index, DocumentCommandTarget*) const
 {
     return index >= 0 && index < kOptionCount ? options_[index] : 0;
 }
 
+std::int32_t EngineManager::DocumentOption(int index, const DocumentSlots* document) const
+{
+    if (index < 0 || index >= kOptionCount)
+        return 0;
+    TextString text;
+    const int slot = index <= 1 ? kOptionsSlot : kMoreOptionsSlot;
+    if (document && document->ReadSlotText(slot, text)) {
+        const std::vector<std::string> fields = Fields(text.str());
+        const std::size_t field = index <= 1 ? static_cast<std::size_t>(index) + 2 : static_cast<std::size_t>(index);
+        // Field 1 (the flag) reads 0: the document's own values.
+        if (!fields.empty() && std::atoi(fields[0].c_str()) == 0 && field - 1 < fields.size())
+            return std::atoi(fields[field - 1].c_str());
+    }
+    return options_[index];
+}
+
 void EngineManager::SetOption(int index, std::int32_t value)
 {
     if (index >= 0 && index < kOptionCount)
         options_[index] = value;
+    else if (index >= 8 && index <= 16 && current_)
+        current_->SetOption(index, value);
 }
 
 void EngineManager::SetEngineOption(std::int32_t code, std::int32_t value)
 {
-    if (engine_)
-        engine_->SetOption(code, value);
+    if (IsRunning())
+        current_->SetOption(code, value);
 }
 
-bool EngineManager::Define(const TextString& text)
+void EngineManager::SetTranscriptOn(bool on)
 {
-    const bool done = engine_ && engine_->Define(text);
-    definitionsChanged_ = definitionsChanged_ || done;
-    return done;
+    if (current_)
+        current_->SetTranscriptOn(on);
 }
 
-bool EngineManager::Forget(const TextString& name)
+// ---- Evaluation -----------------------------------------------------------------------------
+
+bool EngineManager::Evaluate(ByteBuffer& command, bool showResult)
 {
-    const bool done = engine_ && engine_->Undefine(name);
-    definitionsChanged_ = definitionsChanged_ || done;
-    return done;
+    return IsRunning() && current_->Evaluate(command, showResult);
 }
 
-void EngineManager::ClearDefinitions()
+void EngineManager::LoadSupportLibrary(ComputeContext* context)
 {
-    if (engine_) {
-        engine_->ClearDefinitions();
-        definitionsChanged_ = true;
-    }
+    if (!IsRunning())
+        return;
+    current_->LoadSupportLibrary(context, settings_ ? settings_->ProgramFolder() : TextString());
 }
 
-bool EngineManager::DefinitionsForSave(TextString& out)
+ResIdTable* EngineManager::GetTemplateTable(bool engineSpecific)
 {
-    constexpr int kSaveOption = 1;
-    constexpr int kAlways = 2;
-    constexpr int kWhenChanged = 1;
-    constexpr unsigned kAlertKeepDefinitions = 5321;
-    if (!engine_)
-        return false;
-    const std::int32_t option = options_[kSaveOption];
-    if (option == kWhenChanged) {
-        if (!definitionsChanged_ || ShowAlert(7, kAlertKeepDefinitions) != AlertAnswer::kYes)
-            return false;
-    } else if (option != kAlways) {
+    if (engineSpecific && IsRunning() && current_->Templates())
+        return current_->Templates();
+    return neutralTemplates_.get();
+}
+
+bool EngineManager::Evaluate(ComputeContext& context)
+{
+    // Whatever fails, the context's reply holds no result.
+    context.SetReply(TextString());
+    if (!IsRunning() || context.Failed()) {
+        error_ = true;
         return false;
     }
-    out = engine_->DefinitionsText();
-    definitionsChanged_ = false;
+    TextString command;
+    context.WriteCommand(2, command);
+    if (command.IsEmpty()) {
+        context.SetFailed();
+        error_ = true;
+        ClearPending();
+        return false;
+    }
+    if (std::strncmp(command.c_str(), "need", 4) == 0) {
+        // The command asks the user first: the need word is the reply.
+        context.SetReply(command);
+        return true;
+    }
+    LoadSupportLibrary(&context);
+    // A definition is recorded before it is sent: recording unassigns the
+    // name's former value in the engine. One the engine refuses is
+    // dropped again.
+    const std::string defined = pendingFlag_ ? pendingName_ : std::string();
+    if (pendingFlag_)
+        RecordPending(context.Document(), false);
+    ByteBuffer buffer(command.c_str());
+    if (!Evaluate(buffer, true)) {
+        if (!defined.empty())
+            RemoveDefinition(defined.c_str());
+        context.SetFailed();
+        error_ = true;
+        ClearPending();
+        return false;
+    }
+    const TextString reply(buffer.GetData() ? buffer.GetData() : "", static_cast<int>(buffer.GetLength()));
+    // A definition or its removal shows no result.
+    if (context.CommandId() == 20082 || context.CommandId() == 20083)
+        return true;
+    if (!context.ReadReply(reply)) {
+        context.SetFailed();
+        error_ = true;
+        return false;
+    }
     return true;
 }
 
-bool EngineManager::SaveDefinitions(const char* path)
-{
-    if (!engine_ || !path || !*path)
-        return false;
-    const TextString text = engine_->DefinitionsText();
-    const std::string target(path);
-    const std::string temporary = target + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.c_str(), static_cast<std::streamsize>(text.GetLength()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool EngineManager::RestoreDefinitions(const char* path)
-{
-    if (!engine_ || !path)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool loaded = engine_->LoadDefinitions(TextString(bytes.c_str()));
-    definitionsChanged_ = definitionsChanged_ || loaded;
-    return loaded;
-}
-
-int EngineManager::BindingSlot(int kind)
-{
-    switch (kind) {
-    case 1: return 20;
-    case 2: return 21;
-    case 4: return 22;
-    default: return -1;
-    }
-}
-
-std::int32_t EngineManager::DocumentOption(int index, const DocumentProperties* properties) const
-{
-    if (properties && (index == 0 || index == 1)) {
-        TextString text;
-        if (properties->GetSlotString(kOptionsSlot, text)) {
-            std::vector<std::string> fields;
-            const std::string value = text.str();
-            std::size_t at = 0;
-            for (;;) {
-                const std::size_t comma = value.find(',', at);
-                fields.push_back(value.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-                if (comma == std::string::npos)
-                    break;
-                at = comma + 1;
-            }
-            const std::size_t field = static_cast<std::size_t>(index) + 1;
-            if (std::atoi(fields[0].c_str()) == 0 && field < fields.size())
-                return std::atoi(fields[field].c_str());
-        }
-    }
-    return GetOption(index, nullptr);
-}
-
-bool EngineManager::RestoreOnOpen(const TextString& title, const DocumentProperties& properties)
-{
-    constexpr int kRestoreOption = 0;
-    constexpr int kAlways = 2;
-    constexpr int kAsk = 1;
-    // Without an engine nothing could be read: the user is not asked.
-    if (!engine_)
-        return false;
-    std::vector<std::string> definitions;
-    std::vector<std::string> bindings;
-    const int kind = EngineKind();
-    const bool haveDefinitions = SlotLines(properties, kDefinitionsSlot, definitions);
-    const bool haveBindings = SlotLines(properties, BindingSlot(kind), bindings);
-    if (!haveDefinitions && !haveBindings)
-        return false;
-    const std::int32_t option = DocumentOption(kRestoreOption, &properties);
-    if (option == kAsk) {
-        if (ShowAlert(7, kAlertRestoreDefinitions, title.c_str()) != AlertAnswer::kYes)
-            return false;
-    } else if (option != kAlways) {
-        return false;
-    }
-    int taken = 0;
-    for (const std::string& line : definitions)
-        taken += line.find(kBindingMark) != std::string::npos ? ReadBindingLine(line, 1) : ReadDefinitionLine(line);
-    for (const std::string& line : bindings)
-        taken += ReadBindingLine(line, kind);
-    return taken > 0;
-}
-
-int EngineManager::ReadDefinitionLines(const char* block, int length, int kind)
-{
-    if (!engine_)
-        return 0;
-    int taken = 0;
-    for (const std::string& line : BlockLines(block, length)) {
-        if (kind != 0)
-            taken += ReadBindingLine(line, kind);
-        else if (line.find(kBindingMark) != std::string::npos)
-            taken += ReadBindingLine(line, 1);
-        else
-            taken += ReadDefinitionLine(line);
-    }
-    return taken;
-}
-
-// A stored definition: an optional mode digit, then the definition as
-// document mathematics, "$name = expression$". The engine reads the
-// mathematics between the dollar signs (the form a save wraps the
-// engine's own lines in); a line without them goes as it stands. Loaded
-// definitions are not changes, so the manager's flag stays as it is.
-bool EngineManager::ReadDefinitionLine(const std::string& line)
-{
-    if (!engine_)
-        return false;
-    std::string text = line;
-    if (!text.empty() && (text[0] == '1' || text[0] == '2'))
-        text.erase(0, 1);
-    const std::size_t open = text.find('$');
-    if (open != std::string::npos) {
-        const std::size_t close = text.find('$', open + 1);
-        text = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    text = Trimmed(text);
-    return !text.empty() && engine_->Define(TextString(text.c_str()));
-}
-
-// A stored binding: "$f\leftrightarrow$ g(x) ... lib.m##3" binds the
-// document function f to the engine function g, read from lib.m with
-// package list 3. Only the running engine of the line's kind takes it; a
-// line without a "$" after its first two characters names no engine
-// function and is skipped.
-bool EngineManager::ReadBindingLine(const std::string& line, int kind)
-{
-    if (!engine_ || kind != EngineKind())
-        return false;
-    const std::size_t mark = line.find(kBindingMark);
-    if (mark == std::string::npos)
-        return false;
-    std::string name = line.substr(0, mark);
-    if (!line.empty() && line[0] == '$')
-        name += '$';
-    const std::size_t packagesAt = line.find("##");
-    const std::string packages = packagesAt == std::string::npos ? std::string() : line.substr(packagesAt + 2);
-    const std::string head = line.substr(0, packagesAt);
-    const std::size_t fileAt = head.find(" ... ");
-    const std::string file = fileAt == std::string::npos ? std::string() : Trimmed(head.substr(fileAt + 5));
-    const std::size_t engineAt = line.size() > 2 ? line.find('$', 2) : std::string::npos;
-    const std::size_t engineEnd = std::min(fileAt, head.size());
-    if (engineAt == std::string::npos || engineAt >= engineEnd)
-        return false;
-    std::string engineName = Trimmed(line.substr(engineAt + 1, engineEnd - engineAt - 1));
-    engineName = Trimmed(engineName.substr(0, engineName.find('(')));
-    if (engineName.empty())
-        return false;
-
-    // The document function: \limfunc{f}, \func{f} or the bare name, its
-    // argument list and math delimiters dropped.
-    if (!name.empty() && name.back() == '$')
-        name.pop_back();
-    std::string prefix;
-    if (const std::size_t at = name.find("limfunc{"); at != std::string::npos) {
-        prefix = "\\limfunc{";
-        name = name.substr(at + 8);
-    } else if (const std::size_t at2 = name.find("func{"); at2 != std::string::npos) {
-        prefix = "\\func{";
-        name = name.substr(at2 + 5);
-    }
-    if (!name.empty() && name[0] == '$')
-        name.erase(0, 1);
-    std::size_t end = name.find("\\left(");
-    end = std::min(end, name.find('('));
-    name = Trimmed(name.substr(0, end));
-    if (!name.empty() && name.back() == '}')
-        name.pop_back();
-    if (name.empty())
-        return false;
-    const std::string function = prefix.empty() ? name : prefix + name + "}";
-    return engine_->Bind(TextString(function.c_str()), TextString(engineName.c_str()), TextString(packages.c_str()),
-                         TextString(file.c_str()));
-}
+void EngineManager::ResetError() { error_ = false; }

@@ -1,137 +1,179 @@
-// EngineManager: the one instance through which the editor reaches the
-// computation engine: whether one runs and of which kind, evaluation of a
-// ComputeContext, the option words of the computation commands, the
-// engine's own options, definitions saved to a file, restored and cleared,
-// and the error state. The engine itself stays behind ComputeEngine.
-//
-// ComputeContext: one evaluation, made from a computation request: the
-// command id (integer argument 4), the mathematics text the runner put in,
-// a failure flag, and the reply, rendered as marked-up text for the
-// document.
+// EngineManager: the one object through which the editor reaches the
+// computation engine. It keeps one EngineWrapper per engine kind that was
+// ever started, knows which kind runs, holds the computation options of
+// the documents, forwards evaluation and support-library loading to the
+// running engine, and keeps the definitions that documents made (the
+// definitions store). Without an engine every forwarding operation does
+// nothing and answers false, 0 or -1; nothing here starts an engine on its
+// own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "ComputeEngine.h"
+#include "ByteBuffer.h"
+#include "ComputeContext.h"
+#include "DefinitionCounts.h"
+#include "DocumentSlots.h"
+#include "EngineBase.h"
+#include "EngineSettings.h"
+#include "EngineWrapper.h"
 #include "TextString.h"
 
 class DocumentCommandTarget;
-class DocumentProperties;
-class EngineRequest;
+class ResIdSource;
+class ResIdTable;
 
-class ComputeContext {
-public:
-    // Render mode bit: the result replaces the mathematics.
-    static constexpr std::uint32_t kRenderReplace = 0x8000;
-    // Render option switched off for a changed range in result mode 2.
-    static constexpr std::uint32_t kRenderWithSource = 0x0001;
-
-    explicit ComputeContext(const EngineRequest& request);
-
-    std::int32_t CommandId() const { return commandId_; }
-    // Fails at once for a request without a command id.
-    bool Failed() const { return failed_; }
-    void SetFailed() { failed_ = true; }
-    const TextString& Text() const { return text_; }
-    void SetText(const TextString& text) { text_ = text; }
-    const TextString& Reply() const { return reply_; }
-    void SetReply(const TextString& reply) { reply_ = reply; }
-    void SwitchOff(std::uint32_t option) { options_ &= ~option; }
-    std::uint32_t Options() const { return options_; }
-    // The reply as marked-up text: with kRenderReplace the result alone,
-    // otherwise "=" and the result, to follow the mathematics.
-    TextString Render(std::uint32_t modeWord) const;
-
-private:
-    std::int32_t commandId_ = 0;
-    bool failed_ = false;
-    std::uint32_t options_ = kRenderWithSource;
-    TextString text_;
-    TextString reply_;
+struct DefinitionRecord {
+    int kind = 0;
+    std::uint16_t document = 0;
+    int mode = 0;
+    int value2 = 0;
+    int engineValue = 0;
+    std::string text;
 };
 
 class EngineManager {
 public:
-    static constexpr int kOptionCount = 7;
+    static constexpr int kOptionCount = 8;
+    static constexpr int kDefinitionsSlot = 19;
+    static constexpr int kOptionsSlot = 44;
+    static constexpr int kMoreOptionsSlot = 43;
 
     static EngineManager& Instance();
 
-    // Starts an engine (replacing the running one); null stops it.
-    void Start(std::unique_ptr<ComputeEngine> engine);
-    void Stop() { Start(nullptr); }
-    bool IsRunning() const { return engine_ != nullptr; }
-    // 0 when no engine runs, else its kind.
-    int EngineKind() const { return engine_ ? engine_->Kind() : 0; }
+    // The settings database and folders; null reads nothing. Options 0-7
+    // are read from it at once (section 953).
+    void SetSettings(EngineSettings* settings);
+    EngineSettings* Settings() const { return settings_; }
+    void LoadOptions();
 
-    // Evaluates the context's text; the reply goes into the context. False
-    // (and the error state set) when no engine runs, the context failed or
-    // the engine refused.
+    // ---- Engine choice ----
+    bool SelectEngine(int kind);
+    int StopEngine(int kind);
+    // Starts an engine object made by the caller for a kind, through the
+    // wrapper of that kind as SelectEngine would.
+    bool StartEngine(int kind, std::unique_ptr<EngineBase> engine);
+    void Stop() { StopEngine(currentKind_); }
+    bool IsRunning() const { return current_ != nullptr && current_->Engine() != nullptr; }
+    int EngineKind() const { return IsRunning() ? currentKind_ : 0; }
+    EngineWrapper* CurrentWrapper() const { return current_; }
+    EngineWrapper* WrapperOf(int kind) const;
+    void ApplyEngineSettings(EngineWrapper& wrapper, int kind);
+    int Generation() const { return generation_; }
+    void CountGeneration() { ++generation_; }
+
+    // ---- Options ----
+    std::int32_t GetOption(int index, DocumentCommandTarget* context) const;
+    // An option as a document sees it: its slot 44 (options 0, 1) or 43
+    // (options 2-7) when the slot's first field reads 0.
+    std::int32_t DocumentOption(int index, const DocumentSlots* document) const;
+    void SetOption(int index, std::int32_t value);
+    void SetEngineOption(std::int32_t code, std::int32_t value);
+    bool IsTranscriptOn() const { return current_ && current_->TranscriptOn(); }
+    void SetTranscriptOn(bool on);
+
+    // ---- Evaluation ----
+    // The buffer holds the command on entry and the reply on return.
+    bool Evaluate(ByteBuffer& command, bool showResult);
+    // A whole computation: the context writes the command, the support
+    // library is loaded, the engine evaluates and the reply is read back
+    // into the context. A need word comes back as the reply. False (and
+    // the error state set) when no engine runs or anything failed; the
+    // context's reply is then empty.
     bool Evaluate(ComputeContext& context);
+    void LoadSupportLibrary(ComputeContext* context);
+    ResIdTable* GetTemplateTable(bool engineSpecific);
     bool ErrorState() const { return error_; }
     void ResetError();
+    const std::string& PlotVariables() const { return plotVariables_; }
+    void SetPlotVariables(const std::string& text) { plotVariables_ = text; }
 
-    // Option words 0 to 6 of the computation commands; 0 outside.
-    std::int32_t GetOption(int index, DocumentCommandTarget* context) const;
-    void SetOption(int index, std::int32_t value);
-    // An option code for the running engine (nothing without one).
-    void SetEngineOption(std::int32_t code, std::int32_t value);
+    // ---- Definitions store ----
+    void DefineName(const char* name, int kind, const char* text, int mode, int engineValue, int value2,
+                    std::uint16_t document, bool loaded);
+    int LookupName(const char* name, int length, std::uint16_t document) const;
+    int DefinitionEngineValue(const char* name) const;
+    int DefinitionValue(const char* name, int length) const;
+    bool RemoveDefinition(const char* name);
+    void ClearDocumentDefinitions(std::uint16_t document);
+    void ForgetDocument(std::uint16_t document);
+    int WriteDefinitions(ByteBuffer& out, std::uint16_t document) const;
+    bool HasDefinitions(std::uint16_t document) const;
+    int SaveDefinitions(DocumentSlots& properties, std::uint16_t document);
+    bool SaveOnClose(std::uint16_t document, const TextString& title, DocumentSlots& properties);
+    bool RestoreOnOpen(const TextString& title, const DocumentSlots& properties, std::uint16_t document = 0);
+    bool ReloadDefinitions(std::uint16_t document, const DocumentSlots& properties);
+    void RestoreAfterEngineSwitch(std::uint16_t document, const TextString& title, const DocumentSlots& properties);
+    int ReadDefinitionLines(const char* block, int length, int kind, std::uint16_t document = 0);
+    const std::map<std::string, DefinitionRecord>* Definitions() const { return definitions_.get(); }
+    // Pending definition of the command being translated.
+    void SetPendingName(const std::string& name) { pendingName_ = name; }
+    void SetPendingText(const char* text, int length);
+    void SetPendingFlag(bool on) { pendingFlag_ = on; }
+    void SetPendingKind(int kind) { pendingKind_ = kind; }
+    void SetPendingMode(int mode) { pendingMode_ = mode; }
+    void ClearPending();
+    const std::string& PendingName() const { return pendingName_; }
+    const std::string& PendingText() const { return pendingText_; }
+    bool PendingFlag() const { return pendingFlag_; }
+    int PendingKind() const { return pendingKind_; }
+    int PendingMode() const { return pendingMode_; }
+    // Records the pending definition (DefineName) and clears it.
+    void RecordPending(std::uint16_t document, bool loaded);
 
-    // Definitions. Save writes a temporary file beside the target and
-    // renames it over, so a failed write leaves the old file.
-    bool Define(const TextString& text);
-    bool Forget(const TextString& name);
-    void ClearDefinitions();
-    bool SaveDefinitions(const char* path);
-    bool RestoreDefinitions(const char* path);
-    // Whether the definitions changed since the engine started or a
-    // document last took them (DefinitionsForSave).
-    bool DefinitionsChanged() const { return definitionsChanged_; }
-    // Before a document is saved: whether the engine's definitions are to
-    // go into it, by option 1: 2 always, 1 only when they changed and the
-    // user agrees (alert 5321), 0 never. True, with the definitions (one a
-    // line) in out, when they go; they then count as unchanged.
-    bool DefinitionsForSave(TextString& out);
-
-    // Document-information slots of the computation definitions: the
-    // definitions (one zero-terminated line each, "1" or "2" before a line
-    // giving its mode) and the function bindings of each engine kind.
-    static constexpr int kDefinitionsSlot = 19;
-    static constexpr int kOptionsSlot = 44;
-    // The binding slot of an engine kind (1: 20, 2: 21, 4: 22); -1 for
-    // any other kind.
+    // The editing commands' definition requests on the document text of a
+    // definition ("a = 4") and of a name: a definition command through
+    // the whole path, and its removal.
+    bool Define(const TextString& text, std::uint16_t document = 0);
+    bool Forget(const TextString& name, std::uint16_t document = 0);
+    void ClearDefinitions(std::uint16_t document = 0) { ClearDocumentDefinitions(document); }
+    // Before a document is saved: whether its definitions go into it, by
+    // option 1: 2 always, 1 when they changed and the user agrees (alert
+    // 5321), 0 never. True, with the lines of slot 19 in out (one a line),
+    // when they go.
+    bool DefinitionsForSave(TextString& out, std::uint16_t document = 0);
     static int BindingSlot(int kind);
-    // After a document was opened: when its definitions slot or the
-    // running engine's binding slot holds data, option 0 of the document
-    // decides whether they go into the engine: 2 always, 1 when the user
-    // agrees to alert 5320 (asked once, with the title), 0 never. What is
-    // read counts as loaded with the document, not as a change. True when
-    // the engine took any line.
-    bool RestoreOnOpen(const TextString& title, const DocumentProperties& properties);
-    // Hands a block of zero-terminated lines to the running engine: kind 0
-    // reads definitions (a line holding "\leftrightarrow" is a binding of
-    // kind 1), another kind binding lines of that kind, which only the
-    // running engine of that kind takes. The number of lines the engine
-    // took; 0 without an engine.
-    int ReadDefinitionLines(const char* block, int length, int kind);
-    // An option as a document sees it: options 0 and 1 come from the
-    // document's slot 44 ("flag,option 0,option 1") when its flag reads
-    // 0, else from the program's values.
-    std::int32_t DocumentOption(int index, const DocumentProperties* properties) const;
-    // The name table of the documents follows the engine's definitions;
-    // counted so that callers can tell it ran.
     void UpdateNameTable() { ++nameTableUpdates_; }
     int NameTableUpdates() const { return nameTableUpdates_; }
 
 private:
-    EngineManager() = default;
-    bool ReadDefinitionLine(const std::string& line);
-    bool ReadBindingLine(const std::string& line, int kind);
+    EngineManager();
+    ~EngineManager();
+    bool ReadBindingLine(const std::string& line, int kind, std::uint16_t document);
+    bool ReEvaluateDefinition(const std::string& line, std::uint16_t document);
+    void RefreshMatrixKinds(std::uint16_t document);
+    bool BindEngineFunction(const std::string& documentName, const std::string& engineText,
+                            const std::string& packages, const std::string& file, std::uint16_t document,
+                            bool loaded);
+    void DropFunctionDefinition(const std::string& text, const std::string& name, std::uint16_t document);
+    bool SendCommand(std::int32_t command, const std::string& text, std::uint16_t document);
+    bool StartWrapper(int kind, const std::function<bool(EngineWrapper&)>& start);
 
-    std::unique_ptr<ComputeEngine> engine_;
+    struct WrapperNode {
+        int kind;
+        std::unique_ptr<EngineWrapper> wrapper;
+    };
+    std::vector<WrapperNode> wrappers_;   // newest first
+    int currentKind_ = 0;
+    EngineWrapper* current_ = nullptr;
+    std::unique_ptr<std::map<std::string, DefinitionRecord>> definitions_;
+    std::unique_ptr<ResIdSource> neutralSource_;
+    std::unique_ptr<ResIdTable> neutralTemplates_;
     std::int32_t options_[kOptionCount] = {};
+    DefinitionCounts counts_;
+    std::string plotVariables_ = "[x,y,z]";
+    int generation_ = 0;
+    std::string pendingName_;
+    std::string pendingText_;
+    bool pendingFlag_ = false;
+    int pendingKind_ = 0;
+    int pendingMode_ = 0;
+    EngineSettings* settings_ = nullptr;
     bool error_ = false;
-    bool definitionsChanged_ = false;
     int nameTableUpdates_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "DocumentFileObject.h"
 #include "DocumentFileText.h"
 #include "EngineManager.h"
+#include "PropertySlots.h"
 #include "EnvironmentStack.h"
 #include "FileUtil.h"
 #include "FilterInfo.h"
@@ -140,7 +141,7 @@ bool DocumentFileObject::Load(const FileSpec& storePath, const FileSpec& firstCo
     }
     // The document's computation definitions go to the running engine.
     if (opened && properties_)
-        EngineManager::Instance().RestoreOnOpen(documentPath.GetFileName(false).GetText(), *properties_);
+        EngineManager::Instance().RestoreOnOpen(documentPath.GetFileName(false).GetText(), PropertySlots(*properties_));
     if (opened && store_)
         store_->SetModified(false);
     return opened;

@@ -19,9 +19,9 @@ class ComputeInPlaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
     void SetUp() override {
-        auto made = std::make_unique<IntegerEngine>(1);
+        auto made = std::make_unique<IntegerEngine>();
         engine = made.get();
-        EngineManager::Instance().Start(std::move(made));
+        EngineManager::Instance().StartEngine(1, std::move(made));
     }
     void TearDown() override { EngineManager::Instance().Stop(); }
     static bool Compute(View& view, std::int32_t code, std::int32_t id, std::int32_t replace = 0) {
@@ -38,7 +38,6 @@ TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit) {
     view.Select(0, 3);
     ASSERT_TRUE(Compute(view, 128, 20001));
     EXPECT_EQ(engine->evaluations, 1);
-    EXPECT_EQ(engine->lastCommand, 20001);
     EXPECT_EQ(view.file.AllText(), "6*7=42");
     ASSERT_TRUE(view.Run(12));
     EXPECT_EQ(view.file.AllText(), "6*7");
@@ -75,7 +74,8 @@ TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager) {
     EngineRequest define(148, nullptr);
     define.SetInteger(4, 20086);
     ASSERT_TRUE(view.Run(define));
-    EXPECT_EQ(engine->names["a"], 4);
+    // The document's name a is the engine's q0a.
+    EXPECT_EQ(engine->names["q0a"], 4);
     EXPECT_EQ(view.file.AllText(), "a = 4");
 }
 

@@ -88,7 +88,7 @@ protected:
         app.view = recorder.get();
         app.slots.SetValue(6, 7);
         SetCommandSettings(&settings);
-        EngineManager::Instance().Start(std::make_unique<IntegerEngine>(1));
+        EngineManager::Instance().StartEngine(1, std::make_unique<IntegerEngine>());
     }
     void TearDown() override {
         EngineManager::Instance().Stop();
@@ -365,7 +365,7 @@ TEST_F(EditCommandTest, ArgumentListsAreChecked) {
 }
 
 TEST_F(EditCommandTest, EngineKindsOfTheFirstEngineDoNothingUnderAnother) {
-    EngineManager::Instance().Start(std::make_unique<IntegerEngine>(4));
+    EngineManager::Instance().StartEngine(4, std::make_unique<IntegerEngine>());
     EXPECT_TRUE(RunKind(169, nullptr, nullptr, 20155).empty());
     EXPECT_TRUE(RunKind(106, "1").empty());
     EXPECT_FALSE(RunKind(103, "1").empty());

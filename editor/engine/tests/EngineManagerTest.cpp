@@ -1,13 +1,14 @@
-// The engine manager over an in-process integer engine: running test and
-// kind, evaluation and its error state, options, definitions through a
-// file (written whole or not at all).
+// The engine manager, its wrappers, the name table and the definitions
+// store over an in-process integer engine: engine choice, options that
+// survive a restart, document options, the transcript, bindings, and
+// definitions saved into a document's slots and restored from them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <vector>
+#include <map>
+#include <string>
 
 #include "AppAlerts.h"
 #include "EngineManager.h"
@@ -16,149 +17,257 @@
 
 namespace {
 
-class EngineManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto engine = std::make_unique<IntegerEngine>(1);
-        raw = engine.get();
-        manager().Start(std::move(engine));
+// A document's properties in memory.
+class MemorySlots : public DocumentSlots {
+public:
+    bool ReadSlot(int index, const void*& data, int& length, int& kind) const override {
+        auto found = slots.find(index);
+        if (found == slots.end()) return false;
+        data = found->second.data();
+        length = static_cast<int>(found->second.size());
+        kind = kKindBlock;
+        return true;
     }
-    void TearDown() override { manager().Stop(); }
-    static EngineManager& manager() { return EngineManager::Instance(); }
-    static ComputeContext Context(std::int32_t id, const char* text) {
-        EngineRequest request(128, nullptr);
-        if (id) request.SetInteger(4, id);
-        ComputeContext context(request);
-        context.SetText(text);
-        return context;
+    bool ReadSlotText(int index, TextString& out) const override {
+        auto found = slots.find(index);
+        if (found == slots.end()) return false;
+        out = TextString(found->second.c_str());
+        return true;
     }
-    IntegerEngine* raw = nullptr;
+    bool WriteSlot(int index, const void* data, int length, int) override {
+        slots[index] = std::string(static_cast<const char*>(data ? data : ""), static_cast<std::size_t>(length));
+        return true;
+    }
+    std::map<int, std::string> slots;
 };
 
-TEST_F(EngineManagerTest, ReportsWhetherAnEngineRunsAndItsKind) {
-    EXPECT_TRUE(manager().IsRunning());
-    EXPECT_EQ(manager().EngineKind(), 1);
-    manager().Start(std::make_unique<IntegerEngine>(4));
-    EXPECT_EQ(manager().EngineKind(), 4);
-    manager().Stop();
-    EXPECT_FALSE(manager().IsRunning());
-    EXPECT_EQ(manager().EngineKind(), 0);
-    ComputeContext context = Context(20001, "1+1");
-    EXPECT_FALSE(manager().Evaluate(context));
-}
-
-TEST_F(EngineManagerTest, EvaluatesAndRendersTheReply) {
-    struct Case {
-        const char* text;
-        bool ok;
-        const char* reply;
-    };
-    const Case cases[] = {
-        {"2+3*4", true, "14"}, {"(2+3)*4", true, "20"}, {"7/0", false, "division by zero"}, {"2+", false, "syntax error"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        manager().ResetError();
-        ComputeContext context = Context(20001, c.text);
-        EXPECT_EQ(manager().Evaluate(context), c.ok);
-        EXPECT_STREQ(context.Reply().c_str(), c.reply);
-        EXPECT_EQ(manager().ErrorState(), !c.ok);
-    }
-    ComputeContext context = Context(20001, "6*7");
-    ASSERT_TRUE(manager().Evaluate(context));
-    EXPECT_STREQ(context.Render(0).c_str(), "=42");
-    EXPECT_STREQ(context.Render(ComputeContext::kRenderReplace).c_str(), "42");
-}
-
-TEST_F(EngineManagerTest, AContextWithoutCommandFailsAtOnce) {
-    ComputeContext context = Context(0, "1");
-    EXPECT_TRUE(context.Failed());
-    EXPECT_FALSE(manager().Evaluate(context));
-    EXPECT_EQ(raw->evaluations, 0);
-    manager().ResetError();
-    EXPECT_FALSE(manager().ErrorState());
-    EXPECT_EQ(raw->resets, 1);
-}
-
-TEST_F(EngineManagerTest, OptionsOutsideTheTableAreIgnored) {
-    manager().SetOption(2, 30);
-    manager().SetOption(7, 5);
-    manager().SetOption(-1, 5);
-    EXPECT_EQ(manager().GetOption(2, nullptr), 30);
-    EXPECT_EQ(manager().GetOption(7, nullptr), 0);
-    manager().SetEngineOption(8, 12);
-    EXPECT_EQ(raw->options[8], 12);
-    manager().SetOption(2, 0);
-}
-
-TEST_F(EngineManagerTest, DefinitionsGoToAFileAndComeBack) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lw_engine_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "defs.txt").string();
-    ASSERT_TRUE(manager().Define("a = 6"));
-    ASSERT_TRUE(manager().Define("b = a*7"));
-    ASSERT_TRUE(manager().SaveDefinitions(path.c_str()));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-    manager().ClearDefinitions();
-    ComputeContext missing = Context(20070, "b+1");
-    ASSERT_TRUE(manager().Evaluate(missing));
-    EXPECT_STREQ(missing.Reply().c_str(), "needvars");
-    ASSERT_TRUE(manager().RestoreDefinitions(path.c_str()));
-    ComputeContext found = Context(20001, "b+1");
-    ASSERT_TRUE(manager().Evaluate(found));
-    EXPECT_STREQ(found.Reply().c_str(), "43");
-    EXPECT_TRUE(manager().Forget("b"));
-    EXPECT_FALSE(manager().Forget("b"));
-    // A file that cannot be written leaves nothing behind.
-    EXPECT_FALSE(manager().SaveDefinitions((dir / "missing" / "defs.txt").string().c_str()));
-    EXPECT_FALSE(manager().RestoreDefinitions((dir / "none.txt").string().c_str()));
-    std::filesystem::remove_all(dir);
-}
-
-}  // namespace
-
-namespace {
-
-class AnswerAlerts : public AppAlertSink {
+class Answers : public AppAlertSink {
 public:
-    AnswerAlerts() : previous_(SetAppAlertSink(this)) {}
-    ~AnswerAlerts() override { SetAppAlertSink(previous_); }
+    Answers() : previous_(SetAppAlertSink(this)) {}
+    ~Answers() override { SetAppAlertSink(previous_); }
     int ShowAlert(int, unsigned id, const TextString&) override {
-        asked.push_back(id);
+        seen.push_back(id);
         return answer;
     }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> asked;
-    int answer = AlertAnswer::kNo;
+    void PostAlertString(int, unsigned id, const TextString&) override { seen.push_back(id); }
+    int Count(unsigned id) const { return static_cast<int>(std::count(seen.begin(), seen.end(), id)); }
+    std::vector<unsigned> seen;
+    int answer = AlertAnswer::kYes;
 
 private:
     AppAlertSink* previous_;
 };
 
-// Option 1 decides whether a save takes the definitions: 2 always, 1 when
-// they changed and the user agrees, 0 never. Taken ones count as unchanged.
-TEST_F(EngineManagerTest, DefinitionsForASaveByOption) {
-    ASSERT_TRUE(manager().Define(TextString("a = 2")));
-    EXPECT_TRUE(manager().DefinitionsChanged());
-    AnswerAlerts alerts;
-    TextString out;
-    manager().SetOption(1, 0);
-    EXPECT_FALSE(manager().DefinitionsForSave(out));
-    manager().SetOption(1, 1);
-    EXPECT_FALSE(manager().DefinitionsForSave(out));   // the user said no
-    EXPECT_EQ(alerts.asked, std::vector<unsigned>{5321});
-    alerts.answer = AlertAnswer::kYes;
-    ASSERT_TRUE(manager().DefinitionsForSave(out));
-    EXPECT_EQ(out.str(), "a=2\n");
-    EXPECT_FALSE(manager().DefinitionsChanged());
-    EXPECT_FALSE(manager().DefinitionsForSave(out));   // nothing changed: not asked
-    EXPECT_EQ(alerts.asked.size(), 2u);
-    manager().SetOption(1, 2);
-    EXPECT_TRUE(manager().DefinitionsForSave(out));
-    EXPECT_EQ(alerts.asked.size(), 2u);
-    manager().SetOption(1, 0);
-    manager().Stop();
-    EXPECT_FALSE(manager().DefinitionsForSave(out));
+class EngineManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto made = std::make_unique<IntegerEngine>();
+        engine = made.get();
+        ASSERT_TRUE(manager().StartEngine(1, std::move(made)));
+    }
+    void TearDown() override {
+        manager().ClearDocumentDefinitions(0);
+        manager().StopEngine(manager().EngineKind());
+        for (int i = 0; i < EngineManager::kOptionCount; ++i) manager().SetOption(i, 0);
+        manager().ResetError();
+    }
+    static EngineManager& manager() { return EngineManager::Instance(); }
+    static bool Define(const char* text) { return manager().Define(TextString(text)); }
+    IntegerEngine* engine = nullptr;
+};
+
+TEST_F(EngineManagerTest, EngineChoice)
+{
+    EXPECT_EQ(manager().EngineKind(), 1);
+    // The bracket engine has no class: selecting it fails and leaves none.
+    EXPECT_FALSE(manager().SelectEngine(2));
+    EXPECT_EQ(manager().EngineKind(), 0);
+    ASSERT_TRUE(manager().StartEngine(1, std::make_unique<IntegerEngine>()));
+    // Kind 0 stops the running engine and succeeds.
+    EXPECT_TRUE(manager().SelectEngine(0));
+    EXPECT_FALSE(manager().IsRunning());
+    // Without an engine nothing is evaluated and the buffer keeps its text.
+    ByteBuffer command("1+1");
+    EXPECT_FALSE(manager().Evaluate(command, true));
+    EXPECT_EQ(std::string(command.GetData(), command.GetLength()), "1+1");
+}
+
+TEST_F(EngineManagerTest, EngineOptionsSurviveARestartOfTheSameKind)
+{
+    manager().SetOption(10, 4);
+    manager().SetOption(8, 30);
+    EXPECT_EQ(engine->options[10], 4);
+    manager().StopEngine(1);
+    auto next = std::make_unique<IntegerEngine>();
+    IntegerEngine* second = next.get();
+    ASSERT_TRUE(manager().StartEngine(1, std::move(next)));
+    EXPECT_EQ(second->options[10], 4);
+    EXPECT_EQ(second->options[8], 30);
+}
+
+TEST_F(EngineManagerTest, DocumentsOverrideOptionsOnlyWhenTheirFlagReadsZero)
+{
+    manager().SetOption(0, 2);
+    manager().SetOption(3, 7);
+    MemorySlots document;
+    document.slots[44] = "1,0,0";
+    document.slots[43] = "0,,5,6";
+    EXPECT_EQ(manager().DocumentOption(0, &document), 2);
+    EXPECT_EQ(manager().DocumentOption(3, &document), 5);
+    document.slots[44] = "0,1,0";
+    EXPECT_EQ(manager().DocumentOption(0, &document), 1);
+    EXPECT_EQ(manager().DocumentOption(0, nullptr), 2);
+}
+
+TEST_F(EngineManagerTest, DefinitionsGoToTheEngineUnderTheDocumentsNames)
+{
+    ASSERT_TRUE(Define("m = 3"));
+    ASSERT_TRUE(Define("n = m*2"));
+    EXPECT_EQ(engine->names["q0n"], 6);
+    EXPECT_EQ(manager().LookupName("q0m", 3, 0), 3);
+    // Redefining a name takes the old value out of the engine first.
+    engine->commands.clear();
+    ASSERT_TRUE(Define("m = 5"));
+    ASSERT_EQ(engine->commands.size(), 2u);
+    EXPECT_EQ(engine->commands[0], "unassign('q0m');");
+    EXPECT_EQ(engine->commands[1], "q0m:=5");
+    // A definition the engine refuses is not kept.
+    EXPECT_FALSE(Define("z = 1/0"));
+    EXPECT_EQ(manager().LookupName("q0z", 3, 0), 0);
+}
+
+TEST_F(EngineManagerTest, DefinitionsAreSavedIntoTheDocumentAndRestored)
+{
+    ASSERT_TRUE(Define("m = 3"));
+    ASSERT_TRUE(Define("n = m+1"));
+    MemorySlots document;
+    EXPECT_EQ(manager().SaveDefinitions(document, 0), 2);
+    EXPECT_EQ(document.slots[19], std::string("m=3") + '\0' + "n=m+1" + '\0');
+
+    struct Case {
+        int option;
+        int answer;
+        int asked;
+        bool restored;
+    };
+    for (const Case& c : {Case{2, AlertAnswer::kNo, 0, true}, Case{1, AlertAnswer::kYes, 1, true},
+                          Case{1, AlertAnswer::kNo, 1, false}, Case{0, AlertAnswer::kYes, 0, false}}) {
+        SCOPED_TRACE(c.option);
+        manager().ClearDocumentDefinitions(0);
+        engine->names.clear();
+        manager().SetOption(0, c.option);
+        // Both the definitions and the binding slot hold data: one question.
+        document.slots[20] = std::string("$f\\leftrightarrow$ g(x)") + '\0';
+        Answers answers;
+        answers.answer = c.answer;
+        EXPECT_EQ(manager().RestoreOnOpen(TextString("doc"), document, 0), c.restored);
+        EXPECT_EQ(answers.Count(5320), c.asked);
+        EXPECT_EQ(engine->names.count("q0n") == 1, c.restored);
+        if (c.restored) {
+            EXPECT_EQ(engine->names["q0n"], 4);
+            EXPECT_EQ(manager().CurrentWrapper()->Names().LookupKind("f", 1, 0), 6);
+        }
+    }
+}
+
+TEST_F(EngineManagerTest, BindingLinesOfAnotherKindAreIgnored)
+{
+    manager().StopEngine(1);
+    ASSERT_TRUE(manager().StartEngine(4, std::make_unique<IntegerEngine>()));
+    const std::string block = std::string("$f\\leftrightarrow$ g(x)") + '\0';
+    EXPECT_EQ(manager().ReadDefinitionLines(block.data(), static_cast<int>(block.size()), 1, 0), 0);
+    EXPECT_EQ(manager().ReadDefinitionLines(block.data(), static_cast<int>(block.size()), 4, 0), 1);
+    EXPECT_EQ(manager().CurrentWrapper()->Names().LookupKind("f", 1, 0), 6);
+}
+
+TEST(EngineNameTable, BindingsByDocument)
+{
+    EngineNameTable table;
+    const std::string long120(120, 'a');
+    EXPECT_FALSE(table.AddBinding("$x$", "g", long120.c_str(), "g", "", "", 3, false, false));
+    ASSERT_TRUE(table.AddBinding("$f$", "g(x)", "f", "g", "3", "lib.m", 3, false, false));
+    ASSERT_TRUE(table.AddBinding("$f(x)$", "h(x)", "f", "h", "", "", 3, true, false));
+    EXPECT_EQ(table.LookupKind("f", 1, 3), 7);   // the second replaced the first
+    EXPECT_EQ(table.LookupKind("f", 1, 4), 0);   // another document's f
+    TextString name;
+    EXPECT_TRUE(table.CopyEngineName("q3f", name));
+    EXPECT_STREQ(name.c_str(), "h");
+    TextString placeholder;
+    ASSERT_TRUE(EngineNameTable::MakePlaceholderName("q3fQVF", placeholder, 3));
+    EXPECT_STREQ(placeholder.c_str(), "q3\\func{f}");
+    ByteBuffer lines;
+    EXPECT_EQ(table.WriteDocumentBindings(lines, 3), 1);
+    EXPECT_EQ(std::string(lines.GetData(), lines.GetLength()), std::string("$f(x)\\leftrightarrow$ h(x)") + '\0');
+    // Removing the last binding deletes both tables; a new one makes them.
+    EXPECT_TRUE(table.RemoveBinding(nullptr, "f", 3));
+    table.DropDocumentBindings(3);
+    EXPECT_FALSE(table.HasTables());
+    ASSERT_TRUE(table.AddBinding("$f$", "g(x)", "f", "g", "", "", 3, false, false));
+    EXPECT_TRUE(table.HasTables());
+}
+
+TEST(EngineNameTable, StorageLineCarriesFileAndPackages)
+{
+    FunctionBinding binding;
+    binding.documentText = "$f$";
+    binding.engineText = "g(x)";
+    binding.file = "lib.m";
+    binding.packages = "3";
+    EXPECT_EQ(EngineNameTable::FormatDefinitionLine(binding, 256, false, nullptr), "$f\\leftrightarrow$ g(x) ... lib.m##3");
+}
+
+TEST_F(EngineManagerTest, TheTranscriptWritesCommandsWithTimeStamps)
+{
+    EngineWrapper* wrapper = manager().CurrentWrapper();
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "lw-engine-transcript.log";
+    std::filesystem::remove(path);
+    wrapper->SetTranscriptPath(TextString(path.c_str()));
+    wrapper->SetTranscriptOn(true);
+    wrapper->SetOption(15, 4 | 8 | 16);
+    wrapper->LogCommand(TextString("a:=1;\nb:=2;\r\nc:=3;"));
+    std::ifstream in(path);
+    std::string first, second, third;
+    std::getline(in, first);
+    std::getline(in, second);
+    std::getline(in, third);
+    EXPECT_EQ(first.rfind("<<", 0), 0u);
+    EXPECT_NE(first.find(".") , std::string::npos);
+    EXPECT_EQ(first.substr(first.size() - 7), "  a:=1;");
+    EXPECT_EQ(second, "&<b:=2;");
+    EXPECT_EQ(third, "&<c:=3;");
+    wrapper->SetTranscriptOn(false);
+    std::filesystem::remove(path);
+    // A name of kind 15 is never taken out of the engine.
+    engine->commands.clear();
+    EXPECT_TRUE(wrapper->Unassign("q0m", 15, 0));
+    EXPECT_TRUE(engine->commands.empty());
+}
+
+TEST_F(EngineManagerTest, ComputationContextsAskForWhatTheyLack)
+{
+    // A solve of fewer equations than unknowns needs its variables.
+    EngineRequest solve(128, nullptr);
+    solve.SetInteger(4, 20070);
+    ComputeContext context(solve);
+    ASSERT_TRUE(context.SetText(TextString("x+y=1")));
+    TextString command;
+    context.WriteCommand(2, command);
+    EXPECT_STREQ(command.c_str(), "needvars");
+    // The variable of code 137 must be one name.
+    Answers answers;
+    EngineRequest implicit(137, nullptr);
+    implicit.SetInteger(4, 20101);
+    implicit.SetTextString(6, TextString("$x+1$"));
+    ComputeContext bad(implicit);
+    EXPECT_TRUE(bad.Failed());
+    EXPECT_EQ(answers.Count(5317), 1);
+    // No command id: the context fails at once and nothing is sent.
+    EngineRequest none(128, nullptr);
+    ComputeContext empty(none);
+    EXPECT_TRUE(empty.Failed());
+    const int before = engine->evaluations;
+    EXPECT_FALSE(manager().Evaluate(empty));
+    EXPECT_EQ(engine->evaluations, before);
 }
 
 }  // namespace

@@ -1,179 +1,158 @@
-// A real in-process engine for tests: it evaluates integer arithmetic
-// (+, -, *, /, parentheses, names defined as "name = expression") and
-// answers "needvars" for command 20070 when the text holds an undefined
-// name. Division by zero and malformed text fail with a message. Function
-// bindings are kept as they are given.
+// A real in-process engine for tests: it reads Maple statements of integer
+// arithmetic (+, -, *, /, parentheses, names, "name:=expression",
+// unassign('name'), and eval(...) around an expression) and answers with
+// the value. Division by zero, an unassigned name and malformed text fail
+// with a message through the wrapper's error report.
 #pragma once
 
 #include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "ComputeEngine.h"
+#include "EngineBase.h"
+#include "EngineWrapper.h"
 
-class IntegerEngine : public ComputeEngine {
+class IntegerEngine : public EngineBase {
 public:
-    explicit IntegerEngine(int kind = 1) : kind_(kind) {}
+    IntegerEngine() : EngineBase(nullptr) {}
 
-    int Kind() const override { return kind_; }
-    bool Evaluate(std::int32_t commandId, const TextString& text, TextString& reply) override {
+    bool Start(const TextString&, const TextString&) override { return true; }
+    bool Initialize(const TextString&, const TextString&) override { return true; }
+    void Shutdown() override { ++shutdowns; }
+    bool EvaluateRaw(ByteBuffer& text, bool) override {
         ++evaluations;
-        lastCommand = commandId;
-        std::int64_t value = 0;
+        std::string command(text.GetData() ? text.GetData() : "", text.GetLength());
+        commands.push_back(command);
+        std::string reply;
         std::string message;
-        if (!Parse(text.c_str(), value, message)) {
-            if (message == "needvars" && commandId == 20070) {
-                reply = TextString("needvars");
-                return true;
-            }
-            reply = TextString(message.c_str());
+        if (!Run(command, reply, message)) {
+            if (owner_) owner_->LogError(TextString(message.c_str()));
+            lastError = message;
             return false;
         }
-        reply = TextString(std::to_string(value).c_str());
+        text = ByteBuffer(reply.c_str());
         return true;
     }
-    void SetOption(std::int32_t code, std::int32_t value) override { options[code] = value; }
-    bool Define(const TextString& text) override {
-        const std::string s = text.c_str();
-        const auto eq = s.find('=');
-        if (eq == std::string::npos) return false;
-        std::string name = Trim(s.substr(0, eq));
-        std::int64_t value = 0;
-        std::string message;
-        if (name.empty() || !Parse(s.substr(eq + 1).c_str(), value, message)) return false;
-        names[name] = value;
-        return true;
+    bool PackageName(int, TextString&) override { return false; }
+    bool LoadPackage(int, const char*) override { return false; }
+    void LoadSupportLibrary(const ComputeContext*, const TextString&) override { ++libraryLoads; }
+    void SetNumericSetting2(int value) override { options[9] = value; }
+    void SetEngineFlagA(int value) override { options[10] = value; }
+    void SetEngineFlagB(int value) override { options[11] = value; }
+    void SetEngineFlagC(int value) override { options[12] = value; }
+    void SetNumericSetting1(int value) override { options[8] = value; }
+    void ReadLibraryFunction(const char*) override {}
+    void ReportFailure(const TextString&) override {}
+    bool Unassign(const char* name, int, int) override {
+        commands.push_back(std::string("unassign('") + (name ? name : "") + "');");
+        return names.erase(name ? name : "") > 0;
     }
-    bool Undefine(const TextString& name) override { return names.erase(Trim(name.c_str())) > 0; }
-    void ClearDefinitions() override { names.clear(); }
-    TextString DefinitionsText() override {
-        std::string out;
-        for (const auto& [name, value] : names) out += name + "=" + std::to_string(value) + "\n";
-        return TextString(out.c_str());
-    }
-    bool LoadDefinitions(const TextString& text) override {
-        std::string s = text.c_str();
-        std::map<std::string, std::int64_t> loaded;
-        std::size_t at = 0;
-        while (at < s.size()) {
-            std::size_t end = s.find('\n', at);
-            if (end == std::string::npos) end = s.size();
-            const std::string line = s.substr(at, end - at);
-            at = end + 1;
-            if (Trim(line).empty()) continue;
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) return false;
-            loaded[Trim(line.substr(0, eq))] = std::stoll(line.substr(eq + 1));
-        }
-        names = loaded;
-        return true;
-    }
-    bool Bind(const TextString& documentFunction, const TextString& engineFunction, const TextString& packages,
-              const TextString& file) override {
-        bindings[documentFunction.c_str()] = std::string(engineFunction.c_str()) + "|" + packages.c_str() + "|" + file.c_str();
-        return true;
-    }
-    void ResetError() override { ++resets; }
+    void ParseNumberList(const char*, const char*) override {}
+    bool IsScalar(const char*) override { return true; }
+    int ClassifyMatrix(const char*) override { return 0; }
 
     std::map<std::string, std::int64_t> names;
-    // Document function -> "engine function|packages|file".
-    std::map<std::string, std::string> bindings;
-    std::map<std::int32_t, std::int32_t> options;
+    std::map<int, int> options;
+    std::vector<std::string> commands;
+    std::string lastError;
     int evaluations = 0;
-    int resets = 0;
-    std::int32_t lastCommand = 0;
+    int libraryLoads = 0;
+    int shutdowns = 0;
 
 private:
-    static std::string Trim(const std::string& s) {
-        std::size_t a = 0, b = s.size();
-        while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-        while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-        return s.substr(a, b - a);
-    }
-    bool Parse(const char* text, std::int64_t& value, std::string& message) {
-        p_ = text;
-        message_.clear();
-        if (!Sum(value)) {
-            message = message_.empty() ? "syntax error" : message_;
-            return false;
+    bool Run(std::string command, std::string& reply, std::string& message) {
+        while (!command.empty() && (command.back() == ';' || command.back() == ':' || command.back() == ' '))
+            command.pop_back();
+        const auto assign = command.find(":=");
+        if (assign != std::string::npos) {
+            const std::string name = Trim(command.substr(0, assign));
+            std::int64_t value = 0;
+            if (!Parse(command.substr(assign + 2), value, message)) return false;
+            names[name] = value;
+            reply = std::to_string(value);
+            return true;
         }
-        Skip();
-        if (*p_ != 0) {
-            message = "syntax error";
-            return false;
+        if (command.rfind("unassign('", 0) == 0) {
+            names.erase(command.substr(10, command.find('\'', 10) - 10));
+            reply = "";
+            return true;
         }
+        std::int64_t value = 0;
+        if (!Parse(command, value, message)) return false;
+        reply = std::to_string(value);
         return true;
     }
-    void Skip() { while (*p_ && std::isspace(static_cast<unsigned char>(*p_))) ++p_; }
-    bool Sum(std::int64_t& v) {
-        if (!Product(v)) return false;
-        for (;;) {
-            Skip();
-            const char op = *p_;
-            if (op != '+' && op != '-') return true;
-            ++p_;
-            std::int64_t r = 0;
-            if (!Product(r)) return false;
-            v = op == '+' ? v + r : v - r;
-        }
+    static std::string Trim(const std::string& s) {
+        const auto a = s.find_first_not_of(' ');
+        if (a == std::string::npos) return {};
+        return s.substr(a, s.find_last_not_of(' ') + 1 - a);
     }
-    bool Product(std::int64_t& v) {
-        if (!Atom(v)) return false;
-        for (;;) {
-            Skip();
-            const char op = *p_;
-            if (op != '*' && op != '/') return true;
-            ++p_;
-            std::int64_t r = 0;
-            if (!Atom(r)) return false;
-            if (op == '/') {
-                if (r == 0) {
-                    message_ = "division by zero";
-                    return false;
-                }
-                v /= r;
-            } else {
-                v *= r;
-            }
-        }
-    }
-    bool Atom(std::int64_t& v) {
+    bool Parse(const std::string& text, std::int64_t& value, std::string& message) {
+        text_ = text;
+        at_ = 0;
+        message_.clear();
+        value = Sum();
         Skip();
-        if (*p_ == '(') {
-            ++p_;
-            if (!Sum(v)) return false;
-            Skip();
-            if (*p_ != ')') return false;
-            ++p_;
-            return true;
-        }
-        if (*p_ == '-') {
-            ++p_;
-            if (!Atom(v)) return false;
-            v = -v;
-            return true;
-        }
-        if (std::isdigit(static_cast<unsigned char>(*p_))) {
-            v = 0;
-            while (std::isdigit(static_cast<unsigned char>(*p_))) v = v * 10 + (*p_++ - '0');
-            return true;
-        }
-        if (std::isalpha(static_cast<unsigned char>(*p_))) {
-            std::string name;
-            while (std::isalnum(static_cast<unsigned char>(*p_))) name += *p_++;
-            auto it = names.find(name);
-            if (it == names.end()) {
-                message_ = "needvars";
-                return false;
-            }
-            v = it->second;
-            return true;
-        }
-        return false;
+        if (message_.empty() && at_ != text_.size()) message_ = "Error, syntax error";
+        message = message_;
+        return message_.empty();
     }
-
-    int kind_;
-    const char* p_ = nullptr;
+    void Skip() { while (at_ < text_.size() && text_[at_] == ' ') ++at_; }
+    std::int64_t Sum() {
+        std::int64_t v = Product();
+        for (;;) {
+            Skip();
+            if (at_ < text_.size() && text_[at_] == '+') { ++at_; v += Product(); }
+            else if (at_ < text_.size() && text_[at_] == '-') { ++at_; v -= Product(); }
+            else return v;
+        }
+    }
+    std::int64_t Product() {
+        std::int64_t v = Atom();
+        for (;;) {
+            Skip();
+            if (at_ < text_.size() && text_[at_] == '*') { ++at_; v *= Atom(); }
+            else if (at_ < text_.size() && text_[at_] == '/') {
+                ++at_;
+                const std::int64_t d = Atom();
+                if (d == 0) { if (message_.empty()) message_ = "Error, numeric exception: division by zero"; return 0; }
+                v /= d;
+            } else return v;
+        }
+    }
+    std::int64_t Atom() {
+        Skip();
+        if (at_ >= text_.size()) { if (message_.empty()) message_ = "Error, syntax error"; return 0; }
+        const char c = text_[at_];
+        if (c == '-') { ++at_; return -Atom(); }
+        if (c == '(') {
+            ++at_;
+            const std::int64_t v = Sum();
+            Skip();
+            if (at_ < text_.size() && text_[at_] == ')') ++at_;
+            else if (message_.empty()) message_ = "Error, syntax error";
+            return v;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            std::int64_t v = 0;
+            while (at_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[at_]))) v = v * 10 + (text_[at_++] - '0');
+            return v;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            std::string name;
+            while (at_ < text_.size() && std::isalnum(static_cast<unsigned char>(text_[at_]))) name += text_[at_++];
+            Skip();
+            if (name == "eval" && at_ < text_.size() && text_[at_] == '(') return Atom();
+            auto found = names.find(name);
+            if (found == names.end()) { if (message_.empty()) message_ = "Error, " + name + " is not assigned"; return 0; }
+            return found->second;
+        }
+        if (message_.empty()) message_ = "Error, syntax error";
+        return 0;
+    }
+    std::string text_;
+    std::size_t at_ = 0;
     std::string message_;
 };

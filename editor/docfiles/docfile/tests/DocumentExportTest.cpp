@@ -290,7 +290,7 @@ protected:
         DocumentExportTest::SetUp();
         auto engine = std::make_unique<IntegerEngine>();
         engine_ = engine.get();
-        EngineManager::Instance().Start(std::move(engine));
+        EngineManager::Instance().StartEngine(1, std::move(engine));
         EngineManager::Instance().Define(TextString("a = 5"));
         EngineManager::Instance().Define(TextString("b = a*2"));
     }
@@ -321,7 +321,8 @@ TEST_F(ComputeDefinitionsTest, SavedDocumentKeepsTheEngineDefinitions)
     EngineManager::Instance().SetOption(1, 2);
     const fs::path target = dir / "doc.tex";
     ASSERT_TRUE(SaveTo(*open->file, target));
-    const std::string expected = std::string("$a=5$") + '\0' + "$b=10$" + '\0';
+    // The definitions as the document wrote them.
+    const std::string expected = std::string("$a=5$") + '\0' + "$b=a\\cdot 2$" + '\0';
     EXPECT_EQ(Definitions(*open->file), expected);
     EXPECT_NE(ReadAll(target).find("%WYRDATA{ComputeDefs="), std::string::npos);
 
@@ -376,8 +377,6 @@ TEST_F(ComputeDefinitionsTest, ReopenedDocumentGivesTheEngineItsDefinitions)
     EngineManager::Instance().SetOption(1, 2);
     const fs::path target = dir / "doc.tex";
     ASSERT_TRUE(SaveTo(*open->file, target));
-    const TextString saved = Engine().DefinitionsText();
-    ASSERT_EQ(saved.str(), "a=5\nb=10\n");
     open.reset();
 
     struct Case {
@@ -394,15 +393,18 @@ TEST_F(ComputeDefinitionsTest, ReopenedDocumentGivesTheEngineItsDefinitions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "option " << c.option << " answer " << c.answer);
-        Engine().ClearDefinitions();
-        Engine().Define(TextString("c = 7"));   // the engine's own, left alone on "No"
+        EngineManager::Instance().ClearDefinitions();
+        Engine().names.clear();
+        Engine().names["q0c"] = 7;   // the engine's own, left alone on "No"
         EngineManager::Instance().SetOption(0, c.option);
         Alerts alerts;
         alerts.answer = c.answer;
         auto again = Open(target, "again.dbf");
         ASSERT_TRUE(again->loaded);
         EXPECT_EQ(alerts.Saw(5320), c.asked);
-        EXPECT_EQ(Engine().DefinitionsText().str(), c.restored ? "a=5\nb=10\nc=7\n" : "c=7\n");
+        const std::map<std::string, std::int64_t> restored = {{"q0a", 5}, {"q0b", 10}, {"q0c", 7}};
+        const std::map<std::string, std::int64_t> kept = {{"q0c", 7}};
+        EXPECT_EQ(Engine().names, c.restored ? restored : kept);
         again.reset();
         fs::remove(dir / "again.dbf");
     }

@@ -571,9 +571,9 @@ public:
 };
 
 TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine) {
-    auto made = std::make_unique<IntegerEngine>(1);
+    auto made = std::make_unique<IntegerEngine>();
     IntegerEngine* engine = made.get();
-    EngineManager::Instance().Start(std::move(made));
+    EngineManager::Instance().StartEngine(1, std::move(made));
     struct Case {
         const char* text;
         const char* written;  // after layout
@@ -598,7 +598,6 @@ TEST_F(StructureLayout, FormulasComputeThroughTheRunningEngine) {
         node->PlaceOnLine(device.state.Key(), &device.state, 1, nullptr, &line, nullptr);
         EXPECT_EQ(math_test::Write(*para), c.written);
         EXPECT_EQ(engine->evaluations, before + 1);
-        EXPECT_EQ(engine->lastCommand, static_cast<FormulaNode*>(node)->Computation());
     }
     EngineManager::Instance().Stop();
 

@@ -1,0 +1,65 @@
+// Computation through the whole road: a small formula of a paragraph is
+// selected and evaluated in the view (the computation context writes the
+// engine's input, the Maple binding sends it to the engine library and its
+// host, the reply comes back into the paragraph as mathematics); and the
+// start of the engine (binding the library, starting the host, reading the
+// engine-side procedures).
+#include <benchmark/benchmark.h>
+
+#include "EditingFixture.h"
+#include "EngineManager.h"
+#include "GridTestSupport.h"
+#include "HostEngine.h"
+#include "TextNodeMakers.h"
+
+using namespace editing_test;
+
+namespace {
+
+void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
+{
+    RegisterTextNodeMakers();
+    grid_test::GridNamesScope names;
+    host_test::FolderSettings settings;
+    if (!host_test::StartMaple(settings)) {
+        state.SkipWithError("the engine does not start");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        View view({"$\\frac{1}{2}+\\frac{1}{3}x^{2}$"});
+        view.Select(0, 200);
+        EngineRequest request(128, nullptr);
+        request.SetInteger(4, 20001);
+        state.ResumeTiming();
+        if (!view.Run(request))
+            state.SkipWithError("the computation failed");
+        benchmark::DoNotOptimize(view.file.PartCount());
+    }
+    host_test::StopMaple();
+}
+BENCHMARK(BM_EvaluateSmallFormulaIntoTheDocument)->Unit(benchmark::kMillisecond);
+
+void BM_EngineStart(benchmark::State& state)
+{
+    host_test::FolderSettings settings;
+    for (auto _ : state) {
+        if (!host_test::StartMaple(settings))
+            state.SkipWithError("the engine does not start");
+        // The first computation reads the engine-side procedures.
+        ByteBuffer command("1+1");
+        EngineRequest request(126, nullptr);
+        request.SetInteger(4, 20001);
+        ComputeContext context(request);
+        context.SetText(TextString("1+1"));
+        benchmark::DoNotOptimize(EngineManager::Instance().Evaluate(context));
+        state.PauseTiming();
+        host_test::StopMaple();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EngineStart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,260 @@
+// Computations through the whole road against the real engine: a formula
+// of the document is selected, a computation command runs in the view,
+// the computation context writes the engine's input, the Maple binding
+// sends it to the engine library and its host, and the reply comes back
+// into the paragraph as mathematics. Answers are checked as mathematics:
+// the paragraph is read back, the result's text read into an expression
+// tree and compared with the expected tree (sets in any order). Failed
+// computations leave the document as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EditingFixture.h"
+#include "EngineManager.h"
+#include "GridTestSupport.h"
+#include "HostEngine.h"
+#include "MathTranslator.h"
+#include "TextNodeMakers.h"
+#include "expr/EngineExpr.h"
+
+using namespace editing_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kCompute = 128;
+
+// The Maple text of each top-level item between commas, sorted: a normal
+// form in which two sets or sequences of the same members are equal.
+std::vector<std::string> Members(const EngineExprList& list)
+{
+    MathTranslator translator;
+    std::vector<std::string> members(1);
+    for (const auto& item : list.Items()) {
+        if (item->Kind() == engine_expr::kChar && static_cast<const EngineCharNode&>(*item).Code() == u',') {
+            members.emplace_back();
+            continue;
+        }
+        members.back() += WriteExpr(*item, translator, engine_expr::kDialectMaple) + " ";
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+// The same mathematics: equal trees, or the same members in another order.
+::testing::AssertionResult SameMathematics(const std::string& actual, const std::string& expected)
+{
+    auto a = ReadDocumentMath(actual);
+    auto e = ReadDocumentMath(expected);
+    if (!a) return ::testing::AssertionFailure() << "the result \"" << actual << "\" is no mathematics";
+    if (!e) return ::testing::AssertionFailure() << "the expected \"" << expected << "\" is no mathematics";
+    if (a->IsEqual(*e) && e->IsEqual(*a)) return ::testing::AssertionSuccess();
+    if (Members(*a) == Members(*e)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << actual << "\" is not \"" << expected << "\"";
+}
+
+class ComputeTableTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterTextNodeMakers(); }
+    void SetUp() override { ASSERT_TRUE(host_test::StartMaple(settings)); }
+    void TearDown() override {
+        MapleEngine::SetInterruptTest(nullptr);
+        host_test::StopMaple();
+    }
+
+    // Selects the paragraph's formula and runs the command on it.
+    bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute) {
+        formula = view.file.AllText();
+        view.Select(0, 200);
+        EngineRequest request(code, nullptr);
+        request.SetInteger(4, command);
+        return view.Run(request);
+    }
+    // The result the computation put after the formula, as the document
+    // reads it back.
+    std::string Result(View& view, const std::string& /*formula*/) {
+        const std::string text = view.file.AllText();
+        if (text.compare(0, formula.size(), formula) != 0 || text.size() <= formula.size() ||
+            text[formula.size()] != '=')
+            return "<no result in \"" + text + "\">";
+        return text.substr(formula.size() + 1);
+    }
+
+    grid_test::GridNamesScope names;
+    host_test::FolderSettings settings;
+    std::string formula;   // the document's text of the formula computed last
+};
+
+const char* const kMatrix =
+    "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ";
+
+TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
+{
+    struct Case {
+        const char* name;
+        std::string formula;   // the document's mathematics
+        std::int32_t command;
+        std::string expected;  // the answer, as document mathematics
+    };
+    const Case cases[] = {
+        {"arithmetic", "2+3\\cdot 4", 20001, "14"},
+        {"exact fractions", "\\frac{1}{2}+\\frac{1}{3}", 20001, "\\frac{5}{6}"},
+        {"roots", "\\sqrt{8}", 20001, "2\\sqrt{2}"},
+        {"expand", "\\left( x+1\\right) ^{2}", 20007, "x^{2}+2x+1"},
+        {"factor", "x^{2}-1", 20005, "\\left( x-1\\right) \\left( x+1\\right) "},
+        {"simplify", "\\frac{x^{2}-1}{x-1}", 20003, "x+1"},
+        {"solve one variable", "x^{2}-1=0", 20070, "\\left\\{ x=1\\right\\} ,\\left\\{ x=-1\\right\\} "},
+        {"solve several variables", "x+y=3,x-y=1", 20070, "\\left\\{ x=2,y=1\\right\\} "},
+        {"derivative", "\\frac{d}{dx}x^{3}", 20001, "3x^{2}"},
+        {"definite integral", "\\int_{0}^{1}x^{2}\\,dx", 20001, "\\frac{1}{3}"},
+        {"indefinite integral", "\\int x^{2}\\,dx", 20001, "\\frac{x^{3}}{3}"},
+        {"limit", "\\lim_{x\\rightarrow 0}\\frac{\\sin x}{x}", 20001, "1"},
+        {"sum", "\\sum_{k=1}^{10}k^{2}", 20001, "385"},
+        {"determinant", kMatrix, 20016, "-2"},
+        {"inverse", kMatrix, 20014,
+         "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{-2}\\CELL{1}\\CELL{\\frac{3}{2}}"
+         "\\CELL{-\\frac{1}{2}}\\right) "},
+        {"undefined names stay symbolic", "b+b", 20003, "2b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string formula = "$" + c.formula + "$";
+        View view({formula});
+        ASSERT_TRUE(Compute(view, c.command));
+        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+        EXPECT_FALSE(EngineManager::Instance().ErrorState());
+    }
+}
+
+TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
+{
+    EngineManager::Instance().SetEngineOption(8, 20);
+    View view({"$\\frac{1}{3}$"});
+    ASSERT_TRUE(Compute(view, 20002));
+    const std::string result = Result(view, "$\\frac{1}{3}$");
+    EXPECT_TRUE(SameMathematics(result, "0.33333333333333333333"));
+    EngineManager::Instance().SetEngineOption(8, 10);
+}
+
+TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
+{
+    View define({"$a=4$"});
+    ASSERT_TRUE(Compute(define, 20082));
+    EXPECT_EQ(define.file.AllText(), "$a=4$");   // a definition leaves the text
+    EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), engine_expr::kChar);
+    View use({"$a^{2}+a$"});
+    ASSERT_TRUE(Compute(use, 20001));
+    EXPECT_TRUE(SameMathematics(Result(use, "$a^{2}+a$"), "20"));
+    // Forgotten, the name is symbolic again.
+    ASSERT_TRUE(EngineManager::Instance().Forget(TextString("a")));
+    View again({"$a+a$"});
+    ASSERT_TRUE(Compute(again, 20003));
+    EXPECT_TRUE(SameMathematics(Result(again, "$a+a$"), "2a"));
+}
+
+TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
+{
+    struct Case {
+        const char* name;
+        const char* formula;
+    };
+    for (const Case& c : {Case{"a syntax the engine rejects", "$x=$"}, Case{"division by zero", "$\\frac{1}{0}$"}}) {
+        SCOPED_TRACE(c.name);
+        View view({c.formula});
+        EXPECT_FALSE(Compute(view, 20001));
+        EXPECT_EQ(view.file.AllText(), c.formula);
+        EXPECT_TRUE(EngineManager::Instance().ErrorState());
+        EngineManager::Instance().ResetError();
+        View next({"$1+1$"});
+        ASSERT_TRUE(Compute(next, 20001));
+        EXPECT_TRUE(SameMathematics(Result(next, "$1+1$"), "2"));
+    }
+    // A solve that needs its variables chosen asks the view and computes
+    // nothing.
+    View ask({"$x+y$"});
+    EXPECT_TRUE(Compute(ask, 20070));
+    EXPECT_EQ(ask.file.AllText(), "$x+y$");
+}
+
+// The engine's library folder with a time limit of one second.
+class ShortTimeLimit : public ComputeTableTest {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("lw-engine-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        std::ofstream(folder / "maple.lib") << "#MVR5\ntimelimit=1\nhost=" << LW_RUNTIME_DIR << "/maple/lwenginehost\n";
+        settings.libraryFolder = folder.string();
+        ComputeTableTest::SetUp();
+    }
+    void TearDown() override {
+        ComputeTableTest::TearDown();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+};
+
+const char* const kLongSum = "$\\sum_{k=1}^{100000}k^{k}$";
+
+TEST_F(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
+{
+    View define({"$c=5$"});
+    ASSERT_TRUE(Compute(define, 20082));
+    View slow({kLongSum});
+    EXPECT_FALSE(Compute(slow, 20001));
+    EXPECT_EQ(slow.file.AllText(), kLongSum);
+    EngineManager::Instance().ResetError();
+    // The host was started again with the definitions made before.
+    View next({"$c+1$"});
+    ASSERT_TRUE(Compute(next, 20001));
+    EXPECT_TRUE(SameMathematics(Result(next, "$c+1$"), "6"));
+}
+
+// The process id of this process's engine host.
+pid_t HostPid()
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state, parent;
+        if (!(stat >> pid >> name >> state >> parent)) continue;
+        if (name == "(lwenginehost)" && std::stoi(parent) == ::getpid()) return std::stoi(pid);
+    }
+    return -1;
+}
+
+TEST_F(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
+{
+    std::atomic<bool> killed{false};
+    MapleEngine::SetInterruptTest([&] {
+        if (!killed.exchange(true)) ::kill(HostPid(), SIGKILL);
+        return false;
+    });
+    View slow({kLongSum});
+    EXPECT_FALSE(Compute(slow, 20001));
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(slow.file.AllText(), kLongSum);
+    const auto& seen = slow.alerts.alerts;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& alert) { return alert.second == 5292u; }));
+    // The failed engine refuses work until the application starts it
+    // again, as its restart request asks.
+    MapleEngine::SetInterruptTest(nullptr);
+    EngineManager::Instance().ResetError();
+    View refused({"$1+1$"});
+    EXPECT_FALSE(Compute(refused, 20001));
+    EngineManager::Instance().StopEngine(1);
+    ASSERT_TRUE(EngineManager::Instance().SelectEngine(1));
+    View next({"$1+1$"});
+    ASSERT_TRUE(Compute(next, 20001));
+    EXPECT_TRUE(SameMathematics(Result(next, "$1+1$"), "2"));
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "ComputeContext.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "AppAlerts.h"
+#include "EngineManager.h"
+#include "EngineNameTable.h"
+#include "EngineRequest.h"
+#include "MathTranslator.h"
+#include "ResIdTable.h"
+
+using namespace engine_expr;
+
+namespace {
+
+constexpr std::int32_t kDefine = 20082;
+constexpr std::int32_t kSolve = 20070;
+
+std::string SlotText(const EngineRequest& request, int index, std::size_t limit = std::string::npos)
+{
+    TextString text;
+    if (!request.GetTextString(index, text))
+        return {};
+    std::string s = text.str();
+    return limit == std::string::npos ? s : s.substr(0, limit);
+}
+
+// The text between the first two "$" (the whole text without them).
+std::string Between(const std::string& text)
+{
+    const std::size_t open = text.find('$');
+    if (open == std::string::npos)
+        return text;
+    const std::size_t close = text.find('$', open + 1);
+    return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+bool NoTemplate(std::int32_t command)
+{
+    return command == 20004 || (command >= 20095 && command <= 20099) || (command >= 20153 && command <= 20178);
+}
+
+// Letters of the tree that are names of unknowns.
+void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std::set<std::string>& names)
+{
+    if (node.Kind() == kChar) {
+        const auto& c = static_cast<const EngineCharNode&>(node);
+        if (c.IsLetter() && c.Code() < 0x80 && translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty())
+            names.insert(std::string(1, static_cast<char>(c.Code())));
+        return;
+    }
+    if (node.Kind() == kFunction) {
+        const auto& f = static_cast<const EngineFunctionNode&>(node);
+        if (f.Code() == 0 && !f.HasArguments() && translator.RegisteredName(f.Name()).empty())
+            names.insert(f.Name());
+    }
+    if (node.Kind() == kBigOp) {
+        // The bound variable is no unknown of the whole.
+        std::set<std::string> inner;
+        for (unsigned i = 1; i <= node.ChildCount(); ++i)
+            if (i != 2 && node.ChildAt(i))
+                CollectUnknowns(*node.ChildAt(i), translator, inner);
+        std::set<std::string> bound;
+        if (node.ChildAt(2))
+            CollectUnknowns(*node.ChildAt(2), translator, bound);
+        for (const std::string& n : inner)
+            if (!bound.count(n))
+                names.insert(n);
+        return;
+    }
+    for (unsigned i = 1; i <= node.ChildCount(); ++i)
+        if (node.ChildAt(i))
+            CollectUnknowns(*node.ChildAt(i), translator, names);
+}
+
+}  // namespace
+
+ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* manager)
+    : manager_(manager ? manager : &EngineManager::Instance())
+{
+    code_ = request.Code();
+    if (!request.GetInteger(4, commandId_) || commandId_ == 0) {
+        failed_ = true;
+        return;
+    }
+    std::int32_t mode = 1;
+    if (request.GetInteger(0, mode))
+        mode_ = mode;
+    std::string source = SlotText(request, 3);
+    const std::string six = SlotText(request, 6);
+    switch (code_) {
+    case 110:
+        request.GetInteger(5, ints_[0]);
+        request.GetInteger(6, ints_[1]);
+        break;
+    case 111: {
+        std::int32_t n = 0;
+        request.GetInteger(5, n);
+        char head[32];
+        std::snprintf(head, sizeof head, ",%d,", n);
+        appended_ = head + six.substr(0, 32);
+        break;
+    }
+    case 112:
+        appended_ = "," + six.substr(0, 32);
+        break;
+    case 134:
+    case 147:
+        appended_ = "," + Between(six);
+        break;
+    case 139:
+        appended_ = ",[" + Between(six) + "]";
+        break;
+    case 143:
+        appended_ = ",\\{" + Between(six) + "\\}";
+        break;
+    case 137: {
+        // The variable must be one name.
+        std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six), 25);
+        if (!list || list->ChildCount() != 1 ||
+            (list->ChildAt(1)->Kind() != kChar && list->ChildAt(1)->Kind() != 18)) {
+            ShowAlert(1, 5317);
+            failed_ = true;
+            return;
+        }
+        variable_ = list->ChildAt(1)->Clone();
+        manager_->ClearPending();
+        break;
+    }
+    case 138:
+        source = Between(source).substr(0, 31);
+        break;
+    case 142:
+        text1_ = six;
+        text2_ = SlotText(request, 7);
+        break;
+    case 164: {
+        std::int32_t pending = 0;
+        request.GetInteger(5, pending);
+        manager_->SetPendingMode(pending);
+        break;
+    }
+    default:
+        break;
+    }
+    if (mode_ == 2) {
+        // A reply text: a string, or a buffer behind a pointer.
+        void* pointer = nullptr;
+        if (source.empty() && request.GetPointer(3, pointer) && pointer) {
+            const auto* buffer = static_cast<const ByteBuffer*>(pointer);
+            if (buffer->GetLength())
+                source.assign(buffer->GetData(), buffer->GetLength());
+        }
+        if (!ReadReply(TextString(source.c_str())))
+            failed_ = true;
+        return;
+    }
+    if (!source.empty())
+        Translate(Between(source) + appended_);
+}
+
+ComputeContext::~ComputeContext() = default;
+
+bool ComputeContext::SetText(const TextString& text)
+{
+    text_ = text;
+    return Translate(Between(text.str()) + appended_);
+}
+
+bool ComputeContext::Translate(const std::string& tex)
+{
+    tree_ = ReadDocumentMath(tex, kTopLevel);
+    variableCount_ = 0;
+    if (!tree_)
+        return false;
+    CountVariables();
+    return true;
+}
+
+// The variables still to be chosen: a solve of fewer equations than
+// unknowns must be told which to solve for.
+void ComputeContext::CountVariables()
+{
+    if (commandId_ != kSolve || !tree_)
+        return;
+    MathTranslator translator;
+    translator.Reset(this);
+    translator.SetManager(manager_);
+    translator.SetDocument(document_);
+    std::set<std::string> unknowns;
+    CollectUnknowns(*tree_, translator, unknowns);
+    unsigned equations = 1;
+    for (const auto& item : tree_->Items())
+        if (item->Kind() == kChar && static_cast<EngineCharNode&>(*item).Code() == u',')
+            ++equations;
+    if (tree_->ChildCount() == 1 && tree_->ChildAt(1)->Kind() == kMatrix)
+        equations = static_cast<EngineMatrixNode*>(tree_->ChildAt(1))->Rows();
+    variableCount_ = unknowns.size() > equations ? static_cast<std::uint16_t>(unknowns.size()) : 0;
+}
+
+int ComputeContext::WriteCommand(int dialect, TextString& out)
+{
+    const int kind = manager_->EngineKind();
+    const int d = dialect == 1 ? kDialectTeX : EngineKindToDialect(kind);
+    const bool engineSyntax = d == kDialectMaple || d == kDialectMupad;
+    out = TextString();
+    if (!tree_)
+        return 0;
+    if (commandId_ == 20077)
+        needVariables_ = false;
+    if (variableCount_ && needVariables_) {
+        out = TextString("needvars");
+        return out.GetLength();
+    }
+    if (manager_->PendingMode() == 4) {
+        out = TextString("needsubstatus");
+        return out.GetLength();
+    }
+    MathTranslator translator;
+    translator.Reset(this);
+    translator.SetCommand(commandId_);
+    translator.SetDocument(document_);
+    translator.SetManager(manager_);
+    if (engineSyntax) {
+        // The plot variables with the document prefix after "[" and ",".
+        const std::string prefix = DocumentPrefix(document_);
+        engineVariables_.clear();
+        for (char c : manager_->PlotVariables()) {
+            engineVariables_ += c;
+            if (c == '[' || c == ',')
+                engineVariables_ += prefix;
+        }
+        translator.SetEngineVariables(engineVariables_);
+    }
+    if (commandId_ == 20145 && engineSyntax) {
+        manager_->SetPlotVariables("[" + WriteExpr(*tree_, translator, d) + "]");
+        return 0;
+    }
+    std::string text;
+    bool closing = false;
+    if (engineSyntax && !NoTemplate(commandId_)) {
+        const std::int32_t id = commandId_ >= 20051 && commandId_ <= 20057 ? 20050 : commandId_;
+        if (ResIdTable* table = manager_->GetTemplateTable(true)) {
+            char buffer[128];
+            if (table->GetTextInto(static_cast<unsigned>(id), buffer, sizeof buffer) > 2 && commandId_ != kDefine) {
+                text += std::string(buffer + 2) + "(";
+                closing = true;
+            }
+        }
+    }
+    if (engineSyntax && pickUnit_ && (commandId_ == 20001 || commandId_ == 0)) {
+        const std::string tree = WriteExpr(*tree_, translator, d);
+        text += "wyrpickunit(" + tree + "," + tree + ")";
+    } else {
+        text += WriteExpr(*tree_, translator, d);
+    }
+    if (commandId_ == kDefine && d == kDialectTeX) {
+        // The neutral form of a definition records it.
+        manager_->RecordPending(document_, false);
+    }
+    if (commandId_ == 20125) {
+        char tail[32];
+        std::snprintf(tail, sizeof tail, ",%d,%d", ints_[0], ints_[1]);
+        text += tail;
+    }
+    if (commandId_ == 20116 || commandId_ == 20117)
+        text += std::string(ints_[0] ? ",1," : ",0,") + (ints_[1] ? "1" : "0");
+    if (closing)
+        text += ")";
+    if (d != kDialectTeX) {
+        needs_.clear();
+        for (int p = 1; p <= 36; ++p)
+            if (translator.NeedsPackage(p))
+                needs_.push_back(p);
+    }
+    out = TextString(text.c_str(), static_cast<int>(text.size()));
+    return out.GetLength();
+}
+
+bool ComputeContext::ReadReply(const TextString& reply)
+{
+    MathTranslator translator;
+    translator.Reset(this);
+    translator.SetCommand(commandId_);
+    translator.SetDocument(document_);
+    translator.SetManager(manager_);
+    tree_ = ReadMapleReply(reply.str(), &translator);
+    if (!tree_) {
+        reply_ = TextString();
+        return false;
+    }
+    const std::string tex = WriteExpr(*tree_, translator, kDialectTeX);
+    reply_ = TextString(tex.c_str(), static_cast<int>(tex.size()));
+    return true;
+}
+
+TextString ComputeContext::Render(std::uint32_t modeWord) const
+{
+    if (modeWord & kRenderReplace)
+        return reply_;
+    TextString text("=");
+    text.Append(reply_);
+    return text;
+}

@@ -1,0 +1,65 @@
+// EngineBase: what every computation engine class fulfils. The engine
+// wrapper owns one and calls it only through these operations; commands
+// travel in a ByteBuffer that holds the command on entry and the reply on
+// return. Plot drawing operations belong to the engine plots and are not
+// declared here yet.
+#pragma once
+
+#include <cstdint>
+
+#include "ByteBuffer.h"
+#include "TextString.h"
+
+class ComputeContext;
+class EngineWrapper;
+
+class EngineBase {
+public:
+    static constexpr int kPackageCount = 35;
+
+    explicit EngineBase(EngineWrapper* owner) : owner_(owner) {}
+    virtual ~EngineBase();
+    EngineBase(const EngineBase&) = delete;
+    EngineBase& operator=(const EngineBase&) = delete;
+
+    // Loads and starts the engine from the two paths of the settings.
+    virtual bool Start(const TextString& firstPath, const TextString& secondPath) = 0;
+    // First set-up after a start.
+    virtual bool Initialize(const TextString& secondPath, const TextString& programFolder) = 0;
+    // Ends the session; called before deletion, also after a failed start.
+    virtual void Shutdown() = 0;
+    // Clears the interrupted flag, then EvaluateRaw.
+    virtual bool Evaluate(ByteBuffer& text, bool showResult);
+    virtual bool EvaluateRaw(ByteBuffer& text, bool showResult) = 0;
+    virtual bool PackageName(int package, TextString& out) = 0;
+    virtual bool LoadPackage(int package, const char* engineName) = 0;
+    virtual void LoadSupportLibrary(const ComputeContext* context, const TextString& programFolder) = 0;
+    virtual int PlotQueryValue(int) { return 0; }
+    virtual void SetNumericSetting2(int value) = 0;
+    virtual void SetEngineFlagA(int value) = 0;
+    virtual void SetEngineFlagB(int value) = 0;
+    virtual void SetEngineFlagC(int value) = 0;
+    virtual void SetNumericSetting1(int value) = 0;
+    virtual void SetPlotDigits(int) {}
+    virtual void ReadLibraryFunction(const char* name) = 0;
+    virtual void ReportFailure(const TextString& text) = 0;
+    virtual bool Unassign(const char* name, int kind, int value) = 0;
+    virtual void ParseNumberList(const char* list, const char* name) = 0;
+    virtual bool IsScalar(const char* expression) = 0;
+    // 2 a matrix, 18 a matrix of one row or column, 0 otherwise.
+    virtual int ClassifyMatrix(const char* name) = 0;
+
+    EngineWrapper* Owner() const { return owner_; }
+    void SetOwner(EngineWrapper* owner) { owner_ = owner; }
+    void SetBatch(bool on) { batch_ = on; }
+    bool Batch() const { return batch_; }
+    bool Interrupted() const { return interrupted_; }
+    bool LibraryLoaded() const { return libraryLoaded_; }
+
+protected:
+    EngineWrapper* owner_;
+    bool batch_ = false;
+    bool interrupted_ = false;
+    bool libraryLoaded_ = false;
+    bool packageLoaded_[kPackageCount] = {};
+};

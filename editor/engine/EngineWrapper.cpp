@@ -1,0 +1,346 @@
+#include "EngineWrapper.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "AppAlerts.h"
+#include "AppResources.h"
+#include "EngineSettings.h"
+#include "ResIdTable.h"
+#include "TextFile.h"
+
+EngineBase::~EngineBase() = default;
+
+bool EngineBase::Evaluate(ByteBuffer& text, bool showResult)
+{
+    interrupted_ = false;
+    return EvaluateRaw(text, showResult);
+}
+
+namespace {
+
+constexpr unsigned kResourceTypeIdTable = 256;
+constexpr unsigned kMapleTemplates = 13001;
+constexpr unsigned kMupadTemplates = 13004;
+constexpr unsigned kEngineLibraryName = 4540;
+
+EngineWrapper::EngineMaker& Maker()
+{
+    static EngineWrapper::EngineMaker maker;
+    return maker;
+}
+
+// Option codes and where each is stored.
+int OptionSlot(int code) { return code >= 8 && code <= 16 ? code - 8 : -1; }
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+void EngineWrapper::SetEngineMaker(EngineMaker maker) { Maker() = std::move(maker); }
+
+EngineWrapper::EngineWrapper(int kind, lwp::ModuleHandle module) : kind_(kind)
+{
+    options_[OptionSlot(10)] = 3;
+    const unsigned id = kind == 1 ? kMapleTemplates : kind == 4 ? kMupadTemplates : 0;
+    if (id && module) {
+        templateSource_ = std::make_unique<ResIdSource>(id, module, kResourceTypeIdTable);
+        templates_ = std::make_unique<ResIdTable>(*templateSource_);
+    }
+}
+
+EngineWrapper::~EngineWrapper()
+{
+    if (engine_)
+        engine_->Shutdown();
+    engine_.reset();
+    templates_.reset();
+    templateSource_.reset();
+}
+
+bool EngineWrapper::CreateEngine(EngineSettings* settings)
+{
+    if (kind_ != 1 && kind_ != 4)
+        return false;
+    std::unique_ptr<EngineBase> made = Maker() ? Maker()(kind_, this) : nullptr;
+    if (!made)
+        return false;
+    return AdoptEngine(std::move(made), settings);
+}
+
+bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettings* settings)
+{
+    if (engine_) {
+        engine_->Shutdown();
+        engine_.reset();
+    }
+    TextString first;
+    TextString second;
+    TextString programFolder;
+    if (settings)
+        programFolder = settings->ProgramFolder();
+    if (kind_ == 1) {
+        TextString folder;
+        if (!settings || !settings->GetText(980, 987, folder) || folder.IsEmpty())
+            folder = programFolder;
+        char name[260] = {};
+        LoadResString(GetAppResourceHandle(), kEngineLibraryName, name, sizeof name);
+        first = TextString(JoinPath(folder.str(), name).c_str());
+        if (settings)
+            settings->GetText(980, 988, second);
+    } else if (kind_ == 4 && settings) {
+        settings->GetText(964, 971, second);
+        if (!second.IsEmpty() && second[second.GetLength() - 1] != '/')
+            second.AppendChar('/');
+    }
+    if (settings) {
+        TextString folder = settings->TranscriptFolder();
+        char name[260] = {};
+        if (LoadResString(GetAppResourceHandle(), 4535, name, sizeof name) > 0)
+            transcriptPath_ = TextString(JoinPath(folder.str(), name).c_str());
+    }
+    engine_ = std::move(engine);
+    if (!engine_->Start(first, second))
+        return false;
+    return Initialize(second, programFolder);
+}
+
+void EngineWrapper::ShutdownEngine()
+{
+    if (!engine_)
+        return;
+    engine_->Shutdown();
+    engine_.reset();
+}
+
+bool EngineWrapper::Initialize(const TextString& extraPath, const TextString& programFolder)
+{
+    if (!engine_ || !engine_->Initialize(extraPath, programFolder))
+        return false;
+    ApplyStoredOptions();
+    return true;
+}
+
+void EngineWrapper::ApplyStoredOptions()
+{
+    if (!engine_)
+        return;
+    engine_->SetNumericSetting2(options_[OptionSlot(9)]);
+    engine_->SetNumericSetting1(options_[OptionSlot(8)]);
+    engine_->SetEngineFlagA(options_[OptionSlot(10)]);
+    engine_->SetEngineFlagB(options_[OptionSlot(11)]);
+    engine_->SetEngineFlagC(options_[OptionSlot(12)]);
+    engine_->SetPlotDigits(options_[OptionSlot(16)]);
+}
+
+int EngineWrapper::SetOption(int code, std::int32_t value)
+{
+    const int slot = OptionSlot(code);
+    if (slot < 0)
+        return 0;
+    options_[slot] = value;
+    if (!engine_)
+        return 0;
+    switch (code) {
+    case 8: engine_->SetNumericSetting1(value); return 1;
+    case 9: engine_->SetNumericSetting2(value); return 1;
+    case 10: engine_->SetEngineFlagA(value); return 1;
+    case 11: engine_->SetEngineFlagB(value); return 1;
+    case 12: engine_->SetEngineFlagC(value); return 1;
+    case 16: engine_->SetPlotDigits(value); return 1;
+    default: return 0;
+    }
+}
+
+std::int32_t EngineWrapper::Option(int code) const
+{
+    const int slot = OptionSlot(code);
+    return slot < 0 ? 0 : options_[slot];
+}
+
+bool EngineWrapper::GetTemplate(unsigned id, char* buffer, int capacity, int* value)
+{
+    if (!buffer || capacity <= 0)
+        return false;
+    buffer[0] = 0;
+    return templates_ && templates_->GetTextInto(id, buffer, capacity, value) > 0;
+}
+
+bool EngineWrapper::Evaluate(ByteBuffer& text, bool showResult)
+{
+    return engine_ && engine_->Evaluate(text, showResult);
+}
+
+bool EngineWrapper::LoadPackage(int package, const char* name)
+{
+    return engine_ && engine_->LoadPackage(package, name);
+}
+
+void EngineWrapper::LoadSupportLibrary(const ComputeContext* context, const TextString& folder)
+{
+    if (engine_)
+        engine_->LoadSupportLibrary(context, folder);
+}
+
+bool EngineWrapper::ReadLibraryFunction(const char* name)
+{
+    if (!engine_)
+        return false;
+    engine_->ReadLibraryFunction(name);
+    return true;
+}
+
+bool EngineWrapper::Unassign(const char* name, int kind, int value)
+{
+    if (kind == 15)
+        return true;
+    return engine_ && engine_->Unassign(name, kind, value);
+}
+
+void EngineWrapper::ParseNumberList(const char* list, const char* name)
+{
+    if (engine_)
+        engine_->ParseNumberList(list, name);
+}
+
+bool EngineWrapper::IsScalar(const char* expression) { return engine_ && engine_->IsScalar(expression); }
+int EngineWrapper::ClassifyMatrix(const char* name) { return engine_ ? engine_->ClassifyMatrix(name) : 0; }
+bool EngineWrapper::PackageName(int package, TextString& out) { return engine_ && engine_->PackageName(package, out); }
+int EngineWrapper::PlotQueryValue(int value) { return engine_ ? engine_->PlotQueryValue(value) : 0; }
+
+void EngineWrapper::SetBatch(bool on)
+{
+    if (engine_)
+        engine_->SetBatch(on);
+}
+
+// ---- Transcript ---------------------------------------------------------------------------
+
+std::string EngineWrapper::TimeStamp() const
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const long millis =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[128];
+    const std::size_t n = std::strftime(text, sizeof text, "%c", &local);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, ".%03ld  ", millis);
+    return std::string(text, n) + tail;
+}
+
+void EngineWrapper::Append(const std::string& text)
+{
+    if (transcriptPath_.IsEmpty())
+        return;
+    // Failures of the transcript are ignored.
+    if (std::FILE* file = std::fopen(transcriptPath_.c_str(), "ab")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+
+void EngineWrapper::LogMessage(const TextString& text, unsigned alertId)
+{
+    const std::int32_t report = Option(13);
+    if (report == 1)
+        std::fputc('\a', stderr);
+    if (text.IsEmpty())
+        return;
+    if (report == 3)
+        ShowAlert(1, alertId, text.c_str());
+    if (transcript_ && (Option(15) & 1))
+        Append(text.str() + "\n");
+}
+
+void EngineWrapper::LogCommand(const TextString& text)
+{
+    const std::int32_t bits = Option(15);
+    if (!transcript_ || !(bits & 4))
+        return;
+    std::string out;
+    const std::string all = text.str();
+    std::size_t at = 0;
+    bool first = true;
+    while (at <= all.size()) {
+        std::size_t end = all.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string line = all.substr(at, end - at);
+        if (first)
+            out += "<<" + ((bits & 8) ? TimeStamp() : std::string("  ")) + line + "\n";
+        else
+            out += "&<" + line + "\n";
+        first = false;
+        if (end >= all.size())
+            break;
+        at = end + (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? 2 : 1);
+        if (at >= all.size())
+            break;
+    }
+    Append(out);
+}
+
+void EngineWrapper::LogReply(const TextString& text)
+{
+    const std::int32_t show = Option(14);
+    if (show == 2 && !text.IsEmpty())
+        ShowAlert(2, 5041, text.str().substr(0, 1000).c_str());
+    const std::int32_t bits = Option(15);
+    if (transcript_ && (bits & 2))
+        Append(((bits & 8) ? TimeStamp() : std::string()) + text.str() + "\n");
+}
+
+// ---- Bindings -----------------------------------------------------------------------------
+
+bool EngineWrapper::AddBinding(const char* documentText, const char* engineText, const char* documentFunction,
+                               const char* engineName, const char* packages, const char* file,
+                               std::uint16_t document, bool withArguments, bool loaded)
+{
+    if (!names_.AddBinding(documentText, engineText, documentFunction, engineName, packages, file, document,
+                           withArguments, loaded))
+        return false;
+    return ReadFileAndPackages(file, packages, engineName);
+}
+
+bool EngineWrapper::ReadFileAndPackages(const char* file, const char* packages, const char* engineName)
+{
+    bool ok = true;
+    if (file && *file) {
+        std::string command = kind_ == 4 ? std::string("read(\"") + file + "\")" : std::string("read `") + file + "`";
+        ByteBuffer text(command.c_str());
+        ok = Evaluate(text, true);
+    }
+    if (ok && packages && *packages) {
+        const char* at = packages;
+        while (ok && *at) {
+            char* end = nullptr;
+            const long number = std::strtol(at, &end, 10);
+            if (end == at)
+                break;
+            ok = LoadPackage(static_cast<int>(number), engineName);
+            at = *end == ',' ? end + 1 : end;
+        }
+    }
+    return ok;
+}
+
+void EngineWrapper::ResendBindings(std::uint16_t document)
+{
+    const auto* bindings = names_.Bindings();
+    if (!bindings)
+        return;
+    for (const auto& [key, binding] : *bindings)
+        if (binding.document == document)
+            ReadFileAndPackages(binding.file.c_str(), binding.packages.c_str(), binding.engineName.c_str());
+}

@@ -1,0 +1,78 @@
+// MathTranslator: the state of one translation between document
+// mathematics and engine syntax: the command, the document whose names
+// are translated, the variables and targets the command works on, the
+// packages the engine must load, and the flags the expression nodes read
+// and set while they write engine input or read a reply.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "expr/EngineExpr.h"
+
+class ComputeContext;
+class EngineManager;
+
+class MathTranslator {
+public:
+    static constexpr int kPackageSlots = 37;
+
+    MathTranslator();
+    ~MathTranslator();
+    MathTranslator(const MathTranslator&) = delete;
+    MathTranslator& operator=(const MathTranslator&) = delete;
+
+    void Reset(ComputeContext* context);
+    ComputeContext* Context() const { return context_; }
+    void SetFailed(bool failed) { failed_ = failed; }
+    bool Failed() const { return failed_; }
+
+    void SetCommand(std::int32_t command) { command_ = command; }
+    std::int32_t Command() const { return command_; }
+    void SetDocument(std::uint16_t document) { document_ = document; }
+    std::uint16_t Document() const { return document_; }
+    void SetManager(EngineManager* manager) { manager_ = manager; }
+    EngineManager* Manager() const { return manager_; }
+    void SetEngineVariables(std::string list) { engineVariables_ = std::move(list); }
+    const std::string& EngineVariables() const { return engineVariables_; }
+
+    void NeedPackage(int package);
+    bool NeedsPackage(int package) const;
+    int NeedCount() const;
+
+    // Variables and targets of the command (names: character nodes).
+    void AddVariable(const EngineExprNode& node);
+    bool AddTarget(const EngineExprNode& node);
+    unsigned VariableCount() const { return variables_ ? variables_->ChildCount() : 0; }
+    EngineExprNode* VariableAt(unsigned index) const { return variables_ ? variables_->ChildAt(index) : nullptr; }
+    EngineExprNode* FirstTarget() const { return targets_ ? targets_->ChildAt(1) : nullptr; }
+    bool IsRangeCommand() const;
+    static bool IsNotRelation(const EngineExprNode& node);
+    // Appends "\allowbreak " when the result text grew by more than 30
+    // characters since the last break.
+    void MaybeBreak(int kind, std::size_t length, std::size_t& lastBreak, std::string& out) const;
+
+    // The name a letter or name is written as in the engine: "q<doc>name"
+    // for names the document defined, else empty (the plain name).
+    std::string RegisteredName(const std::string& documentName) const;
+    // Names coming back: "q<doc>" stripped.
+    std::string DocumentName(const std::string& engineName) const;
+
+    // The result message id of a reply translation.
+    void SetResultMessage(std::int32_t id) { resultMessage_ = id; }
+    std::int32_t ResultMessage() const { return resultMessage_; }
+
+private:
+    bool failed_ = false;
+    bool replaceableTarget_ = false;
+    bool packages_[kPackageSlots] = {};
+    ComputeContext* context_ = nullptr;
+    std::int32_t command_ = 0;
+    std::uint16_t document_ = 0;
+    EngineManager* manager_ = nullptr;
+    std::string engineVariables_;
+    std::unique_ptr<EngineExprList> variables_;
+    std::unique_ptr<EngineExprList> targets_;
+    std::int32_t resultMessage_ = 0;
+};
