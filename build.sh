@@ -12,6 +12,8 @@ PACKAGES=(
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
   nodejs
+  texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
+  texlive-science texlive-publishers poppler-utils
 )
 
 install_missing() {

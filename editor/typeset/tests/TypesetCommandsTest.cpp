@@ -1,0 +1,223 @@
+// The typesetting commands on saved documents: the PDF of a saved file
+// has the words of the original typeset by pdflatex; a missing TeX
+// program, a document TeX rejects, a pass over its time limit and a pass
+// killed from outside each give their alert, end, and leave the document
+// as it was.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "AppAlerts.h"
+#include "SavedFileDocument.h"
+#include "TypesetCommands.h"
+#include "TypesetTestSupport.h"
+
+namespace {
+
+using namespace lw::typeset;
+using namespace typesettest;
+
+class AlertLog : public AppAlertSink {
+public:
+    AlertLog() : previous_(SetAppAlertSink(this)) {}
+    ~AlertLog() override { SetAppAlertSink(previous_); }
+    int ShowAlert(int, unsigned id, const TextString& text) override
+    {
+        ids.push_back(id);
+        texts.emplace_back(text.c_str());
+        return 0;
+    }
+    void PostAlertString(int, unsigned, const TextString&) override {}
+    std::vector<unsigned> ids;
+    std::vector<std::string> texts;
+
+private:
+    AppAlertSink* previous_;
+};
+
+class StoreSettings : public PassSettings {
+public:
+    std::map<std::tuple<int, int, int>, std::string> values;
+    bool Read(int s, int k, int i, std::string& out) override
+    {
+        auto it = values.find({s, k, i});
+        if (it == values.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool Write(int s, int k, int i, const std::string& t) override
+    {
+        values[{s, k, i}] = t;
+        return true;
+    }
+    bool ReadNamed(int, const std::string&, std::string&) override { return false; }
+    std::vector<std::pair<int, std::string>> Instances(int, int) override { return {}; }
+};
+
+// The words of a PDF as tools/typeset-check.sh compares them.
+std::vector<std::string> PdfWords(const fs::path& pdf)
+{
+    const fs::path txt = pdf.parent_path() / (pdf.stem().string() + ".words.txt");
+    lw::proc::StartOptions options;
+    options.argv = {"pdftotext", "-enc", "UTF-8", "-nopgbrk", pdf.string(), txt.string()};
+    auto p = lw::proc::Process::Start(options);
+    if (!p || !p->Wait(60000)) return {};
+    std::string text = ReadFile(txt);
+    for (std::size_t at; (at = text.find("-\n")) != std::string::npos;) text.erase(at, 2);
+    std::erase(text, '-');
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        if (w.find_first_not_of("0123456789") != std::string::npos) words.push_back(w);
+    return words;
+}
+
+struct Fixture {
+    ScratchFolder scratch;
+    FactoryPassSettings settings;
+    StoreSettings store;
+    FactoryPassSettings overridden{&store};
+    std::vector<std::vector<std::string>> launched;
+
+    TypesetHost Host(bool useStore = false)
+    {
+        TypesetHost host;
+        host.settings = useStore ? static_cast<PassSettings*>(&overridden) : &settings;
+        host.programFolder = LW_RUNTIME_DIR;
+        fs::create_directories(scratch.Path() / "tmp");
+        host.tempFolder = (scratch.Path() / "tmp").string();
+        host.timeLimitMs = 120000;
+        host.launch = [this](const std::vector<std::string>& argv, const std::string&) {
+            launched.push_back(argv);
+            return 0;
+        };
+        return host;
+    }
+};
+
+TEST(TypesetCommands, SavedFilesTypesetToTheWordsOfTheirOriginals)
+{
+    if (!HaveProgram("pdflatex") || !HaveProgram("pdftotext")) GTEST_SKIP() << "TeX or pdftotext missing";
+    const fs::path data = LW_TESTDATA_DIR;
+    for (const char* name : {"floats", "frontmatter", "math"}) {
+        Fixture f;
+        // The original, by pdflatex by hand (twice, for its references).
+        fs::create_directories(f.scratch.Path() / "original");
+        const fs::path original = f.scratch.Path() / "original" / "doc.tex";
+        fs::copy_file(data / "latex/golden" / (std::string(name) + ".tex"), original);
+        RunPdfLatex(original);
+        ASSERT_EQ(RunPdfLatex(original).end, RunEnd::kFinished) << name;
+        // The file the editor saved, through the Compile command.
+        const fs::path saved = f.scratch.Path() / "saved.tex";
+        fs::copy_file(data / "latex/writer" / (std::string(name) + ".out.tex"), saved);
+        const std::string before = ReadFile(saved);
+        SavedFileDocument document(saved.string());
+        TypesetCommands commands(document, f.Host());
+        AlertLog alerts;
+        EXPECT_TRUE(commands.Compile(true, 0, {})) << name;
+        EXPECT_EQ(ReadFile(saved), before) << name;
+        ASSERT_TRUE(fs::exists(f.scratch.Path() / "saved.pdf")) << name;
+        const std::vector<std::string> expected = PdfWords(original.parent_path() / "doc.pdf");
+        ASSERT_FALSE(expected.empty()) << name;
+        const std::vector<std::string> got = PdfWords(f.scratch.Path() / "saved.pdf");
+        std::size_t i = 0;
+        while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+        EXPECT_TRUE(i == got.size() && i == expected.size())
+            << name << ": first difference at word " << i << ": "
+            << (i < expected.size() ? expected[i] : "(end)") << " / " << (i < got.size() ? got[i] : "(end)");
+    }
+}
+
+TEST(TypesetCommands, FailuresGiveTheirAlertAndLeaveTheDocumentAlone)
+{
+    if (!HaveProgram("pdflatex")) GTEST_SKIP() << "TeX missing";
+    const struct {
+        const char* name;
+        const char* formatter;  // definition of formatter 2, or null: the factory one
+        const char* text;
+        int limitMs;
+        unsigned alert;
+        const char* shown;
+        bool ends = true;  // the command stops (TeX errors leave their output to see)
+    } cases[] = {
+        {"missing TeX program", "PDF,pdf,PDFLaTeX,no-such-tex-lw,%x \"%f\"", nullptr, 0, TypesetAlert::kCannotStart,
+         "no-such-tex-lw"},
+        {"TeX rejects the document", nullptr,
+         "\\documentclass{article}\n\\begin{document}\nText.\n\\undefinedcommandlw\n\\end{document}\n", 0,
+         TypesetAlert::kTexError, "line 4", false},
+        {"no output at all", nullptr, "\\documentclass{article}\n\\begin{document}\n\\end{document}\n", 0,
+         TypesetAlert::kOutputMissing, "pdf"},
+        {"pass over its time limit", nullptr,
+         "\\documentclass{article}\n\\begin{document}\n\\def\\x{\\x}\\x\n\\end{document}\n", 1500,
+         TypesetAlert::kTimeLimit, "PDFLaTeX"},
+        {"pass killed from outside", "PDF,pdf,PDFLaTeX,sh,%x -c \"kill -9 $$\"", nullptr, 0,
+         TypesetAlert::kPassKilled, "signal 9"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        const fs::path doc = f.scratch.Path() / "doc.tex";
+        const std::string text = c.text ? c.text : "\\documentclass{article}\n\\begin{document}\nA.\n\\end{document}\n";
+        WriteFile(doc, text);
+        if (c.formatter) f.store.values[{824, 829, 2}] = c.formatter;
+        TypesetHost host = f.Host(c.formatter != nullptr);
+        if (c.limitMs) host.timeLimitMs = c.limitMs;
+        SavedFileDocument document(doc.string());
+        TypesetCommands commands(document, host);
+        AlertLog alerts;
+        const bool ok = commands.Compile(true, 0, {});
+        EXPECT_EQ(ok, !c.ends) << c.name;
+        ASSERT_FALSE(alerts.ids.empty()) << c.name;
+        EXPECT_NE(std::find(alerts.ids.begin(), alerts.ids.end(), c.alert), alerts.ids.end()) << c.name;
+        bool shown = false;
+        for (const std::string& t : alerts.texts) shown = shown || t.find(c.shown) != std::string::npos;
+        EXPECT_TRUE(shown) << c.name << ": " << (alerts.texts.empty() ? "" : alerts.texts[0]);
+        EXPECT_EQ(ReadFile(doc), text) << c.name;
+        EXPECT_TRUE(f.launched.empty()) << c.name;
+        EXPECT_EQ(fs::exists(f.scratch.Path() / "doc.pdf"), !c.ends) << c.name;
+    }
+}
+
+TEST(TypesetCommands, PreviewOfAnUpToDateFileStartsTheViewerWithoutTypesetting)
+{
+    Fixture f;
+    const fs::path doc = f.scratch.Path() / "doc.tex";
+    WriteFile(doc, "\\documentclass{article}\n\\begin{document}\nA.\n\\end{document}\n");
+    WriteFile(f.scratch.Path() / "doc.pdf", "%PDF-1.4 already made\n");
+    // The formatter would fail if it ran.
+    f.store.values[{824, 829, 2}] = "PDF,pdf,PDFLaTeX,no-such-tex-lw,%x \"%f\"";
+    SavedFileDocument document(doc.string());
+    TypesetCommands commands(document, f.Host(true));
+    AlertLog alerts;
+    EXPECT_TRUE(commands.Preview(true, 0));
+    EXPECT_TRUE(alerts.ids.empty());
+    ASSERT_EQ(f.launched.size(), 1u);
+    EXPECT_EQ(f.launched[0], (std::vector<std::string>{"xdg-open", (f.scratch.Path() / "doc.pdf").string()}));
+}
+
+TEST(TypesetCommands, CompileWithBibTeXRunsItBetweenTheFormatterRuns)
+{
+    if (!HaveProgram("pdflatex") || !HaveProgram("bibtex") || !HaveProgram("pdftotext")) GTEST_SKIP();
+    Fixture f;
+    const fs::path doc = f.scratch.Path() / "doc.tex";
+    WriteFile(doc, "\\documentclass{article}\n\\begin{document}\nSee \\cite{knuth}.\n"
+                   "\\bibliographystyle{plain}\n\\bibliography{refs}\n\\end{document}\n");
+    WriteFile(f.scratch.Path() / "refs.bib",
+              "@book{knuth, author={Donald Knuth}, title={The TeXbook}, publisher={AW}, year=1984}\n");
+    SavedFileDocument document(doc.string());
+    TypesetCommands commands(document, f.Host());
+    AlertLog alerts;
+    ASSERT_TRUE(commands.Compile(true, 0, {true, false}));
+    const std::vector<std::string> words = PdfWords(f.scratch.Path() / "doc.pdf");
+    EXPECT_NE(std::find(words.begin(), words.end(), "TeXbook."), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), "[1]."), words.end());
+}
+
+TEST(TypesetCommands, PrinterSettingText)
+{
+    EXPECT_EQ(TypesetCommands::FormatPrinterSetting(2, "Office Printer 4", "winspool", "LPT1:"),
+              "2,!Office!Printer!4,winspool,LPT1:");
+    EXPECT_EQ(TypesetCommands::FormatPrinterSetting(1, "A! B", "d", "p"), "1,\"A!\"B,d,p");
+}
+
+}  // namespace
