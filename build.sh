@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
-  texlive-science texlive-publishers poppler-utils
+  texlive-science texlive-publishers poppler-utils lmodern
 )
 
 install_missing() {

@@ -650,13 +650,6 @@ const char* FrontCommand(int code)
     }
 }
 
-bool TakesOptional(const char* command)
-{
-    const int length = static_cast<int>(std::strlen(command));
-    const CommandCode code = LookupCommandCode(command, length, false, length);
-    return code != 0 && (CommandArgPattern(code) & 0777) == 013;
-}
-
 // Strips a leading \QIT{...} block (the caption of the first paragraph).
 std::string WithoutItemBlock(const std::string& text)
 {
@@ -747,11 +740,19 @@ bool WriteFrontMatterList(int variant)
     WriterState& w = W();
     std::vector<FrontNode>& nodes = w.front;
     // 0 native, 1 REVTeX, 2 AMS.
+    // An author with a short form of its own ("\author[1]{...}", as
+    // authblk numbers them) was an \author of its own and starts one again;
+    // the authors after it without one were joined to it by \and.
+    const auto ownShortForm = [&nodes](std::size_t i) {
+        for (std::size_t j = i + 1; j < nodes.size() && nodes[j].code != 101; ++j)
+            if (nodes[j].code == 118) return true;
+        return false;
+    };
     if (variant == 0 && !w.revtex4) {
         std::size_t first = nodes.size();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i].code != 101) continue;
-            if (first == nodes.size()) {
+            if (first == nodes.size() || ownShortForm(i)) {
                 first = i;
                 continue;
             }
@@ -772,7 +773,6 @@ bool WriteFrontMatterList(int variant)
     }
     bool ok = true;
     bool titleWritten = false;
-    bool authorWritten = false;
     bool groupOpen = false;
     for (std::size_t i = 0; ok && i < nodes.size(); ++i) {
         FrontNode& node = nodes[i];
@@ -814,18 +814,18 @@ bool WriteFrontMatterList(int variant)
             if (variant == 1 && !(code <= 102 || code == 107 || code == 116)) break;
             if (variant == 2 && code == 116) break;
             const char* command = FrontCommand(code);
-            if (code >= 102 && code <= 109 && TakesOptional(command) && !node.hasOptional)
+            if (code >= 102 && code <= 109 && !node.hasOptional)
                 TakeLeadingOptional(node);
             ok = WriteFrontMatterCommand(node, command);
             if (code == 100) titleWritten = true;
-            if (code == 101) authorWritten = true;
             break;
         }
         case 111:
+            // \maketitle needs a title; an author the document never gave
+            // is left out (an empty one would be a line TeX prints).
             if (!titleWritten) ok = WriteSimpleLine("\\title{}");
-            if (ok && !authorWritten) ok = WriteSimpleLine("\\author{}");
             if (ok) ok = WriteSimpleLine("\\maketitle");
-            titleWritten = authorWritten = true;
+            titleWritten = true;
             break;
         case 112:
             if (variant == 1) break;
