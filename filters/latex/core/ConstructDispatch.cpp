@@ -1,4 +1,5 @@
 // The construct dispatch: paragraph structure and plain markup.
+#include <cctype>
 #include "ConstructDispatch.h"
 
 #include <algorithm>
@@ -474,6 +475,12 @@ int ActionOpenGroup(ConstructStep& step) {
     }
     // What the group starts with decides its form.
     int p = SkipBlanks(step.Text(), at + 1);
+    // "{\\protect\\Large ...}" (as the writer guards a size in a moving
+    // argument) is the size's group.
+    if (p + 8 < step.call.length && std::strncmp(step.Text() + p, "\\protect", 8) == 0 &&
+        !std::isalpha(static_cast<unsigned char>(step.Text()[p + 8]))) {
+        p = SkipBlanks(step.Text(), p + 8);
+    }
     if (p < step.call.length && step.Text()[p] == '\\') {
         const int n = NameLengthAt(step.Text(), p, step.call.length - 1);
         std::string_view name(step.Text() + p + 1, static_cast<std::size_t>(n - 1));
@@ -844,6 +851,12 @@ int ActionTextStyle(ConstructStep& step) {
     if (style == nullptr) return ActionConvertArguments(step);
     if (inside.empty() || IsBlankText(inside.data(), static_cast<int>(inside.size()))) {
         step.Consume();
+        // In text a blank argument ("ease\\texttt{ }the") is still the
+        // blank between two words.
+        if (!inside.empty() && !math) {
+            step.EnsureHeader();
+            step.Write(" ");
+        }
         return SpanResult::kContinue;
     }
     step.EnsureHeader();
