@@ -748,11 +748,18 @@ int ActionMacro(ConstructStep& step) {
 }
 
 // 28, 29: \newcommand, \qnewcommand.
+// A definition in the body stays where it stands (a call kept as written
+// needs it, and a \renewcommand changes what the calls after it print);
+// the calls after it are expanded with its meaning.
 int ActionNewCommand(ConstructStep& step) {
     const bool ok = step.reader.macros->DefineMacro(step.action == 29 ? 1 : 0, step.Text(),
                                                     step.CommandStart(), step.command.arguments);
-    step.Consume();
     (void)ok;   // a body that cannot be used leaves the calls as written
+    if (step.action == 28) {
+        step.EnsureHeader();
+        step.CopyCommand();
+    }
+    step.Consume();
     return SpanResult::kContinue;
 }
 

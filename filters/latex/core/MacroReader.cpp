@@ -95,6 +95,16 @@ bool MacroReader::IsUsableMacroBody(const char* body, int length) {
     // where the definition stood (after \\makeatletter or in a package);
     // in the body they would be read apart and printed.
     if (Contains(text, "@")) return false;
+    // A paragraph end inside the body (\\par, an empty line) would end the
+    // paragraph the call stands in while the body's groups are still open.
+    for (std::size_t at = text.find("\\par"); at != std::string_view::npos; at = text.find("\\par", at + 1)) {
+        if (at + 4 >= text.size() || !IsLetter(text[at + 4])) return false;
+    }
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        std::size_t next = at + 1;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r')) ++next;
+        if (next < text.size() && text[next] == '\n') return false;
+    }
     for (std::string_view only : {std::string_view("\\begin{array}"), std::string_view("\\begin{tabular}"),
                                   std::string_view("\\end{array}"), std::string_view("\\end{tabular}")}) {
         if (Contains(text, only)) return text == only;
@@ -291,8 +301,12 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
     }
     // Nor may a control word written before the call run into the text that
     // takes its place ("a\\Rightarrow\\keep{b}").
-    if (!result.empty() && IsLetter(result.front()) &&
-        EndsInControlWord(std::string_view(text, static_cast<std::size_t>(callStart)))) {
+    const std::string_view before(text, static_cast<std::size_t>(callStart));
+    // "\\" (read as a line break, a control word of its own) skips the
+    // blank after it as well.
+    const bool lineBreak = before.size() >= 2 && before.substr(before.size() - 2) == "\\\\" &&
+                           !EndsInControlWord(before.substr(0, before.size() - 1));
+    if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) {
         result.insert(result.begin(), ' ');
     }
     const int offset = static_cast<int>(text - scanner_.Buffer());

@@ -308,13 +308,14 @@ TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile) {
     }
 }
 
-// A paragraph that writes nothing (front matter, a definition) does not
-// end the document.
+// A paragraph that writes nothing (front matter) does not end the
+// document; a definition in the body stays where it stands.
 TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument) {
     const ReadResult result =
         ReadBody("First.\n\n\\title{T}\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
-    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "Last y."}));
+    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "\\newcommand{\\x}{y}",
+                                                       kHeader + "Last y."}));
 }
 
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings) {
