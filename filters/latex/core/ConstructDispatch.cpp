@@ -270,6 +270,7 @@ int ActionBeginList(ConstructStep& step) {
                      reader.MathMode(), false);
     reader.environments->Push(name.c_str());
     scopes.currentEnvironmentTag = reader.environments->Count() - 1;
+    if (!IsTheoremLike(name)) scopes.MarkListStart();
     if (name == "abstract") {
         reader.partName = "Abstract";
         reader.frontMatterCollector->AddFrontMatterText(FrontMatterCode::kAbstract, "", 0);

@@ -274,6 +274,10 @@ bool ReaderScopes::WriteListLabel(char* text, int position, ByteBuffer& token, i
     return true;
 }
 
+void ReaderScopes::MarkListStart() {
+    freshLists_.push_back(environmentTags_.Count());
+}
+
 void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
                               const ArgumentExtent* arguments, ParagraphState& state) {
     const char lineKind = commandStart[1] == 'b' ? 'B' : 'L';
@@ -293,6 +297,12 @@ void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
     if (lineKind == 'B' && count > 1) key = inside(arguments[1]);
 
     char kindLetter = 'I';
+    const int depth = environmentTags_.Count();
+    while (!freshLists_.empty() && freshLists_.back() > depth) freshLists_.pop_back();
+    if (lineKind == 'L' && !freshLists_.empty() && freshLists_.back() == depth) {
+        kindLetter = 'S';
+        freshLists_.pop_back();
+    }
     if (state.itemLines == 0 && currentEnvironmentTag >= 0 && isSpecialListTag) {
         const char* tag = environmentTags_.NameAt(currentEnvironmentTag);
         if (tag != nullptr && isSpecialListTag(tag)) kindLetter = 'S';

@@ -153,7 +153,9 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
     std::size_t k = 0;
     while (k < S.size() && k < E.size() && S[k] == E[k]) {
         const ItemMarker* m = marker(k);
-        if (m && m->kind == 'S') break;
+        // An item that starts a list closes the one open at its level,
+        // unless that list holds only what stood before its first item.
+        if (m && m->kind == 'S' && !(w.leadingOpen && k + 1 == E.size())) break;
         ++k;
     }
     const bool close = w.prevTag > 0 &&
@@ -203,7 +205,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
             }
         } else if (list == 0) {
             const ItemMarker* m = marker(i);
-            if (m && m->kind != 'N' && !m->label.empty()) {
+            if (m && m->kind == 'I' && !m->label.empty()) {
                 AddPiece(2, "[", 0, 0, 0, PieceKind::kOpenBracket);
                 ConvertText(m->label, 0);
                 AddPiece(2, "]", 0, 0, 0, PieceKind::kCloseBracket);
@@ -211,13 +213,30 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         }
         AddPiece(2, "", kLineBreakAfter);
     }
-    // Items.
+    // Items. A paragraph without a marker that opens a list with a
+    // bracket, a group or a command is what stood before its first \item
+    // (the list's arguments, a \renewcommand of its labels): an item made
+    // of it would print it.
+    bool leading = false;
+    if (markers.empty()) {
+        for (const Piece& p : w.pieces) {
+            if (p.key != 3) continue;
+            const std::size_t at = p.text.find_first_not_of(' ');
+            leading = at != std::string::npos && (p.text[at] == '[' || p.text[at] == '{' || p.text[at] == '\\');
+            break;
+        }
+    }
+    w.leadingOpen = leading && std::find(opened.begin(), opened.end(), true) != opened.end();
     bool itemOnTextLine = false;
     for (std::size_t i = 0; i < E.size(); ++i) {
         const int list = ListKind(E[i]);
         const ItemMarker* m = marker(i);
-        const bool makes = (m && (m->kind == 'I' || m->kind == 'S')) || (opened[i] && list != 0);
-        if (!makes || list == 0) continue;
+        const bool makes = (m && (m->kind == 'I' || m->kind == 'S')) || (opened[i] && list != 0 && !leading);
+        // An environment of the document's own that the reader found items
+        // in (\newenvironment around a list, enumitem's \newlist) is a list
+        // too; the label of one just opened is its argument instead.
+        const bool ownList = list == 0 && m && (m->kind == 'S' || (m->kind == 'I' && (!opened[i] || m->label.empty())));
+        if (!makes || (list == 0 && !ownList)) continue;
         const bool innermost = i + 1 == E.size();
         std::string item;
         if (list == 6) {

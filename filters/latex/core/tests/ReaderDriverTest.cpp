@@ -204,14 +204,17 @@ TEST_F(ReaderDriverTest, FrontMatterGoesToItsList) {
     EXPECT_EQ(result.frontMatter[2].second, "B");
 }
 
+// The first item of each list starts it anew: two lists in a row stay two.
 TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
-    const ReadResult result = ReadBody("\\begin{itemize}\n\\item One.\n\\item Two.\n\\end{itemize}\nAfter.");
+    const ReadResult result = ReadBody(
+        "\\begin{itemize}\n\\item One.\n\\item Two.\n\\end{itemize}\n\n\\begin{itemize}\\item Three.\\end{itemize}\nAfter.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
     const std::string listHeader = "051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >";
-    ASSERT_EQ(result.tokens.size(), 3u);
-    EXPECT_EQ(result.tokens[0].text, listHeader + "\\QIT{\\QLI{}}One.");
+    ASSERT_EQ(result.tokens.size(), 4u);
+    EXPECT_EQ(result.tokens[0].text, listHeader + "\\QIT{\\QLS{}}One.");
     EXPECT_EQ(result.tokens[1].text, listHeader + "\\QIT{\\QLI{}}Two.");
-    EXPECT_EQ(result.tokens[2].text, kHeader + "After.");
+    EXPECT_EQ(result.tokens[2].text, listHeader + "\\QIT{\\QLS{}}Three.");
+    EXPECT_EQ(result.tokens[3].text, kHeader + "After.");
 }
 
 // Broken input is read to its end; every token is a paragraph with its
