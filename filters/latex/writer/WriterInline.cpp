@@ -872,7 +872,9 @@ int ConvertText(const char* text, int length, int firstFlags)
             Arg t = an.Present() ? NextBraced(text, an.end + 1, length) : Arg{};
             if (t.Present()) {
                 std::string url(u.Inner(text));
-                if (!an.Inner(text).empty()) url += "#" + std::string(an.Inner(text));
+                // Escaped, the "#" also stands inside a note's argument, where
+                // a bare one is a parameter; hyperref reads both the same.
+                if (!an.Inner(text).empty()) url += "\\#" + std::string(an.Inner(text));
                 flow.Flush();
                 AddBody("\\href{" + url + "}{", 0);
                 ConvertArgument(t.Inner(text), false);
