@@ -375,8 +375,10 @@ int ActionItem(ConstructStep& step) {
 // 10, 60: \verb, \verb*.
 int ActionVerb(ConstructStep& step) {
     const char* t = step.Text();
-    int p = step.CommandStart() + 5;
-    const bool starred = step.action == 60 || (p < step.call.length && t[p] == '*');
+    // A short verb ("|\\rm|") is its own delimiter.
+    const bool shortForm = t[step.CommandStart()] != '\\';
+    int p = step.CommandStart() + (shortForm ? 0 : 5);
+    const bool starred = !shortForm && (step.action == 60 || (p < step.call.length && t[p] == '*'));
     if (starred && t[p] == '*') ++p;
     if (p >= step.call.length) {
         step.CopyCommand();

@@ -245,6 +245,29 @@ bool IsMultibyteUtf8(TextFile& file) {
     return multibyte && pending == 0;
 }
 
+// The character the preamble makes a short \verb ("\MakeShortVerb{\|}",
+// on a line of its own that no "%" comments out), 0 for none.
+char PreambleShortVerb(TextFile& file) {
+    constexpr int kLimit = 1 << 18;
+    std::string head(kLimit, '\0');
+    int count = 0;
+    if (file.ReadAt(0, head.data(), kLimit, count) != 0 && count <= 0) return 0;
+    head.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const std::size_t body = head.find("\\begin{document}");
+    if (body != std::string::npos) head.resize(body);
+    char found = 0;
+    for (std::size_t at = head.find("\\MakeShortVerb"); at != std::string::npos;
+         at = head.find("\\MakeShortVerb", at + 1)) {
+        const std::size_t line = head.rfind('\n', at);
+        const std::size_t from = line == std::string::npos ? 0 : line + 1;
+        if (head.find('%', from) < at) continue;
+        std::size_t p = at + 14;
+        if (p < head.size() && head[p] == '*') ++p;
+        if (p + 3 < head.size() && head[p] == '{' && head[p + 1] == '\\' && head[p + 3] == '}') found = head[p + 2];
+    }
+    return found;
+}
+
 }  // namespace
 
 void PreambleReader::SetInput(TextFile* file) {
@@ -803,6 +826,11 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
                                        static_cast<std::size_t>(classArgument.end - classArgument.start + 1));
         if (written == "{revtex}") document_.revtex = true;
         document_.revtex4 = IsREVTeX4Class(TextString(written.data(), static_cast<int>(written.size())));
+        // The classes of LaTeX's own guides make "|" a short \verb.
+        if (written == "{ltxguide}" || written == "{ltxdoc}") scanner_.SetShortVerb('|');
+    }
+    if (file_ != nullptr) {
+        if (const char c = PreambleShortVerb(*file_)) scanner_.SetShortVerb(c);
     }
     // LaTeX reads a document as UTF-8 unless it loads inputenc with another
     // encoding: a file that is UTF-8 throughout is read so from its class
