@@ -434,7 +434,9 @@ int WriteEquation(const char* text, int start, int end)
 
     const char* envName = DisplayMathName(code);
     const std::string env = envName ? envName : "equation";
-    const bool bracket = code == 6 && !w.amsBased;
+    // An unnumbered display is "\\[" with amsmath or without it: the form
+    // must not change once a save has added the package.
+    const bool bracket = code == 6 && (!w.amsBased || label.empty());
     std::string begin = w.moving ? "\\protect" : "";
     if (bracket) {
         begin += "\\[";
@@ -505,7 +507,8 @@ int WriteEquation(const char* text, int start, int end)
         const std::string tag(ra[2].Inner(r));
         const bool editorTag = code == 1 || code == 7;
         if (numbering == "0") {
-            AddBody(w.amsBased ? "  \\notag" : "  \\nonumber", 0);
+            // \\nonumber serves with amsmath and without it alike.
+            AddBody("  \\nonumber", 0);
         } else if (numbering == "2" || numbering == "3") {
             std::string open;
             if (numbering == "2") open = w.revtexMode ? "\\eqnum{" : (editorTag ? "\\WYRtag{" : "\\tag{");
