@@ -6,7 +6,11 @@
 # (lwtypeset: pass records, runner, macro package), and the words of both
 # PDFs (pdftotext) must be the same words in the same order.
 #
-#   tools/typeset-check.sh FOLDER
+#   tools/typeset-check.sh [--direct] FOLDER
+#
+# With --direct the editor does not open and save the documents: each
+# original itself goes through the typesetting command, which shows what
+# the typesetting path alone changes.
 #
 # One line per document: "ok", "FAIL" with the first difference, or "skip"
 # when pdflatex cannot typeset the original itself (a missing package or
@@ -25,8 +29,13 @@
 # Needs the build targets docroundtrip and lwtypeset (LW_BUILD_DIR names
 # another build folder), pdflatex and pdftotext.
 set -u
+direct=0
+if [ "${1:-}" = "--direct" ]; then
+    direct=1
+    shift
+fi
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 FOLDER" >&2
+    echo "usage: $0 [--direct] FOLDER" >&2
     exit 2
 fi
 folder=$(cd "$1" && pwd)
@@ -62,23 +71,23 @@ while IFS= read -r document; do
     mkdir -p "$case/original" "$case/saved" "$case/tmp"
     docfolder=$(dirname "$document")
     base=$(basename "$document" .tex)
-    # The original, by pdflatex by hand, twice for its references.
+    # The original, by pdflatex by hand, three times (contents and references
+    # settle, as the typesetting command runs it up to three times).
     cp "$document" "$case/original/$base.tex"
-    ( cd "$case/original" && for pass in 1 2; do
+    ( cd "$case/original" && for pass in 1 2 3; do
         TEXINPUTS="$docfolder:$build/bin:" timeout "$limit" pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1
       done )
     if [ ! -s "$case/original/$base.pdf" ]; then
         echo "skip $name: pdflatex does not typeset the original"
         continue
     fi
-    # Opened and saved by the editor.
-    if ! timeout "$limit" "$build/bin/docroundtrip" --keep "$case/saved" "$document" >/dev/null 2>&1 &&
-        [ ! -s "$case/saved/$base.saved.tex" ]; then
-        echo "FAIL $name: the editor did not save it"
-        failed=1
-        continue
-    fi
+    # Opened and saved by the editor (or, with --direct, the original).
     saved=$case/saved/$base.saved.tex
+    if [ $direct -eq 1 ]; then
+        cp "$document" "$saved"
+    else
+        timeout "$limit" "$build/bin/docroundtrip" --keep "$case/saved" "$document" >/dev/null 2>&1
+    fi
     if [ ! -s "$saved" ]; then
         echo "FAIL $name: the editor did not save it"
         failed=1

@@ -253,15 +253,9 @@ struct LatexTextConverter::State {
         if (Peek() == open) {
             const std::size_t end = GroupEnd(pos);
             ++pos;
-            State sub(in, kind);
-            CopySettings(sub);
-            sub.pos = pos;
-            std::u16string text;
-            if (math) sub.Math(text, end);
-            else sub.Span(text, end);
+            if (math) Math(out, end);
+            else Span(out, end);
             pos = std::min(end + 1, in.size());
-            TakeDeferred(sub);
-            Emit(out, text);
             return;
         }
         if (close == ']') return;
@@ -271,17 +265,6 @@ struct LatexTextConverter::State {
         }
         if (!AtEnd()) Emit(out, static_cast<char16_t>(static_cast<unsigned char>(in[pos++])));
     }
-    void CopySettings(State& sub) const
-    {
-        sub.objects = objects;
-        sub.argument = argument;
-        sub.discarding = discarding;
-        sub.depth = depth;
-        sub.indent = indent;
-        sub.deferred = deferred;
-    }
-    void TakeDeferred(State& sub) { deferred = std::move(sub.deferred); }
-
     // Arguments by a specification "RTK,OMD,...".
     void Arguments(std::u16string& out, const char* spec, bool math)
     {

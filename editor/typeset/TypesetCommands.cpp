@@ -638,6 +638,12 @@ bool FactoryPassSettings::ReadNamed(int section, const std::string& name, std::s
     return store_ && store_->ReadNamed(section, name, out);
 }
 
+void FactoryPassSettings::DeleteAll(int section, int key)
+{
+    if (store_) store_->DeleteAll(section, key);
+    std::erase_if(written_, [&](const auto& v) { return std::get<0>(v) == section && std::get<1>(v) == key; });
+}
+
 std::vector<std::pair<int, std::string>> FactoryPassSettings::Instances(int section, int key)
 {
     std::vector<std::pair<int, std::string>> list;

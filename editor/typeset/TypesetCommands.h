@@ -198,6 +198,7 @@ public:
     bool Write(int section, int key, int instance, const std::string& text) override;
     bool ReadNamed(int section, const std::string& name, std::string& out) override;
     std::vector<std::pair<int, std::string>> Instances(int section, int key) override;
+    void DeleteAll(int section, int key) override;
 
 private:
     PassSettings* store_;

@@ -385,6 +385,15 @@ struct WordWriter {
     void Drop() { word.clear(); dropped = true; }
     void Add(const std::string& text) { if (!dropped) word += text; }
     void Add(char c) { if (!dropped) word += c; }
+    // Blanks, quotes and plain characters of a template; false for "%".
+    bool Take(char c)
+    {
+        if ((c == ' ' || c == '\t') && !quoted) Blank(c);
+        else if (c == '"') { quoted = !quoted; Add(c); }
+        else if (c != '%') Add(c);
+        else return false;
+        return true;
+    }
 };
 
 }  // namespace
@@ -446,10 +455,7 @@ int FormatterPass::BuildCommandLine(PassRequest* request, std::string& out)
     const std::size_t before = out.size();
     WordWriter w{out, {}, false, false};
     for (std::size_t i = 0; i < templ.size(); ++i) {
-        const char c = templ[i];
-        if ((c == ' ' || c == '\t') && !w.quoted) { w.Blank(c); continue; }
-        if (c == '"') { w.quoted = !w.quoted; w.Add(c); continue; }
-        if (c != '%') { w.Add(c); continue; }
+        if (w.Take(templ[i])) continue;
         if (i + 1 >= templ.size()) break;
         const char p = templ[++i];
         switch (p) {
@@ -589,10 +595,7 @@ void PrintPreviewPass::Expand(const std::string& templ, PassRequest& r, char sep
         w.Add(value);
     };
     for (std::size_t i = 0; i < templ.size(); ++i) {
-        const char c = templ[i];
-        if ((c == ' ' || c == '\t') && !w.quoted) { w.Blank(c); continue; }
-        if (c == '"') { w.quoted = !w.quoted; w.Add(c); continue; }
-        if (c != '%') { w.Add(c); continue; }
+        if (w.Take(templ[i])) continue;
         if (i + 1 >= templ.size()) break;
         const char p = templ[++i];
         switch (p) {

@@ -22,6 +22,8 @@ public:
     virtual bool ReadNamed(int section, const std::string& name, std::string& out) = 0;
     // Every instance above 0 of (section, key) with its value, in order.
     virtual std::vector<std::pair<int, std::string>> Instances(int section, int key) = 0;
+    // Deletes every value of (section, key), any instance.
+    virtual void DeleteAll(int section, int key) = 0;
 };
 
 // Pass kinds.

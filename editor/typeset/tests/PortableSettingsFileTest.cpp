@@ -1,7 +1,6 @@
 // "ltxport.dat" made from its template with the chosen \U line.
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "PortableSettingsFile.h"
 #include "TypesetPass.h"
@@ -40,24 +39,6 @@ TEST(PortableSettingsFile, Regeneration)
     }
 }
 
-class Settings : public PassSettings {
-public:
-    std::map<std::pair<int, int>, std::string> values;
-    bool Read(int s, int k, int, std::string& out) override
-    {
-        auto it = values.find({s, k});
-        if (it == values.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool Write(int s, int k, int, const std::string& t) override
-    {
-        values[{s, k}] = t;
-        return true;
-    }
-    bool ReadNamed(int, const std::string&, std::string&) override { return false; }
-    std::vector<std::pair<int, std::string>> Instances(int, int) override { return {}; }
-};
 
 TEST(PortableSettingsFile, SwitchWritesOnlyWhenItChangesAndUsesTheDefaultLines)
 {
@@ -66,12 +47,12 @@ TEST(PortableSettingsFile, SwitchWritesOnlyWhenItChangesAndUsesTheDefaultLines)
     // Only the filter's file is there: the template is made as its copy.
     ASSERT_TRUE(PrepareUmacroTemplate(scratch.Path().string()));
     EXPECT_EQ(ReadFile(scratch.Path() / "ltxport.tpl"), "%ZKSBeginConfigureUmacro\n%ZKSEndConfigureUmacro\n");
-    Settings settings;
-    settings.values[{751, 766}] = "0";
+    MapSettings settings;
+    settings.values[{751, 766, 0}] = "0";
     EXPECT_FALSE(ApplyUmacroSwitch(settings, scratch.Path().string(), false));
     EXPECT_EQ(ReadFile(scratch.Path() / "ltxport.dat"), "%ZKSBeginConfigureUmacro\n%ZKSEndConfigureUmacro\n");
     EXPECT_TRUE(ApplyUmacroSwitch(settings, scratch.Path().string(), true));
-    EXPECT_EQ((settings.values[{751, 766}]), "1");
+    EXPECT_EQ((settings.values[{751, 766, 0}]), "1");
     EXPECT_EQ(ReadFile(scratch.Path() / "ltxport.dat"), std::string("%ZKSBeginConfigureUmacro\r\n") +
                                                             kUmacroKeepLine + "\r\n%" + kUmacroBoxLine +
                                                             "\r\n%ZKSEndConfigureUmacro\r\n");

@@ -5,7 +5,6 @@
 // as it was.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 
 #include "AppAlerts.h"
@@ -36,24 +35,6 @@ private:
     AppAlertSink* previous_;
 };
 
-class StoreSettings : public PassSettings {
-public:
-    std::map<std::tuple<int, int, int>, std::string> values;
-    bool Read(int s, int k, int i, std::string& out) override
-    {
-        auto it = values.find({s, k, i});
-        if (it == values.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool Write(int s, int k, int i, const std::string& t) override
-    {
-        values[{s, k, i}] = t;
-        return true;
-    }
-    bool ReadNamed(int, const std::string&, std::string&) override { return false; }
-    std::vector<std::pair<int, std::string>> Instances(int, int) override { return {}; }
-};
 
 // The words of a PDF as tools/typeset-check.sh compares them.
 std::vector<std::string> PdfWords(const fs::path& pdf)
@@ -76,7 +57,7 @@ std::vector<std::string> PdfWords(const fs::path& pdf)
 struct Fixture {
     ScratchFolder scratch;
     FactoryPassSettings settings;
-    StoreSettings store;
+    MapSettings store;
     FactoryPassSettings overridden{&store};
     std::vector<std::vector<std::string>> launched;
 

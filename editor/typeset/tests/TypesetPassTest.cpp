@@ -2,39 +2,15 @@
 // lines their templates expand to.
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "TypesetPass.h"
+#include "TypesetTestSupport.h"
 
 namespace {
 
 using namespace lw::typeset;
+using typesettest::MapSettings;
 
-class MapSettings : public PassSettings {
-public:
-    std::map<std::tuple<int, int, int>, std::string> values;
-    std::map<std::pair<int, std::string>, std::string> named;
-    bool Read(int s, int k, int i, std::string& out) override
-    {
-        auto it = values.find({s, k, i});
-        if (it == values.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool Write(int s, int k, int i, const std::string& text) override
-    {
-        values[{s, k, i}] = text;
-        return true;
-    }
-    bool ReadNamed(int s, const std::string& name, std::string& out) override
-    {
-        auto it = named.find({s, name});
-        if (it == named.end()) return false;
-        out = it->second;
-        return true;
-    }
-    std::vector<std::pair<int, std::string>> Instances(int, int) override { return {}; }
-};
 
 TEST(TypesetPass, ReverseOrderFieldWithEmptyNormalTextKeepsItsN)
 {
@@ -172,6 +148,35 @@ TEST(TypesetPass, SplitCommandLineKeepsQuotedBlanksAndShellCharacters)
                                                "$(x)", "''"};
     EXPECT_EQ(words, expected);
     EXPECT_EQ(SplitCommandLine("a \"\" b"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+}  // namespace
+
+#include "TypesetPassList.h"
+
+namespace {
+
+
+TEST(TypesetPassList, LoadKeepsIdOrderAndTheNextFreeId)
+{
+    MapSettings settings;
+    settings.list = {{5, "Five,pdf,view,|%x %f|"}, {2, "Two,dvi,view,|%x %f|"}, {0, "none,dvi"}, {9, "Nine,dvi"}};
+    TypesetPassList list(kPreviewPass, &settings);
+    list.Load();
+    ASSERT_EQ(list.Count(), 3u);
+    std::vector<int> ids;
+    for (auto& r : list.Records()) ids.push_back(r->Id());
+    EXPECT_EQ(ids, (std::vector<int>{2, 5, 9}));
+    EXPECT_EQ(list.NextFreeId(), 10);
+    EXPECT_EQ((*list.Cursor())->Id(), 2);
+    ASSERT_NE(list.FirstOfOutputKind("pdf"), nullptr);
+    EXPECT_EQ(list.FirstOfOutputKind("pdf")->Id(), 5);
+    EXPECT_EQ(list.Find(7), nullptr);
+    list.Erase(list.Records().begin(), std::next(list.Records().begin()));
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_EQ((*list.Cursor())->Id(), 5);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <sstream>
 #include <string>
 
 #include "PassRunner.h"
+#include "TypesetPass.h"
 #include "platform/proc/Process.h"
 
 namespace typesettest {
@@ -45,6 +48,48 @@ public:
 
 private:
     fs::path path_;
+};
+
+// Settings held in memory: values by (section, key, instance), named keys
+// by (section, name), and instance lists by (section, key).
+class MapSettings : public lw::typeset::PassSettings {
+public:
+    std::map<std::tuple<int, int, int>, std::string> values;
+    std::map<std::pair<int, std::string>, std::string> named;
+    std::vector<std::pair<int, std::string>> list;
+    bool Read(int s, int k, int i, std::string& out) override
+    {
+        auto it = values.find({s, k, i});
+        if (it == values.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool Write(int s, int k, int i, const std::string& text) override
+    {
+        values[{s, k, i}] = text;
+        return true;
+    }
+    bool ReadNamed(int s, const std::string& name, std::string& out) override
+    {
+        auto it = named.find({s, name});
+        if (it == named.end()) return false;
+        out = it->second;
+        return true;
+    }
+    // Instances: those of values when any is stored there, else list.
+    std::vector<std::pair<int, std::string>> Instances(int s, int k) override
+    {
+        std::vector<std::pair<int, std::string>> stored;
+        for (const auto& [key, v] : values)
+            if (std::get<0>(key) == s && std::get<1>(key) == k && std::get<2>(key) > 0)
+                stored.emplace_back(std::get<2>(key), v);
+        return stored.empty() ? list : stored;
+    }
+    void DeleteAll(int s, int k) override
+    {
+        std::erase_if(values, [&](const auto& e) { return std::get<0>(e.first) == s && std::get<1>(e.first) == k; });
+        list.clear();
+    }
 };
 
 inline bool HaveProgram(const char* name) { return !lw::proc::FindProgram(name).empty(); }

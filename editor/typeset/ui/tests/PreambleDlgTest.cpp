@@ -2,7 +2,7 @@
 // them, stored back in the slot's form; Cancel changes nothing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "UiTestSupport.h"
 #include <QPlainTextEdit>
 
 #include "AppResources.h"
@@ -10,14 +10,6 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "typesetui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TEST(PreambleDlg, ShowsAndStoresTheSlotForm)
 {

@@ -2,7 +2,7 @@
 // raised run count makes more runs, and Cancel stops the running pass.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "UiTestSupport.h"
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,34 +12,14 @@
 
 #include "AppResources.h"
 #include "ProcessRunnerDlg.h"
+#include "TypesetTestSupport.h"
 #include "platform/afx/Afx.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "typesetui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
-struct Scratch {
-    fs::path path;
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lw_runnerdlg_XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~Scratch()
-    {
-        std::error_code e;
-        fs::remove_all(path, e);
-    }
-};
 
 lw::typeset::RunSpec Spec(const std::string& line, unsigned runs, const fs::path& folder)
 {
@@ -55,12 +35,12 @@ lw::typeset::RunSpec Spec(const std::string& line, unsigned runs, const fs::path
 TEST(ProcessRunnerDlg, ShowsEachRunAndTakesARaisedCount)
 {
     App();
-    Scratch scratch;
+    typesettest::ScratchFolder scratch;
     ProcessRunnerDlg dialog(nullptr, GetAppResourceHandle(), "Lumenwrite");
     std::vector<std::string> shown;
     bool raised = false;
     const auto report = lw::typeset::RunPasses(
-        Spec("sh -c \"echo run >> runs.txt; sleep 0.1\"", 2, scratch.path), [&](lw::typeset::PassRunner& runner) {
+        Spec("sh -c \"echo run >> runs.txt; sleep 0.1\"", 2, scratch.Path()), [&](lw::typeset::PassRunner& runner) {
             const bool going = dialog.Poll(runner);
             if (shown.empty() || shown.back() != dialog.RunText()) shown.push_back(dialog.RunText());
             if (!raised) {
@@ -85,11 +65,11 @@ TEST(ProcessRunnerDlg, ShowsEachRunAndTakesARaisedCount)
 TEST(ProcessRunnerDlg, CancelStopsThePass)
 {
     App();
-    Scratch scratch;
+    typesettest::ScratchFolder scratch;
     ProcessRunnerDlg dialog(nullptr, GetAppResourceHandle(), "Lumenwrite");
     int polls = 0;
     const auto report =
-        lw::typeset::RunPasses(Spec("sh -c \"sleep 30; echo late > late.txt\"", 1, scratch.path),
+        lw::typeset::RunPasses(Spec("sh -c \"sleep 30; echo late > late.txt\"", 1, scratch.Path()),
                                [&](lw::typeset::PassRunner& runner) {
                                    if (++polls == 2) {
                                        auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(&dialog, 2));
@@ -100,7 +80,7 @@ TEST(ProcessRunnerDlg, CancelStopsThePass)
                                });
     EXPECT_EQ(report.end, lw::typeset::RunEnd::kCancelled);
     EXPECT_TRUE(dialog.Cancelled());
-    EXPECT_FALSE(fs::exists(scratch.path / "late.txt"));
+    EXPECT_FALSE(fs::exists(scratch.Path() / "late.txt"));
 }
 
 }  // namespace
