@@ -757,6 +757,20 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
         return std::make_pair(spacing, j);
     };
 
+    // A row end at "at" whose spacing may follow from "from": the next
+    // row's first cell starts after it.
+    auto endRow = [&](int at, int from) {
+        if (cellOpen) storeCell(cellStart, at);
+        rows_.push_back(std::move(row));
+        row = Row();
+        auto [spacing, next] = readSpacing(from);
+        row.spacing = spacing;
+        cellStart = SkipBlanksAndComments(w, next, n);
+        cellOpen = true;
+        endedByRule = false;
+        return cellStart;
+    };
+
     while (i < n) {
         const char c = w[i];
         if (IsDoubleByteLead(c)) {
@@ -773,15 +787,7 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
         } else if (c != '\\') {
             ++i;
         } else if (i + 1 < n && w[i + 1] == '\\') {
-            if (cellOpen) storeCell(cellStart, i);
-            rows_.push_back(std::move(row));
-            row = Row();
-            auto [spacing, next] = readSpacing(i + 2);
-            row.spacing = spacing;
-            i = SkipBlanksAndComments(w, next, n);
-            cellStart = i;
-            cellOpen = true;
-            endedByRule = false;
+            i = endRow(i, i + 2);
         } else {
             const std::string_view command = NameAt(w, i, n);
             int after = ControlNameEnd(w, i, n);
@@ -789,15 +795,7 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
             if (command == "tabularnewline") {
                 // The row end of tables whose cells redefine "\\"
                 // (\raggedright in a >{...} column).
-                if (cellOpen) storeCell(cellStart, i);
-                rows_.push_back(std::move(row));
-                row = Row();
-                auto [spacing, next] = readSpacing(after);
-                row.spacing = spacing;
-                i = SkipBlanksAndComments(w, next, n);
-                cellStart = i;
-                cellOpen = true;
-                endedByRule = false;
+                i = endRow(i, after);
                 continue;
             }
             if (command == "hline" || command == "cline") {
