@@ -437,7 +437,10 @@ int ActionComment(ConstructStep& step) {
     }
     const int length = step.TokenLength();
     const char* data = step.Token().GetData();
-    if (!step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr &&
+    // A comment written right after a word ("keys---%" at a line's end)
+    // joins it to the next line's: no blank comes between them.
+    const bool glued = s > 0 && t[s - 1] != ' ' && t[s - 1] != '\t' && t[s - 1] != '\n' && t[s - 1] != '\r';
+    if (!glued && !step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr &&
         data[length - 1] != ' ' && data[length - 1] != '>' && data[length - 1] != '{') {
         step.Write(" ");
     }
