@@ -275,7 +275,10 @@ bool ReaderScopes::WriteListLabel(char* text, int position, ByteBuffer& token, i
 }
 
 void ReaderScopes::MarkListStart() {
-    freshLists_.push_back(environmentTags_.Count());
+    // A \begin read again (after a blank line ended the paragraph it
+    // opened in) marks its list once.
+    const int depth = environmentTags_.Count();
+    if (freshLists_.empty() || freshLists_.back() != depth) freshLists_.push_back(depth);
 }
 
 void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
