@@ -15,7 +15,7 @@ PACKAGES=(
   libpoppler-qt6-dev ghostscript
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
-  texlive-science texlive-publishers poppler-utils
+  texlive-science texlive-publishers poppler-utils lmodern
 )
 
 install_missing() {

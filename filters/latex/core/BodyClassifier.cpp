@@ -64,6 +64,7 @@ constexpr int kItem = 1124;
 constexpr int kLabel = 1129;
 constexpr int kMarginpar = 1156;
 constexpr int kNewcommand = 1172;
+constexpr int kRenewcommand = 1221;
 constexpr int kPageref = 1198;
 constexpr int kRef = 1220;
 constexpr int kRule = 1230;
@@ -383,6 +384,9 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         skip = true;
         return 0;
     }
+    // A redefinition in the body is read as a definition: the calls after
+    // it print its new meaning.
+    if (code == Code::kRenewcommand) return kNewcommand;
     if (IsKeptAsTeX(code)) return kKeepAsTeX;
     if (IsSectioning(code)) return kSectioning;
     if (code >= Code::kFirstTextSymbol && code <= Code::kLastTextSymbol) return kTextSymbol;

@@ -778,12 +778,21 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
                         : math                          ? kStops.math
                                                         : kStops.normal;
     int p = std::max(from, 0);
-    while (p < bufferEnd && !stops[static_cast<unsigned char>(text[p])]) ++p;
+    const bool shortVerb = shortVerb_ != 0 && lineMode == kLineModeNormal && !math;
+    if (shortVerb) {
+        while (p < bufferEnd && !stops[static_cast<unsigned char>(text[p])] && text[p] != shortVerb_) ++p;
+    } else {
+        while (p < bufferEnd && !stops[static_cast<unsigned char>(text[p])]) ++p;
+    }
     if (p >= bufferEnd) {
         start = end = bufferEnd;
         return ScanCode::kEndOfText;
     }
     start = p;
+    if (shortVerb && text[p] == shortVerb_) {
+        end = p;
+        return kCodeVerb;
+    }
     const unsigned char c = static_cast<unsigned char>(text[p]);
     if (c >= 0x80) {
         end = p;

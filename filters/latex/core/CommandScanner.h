@@ -239,6 +239,10 @@ public:
     // their lead bytes, 65001 by UTF-8).
     void SetCodePage(unsigned codePage, bool doubleByte);
     void SetInputEncodingActive(bool active);
+    // The character \MakeShortVerb made a \verb of its own ("|\rm|"), 0
+    // for none: in text it is read as "\verb" followed by it.
+    void SetShortVerb(char c) { shortVerb_ = c; }
+    char ShortVerb() const { return shortVerb_; }
     int CharLength(unsigned char byte) const { return charLength_[byte]; }
 
 private:
@@ -268,6 +272,7 @@ private:
     unsigned codePage_ = 0;
     bool doubleByte_ = false;
     bool encodingActive_ = false;
+    char shortVerb_ = 0;
     std::uint8_t charLength_[256];
 };
 

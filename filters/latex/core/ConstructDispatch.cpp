@@ -1,4 +1,5 @@
 // The construct dispatch: paragraph structure and plain markup.
+#include <cctype>
 #include "ConstructDispatch.h"
 
 #include <algorithm>
@@ -269,6 +270,7 @@ int ActionBeginList(ConstructStep& step) {
                      reader.MathMode(), false);
     reader.environments->Push(name.c_str());
     scopes.currentEnvironmentTag = reader.environments->Count() - 1;
+    if (!IsTheoremLike(name)) scopes.MarkListStart();
     if (name == "abstract") {
         reader.partName = "Abstract";
         reader.frontMatterCollector->AddFrontMatterText(FrontMatterCode::kAbstract, "", 0);
@@ -373,8 +375,10 @@ int ActionItem(ConstructStep& step) {
 // 10, 60: \verb, \verb*.
 int ActionVerb(ConstructStep& step) {
     const char* t = step.Text();
-    int p = step.CommandStart() + 5;
-    const bool starred = step.action == 60 || (p < step.call.length && t[p] == '*');
+    // A short verb ("|\\rm|") is its own delimiter.
+    const bool shortForm = t[step.CommandStart()] != '\\';
+    int p = step.CommandStart() + (shortForm ? 0 : 5);
+    const bool starred = !shortForm && (step.action == 60 || (p < step.call.length && t[p] == '*'));
     if (starred && t[p] == '*') ++p;
     if (p >= step.call.length) {
         step.CopyCommand();
@@ -433,7 +437,10 @@ int ActionComment(ConstructStep& step) {
     }
     const int length = step.TokenLength();
     const char* data = step.Token().GetData();
-    if (!step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr &&
+    // A comment written right after a word ("keys---%" at a line's end)
+    // joins it to the next line's: no blank comes between them.
+    const bool glued = s > 0 && t[s - 1] != ' ' && t[s - 1] != '\t' && t[s - 1] != '\n' && t[s - 1] != '\r';
+    if (!glued && !step.reader.macros->CommentBlockOpen() && length > 0 && data != nullptr &&
         data[length - 1] != ' ' && data[length - 1] != '>' && data[length - 1] != '{') {
         step.Write(" ");
     }
@@ -474,6 +481,12 @@ int ActionOpenGroup(ConstructStep& step) {
     }
     // What the group starts with decides its form.
     int p = SkipBlanks(step.Text(), at + 1);
+    // "{\\protect\\Large ...}" (as the writer guards a size in a moving
+    // argument) is the size's group.
+    if (p + 8 < step.call.length && std::strncmp(step.Text() + p, "\\protect", 8) == 0 &&
+        !std::isalpha(static_cast<unsigned char>(step.Text()[p + 8]))) {
+        p = SkipBlanks(step.Text(), p + 8);
+    }
     if (p < step.call.length && step.Text()[p] == '\\') {
         const int n = NameLengthAt(step.Text(), p, step.call.length - 1);
         std::string_view name(step.Text() + p + 1, static_cast<std::size_t>(n - 1));
@@ -741,11 +754,18 @@ int ActionMacro(ConstructStep& step) {
 }
 
 // 28, 29: \newcommand, \qnewcommand.
+// A definition in the body stays where it stands (a call kept as written
+// needs it, and a \renewcommand changes what the calls after it print);
+// the calls after it are expanded with its meaning.
 int ActionNewCommand(ConstructStep& step) {
     const bool ok = step.reader.macros->DefineMacro(step.action == 29 ? 1 : 0, step.Text(),
                                                     step.CommandStart(), step.command.arguments);
-    step.Consume();
     (void)ok;   // a body that cannot be used leaves the calls as written
+    if (step.action == 28) {
+        step.EnsureHeader();
+        step.CopyCommand();
+    }
+    step.Consume();
     return SpanResult::kContinue;
 }
 
@@ -844,6 +864,12 @@ int ActionTextStyle(ConstructStep& step) {
     if (style == nullptr) return ActionConvertArguments(step);
     if (inside.empty() || IsBlankText(inside.data(), static_cast<int>(inside.size()))) {
         step.Consume();
+        // In text a blank argument ("ease\\texttt{ }the") is still the
+        // blank between two words.
+        if (!inside.empty() && !math) {
+            step.EnsureHeader();
+            step.Write(" ");
+        }
         return SpanResult::kContinue;
     }
     step.EnsureHeader();

@@ -532,7 +532,9 @@ int PerformFloatAction(ReadActionContext& context, int action, const ClassifiedC
         case 109: return Html(context, command);
         case 54: return CopyCommand(context, command);
         case 132:
-            context.Write("\\TeXButton{@}{\\@}");
+            // Kept as written: as a TeX button it came back wrapped in
+            // its expansion lines, which grew on every save.
+            context.Write("\\@");
             context.Consume(command.start + 2);
             return SpanResult::kContinue;
         case 101: return Rule(context, command);

@@ -314,7 +314,11 @@ int FrontMatterCollector::AddFrontMatterItem(int code, const char* text, int com
         if (Present(*optional)) {
             const std::string_view inside = Inside(text, *optional);
             ok = ConvertAddressLines(inside.data(), static_cast<int>(inside.size()), extra) && ok;
+            // Kept in its brackets: the writer gives it back as the
+            // optional argument ("\\subjclass[2010]{...}").
+            item.push_back('[');
             item.append(extra.view());
+            item.push_back(']');
         }
         const std::string_view inside = Inside(text, *braced);
         ok = ConvertAddressLines(inside.data(), static_cast<int>(inside.size()), main) && ok;

@@ -302,7 +302,11 @@ int ConvertHyperlink(const char* text, int commandStart, int commandEnd, int nam
             before = address;
             anchor.Empty();
         } else {
-            before = address.Left(hash);
+            // "\\#" (as an address inside another command's argument must
+            // be written) is the same "#": its backslash is no part of the
+            // address.
+            const int cut = hash > 0 && address[hash - 1] == '\\' ? hash - 1 : hash;
+            before = address.Left(cut);
             anchor = address.Mid(hash + 1);
         }
     };

@@ -56,6 +56,23 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether the text ends in a control word ("\alpha"; not the letters after
+// a control symbol such as "\\" or after plain text): a letter put after it
+// would become part of its name.
+bool EndsInControlWord(std::string_view text) {
+    std::size_t i = text.size();
+    while (i > 0 && IsLetter(text[i - 1])) --i;
+    if (i == text.size() || i == 0 || text[i - 1] != '\\') return false;
+    std::size_t slashes = 0;
+    while (i > 0 && text[i - 1] == '\\') {
+        --i;
+        ++slashes;
+    }
+    return slashes % 2 == 1;
+}
+
 }  // namespace
 
 MacroReader::MacroReader(CommandScanner& scanner, ReaderDictionary& dictionary)
@@ -74,6 +91,20 @@ bool MacroReader::IsUsableMacroBody(const char* body, int length) {
     if (body == nullptr || length <= 0) return true;
     const std::string_view text(body, static_cast<std::size_t>(length));
     if (Contains(text, "\\marginpar") || Contains(text, "\\footnote")) return false;
+    // Internal names ("\\@addtoreset", "\\c@equation") are letters only
+    // where the definition stood (after \\makeatletter or in a package);
+    // in the body they would be read apart and printed.
+    if (Contains(text, "@")) return false;
+    // A paragraph end inside the body (\\par, an empty line) would end the
+    // paragraph the call stands in while the body's groups are still open.
+    for (std::size_t at = text.find("\\par"); at != std::string_view::npos; at = text.find("\\par", at + 1)) {
+        if (at + 4 >= text.size() || !IsLetter(text[at + 4])) return false;
+    }
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        std::size_t next = at + 1;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r')) ++next;
+        if (next < text.size() && text[next] == '\n') return false;
+    }
     for (std::string_view only : {std::string_view("\\begin{array}"), std::string_view("\\begin{tabular}"),
                                   std::string_view("\\end{array}"), std::string_view("\\end{tabular}")}) {
         if (Contains(text, only)) return text == only;
@@ -254,8 +285,10 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             const ArgumentExtent& extent = arguments[body[i + 1] - '1'];
             const std::string_view value = Present(extent) ? Inside(text, extent)
                                                            : record.defaultText.view();
-            // A control word in the body must not run into the argument.
-            if (!result.empty() && result.back() >= 'a' && result.back() <= 'z') result.push_back(' ');
+            // A control word in the body must not run into the argument
+            // (TeX skips the blank after it); plain letters and an argument
+            // before it stay joined ("un#1", "#1#1").
+            if (!value.empty() && IsLetter(value.front()) && EndsInControlWord(result)) result.push_back(' ');
             result.append(value);
             ++i;
             if (result.size() > limit) {
@@ -265,6 +298,16 @@ int MacroReader::ExpandMacro(char* text, int callStart, int callEnd, const Argum
             continue;
         }
         result.push_back(c);
+    }
+    // Nor may a control word written before the call run into the text that
+    // takes its place ("a\\Rightarrow\\keep{b}").
+    const std::string_view before(text, static_cast<std::size_t>(callStart));
+    // "\\" (read as a line break, a control word of its own) skips the
+    // blank after it as well.
+    const bool lineBreak = before.size() >= 2 && before.substr(before.size() - 2) == "\\\\" &&
+                           !EndsInControlWord(before.substr(0, before.size() - 1));
+    if (!result.empty() && IsLetter(result.front()) && (lineBreak || EndsInControlWord(before))) {
+        result.insert(result.begin(), ' ');
     }
     const int offset = static_cast<int>(text - scanner_.Buffer());
     const int callLength = end - callStart + 1;

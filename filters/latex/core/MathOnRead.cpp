@@ -1,4 +1,5 @@
 // Mathematics on read.
+#include <cctype>
 #include "MathOnRead.h"
 
 #include <unicode/unorm2.h>
@@ -420,6 +421,12 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
             out += "{" + std::string(context.Inside(extent)) + "}";
             break;
         }
+    }
+    // Letters right after the break (a macro's expansion put there) must
+    // not become part of the control word; TeX skips a blank after it.
+    if (out.back() != '}' && command.end + 1 < *context.length &&
+        std::isalpha(static_cast<unsigned char>(context.text[command.end + 1]))) {
+        out += ' ';
     }
     context.Write(out);
     ConsumeCommand(context, command);

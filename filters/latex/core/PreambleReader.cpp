@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ByteBuffer.h"
 #include "DocumentKeys.h"
@@ -198,6 +199,76 @@ PreambleReader::PreambleReader(CommandScanner& scanner, MacroReader& macros, Doc
 PreambleReader::~PreambleReader() {
     if (source_ && file_ != nullptr) scanner_.SetSource(nullptr);
 }
+
+namespace {
+
+// Whether the whole file is well-formed UTF-8 holding at least one
+// character beyond ASCII (read apart from the reader's own position).
+bool IsMultibyteUtf8(TextFile& file) {
+    constexpr int kChunk = 1 << 16;
+    std::vector<unsigned char> buffer(kChunk + 4);
+    std::int32_t offset = 0;
+    int pending = 0;   // bytes of a character cut at the chunk's end
+    bool multibyte = false;
+    for (;;) {
+        int count = 0;
+        if (file.ReadAt(offset, buffer.data() + pending, kChunk, count) != 0 && count == 0) break;
+        if (count <= 0) break;
+        offset += count;
+        const int end = pending + count;
+        int i = 0;
+        while (i < end) {
+            const unsigned char lead = buffer[static_cast<std::size_t>(i)];
+            if (lead < 0x80) {
+                ++i;
+                continue;
+            }
+            const int n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+            if (n == 0) return false;
+            if (i + n > end) break;   // completed by the next chunk
+            const unsigned char second = buffer[static_cast<std::size_t>(i + 1)];
+            // No overlong form, no surrogate, nothing past U+10FFFF.
+            const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high) return false;
+            for (int k = 2; k < n; ++k) {
+                const unsigned char next = buffer[static_cast<std::size_t>(i + k)];
+                if (next < 0x80 || next > 0xBF) return false;
+            }
+            multibyte = true;
+            i += n;
+        }
+        pending = end - i;
+        std::memmove(buffer.data(), buffer.data() + i, static_cast<std::size_t>(pending));
+    }
+    return multibyte && pending == 0;
+}
+
+// The character the preamble makes a short \verb ("\MakeShortVerb{\|}",
+// on a line of its own that no "%" comments out), 0 for none.
+char PreambleShortVerb(TextFile& file) {
+    constexpr int kLimit = 1 << 18;
+    std::string head(kLimit, '\0');
+    int count = 0;
+    if (file.ReadAt(0, head.data(), kLimit, count) != 0 && count <= 0) return 0;
+    head.resize(static_cast<std::size_t>(std::max(count, 0)));
+    const std::size_t body = head.find("\\begin{document}");
+    if (body != std::string::npos) head.resize(body);
+    char found = 0;
+    for (std::size_t at = head.find("\\MakeShortVerb"); at != std::string::npos;
+         at = head.find("\\MakeShortVerb", at + 1)) {
+        const std::size_t line = head.rfind('\n', at);
+        const std::size_t from = line == std::string::npos ? 0 : line + 1;
+        if (head.find('%', from) < at) continue;
+        std::size_t p = at + 14;
+        if (p < head.size() && head[p] == '*') ++p;
+        if (p + 3 < head.size() && head[p] == '{' && head[p + 1] == '\\' && head[p + 3] == '}') found = head[p + 2];
+    }
+    return found;
+}
+
+}  // namespace
 
 void PreambleReader::SetInput(TextFile* file) {
     file_ = file;
@@ -755,6 +826,19 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
                                        static_cast<std::size_t>(classArgument.end - classArgument.start + 1));
         if (written == "{revtex}") document_.revtex = true;
         document_.revtex4 = IsREVTeX4Class(TextString(written.data(), static_cast<int>(written.size())));
+        // The classes of LaTeX's own guides make "|" a short \verb.
+        if (written == "{ltxguide}" || written == "{ltxdoc}") scanner_.SetShortVerb('|');
+    }
+    if (file_ != nullptr) {
+        if (const char c = PreambleShortVerb(*file_)) scanner_.SetShortVerb(c);
+    }
+    // LaTeX reads a document as UTF-8 unless it loads inputenc with another
+    // encoding: a file that is UTF-8 throughout is read so from its class
+    // line on (an inputenc line after it still chooses its own table).
+    if (command.kind == PreambleLine::kDocumentClass && !document_.multibyteHeaderSeen &&
+        ActiveInputEncoding() == nullptr && file_ != nullptr && IsMultibyteUtf8(*file_)) {
+        const std::string header = "CodePage: 65001";
+        ReadMultibyteHeader(header.data(), static_cast<int>(header.size()));
     }
     const bool ams = IsAMSBasedClass(text, length, command.arguments, true);
     document_.amsClass = ams;

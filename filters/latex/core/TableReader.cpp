@@ -757,6 +757,20 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
         return std::make_pair(spacing, j);
     };
 
+    // A row end at "at" whose spacing may follow from "from": the next
+    // row's first cell starts after it.
+    auto endRow = [&](int at, int from) {
+        if (cellOpen) storeCell(cellStart, at);
+        rows_.push_back(std::move(row));
+        row = Row();
+        auto [spacing, next] = readSpacing(from);
+        row.spacing = spacing;
+        cellStart = SkipBlanksAndComments(w, next, n);
+        cellOpen = true;
+        endedByRule = false;
+        return cellStart;
+    };
+
     while (i < n) {
         const char c = w[i];
         if (IsDoubleByteLead(c)) {
@@ -773,19 +787,17 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
         } else if (c != '\\') {
             ++i;
         } else if (i + 1 < n && w[i + 1] == '\\') {
-            if (cellOpen) storeCell(cellStart, i);
-            rows_.push_back(std::move(row));
-            row = Row();
-            auto [spacing, next] = readSpacing(i + 2);
-            row.spacing = spacing;
-            i = SkipBlanksAndComments(w, next, n);
-            cellStart = i;
-            cellOpen = true;
-            endedByRule = false;
+            i = endRow(i, i + 2);
         } else {
             const std::string_view command = NameAt(w, i, n);
             int after = ControlNameEnd(w, i, n);
             std::string_view inner;
+            if (command == "tabularnewline") {
+                // The row end of tables whose cells redefine "\\"
+                // (\raggedright in a >{...} column).
+                i = endRow(i, after);
+                continue;
+            }
             if (command == "hline" || command == "cline") {
                 if (cellOpen && !IsBlankText(pendingText(i))) storeCell(cellStart, i);
                 // The rule collection: consecutive rules with blanks and
@@ -836,6 +848,9 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
                     cell.span.rulesBefore = nodes[k].rulesBefore;
                     cell.span.letter = nodes[k].letter;
                     cell.span.width = nodes[k].width;
+                    if (nodes[k].hasAt) cell.span.atBefore = "@{" + nodes[k].atText + "}";
+                    if (nodes[k].hasBefore) cell.span.atBefore += ">{" + nodes[k].beforeText + "}";
+                    if (nodes[k].hasAfter) cell.span.afterLetter = "<{" + nodes[k].afterText + "}";
                     if (k + 1 < nodes.size()) {
                         cell.span.rulesAfter = nodes[k + 1].rulesBefore;
                         cell.span.atText = nodes[k + 1].atText;
@@ -882,7 +897,9 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
     Trim(last);
     const bool hasLast = cellOpen && !last.empty() && last != "\\protect";
     if (hasLast) storeCell(cellStart, n);
-    if (!hasLast && row.cells.empty() && (endedByRule || last == "\\protect")) {
+    // Nothing after the last row's "\\" makes no row of its own: TeX adds
+    // none ("one & two \\ \end{tabular}").
+    if (!hasLast && row.cells.empty() && (endedByRule || last == "\\protect" || !rows_.empty())) {
         // Rules after the last row stay as the trailing entry.
         if (!row.rules.empty() || !row.spacing.empty()) tail_ = std::move(row);
     } else {
@@ -986,12 +1003,18 @@ int ArrayReader::CellAt(int column, int row, TextString& opening, const char*& c
                 if (cell.span.rulesAfter > 0) attributes += std::to_string(cell.span.rulesAfter);
                 attributes += ",,,";
                 const char letter = cell.span.letter;
-                if (letter == 'c' || letter == 'l' || letter == 'r') attributes.push_back(letter);
+                // What stands before the letter ("@{}c") goes with it: cut,
+                // the column would change its spacing.
+                if (letter == 'c' || letter == 'l' || letter == 'r') {
+                    attributes += cell.span.atBefore;
+                    attributes.push_back(letter);
+                }
                 attributes += ",";
+                attributes += cell.span.afterLetter;
                 if (cell.span.hasAt) attributes += "@{" + cell.span.atText + "}";
                 attributes += ",";
                 if (letter == 'p' || letter == 'm' || letter == 'b') {
-                    attributes += "p{" + cell.span.width + "}";
+                    attributes += cell.span.atBefore + "p{" + cell.span.width + "}";
                 }
                 attributes += "]";
                 opening = Text(attributes);

@@ -148,6 +148,8 @@ private:
         char letter = 0;
         std::string atText;
         bool hasAt = false;
+        std::string atBefore;      // "@{...}>{...}" before the letter, whole
+        std::string afterLetter;   // "<{...}" after it
         std::string width;
     };
     struct Cell {

@@ -274,6 +274,13 @@ bool ReaderScopes::WriteListLabel(char* text, int position, ByteBuffer& token, i
     return true;
 }
 
+void ReaderScopes::MarkListStart() {
+    // A \begin read again (after a blank line ended the paragraph it
+    // opened in) marks its list once.
+    const int depth = environmentTags_.Count();
+    if (freshLists_.empty() || freshLists_.back() != depth) freshLists_.push_back(depth);
+}
+
 void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
                               const ArgumentExtent* arguments, ParagraphState& state) {
     const char lineKind = commandStart[1] == 'b' ? 'B' : 'L';
@@ -293,6 +300,12 @@ void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
     if (lineKind == 'B' && count > 1) key = inside(arguments[1]);
 
     char kindLetter = 'I';
+    const int depth = environmentTags_.Count();
+    while (!freshLists_.empty() && freshLists_.back() > depth) freshLists_.pop_back();
+    if (lineKind == 'L' && !freshLists_.empty() && freshLists_.back() == depth) {
+        kindLetter = 'S';
+        freshLists_.pop_back();
+    }
     if (state.itemLines == 0 && currentEnvironmentTag >= 0 && isSpecialListTag) {
         const char* tag = environmentTags_.NameAt(currentEnvironmentTag);
         if (tag != nullptr && isSpecialListTag(tag)) kindLetter = 'S';

@@ -110,6 +110,9 @@ struct ParagraphState {
 
 class ReaderScopes {
 public:
+    // A list begins at the current depth: its first item starts the count
+    // anew ("\\QLS"), which also keeps it apart from a list just before it.
+    void MarkListStart();
     static constexpr int kMaxScopes = 48;
     static constexpr int kMaxTextTagScopes = 48;
     static constexpr int kMaxHeaderLength = 999;
@@ -199,6 +202,7 @@ private:
     TextString qitBlock_;
     std::vector<int> qitMarkers_;     // positions of the markers in the block
     std::vector<TextString> usedLists_;
+    std::vector<int> freshLists_;     // depths of lists begun and still without an item
 };
 
 // Each "\r\n" and each remaining "\n" becomes a blank; the text is trimmed.

@@ -121,6 +121,7 @@ TEST_F(WriterTest, RoundTripOfTheTestDocuments)
     std::vector<fs::path> documents = Documents(kTestData / "latex" / "golden");
     for (const fs::path& p : Documents(kTestData / "latex" / "real")) documents.push_back(p);
     for (const fs::path& p : Documents(kTestData / "latex")) documents.push_back(p);
+    for (const fs::path& p : Documents(kTestData / "latex" / "roundtrip-cases")) documents.push_back(p);
     int allHeld = 0;
     for (const fs::path& document : documents) {
         SCOPED_TRACE(document.filename().string());

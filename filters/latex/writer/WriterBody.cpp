@@ -153,7 +153,9 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
     std::size_t k = 0;
     while (k < S.size() && k < E.size() && S[k] == E[k]) {
         const ItemMarker* m = marker(k);
-        if (m && m->kind == 'S') break;
+        // An item that starts a list closes the one open at its level,
+        // unless that list holds only what stood before its first item.
+        if (m && m->kind == 'S' && !(w.leadingOpen && k + 1 == E.size())) break;
         ++k;
     }
     const bool close = w.prevTag > 0 &&
@@ -203,7 +205,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
             }
         } else if (list == 0) {
             const ItemMarker* m = marker(i);
-            if (m && m->kind != 'N' && !m->label.empty()) {
+            if (m && m->kind == 'I' && !m->label.empty()) {
                 AddPiece(2, "[", 0, 0, 0, PieceKind::kOpenBracket);
                 ConvertText(m->label, 0);
                 AddPiece(2, "]", 0, 0, 0, PieceKind::kCloseBracket);
@@ -211,13 +213,30 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         }
         AddPiece(2, "", kLineBreakAfter);
     }
-    // Items.
+    // Items. A paragraph without a marker that opens a list with a
+    // bracket, a group or a command is what stood before its first \item
+    // (the list's arguments, a \renewcommand of its labels): an item made
+    // of it would print it.
+    bool leading = false;
+    if (markers.empty()) {
+        for (const Piece& p : w.pieces) {
+            if (p.key != 3) continue;
+            const std::size_t at = p.text.find_first_not_of(' ');
+            leading = at != std::string::npos && (p.text[at] == '[' || p.text[at] == '{' || p.text[at] == '\\');
+            break;
+        }
+    }
+    w.leadingOpen = leading && std::find(opened.begin(), opened.end(), true) != opened.end();
     bool itemOnTextLine = false;
     for (std::size_t i = 0; i < E.size(); ++i) {
         const int list = ListKind(E[i]);
         const ItemMarker* m = marker(i);
-        const bool makes = (m && (m->kind == 'I' || m->kind == 'S')) || (opened[i] && list != 0);
-        if (!makes || list == 0) continue;
+        const bool makes = (m && (m->kind == 'I' || m->kind == 'S')) || (opened[i] && list != 0 && !leading);
+        // An environment of the document's own that the reader found items
+        // in (\newenvironment around a list, enumitem's \newlist) is a list
+        // too; the label of one just opened is its argument instead.
+        const bool ownList = list == 0 && m && (m->kind == 'S' || (m->kind == 'I' && (!opened[i] || m->label.empty())));
+        if (!makes || (list == 0 && !ownList)) continue;
         const bool innermost = i + 1 == E.size();
         std::string item;
         if (list == 6) {
@@ -650,13 +669,6 @@ const char* FrontCommand(int code)
     }
 }
 
-bool TakesOptional(const char* command)
-{
-    const int length = static_cast<int>(std::strlen(command));
-    const CommandCode code = LookupCommandCode(command, length, false, length);
-    return code != 0 && (CommandArgPattern(code) & 0777) == 013;
-}
-
 // Strips a leading \QIT{...} block (the caption of the first paragraph).
 std::string WithoutItemBlock(const std::string& text)
 {
@@ -747,11 +759,19 @@ bool WriteFrontMatterList(int variant)
     WriterState& w = W();
     std::vector<FrontNode>& nodes = w.front;
     // 0 native, 1 REVTeX, 2 AMS.
+    // An author with a short form of its own ("\author[1]{...}", as
+    // authblk numbers them) was an \author of its own and starts one again;
+    // the authors after it without one were joined to it by \and.
+    const auto ownShortForm = [&nodes](std::size_t i) {
+        for (std::size_t j = i + 1; j < nodes.size() && nodes[j].code != 101; ++j)
+            if (nodes[j].code == 118) return true;
+        return false;
+    };
     if (variant == 0 && !w.revtex4) {
         std::size_t first = nodes.size();
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (nodes[i].code != 101) continue;
-            if (first == nodes.size()) {
+            if (first == nodes.size() || ownShortForm(i)) {
                 first = i;
                 continue;
             }
@@ -772,7 +792,6 @@ bool WriteFrontMatterList(int variant)
     }
     bool ok = true;
     bool titleWritten = false;
-    bool authorWritten = false;
     bool groupOpen = false;
     for (std::size_t i = 0; ok && i < nodes.size(); ++i) {
         FrontNode& node = nodes[i];
@@ -814,18 +833,18 @@ bool WriteFrontMatterList(int variant)
             if (variant == 1 && !(code <= 102 || code == 107 || code == 116)) break;
             if (variant == 2 && code == 116) break;
             const char* command = FrontCommand(code);
-            if (code >= 102 && code <= 109 && TakesOptional(command) && !node.hasOptional)
+            if (code >= 102 && code <= 109 && !node.hasOptional)
                 TakeLeadingOptional(node);
             ok = WriteFrontMatterCommand(node, command);
             if (code == 100) titleWritten = true;
-            if (code == 101) authorWritten = true;
             break;
         }
         case 111:
+            // \maketitle needs a title; an author the document never gave
+            // is left out (an empty one would be a line TeX prints).
             if (!titleWritten) ok = WriteSimpleLine("\\title{}");
-            if (ok && !authorWritten) ok = WriteSimpleLine("\\author{}");
             if (ok) ok = WriteSimpleLine("\\maketitle");
-            titleWritten = authorWritten = true;
+            titleWritten = true;
             break;
         case 112:
             if (variant == 1) break;

@@ -307,7 +307,8 @@ void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
     AddBody("}", 0);
 }
 
-void WriteUnicode(TextFlow& flow, std::string_view hex, bool followedByLetter)
+// next: the character after the symbol in the paragraph's text.
+void WriteUnicode(TextFlow& flow, std::string_view hex, char next)
 {
     WriterState& w = W();
     const std::uint16_t cp = HexCode(hex.data(), static_cast<int>(hex.size()));
@@ -319,9 +320,17 @@ void WriteUnicode(TextFlow& flow, std::string_view hex, bool followedByLetter)
         std::string text(latex, static_cast<std::size_t>(length));
         if (cp == 240 && InMath() && !w.revtexMode) ++w.amsSymbols;
         if (cp == 174 && w.moving) text = "\\protect" + text;
+        // Forms written with the blank that ends their control word
+        // ("\\euro "): that blank is not text.
+        if (text.size() > 2 && text.back() == ' ' && std::isalpha(static_cast<unsigned char>(text[text.size() - 2])))
+            text.pop_back();
         const bool endsWord = text.size() > 1 && std::isalpha(static_cast<unsigned char>(text.back())) &&
                               text.find('\\') != std::string::npos;
+        // A control word takes the letters after it into its name and
+        // swallows the blank after it: "\\S{} mark", not "\\S mark".
+        const bool followedByLetter = std::isalpha(static_cast<unsigned char>(next)) != 0;
         if (endsWord && followedByLetter) text += (separator ? "{}" : " ");
+        if (endsWord && (next == ' ' || next == '\t' || next == '\r' || next == '\n')) text += "{}";
         flow.run += text;
         return;
     }
@@ -802,7 +811,7 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (name == "\\U" || name == "\\UNICODE") {
             Arg a = NextBraced(text, nameEnd, length);
             if (a.Present()) {
-                WriteUnicode(flow, a.Inner(text), letterAt(a.end + 1));
+                WriteUnicode(flow, a.Inner(text), a.end + 1 < length ? text[a.end + 1] : '\0');
                 pos = a.end + 1;
                 continue;
             }
@@ -844,7 +853,12 @@ int ConvertText(const char* text, int length, int firstFlags)
                 out = std::string(starred ? "\\\\*" : "\\\\") + "[" + std::string(a.Inner(text)) + "]";
                 after = a.end + 1;
             } else if (w.curEnv == "center") {
-                out = starred ? "\\\\*[0pt]" : "\\\\[0pt]";
+                // The centred line's own break; the empty skip only where
+                // what follows would read as its optional argument.
+                int next = after;
+                while (next < length && text[next] == ' ') ++next;
+                const bool guard = next < length && (text[next] == '[' || text[next] == '*');
+                out = std::string(starred ? "\\\\*" : "\\\\") + (guard ? "[0pt]" : "");
             } else {
                 out = starred ? "\\newline*" : "\\newline";
             }
@@ -858,7 +872,9 @@ int ConvertText(const char* text, int length, int firstFlags)
             Arg t = an.Present() ? NextBraced(text, an.end + 1, length) : Arg{};
             if (t.Present()) {
                 std::string url(u.Inner(text));
-                if (!an.Inner(text).empty()) url += "#" + std::string(an.Inner(text));
+                // Escaped, the "#" also stands inside a note's argument, where
+                // a bare one is a parameter; hyperref reads both the same.
+                if (!an.Inner(text).empty()) url += "\\#" + std::string(an.Inner(text));
                 flow.Flush();
                 AddBody("\\href{" + url + "}{", 0);
                 ConvertArgument(t.Inner(text), false);

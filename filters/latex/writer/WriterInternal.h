@@ -141,6 +141,7 @@ struct WriterState {
     std::size_t lastBody = 0;   // index + 1 of the last body piece, 0 none
     int lastPieceKind = 0;
     int prevFlushKind = 1;
+    bool leadingOpen = false;   // the last paragraph was what stands before a list's first \item
     bool keyOverride = false;
     int depth = 0;
     std::array<PieceList, 8> slots;

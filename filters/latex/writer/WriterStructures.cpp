@@ -253,7 +253,10 @@ int WriteTable(const char* text, int start, int end, char letter)
             ruleEntry(row + 1, nextRules, nextSpacing);
             const bool lastRow = row + 1 >= rows || written >= total;
             if (!lastRow || !nextRules.empty() || !nextSpacing.empty()) {
-                std::string rowEnd = w.moving ? " \\protect\\\\" : " \\\\";
+                // Where a column's ">{...}" may redefine "\\" (\raggedright),
+                // only \tabularnewline ends the row.
+                std::string rowEnd = w.moving ? " \\protect" : " ";
+                rowEnd += tabularLike && extended ? "\\tabularnewline" : "\\\\";
                 if (!nextSpacing.empty()) rowEnd += nextSpacing;
                 AddBody(rowEnd, nextRules.empty() ? kLineBreakAfter : 0);
                 if (!nextRules.empty()) AddBody(" " + nextRules, kLineBreakAfter);
@@ -431,7 +434,9 @@ int WriteEquation(const char* text, int start, int end)
 
     const char* envName = DisplayMathName(code);
     const std::string env = envName ? envName : "equation";
-    const bool bracket = code == 6 && !w.amsBased;
+    // An unnumbered display is "\\[" with amsmath or without it: the form
+    // must not change once a save has added the package.
+    const bool bracket = code == 6 && (!w.amsBased || label.empty());
     std::string begin = w.moving ? "\\protect" : "";
     if (bracket) {
         begin += "\\[";
@@ -478,22 +483,32 @@ int WriteEquation(const char* text, int start, int end)
         int cp = 0;
         int cellCount = 0;
         const int cend = static_cast<int>(content.size());
+        std::vector<std::string_view> cells;
         while (cellCount < columns) {
             while (cp < cend && content[static_cast<std::size_t>(cp)] == ' ') ++cp;
             if (!(cp + 5 <= cend && content.substr(static_cast<std::size_t>(cp), 5) == "\\CELL")) break;
             Arg cell = NextBraced(content.data(), cp + 5, cend);
             if (!cell.Present()) break;
-            if (cellCount > 0) AddBody(" & ", kBreakable);
-            ConvertCell(cell.Inner(content.data()));
+            cells.push_back(cell.Inner(content.data()));
             cp = cell.end + 1;
             ++cellCount;
+        }
+        // Empty cells at a row's end are left out, as TeX fills them in: a
+        // row of empty cells written as "&" would read back as a cell
+        // holding it.
+        std::size_t used = cells.size();
+        while (used > 0 && TrimText(std::string(cells[used - 1])).empty()) --used;
+        for (std::size_t k = 0; k < used; ++k) {
+            if (k > 0) AddBody(" & ", kBreakable);
+            ConvertCell(cells[k]);
         }
         if (cellCount == 0 && !content.empty()) ConvertCell(content);
         const std::string numbering = TrimText(ra[1].Inner(r));
         const std::string tag(ra[2].Inner(r));
         const bool editorTag = code == 1 || code == 7;
         if (numbering == "0") {
-            AddBody(w.amsBased ? "  \\notag" : "  \\nonumber", 0);
+            // \\nonumber serves with amsmath and without it alike.
+            AddBody("  \\nonumber", 0);
         } else if (numbering == "2" || numbering == "3") {
             std::string open;
             if (numbering == "2") open = w.revtexMode ? "\\eqnum{" : (editorTag ? "\\WYRtag{" : "\\tag{");

@@ -38,6 +38,8 @@ TEST_F(DocumentSaveTest, RoundTripOfTheTestDocuments)
         documents.push_back(p);
     for (const fs::path& p : Documents(kTestData / "latex"))
         documents.push_back(p);
+    for (const fs::path& p : Documents(kTestData / "latex" / "roundtrip-cases"))
+        documents.push_back(p);
     ASSERT_GE(documents.size(), 10u);
     int allHeld = 0;
     for (const fs::path& document : documents) {

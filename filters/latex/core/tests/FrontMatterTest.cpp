@@ -158,7 +158,7 @@ TEST_F(FrontMatterFixture, AddressesBelongToTheLastAuthor) {
     EXPECT_EQ(Text(items[1]), "<A.>");
     EXPECT_EQ(items[2]->code, 102);
     EXPECT_EQ(Text(items[2]), Entry(2, 1, "<Here>")) << "B is author 2";
-    EXPECT_EQ(Text(items[4]), Entry(3, 1, "<home><c@x>")) << "the optional argument first";
+    EXPECT_EQ(Text(items[4]), Entry(3, 1, "[<home>]<c@x>")) << "the optional argument first, in its brackets";
     EXPECT_EQ(Text(items[5]), "<Today>") << "a date has no author bytes";
 }
 

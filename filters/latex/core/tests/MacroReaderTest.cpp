@@ -107,11 +107,15 @@ TEST_F(MacroFixture, ExpansionOfDefinedMacros) {
         {"\\newcommand{\\y}[2][d]{#1/#2}", "\\y[c]{b}", "c/b"},
         {"\\newcommand{\\n}{\\textbf{N}}", "a \\n b", "a \\textbf{N} b"},
         {"\\newcommand\\bare{B}", "\\bare.", "B."},
-        // A blank keeps a control word of the body apart from an argument,
-        // so it also comes between two arguments when the first ends in a letter.
-        {"\\def\\z#1#2{#2#1}", "\\z{a}{b}", "b a"},
+        // A blank keeps a control word of the body apart from an argument;
+        // two arguments, or letters and an argument, stay joined as TeX
+        // prints them.
+        {"\\def\\z#1#2{#2#1}", "\\z{a}{b}", "ba"},
         {"\\def\\z#1#2{#2#1}", "\\z{1}{2}", "21"},
-        {"\\def\\z#1#2{#2#1}", "\\z ab", "b a"},
+        {"\\def\\z#1#2{#2#1}", "\\z ab", "ba"},
+        {"\\newcommand{\\un}[1]{un#1}", "\\un{do}", "undo"},
+        {"\\newcommand{\\k}[1]{#1}", "a\\Rightarrow\\k{b}", "a\\Rightarrow b"},
+        {"\\newcommand{\\k}[1]{#1}", "a\\\\\\k{b}", "a\\\\ b"},
         {"\\newcommand{\\f}[1]{\\foo#1}", "\\f{bar}", "\\foo bar"},
         {"\\newcommand{\\g}[2]{#0##3#}", "\\g{a}{b}", "#0##3#"},
         {"\\newcommand{\\e}[1]{\\#1}", "\\e{q}", "\\#1"},

@@ -342,7 +342,7 @@ TEST_F(ActionFixture, ReferencesCitationsAndLinks) {
         {"\\special{a b}", "\\special{a b}"},
         {"\\rule[{1pt}]{2pt}{3pt}", "\\RULE{1pt}{2pt}{3pt}"},
         {"\\unit{'} \\unit{m}", "\\unit{\\U{2032}} \\unit{m}"},
-        {"\\@", "\\TeXButton{@}{\\@}"},
+        {"\\@", "\\@"},   // kept as written: TeX reads it before a full stop
         {"\\qExtProgCall{x}{clip}{Sound Clips}{a.wav}", "\\HREF{../Sound/a.wav}{}{clip}"},
     };
     for (const Case& c : cases) {

@@ -204,14 +204,17 @@ TEST_F(ReaderDriverTest, FrontMatterGoesToItsList) {
     EXPECT_EQ(result.frontMatter[2].second, "B");
 }
 
+// The first item of each list starts it anew: two lists in a row stay two.
 TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
-    const ReadResult result = ReadBody("\\begin{itemize}\n\\item One.\n\\item Two.\n\\end{itemize}\nAfter.");
+    const ReadResult result = ReadBody(
+        "\\begin{itemize}\n\\item One.\n\\item Two.\n\\end{itemize}\n\n\\begin{itemize}\\item Three.\\end{itemize}\nAfter.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
     const std::string listHeader = "051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >";
-    ASSERT_EQ(result.tokens.size(), 3u);
-    EXPECT_EQ(result.tokens[0].text, listHeader + "\\QIT{\\QLI{}}One.");
+    ASSERT_EQ(result.tokens.size(), 4u);
+    EXPECT_EQ(result.tokens[0].text, listHeader + "\\QIT{\\QLS{}}One.");
     EXPECT_EQ(result.tokens[1].text, listHeader + "\\QIT{\\QLI{}}Two.");
-    EXPECT_EQ(result.tokens[2].text, kHeader + "After.");
+    EXPECT_EQ(result.tokens[2].text, listHeader + "\\QIT{\\QLS{}}Three.");
+    EXPECT_EQ(result.tokens[3].text, kHeader + "After.");
 }
 
 // Broken input is read to its end; every token is a paragraph with its
@@ -308,13 +311,14 @@ TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile) {
     }
 }
 
-// A paragraph that writes nothing (front matter, a definition) does not
-// end the document.
+// A paragraph that writes nothing (front matter) does not end the
+// document; a definition in the body stays where it stands.
 TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument) {
     const ReadResult result =
         ReadBody("First.\n\n\\title{T}\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
-    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "Last y."}));
+    EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "\\newcommand{\\x}{y}",
+                                                       kHeader + "Last y."}));
 }
 
 TEST_F(ReaderDriverTest, DocumentKindsAndEndings) {

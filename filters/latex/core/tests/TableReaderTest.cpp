@@ -159,9 +159,10 @@ TEST(ArrayReaderTest, WritesHeadsFormatsRulesAndCells) {
         {"\\begin{tabular}{|c|l|}a & b\\\\ c & d\\end{tabular}",
          "\\TABLE{2,2}{c}\\VR{1,,c,,,}{1,,l,,,}{1,,,,,}\\HR{ , ,}",
          "<a><b> / <c><d>"},
+        // Nothing after the last "\\\\" is no row (TeX adds none).
         {"\\begin{array}[t]{cc}a \\\\ \\end{array}",
-         "\\MATRIX{2,2}{t}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}",
-         "<a><> / <><>"},
+         "\\MATRIX{2,1}{t}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}",
+         "<a><>"},
         {"\\begin{array}{c}a \\\\ \\hline \\end{array}",
          "\\MATRIX{1,1}{c}\\VR{,,c,,,}{,,,,,}\\HR{ ,\\hline }",
          "<a>"},
