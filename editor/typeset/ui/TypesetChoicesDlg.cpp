@@ -14,6 +14,7 @@
 
 #include "AppAlerts.h"
 #include "TypesetStrings.h"
+#include "DialogControls.h"
 #include "platform/afx/Afx.h"
 #include "platform/proc/Process.h"
 
@@ -109,10 +110,7 @@ CTypesetChoicesDlg::CTypesetChoicesDlg(QWidget* parent, lwp::ModuleHandle templa
                 if (QCheckBox* other = Check(id == 6104 ? 6105 : 6104)) other->setChecked(false);
         });
     }
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    typesetui::ConnectOkCancel(this);
     if (auto* defaults = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 6070)))
         connect(defaults, &QPushButton::clicked, this, [this] { OnDefaults(); });
     for (unsigned button : {6068u, 6069u})
@@ -153,9 +151,7 @@ int CTypesetChoicesDlg::DoModal()
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
-QLineEdit* CTypesetChoicesDlg::Edit(unsigned id) const { return qobject_cast<QLineEdit*>(afx::GetDlgItem(const_cast<CTypesetChoicesDlg*>(this), id)); }
 
-QCheckBox* CTypesetChoicesDlg::Check(unsigned id) const { return qobject_cast<QCheckBox*>(afx::GetDlgItem(const_cast<CTypesetChoicesDlg*>(this), id)); }
 
 unsigned CTypesetChoicesDlg::ControlForField(int field, int sub, bool keepName) const
 {

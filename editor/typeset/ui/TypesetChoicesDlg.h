@@ -3,18 +3,19 @@
 // one kind and output kind and keep the author's choice among them.
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
 #include "TypesetPassList.h"
+#include "DialogControls.h"
 #include "platform/res/Resources.h"
 
-class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 class CTypesetChoicesDlg : public QDialog {
@@ -45,8 +46,8 @@ public:
     unsigned ControlForField(int field, int sub, bool keepName) const;
     std::vector<std::string> ReadControls() const;
 
-    QLineEdit* Edit(unsigned id) const;
-    QCheckBox* Check(unsigned id) const;
+    QLineEdit* Edit(unsigned id) const { return typesetui::Control<QLineEdit>(this, id); }
+    QCheckBox* Check(unsigned id) const { return typesetui::Control<QCheckBox>(this, id); }
     QComboBox* CodePages() const { return codePages_; }
 
     void accept() override;

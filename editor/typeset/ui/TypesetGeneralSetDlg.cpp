@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AppAlerts.h"
@@ -14,6 +15,7 @@
 #include "PortableSettingsFile.h"
 #include "ProfileFile.h"
 #include "TypesetStrings.h"
+#include "DialogControls.h"
 #include "platform/afx/Afx.h"
 
 namespace fs = std::filesystem;
@@ -90,10 +92,7 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
         if (QWidget* w = afx::GetDlgItem(this, id)) w->setEnabled(false);
     ShowMembers();
 
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    typesetui::ConnectOkCancel(this);
     for (unsigned button : {6068u, 6069u, 6072u, 6073u})
         if (auto* browse = qobject_cast<QPushButton*>(afx::GetDlgItem(this, button)))
             connect(browse, &QPushButton::clicked, this, [this, button] {
@@ -110,15 +109,7 @@ CTypesetGeneralSetDlg::CTypesetGeneralSetDlg(QWidget* mainWindow, lwp::ModuleHan
 
 int CTypesetGeneralSetDlg::DoModal() { return exec() == QDialog::Accepted ? 1 : 2; }
 
-QLineEdit* CTypesetGeneralSetDlg::Edit(unsigned id) const
-{
-    return qobject_cast<QLineEdit*>(afx::GetDlgItem(const_cast<CTypesetGeneralSetDlg*>(this), id));
-}
 
-QCheckBox* CTypesetGeneralSetDlg::Check(unsigned id) const
-{
-    return qobject_cast<QCheckBox*>(afx::GetDlgItem(const_cast<CTypesetGeneralSetDlg*>(this), id));
-}
 
 void CTypesetGeneralSetDlg::ShowMembers()
 {

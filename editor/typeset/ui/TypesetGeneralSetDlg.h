@@ -4,15 +4,16 @@
 // characters, which rewrites the filter's settings file "ltxport.dat".
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 
 #include <string>
 
 #include "TypesetPass.h"
+#include "DialogControls.h"
 #include "platform/res/Resources.h"
 
-class QCheckBox;
-class QLineEdit;
 
 class CTypesetGeneralSetDlg : public QDialog {
 public:
@@ -29,8 +30,8 @@ public:
     // The previewer's own settings file, empty when (861, 866) names none.
     std::string ProfilePath() const;
 
-    QLineEdit* Edit(unsigned id) const;
-    QCheckBox* Check(unsigned id) const;
+    QLineEdit* Edit(unsigned id) const { return typesetui::Control<QLineEdit>(this, id); }
+    QCheckBox* Check(unsigned id) const { return typesetui::Control<QCheckBox>(this, id); }
 
     void accept() override;
 

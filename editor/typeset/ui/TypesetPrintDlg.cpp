@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "TypesetStrings.h"
+#include "DialogControls.h"
 #include "platform/afx/Afx.h"
 
 using namespace lw::typeset;
@@ -59,25 +60,14 @@ CTypesetPrintDlg::CTypesetPrintDlg(QWidget* parent, lwp::ModuleHandle templates,
         if (auto* b = qobject_cast<QAbstractButton*>(afx::GetDlgItem(this, id))) range_->addButton(b, static_cast<int>(id));
     for (unsigned id : {6104u, 6105u})
         if (auto* b = qobject_cast<QAbstractButton*>(afx::GetDlgItem(this, id))) orderGroup_->addButton(b, static_cast<int>(id));
-    if (auto* ok = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1)))
-        connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    typesetui::ConnectOkCancel(this);
     // No driver's own properties window exists here: the button takes the
     // printer's settings again.
     if (auto* properties = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 1024)))
         connect(properties, &QPushButton::clicked, this, [this] { UpdateOptions(); });
 }
 
-QLineEdit* CTypesetPrintDlg::Edit(unsigned id) const
-{
-    return qobject_cast<QLineEdit*>(afx::GetDlgItem(const_cast<CTypesetPrintDlg*>(this), id));
-}
 
-QCheckBox* CTypesetPrintDlg::Check(unsigned id) const
-{
-    return qobject_cast<QCheckBox*>(afx::GetDlgItem(const_cast<CTypesetPrintDlg*>(this), id));
-}
 
 void CTypesetPrintDlg::ChooseRadio(unsigned id)
 {
@@ -107,12 +97,7 @@ void CTypesetPrintDlg::Start()
     ChooseRadio(1056);
     if (QCheckBox* b = Check(1040)) b->setChecked(toFile_ != 0);
     if (QCheckBox* b = Check(1041)) b->setChecked(collate_ != 0);
-    if (auto* text = qobject_cast<QLabel*>(afx::GetDlgItem(this, 6011))) {
-        const std::string format = text->text().toStdString().substr(0, 63);
-        const std::size_t at = format.find("%s");
-        text->setText(QString::fromStdString(at == std::string::npos ? format
-                                                                     : format.substr(0, at) + caption_ + format.substr(at + 2)));
-    }
+    typesetui::FormatLabel(this, 6011, 63, caption_);
     UpdateOptions();
 }
 

@@ -5,7 +5,9 @@
 // own settings for the job and put back afterwards.
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 
 #include <memory>
 #include <string>
@@ -13,12 +15,11 @@
 
 #include "TypesetPass.h"
 #include "platform/gdi/Printers.h"
+#include "DialogControls.h"
 #include "platform/res/Resources.h"
 
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
-class QLineEdit;
 
 class CTypesetPrintDlg : public QDialog {
 public:
@@ -41,8 +42,8 @@ public:
     void RestorePrinter();
     bool HasSavedPrinter() const { return saved_ != nullptr; }
 
-    QLineEdit* Edit(unsigned id) const;
-    QCheckBox* Check(unsigned id) const;
+    QLineEdit* Edit(unsigned id) const { return typesetui::Control<QLineEdit>(this, id); }
+    QCheckBox* Check(unsigned id) const { return typesetui::Control<QCheckBox>(this, id); }
     QComboBox* Printers() const { return printerBox_; }
     // Chooses "all" (1056) or "pages" (1058), normal (6104) or reverse (6105).
     void ChooseRadio(unsigned id);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DialogControls.h"
 #include "platform/afx/Afx.h"
 
 namespace fs = std::filesystem;
@@ -49,8 +50,7 @@ ViewerWaitDlg::ViewerWaitDlg(QWidget* parent, lwp::ModuleHandle templates, const
             Unwatch();
             accept();
         });
-    if (auto* cancel = qobject_cast<QPushButton*>(afx::GetDlgItem(this, 2)))
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    if (auto* cancel = typesetui::Control<QPushButton>(this, 2)) connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 ViewerWaitDlg::~ViewerWaitDlg() { Unwatch(); }
@@ -64,12 +64,7 @@ void ViewerWaitDlg::SetViewerLink(ViewerLink* link)
 
 void ViewerWaitDlg::Start()
 {
-    if (auto* text = qobject_cast<QLabel*>(afx::GetDlgItem(this, 6011))) {
-        const std::string format = text->text().toStdString().substr(0, 200);
-        const std::size_t at = format.find("%s");
-        text->setText(QString::fromStdString(at == std::string::npos ? format
-                                                                     : format.substr(0, at) + product_ + format.substr(at + 2)));
-    }
+    typesetui::FormatLabel(this, 6011, 200, product_);
     if (link_ && watcher_) link_->Register(watcher_.get());
     timer_->start();
 }

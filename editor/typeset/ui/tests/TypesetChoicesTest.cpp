@@ -37,6 +37,19 @@ void StorePreviewers(MapSettings& settings)
     settings.values[{861, 867, 9}] = "Okular,pdf,okular,|%x %f|";
 }
 
+// Those previewers loaded, and the alerts answered with one answer.
+struct Previewers {
+    explicit Previewers(int answer)
+    {
+        StorePreviewers(settings);
+        list.Load();
+        alerts.answer = [answer](unsigned) { return answer; };
+    }
+    MapSettings settings;
+    TypesetPassList list{kPreviewPass, &settings};
+    AlertRecorder alerts;
+};
+
 TEST(TypesetChoicesDlg, RenamingFollowsTheAnswers)
 {
     App();
@@ -140,12 +153,8 @@ TEST(TypesetChoicesDlg, UnchangedOkStoresNothingAndDefaultsReload)
 TEST(TypesetChoicesPage, ChoosesRemovesAndChecksTheProgram)
 {
     App();
-    MapSettings settings;
-    StorePreviewers(settings);
-    TypesetPassList list(kPreviewPass, &settings);
-    list.Load();
-    AlertRecorder alerts;
-    alerts.answer = [](unsigned) { return AlertAnswer::kNo; };
+    Previewers previewers(AlertAnswer::kNo);
+    auto& [settings, list, alerts] = previewers;
 
     // No stored choice: the first record of the output kind is chosen.
     CTypesetChoicesPage pdf(nullptr, GetAppResourceHandle(), kPreviewPass, "PDF", &settings);
@@ -190,12 +199,8 @@ TEST(TypesetChoicesPage, ChoosesRemovesAndChecksTheProgram)
 TEST(TypesetChoicesPage, ModifyAddingARecordShowsIt)
 {
     App();
-    MapSettings settings;
-    StorePreviewers(settings);
-    TypesetPassList list(kPreviewPass, &settings);
-    list.Load();
-    AlertRecorder alerts;
-    alerts.answer = [](unsigned) { return AlertAnswer::kYes; };
+    Previewers previewers(AlertAnswer::kYes);
+    auto& [settings, list, alerts] = previewers;
     CTypesetChoicesPage page(nullptr, GetAppResourceHandle(), kPreviewPass, "pdf", &settings);
     page.LoadChoice(&list, 9);
     QTimer::singleShot(0, [] {
