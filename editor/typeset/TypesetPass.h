@@ -61,6 +61,19 @@ struct PassRequest {
     // requested but not supported.
     bool TestOption(int bit, int mode) const;
     std::string OutputFileText() const { return TestOption(PassOption::kOutputFile, 0) ? outputFile : std::string(); }
+    // The print dialog's choice.
+    void SetPrintSettings(const std::string& dev, const std::string& drv, const std::string& prt, int options,
+                          int first, int last, int step, int copyCount)
+    {
+        device = dev;
+        driver = drv;
+        port = prt;
+        requestedOptions = options;
+        firstPage = first;
+        lastPage = last;
+        pageStep = step;
+        copies = copyCount;
+    }
 };
 
 // Settings keys of the pass kinds.
