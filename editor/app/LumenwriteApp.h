@@ -11,6 +11,8 @@
 
 #include "ByteBuffer.h"
 #include "CommandTarget.h"
+#include "DocumentFormat.h"
+#include "DocumentHost.h"
 #include "FileSpec.h"
 #include "OptionSlots.h"
 #include "TextString.h"
@@ -21,6 +23,8 @@
 class AutoSubstitutions;
 class CMainFrame;
 class CSplashDlg;
+class DocumentTemplate;
+class LumenwriteDoc;
 class FileTypeList;
 class FontTables;
 class GraphicsService;
@@ -53,8 +57,9 @@ inline constexpr int kFolderData = 10008;
 // position moves past the token; false when no token is left.
 bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& position);
 // 1 for a switch whose second character (upper-cased) is I, N, Q or R; 0
-// for a file name (shorter than 2 characters or not beginning with "/" or
-// "-"); -1 for any other switch.
+// for a file name (shorter than 2 characters, not beginning with "/" or
+// "-", or an absolute path: "/" with a further "/" not right after "/I");
+// -1 for any other switch.
 int ClassifyCommandLineToken(const std::string& token);
 
 // What the command line asks.
@@ -100,11 +105,19 @@ enum class StartStep {
     kEditingOptions,
     kSecondaryResources,
     kRecentFiles,
+    kTemplates,
     kShell,
+    kStartDocuments,
     kShown,
 };
 
-class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp {
+// Where the Open and Save As dialogs went while a test watches: the hook
+// answers instead of a dialog (save: a Save As dialog; proposed: the name
+// offered; false: cancelled).
+using FileDialogHook = std::function<bool(bool save, const std::string& proposed, std::string& chosen)>;
+void SetFileDialogHook(FileDialogHook hook);
+
+class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:
     LumenwriteApp();
     ~LumenwriteApp() override;
@@ -149,9 +162,57 @@ public:
     std::function<void()> saveDocumentsIfPossible;
     std::function<void()> checkWorkingDiskSpace;
 
+    // ---- Documents ---------------------------------------------------------------------
+    // The open of every request: the kind of file decides, the pending
+    // format carries it to the document; the document or null.
+    LumenwriteDoc* OpenDocumentFile(const std::string& path);
+    LumenwriteDoc* OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex, int typeId,
+                                       bool rememberFolder, bool noReconciliation);
+    bool PrepareOpen(const std::string& path, FileTypeList* types, int filterIndex, int typeId);
+    // After an open found a document that was already open: a modified one
+    // is offered for reopening; true when it was reopened.
+    bool ReconcileOpenedDocument(LumenwriteDoc*& document, const std::string& requested);
+    LumenwriteDoc* FindOpenDocument(const std::string& path) const;
+    bool IsForeignFile(const std::string& path) const;
+    bool OpenWithShell(const std::string& path);
+    DocumentTemplate* Template(int which) const { return templates_[which].get(); }
+    // The documents of the main template, oldest first.
+    std::vector<LumenwriteDoc*> Documents() const;
+    // The document of the active document window, or null.
+    LumenwriteDoc* ActiveDocument() const;
+    // Asks every document before it closes (the save prompts); false when
+    // one was cancelled, and then nothing more is closed.
+    bool SaveAllModified();
+    void CloseAllDocuments();
+    // The application's file commands.
+    void OnFileOpen();
+    void OnFileSaveAll();
+    // The document commands of the active document (Save, Save As, Close,
+    // typesetting); false when no document takes them.
+    bool OnDocumentCommand(unsigned id);
+    DocumentFormat& PendingFormatRecord() { return pendingFormat_; }
+
+    // ---- DocumentHost ------------------------------------------------------------------
+    TextString FolderPath(int id) override { return GetFolderPath(id); }
+    IniDbase* Settings() override { return settings_.get(); }
+    PagedStore& Pages() override { return *pages_; }
+    KeyedTableStore* SharedStore() override { return contentStore_.get(); }
+    KeyedStringTable* FunctionKeys() override { return functionKeys_.get(); }
+    const DocumentFormat& PendingFormat() override { return pendingFormat_; }
+    FileTypeList* SaveTypes() override { return fileTypes_[kOpenSaveTypes].get(); }
+    int SavingAllMode() override { return savingAllMode_; }
+    bool ShouldRecordFile(const TextString& path) override;
+    void AddToRecentFiles(const TextString& path) override;
+    int FreeDocumentNumber(const LumenwriteDoc* asking) override;
+    bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
+                       TextString& chosen, bool& readOnly) override;
+    LumenwriteView* ActiveView() override;
+    void DocumentClosing(LumenwriteDoc* document) override;
+    void SetStatusText(const TextString& text) override { SetStatusText(6, text.c_str(), text.IsEmpty()); }
+    void NestWaitCursor(bool enter) override;
+
     // ---- Services and state ------------------------------------------------------------
     TextString GetFolderPath(int id) override;
-    IniDbase* Settings() const { return settings_.get(); }
     PagedStore* PageCache() const { return pages_.get(); }
     KeyedTableStore* ContentStore() const { return contentStore_.get(); }
     KeyboardLayoutManager* Keyboard() const { return keyboard_.get(); }
@@ -192,7 +253,6 @@ public:
     bool WriteProfileString(const char* section, const char* entry, const char* value);
 
     // Cursors.
-    void NestWaitCursor(bool enter);
     void NestEngineCursor(bool enter);
     void SetBusyCursor(bool on, bool engine);
     int WaitLevel() const { return waitLevel_; }
@@ -220,6 +280,7 @@ public:
     void SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document);
     bool ExecuteRequest(int mode, EngineRequest& request) override;
     void SetStatusText(int pane, const char* text, bool clear) override;
+    using DocumentHost::SetStatusText;
     void BeginWaitCursor() override { NestWaitCursor(true); }
     void EndWaitCursor() override { NestWaitCursor(false); }
     void SetBusyDisplay(bool on) override { SetBusyCursor(on, false); }
@@ -251,6 +312,9 @@ private:
     void LoadFileTypeLists();
     void CreateRecentFileList();
     void OnHandedFile(const std::string& file);
+    void CreateDocumentTemplates();
+    void OpenStartDocuments();
+    void ConnectDocumentWindows();
     void OnActivatedByLaterStart();
     bool IsUsableTempFolder(const std::string& folder) const;
 
@@ -296,6 +360,8 @@ private:
     ViewRequestEntry* activeView_ = nullptr;
     CLumenwriteDoc* activeDocument_ = nullptr;
     std::vector<std::string> handedOver_;
+    std::unique_ptr<DocumentTemplate> templates_[2];
+    DocumentFormat pendingFormat_;
     std::int16_t waitLevel_ = 0;
     std::int16_t engineLevel_ = 0;
     std::unique_ptr<QCursor> engineCursor_;

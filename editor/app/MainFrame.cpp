@@ -443,6 +443,8 @@ void CMainFrame::ShowDialog6341() {
 
 void CMainFrame::OnClose() {
     LumenwriteApp* app = GetShellApp();
+    // Every modified document is asked first; a cancel keeps the program.
+    if (app && !app->SaveAllModified()) return;
     if (app) app->NestWaitCursor(true);
     SaveBarSettings();
     stateFlags_ |= kClosing;

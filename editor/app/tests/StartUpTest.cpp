@@ -366,7 +366,7 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
     // The File menu shows the list when it opens; nothing opens them yet.
     QMenu* file = app_->MainFrame()->menuBar()->actions().at(0)->menu();
     ASSERT_NE(file, nullptr);
-    emit file->aboutToShow();
+    Q_EMIT file->aboutToShow();
     std::vector<std::string> items;
     for (QAction* action : file->actions()) {
         if (action->text().startsWith('&') && action->text().at(1).isDigit()) {

@@ -1,0 +1,228 @@
+// Documents in the program's windows: a document of the command line opens
+// in a child frame with the nodes the libraries read from it; typing
+// through the view's request path and File > Save write a file that opens
+// again with the change; closing a modified document asks, and each answer
+// does what it says.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "ChildFrame.h"
+#include "DocumentTemplate.h"
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "GridTestSupport.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "TagPropertyStore.h"
+#include "store/TableCursor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::DocumentWindows;
+
+// The kinds of a node's children, each with its own children's in
+// parentheses, all the way down.
+std::string Tree(Element* node) {
+    std::string out;
+    for (int i = 1; node && i <= node->PeekChildCount(); ++i) {
+        Element* child = node->PeekChild(i);
+        if (!out.empty()) out += ' ';
+        if (!child) {
+            out += '-';
+            continue;
+        }
+        out += std::to_string(child->Kind());
+        if (child->PeekChildCount() > 0) out += '(' + Tree(child) + ')';
+    }
+    return out;
+}
+
+// Every paragraph of "MAIN" as the kinds of its node tree.
+std::vector<std::string> Shapes(DocumentFileObject& file, TagPropertyStore* tags) {
+    std::vector<std::string> shapes;
+    TableCursor* main = file.FindPart("MAIN");
+    if (!main) return shapes;
+    ElementRef ref;
+    ref.Attach(main, 0, nullptr);
+    for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+        DocumentContext* context = file.EditContextFor(ref, tags);
+        shapes.push_back(context && context->Root() ? Tree(context->Root()) : std::string("-"));
+        if (context) file.ReleaseContext(ref);
+    }
+    return shapes;
+}
+
+// The program's table names one character more than the libraries' test
+// tables: the prime, which "f'" reads as.
+class PrimeName : public MarkupServices {
+public:
+    PrimeName() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
+    ~PrimeName() override { SetMarkupServices(previous_); }
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+        if (length == 5 && std::memcmp(name, "prime", 5) == 0) {
+            font = 13;
+            return 0x2032;
+        }
+        return previous_->NameToChar(name, length, font);
+    }
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+        if (code != 0x2032) return previous_->CharToEntry(code, name, font);
+        if (name) *name = "prime";
+        font = 13;
+        return true;
+    }
+
+private:
+    const MarkupServices* previous_;
+};
+
+TEST_F(DocumentWindows, ADocumentOfTheCommandLineStandsInAChildFrameWithTheLibrariesNodes) {
+    const std::string path = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(app_->Documents().size(), 1u) << (shown_.empty() ? "" : shown_.front());
+    LumenwriteDoc* document = app_->Documents().front();
+    // Its window: a child frame of the main frame's client area with the
+    // document's view, titled with the file name.
+    const QList<QMdiSubWindow*> windows = app_->MainFrame()->MDIClient()->subWindowList();
+    ASSERT_EQ(windows.size(), 1);
+    auto* frame = dynamic_cast<WYRMDIChildWnd*>(windows.front());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Document(), document);
+    EXPECT_NE(dynamic_cast<LumenwriteView*>(frame->widget()), nullptr);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "math.tex");
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), path);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(app_->GetRequestTarget(), document);
+    const std::vector<std::string> program = Shapes(*document->File(), document->Tags());
+    app_.reset();
+
+    // The same file read by the libraries with their tests' names.
+    grid_test::GridNamesScope names;
+    PrimeName prime;
+    auto reference = ReadWithTestNames(path);
+    ASSERT_TRUE(reference->ok);
+    const std::vector<std::string> expected = Shapes(*reference->file, reference->tags.get());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(program, expected);
+    // \int, \frac and pmatrix are nodes of their own, not characters.
+    std::string all;
+    for (const std::string& shape : program) all += shape + "\n";
+    for (int kind : {kKindOperator, kKindFraction, kKindRadical, kKindFence})
+        EXPECT_NE(all.find("(" + std::to_string(kind) + "("), std::string::npos) << kind << "\n" << all;
+}
+
+TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheChange) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Type(*view, u"Zebra"));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_TRUE(document->IsCommandEnabled(57603));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    EXPECT_FALSE(document->IsModified());
+    const std::string after = app_test::ReadFile(path);
+    EXPECT_NE(after.find("Zebra"), std::string::npos);
+    EXPECT_TRUE(fs::exists(path.substr(0, path.size() - 4) + ".bak")) << "the backup setting is on by default";
+    EXPECT_EQ(app_test::ReadFile(path.substr(0, path.size() - 4) + ".bak"), before);
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    app_.reset();
+
+    // Opened again, the text is there.
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    LumenwriteDoc* again = app_->Documents().front();
+    ByteBuffer text;
+    ASSERT_TRUE(again->File()->GetPartAsTeX(again->Identity(), text));
+    EXPECT_NE(std::string(text.GetData(), text.GetLength()).find("Zebra"), std::string::npos);
+    // The working store stands beside the open document and goes with it.
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak", "structure.aaa"}));
+    app_.reset();
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak"}));
+}
+
+TEST_F(DocumentWindows, ClosingAModifiedDocumentAsksAndEachAnswerDoesWhatItSays) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool stillOpen;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Yes saves and closes", afx::IDYES, false, true},
+        {"No closes without saving", afx::IDNO, false, false},
+        {"Cancel keeps the document", afx::IDCANCEL, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Copy("latex/golden/structure.tex");
+        const std::string before = app_test::ReadFile(path);
+        ASSERT_TRUE(Start({path}));
+        ASSERT_TRUE(Type(*app_->ActiveView(), u"Quagga"));
+        answers_ = {c.answer};
+        shown_.clear();
+        app_->MainFrame()->MDIClient()->activeSubWindow()->close();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_NE(shown_.front().find("Save the changes to " + path), std::string::npos) << shown_.front();
+        app_test::Qt().processEvents();
+        EXPECT_EQ(app_->Documents().size(), c.stillOpen ? 1u : 0u);
+        EXPECT_EQ(app_->MainFrame()->MDIClient()->subWindowList().size(), c.stillOpen ? 1 : 0);
+        const std::string after = app_test::ReadFile(path);
+        EXPECT_EQ(after.find("Quagga") != std::string::npos, c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(after, before);
+        }
+        if (!c.stillOpen) {
+            EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", c.saved ? "structure.bak" : ""}));
+        }
+        app_.reset();
+        fs::remove_all(documents_);
+        fs::create_directories(documents_);
+    }
+}
+
+TEST_F(DocumentWindows, EndingTheProgramAsksForEveryModifiedDocumentAndACancelKeepsItRunning) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Okapi"));
+    answers_ = {afx::IDCANCEL};
+    app_->MainFrame()->close();
+    EXPECT_FALSE(app_->MainFrame()->IsDestroyed());
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    answers_ = {afx::IDNO};
+    app_->MainFrame()->close();
+    EXPECT_TRUE(app_->MainFrame()->IsDestroyed());
+    EXPECT_EQ(app_test::ReadFile(path).find("Okapi"), std::string::npos);
+}
+
+TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    const std::string target = documents_ + "/renamed.tex";
+    dialogAnswers_ = {target};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
+    EXPECT_EQ(document->Title().str(), "renamed.tex");
+    EXPECT_NE(app_test::ReadFile(target).find("\\section{Introduction}"), std::string::npos);
+    EXPECT_EQ(app_->MainFrame()->MDIClient()->activeSubWindow()->windowTitle().toStdString(), "renamed.tex");
+    // A cancelled dialog changes nothing.
+    dialogAnswers_ = {""};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
+}
+
+}  // namespace
