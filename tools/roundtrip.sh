@@ -8,7 +8,8 @@
 #
 #   tools/roundtrip.sh FOLDER [--keep OUTFOLDER]
 #
-# The driver is build/bin/docroundtrip (LW_BUILD_DIR names another build
+# The driver is build/bin/docroundtrip, which opens and saves through the
+# editor's own document class and services (LW_BUILD_DIR names another build
 # folder); build it with: cmake --build build --target docroundtrip
 set -eu
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then

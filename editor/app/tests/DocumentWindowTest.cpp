@@ -8,6 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -25,6 +30,8 @@
 #include "MainFrame.h"
 #include "TagPropertyStore.h"
 #include "store/TableCursor.h"
+
+extern char** environ;
 
 namespace {
 
@@ -223,6 +230,71 @@ TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName) {
     dialogAnswers_ = {""};
     ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
     EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::DocumentWindows;
+
+// Runs a program of the build with its arguments; its exit status.
+int RunTool(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> store = {program};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip) {
+    // The round trip's saves, at its fixed revision time.
+    std::vector<std::string> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))
+        if (entry.path().extension() == ".tex") sources.push_back(entry.path().string());
+    std::sort(sources.begin(), sources.end());
+    const std::string kept = root_ + "/roundtrip";
+    std::vector<std::string> args = {"--keep", kept};
+    args.insert(args.end(), sources.begin(), sources.end());
+    RunTool(std::string(LW_RUNTIME_DIR) + "/docroundtrip", args);
+
+    // The program opens every copy from its command line and saves each with
+    // File > Save at the same time.
+    LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });
+    std::vector<std::string> copies;
+    for (const std::string& source : sources) copies.push_back(Copy(fs::relative(source, LW_TESTDATA_DIR).string()));
+    ASSERT_TRUE(Start(copies));
+    int saved = 0;
+    for (const std::string& copy : copies) {
+        SCOPED_TRACE(copy);
+        const std::string stem = fs::path(copy).stem().string();
+        const std::string expected = kept + "/" + stem + ".saved.tex";
+        LumenwriteDoc* document = app_->FindOpenDocument(copy);
+        if (!fs::exists(expected)) {
+            // What the round trip could not read does not open here either.
+            EXPECT_EQ(document, nullptr);
+            continue;
+        }
+        ASSERT_NE(document, nullptr);
+        app_->MainFrame()->MDIClient()->setActiveSubWindow(document->Views().front()->Frame());
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+        EXPECT_EQ(app_test::ReadFile(copy), app_test::ReadFile(expected));
+        ++saved;
+    }
+    LumenwriteDoc::SetClock(nullptr);
+    EXPECT_GE(saved, 20);
 }
 
 }  // namespace
