@@ -1,6 +1,7 @@
 #include "ChildFrame.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -15,8 +16,11 @@ WYRMDIChildWnd::~WYRMDIChildWnd() = default;
 void WYRMDIChildWnd::Release() {
     // Called from inside a close of this frame as well: the frame goes once
     // the current event is over.
+    // It leaves the client area at once, so that the list of windows no
+    // longer holds it.
     document_ = nullptr;
     hide();
+    if (QMdiArea* area = mdiArea()) area->removeSubWindow(this);
     deleteLater();
 }
 

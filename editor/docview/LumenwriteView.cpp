@@ -32,7 +32,8 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
 LumenwriteView::~LumenwriteView() {
     controller_.reset();
     display_.reset();
-    document_.RemoveView(this);
+    // A view whose frame closed with its document no longer has one.
+    if (!detached_) document_.RemoveView(this);
 }
 
 void LumenwriteView::OnInitialUpdate() {
@@ -61,12 +62,14 @@ void LumenwriteView::CloseFrame() {
     display_.reset();
     queue_.clear();
     document_.RemoveView(this);
+    detached_ = true;
     if (frame_) frame_->Release();
 }
 
 CLumenwriteDoc* LumenwriteView::Document() { return &document_; }
 
 bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
+    if (detached_) return false;
     // A minimised window takes nothing.
     if (frame_ && frame_->isMinimized()) return true;
     // While batch work runs, the request waits in the alert sink.

@@ -37,7 +37,8 @@ public:
     // Binds the executor to the document's content (first showing).
     void OnInitialUpdate();
     void OnTitleChanged();
-    // The document is closing: the executor goes now, the frame later.
+    // The document is closing: the executor goes now, the frame later; the
+    // view no longer touches the document afterwards.
     void CloseFrame();
     // Runs the requests queued with PostRequest mode 1.
     void DrainRequestQueue();
@@ -84,4 +85,5 @@ private:
     std::unique_ptr<EditDisplay> display_;
     std::unique_ptr<EditController> controller_;
     std::vector<std::unique_ptr<EngineRequest>> queue_;
+    bool detached_ = false;
 };
