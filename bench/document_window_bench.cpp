@@ -8,6 +8,8 @@
 // defined twice) to about 3,200 characters a page.
 #include <benchmark/benchmark.h>
 
+#include "ProgramRun.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,8 +28,6 @@
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "platform/registry/Registry.h"
-
-extern char** environ;
 
 namespace {
 
@@ -71,31 +71,7 @@ std::string WriteLongDocument(const std::string& root) {
 }
 
 bool RunOnce(const std::string& root, const std::string& document) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    vars.push_back("QT_QPA_PLATFORM=offscreen");
-    vars.push_back("LW_QUIT_WHEN_SHOWN=1");
-    vars.push_back("XDG_CONFIG_HOME=" + root + "/config");
-    vars.push_back("XDG_RUNTIME_DIR=" + root + "/run");
-    vars.push_back("TMPDIR=" + root + "/tmp");
-    std::vector<char*> envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = kProgram;
-    std::string quiet = "/Q";
-    std::string file = document;
-    char* argv[] = {program.data(), quiet.data(), file.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench_program::RunOnce(kProgram, root, {"/Q", document});
 }
 
 void BM_StartWithLongDocumentShowAndExit(benchmark::State& state) {

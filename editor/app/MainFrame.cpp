@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "AlertSink.h"
+#include "LumenwriteDoc.h"
 #include "AppResources.h"
 #include "LumenwriteApp.h"
 #include "RecentFileList.h"
@@ -290,6 +291,16 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
             }
         }
         return;
+    }
+    // The document commands follow the active document's rules; without a
+    // document they cannot be chosen.
+    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604};
+    for (unsigned command : kDocumentCommands) {
+        if (id == command) {
+            LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;
+            action->setEnabled(document && document->IsCommandEnabled(id));
+            return;
+        }
     }
     afx::CMDIFrameWnd::OnUpdateCommand(id, action);
 }

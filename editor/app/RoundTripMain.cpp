@@ -112,30 +112,13 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
         }
     }
     const std::string savedText = roundtrip::ReadAll(saved);
-    std::vector<std::string> missing;
-    for (const std::string& word : roundtrip::BodyWords(roundtrip::ReadAll(source)))
-        if (savedText.find(word) == std::string::npos) missing.push_back(word);
-    outcome.wordsKept = missing.empty();
-    if (!missing.empty())
-        outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
+    docroundtrip::CheckWordsKept(source, savedText, outcome);
     LumenwriteDoc* reopened = OpenDocument(documents, host, saved);
     if (!reopened) {
         outcome.detail += "saved file does not open";
         return outcome;
     }
-    const std::vector<std::string> second = docroundtrip::Paragraphs(*reopened->File());
-    outcome.sameParagraphs = first.size() == second.size();
-    if (!outcome.sameParagraphs) {
-        outcome.detail += std::to_string(first.size()) + " paragraphs became " + std::to_string(second.size()) + "; ";
-    } else {
-        for (std::size_t i = 0; i < first.size(); ++i) {
-            if (roundtrip::ParagraphWords(first[i]) != roundtrip::ParagraphWords(second[i])) {
-                outcome.sameParagraphs = false;
-                outcome.detail += "paragraph " + std::to_string(i + 1) + " changed its text; ";
-                break;
-            }
-        }
-    }
+    docroundtrip::CompareParagraphs(first, docroundtrip::Paragraphs(*reopened->File()), outcome);
     const bool savedAgain = Save(*reopened, again);
     reopened->OnCloseDocument();
     outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;

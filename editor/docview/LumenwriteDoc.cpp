@@ -2,7 +2,9 @@
 #include "LumenwriteDoc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <optional>
 
 #include "AppAlerts.h"
@@ -367,6 +369,7 @@ void LumenwriteDoc::DeleteContents() {
         if (!companionB_.IsEmpty()) DeletePath(companionB_);
         companionB_.Clear();
     }
+    pageSetup_.reset();
 }
 
 // ---- State -----------------------------------------------------------------------------------
@@ -649,6 +652,68 @@ void LumenwriteDoc::CheckWorkingDiskSpace() {
     if (freeKb < 100)
         gLowSpaceWarning =
             ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().GetText().c_str(), freeKb) == AlertAnswer::kYes;
+}
+
+// ---- View settings and page setup ------------------------------------------------------------
+
+namespace {
+
+// A number stored in a slot (as a value or as text); false when empty.
+bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out) {
+    const void* data = nullptr;
+    int length = 0, kind = 0;
+    if (!properties || !properties->GetSlot(slot, data, length, kind)) return false;
+    if (kind == DocumentProperties::kKindValue) {
+        out = length;
+        return true;
+    }
+    if (kind != DocumentProperties::kKindText || !data || length <= 0) return false;
+    out = static_cast<std::int32_t>(std::strtol(std::string(static_cast<const char*>(data), length).c_str(), nullptr, 10));
+    return true;
+}
+
+}  // namespace
+
+bool LumenwriteDoc::GetSavedViewFlags(std::uint32_t& flags) const {
+    std::int32_t value = 0;
+    if (!SlotNumber(GetDocumentProperties(), kSlotViewSettings, value) || value == -1) return false;
+    flags = static_cast<std::uint32_t>(value) & 0xFFFF;
+    return true;
+}
+
+bool LumenwriteDoc::GetSavedZoom(std::int32_t& zoom) const {
+    bool found = false;
+    std::int32_t value = 0;
+    if (SlotNumber(GetDocumentProperties(), kSlotViewSettings, value) && value != -1 && value >= 0x10000) {
+        zoom = (value >> 16) & 0xFFFF;
+        found = true;
+    }
+    if (SlotNumber(GetDocumentProperties(), kSlotViewPercent, value) && value != 0) {
+        zoom = value;
+        found = true;
+    }
+    return found;
+}
+
+std::int32_t LumenwriteDoc::GetZoom() const {
+    std::int32_t zoom = 0;
+    if (GetSavedZoom(zoom) && zoom != 0) return zoom;
+    return SettingInt(680, 682, 100) & 0xFFFF;
+}
+
+std::uint32_t LumenwriteDoc::GetViewFlags() const {
+    std::uint32_t flags = 0;
+    if (GetSavedViewFlags(flags)) return flags;
+    return static_cast<std::uint32_t>(SettingInt(680, 681, 0));
+}
+
+PageSetup& LumenwriteDoc::GetPageSetup() {
+    if (!pageSetup_) {
+        DocumentProperties* properties = GetDocumentProperties();
+        const std::int16_t value = static_cast<std::int16_t>(SettingInt(726, 732, 0));
+        pageSetup_ = std::make_unique<PageSetup>(properties ? PageSetup::Build(*properties, value) : PageSetup());
+    }
+    return *pageSetup_;
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

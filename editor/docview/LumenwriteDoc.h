@@ -14,6 +14,7 @@
 #include "DocumentFileObject.h"
 #include "DocumentFormat.h"
 #include "FileSpec.h"
+#include "PageSetup.h"
 #include "TextString.h"
 
 class DocumentProperties;
@@ -115,6 +116,17 @@ public:
     std::int32_t lastChangeQuestion = 0;
     std::int32_t lastMissingQuestion = 0;
 
+    // ---- View settings and page setup ---------------------------------------------
+    // Slot 30 (flags in its low half, a zoom in its high half, -1 unset) and
+    // slot 41 (a zoom that wins); false when nothing is stored.
+    bool GetSavedViewFlags(std::uint32_t& flags) const;
+    bool GetSavedZoom(std::int32_t& zoom) const;
+    // The stored values, else the settings' defaults (680, 681) and (680, 682).
+    std::int32_t GetZoom() const;
+    std::uint32_t GetViewFlags() const;
+    // Built on first use, freed with the content.
+    PageSetup& GetPageSetup();
+
     // ---- Views ------------------------------------------------------------------
     void AddView(LumenwriteView* view);
     void RemoveView(LumenwriteView* view);
@@ -175,5 +187,6 @@ private:
     TextString title_;
     std::uint16_t serialNumber_;
     std::vector<LumenwriteView*> views_;
+    std::unique_ptr<PageSetup> pageSetup_;
     bool closing_ = false;
 };

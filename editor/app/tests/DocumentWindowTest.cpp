@@ -5,6 +5,7 @@
 // does what it says.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -21,6 +22,7 @@
 
 #include "AppTestSupport.h"
 #include "ChildFrame.h"
+#include "DocumentProperties.h"
 #include "DocumentTemplate.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
@@ -29,6 +31,7 @@
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "TagPropertyStore.h"
+#include "settings/IniDbase.h"
 #include "store/TableCursor.h"
 
 extern char** environ;
@@ -136,9 +139,14 @@ TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheC
     LumenwriteDoc* document = app_->Documents().front();
     LumenwriteView* view = app_->ActiveView();
     ASSERT_NE(view, nullptr);
+    // Save is enabled only once there is something to save.
+    QAction* save = app_->MainFrame()->CommandAction(57603);
+    app_->MainFrame()->OnUpdateCommand(57603, save);
+    EXPECT_FALSE(save->isEnabled());
     ASSERT_TRUE(Type(*view, u"Zebra"));
     EXPECT_TRUE(document->IsModified());
-    EXPECT_TRUE(document->IsCommandEnabled(57603));
+    app_->MainFrame()->OnUpdateCommand(57603, save);
+    EXPECT_TRUE(save->isEnabled());
     ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
     EXPECT_FALSE(document->IsModified());
     const std::string after = app_test::ReadFile(path);
@@ -295,6 +303,41 @@ TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip)
     }
     LumenwriteDoc::SetClock(nullptr);
     EXPECT_GE(saved, 20);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ViewSettingsComeFromTheDocumentElseFromTheSettings) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    DocumentProperties* properties = document->GetDocumentProperties();
+    ASSERT_NE(properties, nullptr);
+    std::uint32_t flags = 0;
+    std::int32_t zoom = 0;
+    // Nothing stored: the settings' defaults.
+    EXPECT_FALSE(document->GetSavedViewFlags(flags));
+    int defaultZoom = 100;
+    app_->Settings()->GetInt(680, 682, defaultZoom, 6);
+    EXPECT_EQ(document->GetZoom(), defaultZoom & 0xFFFF);
+    // 150 % and flags 3 in slot 30; then slot 41 wins for the zoom.
+    properties->SetSlot(30, nullptr, 150 * 65536 + 3, DocumentProperties::kKindValue, false);
+    ASSERT_TRUE(document->GetSavedViewFlags(flags));
+    EXPECT_EQ(flags, 3u);
+    ASSERT_TRUE(document->GetSavedZoom(zoom));
+    EXPECT_EQ(zoom, 150);
+    properties->SetSlot(41, nullptr, 125, DocumentProperties::kKindValue, false);
+    ASSERT_TRUE(document->GetSavedZoom(zoom));
+    EXPECT_EQ(zoom, 125);
+    // Flags alone give no zoom.
+    properties->SetSlot(30, nullptr, 3, DocumentProperties::kKindValue, false);
+    properties->SetSlot(41, nullptr, 0, DocumentProperties::kKindValue, false);
+    EXPECT_FALSE(document->GetSavedZoom(zoom));
+    EXPECT_EQ(document->GetViewFlags(), 3u);
 }
 
 }  // namespace
