@@ -33,6 +33,9 @@ namespace {
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
 
+constexpr int kSessionSection = 1274;
+constexpr int kSessionActive = 1275;
+
 constexpr unsigned kCommandOpen = 57601;
 constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
@@ -125,6 +128,7 @@ void LumenwriteApp::OpenStartDocuments() {
     // A first run opens the documents the installation names.
     int firstRun = 0;
     if (settings_->GetInt(608, 612, firstRun, kRead) && firstRun) {
+        commandLine_.newDocument = false;
         for (int instance = 1;; ++instance) {
             TextString value;
             IniKey key(614, 616);
@@ -134,6 +138,11 @@ void LumenwriteApp::OpenStartDocuments() {
             OpenWithPreparation(value.c_str(), FileTypes(kOpenTypes), 0, -1, false, false);
         }
         settings_->WriteInt(608, 612, 0, kWrite);
+    } else {
+        // Otherwise the last session's documents. (No new empty document is
+        // made: there is no shell document to make it from yet.)
+        RestoreSession();
+        if (ActiveDocument()) commandLine_.newDocument = false;
     }
     // The files of the command line, in their order.
     for (const std::string& file : commandLine_.files) OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
@@ -402,6 +411,54 @@ bool LumenwriteApp::SaveAllModified() {
 void LumenwriteApp::CloseAllDocuments() {
     for (auto& documentTemplate : templates_)
         if (documentTemplate) documentTemplate->CloseAllDocuments();
+}
+
+// ---- The last session --------------------------------------------------------------------------
+
+void LumenwriteApp::RecordSession() {
+    if (!settings_) return;
+    const int flags = GetSessionFlags();
+    settings_->DeleteKey(IniKey(kSessionSection, 0));
+    int active = 0;
+    if (flags & 1) {
+        int viewCounter = 1;
+        LumenwriteDoc* current = ActiveDocument();
+        int number = 1;
+        for (LumenwriteDoc* document : Documents()) {
+            if (!(flags & 2) && document != current) continue;
+            const bool target = document == current;
+            if (!document->RecordSessionEntry(flags, number, viewCounter, target, *settings_)) continue;
+            if (target) active = number;
+            ++number;
+        }
+    }
+    settings_->WriteInt(kSessionSection, kSessionActive, static_cast<std::int16_t>(active), kWrite);
+}
+
+bool LumenwriteApp::RestoreSession() {
+    int active = -1;
+    const bool recorded = settings_->GetInt(kSessionSection, kSessionActive, active, kRead);
+    if (recorded ? active < 0 : !(GetSessionFlags() & 1)) return false;
+    LumenwriteDoc* remembered = nullptr;
+    int activeView = 0;
+    for (int index = 1;; ++index) {
+        TextString entry;
+        if (!settings_->ReadValue(LumenwriteDoc::SessionKey(index), entry, kRead) || entry.IsEmpty()) break;
+        const std::string text = entry.c_str();
+        const size_t comma = text.find(',');
+        const std::string path = text.substr(0, comma);
+        if (path.empty()) break;
+        LumenwriteDoc* document = OpenWithPreparation(path, FileTypes(kOpenTypes), 0, -1, false, false);
+        if (document && index == active) {
+            remembered = document;
+            int fields[3] = {0, 0, 0};
+            std::sscanf(comma == std::string::npos ? "" : text.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1],
+                        &fields[2]);
+            activeView = fields[0] - fields[1];
+        }
+    }
+    if (remembered) remembered->FocusView(activeView);
+    return true;
 }
 
 // ---- The check of open files against the disk -------------------------------------------------

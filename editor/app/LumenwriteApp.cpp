@@ -796,14 +796,6 @@ int LumenwriteApp::GetSessionFlags() {
     return 1 | (all ? 2 : 0) | (more ? 4 : 0);
 }
 
-void LumenwriteApp::RecordSession() {
-    if (!settings_) return;
-    GetSessionFlags();
-    settings_->DeleteKey(IniKey(1274, 0));
-    // No document is open to record: the active entry is 0.
-    settings_->WriteInt(1274, 1275, 0, kWrite);
-}
-
 void LumenwriteApp::EmergencySave() {
     crashed_ = true;
     if (frame_) {

@@ -314,6 +314,9 @@ private:
     void OnHandedFile(const std::string& file);
     void CreateDocumentTemplates();
     void OpenStartDocuments();
+    // The documents of the last session, opened again; false when no
+    // session was recorded.
+    bool RestoreSession();
     void ConnectDocumentWindows();
     void OnActivatedByLaterStart();
     bool IsUsableTempFolder(const std::string& folder) const;

@@ -7,6 +7,8 @@
 #include <string>
 #include <optional>
 
+#include <QMdiArea>
+
 #include "AppAlerts.h"
 #include "DateStamp.h"
 #include "DocumentHost.h"
@@ -16,6 +18,7 @@
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "FilterLibrary.h"
+#include "ChildFrame.h"
 #include "LumenwriteView.h"
 #include "RequestAdapter.h"
 #include "TagPropertyStore.h"
@@ -714,6 +717,51 @@ PageSetup& LumenwriteDoc::GetPageSetup() {
         pageSetup_ = std::make_unique<PageSetup>(properties ? PageSetup::Build(*properties, value) : PageSetup());
     }
     return *pageSetup_;
+}
+
+// ---- The last session ----------------------------------------------------------------------------
+
+IniKey LumenwriteDoc::SessionKey(int n) {
+    // String 616 is the prefix of the numbered entries.
+    TextString name = GetResText(616);
+    name.Append(IntToText(n));
+    IniKey key(1274, 0);
+    key.SetPart(IniKey::kKey, name.c_str(), -1);
+    return key;
+}
+
+bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, bool isRequestTarget, IniDbase& settings) {
+    if (isUntitled_) return false;
+    if (!IsReadOnly() && !(GetDocumentFlags() & kFlagKeepCompanion)) return false;
+    std::vector<LumenwriteView*> numbered;
+    LumenwriteView* active = GetDocumentHost() ? Host().ActiveView() : nullptr;
+    if (flags & 4) {
+        numbered = views_;
+    } else if (isRequestTarget && active && &active->GetDocument() == this) {
+        numbered.push_back(active);
+    } else if (!views_.empty()) {
+        numbered.push_back(views_.front());
+    }
+    const int first = viewCounter;
+    int activeNumber = first;
+    for (LumenwriteView* view : numbered) {
+        if (view == active) activeNumber = viewCounter;
+        ++viewCounter;
+    }
+    const int last = numbered.empty() ? first : viewCounter - 1;
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s,%d,%d,%d", NativePath(format_.EffectivePath()).c_str(), activeNumber, first,
+                  last);
+    return settings.WriteKey(SessionKey(n), TextString(text), kWrite);
+}
+
+void LumenwriteDoc::FocusView(int n) {
+    if (n < 0 || n >= static_cast<int>(views_.size())) return;
+    LumenwriteView* view = views_[static_cast<size_t>(n)];
+    view->setFocus();
+    if (WYRMDIChildWnd* frame = view->Frame()) {
+        if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
+    }
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

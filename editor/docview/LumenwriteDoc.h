@@ -14,10 +14,12 @@
 #include "DocumentFileObject.h"
 #include "DocumentFormat.h"
 #include "FileSpec.h"
+#include "settings/IniKey.h"
 #include "PageSetup.h"
 #include "TextString.h"
 
 class DocumentProperties;
+class IniDbase;
 class DocumentTemplate;
 class FilterLibrary;
 class LumenwriteView;
@@ -126,6 +128,17 @@ public:
     std::uint32_t GetViewFlags() const;
     // Built on first use, freed with the content.
     PageSetup& GetPageSetup();
+
+    // ---- The last session ---------------------------------------------------------
+    // The key of document entry n of the session record (section 1274).
+    static IniKey SessionKey(int n);
+    // Writes this document's entry n ("path,active view,first view,last view")
+    // when it is titled and read-only or keeps its database beside it; its
+    // views are numbered from viewCounter on (all of them with flags bit 4,
+    // else the active one or the first). False when nothing was written.
+    bool RecordSessionEntry(int flags, int n, int& viewCounter, bool isRequestTarget, IniDbase& settings);
+    // The n-th view (from 0) takes the focus and its window comes forward.
+    void FocusView(int n);
 
     // ---- Views ------------------------------------------------------------------
     void AddView(LumenwriteView* view);

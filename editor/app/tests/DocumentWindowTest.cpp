@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -338,6 +339,36 @@ TEST_F(DocumentWindows, ViewSettingsComeFromTheDocumentElseFromTheSettings) {
     properties->SetSlot(41, nullptr, 0, DocumentProperties::kKindValue, false);
     EXPECT_FALSE(document->GetSavedZoom(zoom));
     EXPECT_EQ(document->GetViewFlags(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAgain) {
+    const std::string kept = Copy("latex/golden/structure.tex");
+    chmod(kept.c_str(), 0444);
+    const std::string other = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({other, kept}));
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    app_->Settings()->WriteInt(1270, 1271, 1, 2);  // record the session
+    app_->Settings()->WriteInt(1270, 1272, 1, 2);  // every document
+    app_->MainFrame()->close();
+    app_.reset();
+    // Only the read-only document is recorded (an ordinary one is not), and
+    // it was the active one.
+    const std::string hive = app_test::ReadFile(UserHive());
+    EXPECT_NE(hive.find("\"Entry1\"=\"" + kept + ",1,1,1\""), std::string::npos) << hive;
+    EXPECT_EQ(hive.find("math.tex"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"ActiveDocument\"=\"1\""), std::string::npos) << hive;
+
+    // A start without files opens it again.
+    ASSERT_TRUE(Start({}));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), kept);
+    EXPECT_EQ(app_->ActiveDocument(), app_->Documents().front());
 }
 
 }  // namespace
