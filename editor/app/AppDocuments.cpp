@@ -17,6 +17,7 @@
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
+#include "LatexParent.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -411,6 +412,13 @@ bool LumenwriteApp::SaveAllModified() {
 void LumenwriteApp::CloseAllDocuments() {
     for (auto& documentTemplate : templates_)
         if (documentTemplate) documentTemplate->CloseAllDocuments();
+}
+
+bool LumenwriteApp::ReadParentSpec(const FileSpec& file, FileSpec& parent) {
+    FileSpec top = file;
+    if (WalkLatexParents(top).IsEmpty()) return false;
+    parent = top;
+    return true;
 }
 
 // ---- The last session --------------------------------------------------------------------------

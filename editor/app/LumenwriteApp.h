@@ -290,7 +290,8 @@ public:
     AlertSink* GetAlertSink() override;
     int GetLoginName(char* buffer, std::uint32_t& size) override;
     bool ResolveFragmentFile(const TextString& path, TextString& resolved) override;
-    bool ReadParentSpec(const FileSpec&, FileSpec&) override { return false; }
+    // The top LaTeX parent of a file; false when it names none.
+    bool ReadParentSpec(const FileSpec& file, FileSpec& parent) override;
     bool OpenTexCompanion(const TextString&, int) override { return false; }
     ParserTableCache* ParserTables() override { return parserTables_.get(); }
     ResIdTable* ResIds() override { return NameTable(13000); }

@@ -18,6 +18,7 @@
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "FilterLibrary.h"
+#include "LatexParent.h"
 #include "ChildFrame.h"
 #include "LumenwriteView.h"
 #include "RequestAdapter.h"
@@ -331,8 +332,23 @@ void LumenwriteDoc::SetPathName(const TextString& path, bool addToRecentList) {
     const TextString name = GetDocumentPath(true);
     if (name.IsEmpty()) return;
     const TextString stored = SlotText(GetDocumentProperties(), kSlotTitle);
-    if (!stored.IsEmpty()) SetTitle(stored);
-    else SetTitle(fullPath ? pathName_ : name);
+    if (!stored.IsEmpty()) {
+        SetTitle(stored);
+    } else if (GetDocumentFlags() & kFlagLatexParent) {
+        // The chain of LaTeX parents in front of the name.
+        FileSpec top(format_.path);
+        TextString text = WalkLatexParents(top);
+        text.Append(name);
+        const int comma = text.Find(',');
+        if (fullPath && comma >= 0) {
+            TextString full = pathName_;
+            full.Append(text.Mid(comma));
+            text = full;
+        }
+        SetTitle(text);
+    } else {
+        SetTitle(fullPath ? pathName_ : name);
+    }
 }
 
 void LumenwriteDoc::SetTitle(const TextString& title) {

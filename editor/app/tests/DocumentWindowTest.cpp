@@ -372,3 +372,27 @@ TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAga
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, AChildDocumentIsTitledWithItsParentsNames) {
+    app_test::WriteFile(documents_ + "/book.tex",
+                        "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
+    const std::string child = documents_ + "/chapter.tex";
+    app_test::WriteFile(child, "%WYRDATA{LaTeXparent=0,0,book.tex}\n\n\\chapter{One}\n\nWords of the chapter.\n");
+    ASSERT_TRUE(Start({child}));
+    ASSERT_EQ(app_->Documents().size(), 1u) << (shown_.empty() ? "" : shown_.front());
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_NE(document->GetDocumentFlags() & LumenwriteDoc::kFlagLatexParent, 0u);
+    EXPECT_EQ(document->Title().str(), "book,chapter.tex");
+    EXPECT_EQ(app_->MainFrame()->MDIClient()->activeSubWindow()->windowTitle().toStdString(), "book,chapter.tex");
+    // The request layer finds the top parent through the application.
+    FileSpec parent;
+    ASSERT_TRUE(app_->ReadParentSpec(FileSpec(TextString(child.c_str())), parent));
+    EXPECT_EQ(std::string(NativePath(parent).c_str()), documents_ + "/book.tex");
+    EXPECT_FALSE(app_->ReadParentSpec(FileSpec(TextString((documents_ + "/book.tex").c_str())), parent));
+}
+
+}  // namespace
