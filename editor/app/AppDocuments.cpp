@@ -14,6 +14,7 @@
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "DateStamp.h"
+#include "EngineRequest.h"
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
@@ -33,6 +34,11 @@ namespace {
 
 constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kWrite = RegistryStore::kHiveUser;
+
+constexpr int kCommandLineLinkMode = 63;
+constexpr unsigned kAlertLinkNotFound = 5202;
+constexpr unsigned kAlertCannotOpenLinked = 5096;
+constexpr std::int32_t kRequestJumpToTarget = 53;
 
 constexpr int kSessionSection = 1274;
 constexpr int kSessionActive = 1275;
@@ -146,7 +152,10 @@ void LumenwriteApp::OpenStartDocuments() {
         if (ActiveDocument()) commandLine_.newDocument = false;
     }
     // The files of the command line, in their order.
-    for (const std::string& file : commandLine_.files) OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
+    for (const std::string& file : commandLine_.files) {
+        if (file.find(".tex#") != std::string::npos) OpenLinkTarget(nullptr, file, kCommandLineLinkMode);
+        else OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
+    }
 }
 
 std::vector<LumenwriteDoc*> LumenwriteApp::Documents() const {
@@ -287,6 +296,7 @@ LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileT
 }
 
 LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
+    lastOpenToEditor_ = true;
     if (!(pendingFormat_.flags & DocumentFormat::kChosenInSaveAs) &&
         !PrepareOpen(requested, FileTypes(kOpenTypes), 0, -1)) {
         pendingFormat_.Clear();
@@ -294,6 +304,7 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
     }
     const std::string path = NativePath(pendingFormat_.path).c_str();
     if (IsForeignFile(path)) {
+        lastOpenToEditor_ = false;
         OpenWithShell(path);
         pendingFormat_.Clear();
         return nullptr;
@@ -419,6 +430,98 @@ bool LumenwriteApp::ReadParentSpec(const FileSpec& file, FileSpec& parent) {
     if (WalkLatexParents(top).IsEmpty()) return false;
     parent = top;
     return true;
+}
+
+// ---- Link targets -----------------------------------------------------------------------------------
+
+LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, const std::string& target,
+                                                const std::string& referring) {
+    std::string name = linkName;
+    std::string base, kindExtension;
+    if (SplitKindExtension(name, base, kindExtension)) name = base;
+    const bool kind = !kindExtension.empty();
+    bool shell = false, editor = false, report = false, foundRelative = false;
+    std::string resolved;
+    const FileSpec spec(TextString(name.c_str()));
+    const auto existing = [](const FileSpec& folder, const std::string& relative) {
+        if (folder.IsEmpty()) return std::string();
+        FileSpec candidate = folder;
+        candidate.AppendPath(FileSpec(TextString(relative.c_str())));
+        candidate.Normalize();
+        return FileExists(candidate) ? std::string(NativePath(candidate).c_str()) : std::string();
+    };
+    if (spec.IsUrl()) {
+        if (!kind && IsForeignFile(name)) shell = true;
+        else editor = true;
+        resolved = name;
+    } else if (spec.IsAbsolute()) {
+        if (!FileExists(spec)) return nullptr;
+        if (!kind && IsForeignFile(name)) shell = true;
+        else editor = report = true;
+        resolved = name;
+    } else {
+        const FileSpec referringFolder =
+            referring.empty() ? FileSpec() : FileSpec(TextString(referring.c_str())).GetDirectory();
+        for (const FileSpec& folder : {referringFolder, FileSpec(GetFolderPath(kFolderData)),
+                                       FileSpec(GetFolderPath(kFolderProgram)), FileSpec(GetFolderPath(kFolderInstallation))}) {
+            resolved = existing(folder, name);
+            if (!resolved.empty()) break;
+        }
+        if (resolved.empty() && !referring.empty())
+            resolved = existing(referringFolder, spec.GetFileName(false).GetText().c_str());
+        if (!resolved.empty()) {
+            foundRelative = true;
+        } else {
+            shell = IsForeignFile(name);
+            editor = !shell;
+            resolved = name;
+        }
+    }
+    if (foundRelative) {
+        if (kind || !IsForeignFile(resolved)) report = editor = true;
+        else shell = true;
+    }
+    LumenwriteDoc* document = nullptr;
+    if (shell) {
+        lastOpenToEditor_ = false;
+        OpenWithShell(target.empty() ? resolved : resolved + "#" + target);
+    } else if (editor) {
+        document = OpenWithPreparation(kind ? resolved + " as " + kindExtension : resolved, FileTypes(kOpenTypes), 0, -1,
+                                       false, true);
+    }
+    if (report && !document) ShowAlert(AlertInfo, kAlertLinkNotFound, name.c_str());
+    return document;
+}
+
+LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode) {
+    const size_t hash = text.rfind('#');
+    const std::string name = hash == std::string::npos ? text : text.substr(0, hash);
+    const std::string target = hash == std::string::npos ? std::string() : text.substr(hash + 1);
+    if (name.empty()) return nullptr;
+    const std::string referring = view ? view->GetDocument().GetPathName().c_str() : "";
+    lastOpenToEditor_ = true;
+    const std::uint32_t painting = frame_->StateFlags() & CMainFrame::kPainting;
+    frame_->SetStateFlags(frame_->StateFlags() | CMainFrame::kPainting);
+    LumenwriteDoc* document = ResolveLinkTarget(name, target, referring);
+    frame_->SetStateFlags((frame_->StateFlags() & ~CMainFrame::kPainting) | painting);
+    if (!document && lastOpenToEditor_) {
+        if (LumenwriteDoc* active = ActiveDocument()) active->FocusView(0);
+        if (!FileSpec(TextString(name.c_str())).IsUrl() && Extension(name) != ".qiz")
+            ShowAlert(AlertInfo, kAlertCannotOpenLinked, name.c_str());
+        return nullptr;
+    }
+    lastOpenToEditor_ = true;
+    if (document && !target.empty() && document->FirstEditView()) {
+        // The view jumps to the target once the open is over.
+        EngineRequest jump(kRequestJumpToTarget, document->CommandTarget());
+        jump.SetString(0, "", 0);
+        jump.SetString(1, target.c_str(), static_cast<int>(target.size()));
+        jump.SetInteger(2, mode);
+        jump.SetInteger(3, 0);
+        jump.SetInteger(4, 1);
+        document->FirstEditView()->PostRequest(jump, ViewRequestEntry::kPostQueued);
+    }
+    return document;
 }
 
 // ---- The last session --------------------------------------------------------------------------

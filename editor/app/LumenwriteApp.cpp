@@ -474,7 +474,9 @@ void LumenwriteApp::OnActivatedByLaterStart() {
 void LumenwriteApp::OnHandedFile(const std::string& file) {
     // A later start's files open here, in the order they came.
     handedOver_.push_back(file);
-    if (templates_[0] && startupFinished_) OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
+    if (!templates_[0] || !startupFinished_) return;
+    if (file.find(".tex#") != std::string::npos) OpenLinkTarget(nullptr, file, 63);
+    else OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
 }
 
 bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language) {

@@ -25,6 +25,7 @@ class CMainFrame;
 class CSplashDlg;
 class DocumentTemplate;
 class LumenwriteDoc;
+class LumenwriteView;
 class FileTypeList;
 class FontTables;
 class GraphicsService;
@@ -175,6 +176,12 @@ public:
     LumenwriteDoc* FindOpenDocument(const std::string& path) const;
     bool IsForeignFile(const std::string& path) const;
     bool OpenWithShell(const std::string& path);
+    // A link "file#target": the file found (as a URL, an absolute path, or
+    // beside the referring document, in the data, program or installation
+    // folder), opened or handed to the shell, and the jump to the target
+    // queued to its view with the open mode (63 for the command line).
+    LumenwriteDoc* OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode);
+    LumenwriteDoc* ResolveLinkTarget(const std::string& name, const std::string& target, const std::string& referring);
     DocumentTemplate* Template(int which) const { return templates_[which].get(); }
     // The documents of the main template, oldest first.
     std::vector<LumenwriteDoc*> Documents() const;
@@ -366,6 +373,8 @@ private:
     std::vector<std::string> handedOver_;
     std::unique_ptr<DocumentTemplate> templates_[2];
     DocumentFormat pendingFormat_;
+    // Whether the last open was meant for the editor (not the shell).
+    bool lastOpenToEditor_ = true;
     std::int16_t waitLevel_ = 0;
     std::int16_t engineLevel_ = 0;
     std::unique_ptr<QCursor> engineCursor_;

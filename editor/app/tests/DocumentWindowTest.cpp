@@ -396,3 +396,34 @@ TEST_F(DocumentWindows, AChildDocumentIsTitledWithItsParentsNames) {
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ALinkOpensItsFileBesideTheReferringDocumentAndJumpsToItsTarget) {
+    const std::string main = Copy("latex/golden/structure.tex", "main.tex");
+    app_test::WriteFile(documents_ + "/chapter.tex",
+                        "\\documentclass{article}\n\\begin{document}\n\nFirst words.\n\nSecond words.\n\n"
+                        "\\section{Two}\\label{sec:two}\n\nThird words.\n\\end{document}\n");
+    ASSERT_TRUE(Start({main}));
+    LumenwriteView* from = app_->ActiveView();
+    ASSERT_NE(from, nullptr);
+    LumenwriteDoc* chapter = app_->OpenLinkTarget(from, "chapter.tex#sec:two", 61);
+    ASSERT_NE(chapter, nullptr) << (shown_.empty() ? "" : shown_.front());
+    EXPECT_EQ(std::string(chapter->GetPathName().c_str()), documents_ + "/chapter.tex");
+    LumenwriteView* view = chapter->FirstEditView();
+    ASSERT_NE(view, nullptr);
+    const PartContext* start = view->Controller()->Caret().Part();
+    app_test::Qt().processEvents();  // the queued jump runs
+    EXPECT_NE(view->Controller()->Caret().Part(), start) << "the caret went to the target's paragraph";
+
+    // A link to a file that is not there opens nothing and says so.
+    shown_.clear();
+    EXPECT_EQ(app_->OpenLinkTarget(from, documents_ + "/absent.tex#x", 61), nullptr);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("absent.tex"), std::string::npos) << shown_.front();
+    EXPECT_EQ(app_->Documents().size(), 2u);
+}
+
+}  // namespace
