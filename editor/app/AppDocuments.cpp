@@ -112,7 +112,11 @@ void LumenwriteApp::CreateDocumentTemplates() {
     checkWorkingDiskSpace = [this] {
         for (LumenwriteDoc* document : Documents()) document->CheckWorkingDiskSpace();
     };
+    // Only ever run after an unhandled failure (also from the crash
+    // handler): the modified documents go beside their files as ".dmp".
     saveAllModified = [this] {
+        crashed_ = true;
+        savingAllMode_ = 2;
         for (LumenwriteDoc* document : Documents()) document->SaveModified();
     };
 }

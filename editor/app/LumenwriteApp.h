@@ -208,6 +208,7 @@ public:
     const DocumentFormat& PendingFormat() override { return pendingFormat_; }
     FileTypeList* SaveTypes() override { return fileTypes_[kOpenSaveTypes].get(); }
     int SavingAllMode() override { return savingAllMode_; }
+    bool Crashed() override { return crashed_; }
     bool ShouldRecordFile(const TextString& path) override;
     void AddToRecentFiles(const TextString& path) override;
     int FreeDocumentNumber(const LumenwriteDoc* asking) override;
@@ -246,7 +247,6 @@ public:
     const TextString& Caption(int which) const { return captions_[which]; }
     bool StartupFinished() const { return startupFinished_; }
     bool StartupEnded() const { return startupEnded_; }
-    bool Crashed() const { return crashed_; }
     int SavingAllMode() const { return savingAllMode_; }
     const CommandLineFlags& CommandLine() const { return commandLine_; }
     const std::vector<std::string>& HandedOverFiles() const { return handedOver_; }

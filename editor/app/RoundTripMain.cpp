@@ -56,6 +56,7 @@ public:
     const DocumentFormat& PendingFormat() override { return format_; }
     FileTypeList* SaveTypes() override { return nullptr; }
     int SavingAllMode() override { return 0; }
+    bool Crashed() override { return false; }
     bool ShouldRecordFile(const TextString&) override { return false; }
     void AddToRecentFiles(const TextString&) override {}
     int FreeDocumentNumber(const LumenwriteDoc*) override { return 1; }

@@ -30,6 +30,8 @@ public:
     virtual FileTypeList* SaveTypes() = 0;
     // 0 normally, 1 while Save All runs, 2 in the emergency save.
     virtual int SavingAllMode() = 0;
+    // After an unhandled failure: saves go beside the files as ".dmp".
+    virtual bool Crashed() = 0;
     // Whether a saved or opened path goes into the recent-file list.
     virtual bool ShouldRecordFile(const TextString& path) = 0;
     virtual void AddToRecentFiles(const TextString& path) = 0;

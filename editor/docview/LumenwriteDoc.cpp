@@ -564,6 +564,23 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
     const DocumentFormat kept = format_;
     const FileSpec keptA = companionA_, keptB = companionB_;
     TextString target;
+    if (Host().Crashed()) {
+        // After an unhandled failure the content may be damaged: it never
+        // replaces the file, it goes beside it (or under the title in the
+        // last used folder) as ".dmp", without a dialog.
+        FileSpec dump;
+        if (path) {
+            dump = FileSpec(*path);
+        } else {
+            dump = FileSpec(SettingText(737, 738));
+            dump.AddTrailingSeparator();
+            dump.AppendPath(FileSpec(title_));
+        }
+        dump.SetExtension(".dmp");
+        const bool saved = SaveDocumentTo(dump, false, kSaveNewName);
+        format_ = kept;
+        return saved;
+    }
     if (path) {
         target = *path;
     } else {

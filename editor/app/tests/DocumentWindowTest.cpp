@@ -427,3 +427,21 @@ TEST_F(DocumentWindows, ALinkOpensItsFileBesideTheReferringDocumentAndJumpsToIts
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, TheEmergencyExitSavesAModifiedDocumentBesideItsFileAndLeavesTheFile) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Wombat"));
+    app_->EmergencySave();
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    const std::string dump = documents_ + "/structure.dmp";
+    ASSERT_TRUE(fs::exists(dump));
+    EXPECT_NE(app_test::ReadFile(dump).find("Wombat"), std::string::npos);
+}
+
+}  // namespace
