@@ -445,3 +445,36 @@ TEST_F(DocumentWindows, TheEmergencyExitSavesAModifiedDocumentBesideItsFileAndLe
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOfferedForReopening) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    // Unchanged: the same document, nothing asked.
+    dialogAnswers_ = {path};
+    app_->MainFrame()->OnCommand(57601);
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    EXPECT_TRUE(shown_.empty());
+    // Changed: No keeps the changes, Yes opens the file from disk again.
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Tapir"));
+    dialogAnswers_ = {path};
+    answers_ = {afx::IDNO};
+    app_->MainFrame()->OnCommand(57601);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("is open and has been changed"), std::string::npos) << shown_.front();
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(app_->Documents().front(), document);
+    EXPECT_TRUE(document->IsModified());
+    dialogAnswers_ = {path};
+    answers_ = {afx::IDYES};
+    app_->MainFrame()->OnCommand(57601);
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
+    EXPECT_EQ(app_->MainFrame()->MDIClient()->subWindowList().size(), 1);
+}
+
+}  // namespace
