@@ -48,6 +48,9 @@ constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandSaveAll = 6505;
+constexpr unsigned kCommandCloseAll = 0x19E6;
+constexpr unsigned kFirstRecentFile = 0xE110;
+constexpr unsigned kRecentFileCommands = 16;
 
 constexpr unsigned kAlertShellFailed = 5203;
 constexpr unsigned kAlertReopenModified = 5155;
@@ -126,6 +129,21 @@ void LumenwriteApp::ConnectDocumentWindows() {
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
+    frame_->SetCommandHandler(kCommandCloseAll, [this] {
+        for (LumenwriteDoc* document : Documents()) {
+            if (!document->SaveModified()) return;
+            document->OnCloseDocument();
+        }
+    });
+    // The recent files of the File menu, opened with their reconciliation.
+    for (unsigned i = 0; i < kRecentFileCommands; ++i) {
+        frame_->SetCommandHandler(kFirstRecentFile + i, [this, i] {
+            RecentFileList* recent = RecentFiles();
+            if (!recent || static_cast<int>(i) >= recent->Size() || recent->Path(static_cast<int>(i)).IsEmpty()) return;
+            pendingFormat_.Clear();
+            OpenWithPreparation(recent->Path(static_cast<int>(i)).c_str(), FileTypes(kOpenTypes), 0, -1, true, false);
+        });
+    }
     // The active window's view and document are the targets of requests.
     QObject::connect(frame_->MDIClient(), &QMdiArea::subWindowActivated, frame_, [this](QMdiSubWindow* window) {
         auto* frame = dynamic_cast<WYRMDIChildWnd*>(window);

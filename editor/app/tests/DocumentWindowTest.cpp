@@ -478,3 +478,29 @@ TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOf
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ARecentFileOpensAgainAndCloseAllAsksForEachDocument) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string other = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({path, other}));
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Lynx"));
+    // Close All: the changed document asks; Cancel stops the command.
+    answers_ = {afx::IDCANCEL};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19E6));
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_FALSE(app_->Documents().empty());
+    answers_ = {afx::IDNO};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19E6));
+    EXPECT_TRUE(app_->Documents().empty());
+    // The newest recent file is the one opened last.
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0xE110));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), other);
+}
+
+}  // namespace
