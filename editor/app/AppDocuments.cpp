@@ -14,7 +14,9 @@
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "DateStamp.h"
+#include "EditController.h"
 #include "EngineRequest.h"
+#include "RequestRouting.h"
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
@@ -49,6 +51,10 @@ constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandSaveAll = 6505;
 constexpr unsigned kCommandCloseAll = 0x19E6;
+constexpr unsigned kCommandHistoryBack = 0x19B1;
+constexpr unsigned kCommandHistoryForward = 0x19B2;
+constexpr std::int32_t kRequestGoToLocation = 123;
+constexpr std::int32_t kPlaceReachedByLink = 3;
 constexpr unsigned kFirstRecentFile = 0xE110;
 constexpr unsigned kRecentFileCommands = 16;
 
@@ -129,6 +135,8 @@ void LumenwriteApp::ConnectDocumentWindows() {
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
+    frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
+    frame_->SetCommandHandler(kCommandHistoryForward, [this] { OnHistoryForward(); });
     frame_->SetCommandHandler(kCommandCloseAll, [this] {
         for (LumenwriteDoc* document : Documents()) {
             if (!document->SaveModified()) return;
@@ -149,6 +157,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
         auto* frame = dynamic_cast<WYRMDIChildWnd*>(window);
         auto* view = frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
         LumenwriteDoc* document = frame ? frame->Document() : nullptr;
+        if (view) RecordFocusChange(view);
         SetRequestTargets(view, document);
     });
 }
@@ -544,6 +553,76 @@ LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::st
         document->FirstEditView()->PostRequest(jump, ViewRequestEntry::kPostQueued);
     }
     return document;
+}
+
+// ---- The link history -------------------------------------------------------------------------------
+
+namespace {
+
+// The caret's place in a view as the history keeps it.
+TextString ViewLocation(LumenwriteView& view) {
+    EditController* controller = view.Controller();
+    return controller ? controller->Caret().WriteLocation() : TextString();
+}
+
+}  // namespace
+
+void LumenwriteApp::AddHistoryEntry(LumenwriteDoc& document, const TextString& location) {
+    if (!linkHistory_ || location.IsEmpty()) return;
+    LinkTarget to;
+    to.kind = kPlaceReachedByLink;
+    to.path = document.IsUntitled() ? document.Title() : document.GetPathName();
+    to.title = document.Title();
+    to.location = location;
+    linkHistory_->Record(LinkTarget(), to, false);
+}
+
+void LumenwriteApp::RecordFocusChange(LumenwriteView* view) {
+    if (navigating_ || !view || &view->GetDocument() == activeDocument_) return;
+    auto* before = dynamic_cast<LumenwriteDoc*>(activeDocument_);
+    auto* previous = dynamic_cast<LumenwriteView*>(activeView_);
+    if (before && previous && &previous->GetDocument() == before) AddHistoryEntry(*before, ViewLocation(*previous));
+    AddHistoryEntry(view->GetDocument(), ViewLocation(*view));
+}
+
+void LumenwriteApp::VisitHistoryEntry(const JumpEntry* entry) {
+    if (!entry || !templates_[0]) return;
+    LumenwriteDoc* document = nullptr;
+    const TextString& untitled = templates_[0]->DocName();
+    if (entry->path.Left(untitled.GetLength()) != untitled) {
+        FileSpec path(entry->path);
+        if (path.IsRelative()) {
+            FileSpec absolute(GetFolderPath(kFolderData));
+            absolute.AppendPath(path);
+            path = absolute;
+        }
+        document = ResolveLinkTarget(NativePath(path).c_str(), std::string(), std::string());
+    } else {
+        for (LumenwriteDoc* open : Documents())
+            if (open->IsUntitled() && open->Title() == entry->path) document = open;
+    }
+    LumenwriteView* view = document ? document->FirstEditView() : nullptr;
+    if (!view) return;
+    // The place goes to the view as a "go to" request, then its window comes
+    // forward.
+    EngineRequest go(kRequestGoToLocation, document->CommandTarget());
+    go.SetString(0, entry->location.c_str(), entry->location.GetLength());
+    view->ExecuteRequest(go);
+    document->FocusView(0);
+}
+
+void LumenwriteApp::OnHistoryBack() {
+    if (!linkHistory_) return;
+    navigating_ = true;
+    VisitHistoryEntry(linkHistory_->Back());
+    navigating_ = false;
+}
+
+void LumenwriteApp::OnHistoryForward() {
+    if (!linkHistory_) return;
+    navigating_ = true;
+    VisitHistoryEntry(linkHistory_->Forward());
+    navigating_ = false;
 }
 
 // ---- The last session --------------------------------------------------------------------------

@@ -31,6 +31,7 @@ class FontTables;
 class GraphicsService;
 class KeyedStringTable;
 class IniDbase;
+class JumpEntry;
 class JumpHistory;
 class KeyboardLayoutManager;
 class ProgramMarkup;
@@ -182,6 +183,13 @@ public:
     // queued to its view with the open mode (63 for the command line).
     LumenwriteDoc* OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode);
     LumenwriteDoc* ResolveLinkTarget(const std::string& name, const std::string& target, const std::string& referring);
+    // The link history: a view that takes the focus from another
+    // document's records both places; back and forward visit them.
+    void RecordFocusChange(LumenwriteView* view);
+    void AddHistoryEntry(LumenwriteDoc& document, const TextString& location);
+    void VisitHistoryEntry(const JumpEntry* entry);
+    void OnHistoryBack();
+    void OnHistoryForward();
     DocumentTemplate* Template(int which) const { return templates_[which].get(); }
     // The documents of the main template, oldest first.
     std::vector<LumenwriteDoc*> Documents() const;
@@ -375,6 +383,8 @@ private:
     DocumentFormat pendingFormat_;
     // Whether the last open was meant for the editor (not the shell).
     bool lastOpenToEditor_ = true;
+    // While a history entry is visited: focus changes record nothing.
+    bool navigating_ = false;
     std::int16_t waitLevel_ = 0;
     std::int16_t engineLevel_ = 0;
     std::unique_ptr<QCursor> engineCursor_;

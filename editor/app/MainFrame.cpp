@@ -11,6 +11,7 @@
 
 #include "AlertSink.h"
 #include "LumenwriteDoc.h"
+#include "RequestRouting.h"
 #include "AppResources.h"
 #include "LumenwriteApp.h"
 #include "RecentFileList.h"
@@ -290,6 +291,14 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
                 });
             }
         }
+        return;
+    }
+    // Back and forward while the link history has an entry that way.
+    if ((id == 0x19B1 || id == 0x19B2) && app) {
+        const JumpHistory* history = app->LinkHistory();
+        const bool back = history && history->Count() > 0 && history->Current() > 0;
+        const bool forward = history && history->Current() < history->Count() - 1;
+        action->setEnabled(id == 0x19B1 ? back : forward);
         return;
     }
     // The document commands follow the active document's rules; without a

@@ -504,3 +504,40 @@ TEST_F(DocumentWindows, ARecentFileOpensAgainAndCloseAllAsksForEachDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, BackAndForwardReturnToTheDocumentsTheLinkHistoryRecorded) {
+    const std::string first = Copy("latex/golden/structure.tex");
+    const std::string second = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({first}));
+    LumenwriteDoc* a = app_->Documents().front();
+    LumenwriteDoc* b = app_->OpenLinkTarget(app_->ActiveView(), "math.tex", 61);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(app_->ActiveDocument(), b);
+    CMainFrame* frame = app_->MainFrame();
+    QAction* back = frame->CommandAction(0x19B1);
+    QAction* forward = frame->CommandAction(0x19B2);
+    frame->OnUpdateCommand(0x19B1, back);
+    frame->OnUpdateCommand(0x19B2, forward);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    ASSERT_TRUE(frame->OnCommand(0x19B1));
+    EXPECT_EQ(app_->ActiveDocument(), a);
+    frame->OnUpdateCommand(0x19B1, back);
+    frame->OnUpdateCommand(0x19B2, forward);
+    EXPECT_FALSE(back->isEnabled()) << "the oldest place";
+    EXPECT_TRUE(forward->isEnabled());
+    ASSERT_TRUE(frame->OnCommand(0x19B1));  // nothing further back
+    EXPECT_EQ(app_->ActiveDocument(), a);
+
+    ASSERT_TRUE(frame->OnCommand(0x19B2));
+    EXPECT_EQ(app_->ActiveDocument(), b);
+    EXPECT_EQ(app_->Documents().size(), 2u) << "visits find the open documents";
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+}  // namespace
