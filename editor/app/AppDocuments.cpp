@@ -50,6 +50,7 @@ constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandSaveAll = 6505;
+constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kCommandCloseAll = 0x19E6;
 constexpr unsigned kCommandHistoryBack = 0x19B1;
 constexpr unsigned kCommandHistoryForward = 0x19B2;
@@ -131,7 +132,7 @@ void LumenwriteApp::CreateDocumentTemplates() {
 }
 
 void LumenwriteApp::ConnectDocumentWindows() {
-    for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs})
+    for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, kCommandExport})
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });

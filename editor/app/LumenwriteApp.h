@@ -215,6 +215,7 @@ public:
     KeyedStringTable* FunctionKeys() override { return functionKeys_.get(); }
     const DocumentFormat& PendingFormat() override { return pendingFormat_; }
     FileTypeList* SaveTypes() override { return fileTypes_[kOpenSaveTypes].get(); }
+    FileTypeList* ExportTypes() override { return fileTypes_[kExportTypes].get(); }
     int SavingAllMode() override { return savingAllMode_; }
     bool Crashed() override { return crashed_; }
     bool ShouldRecordFile(const TextString& path) override;

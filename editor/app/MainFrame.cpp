@@ -303,7 +303,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     }
     // The document commands follow the active document's rules; without a
     // document they cannot be chosen.
-    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604};
+    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B};
     for (unsigned command : kDocumentCommands) {
         if (id == command) {
             LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;

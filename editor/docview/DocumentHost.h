@@ -26,8 +26,10 @@ public:
     virtual KeyedStringTable* FunctionKeys() = 0;
     // The format that the next open or new document takes.
     virtual const DocumentFormat& PendingFormat() = 0;
-    // The open-and-save file types (settings section 744).
+    // The open-and-save file types (settings section 744), and the types a
+    // document can be exported to.
     virtual FileTypeList* SaveTypes() = 0;
+    virtual FileTypeList* ExportTypes() = 0;
     // 0 normally, 1 while Save All runs, 2 in the emergency save.
     virtual int SavingAllMode() = 0;
     // After an unhandled failure: saves go beside the files as ".dmp".

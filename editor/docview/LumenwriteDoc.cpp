@@ -84,6 +84,7 @@ constexpr std::uint32_t kFilterKeepsCompanion = 0x2000;
 constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
+constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kTypesetFirst = 6605;
 constexpr unsigned kTypesetLast = 6620;
 
@@ -676,6 +677,42 @@ bool LumenwriteDoc::SaveModified() {
     return DoSave(&path);
 }
 
+bool LumenwriteDoc::ExportWithFilter() {
+    FileTypeList* types = Host().ExportTypes();
+    if (!documentFile_ || !types || (GetDocumentFlags() & kFlagNeverSaved)) return false;
+    int typeIndex = -1;
+    if (const FileType* entry = types->FindEntry(format_.saveFilter, 2, -1)) typeIndex = entry->Id();
+    TextString chosen;
+    bool readOnly = false;
+    inSaveDialog_ = true;
+    const bool asked = Host().AskSaveAsPath(*this, isUntitled_ ? title_ : pathName_, *types, typeIndex, chosen, readOnly);
+    inSaveDialog_ = false;
+    if (!asked || chosen.IsEmpty()) return false;
+    const FileType* entry = types->EntryById(typeIndex);
+    if (!entry) {
+        int id = -1;
+        entry = types->EntryAt(1, id);
+    }
+    TextString filterName;
+    if (entry) entry->GetField(2, filterName);
+    if (filterName.IsEmpty()) return false;
+    FileSpec filterPath = Folder(kFolderFilters);
+    filterPath.AppendPath(FileSpec(filterName));
+    // The filter writes from a copy of the content, so that nothing of the
+    // open document changes.
+    DocumentFileObject copy(Host().Pages(), Host().SharedStore(), true, requestAdapter_.get());
+    copy.SetSettings(Settings());
+    Host().NestWaitCursor(true);
+    int value = 0;
+    const bool exported = copy.CreateStore(*documentFile_, tagStore_.get(), Identity(), Folder(kFolderTemporary)) &&
+                          copy.OpenPart(Identity(), tagStore_.get(), 0) &&
+                          copy.ExportThroughFilter(FileSpec(chosen), filterPath, *documentFile_, &value, TextString());
+    copy.ReleaseDocument(Identity(), 0);
+    copy.Reset();
+    Host().NestWaitCursor(false);
+    return exported;
+}
+
 void LumenwriteDoc::SaveIfPossible() {
     if (isUntitled_ || pathName_.IsEmpty() || !CanSave()) return;
     const FileSpec file(pathName_);
@@ -806,7 +843,8 @@ bool LumenwriteDoc::CanSave() {
 bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
     switch (id) {
         case kCommandSave: return CanSave();
-        case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
+        case kCommandSaveAs:
+        case kCommandExport: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
         case kCommandClose: return true;
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast)
@@ -824,6 +862,7 @@ bool LumenwriteDoc::OnCommand(unsigned id) {
             return true;
         }
         case kCommandSaveAs: DoSave(nullptr); return true;
+        case kCommandExport: ExportWithFilter(); return true;
         case kCommandClose:
             if (SaveModified()) OnCloseDocument();
             return true;

@@ -82,6 +82,10 @@ public:
     // Asked before the document closes; false cancels the close.
     bool SaveModified();
     bool SaveCopyTo(const FileSpec& target) { return SaveDocumentTo(target, false, kSaveSameName); }
+    // The Export command: the document written through the filter of a
+    // chosen export type into another file, from a copy of its content; the
+    // document itself, its file and its format stay as they are.
+    bool ExportWithFilter();
     // The automatic save of the application's timer: never asks.
     void SaveIfPossible();
     void CheckWorkingDiskSpace();

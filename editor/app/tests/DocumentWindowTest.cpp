@@ -541,3 +541,31 @@ TEST_F(DocumentWindows, BackAndForwardReturnToTheDocumentsTheLinkHistoryRecorded
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ExportWritesAnotherFileAndLeavesTheDocumentAsItWas) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
+    const std::string target = documents_ + "/exported.tex";
+    dialogAnswers_ = {target};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x196B));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_NE(app_test::ReadFile(target).find("Zorilla"), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), path);
+    EXPECT_TRUE(document->IsModified());
+    // A cancelled dialog writes nothing.
+    dialogAnswers_ = {""};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x196B));
+    app_.reset();
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "exported.tex"}));
+    EXPECT_TRUE(fs::is_empty(temp_)) << "the copy's store is gone";
+}
+
+}  // namespace
