@@ -51,6 +51,8 @@ constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandSaveAll = 6505;
 constexpr unsigned kCommandExport = 0x196B;
+constexpr unsigned kFirstLinkCommand = 0x1A33;
+constexpr unsigned kLastLinkCommand = 0x1A4A;
 constexpr unsigned kCommandCloseAll = 0x19E6;
 constexpr unsigned kCommandHistoryBack = 0x19B1;
 constexpr unsigned kCommandHistoryForward = 0x19B2;
@@ -133,6 +135,8 @@ void LumenwriteApp::CreateDocumentTemplates() {
 
 void LumenwriteApp::ConnectDocumentWindows() {
     for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, kCommandExport})
+        frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
+    for (unsigned id = kFirstLinkCommand; id <= kLastLinkCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });

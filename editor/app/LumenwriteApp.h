@@ -224,6 +224,9 @@ public:
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
                        TextString& chosen, bool& readOnly) override;
     LumenwriteView* ActiveView() override;
+    void FollowLink(LumenwriteView* from, const TextString& link, int mode) override {
+        OpenLinkTarget(from, link.c_str(), mode);
+    }
     void DocumentClosing(LumenwriteDoc* document) override;
     void SetStatusText(const TextString& text) override { SetStatusText(6, text.c_str(), text.IsEmpty()); }
     void NestWaitCursor(bool enter) override;

@@ -304,8 +304,9 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     // The document commands follow the active document's rules; without a
     // document they cannot be chosen.
     constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B};
+    const bool linkCommand = id >= 0x1A33 && id <= 0x1A4A;
     for (unsigned command : kDocumentCommands) {
-        if (id == command) {
+        if (id == command || linkCommand) {
             LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;
             action->setEnabled(document && document->IsCommandEnabled(id));
             return;

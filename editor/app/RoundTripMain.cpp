@@ -65,6 +65,7 @@ public:
         return false;
     }
     LumenwriteView* ActiveView() override { return nullptr; }
+    void FollowLink(LumenwriteView*, const TextString&, int) override {}
     void DocumentClosing(LumenwriteDoc*) override {}
     void SetStatusText(const TextString&) override {}
     void NestWaitCursor(bool) override {}

@@ -44,6 +44,8 @@ public:
     // index and read-only box.
     virtual bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,
                                int& typeIndex, TextString& chosen, bool& readOnly) = 0;
+    // Follows a link "file#target" from a view with an open mode (8.106).
+    virtual void FollowLink(LumenwriteView* from, const TextString& link, int mode) = 0;
     // The active editing view (null when none).
     virtual LumenwriteView* ActiveView() = 0;
     // A document is going: it is no longer a request target.

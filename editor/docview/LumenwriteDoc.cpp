@@ -12,6 +12,7 @@
 #include "AppAlerts.h"
 #include "DateStamp.h"
 #include "DocumentHost.h"
+#include "DocumentLink.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
 #include "EngineRequest.h"
@@ -85,6 +86,10 @@ constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandExport = 0x196B;
+// The commands of the link relations (contents, index ... made).
+constexpr unsigned kLinkFirst = 0x1A33;
+constexpr unsigned kLinkLast = 0x1A4A;
+constexpr int kLinkOpenMode = 63;
 constexpr unsigned kTypesetFirst = 6605;
 constexpr unsigned kTypesetLast = 6620;
 
@@ -789,6 +794,43 @@ PageSetup& LumenwriteDoc::GetPageSetup() {
     return *pageSetup_;
 }
 
+// ---- Links ----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kAllTargetKinds = 0x3F;
+
+}  // namespace
+
+int LumenwriteDoc::ClassifyReference(const TextString& reference, bool targetOnly) {
+    if (reference.IsEmpty()) return 0;
+    const int hash = reference.Find('#');
+    const TextString filePart = hash < 0 ? TextString() : reference.Left(hash);
+    const TextString target = hash < 0 ? reference : reference.Mid(hash + 1);
+    const auto isOwnFile = [this](const TextString& name) {
+        FileSpec file = FileSpec(pathName_).GetDirectory();
+        file.AppendPath(FileSpec(name));
+        file.Normalize();
+        return SamePath(file.GetText(), pathName_);
+    };
+    const auto found = [this](const TextString& name) {
+        return documentFile_ && !name.IsEmpty() && documentFile_->LabelKindsInDocument(Identity(), name) & kAllTargetKinds;
+    };
+    if (!filePart.IsEmpty()) {
+        if (isUntitled_ || !isOwnFile(filePart)) return 2;
+        if (target.IsEmpty()) return 4;
+        return found(target) ? 1 : 3;
+    }
+    if (found(target)) return 1;
+    if (targetOnly) return 3;
+    if (isUntitled_) return 2;
+    return isOwnFile(target) ? 4 : 2;
+}
+
+int LumenwriteDoc::ListTargets(ByteBuffer& list, std::uint32_t mask) {
+    return documentFile_ ? documentFile_->ListLabels(list, mask, Identity()) : 0;
+}
+
 // ---- The last session ----------------------------------------------------------------------------
 
 IniKey LumenwriteDoc::SessionKey(int n) {
@@ -849,6 +891,10 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast)
                 return !openMark_ && gTypesetHook && gTypesetHook(*this, id, false);
+            if (id >= kLinkFirst && id <= kLinkLast) {
+                DocumentProperties* properties = GetDocumentProperties();
+                return properties && (properties->LinkRelations() & (1u << (id - kLinkFirst))) != 0;
+            }
             return false;
     }
 }
@@ -869,6 +915,14 @@ bool LumenwriteDoc::OnCommand(unsigned id) {
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast && gTypesetHook && IsCommandEnabled(id))
                 return gTypesetHook(*this, id, true);
+            if (id >= kLinkFirst && id <= kLinkLast) {
+                // The first link of that relation is followed from the view.
+                DocumentProperties* properties = GetDocumentProperties();
+                if (!IsCommandEnabled(id) || !properties) return true;
+                const TextString href = DocumentLink::FindHref(properties->Links(), 1u << (id - kLinkFirst));
+                if (!href.IsEmpty()) Host().FollowLink(FirstEditView(), href, kLinkOpenMode);
+                return true;
+            }
             return false;
     }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ByteBuffer.h"
 #include "CommandTarget.h"
 #include "DocumentFileObject.h"
 #include "DocumentFormat.h"
@@ -132,6 +133,15 @@ public:
     std::uint32_t GetViewFlags() const;
     // Built on first use, freed with the content.
     PageSetup& GetPageSetup();
+
+    // ---- Links ------------------------------------------------------------------------
+    // A reference "file#target", "#target" or "target": 0 empty, 1 a target
+    // of this document, 2 another file, 3 a target not found here, 4 this
+    // document's own file without a target.
+    int ClassifyReference(const TextString& reference, bool targetOnly);
+    // The named targets of the kinds in the mask: name and number each;
+    // the count.
+    int ListTargets(ByteBuffer& list, std::uint32_t mask);
 
     // ---- The last session ---------------------------------------------------------
     // The key of document entry n of the session record (section 1274).

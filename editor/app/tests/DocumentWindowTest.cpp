@@ -23,6 +23,7 @@
 
 #include "AppTestSupport.h"
 #include "ChildFrame.h"
+#include "DocumentLink.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
 #include "DocumentWindowFixture.h"
@@ -566,6 +567,44 @@ TEST_F(DocumentWindows, ExportWritesAnotherFileAndLeavesTheDocumentAsItWas) {
     app_.reset();
     EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "exported.tex"}));
     EXPECT_TRUE(fs::is_empty(temp_)) << "the copy's store is gone";
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocumentsLinks) {
+    const std::string path = Copy("latex/golden/floats.tex");
+    Copy("latex/golden/structure.tex", "next.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    struct Case {
+        const char* reference;
+        bool targetOnly;
+        int answer;
+    } cases[] = {
+        {"", false, 0},           {"#fig:one", false, 1},          {"fig:one", false, 1},
+        {"#missing", true, 3},    {"floats.tex", false, 4},        {"floats.tex#fig:one", false, 1},
+        {"floats.tex#zz", false, 3}, {"next.tex#fig:one", false, 2}, {"../floats.tex#fig:one", false, 2},
+        {"missing", false, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(document->ClassifyReference(TextString(c.reference), c.targetOnly), c.answer) << c.reference;
+
+    // Links of relations "next" and "Previous": their two commands only.
+    DocumentProperties* properties = document->GetDocumentProperties();
+    const std::string links = "<LINK REL=\"next\" HREF=\"next.tex\">\n<LINK REL=\"Previous index\" HREF=\"none.tex\">\n";
+    properties->SetSlot(33, DocumentLink::ParseList(links.data(), static_cast<int>(links.size())).release(), 0,
+                        DocumentProperties::kKindLinks, false);
+    std::vector<unsigned> enabled;
+    for (unsigned id = 0x1A33; id <= 0x1A4A; ++id)
+        if (document->IsCommandEnabled(id)) enabled.push_back(id);
+    EXPECT_EQ(enabled, (std::vector<unsigned>{0x1A34, 0x1A38, 0x1A39}));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x1A38));
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    EXPECT_EQ(std::string(app_->ActiveDocument()->GetPathName().c_str()), documents_ + "/next.tex");
 }
 
 }  // namespace
