@@ -45,6 +45,7 @@ constexpr int kFolderDocuments = 10003;
 constexpr int kAlertWarning = 1;
 constexpr int kAlertInfo = 2;
 constexpr int kAlertWarnYesNo = 3;
+constexpr int kAlertOkCancel = 5;
 constexpr int kAlertAskYesNo = 7;
 constexpr int kAlertYesNoCancel = 9;
 constexpr unsigned kLowSpace = 5189;
@@ -52,6 +53,7 @@ constexpr unsigned kTooLittleSpace = 5190;
 constexpr unsigned kSaveQuestion = 5060;
 constexpr unsigned kLatexOnRequestQuestion = 5181;
 constexpr unsigned kFolderNotWritable = 5248;
+constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kReadOnlyTarget = 5251;
 constexpr unsigned kMoveGraphicsQuestion = 5212;
 constexpr unsigned kBadCodePage = 4720;
@@ -879,7 +881,22 @@ void LumenwriteDoc::FocusView(int n) {
 // ---- Commands ----------------------------------------------------------------------------------
 
 bool LumenwriteDoc::CanSave() {
-    return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved) && !IsReadOnly() && IsModified();
+    if (!documentFile_ || (GetDocumentFlags() & kFlagNeverSaved) || IsReadOnly() || format_.saveFilter.IsEmpty())
+        return false;
+    return IsModified() || isUntitled_;
+}
+
+bool LumenwriteDoc::OnFileSave() {
+    if (pathName_.IsEmpty() || isUntitled_ || format_.saveFilter.IsEmpty()) return DoSave(nullptr);
+    const FileSpec file = format_.externalPath.IsEmpty() ? FileSpec(pathName_) : format_.externalPath;
+    const TextString shown = NativePath(file);
+    if (!IsFolderWritable(file, true)) {
+        ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
+        return false;
+    }
+    if (!FileExists(file) || TestFileAttributes(file, 2)) return SaveDocumentTo(file, BackupPreference(), kSaveSameName);
+    if (ShowAlert(kAlertOkCancel, kReadOnlyQuestion, shown.c_str()) != AlertAnswer::kOk) return false;
+    return SaveAfterReadOnlyChoice(file, kSaveSameName);
 }
 
 bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
@@ -901,12 +918,7 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
 
 bool LumenwriteDoc::OnCommand(unsigned id) {
     switch (id) {
-        case kCommandSave: {
-            if (isUntitled_ || format_.saveFilter.IsEmpty()) return DoSave(nullptr) || true;
-            const TextString path = pathName_;
-            DoSave(&path);
-            return true;
-        }
+        case kCommandSave: OnFileSave(); return true;
         case kCommandSaveAs: DoSave(nullptr); return true;
         case kCommandExport: ExportWithFilter(); return true;
         case kCommandClose:

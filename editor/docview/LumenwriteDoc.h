@@ -164,7 +164,13 @@ public:
     PartTable::Document Identity() { return this; }
 
     // ---- Commands and their enabling -------------------------------------------
+    // False when never saved (flag 0x8000), read-only, without a save
+    // filter, or neither modified nor untitled.
     bool CanSave();
+    // The Save command: the file itself (or the foreign file it edits) when
+    // its folder is writable, after a question when the file is read-only;
+    // Save As for an untitled document or one without a save filter.
+    bool OnFileSave();
     // Runs a document command by id (Save, Save As, Close, the typesetting
     // commands through their hook); false when the document has none.
     bool OnCommand(unsigned id);
