@@ -121,3 +121,33 @@ TEST_F(DocumentWindows, SavingIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheDoc
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAndStaysReadOnly) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Quokka"));
+    chmod(path.c_str(), 0444);
+    const std::string before = app_test::ReadFile(path);
+    // Cancel: nothing written.
+    answers_ = {afx::IDCANCEL};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("is read-only. Save it all the same?"), std::string::npos) << shown_.front();
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    // OK, then keep it read-only: written, and read-only again.
+    shown_.clear();
+    answers_ = {afx::IDOK, afx::IDYES};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    EXPECT_EQ(shown_.size(), 2u);
+    EXPECT_NE(app_test::ReadFile(path).find("Quokka"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only again";
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
+}
+
+}  // namespace
