@@ -53,6 +53,8 @@ constexpr unsigned kCommandSaveAll = 6505;
 constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kFirstLinkCommand = 0x1A33;
 constexpr unsigned kLastLinkCommand = 0x1A4A;
+constexpr unsigned kFirstTypesetCommand = 0x19D3;
+constexpr unsigned kLastTypesetCommand = 0x19E5;
 constexpr unsigned kCommandCloseAll = 0x19E6;
 constexpr unsigned kCommandHistoryBack = 0x19B1;
 constexpr unsigned kCommandHistoryForward = 0x19B2;
@@ -137,6 +139,8 @@ void LumenwriteApp::ConnectDocumentWindows() {
     for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, kCommandExport})
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     for (unsigned id = kFirstLinkCommand; id <= kLastLinkCommand; ++id)
+        frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
+    for (unsigned id = kFirstTypesetCommand; id <= kLastTypesetCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });

@@ -92,8 +92,10 @@ constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kLinkFirst = 0x1A33;
 constexpr unsigned kLinkLast = 0x1A4A;
 constexpr int kLinkOpenMode = 63;
-constexpr unsigned kTypesetFirst = 6605;
-constexpr unsigned kTypesetLast = 6620;
+// The typesetting commands (compile, preview, print, BibTeX, MakeIndex,
+// options).
+constexpr unsigned kTypesetFirst = 0x19D3;
+constexpr unsigned kTypesetLast = 0x19E5;
 
 std::uint16_t gDocumentCounter = 0;
 bool gLowSpaceWarning = true;
@@ -906,8 +908,21 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
         case kCommandExport: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
         case kCommandClose: return true;
         default:
-            if (id >= kTypesetFirst && id <= kTypesetLast)
-                return !openMark_ && gTypesetHook && gTypesetHook(*this, id, false);
+            if (id >= kTypesetFirst && id <= kTypesetLast) {
+                // Without the typesetting layer nothing serves them.
+                if (!gTypesetHook || !gTypesetHook(*this, id, false)) return false;
+                const bool url = FileSpec(pathName_).IsUrl();
+                switch (id) {
+                    case 0x19E4:
+                    case 0x19E5: return true;
+                    case 0x19D5: case 0x19D8: case 0x19DB: case 0x19DE:
+                    case 0x19E0: case 0x19E1: case 0x19E2: case 0x19E3:
+                        // The written results of a saved document.
+                        return !pathName_.IsEmpty() && !CanSave() && !openMark_ && folderWritable_ && !url &&
+                               !(GetDocumentFlags() & kFlagLatexParent);
+                    default: return !url && !openMark_;
+                }
+            }
             if (id >= kLinkFirst && id <= kLinkLast) {
                 DocumentProperties* properties = GetDocumentProperties();
                 return properties && (properties->LinkRelations() & (1u << (id - kLinkFirst))) != 0;

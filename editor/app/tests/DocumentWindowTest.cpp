@@ -608,3 +608,31 @@ TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocume
 }
 
 }  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, TheTypesettingCommandsGoToTheirLayerAndFollowTheDocumentsState) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    // Without the typesetting layer none can be chosen.
+    EXPECT_FALSE(document->IsCommandEnabled(0x19D3));
+    std::vector<unsigned> ran;
+    LumenwriteDoc::SetTypesetHook([&ran](LumenwriteDoc&, unsigned command, bool run) {
+        if (run) ran.push_back(command);
+        return true;
+    });
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D3)) << "compile";
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D5)) << "a saved document's results";
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Kudu"));
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D3));
+    EXPECT_FALSE(document->IsCommandEnabled(0x19D5)) << "unsaved changes";
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D3));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D5));  // disabled: not run
+    EXPECT_EQ(ran, (std::vector<unsigned>{0x19D3}));
+    LumenwriteDoc::SetTypesetHook(nullptr);
+}
+
+}  // namespace
