@@ -167,6 +167,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
         auto* view = frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
         LumenwriteDoc* document = frame ? frame->Document() : nullptr;
         if (view) RecordFocusChange(view);
+        if (document && document->IsReadOnly()) document->RenewSerialNumber();
         SetRequestTargets(view, document);
     });
 }
@@ -219,6 +220,26 @@ LumenwriteView* LumenwriteApp::ActiveView() {
 
 void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
+}
+
+void LumenwriteApp::CloseLeastRecentDocuments() {
+    int limit = 10;
+    if (!settings_->GetInt(629, 635, limit, kRead)) limit = 10;
+    if (limit < 1) return;
+    for (;;) {
+        LumenwriteDoc* oldest = nullptr;
+        int count = 0;
+        for (auto& documentTemplate : templates_) {
+            if (!documentTemplate) continue;
+            for (const auto& document : documentTemplate->Documents()) {
+                if (!document->IsReadOnly()) continue;
+                ++count;
+                if (!oldest || document->SerialNumber() < oldest->SerialNumber()) oldest = document.get();
+            }
+        }
+        if (count <= limit || !oldest) return;
+        oldest->OnCloseDocument();
+    }
 }
 
 int LumenwriteApp::FreeDocumentNumber(const LumenwriteDoc* asking) {

@@ -228,6 +228,7 @@ public:
         OpenLinkTarget(from, link.c_str(), mode);
     }
     void DocumentClosing(LumenwriteDoc* document) override;
+    void CloseLeastRecentDocuments() override;
     void SetStatusText(const TextString& text) override { SetStatusText(6, text.c_str(), text.IsEmpty()); }
     void NestWaitCursor(bool enter) override;
 

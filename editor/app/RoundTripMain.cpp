@@ -67,6 +67,7 @@ public:
     LumenwriteView* ActiveView() override { return nullptr; }
     void FollowLink(LumenwriteView*, const TextString&, int) override {}
     void DocumentClosing(LumenwriteDoc*) override {}
+    void CloseLeastRecentDocuments() override {}
     void SetStatusText(const TextString&) override {}
     void NestWaitCursor(bool) override {}
 

@@ -48,6 +48,9 @@ public:
     virtual void FollowLink(LumenwriteView* from, const TextString& link, int mode) = 0;
     // The active editing view (null when none).
     virtual LumenwriteView* ActiveView() = 0;
+    // A read-only document opened: the oldest read-only documents close
+    // while more than the limit are open.
+    virtual void CloseLeastRecentDocuments() = 0;
     // A document is going: it is no longer a request target.
     virtual void DocumentClosing(LumenwriteDoc* document) = 0;
     virtual void SetStatusText(const TextString& text) = 0;

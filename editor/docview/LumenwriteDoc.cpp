@@ -181,6 +181,8 @@ LumenwriteDoc::LumenwriteDoc(DocumentTemplate* owner) : template_(owner), serial
 
 LumenwriteDoc::~LumenwriteDoc() { DeleteContents(); }
 
+void LumenwriteDoc::RenewSerialNumber() { serialNumber_ = ++gDocumentCounter; }
+
 void LumenwriteDoc::SetClock(std::function<std::time_t()> clock) { gClock = std::move(clock); }
 void LumenwriteDoc::SetTypesetHook(TypesetHook hook) { gTypesetHook = std::move(hook); }
 
@@ -235,6 +237,7 @@ bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
     const FileSpec source = format_.externalPath.IsEmpty() ? FileSpec(path) : format_.externalPath;
     if (!LoadContent(source, working, filter)) return false;
     ChooseSaveFilter(filter);
+    if (IsReadOnly()) Host().CloseLeastRecentDocuments();
     isUntitled_ = false;
     if (!(format_.flags & DocumentFormat::kOpenOwnPath)) fileTime = GetFileModTime(source);
     return true;

@@ -116,6 +116,9 @@ public:
     // nameOnly: the file name; an untitled document gives its template's name.
     TextString GetDocumentPath(bool nameOnly) const;
     std::uint16_t SerialNumber() const { return serialNumber_; }
+    // A read-only document whose window is activated takes the next number,
+    // so that the least recently used ones are closed first.
+    void RenewSerialNumber();
     int DocumentNumber() const;
     bool IsStandardClassDocument() const;
     // The times of the on-disk check (seconds).

@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
+#include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
 #include "MainFrame.h"
+#include "settings/IniDbase.h"
 
 namespace {
 
@@ -148,6 +151,31 @@ TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAnd
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only again";
     EXPECT_FALSE(app_->Documents().front()->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose) {
+    std::vector<std::string> paths;
+    for (const char* name : {"one.tex", "two.tex", "three.tex"}) {
+        paths.push_back(Copy("latex/golden/structure.tex", name));
+        chmod(paths.back().c_str(), 0444);
+    }
+    const std::string writable = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({writable, paths[0], paths[1]}));
+    ASSERT_EQ(app_->Documents().size(), 3u);
+    app_->Settings()->WriteInt(629, 635, 2, 2);  // at most two read-only documents
+    // one.tex is used again, so two.tex is the least recently used.
+    app_->MainFrame()->MDIClient()->setActiveSubWindow(app_->FindOpenDocument(paths[0])->Views().front()->Frame());
+    dialogAnswers_ = {paths[2]};
+    app_->MainFrame()->OnCommand(57601);
+    std::set<std::string> open;
+    for (LumenwriteDoc* document : app_->Documents()) open.insert(document->GetPathName().str());
+    EXPECT_EQ(open, (std::set<std::string>{writable, paths[0], paths[2]}));
 }
 
 }  // namespace
