@@ -293,6 +293,13 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
         }
         return;
     }
+    // Save All while some document can be saved.
+    if (id == 0x196A && app) {
+        bool any = false;
+        for (LumenwriteDoc* document : app->Documents()) any = any || document->CanSave();
+        action->setEnabled(any);
+        return;
+    }
     // Back and forward while the link history has an entry that way.
     if ((id == 0x19B1 || id == 0x19B2) && app) {
         const JumpHistory* history = app->LinkHistory();

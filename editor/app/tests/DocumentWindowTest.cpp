@@ -484,11 +484,21 @@ namespace {
 
 using app_test::DocumentWindows;
 
-TEST_F(DocumentWindows, ARecentFileOpensAgainAndCloseAllAsksForEachDocument) {
+TEST_F(DocumentWindows, ARecentFileOpensAgainSaveAllSavesAndCloseAllAsksForEachDocument) {
     const std::string path = Copy("latex/golden/structure.tex");
     const std::string other = Copy("latex/golden/math.tex");
     ASSERT_TRUE(Start({path, other}));
     ASSERT_EQ(app_->Documents().size(), 2u);
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Lynx"));
+    // Save All saves the changed document without asking.
+    QAction* saveAll = app_->MainFrame()->CommandAction(0x196A);
+    app_->MainFrame()->OnUpdateCommand(0x196A, saveAll);
+    EXPECT_TRUE(saveAll->isEnabled());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x196A));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(app_test::ReadFile(other).find("Lynx"), std::string::npos);
+    app_->MainFrame()->OnUpdateCommand(0x196A, saveAll);
+    EXPECT_FALSE(saveAll->isEnabled());
     ASSERT_TRUE(Type(*app_->ActiveView(), u"Lynx"));
     // Close All: the changed document asks; Cancel stops the command.
     answers_ = {afx::IDCANCEL};
