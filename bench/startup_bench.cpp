@@ -4,6 +4,8 @@
 // measured apart.
 #include <benchmark/benchmark.h>
 
+#include "ProgramRun.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -28,31 +28,7 @@ std::string MakeFolder() {
 }
 
 // Runs the program once; false when it did not end with 0.
-bool RunOnce(const std::string& root) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    vars.push_back("QT_QPA_PLATFORM=offscreen");
-    vars.push_back("LW_QUIT_WHEN_SHOWN=1");
-    vars.push_back("XDG_CONFIG_HOME=" + root + "/config");
-    vars.push_back("XDG_RUNTIME_DIR=" + root + "/run");
-    vars.push_back("TMPDIR=" + root + "/tmp");
-    std::vector<char*> envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = kProgram;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool RunOnce(const std::string& root) { return bench_program::RunOnce(kProgram, root); }
 
 void BM_StartShowAndExit_FirstRun(benchmark::State& state) {
     for (auto _ : state) {

@@ -10,7 +10,8 @@
 #
 #   tools/roundtrip.sh FOLDER [--keep OUTFOLDER]
 #
-# The driver is build/bin/docroundtrip (LW_BUILD_DIR names another build
+# The driver is build/bin/docroundtrip, which opens and saves through the
+# editor's own document class and services (LW_BUILD_DIR names another build
 # folder); build it with: cmake --build build --target docroundtrip
 # (the macro package wyrlatex.tex is copied beside it by the build).
 # LW_TYPESET=0 leaves out the typesetting; LW_TYPESET_PASSES (default 2)

@@ -22,6 +22,9 @@
 #include <exception>
 
 #include "AlertSink.h"
+#include "DocumentTemplate.h"
+#include "LumenwriteDoc.h"
+#include "ProgramServices.h"
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
 #include "FontTables.h"
@@ -146,6 +149,11 @@ bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& 
 
 int ClassifyCommandLineToken(const std::string& token) {
     if (token.size() < 2 || (token[0] != '/' && token[0] != '-')) return 0;
+    // An absolute path begins with "/" too: a second "/" makes the token a
+    // file name, as no switch holds one but the installation path right
+    // after "/I".
+    const bool installation = (token[1] == 'I' || token[1] == 'i') && token.size() > 2 && token[2] == '/';
+    if (token[0] == '/' && !installation && token.find('/', 1) != std::string::npos) return 0;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(token[1])));
     return letter == 'I' || letter == 'N' || letter == 'Q' || letter == 'R' ? 1 : -1;
 }
@@ -202,6 +210,11 @@ LumenwriteApp::LumenwriteApp() {
 }
 
 LumenwriteApp::~LumenwriteApp() {
+    // The documents go before their windows' frame.
+    CloseAllDocuments();
+    for (auto& documentTemplate : templates_) documentTemplate.reset();
+    if (GetDocumentHost() == this) SetDocumentHost(nullptr);
+    RemoveDocumentFactories();
     lwp::ReleaseCrashReport();
     DestroyShellAlertSink();
     delete frame_;
@@ -385,6 +398,10 @@ bool LumenwriteApp::InitInstance() {
     CreateRecentFileList();
     Step(StartStep::kRecentFiles);
 
+    // 36. The two document templates.
+    CreateDocumentTemplates();
+    Step(StartStep::kTemplates);
+
     // 37, 38. Show state and shell.
     int maximized = 0;
     if (m_nCmdShow < 6 && settings_->GetInt(680, 690, maximized, kRead) && maximized) m_nCmdShow = afx::SW_SHOWMAXIMIZED;
@@ -399,8 +416,10 @@ bool LumenwriteApp::InitInstance() {
         return false;
     }
 
-    // 44. Files named on the command line wait for the document layer.
-    for (const std::string& file : commandLine_.files) OnHandedFile(file);
+    // 43, 44. The documents of a first run, then the files named on the
+    // command line.
+    OpenStartDocuments();
+    Step(StartStep::kStartDocuments);
 
     // 45. Shown.
     startupSettled_ = !(activeDocument_ && commandLine_.newDocument);
@@ -459,9 +478,11 @@ void LumenwriteApp::OnActivatedByLaterStart() {
 }
 
 void LumenwriteApp::OnHandedFile(const std::string& file) {
-    // Opening documents belongs to the document layer; until it is there
-    // the names are kept in the order they came.
+    // A later start's files open here, in the order they came.
     handedOver_.push_back(file);
+    if (!templates_[0] || !startupFinished_) return;
+    if (file.find(".tex#") != std::string::npos) OpenLinkTarget(nullptr, file, 63);
+    else OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
 }
 
 bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language) {
@@ -660,6 +681,9 @@ void LumenwriteApp::CreateServices() {
         nameTables_.push_back(std::move(entry));
     }
     InstallMarkupServices();
+    // Every node kind the model reads, and what the document file makes.
+    RegisterStartupNodeMakers();
+    InstallDocumentFactories();
     parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
         const lwp::ResourceHandle found =
             lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
@@ -770,16 +794,6 @@ bool LumenwriteApp::OnIdle(long count) {
     return more;
 }
 
-void LumenwriteApp::CheckOpenFiles() {
-    if (!frame_ || checkingFiles_) return;
-    checkingFiles_ = true;
-    frame_->SetFileCheckEnabled(0);
-    // The open documents are compared with their files by the document
-    // layer; with none open there is nothing to compare.
-    frame_->SetFileCheckEnabled(1);
-    checkingFiles_ = false;
-}
-
 int LumenwriteApp::GetSessionFlags() {
     if (!settings_) return 0;
     int on = 0, all = 0, more = 0;
@@ -788,14 +802,6 @@ int LumenwriteApp::GetSessionFlags() {
     settings_->GetInt(1270, 1272, all, kRead);
     settings_->GetInt(1270, 1273, more, kRead);
     return 1 | (all ? 2 : 0) | (more ? 4 : 0);
-}
-
-void LumenwriteApp::RecordSession() {
-    if (!settings_) return;
-    GetSessionFlags();
-    settings_->DeleteKey(IniKey(1274, 0));
-    // No document is open to record: the active entry is 0.
-    settings_->WriteInt(1274, 1275, 0, kWrite);
 }
 
 void LumenwriteApp::EmergencySave() {
@@ -814,6 +820,7 @@ void LumenwriteApp::EmergencySave() {
 
 int LumenwriteApp::ExitInstance() {
     const int code = CWinApp::ExitInstance();
+    CloseAllDocuments();
     if (recentFiles_) recentFiles_->WriteList();
     if (contentStore_) {
         const TextString path = contentStore_->PathText();

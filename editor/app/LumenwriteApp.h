@@ -11,6 +11,8 @@
 
 #include "ByteBuffer.h"
 #include "CommandTarget.h"
+#include "DocumentFormat.h"
+#include "DocumentHost.h"
 #include "EngineSettings.h"
 #include "FileSpec.h"
 #include "OptionSlots.h"
@@ -22,11 +24,15 @@
 class AutoSubstitutions;
 class CMainFrame;
 class CSplashDlg;
+class DocumentTemplate;
+class LumenwriteDoc;
+class LumenwriteView;
 class FileTypeList;
 class FontTables;
 class GraphicsService;
 class KeyedStringTable;
 class IniDbase;
+class JumpEntry;
 class JumpHistory;
 class KeyboardLayoutManager;
 class ProgramMarkup;
@@ -54,8 +60,9 @@ inline constexpr int kFolderData = 10008;
 // position moves past the token; false when no token is left.
 bool ParseCommandLineToken(std::string& token, const std::string& line, size_t& position);
 // 1 for a switch whose second character (upper-cased) is I, N, Q or R; 0
-// for a file name (shorter than 2 characters or not beginning with "/" or
-// "-"); -1 for any other switch.
+// for a file name (shorter than 2 characters, not beginning with "/" or
+// "-", or an absolute path: "/" with a further "/" not right after "/I");
+// -1 for any other switch.
 int ClassifyCommandLineToken(const std::string& token);
 
 // What the command line asks.
@@ -101,7 +108,9 @@ enum class StartStep {
     kEditingOptions,
     kSecondaryResources,
     kRecentFiles,
+    kTemplates,
     kShell,
+    kStartDocuments,
     kShown,
 };
 
@@ -121,7 +130,13 @@ private:
     LumenwriteApp& app_;
 };
 
-class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp {
+// Where the Open and Save As dialogs went while a test watches: the hook
+// answers instead of a dialog (save: a Save As dialog; proposed: the name
+// offered; false: cancelled).
+using FileDialogHook = std::function<bool(bool save, const std::string& proposed, std::string& chosen)>;
+void SetFileDialogHook(FileDialogHook hook);
+
+class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:
     LumenwriteApp();
     ~LumenwriteApp() override;
@@ -166,9 +181,76 @@ public:
     std::function<void()> saveDocumentsIfPossible;
     std::function<void()> checkWorkingDiskSpace;
 
+    // ---- Documents ---------------------------------------------------------------------
+    // The open of every request: the kind of file decides, the pending
+    // format carries it to the document; the document or null.
+    LumenwriteDoc* OpenDocumentFile(const std::string& path);
+    LumenwriteDoc* OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex, int typeId,
+                                       bool rememberFolder, bool noReconciliation);
+    bool PrepareOpen(const std::string& path, FileTypeList* types, int filterIndex, int typeId);
+    // After an open found a document that was already open: a modified one
+    // is offered for reopening; true when it was reopened.
+    bool ReconcileOpenedDocument(LumenwriteDoc*& document, const std::string& requested);
+    LumenwriteDoc* FindOpenDocument(const std::string& path) const;
+    bool IsForeignFile(const std::string& path) const;
+    bool OpenWithShell(const std::string& path);
+    // A link "file#target": the file found (as a URL, an absolute path, or
+    // beside the referring document, in the data, program or installation
+    // folder), opened or handed to the shell, and the jump to the target
+    // queued to its view with the open mode (63 for the command line).
+    LumenwriteDoc* OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode);
+    LumenwriteDoc* ResolveLinkTarget(const std::string& name, const std::string& target, const std::string& referring);
+    // The link history: a view that takes the focus from another
+    // document's records both places; back and forward visit them.
+    void RecordFocusChange(LumenwriteView* view);
+    void AddHistoryEntry(LumenwriteDoc& document, const TextString& location);
+    void VisitHistoryEntry(const JumpEntry* entry);
+    void OnHistoryBack();
+    void OnHistoryForward();
+    DocumentTemplate* Template(int which) const { return templates_[which].get(); }
+    // The documents of the main template, oldest first.
+    std::vector<LumenwriteDoc*> Documents() const;
+    // The document of the active document window, or null.
+    LumenwriteDoc* ActiveDocument() const;
+    // Asks every document before it closes (the save prompts); false when
+    // one was cancelled, and then nothing more is closed.
+    bool SaveAllModified();
+    void CloseAllDocuments();
+    // The application's file commands.
+    void OnFileOpen();
+    void OnFileSaveAll();
+    // The document commands of the active document (Save, Save As, Close,
+    // typesetting); false when no document takes them.
+    bool OnDocumentCommand(unsigned id);
+    DocumentFormat& PendingFormatRecord() { return pendingFormat_; }
+
+    // ---- DocumentHost ------------------------------------------------------------------
+    TextString FolderPath(int id) override { return GetFolderPath(id); }
+    IniDbase* Settings() override { return settings_.get(); }
+    PagedStore& Pages() override { return *pages_; }
+    KeyedTableStore* SharedStore() override { return contentStore_.get(); }
+    KeyedStringTable* FunctionKeys() override { return functionKeys_.get(); }
+    const DocumentFormat& PendingFormat() override { return pendingFormat_; }
+    FileTypeList* SaveTypes() override { return fileTypes_[kOpenSaveTypes].get(); }
+    FileTypeList* ExportTypes() override { return fileTypes_[kExportTypes].get(); }
+    int SavingAllMode() override { return savingAllMode_; }
+    bool Crashed() override { return crashed_; }
+    bool ShouldRecordFile(const TextString& path) override;
+    void AddToRecentFiles(const TextString& path) override;
+    int FreeDocumentNumber(const LumenwriteDoc* asking) override;
+    bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
+                       TextString& chosen, bool& readOnly) override;
+    LumenwriteView* ActiveView() override;
+    void FollowLink(LumenwriteView* from, const TextString& link, int mode) override {
+        OpenLinkTarget(from, link.c_str(), mode);
+    }
+    void DocumentClosing(LumenwriteDoc* document) override;
+    void CloseLeastRecentDocuments() override;
+    void SetStatusText(const TextString& text) override { SetStatusText(6, text.c_str(), text.IsEmpty()); }
+    void NestWaitCursor(bool enter) override;
+
     // ---- Services and state ------------------------------------------------------------
     TextString GetFolderPath(int id) override;
-    IniDbase* Settings() const { return settings_.get(); }
     PagedStore* PageCache() const { return pages_.get(); }
     KeyedTableStore* ContentStore() const { return contentStore_.get(); }
     KeyboardLayoutManager* Keyboard() const { return keyboard_.get(); }
@@ -195,7 +277,6 @@ public:
     const TextString& Caption(int which) const { return captions_[which]; }
     bool StartupFinished() const { return startupFinished_; }
     bool StartupEnded() const { return startupEnded_; }
-    bool Crashed() const { return crashed_; }
     int SavingAllMode() const { return savingAllMode_; }
     const CommandLineFlags& CommandLine() const { return commandLine_; }
     const std::vector<std::string>& HandedOverFiles() const { return handedOver_; }
@@ -209,7 +290,6 @@ public:
     bool WriteProfileString(const char* section, const char* entry, const char* value);
 
     // Cursors.
-    void NestWaitCursor(bool enter);
     void NestEngineCursor(bool enter);
     void SetBusyCursor(bool on, bool engine);
     int WaitLevel() const { return waitLevel_; }
@@ -237,6 +317,7 @@ public:
     void SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document);
     bool ExecuteRequest(int mode, EngineRequest& request) override;
     void SetStatusText(int pane, const char* text, bool clear) override;
+    using DocumentHost::SetStatusText;
     void BeginWaitCursor() override { NestWaitCursor(true); }
     void EndWaitCursor() override { NestWaitCursor(false); }
     void SetBusyDisplay(bool on) override { SetBusyCursor(on, false); }
@@ -246,7 +327,8 @@ public:
     AlertSink* GetAlertSink() override;
     int GetLoginName(char* buffer, std::uint32_t& size) override;
     bool ResolveFragmentFile(const TextString& path, TextString& resolved) override;
-    bool ReadParentSpec(const FileSpec&, FileSpec&) override { return false; }
+    // The top LaTeX parent of a file; false when it names none.
+    bool ReadParentSpec(const FileSpec& file, FileSpec& parent) override;
     bool OpenTexCompanion(const TextString&, int) override { return false; }
     ParserTableCache* ParserTables() override { return parserTables_.get(); }
     ResIdTable* ResIds() override { return NameTable(13000); }
@@ -268,6 +350,12 @@ private:
     void LoadFileTypeLists();
     void CreateRecentFileList();
     void OnHandedFile(const std::string& file);
+    void CreateDocumentTemplates();
+    void OpenStartDocuments();
+    // The documents of the last session, opened again; false when no
+    // session was recorded.
+    bool RestoreSession();
+    void ConnectDocumentWindows();
     void OnActivatedByLaterStart();
     bool IsUsableTempFolder(const std::string& folder) const;
 
@@ -314,6 +402,12 @@ private:
     ViewRequestEntry* activeView_ = nullptr;
     CLumenwriteDoc* activeDocument_ = nullptr;
     std::vector<std::string> handedOver_;
+    std::unique_ptr<DocumentTemplate> templates_[2];
+    DocumentFormat pendingFormat_;
+    // Whether the last open was meant for the editor (not the shell).
+    bool lastOpenToEditor_ = true;
+    // While a history entry is visited: focus changes record nothing.
+    bool navigating_ = false;
     std::int16_t waitLevel_ = 0;
     std::int16_t engineLevel_ = 0;
     std::unique_ptr<QCursor> engineCursor_;

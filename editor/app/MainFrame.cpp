@@ -10,6 +10,8 @@
 #include <QScreen>
 
 #include "AlertSink.h"
+#include "LumenwriteDoc.h"
+#include "RequestRouting.h"
 #include "AppResources.h"
 #include "LumenwriteApp.h"
 #include "RecentFileList.h"
@@ -291,6 +293,32 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
         }
         return;
     }
+    // Save All while some document can be saved.
+    if (id == 0x196A && app) {
+        bool any = false;
+        for (LumenwriteDoc* document : app->Documents()) any = any || document->CanSave();
+        action->setEnabled(any);
+        return;
+    }
+    // Back and forward while the link history has an entry that way.
+    if ((id == 0x19B1 || id == 0x19B2) && app) {
+        const JumpHistory* history = app->LinkHistory();
+        const bool back = history && history->Count() > 0 && history->Current() > 0;
+        const bool forward = history && history->Current() < history->Count() - 1;
+        action->setEnabled(id == 0x19B1 ? back : forward);
+        return;
+    }
+    // The document commands follow the active document's rules; without a
+    // document they cannot be chosen.
+    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B};
+    const bool linkCommand = (id >= 0x1A33 && id <= 0x1A4A) || (id >= 0x19D3 && id <= 0x19E5);
+    for (unsigned command : kDocumentCommands) {
+        if (id == command || linkCommand) {
+            LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;
+            action->setEnabled(document && document->IsCommandEnabled(id));
+            return;
+        }
+    }
     afx::CMDIFrameWnd::OnUpdateCommand(id, action);
 }
 
@@ -443,6 +471,8 @@ void CMainFrame::ShowDialog6341() {
 
 void CMainFrame::OnClose() {
     LumenwriteApp* app = GetShellApp();
+    // Every modified document is asked first; a cancel keeps the program.
+    if (app && !app->SaveAllModified()) return;
     if (app) app->NestWaitCursor(true);
     SaveBarSettings();
     stateFlags_ |= kClosing;

@@ -25,6 +25,29 @@ constexpr std::uint32_t kKeyboardFlags = 3;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The classes of the punctuation and symbols that have no control word, so
+// no entry in the character-name table (its entries need a name): the
+// reader takes each as a special character of its class. 2 binary
+// operators, 3 relations, 4 opening and 5 closing delimiters, 6
+// punctuation, 13 other symbols.
+struct UnnamedClass {
+    char16_t code;
+    std::uint8_t charClass;
+};
+constexpr UnnamedClass kUnnamedClasses[] = {
+    {u'!', 13},  {u'"', 13},  {u'(', 4},   {u')', 5},   {u'*', 2},   {u'+', 2},   {u',', 6},
+    {u'-', 2},   {u'.', 6},   {u'/', 13},  {u':', 6},   {u';', 6},   {u'<', 3},   {u'=', 3},
+    {u'>', 3},   {u'?', 13},  {u'@', 13},  {u']', 5},   {0x00A1, 13}, {0x00BF, 13}, {0x2013, 13},
+    {0x2014, 13}, {0x2018, 6}, {0x2019, 6}, {0x201C, 6}, {0x201D, 6}, {0x20AC, 13}, {0x2212, 2},
+    {0xE0A2, 4}, {0xE0A3, 5}, {0xE0A4, 4}, {0xE0A5, 5}, {0x4E2D, 13},
+};
+
+int UnnamedClassOf(char16_t code) {
+    for (const UnnamedClass& entry : kUnnamedClasses)
+        if (entry.code == code) return entry.charClass;
+    return 0;
+}
+
 }  // namespace
 
 ProgramMarkup::ProgramMarkup(IniDbase* settings) : settings_(settings) {}
@@ -39,6 +62,7 @@ bool ProgramMarkup::CharToEntry(std::uint16_t code, TextString* name, int& font)
     CharToName(code, found);
     int kind = 0;
     ::CharToEntry(code, kind, font);
+    if (found.IsEmpty() && font == 0) font = UnnamedClassOf(code);
     if (found.IsEmpty() && font == 0) return false;
     if (name) *name = found;
     return true;

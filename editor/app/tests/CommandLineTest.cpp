@@ -19,7 +19,9 @@ TEST(CommandLine, SwitchesAreClassified) {
         const char* token;
         int kind;
     } cases[] = {{"a", 0}, {"file.tex", 0}, {"/i", 1}, {"-N", 1}, {"/q", 1}, {"/Rx", 1}, {"/NOOLE", 1},
-                 {"/dde", -1}, {"-Embedding", -1}, {"/x", -1}, {"/", 0}};
+                 {"/dde", -1}, {"-Embedding", -1}, {"/x", -1}, {"/", 0},
+                 // Absolute paths, and the installation path after "/I".
+                 {"/home/a.tex", 0}, {"/Q/a.tex", 0}, {"/I/opt/lumenwrite", 1}};
     for (const Case& c : cases) EXPECT_EQ(ClassifyCommandLineToken(c.token), c.kind) << c.token;
 }
 

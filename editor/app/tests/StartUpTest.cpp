@@ -363,15 +363,15 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
 
     app_->openFileType = "LaTeX Document";
     app_->AddToRecentFileList(root_ + "/c.tex");
-    // The File menu shows the list when it opens; nothing opens them yet.
+    // The File menu shows the list when it opens, each entry ready to open.
     QMenu* file = app_->MainFrame()->menuBar()->actions().at(0)->menu();
     ASSERT_NE(file, nullptr);
-    emit file->aboutToShow();
+    Q_EMIT file->aboutToShow();
     std::vector<std::string> items;
     for (QAction* action : file->actions()) {
         if (action->text().startsWith('&') && action->text().at(1).isDigit()) {
             items.push_back(action->text().toStdString());
-            EXPECT_FALSE(action->isEnabled());
+            EXPECT_TRUE(action->isEnabled());
         }
     }
     EXPECT_EQ(items, (std::vector<std::string>{"&1 " + root_ + "/c.tex", "&2 " + root_ + "/a.tex",

@@ -1,7 +1,7 @@
 // The round trip of a document through the document file object: opened
 // through the import, saved through the filter, the saved file opened and
-// saved again. Shared by the CTest tests and the docroundtrip program
-// (tools/roundtrip.sh).
+// saved again. Shared by the CTest tests; the program's docroundtrip
+// (tools/roundtrip.sh) takes its checks.
 //
 // What it checks:
 //  1. every word of the source body is in the saved file;
@@ -94,6 +94,36 @@ inline bool SaveTo(Opened& open, const std::string& library, const fs::path& tar
 
 using Outcome = roundtrip::Outcome;
 
+// Check 1: every word of the source's body is in the saved text.
+inline void CheckWordsKept(const fs::path& source, const std::string& savedText, Outcome& outcome)
+{
+    std::vector<std::string> missing;
+    for (const std::string& word : roundtrip::BodyWords(roundtrip::ReadAll(source)))
+        if (savedText.find(word) == std::string::npos)
+            missing.push_back(word);
+    outcome.wordsKept = missing.empty();
+    if (!missing.empty())
+        outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
+}
+
+// Check 2: the reopened document has as many paragraphs, with the same words.
+inline void CompareParagraphs(const std::vector<std::string>& first, const std::vector<std::string>& second,
+                              Outcome& outcome)
+{
+    outcome.sameParagraphs = first.size() == second.size();
+    if (!outcome.sameParagraphs) {
+        outcome.detail += std::to_string(first.size()) + " paragraphs became " + std::to_string(second.size()) + "; ";
+        return;
+    }
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (roundtrip::ParagraphWords(first[i]) != roundtrip::ParagraphWords(second[i])) {
+            outcome.sameParagraphs = false;
+            outcome.detail += "paragraph " + std::to_string(i + 1) + " changed its text; ";
+            return;
+        }
+    }
+}
+
 inline Outcome Run(PagedStore& pages, TagStoreSettings& settings, const std::string& library,
                    const fs::path& source, const fs::path& folder)
 {
@@ -116,32 +146,14 @@ inline Outcome Run(PagedStore& pages, TagStoreSettings& settings, const std::str
         }
     }
     const std::string savedText = roundtrip::ReadAll(saved);
-    std::vector<std::string> missing;
-    for (const std::string& word : roundtrip::BodyWords(roundtrip::ReadAll(source)))
-        if (savedText.find(word) == std::string::npos)
-            missing.push_back(word);
-    outcome.wordsKept = missing.empty();
-    if (!missing.empty())
-        outcome.detail += std::to_string(missing.size()) + " words missing (" + missing.front() + "); ";
+    CheckWordsKept(source, savedText, outcome);
 
     auto reopened = Open(pages, settings, library, saved, folder, stem + ".second");
     if (!reopened->ok) {
         outcome.detail += "saved file does not open";
         return outcome;
     }
-    const std::vector<std::string> second = Paragraphs(*reopened->file);
-    outcome.sameParagraphs = first.size() == second.size();
-    if (!outcome.sameParagraphs) {
-        outcome.detail += std::to_string(first.size()) + " paragraphs became " + std::to_string(second.size()) + "; ";
-    } else {
-        for (std::size_t i = 0; i < first.size(); ++i) {
-            if (roundtrip::ParagraphWords(first[i]) != roundtrip::ParagraphWords(second[i])) {
-                outcome.sameParagraphs = false;
-                outcome.detail += "paragraph " + std::to_string(i + 1) + " changed its text; ";
-                break;
-            }
-        }
-    }
+    CompareParagraphs(first, Paragraphs(*reopened->file), outcome);
     const bool savedAgain = SaveTo(*reopened, library, again);
     outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
     if (!outcome.stable)

@@ -1,0 +1,749 @@
+// The application's documents: the two templates, opening files by kind,
+// the documents of the start, the file commands, the save prompts before
+// the program ends, and the check of open files against the disk.
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "AlertSink.h"
+#include "AppAlerts.h"
+#include "ChildFrame.h"
+#include "DateStamp.h"
+#include "EditController.h"
+#include "EngineRequest.h"
+#include "RequestRouting.h"
+#include "DocumentTemplate.h"
+#include "FileTypeList.h"
+#include "FileUtil.h"
+#include "LatexParent.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "RecentFileList.h"
+#include "TextConvert.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+constexpr int kWrite = RegistryStore::kHiveUser;
+
+constexpr int kCommandLineLinkMode = 63;
+constexpr unsigned kAlertLinkNotFound = 5202;
+constexpr unsigned kAlertCannotOpenLinked = 5096;
+constexpr std::int32_t kRequestJumpToTarget = 53;
+
+constexpr int kSessionSection = 1274;
+constexpr int kSessionActive = 1275;
+
+constexpr unsigned kCommandOpen = 57601;
+constexpr unsigned kCommandClose = 57602;
+constexpr unsigned kCommandSave = 57603;
+constexpr unsigned kCommandSaveAs = 57604;
+constexpr unsigned kCommandSaveAll = 0x196A;
+constexpr unsigned kCommandExport = 0x196B;
+constexpr unsigned kFirstLinkCommand = 0x1A33;
+constexpr unsigned kLastLinkCommand = 0x1A4A;
+constexpr unsigned kFirstTypesetCommand = 0x19D3;
+constexpr unsigned kLastTypesetCommand = 0x19E5;
+constexpr unsigned kCommandCloseAll = 0x19E6;
+constexpr unsigned kCommandHistoryBack = 0x19B1;
+constexpr unsigned kCommandHistoryForward = 0x19B2;
+constexpr std::int32_t kRequestGoToLocation = 123;
+constexpr std::int32_t kPlaceReachedByLink = 3;
+constexpr unsigned kFirstRecentFile = 0xE110;
+constexpr unsigned kRecentFileCommands = 16;
+
+constexpr unsigned kAlertShellFailed = 5203;
+constexpr unsigned kAlertReopenModified = 5155;
+constexpr unsigned kAlertFileChanged = 5185;
+constexpr unsigned kAlertFileMissing = 5188;
+constexpr unsigned kAlertNoSuchFile = 5129;
+constexpr unsigned kAlertIsFolder = 5253;
+
+// The template's resource id and the name of untitled documents.
+constexpr unsigned kTemplateResource = 14;
+constexpr unsigned kUntitledName = 4163;
+
+FileDialogHook gFileDialogHook;
+
+std::string Extension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// " as .tex" and the other kind extensions at the end of a requested name.
+bool SplitKindExtension(const std::string& name, std::string& base, std::string& extension) {
+    static const char* const kKinds[] = {".tex", ".shl", ".qiz", ".rap", ".msg"};
+    for (const char* kind : kKinds) {
+        const std::string suffix = std::string(" as ") + kind;
+        if (name.size() <= suffix.size()) continue;
+        std::string tail = name.substr(name.size() - suffix.size());
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == suffix) {
+            base = name.substr(0, name.size() - suffix.size());
+            extension = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void SetFileDialogHook(FileDialogHook hook) { gFileDialogHook = std::move(hook); }
+
+// ---- Templates and the documents of the start ------------------------------------------------
+
+void LumenwriteApp::CreateDocumentTemplates() {
+    TextString untitled = GetResText(kUntitledName);
+    if (untitled.IsEmpty()) untitled = TextString("Untitled");
+    // The main template shows its documents in the frame's client area; the
+    // second serves the documents of views inside dialogs, which have no
+    // window of their own.
+    templates_[0] = std::make_unique<DocumentTemplate>(kTemplateResource, untitled, frame_->MDIClient());
+    templates_[1] = std::make_unique<DocumentTemplate>(kTemplateResource, untitled, nullptr);
+    SetDocumentHost(this);
+    ConnectDocumentWindows();
+    // The passes of the frame's timer and the emergency exit reach every
+    // document.
+    saveDocumentsIfPossible = [this] {
+        for (LumenwriteDoc* document : Documents()) document->SaveIfPossible();
+    };
+    checkWorkingDiskSpace = [this] {
+        for (LumenwriteDoc* document : Documents()) document->CheckWorkingDiskSpace();
+    };
+    // Only ever run after an unhandled failure (also from the crash
+    // handler): the modified documents go beside their files as ".dmp".
+    saveAllModified = [this] {
+        crashed_ = true;
+        savingAllMode_ = 2;
+        for (LumenwriteDoc* document : Documents()) document->SaveModified();
+    };
+}
+
+void LumenwriteApp::ConnectDocumentWindows() {
+    for (unsigned id : {kCommandClose, kCommandSave, kCommandSaveAs, kCommandExport})
+        frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
+    for (unsigned id = kFirstLinkCommand; id <= kLastLinkCommand; ++id)
+        frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
+    for (unsigned id = kFirstTypesetCommand; id <= kLastTypesetCommand; ++id)
+        frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
+    frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
+    frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
+    frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
+    frame_->SetCommandHandler(kCommandHistoryForward, [this] { OnHistoryForward(); });
+    frame_->SetCommandHandler(kCommandCloseAll, [this] {
+        for (LumenwriteDoc* document : Documents()) {
+            if (!document->SaveModified()) return;
+            document->OnCloseDocument();
+        }
+    });
+    // The recent files of the File menu, opened with their reconciliation.
+    for (unsigned i = 0; i < kRecentFileCommands; ++i) {
+        frame_->SetCommandHandler(kFirstRecentFile + i, [this, i] {
+            RecentFileList* recent = RecentFiles();
+            if (!recent || static_cast<int>(i) >= recent->Size() || recent->Path(static_cast<int>(i)).IsEmpty()) return;
+            pendingFormat_.Clear();
+            OpenWithPreparation(recent->Path(static_cast<int>(i)).c_str(), FileTypes(kOpenTypes), 0, -1, true, false);
+        });
+    }
+    // The active window's view and document are the targets of requests.
+    QObject::connect(frame_->MDIClient(), &QMdiArea::subWindowActivated, frame_, [this](QMdiSubWindow* window) {
+        auto* frame = dynamic_cast<WYRMDIChildWnd*>(window);
+        auto* view = frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
+        LumenwriteDoc* document = frame ? frame->Document() : nullptr;
+        if (view) RecordFocusChange(view);
+        if (document && document->IsReadOnly()) document->RenewSerialNumber();
+        SetRequestTargets(view, document);
+    });
+}
+
+void LumenwriteApp::OpenStartDocuments() {
+    // A first run opens the documents the installation names.
+    int firstRun = 0;
+    if (settings_->GetInt(608, 612, firstRun, kRead) && firstRun) {
+        commandLine_.newDocument = false;
+        for (int instance = 1;; ++instance) {
+            TextString value;
+            IniKey key(614, 616);
+            key.SetPart(IniKey::kKey, nullptr, instance);
+            if (!settings_->ReadValue(key, value, kRead) || value.IsEmpty()) break;
+            settings_->ExpandVariables(value, 614, "INS_");
+            OpenWithPreparation(value.c_str(), FileTypes(kOpenTypes), 0, -1, false, false);
+        }
+        settings_->WriteInt(608, 612, 0, kWrite);
+    } else {
+        // Otherwise the last session's documents. (No new empty document is
+        // made: there is no shell document to make it from yet.)
+        RestoreSession();
+        if (ActiveDocument()) commandLine_.newDocument = false;
+    }
+    // The files of the command line, in their order.
+    for (const std::string& file : commandLine_.files) {
+        if (file.find(".tex#") != std::string::npos) OpenLinkTarget(nullptr, file, kCommandLineLinkMode);
+        else OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
+    }
+}
+
+std::vector<LumenwriteDoc*> LumenwriteApp::Documents() const {
+    std::vector<LumenwriteDoc*> all;
+    if (templates_[0])
+        for (const auto& document : templates_[0]->Documents()) all.push_back(document.get());
+    return all;
+}
+
+LumenwriteDoc* LumenwriteApp::ActiveDocument() const {
+    if (!frame_) return nullptr;
+    auto* frame = dynamic_cast<WYRMDIChildWnd*>(frame_->MDIClient()->activeSubWindow());
+    return frame ? frame->Document() : nullptr;
+}
+
+LumenwriteView* LumenwriteApp::ActiveView() {
+    if (!frame_) return nullptr;
+    auto* frame = dynamic_cast<WYRMDIChildWnd*>(frame_->MDIClient()->activeSubWindow());
+    return frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
+}
+
+void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
+    if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
+}
+
+void LumenwriteApp::CloseLeastRecentDocuments() {
+    int limit = 10;
+    if (!settings_->GetInt(629, 635, limit, kRead)) limit = 10;
+    if (limit < 1) return;
+    for (;;) {
+        LumenwriteDoc* oldest = nullptr;
+        int count = 0;
+        for (auto& documentTemplate : templates_) {
+            if (!documentTemplate) continue;
+            for (const auto& document : documentTemplate->Documents()) {
+                if (!document->IsReadOnly()) continue;
+                ++count;
+                if (!oldest || document->SerialNumber() < oldest->SerialNumber()) oldest = document.get();
+            }
+        }
+        if (count <= limit || !oldest) return;
+        oldest->OnCloseDocument();
+    }
+}
+
+int LumenwriteApp::FreeDocumentNumber(const LumenwriteDoc* asking) {
+    for (int number = 1;; ++number) {
+        bool used = false;
+        for (LumenwriteDoc* document : Documents())
+            if (document != asking && document->DocumentNumber() == number) used = true;
+        if (!used) return number;
+    }
+}
+
+// ---- Opening files by kind --------------------------------------------------------------------
+
+bool LumenwriteApp::PrepareOpen(const std::string& path, FileTypeList* types, int filterIndex, int typeId) {
+    pendingFormat_.Clear();
+    std::string name = path;
+    std::string kindExtension;
+    if (!name.empty()) {
+        if (FileSpec(TextString(name.c_str())).IsUrl()) pendingFormat_.flags |= DocumentFormat::kOpenOwnPath;
+        std::string base;
+        if (SplitKindExtension(name, base, kindExtension)) {
+            name = base;
+            pendingFormat_.third = TextString(kindExtension.c_str());
+            pendingFormat_.flags |= DocumentFormat::kKindExtension;
+        }
+        pendingFormat_.path = FileSpec(TextString(name.c_str()));
+    } else {
+        // A new document: the default save format reads it.
+        TextString wanted;
+        settings_->GetString(737, 740, wanted, kRead);
+        const FileType* entry = types && !wanted.IsEmpty() ? FileTypes(kOpenSaveTypes)->FindEntry(wanted, 1, -1) : nullptr;
+        if (entry) entry->GetField(2, pendingFormat_.readFilter);
+        else pendingFormat_.readFilter = GetResText(4156);
+        pendingFormat_.flags |= DocumentFormat::kChosenInSaveAs;
+        return true;
+    }
+    if (!types) {
+        pendingFormat_.Clear();
+        return false;
+    }
+    const FileType* entry = nullptr;
+    int id = -1;
+    if (filterIndex > 0) entry = types->EntryAt(filterIndex, id);
+    if (!entry && typeId != -1) entry = types->EntryById(typeId);
+    if (!entry) {
+        const std::string extension = kindExtension.empty() ? Extension(name) : kindExtension;
+        if (!extension.empty()) entry = types->FindEntry(TextString(extension.c_str()), 5, -1);
+    }
+    if (!entry) {
+        TextString wanted;
+        settings_->GetString(737, 739, wanted, kRead);
+        if (!wanted.IsEmpty()) entry = types->FindEntry(wanted, 1, -1);
+    }
+    if (!entry) entry = types->EntryAt(1, id);
+    if (!entry) {
+        pendingFormat_.Clear();
+        return false;
+    }
+    entry->GetField(2, pendingFormat_.readFilter);
+    entry->GetField(4, pendingFormat_.fourth);
+    pendingFormat_.flags |= DocumentFormat::kChosenInSaveAs;
+    return true;
+}
+
+bool LumenwriteApp::IsForeignFile(const std::string& path) const {
+    if (pendingFormat_.flags & DocumentFormat::kKindExtension) return false;
+    static const char* const kEditorFiles[] = {".tex", ".shl", ".qiz", ".rap", ".msg", ".rtf"};
+    const std::string extension = Extension(path);
+    for (const char* known : kEditorFiles)
+        if (extension == known) return false;
+    return true;
+}
+
+bool LumenwriteApp::OpenWithShell(const std::string& path) {
+    // The desktop's opener, as an argument vector: the name never reaches a
+    // shell.
+    std::string program = "xdg-open";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    const int result = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (result != 0) {
+        ShowAlert(AlertWarning, kAlertShellFailed, path.c_str(), std::strerror(result));
+        return false;
+    }
+    return true;
+}
+
+LumenwriteDoc* LumenwriteApp::FindOpenDocument(const std::string& path) const {
+    if (!templates_[0]) return nullptr;
+    return templates_[0]->FindDocument(FileSpec(TextString(path.c_str())));
+}
+
+bool LumenwriteApp::ReconcileOpenedDocument(LumenwriteDoc*& document, const std::string& requested) {
+    if (!document || requested.empty()) return false;
+    if (FileSpec(document->GetPathName()).GetText().CompareNoCase(FileSpec(TextString(requested.c_str())).GetText().c_str()) != 0 ||
+        !document->IsModified())
+        return false;
+    if (ShowAlert(AlertAskYesNo, kAlertReopenModified, requested.c_str()) != AlertAnswer::kYes) return false;
+    document->OnCloseDocument();
+    pendingFormat_.Clear();
+    document = OpenWithPreparation(requested, FileTypes(kOpenTypes), 0, -1, false, true);
+    return true;
+}
+
+LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileTypeList* types, int filterIndex,
+                                                  int typeId, bool rememberFolder, bool noReconciliation) {
+    if (!PrepareOpen(path, types, filterIndex, typeId)) return nullptr;
+    const bool alreadyOpen = FindOpenDocument(NativePath(pendingFormat_.path).c_str()) != nullptr;
+    LumenwriteDoc* document = OpenDocumentFile(path);
+    if (!noReconciliation && alreadyOpen && document) ReconcileOpenedDocument(document, NativePath(pendingFormat_.path).c_str());
+    if (rememberFolder && document && !FileSpec(TextString(path.c_str())).IsUrl())
+        settings_->WriteString(737, 738, NativePath(document->Format().path.GetDirectory()), kWrite);
+    pendingFormat_.Clear();
+    return document;
+}
+
+LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
+    lastOpenToEditor_ = true;
+    if (!(pendingFormat_.flags & DocumentFormat::kChosenInSaveAs) &&
+        !PrepareOpen(requested, FileTypes(kOpenTypes), 0, -1)) {
+        pendingFormat_.Clear();
+        return nullptr;
+    }
+    const std::string path = NativePath(pendingFormat_.path).c_str();
+    if (IsForeignFile(path)) {
+        lastOpenToEditor_ = false;
+        OpenWithShell(path);
+        pendingFormat_.Clear();
+        return nullptr;
+    }
+    if (LumenwriteDoc* open = FindOpenDocument(path)) {
+        if (!open->Views().empty()) {
+            auto* frame = open->Views().front()->Frame();
+            if (frame) {
+                if (frame->isMinimized()) frame->showNormal();
+                frame_->MDIClient()->setActiveSubWindow(frame);
+            }
+        }
+        return open;
+    }
+    // What the document file cannot tell apart from a refused document is
+    // said here: a name that is no file, and a folder.
+    const FileSpec file(TextString(path.c_str()));
+    if (!file.IsUrl()) {
+        if (IsDirectory(file)) {
+            ShowAlert(AlertWarning, kAlertIsFolder, path.c_str());
+            pendingFormat_.Clear();
+            return nullptr;
+        }
+        if (!FileExists(file)) {
+            ShowAlert(AlertWarning, kAlertNoSuchFile, path.c_str());
+            pendingFormat_.Clear();
+            return nullptr;
+        }
+    }
+    recordInRecentFiles = ShouldRecordFile(TextString(path.c_str()));
+    int maximized = 0;
+    settings_->GetInt(680, 691, maximized, kRead);
+    LumenwriteDoc* document = templates_[0]->OpenDocumentFile(TextString(path.c_str()), maximized != 0);
+    if (document) {
+        document->SetOpenMark((pendingFormat_.flags & DocumentFormat::kOpenMark) != 0);
+        if (recordInRecentFiles) AddToRecentFileList(path);
+        SetRequestTargets(ActiveView(), document);
+    }
+    return document;
+}
+
+bool LumenwriteApp::ShouldRecordFile(const TextString& path) {
+    const FileSpec file(path);
+    if (file.IsUrl()) return false;
+    if (file.GetExtension().GetText().CompareNoCase(".dmp") == 0) return false;
+    return IsOnFixedDrive(file);
+}
+
+void LumenwriteApp::AddToRecentFiles(const TextString& path) { AddToRecentFileList(path.c_str()); }
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void LumenwriteApp::OnFileOpen() {
+    TextString folder;
+    settings_->GetString(737, 738, folder, kRead);
+    std::string chosen;
+    if (gFileDialogHook) {
+        if (!gFileDialogHook(false, folder.c_str(), chosen)) return;
+    } else {
+        chosen = QFileDialog::getOpenFileName(frame_, QString(), QString::fromUtf8(folder.c_str()),
+                                              QStringLiteral("LaTeX Document (*.tex);;All files (*)"))
+                     .toStdString();
+    }
+    if (chosen.empty()) return;
+    OpenWithPreparation(chosen, FileTypes(kOpenTypes), 0, -1, true, false);
+}
+
+bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc&, const TextString& proposed, FileTypeList& types, int& typeIndex,
+                                  TextString& chosen, bool& readOnly) {
+    readOnly = false;
+    std::string answer;
+    if (gFileDialogHook) {
+        if (!gFileDialogHook(true, proposed.c_str(), answer)) return false;
+    } else {
+        QString filters;
+        std::vector<int> ids;
+        FileTypeCursor cursor;
+        while (const FileType* entry = types.NextEntry(cursor)) {
+            TextString description, extension;
+            entry->GetField(1, description);
+            entry->GetField(5, extension);
+            if (!filters.isEmpty()) filters += QStringLiteral(";;");
+            filters += QString::fromUtf8(description.c_str()) + QStringLiteral(" (*") + QString::fromUtf8(extension.c_str()) +
+                       QStringLiteral(")");
+            ids.push_back(entry->Id());
+        }
+        QString selected;
+        answer = QFileDialog::getSaveFileName(frame_, QString(), QString::fromUtf8(proposed.c_str()), filters, &selected)
+                     .toStdString();
+        const int index = filters.split(QStringLiteral(";;")).indexOf(selected);
+        if (index >= 0 && index < static_cast<int>(ids.size())) typeIndex = ids[static_cast<size_t>(index)];
+    }
+    if (answer.empty()) return false;
+    chosen = TextString(answer.c_str());
+    return true;
+}
+
+bool LumenwriteApp::OnDocumentCommand(unsigned id) {
+    LumenwriteDoc* document = ActiveDocument();
+    return document && document->OnCommand(id);
+}
+
+void LumenwriteApp::OnFileSaveAll() {
+    const int before = savingAllMode_;
+    savingAllMode_ = 1;
+    for (LumenwriteDoc* document : Documents()) document->SaveModified();
+    savingAllMode_ = before;
+}
+
+bool LumenwriteApp::SaveAllModified() {
+    for (LumenwriteDoc* document : Documents())
+        if (!document->SaveModified()) return false;
+    return true;
+}
+
+void LumenwriteApp::CloseAllDocuments() {
+    for (auto& documentTemplate : templates_)
+        if (documentTemplate) documentTemplate->CloseAllDocuments();
+}
+
+bool LumenwriteApp::ReadParentSpec(const FileSpec& file, FileSpec& parent) {
+    FileSpec top = file;
+    if (WalkLatexParents(top).IsEmpty()) return false;
+    parent = top;
+    return true;
+}
+
+// ---- Link targets -----------------------------------------------------------------------------------
+
+LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, const std::string& target,
+                                                const std::string& referring) {
+    std::string name = linkName;
+    std::string base, kindExtension;
+    if (SplitKindExtension(name, base, kindExtension)) name = base;
+    const bool kind = !kindExtension.empty();
+    bool shell = false, editor = false, report = false, foundRelative = false;
+    std::string resolved;
+    const FileSpec spec(TextString(name.c_str()));
+    const auto existing = [](const FileSpec& folder, const std::string& relative) {
+        if (folder.IsEmpty()) return std::string();
+        FileSpec candidate = folder;
+        candidate.AppendPath(FileSpec(TextString(relative.c_str())));
+        candidate.Normalize();
+        return FileExists(candidate) ? std::string(NativePath(candidate).c_str()) : std::string();
+    };
+    if (spec.IsUrl()) {
+        if (!kind && IsForeignFile(name)) shell = true;
+        else editor = true;
+        resolved = name;
+    } else if (spec.IsAbsolute()) {
+        if (!FileExists(spec)) return nullptr;
+        if (!kind && IsForeignFile(name)) shell = true;
+        else editor = report = true;
+        resolved = name;
+    } else {
+        const FileSpec referringFolder =
+            referring.empty() ? FileSpec() : FileSpec(TextString(referring.c_str())).GetDirectory();
+        for (const FileSpec& folder : {referringFolder, FileSpec(GetFolderPath(kFolderData)),
+                                       FileSpec(GetFolderPath(kFolderProgram)), FileSpec(GetFolderPath(kFolderInstallation))}) {
+            resolved = existing(folder, name);
+            if (!resolved.empty()) break;
+        }
+        if (resolved.empty() && !referring.empty())
+            resolved = existing(referringFolder, spec.GetFileName(false).GetText().c_str());
+        if (!resolved.empty()) {
+            foundRelative = true;
+        } else {
+            shell = IsForeignFile(name);
+            editor = !shell;
+            resolved = name;
+        }
+    }
+    if (foundRelative) {
+        if (kind || !IsForeignFile(resolved)) report = editor = true;
+        else shell = true;
+    }
+    LumenwriteDoc* document = nullptr;
+    if (shell) {
+        lastOpenToEditor_ = false;
+        OpenWithShell(target.empty() ? resolved : resolved + "#" + target);
+    } else if (editor) {
+        document = OpenWithPreparation(kind ? resolved + " as " + kindExtension : resolved, FileTypes(kOpenTypes), 0, -1,
+                                       false, true);
+    }
+    if (report && !document) ShowAlert(AlertInfo, kAlertLinkNotFound, name.c_str());
+    return document;
+}
+
+LumenwriteDoc* LumenwriteApp::OpenLinkTarget(LumenwriteView* view, const std::string& text, int mode) {
+    const size_t hash = text.rfind('#');
+    const std::string name = hash == std::string::npos ? text : text.substr(0, hash);
+    const std::string target = hash == std::string::npos ? std::string() : text.substr(hash + 1);
+    if (name.empty()) return nullptr;
+    const std::string referring = view ? view->GetDocument().GetPathName().c_str() : "";
+    lastOpenToEditor_ = true;
+    const std::uint32_t painting = frame_->StateFlags() & CMainFrame::kPainting;
+    frame_->SetStateFlags(frame_->StateFlags() | CMainFrame::kPainting);
+    LumenwriteDoc* document = ResolveLinkTarget(name, target, referring);
+    frame_->SetStateFlags((frame_->StateFlags() & ~CMainFrame::kPainting) | painting);
+    if (!document && lastOpenToEditor_) {
+        if (LumenwriteDoc* active = ActiveDocument()) active->FocusView(0);
+        if (!FileSpec(TextString(name.c_str())).IsUrl() && Extension(name) != ".qiz")
+            ShowAlert(AlertInfo, kAlertCannotOpenLinked, name.c_str());
+        return nullptr;
+    }
+    lastOpenToEditor_ = true;
+    if (document && !target.empty() && document->FirstEditView()) {
+        // The view jumps to the target once the open is over.
+        EngineRequest jump(kRequestJumpToTarget, document->CommandTarget());
+        jump.SetString(0, "", 0);
+        jump.SetString(1, target.c_str(), static_cast<int>(target.size()));
+        jump.SetInteger(2, mode);
+        jump.SetInteger(3, 0);
+        jump.SetInteger(4, 1);
+        document->FirstEditView()->PostRequest(jump, ViewRequestEntry::kPostQueued);
+    }
+    return document;
+}
+
+// ---- The link history -------------------------------------------------------------------------------
+
+namespace {
+
+// The caret's place in a view as the history keeps it.
+TextString ViewLocation(LumenwriteView& view) {
+    EditController* controller = view.Controller();
+    return controller ? controller->Caret().WriteLocation() : TextString();
+}
+
+}  // namespace
+
+void LumenwriteApp::AddHistoryEntry(LumenwriteDoc& document, const TextString& location) {
+    if (!linkHistory_ || location.IsEmpty()) return;
+    LinkTarget to;
+    to.kind = kPlaceReachedByLink;
+    to.path = document.IsUntitled() ? document.Title() : document.GetPathName();
+    to.title = document.Title();
+    to.location = location;
+    linkHistory_->Record(LinkTarget(), to, false);
+}
+
+void LumenwriteApp::RecordFocusChange(LumenwriteView* view) {
+    if (navigating_ || !view || &view->GetDocument() == activeDocument_) return;
+    auto* before = dynamic_cast<LumenwriteDoc*>(activeDocument_);
+    auto* previous = dynamic_cast<LumenwriteView*>(activeView_);
+    if (before && previous && &previous->GetDocument() == before) AddHistoryEntry(*before, ViewLocation(*previous));
+    AddHistoryEntry(view->GetDocument(), ViewLocation(*view));
+}
+
+void LumenwriteApp::VisitHistoryEntry(const JumpEntry* entry) {
+    if (!entry || !templates_[0]) return;
+    LumenwriteDoc* document = nullptr;
+    const TextString& untitled = templates_[0]->DocName();
+    if (entry->path.Left(untitled.GetLength()) != untitled) {
+        FileSpec path(entry->path);
+        if (path.IsRelative()) {
+            FileSpec absolute(GetFolderPath(kFolderData));
+            absolute.AppendPath(path);
+            path = absolute;
+        }
+        document = ResolveLinkTarget(NativePath(path).c_str(), std::string(), std::string());
+    } else {
+        for (LumenwriteDoc* open : Documents())
+            if (open->IsUntitled() && open->Title() == entry->path) document = open;
+    }
+    LumenwriteView* view = document ? document->FirstEditView() : nullptr;
+    if (!view) return;
+    // The place goes to the view as a "go to" request, then its window comes
+    // forward.
+    EngineRequest go(kRequestGoToLocation, document->CommandTarget());
+    go.SetString(0, entry->location.c_str(), entry->location.GetLength());
+    view->ExecuteRequest(go);
+    document->FocusView(0);
+}
+
+void LumenwriteApp::OnHistoryBack() {
+    if (!linkHistory_) return;
+    navigating_ = true;
+    VisitHistoryEntry(linkHistory_->Back());
+    navigating_ = false;
+}
+
+void LumenwriteApp::OnHistoryForward() {
+    if (!linkHistory_) return;
+    navigating_ = true;
+    VisitHistoryEntry(linkHistory_->Forward());
+    navigating_ = false;
+}
+
+// ---- The last session --------------------------------------------------------------------------
+
+void LumenwriteApp::RecordSession() {
+    if (!settings_) return;
+    const int flags = GetSessionFlags();
+    settings_->DeleteKey(IniKey(kSessionSection, 0));
+    int active = 0;
+    if (flags & 1) {
+        int viewCounter = 1;
+        LumenwriteDoc* current = ActiveDocument();
+        int number = 1;
+        for (LumenwriteDoc* document : Documents()) {
+            if (!(flags & 2) && document != current) continue;
+            const bool target = document == current;
+            if (!document->RecordSessionEntry(flags, number, viewCounter, target, *settings_)) continue;
+            if (target) active = number;
+            ++number;
+        }
+    }
+    settings_->WriteInt(kSessionSection, kSessionActive, static_cast<std::int16_t>(active), kWrite);
+}
+
+bool LumenwriteApp::RestoreSession() {
+    int active = -1;
+    const bool recorded = settings_->GetInt(kSessionSection, kSessionActive, active, kRead);
+    if (recorded ? active < 0 : !(GetSessionFlags() & 1)) return false;
+    LumenwriteDoc* remembered = nullptr;
+    int activeView = 0;
+    for (int index = 1;; ++index) {
+        TextString entry;
+        if (!settings_->ReadValue(LumenwriteDoc::SessionKey(index), entry, kRead) || entry.IsEmpty()) break;
+        const std::string text = entry.c_str();
+        const size_t comma = text.find(',');
+        const std::string path = text.substr(0, comma);
+        if (path.empty()) break;
+        LumenwriteDoc* document = OpenWithPreparation(path, FileTypes(kOpenTypes), 0, -1, false, false);
+        if (document && index == active) {
+            remembered = document;
+            int fields[3] = {0, 0, 0};
+            std::sscanf(comma == std::string::npos ? "" : text.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1],
+                        &fields[2]);
+            activeView = fields[0] - fields[1];
+        }
+    }
+    if (remembered) remembered->FocusView(activeView);
+    return true;
+}
+
+// ---- The check of open files against the disk -------------------------------------------------
+
+void LumenwriteApp::CheckOpenFiles() {
+    if (!frame_ || checkingFiles_) return;
+    checkingFiles_ = true;
+    frame_->SetFileCheckEnabled(0);
+    for (LumenwriteDoc* document : Documents()) {
+        if (document->IsUntitled() || document->IsTemporaryCopy() || document->InSaveDialog()) continue;
+        const TextString path = document->GetDocumentPath(false);
+        const FileSpec file(path);
+        if (file.IsUrl()) continue;
+        const std::int32_t now = static_cast<std::int32_t>(DateStamp::Now().GetValue());
+        if (!FileExists(file)) {
+            if (document->fileTime > document->lastMissingQuestion) {
+                if (ShowAlert(AlertAskYesNo, kAlertFileMissing, path.c_str()) == AlertAnswer::kYes) {
+                    document->OnCloseDocument();
+                    continue;
+                }
+                document->lastMissingQuestion = now;
+            }
+            continue;
+        }
+        const std::int32_t time = GetFileModTime(file);
+        if (time > document->fileTime && time > document->lastChangeQuestion) {
+            if (ShowAlert(AlertAskYesNo, kAlertFileChanged, path.c_str()) == AlertAnswer::kYes) {
+                const DocumentFormat format = document->Format();
+                document->OnCloseDocument();
+                int typeId = -1;
+                FileTypes(kOpenTypes)->Find(format.readFilter, 2, typeId, -1);
+                LumenwriteDoc* reopened =
+                    OpenWithPreparation(path.c_str(), FileTypes(kOpenTypes), 0, typeId, false, false);
+                if (reopened) {
+                    reopened->fileTime = time;
+                    reopened->lastChangeQuestion = now;
+                }
+                pendingFormat_.Clear();
+                continue;
+            }
+            document->lastChangeQuestion = now;
+        }
+    }
+    frame_->SetFileCheckEnabled(1);
+    checkingFiles_ = false;
+}

@@ -1,0 +1,15 @@
+// What the running program installs for the layers below it at start-up,
+// in one place: the node makers of every node kind the model reads, and the
+// document file's factories (paragraph parts for the editing executor, form
+// fields). The round-trip program installs the same, so that both read and
+// write documents alike.
+#pragma once
+
+// The node makers of every text, mathematics and grid kind. Further kinds
+// register here too, one line each.
+void RegisterStartupNodeMakers();
+
+// The document file's factories: parts handed to the editing executor and
+// the form-field registry.
+void InstallDocumentFactories();
+void RemoveDocumentFactories();

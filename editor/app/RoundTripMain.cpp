@@ -1,0 +1,213 @@
+// docroundtrip: the round trip of documents on the program's own road: the
+// program's resources, settings, character names, node makers and document
+// services installed as the editor installs them, each document opened and
+// saved through the editor's document class, the saved file opened and
+// saved again. One line per document with what held; exits with 1 when any
+// document fails, 2 on bad use.
+//
+//   docroundtrip [--keep FOLDER] DOCUMENT.tex ...
+//
+// The saved files carry a fixed revision time, so that two saves compare
+// byte for byte; the program's saves of the same documents at that time are
+// the same bytes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppResources.h"
+#include "DocumentGraphicsInstall.h"
+#include "DocumentHost.h"
+#include "DocumentRoundTrip.h"
+#include "DocumentTemplate.h"
+#include "GraphicsService.h"
+#include "LumenwriteDoc.h"
+#include "ProgramMarkup.h"
+#include "ProgramServices.h"
+#include "ResIdTable.h"
+#include "TextConvert.h"
+#include "platform/res/Resources.h"
+#include "services/CharacterNames.h"
+#include "settings/IniDbase.h"
+#include "settings/SettingsStartup.h"
+#include "store/KeyedTableStore.h"
+#include "store/PagedStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a document needs of the program, without its windows.
+class RoundTripHost : public DocumentHost {
+public:
+    RoundTripHost(IniDbase* settings, const std::string& programFolder, const std::string& scratch)
+        : settings_(settings), programFolder_(programFolder), scratch_(scratch) {}
+
+    TextString FolderPath(int id) override {
+        return TextString((id == 10007 ? scratch_ : programFolder_).c_str());
+    }
+    IniDbase* Settings() override { return settings_; }
+    PagedStore& Pages() override { return pages_; }
+    KeyedTableStore* SharedStore() override { return nullptr; }
+    KeyedStringTable* FunctionKeys() override { return nullptr; }
+    const DocumentFormat& PendingFormat() override { return format_; }
+    FileTypeList* SaveTypes() override { return nullptr; }
+    FileTypeList* ExportTypes() override { return nullptr; }
+    int SavingAllMode() override { return 0; }
+    bool Crashed() override { return false; }
+    bool ShouldRecordFile(const TextString&) override { return false; }
+    void AddToRecentFiles(const TextString&) override {}
+    int FreeDocumentNumber(const LumenwriteDoc*) override { return 1; }
+    bool AskSaveAsPath(LumenwriteDoc&, const TextString&, FileTypeList&, int&, TextString&, bool&) override {
+        return false;
+    }
+    LumenwriteView* ActiveView() override { return nullptr; }
+    void FollowLink(LumenwriteView*, const TextString&, int) override {}
+    void DocumentClosing(LumenwriteDoc*) override {}
+    void CloseLeastRecentDocuments() override {}
+    void SetStatusText(const TextString&) override {}
+    void NestWaitCursor(bool) override {}
+
+    DocumentFormat format_;
+
+private:
+    IniDbase* settings_;
+    std::string programFolder_;
+    std::string scratch_;
+    PagedStore pages_;
+};
+
+// The document opened on the program's road; null when it did not open.
+LumenwriteDoc* OpenDocument(DocumentTemplate& documents, RoundTripHost& host, const fs::path& path) {
+    host.format_.Clear();
+    host.format_.readFilter = GetResText(4156);
+    host.format_.path = FileSpec(TextString(path.string().c_str()));
+    LumenwriteDoc* document = documents.OpenDocumentFile(TextString(path.string().c_str()), false);
+    host.format_.Clear();
+    return document;
+}
+
+bool Save(LumenwriteDoc& document, const fs::path& target) {
+    return document.SaveDocumentTo(FileSpec(TextString(target.string().c_str())), false, LumenwriteDoc::kSaveNewName);
+}
+
+roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder) {
+    roundtrip::Outcome outcome;
+    const std::string stem = source.stem().string();
+    const fs::path saved = folder / (stem + ".saved.tex");
+    const fs::path again = folder / (stem + ".again.tex");
+    std::vector<std::string> first;
+    {
+        LumenwriteDoc* document = OpenDocument(documents, host, source);
+        if (!document) {
+            outcome.detail = "does not open";
+            return outcome;
+        }
+        outcome.read = true;
+        first = docroundtrip::Paragraphs(*document->File());
+        const bool ok = Save(*document, saved);
+        document->OnCloseDocument();
+        if (!ok) {
+            outcome.detail = "save failed";
+            return outcome;
+        }
+    }
+    const std::string savedText = roundtrip::ReadAll(saved);
+    docroundtrip::CheckWordsKept(source, savedText, outcome);
+    LumenwriteDoc* reopened = OpenDocument(documents, host, saved);
+    if (!reopened) {
+        outcome.detail += "saved file does not open";
+        return outcome;
+    }
+    docroundtrip::CompareParagraphs(first, docroundtrip::Paragraphs(*reopened->File()), outcome);
+    const bool savedAgain = Save(*reopened, again);
+    reopened->OnCloseDocument();
+    outcome.stable = savedAgain && roundtrip::ReadAll(again) == savedText;
+    if (!outcome.stable) outcome.detail += savedAgain ? "second save differs" : "second save failed";
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<fs::path> sources;
+    fs::path keep;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
+        else sources.emplace_back(arg);
+    }
+    if (sources.empty()) {
+        std::fprintf(stderr, "usage: docroundtrip [--keep FOLDER] DOCUMENT.tex ...\n");
+        return 2;
+    }
+    const fs::path program = fs::canonical("/proc/self/exe");
+    const std::string programFolder = program.parent_path().string() + "/";
+    fs::path folder = keep;
+    bool temporary = false;
+    if (folder.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "lw_docroundtrip_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 2;
+        }
+        folder = pattern;
+        temporary = true;
+    } else {
+        fs::create_directories(folder);
+    }
+
+    // The program's services, installed as the editor installs them.
+    std::unique_ptr<lwp::ResModule> resources = lwp::LoadResourceModule("lwz550ENU");
+    if (!resources) {
+        std::fprintf(stderr, "docroundtrip: the resource bundle lwz550ENU is not beside the program\n");
+        return 2;
+    }
+    SetAppResourceHandle(resources.get());
+    ByteBuffer schema;
+    LoadSettingsSchema(schema);
+    std::unique_ptr<IniDbase> settings =
+        CreateSettingsDatabase(FileSpec(TextString(program.string().c_str())), FileSpec(),
+                               schema.GetLength() ? &schema : nullptr, TextString("5.50"));
+    ResIdSource nameSource(13000, resources.get(), lwp::kResTypeIdTable);
+    ResIdTable names(nameSource);
+    InstallCharacterNameTable(&names);
+    ProgramMarkup markup(settings.get());
+    SetMarkupServices(&markup);
+    RegisterStartupNodeMakers();
+    InstallDocumentFactories();
+    GraphicsService graphics(settings.get(), programFolder, programFolder);
+    InstallDocumentGraphics(&graphics);
+    RoundTripHost host(settings.get(), programFolder, folder.string() + "/");
+    SetDocumentHost(&host);
+    LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });  // 2000-01-01
+
+    int failures = 0;
+    {
+        DocumentTemplate documents(14, TextString("Untitled"), nullptr);
+        for (const fs::path& source : sources) {
+            const roundtrip::Outcome o = Run(documents, host, source, folder);
+            const bool held = o.AllHeld();
+            if (!held) ++failures;
+            std::printf("%s %s: read=%s words=%s paragraphs=%s stable=%s%s%s\n", held ? "OK  " : "FAIL",
+                        source.filename().string().c_str(), o.read ? "yes" : "no", o.wordsKept ? "yes" : "no",
+                        o.sameParagraphs ? "yes" : "no", o.stable ? "yes" : "no", o.detail.empty() ? "" : " - ",
+                        o.detail.c_str());
+            std::fflush(stdout);
+        }
+    }
+    std::printf("%d of %zu documents held all three\n", static_cast<int>(sources.size()) - failures, sources.size());
+
+    SetDocumentHost(nullptr);
+    InstallDocumentGraphics(nullptr);
+    RemoveDocumentFactories();
+    SetMarkupServices(nullptr);
+    InstallCharacterNameTable(nullptr);
+    SetAppResourceHandle(nullptr);
+    std::error_code error;
+    if (temporary) fs::remove_all(folder, error);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,181 @@
+// Bad input on the way into and out of the program's windows: a missing
+// file, a folder, a binary file, an empty file, a document the filter
+// refuses, a read-only file and a folder that cannot be written. Each gives
+// its alert, the program stays up, and no file is changed or left behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "ChildFrame.h"
+#include "DocumentWindowFixture.h"
+#include "MainFrame.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::DocumentWindows;
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().string()] = app_test::ReadFile(entry.path().string());
+    return files;
+}
+
+TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehind) {
+    app_test::WriteFile(documents_ + "/empty.tex", "");
+    std::string noise(4096, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise) c = static_cast<char>(random());
+    app_test::WriteFile(documents_ + "/binary.tex", noise);
+    Copy("latex/unterminated.tex");
+    fs::create_directories(documents_ + "/folder.tex");
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"a missing file", documents_ + "/missing.tex", "cannot be found or opened"},
+        {"a folder", documents_ + "/folder.tex", "is a folder"},
+        {"a binary file", documents_ + "/binary.tex", "the filter refused it"},
+        {"an empty file", documents_ + "/empty.tex", "the filter refused it"},
+        {"a document the filter refuses", documents_ + "/unterminated.tex", "the filter refused it"},
+    };
+    const auto before = Snapshot(documents_);
+    ASSERT_TRUE(Start({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        dialogAnswers_ = {c.path};
+        app_->MainFrame()->OnCommand(57601);  // File > Open
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_NE(shown_.front().find(c.alert), std::string::npos) << shown_.front();
+        EXPECT_TRUE(app_->Documents().empty());
+        EXPECT_TRUE(app_->MainFrame()->MDIClient()->subWindowList().isEmpty());
+        EXPECT_FALSE(app_->MainFrame()->IsDestroyed());
+        EXPECT_EQ(Snapshot(documents_), before);
+        EXPECT_TRUE(fs::is_empty(temp_ + "/") || fs::exists(temp_ + "/lwzd0000.tmp"));
+    }
+    // And from the command line, each once more.
+    app_.reset();
+    shown_.clear();
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(c.path);
+    ASSERT_TRUE(Start(paths));
+    EXPECT_EQ(shown_.size(), std::size(cases));
+    EXPECT_TRUE(app_->Documents().empty());
+    EXPECT_EQ(Snapshot(documents_), before);
+}
+
+TEST_F(DocumentWindows, AReadOnlyFileIsNeitherSavedNorAskedForAndSaveAsOverItOffersTheChoice) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    chmod(path.c_str(), 0444);
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_TRUE(document->IsReadOnly());
+    Type(*app_->ActiveView(), u"Ibex");
+    EXPECT_FALSE(document->IsCommandEnabled(57603)) << "Save";
+    // Save As onto the read-only file asks; Cancel writes nothing.
+    shown_.clear();
+    dialogAnswers_ = {path};
+    answers_ = {afx::IDCANCEL};
+    app_->MainFrame()->OnCommand(57604);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("is read-only"), std::string::npos) << shown_.front();
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    // Closing asks nothing for a read-only document.
+    shown_.clear();
+    app_->MainFrame()->MDIClient()->activeSubWindow()->close();
+    app_test::Qt().processEvents();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(app_->Documents().empty());
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex"}));
+}
+
+TEST_F(DocumentWindows, SavingIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheDocument) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    Type(*app_->ActiveView(), u"Gnu");
+    // No one, not even the system's administrator, makes files in /proc: a
+    // new file there is tried, and the write through the filter fails.
+    shown_.clear();
+    dialogAnswers_ = {"/proc/lumenwrite-test.tex"};
+    app_->MainFrame()->OnCommand(57604);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("cannot write the file"), std::string::npos) << shown_.front();
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), path) << "the document keeps its name";
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_FALSE(fs::exists("/proc/lumenwrite-test.tex"));
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, AFileMadeReadOnlyWhileOpenIsSavedOnlyAfterTheQuestionAndStaysReadOnly) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Quokka"));
+    chmod(path.c_str(), 0444);
+    const std::string before = app_test::ReadFile(path);
+    // Cancel: nothing written.
+    answers_ = {afx::IDCANCEL};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("is read-only. Save it all the same?"), std::string::npos) << shown_.front();
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    // OK, then keep it read-only: written, and read-only again.
+    shown_.clear();
+    answers_ = {afx::IDOK, afx::IDYES};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+    EXPECT_EQ(shown_.size(), 2u);
+    EXPECT_NE(app_test::ReadFile(path).find("Quokka"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only again";
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose) {
+    std::vector<std::string> paths;
+    for (const char* name : {"one.tex", "two.tex", "three.tex"}) {
+        paths.push_back(Copy("latex/golden/structure.tex", name));
+        chmod(paths.back().c_str(), 0444);
+    }
+    const std::string writable = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({writable, paths[0], paths[1]}));
+    ASSERT_EQ(app_->Documents().size(), 3u);
+    app_->Settings()->WriteInt(629, 635, 2, 2);  // at most two read-only documents
+    // one.tex is used again, so two.tex is the least recently used.
+    app_->MainFrame()->MDIClient()->setActiveSubWindow(app_->FindOpenDocument(paths[0])->Views().front()->Frame());
+    dialogAnswers_ = {paths[2]};
+    app_->MainFrame()->OnCommand(57601);
+    std::set<std::string> open;
+    for (LumenwriteDoc* document : app_->Documents()) open.insert(document->GetPathName().str());
+    EXPECT_EQ(open, (std::set<std::string>{writable, paths[0], paths[2]}));
+}
+
+}  // namespace

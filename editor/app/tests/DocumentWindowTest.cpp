@@ -1,0 +1,648 @@
+// Documents in the program's windows: a document of the command line opens
+// in a child frame with the nodes the libraries read from it; typing
+// through the view's request path and File > Save write a file that opens
+// again with the change; closing a modified document asks, and each answer
+// does what it says.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "ChildFrame.h"
+#include "DocumentLink.h"
+#include "DocumentProperties.h"
+#include "DocumentTemplate.h"
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "GridTestSupport.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "TagPropertyStore.h"
+#include "settings/IniDbase.h"
+#include "store/TableCursor.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::DocumentWindows;
+
+// The kinds of a node's children, each with its own children's in
+// parentheses, all the way down.
+std::string Tree(Element* node) {
+    std::string out;
+    for (int i = 1; node && i <= node->PeekChildCount(); ++i) {
+        Element* child = node->PeekChild(i);
+        if (!out.empty()) out += ' ';
+        if (!child) {
+            out += '-';
+            continue;
+        }
+        out += std::to_string(child->Kind());
+        if (child->PeekChildCount() > 0) out += '(' + Tree(child) + ')';
+    }
+    return out;
+}
+
+// Every paragraph of "MAIN" as the kinds of its node tree.
+std::vector<std::string> Shapes(DocumentFileObject& file, TagPropertyStore* tags) {
+    std::vector<std::string> shapes;
+    TableCursor* main = file.FindPart("MAIN");
+    if (!main) return shapes;
+    ElementRef ref;
+    ref.Attach(main, 0, nullptr);
+    for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+        DocumentContext* context = file.EditContextFor(ref, tags);
+        shapes.push_back(context && context->Root() ? Tree(context->Root()) : std::string("-"));
+        if (context) file.ReleaseContext(ref);
+    }
+    return shapes;
+}
+
+// The program's table names one character more than the libraries' test
+// tables: the prime, which "f'" reads as.
+class PrimeName : public MarkupServices {
+public:
+    PrimeName() : previous_(&GetMarkupServices()) { SetMarkupServices(this); }
+    ~PrimeName() override { SetMarkupServices(previous_); }
+    std::uint16_t NameToChar(const char* name, int length, int& font) const override {
+        if (length == 5 && std::memcmp(name, "prime", 5) == 0) {
+            font = 13;
+            return 0x2032;
+        }
+        return previous_->NameToChar(name, length, font);
+    }
+    bool CharToEntry(std::uint16_t code, TextString* name, int& font) const override {
+        if (code != 0x2032) return previous_->CharToEntry(code, name, font);
+        if (name) *name = "prime";
+        font = 13;
+        return true;
+    }
+
+private:
+    const MarkupServices* previous_;
+};
+
+TEST_F(DocumentWindows, ADocumentOfTheCommandLineStandsInAChildFrameWithTheLibrariesNodes) {
+    const std::string path = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(app_->Documents().size(), 1u) << (shown_.empty() ? "" : shown_.front());
+    LumenwriteDoc* document = app_->Documents().front();
+    // Its window: a child frame of the main frame's client area with the
+    // document's view, titled with the file name.
+    const QList<QMdiSubWindow*> windows = app_->MainFrame()->MDIClient()->subWindowList();
+    ASSERT_EQ(windows.size(), 1);
+    auto* frame = dynamic_cast<WYRMDIChildWnd*>(windows.front());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Document(), document);
+    EXPECT_NE(dynamic_cast<LumenwriteView*>(frame->widget()), nullptr);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "math.tex");
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), path);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(app_->GetRequestTarget(), document);
+    const std::vector<std::string> program = Shapes(*document->File(), document->Tags());
+    app_.reset();
+
+    // The same file read by the libraries with their tests' names.
+    grid_test::GridNamesScope names;
+    PrimeName prime;
+    auto reference = ReadWithTestNames(path);
+    ASSERT_TRUE(reference->ok);
+    const std::vector<std::string> expected = Shapes(*reference->file, reference->tags.get());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(program, expected);
+    // \int, \frac and pmatrix are nodes of their own, not characters.
+    std::string all;
+    for (const std::string& shape : program) all += shape + "\n";
+    for (int kind : {kKindOperator, kKindFraction, kKindRadical, kKindFence})
+        EXPECT_NE(all.find("(" + std::to_string(kind) + "("), std::string::npos) << kind << "\n" << all;
+}
+
+TEST_F(DocumentWindows, TypingThroughTheViewAndSaveWriteAFileThatReopensWithTheChange) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    // Save is enabled only once there is something to save.
+    QAction* save = app_->MainFrame()->CommandAction(57603);
+    app_->MainFrame()->OnUpdateCommand(57603, save);
+    EXPECT_FALSE(save->isEnabled());
+    ASSERT_TRUE(Type(*view, u"Zebra"));
+    EXPECT_TRUE(document->IsModified());
+    app_->MainFrame()->OnUpdateCommand(57603, save);
+    EXPECT_TRUE(save->isEnabled());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));  // File > Save
+    EXPECT_FALSE(document->IsModified());
+    const std::string after = app_test::ReadFile(path);
+    EXPECT_NE(after.find("Zebra"), std::string::npos);
+    EXPECT_TRUE(fs::exists(path.substr(0, path.size() - 4) + ".bak")) << "the backup setting is on by default";
+    EXPECT_EQ(app_test::ReadFile(path.substr(0, path.size() - 4) + ".bak"), before);
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    app_.reset();
+
+    // Opened again, the text is there.
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    LumenwriteDoc* again = app_->Documents().front();
+    ByteBuffer text;
+    ASSERT_TRUE(again->File()->GetPartAsTeX(again->Identity(), text));
+    EXPECT_NE(std::string(text.GetData(), text.GetLength()).find("Zebra"), std::string::npos);
+    // The working store stands beside the open document and goes with it.
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak", "structure.aaa"}));
+    app_.reset();
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "structure.bak"}));
+}
+
+TEST_F(DocumentWindows, ClosingAModifiedDocumentAsksAndEachAnswerDoesWhatItSays) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool stillOpen;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Yes saves and closes", afx::IDYES, false, true},
+        {"No closes without saving", afx::IDNO, false, false},
+        {"Cancel keeps the document", afx::IDCANCEL, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Copy("latex/golden/structure.tex");
+        const std::string before = app_test::ReadFile(path);
+        ASSERT_TRUE(Start({path}));
+        ASSERT_TRUE(Type(*app_->ActiveView(), u"Quagga"));
+        answers_ = {c.answer};
+        shown_.clear();
+        app_->MainFrame()->MDIClient()->activeSubWindow()->close();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_NE(shown_.front().find("Save the changes to " + path), std::string::npos) << shown_.front();
+        app_test::Qt().processEvents();
+        EXPECT_EQ(app_->Documents().size(), c.stillOpen ? 1u : 0u);
+        EXPECT_EQ(app_->MainFrame()->MDIClient()->subWindowList().size(), c.stillOpen ? 1 : 0);
+        const std::string after = app_test::ReadFile(path);
+        EXPECT_EQ(after.find("Quagga") != std::string::npos, c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(after, before);
+        }
+        if (!c.stillOpen) {
+            EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", c.saved ? "structure.bak" : ""}));
+        }
+        app_.reset();
+        fs::remove_all(documents_);
+        fs::create_directories(documents_);
+    }
+}
+
+TEST_F(DocumentWindows, EndingTheProgramAsksForEveryModifiedDocumentAndACancelKeepsItRunning) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Okapi"));
+    answers_ = {afx::IDCANCEL};
+    app_->MainFrame()->close();
+    EXPECT_FALSE(app_->MainFrame()->IsDestroyed());
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    answers_ = {afx::IDNO};
+    app_->MainFrame()->close();
+    EXPECT_TRUE(app_->MainFrame()->IsDestroyed());
+    EXPECT_EQ(app_test::ReadFile(path).find("Okapi"), std::string::npos);
+}
+
+TEST_F(DocumentWindows, SaveAsWritesTheNewFileAndTheDocumentTakesItsName) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    const std::string target = documents_ + "/renamed.tex";
+    dialogAnswers_ = {target};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
+    EXPECT_EQ(document->Title().str(), "renamed.tex");
+    EXPECT_NE(app_test::ReadFile(target).find("\\section{Introduction}"), std::string::npos);
+    EXPECT_EQ(app_->MainFrame()->MDIClient()->activeSubWindow()->windowTitle().toStdString(), "renamed.tex");
+    // A cancelled dialog changes nothing.
+    dialogAnswers_ = {""};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(57604));
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), target);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::DocumentWindows;
+
+// Runs a program of the build with its arguments; its exit status.
+int RunTool(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> store = {program};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DocumentWindows, EveryDocumentOfTheTestDataSavesToTheBytesOfTheRoundTrip) {
+    // The round trip's saves, at its fixed revision time.
+    std::vector<std::string> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))
+        if (entry.path().extension() == ".tex") sources.push_back(entry.path().string());
+    std::sort(sources.begin(), sources.end());
+    const std::string kept = root_ + "/roundtrip";
+    std::vector<std::string> args = {"--keep", kept};
+    args.insert(args.end(), sources.begin(), sources.end());
+    RunTool(std::string(LW_RUNTIME_DIR) + "/docroundtrip", args);
+
+    // The program opens every copy from its command line and saves each with
+    // File > Save at the same time.
+    LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });
+    std::vector<std::string> copies;
+    for (const std::string& source : sources) copies.push_back(Copy(fs::relative(source, LW_TESTDATA_DIR).string()));
+    ASSERT_TRUE(Start(copies));
+    int saved = 0;
+    for (const std::string& copy : copies) {
+        SCOPED_TRACE(copy);
+        const std::string stem = fs::path(copy).stem().string();
+        const std::string expected = kept + "/" + stem + ".saved.tex";
+        LumenwriteDoc* document = app_->FindOpenDocument(copy);
+        if (!fs::exists(expected)) {
+            // What the round trip could not read does not open here either.
+            EXPECT_EQ(document, nullptr);
+            continue;
+        }
+        ASSERT_NE(document, nullptr);
+        app_->MainFrame()->MDIClient()->setActiveSubWindow(document->Views().front()->Frame());
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(57603));
+        EXPECT_EQ(app_test::ReadFile(copy), app_test::ReadFile(expected));
+        ++saved;
+    }
+    LumenwriteDoc::SetClock(nullptr);
+    EXPECT_GE(saved, 20);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ViewSettingsComeFromTheDocumentElseFromTheSettings) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    DocumentProperties* properties = document->GetDocumentProperties();
+    ASSERT_NE(properties, nullptr);
+    std::uint32_t flags = 0;
+    std::int32_t zoom = 0;
+    // Nothing stored: the settings' defaults.
+    EXPECT_FALSE(document->GetSavedViewFlags(flags));
+    int defaultZoom = 100;
+    app_->Settings()->GetInt(680, 682, defaultZoom, 6);
+    EXPECT_EQ(document->GetZoom(), defaultZoom & 0xFFFF);
+    // 150 % and flags 3 in slot 30; then slot 41 wins for the zoom.
+    properties->SetSlot(30, nullptr, 150 * 65536 + 3, DocumentProperties::kKindValue, false);
+    ASSERT_TRUE(document->GetSavedViewFlags(flags));
+    EXPECT_EQ(flags, 3u);
+    ASSERT_TRUE(document->GetSavedZoom(zoom));
+    EXPECT_EQ(zoom, 150);
+    properties->SetSlot(41, nullptr, 125, DocumentProperties::kKindValue, false);
+    ASSERT_TRUE(document->GetSavedZoom(zoom));
+    EXPECT_EQ(zoom, 125);
+    // Flags alone give no zoom.
+    properties->SetSlot(30, nullptr, 3, DocumentProperties::kKindValue, false);
+    properties->SetSlot(41, nullptr, 0, DocumentProperties::kKindValue, false);
+    EXPECT_FALSE(document->GetSavedZoom(zoom));
+    EXPECT_EQ(document->GetViewFlags(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, TheLastSessionRecordsItsReadOnlyDocumentsAndOpensThemAgain) {
+    const std::string kept = Copy("latex/golden/structure.tex");
+    chmod(kept.c_str(), 0444);
+    const std::string other = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({other, kept}));
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    app_->Settings()->WriteInt(1270, 1271, 1, 2);  // record the session
+    app_->Settings()->WriteInt(1270, 1272, 1, 2);  // every document
+    app_->MainFrame()->close();
+    app_.reset();
+    // Only the read-only document is recorded (an ordinary one is not), and
+    // it was the active one.
+    const std::string hive = app_test::ReadFile(UserHive());
+    EXPECT_NE(hive.find("\"Entry1\"=\"" + kept + ",1,1,1\""), std::string::npos) << hive;
+    EXPECT_EQ(hive.find("math.tex"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"ActiveDocument\"=\"1\""), std::string::npos) << hive;
+
+    // A start without files opens it again.
+    ASSERT_TRUE(Start({}));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), kept);
+    EXPECT_EQ(app_->ActiveDocument(), app_->Documents().front());
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, AChildDocumentIsTitledWithItsParentsNames) {
+    app_test::WriteFile(documents_ + "/book.tex",
+                        "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
+    const std::string child = documents_ + "/chapter.tex";
+    app_test::WriteFile(child, "%WYRDATA{LaTeXparent=0,0,book.tex}\n\n\\chapter{One}\n\nWords of the chapter.\n");
+    ASSERT_TRUE(Start({child}));
+    ASSERT_EQ(app_->Documents().size(), 1u) << (shown_.empty() ? "" : shown_.front());
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_NE(document->GetDocumentFlags() & LumenwriteDoc::kFlagLatexParent, 0u);
+    EXPECT_EQ(document->Title().str(), "book,chapter.tex");
+    EXPECT_EQ(app_->MainFrame()->MDIClient()->activeSubWindow()->windowTitle().toStdString(), "book,chapter.tex");
+    // The request layer finds the top parent through the application.
+    FileSpec parent;
+    ASSERT_TRUE(app_->ReadParentSpec(FileSpec(TextString(child.c_str())), parent));
+    EXPECT_EQ(std::string(NativePath(parent).c_str()), documents_ + "/book.tex");
+    EXPECT_FALSE(app_->ReadParentSpec(FileSpec(TextString((documents_ + "/book.tex").c_str())), parent));
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ALinkOpensItsFileBesideTheReferringDocumentAndJumpsToItsTarget) {
+    const std::string main = Copy("latex/golden/structure.tex", "main.tex");
+    app_test::WriteFile(documents_ + "/chapter.tex",
+                        "\\documentclass{article}\n\\begin{document}\n\nFirst words.\n\nSecond words.\n\n"
+                        "\\section{Two}\\label{sec:two}\n\nThird words.\n\\end{document}\n");
+    ASSERT_TRUE(Start({main}));
+    LumenwriteView* from = app_->ActiveView();
+    ASSERT_NE(from, nullptr);
+    LumenwriteDoc* chapter = app_->OpenLinkTarget(from, "chapter.tex#sec:two", 61);
+    ASSERT_NE(chapter, nullptr) << (shown_.empty() ? "" : shown_.front());
+    EXPECT_EQ(std::string(chapter->GetPathName().c_str()), documents_ + "/chapter.tex");
+    LumenwriteView* view = chapter->FirstEditView();
+    ASSERT_NE(view, nullptr);
+    const PartContext* start = view->Controller()->Caret().Part();
+    app_test::Qt().processEvents();  // the queued jump runs
+    EXPECT_NE(view->Controller()->Caret().Part(), start) << "the caret went to the target's paragraph";
+
+    // A link to a file that is not there opens nothing and says so.
+    shown_.clear();
+    EXPECT_EQ(app_->OpenLinkTarget(from, documents_ + "/absent.tex#x", 61), nullptr);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("absent.tex"), std::string::npos) << shown_.front();
+    EXPECT_EQ(app_->Documents().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, TheEmergencyExitSavesAModifiedDocumentBesideItsFileAndLeavesTheFile) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Wombat"));
+    app_->EmergencySave();
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    const std::string dump = documents_ + "/structure.dmp";
+    ASSERT_TRUE(fs::exists(dump));
+    EXPECT_NE(app_test::ReadFile(dump).find("Wombat"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, OpeningAnOpenFileAgainBringsItForwardAndAModifiedOneIsOfferedForReopening) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    // Unchanged: the same document, nothing asked.
+    dialogAnswers_ = {path};
+    app_->MainFrame()->OnCommand(57601);
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    EXPECT_TRUE(shown_.empty());
+    // Changed: No keeps the changes, Yes opens the file from disk again.
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Tapir"));
+    dialogAnswers_ = {path};
+    answers_ = {afx::IDNO};
+    app_->MainFrame()->OnCommand(57601);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.front().find("is open and has been changed"), std::string::npos) << shown_.front();
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(app_->Documents().front(), document);
+    EXPECT_TRUE(document->IsModified());
+    dialogAnswers_ = {path};
+    answers_ = {afx::IDYES};
+    app_->MainFrame()->OnCommand(57601);
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
+    EXPECT_EQ(app_->MainFrame()->MDIClient()->subWindowList().size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ARecentFileOpensAgainSaveAllSavesAndCloseAllAsksForEachDocument) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string other = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({path, other}));
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Lynx"));
+    // Save All saves the changed document without asking.
+    QAction* saveAll = app_->MainFrame()->CommandAction(0x196A);
+    app_->MainFrame()->OnUpdateCommand(0x196A, saveAll);
+    EXPECT_TRUE(saveAll->isEnabled());
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x196A));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(app_test::ReadFile(other).find("Lynx"), std::string::npos);
+    app_->MainFrame()->OnUpdateCommand(0x196A, saveAll);
+    EXPECT_FALSE(saveAll->isEnabled());
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Lynx"));
+    // Close All: the changed document asks; Cancel stops the command.
+    answers_ = {afx::IDCANCEL};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19E6));
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_FALSE(app_->Documents().empty());
+    answers_ = {afx::IDNO};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19E6));
+    EXPECT_TRUE(app_->Documents().empty());
+    // The newest recent file is the one opened last.
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0xE110));
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), other);
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, BackAndForwardReturnToTheDocumentsTheLinkHistoryRecorded) {
+    const std::string first = Copy("latex/golden/structure.tex");
+    const std::string second = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({first}));
+    LumenwriteDoc* a = app_->Documents().front();
+    LumenwriteDoc* b = app_->OpenLinkTarget(app_->ActiveView(), "math.tex", 61);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(app_->ActiveDocument(), b);
+    CMainFrame* frame = app_->MainFrame();
+    QAction* back = frame->CommandAction(0x19B1);
+    QAction* forward = frame->CommandAction(0x19B2);
+    frame->OnUpdateCommand(0x19B1, back);
+    frame->OnUpdateCommand(0x19B2, forward);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    ASSERT_TRUE(frame->OnCommand(0x19B1));
+    EXPECT_EQ(app_->ActiveDocument(), a);
+    frame->OnUpdateCommand(0x19B1, back);
+    frame->OnUpdateCommand(0x19B2, forward);
+    EXPECT_FALSE(back->isEnabled()) << "the oldest place";
+    EXPECT_TRUE(forward->isEnabled());
+    ASSERT_TRUE(frame->OnCommand(0x19B1));  // nothing further back
+    EXPECT_EQ(app_->ActiveDocument(), a);
+
+    ASSERT_TRUE(frame->OnCommand(0x19B2));
+    EXPECT_EQ(app_->ActiveDocument(), b);
+    EXPECT_EQ(app_->Documents().size(), 2u) << "visits find the open documents";
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ExportWritesAnotherFileAndLeavesTheDocumentAsItWas) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string before = app_test::ReadFile(path);
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
+    const std::string target = documents_ + "/exported.tex";
+    dialogAnswers_ = {target};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x196B));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_NE(app_test::ReadFile(target).find("Zorilla"), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(path), before);
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), path);
+    EXPECT_TRUE(document->IsModified());
+    // A cancelled dialog writes nothing.
+    dialogAnswers_ = {""};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x196B));
+    app_.reset();
+    EXPECT_NO_FATAL_FAILURE(ExpectOnlyDocumentFiles({"structure.tex", "exported.tex"}));
+    EXPECT_TRUE(fs::is_empty(temp_)) << "the copy's store is gone";
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocumentsLinks) {
+    const std::string path = Copy("latex/golden/floats.tex");
+    Copy("latex/golden/structure.tex", "next.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    struct Case {
+        const char* reference;
+        bool targetOnly;
+        int answer;
+    } cases[] = {
+        {"", false, 0},           {"#fig:one", false, 1},          {"fig:one", false, 1},
+        {"#missing", true, 3},    {"floats.tex", false, 4},        {"floats.tex#fig:one", false, 1},
+        {"floats.tex#zz", false, 3}, {"next.tex#fig:one", false, 2}, {"../floats.tex#fig:one", false, 2},
+        {"missing", false, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(document->ClassifyReference(TextString(c.reference), c.targetOnly), c.answer) << c.reference;
+
+    // Links of relations "next" and "Previous": their two commands only.
+    DocumentProperties* properties = document->GetDocumentProperties();
+    const std::string links = "<LINK REL=\"next\" HREF=\"next.tex\">\n<LINK REL=\"Previous index\" HREF=\"none.tex\">\n";
+    properties->SetSlot(33, DocumentLink::ParseList(links.data(), static_cast<int>(links.size())).release(), 0,
+                        DocumentProperties::kKindLinks, false);
+    std::vector<unsigned> enabled;
+    for (unsigned id = 0x1A33; id <= 0x1A4A; ++id)
+        if (document->IsCommandEnabled(id)) enabled.push_back(id);
+    EXPECT_EQ(enabled, (std::vector<unsigned>{0x1A34, 0x1A38, 0x1A39}));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x1A38));
+    ASSERT_EQ(app_->Documents().size(), 2u);
+    EXPECT_EQ(std::string(app_->ActiveDocument()->GetPathName().c_str()), documents_ + "/next.tex");
+}
+
+}  // namespace
+
+namespace {
+
+using app_test::DocumentWindows;
+
+TEST_F(DocumentWindows, TheTypesettingCommandsGoToTheirLayerAndFollowTheDocumentsState) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc* document = app_->Documents().front();
+    // Without the typesetting layer none can be chosen.
+    EXPECT_FALSE(document->IsCommandEnabled(0x19D3));
+    std::vector<unsigned> ran;
+    LumenwriteDoc::SetTypesetHook([&ran](LumenwriteDoc&, unsigned command, bool run) {
+        if (run) ran.push_back(command);
+        return true;
+    });
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D3)) << "compile";
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D5)) << "a saved document's results";
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Kudu"));
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D3));
+    EXPECT_FALSE(document->IsCommandEnabled(0x19D5)) << "unsaved changes";
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D3));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D5));  // disabled: not run
+    EXPECT_EQ(ran, (std::vector<unsigned>{0x19D3}));
+    LumenwriteDoc::SetTypesetHook(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// What a document and its views need of the application above them, kept
+// narrow: the application implements it and installs it once.
+#pragma once
+
+#include "TextString.h"
+
+class FileTypeList;
+class IniDbase;
+class KeyedStringTable;
+class KeyedTableStore;
+class LumenwriteDoc;
+class LumenwriteView;
+class PagedStore;
+struct DocumentFormat;
+
+class DocumentHost {
+public:
+    virtual ~DocumentHost();
+
+    // Folders by id (10004 filters, 10007 temporary ...), ending in "/".
+    virtual TextString FolderPath(int id) = 0;
+    // The settings database; null: every setting at its default.
+    virtual IniDbase* Settings() = 0;
+    virtual PagedStore& Pages() = 0;
+    virtual KeyedTableStore* SharedStore() = 0;
+    virtual KeyedStringTable* FunctionKeys() = 0;
+    // The format that the next open or new document takes.
+    virtual const DocumentFormat& PendingFormat() = 0;
+    // The open-and-save file types (settings section 744), and the types a
+    // document can be exported to.
+    virtual FileTypeList* SaveTypes() = 0;
+    virtual FileTypeList* ExportTypes() = 0;
+    // 0 normally, 1 while Save All runs, 2 in the emergency save.
+    virtual int SavingAllMode() = 0;
+    // After an unhandled failure: saves go beside the files as ".dmp".
+    virtual bool Crashed() = 0;
+    // Whether a saved or opened path goes into the recent-file list.
+    virtual bool ShouldRecordFile(const TextString& path) = 0;
+    virtual void AddToRecentFiles(const TextString& path) = 0;
+    // The lowest document number no other open document uses (from 1).
+    virtual int FreeDocumentNumber(const LumenwriteDoc* asking) = 0;
+    // The Save As dialog: proposed name and the index of the preselected
+    // type of the list; false when cancelled, else the chosen path, type
+    // index and read-only box.
+    virtual bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types,
+                               int& typeIndex, TextString& chosen, bool& readOnly) = 0;
+    // Follows a link "file#target" from a view with an open mode (8.106).
+    virtual void FollowLink(LumenwriteView* from, const TextString& link, int mode) = 0;
+    // The active editing view (null when none).
+    virtual LumenwriteView* ActiveView() = 0;
+    // A read-only document opened: the oldest read-only documents close
+    // while more than the limit are open.
+    virtual void CloseLeastRecentDocuments() = 0;
+    // A document is going: it is no longer a request target.
+    virtual void DocumentClosing(LumenwriteDoc* document) = 0;
+    virtual void SetStatusText(const TextString& text) = 0;
+    virtual void NestWaitCursor(bool enter) = 0;
+};
+
+void SetDocumentHost(DocumentHost* host);
+DocumentHost* GetDocumentHost();

@@ -1,0 +1,19 @@
+// LaTeX parent documents: a file may name the file that includes it, in one
+// of its first five lines ("%WYRDATA{LaTeXparent=x,n,path}" or
+// "\LaTeXparent{prefix;name}"). A document with a parent shows the chain of
+// parent names in front of its own name in its title.
+#pragma once
+
+#include <string>
+
+#include "FileSpec.h"
+#include "TextString.h"
+
+// The specification text of the file's parent line and its form (A: the
+// %WYRDATA form); false when none of the first five lines names a parent.
+bool ReadLatexParentSpec(const FileSpec& file, std::string& specification, bool& formA);
+
+// Walks from the file to its top parent: file becomes the last parent found
+// and the answer is the parents' names, outermost first, each followed by
+// ",". A parent of the second form ends the walk.
+TextString WalkLatexParents(FileSpec& file);

@@ -1,0 +1,958 @@
+// The document: open, title, close, save, Save As and the save prompts.
+#include "LumenwriteDoc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <optional>
+
+#include <QMdiArea>
+
+#include "AppAlerts.h"
+#include "DateStamp.h"
+#include "DocumentHost.h"
+#include "DocumentLink.h"
+#include "DocumentProperties.h"
+#include "DocumentTemplate.h"
+#include "EngineRequest.h"
+#include "FileTypeList.h"
+#include "FileUtil.h"
+#include "FilterLibrary.h"
+#include "LatexParent.h"
+#include "ChildFrame.h"
+#include "LumenwriteView.h"
+#include "RequestAdapter.h"
+#include "TagPropertyStore.h"
+#include "TagStoreBindings.h"
+#include "TextConvert.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+constexpr int kRead = RegistryStore::kHiveUserThenMachine;
+constexpr int kWrite = RegistryStore::kHiveUser;
+
+// Folder ids of the application.
+constexpr int kFolderProgram = 10002;
+constexpr int kFolderFilters = 10004;
+constexpr int kFolderTemporary = 10007;
+constexpr int kFolderDocuments = 10003;
+
+// Alerts (types as AppAlerts.h numbers them).
+constexpr int kAlertWarning = 1;
+constexpr int kAlertInfo = 2;
+constexpr int kAlertWarnYesNo = 3;
+constexpr int kAlertOkCancel = 5;
+constexpr int kAlertAskYesNo = 7;
+constexpr int kAlertYesNoCancel = 9;
+constexpr unsigned kLowSpace = 5189;
+constexpr unsigned kTooLittleSpace = 5190;
+constexpr unsigned kSaveQuestion = 5060;
+constexpr unsigned kLatexOnRequestQuestion = 5181;
+constexpr unsigned kFolderNotWritable = 5248;
+constexpr unsigned kReadOnlyQuestion = 5078;
+constexpr unsigned kReadOnlyTarget = 5251;
+constexpr unsigned kMoveGraphicsQuestion = 5212;
+constexpr unsigned kBadCodePage = 4720;
+
+// Strings.
+constexpr unsigned kCompanionAExtension = 4226;
+constexpr unsigned kCompanionBExtension = 4255;
+constexpr unsigned kDefaultNativeFilter = 4156;
+constexpr unsigned kDocumentsSubfolder = 4362;
+constexpr unsigned kLoadingStatus = 4214;
+
+// Property slots.
+constexpr int kSlotCreated = 10;
+constexpr int kSlotLastRevised = 11;
+constexpr int kSlotViewSettings = 30;
+constexpr int kSlotViewPercent = 41;
+constexpr int kSlotTitle = 76;
+constexpr int kSlotOutputFilter = 77;
+constexpr int kSlotVersion = 79;
+constexpr int kSlotCodepage = 80;
+constexpr int kSlotSaveForMode = 81;
+
+constexpr char kProgramVersion[] = "5.50.0.2953";
+
+// Filter capability bits.
+constexpr std::uint32_t kFilterWritesOwnFormat = 0x2;
+constexpr std::uint32_t kFilterReadsOwnFormat = 0x1;
+constexpr std::uint32_t kFilterKeepsCompanion = 0x2000;
+
+// Document commands.
+constexpr unsigned kCommandClose = 57602;
+constexpr unsigned kCommandSave = 57603;
+constexpr unsigned kCommandSaveAs = 57604;
+constexpr unsigned kCommandExport = 0x196B;
+// The commands of the link relations (contents, index ... made).
+constexpr unsigned kLinkFirst = 0x1A33;
+constexpr unsigned kLinkLast = 0x1A4A;
+constexpr int kLinkOpenMode = 63;
+// The typesetting commands (compile, preview, print, BibTeX, MakeIndex,
+// options).
+constexpr unsigned kTypesetFirst = 0x19D3;
+constexpr unsigned kTypesetLast = 0x19E5;
+
+std::uint16_t gDocumentCounter = 0;
+bool gLowSpaceWarning = true;
+std::function<std::time_t()> gClock;
+LumenwriteDoc::TypesetHook gTypesetHook;
+
+DocumentHost& Host() { return *GetDocumentHost(); }
+
+IniDbase* Settings() { return GetDocumentHost() ? Host().Settings() : nullptr; }
+
+int SettingInt(int section, int key, int fallback) {
+    int value = fallback;
+    if (IniDbase* settings = Settings(); !settings || !settings->GetInt(section, key, value, kRead)) value = fallback;
+    return value;
+}
+
+TextString SettingText(int section, int key) {
+    TextString value;
+    if (IniDbase* settings = Settings()) settings->GetString(section, key, value, kRead);
+    return value;
+}
+
+FileSpec Folder(int id) { return FileSpec(GetDocumentHost() ? Host().FolderPath(id) : TextString()); }
+
+TextString LocalTimeText() {
+    const std::time_t now = gClock ? gClock() : std::time(nullptr);
+    std::tm parts {};
+    localtime_r(&now, &parts);
+    char text[128];
+    // "%#c": the full date and time of the locale.
+    std::strftime(text, sizeof text, "%A, %B %d, %Y %H:%M:%S", &parts);
+    return TextString(text);
+}
+
+
+// Paths compare in the file layer's form, whatever form they came in.
+bool SamePath(const TextString& a, const TextString& b) {
+    return FileSpec(a).GetText().CompareNoCase(FileSpec(b).GetText().c_str()) == 0;
+}
+
+void SetSlotText(DocumentProperties* properties, int slot, const TextString& text) {
+    if (properties) properties->SetSlotData(slot, text.c_str(), text.GetLength());
+}
+
+TextString SlotText(DocumentProperties* properties, int slot) {
+    TextString text;
+    if (properties) properties->GetSlotString(slot, text);
+    return text;
+}
+
+}  // namespace
+
+TextString NativePath(const FileSpec& path) {
+    const std::optional<std::string> native = lwp::ToNativePath(path.GetText().str());
+    return native ? TextString(native->c_str()) : path.GetText();
+}
+
+// The style folder of the settings, else the program's own "styles".
+class DocumentTagSettings : public IniTagSettings {
+public:
+    using IniTagSettings::IniTagSettings;
+    TextString StyleFolder() override {
+        TextString folder = IniTagSettings::StyleFolder();
+        if (folder.IsEmpty() && GetDocumentHost()) {
+            folder = Host().FolderPath(kFolderProgram);
+            folder.AppendText("styles/");
+        }
+        return folder;
+    }
+};
+
+DocumentHost::~DocumentHost() = default;
+
+namespace {
+DocumentHost* gHost = nullptr;
+}
+void SetDocumentHost(DocumentHost* host) { gHost = host; }
+DocumentHost* GetDocumentHost() { return gHost; }
+
+// ---- Construction --------------------------------------------------------------------
+
+LumenwriteDoc::LumenwriteDoc(DocumentTemplate* owner) : template_(owner), serialNumber_(++gDocumentCounter) {}
+
+LumenwriteDoc::~LumenwriteDoc() { DeleteContents(); }
+
+void LumenwriteDoc::RenewSerialNumber() { serialNumber_ = ++gDocumentCounter; }
+
+void LumenwriteDoc::SetClock(std::function<std::time_t()> clock) { gClock = std::move(clock); }
+void LumenwriteDoc::SetTypesetHook(TypesetHook hook) { gTypesetHook = std::move(hook); }
+
+// ---- Open ----------------------------------------------------------------------------------
+
+bool LumenwriteDoc::NextWorkingExtension(TextString& extension) {
+    if (extension.IsEmpty()) {
+        extension = TextString(".aaa");
+        return true;
+    }
+    std::string letters = extension.c_str();
+    for (int i = static_cast<int>(letters.size()) - 1; i >= 1; --i) {
+        if (letters[static_cast<size_t>(i)] != 'z') {
+            ++letters[static_cast<size_t>(i)];
+            extension = TextString(letters.c_str());
+            return true;
+        }
+        letters[static_cast<size_t>(i)] = 'a';
+    }
+    extension.Empty();
+    return false;
+}
+
+FileSpec LumenwriteDoc::MakeWorkingName(const FileSpec& file, const FileSpec& tempFolder) {
+    if (IsOnFixedDrive(file) && IsFolderWritable(file, false)) {
+        FileSpec name = file;
+        TextString extension;
+        while (NextWorkingExtension(extension)) {
+            name.SetExtension(extension.c_str());
+            if (!FileExists(name)) return name;
+        }
+        return FileSpec();
+    }
+    FileSpec name;
+    if (!FindFreeFileName(name, tempFolder, TextString("lwzt"), TextString(".aaa"), nullptr, nullptr)) return FileSpec();
+    return name;
+}
+
+bool LumenwriteDoc::OnOpenDocument(const TextString& requested) {
+    format_ = Host().PendingFormat();
+    FileSpec filterPath = Folder(kFolderFilters);
+    filterPath.AppendPath(FileSpec(format_.readFilter));
+    if (format_.readFilter.IsEmpty()) return false;
+    FilterLibrary filter(filterPath);
+    TextString path = requested;
+    if (format_.flags & DocumentFormat::kOpenOwnPath) path = format_.path.GetText();
+    if (format_.path.IsEmpty()) format_.path = FileSpec(path);
+    DeleteContents();
+    const FileSpec working = MakeWorkingName(FileSpec(path), Folder(kFolderTemporary));
+    if (working.IsEmpty()) return false;
+    workingPath_ = working;
+    const FileSpec source = format_.externalPath.IsEmpty() ? FileSpec(path) : format_.externalPath;
+    if (!LoadContent(source, working, filter)) return false;
+    ChooseSaveFilter(filter);
+    if (IsReadOnly()) Host().CloseLeastRecentDocuments();
+    isUntitled_ = false;
+    if (!(format_.flags & DocumentFormat::kOpenOwnPath)) fileTime = GetFileModTime(source);
+    return true;
+}
+
+bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working, FilterLibrary& filter) {
+    // Free space: four times the source's size is what the store takes.
+    const std::uint32_t freeKb = GetFreeDiskSpaceKB(working);
+    const FileSpec root = working.GetRoot();
+    if (gLowSpaceWarning && freeKb < 100) {
+        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, kLowSpace, root.GetText().c_str(), freeKb) == AlertAnswer::kYes;
+    }
+    if (!source.IsUrl() && FileExists(source)) {
+        const std::int32_t size = GetFileSizeOf(source);
+        if (size >= 0) {
+            std::uint32_t needed = static_cast<std::uint32_t>(size / 1024) * 4;
+            if (needed < 16) needed = 16;
+            if (freeKb < needed) {
+                TextString drive = root.GetText();
+                if (drive.GetLength() > 1 && drive[drive.GetLength() - 1] == '/') drive = drive.Left(drive.GetLength() - 1);
+                if (ShowAlert(kAlertWarnYesNo, kTooLittleSpace, drive.c_str(), freeKb, needed) == AlertAnswer::kNo)
+                    return false;
+            }
+        }
+    }
+    modified_ = false;
+    Host().NestWaitCursor(true);
+    workingPath_ = working;
+    requestAdapter_ = std::make_unique<RequestAdapter>(*this);
+    requestAdapter_->SetDocumentNumber(Host().FreeDocumentNumber(this));
+    Host().SetStatusText(GetResText(kLoadingStatus));
+    if (IniDbase* settings = Settings()) tagSettings_ = std::make_unique<DocumentTagSettings>(*settings);
+    tagStore_ = std::make_unique<TagPropertyStore>(TagStoreServices{tagSettings_.get(), Host().FunctionKeys()});
+    DeletePath(working);
+    if (source.IsUrl()) {
+        companionA_.Clear();
+        companionB_.Clear();
+    } else {
+        companionA_.Clear();
+        if (filter.IsLoaded() && (filter.Data() & kFilterKeepsCompanion)) {
+            companionA_ = source;
+            companionA_.SetExtensionText(GetResText(kCompanionAExtension));
+        }
+        companionB_ = source;
+        companionB_.SetExtensionText(GetResText(kCompanionBExtension));
+    }
+    documentFile_ = std::make_unique<DocumentFileObject>(Host().Pages(), Host().SharedStore(), false, requestAdapter_.get());
+    documentFile_->SetSettings(Settings());
+    const bool loaded = documentFile_->Load(working, companionA_, companionB_, source, &filter, tagStore_.get()) &&
+                        documentFile_->OpenPart(Identity(), tagStore_.get(), static_cast<std::uint32_t>(kind_));
+    if (loaded) documentFile_->ResetModified(Identity());
+    if (!loaded) {
+        documentFile_.reset();
+        tagStore_.reset();
+        requestAdapter_.reset();
+        // Nothing of a refused document stays behind.
+        DeletePath(working);
+    }
+    Host().SetStatusText(TextString());
+    Host().NestWaitCursor(false);
+    return loaded;
+}
+
+void LumenwriteDoc::ChooseSaveFilter(FilterLibrary& filter) {
+    const TextString output = SlotText(GetDocumentProperties(), kSlotOutputFilter);
+    if (SettingInt(737, 742, 0) != 0 && !output.IsEmpty()) {
+        FileSpec file = Folder(kFolderFilters);
+        file.AppendPath(FileSpec(output));
+        if (FileExists(file)) {
+            format_.saveFilter = output;
+            return;
+        }
+    }
+    if (filter.IsLoaded() && (filter.Data() & kFilterWritesOwnFormat)) {
+        format_.saveFilter = format_.readFilter;
+        if (IsStandardClassDocument()) return;
+        FileTypeList* types = Host().SaveTypes();
+        const FileType* entry = types && !format_.saveFilter.IsEmpty() ? types->FindEntry(format_.saveFilter, 2, -1) : nullptr;
+        TextString kinds;
+        if (entry) entry->GetField(3, kinds);
+        if (!entry || kinds.Find('S') >= 0) format_.saveFilter = GetResText(kDefaultNativeFilter);
+        return;
+    }
+    format_.saveFilter.Empty();
+}
+
+bool LumenwriteDoc::IsStandardClassDocument() const {
+    if (!(GetDocumentFlags() & kFlagClassLine)) return false;
+    // The class line of slot 3 names the class; the style editor's own
+    // base class makes no standard document.
+    const std::string line = SlotText(GetDocumentProperties(), 3).c_str();
+    return line.substr(0, 256).find("stylesmithbase") == std::string::npos;
+}
+
+void LumenwriteDoc::SetPathName(const TextString& path, bool addToRecentList) {
+    pathName_ = path;
+    if (!format_.path.IsEmpty() && !SamePath(format_.path.GetText(), pathName_)) pathName_ = NativePath(format_.path);
+    if (addToRecentList && GetDocumentHost()) Host().AddToRecentFiles(pathName_);
+    if (isUntitled_) {
+        folderWritable_ = false;
+        return;
+    }
+    folderWritable_ = IsFolderWritable(format_.path, true);
+    const bool fullPath = SettingInt(706, 715, 0) != 0;
+    const TextString name = GetDocumentPath(true);
+    if (name.IsEmpty()) return;
+    const TextString stored = SlotText(GetDocumentProperties(), kSlotTitle);
+    if (!stored.IsEmpty()) {
+        SetTitle(stored);
+    } else if (GetDocumentFlags() & kFlagLatexParent) {
+        // The chain of LaTeX parents in front of the name.
+        FileSpec top(format_.path);
+        TextString text = WalkLatexParents(top);
+        text.Append(name);
+        const int comma = text.Find(',');
+        if (fullPath && comma >= 0) {
+            TextString full = pathName_;
+            full.Append(text.Mid(comma));
+            text = full;
+        }
+        SetTitle(text);
+    } else {
+        SetTitle(fullPath ? pathName_ : name);
+    }
+}
+
+void LumenwriteDoc::SetTitle(const TextString& title) {
+    title_ = title;
+    for (LumenwriteView* view : views_) view->OnTitleChanged();
+}
+
+TextString LumenwriteDoc::GetDocumentPath(bool nameOnly) const {
+    if (isUntitled_) return template_ ? template_->DocName() : TextString();
+    if (nameOnly) return kind_ == 0 ? FileSpec(pathName_).GetFileName(false).GetText() : TextString();
+    return pathName_;
+}
+
+int LumenwriteDoc::DocumentNumber() const { return requestAdapter_ ? requestAdapter_->DocumentNumber() : 0; }
+
+void LumenwriteDoc::OnCloseDocument() {
+    if (closing_) return;
+    closing_ = true;
+    if (GetDocumentHost()) Host().DocumentClosing(this);
+    // The views let go of the content before it goes.
+    std::vector<LumenwriteView*> views = views_;
+    for (LumenwriteView* view : views) view->CloseFrame();
+    views_.clear();
+    DeleteContents();
+    if (template_) template_->RemoveDocument(this);  // deletes this
+}
+
+void LumenwriteDoc::DeleteContents() {
+    if (kind_ == 0) {
+        if (documentFile_) documentFile_->ReleaseDocument(Identity(), 0);
+        documentFile_.reset();
+        tagStore_.reset();
+        tagSettings_.reset();
+        requestAdapter_.reset();
+        if (!workingPath_.IsEmpty()) DeletePath(workingPath_);
+        workingPath_.Clear();
+        if (!companionB_.IsEmpty()) DeletePath(companionB_);
+        companionB_.Clear();
+    }
+    pageSetup_.reset();
+}
+
+// ---- State -----------------------------------------------------------------------------------
+
+DocumentProperties* LumenwriteDoc::GetDocumentProperties() const {
+    return documentFile_ ? documentFile_->GetProperties() : nullptr;
+}
+
+std::uint32_t LumenwriteDoc::GetDocumentFlags() const {
+    DocumentProperties* properties = GetDocumentProperties();
+    return properties ? properties->Flags() : 0;
+}
+
+bool LumenwriteDoc::IsModified() {
+    if (documentFile_ && documentFile_->IsModified(Identity())) modified_ = true;
+    return modified_;
+}
+
+bool LumenwriteDoc::IsReadOnly() { return documentFile_ && documentFile_->IsReadOnly(); }
+
+void LumenwriteDoc::AddView(LumenwriteView* view) { views_.push_back(view); }
+
+void LumenwriteDoc::RemoveView(LumenwriteView* view) {
+    for (auto it = views_.begin(); it != views_.end(); ++it) {
+        if (*it == view) {
+            views_.erase(it);
+            break;
+        }
+    }
+}
+
+DocumentCommandTarget* LumenwriteDoc::CommandTarget() { return requestAdapter_.get(); }
+
+TagProperties* LumenwriteDoc::GetTagProperties() { return tagStore_.get(); }
+
+bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request) {
+    if (mode != kImmediate) return false;
+    switch (request.Code()) {
+        case kRequestClose: OnCloseDocument(); return true;
+        case kRequestSave: OnCommand(kCommandSave); return true;
+        case kRequestPrint:
+            // Printing belongs to the editing view; a document that is never
+            // saved or exported is not printed either.
+            return true;
+        default: return false;
+    }
+}
+
+// ---- Saving ------------------------------------------------------------------------------------
+
+bool LumenwriteDoc::BackupPreference() { return SettingInt(629, 632, 1) != 0; }
+
+TextString LumenwriteDoc::SaveFilterPath() {
+    TextString name = format_.saveFilter;
+    if (name.IsEmpty()) {
+        const TextString wanted = SettingText(737, 740);
+        FileTypeList* types = Host().SaveTypes();
+        const FileType* entry = types && !wanted.IsEmpty() ? types->FindEntry(wanted, 1, -1) : nullptr;
+        if (entry) entry->GetField(2, name);
+        if (name.IsEmpty()) name = GetResText(kDefaultNativeFilter);
+    }
+    FileSpec path = Folder(kFolderFilters);
+    path.AppendPath(FileSpec(name));
+    return path.GetText();
+}
+
+bool LumenwriteDoc::SaveContent(const FileSpec& target, int saveType) {
+    if (!documentFile_) return false;
+    (void)target;
+    (void)saveType;
+    // The document file writes the open paragraphs from their edit contexts
+    // and keeps its working store itself; nothing is moved here.
+    return true;
+}
+
+bool LumenwriteDoc::SaveDocumentTo(const FileSpec& target, bool backup, int saveType) {
+    if (kind_ != 0 || !documentFile_) return false;
+    if (!SaveContent(target, saveType)) return false;
+    DocumentProperties* properties = GetDocumentProperties();
+    SetSlotText(properties, kSlotLastRevised, LocalTimeText());
+    SetSlotText(properties, kSlotVersion, TextString(kProgramVersion));
+    // Graphics of the document are prepared for the save.
+    const bool readOnlyTarget = !FileExists(target) || !TestFileAttributes(target, 2);
+    documentFile_->PrepareGraphicsSave(saveType == kSaveQuiet ? 4 : 1, readOnlyTarget ? 4 : 0);
+    std::uint32_t flags = backup ? DocumentFileObject::kSaveKeepBackup : 0;
+    const TextString saveFor = SlotText(properties, kSlotSaveForMode);
+    if (!saveFor.IsEmpty() && (TextToInt(saveFor.c_str()) & 2)) flags |= DocumentFileObject::kSaveForPdf;
+    TextString codePage = SlotText(properties, kSlotCodepage);
+    if (!codePage.IsEmpty() && TextToInt(codePage.c_str()) <= 0) {
+        ShowAlert(kAlertInfo, kBadCodePage, codePage.c_str());
+        codePage.Empty();
+    }
+    int result = 0;
+    Host().NestWaitCursor(true);
+    const bool saved = documentFile_->Save(target, companionA_, companionB_, FileSpec(SaveFilterPath()), flags,
+                                           DocumentFileObject::kSaveAlways, &result, codePage);
+    Host().NestWaitCursor(false);
+    if (saved && properties) {
+        if (result & 0x200) properties->SetFlags(properties->Flags() | kFlagSaveReported);
+        fileTime = GetFileModTime(target);
+    }
+    modified_ = !saved;
+    return saved;
+}
+
+bool LumenwriteDoc::OnSaveDocument(const TextString* path) {
+    const TextString old = pathName_;
+    const bool named = path != nullptr && FileSpec(*path).GetExtension().GetText().CompareNoCase(".tmp") != 0;
+    const TextString target = path ? *path : pathName_;
+    const bool changed = old.IsEmpty() || !SamePath(old, target);
+    if (changed && documentFile_) documentFile_->SetGraphicsName(target, isUntitled_ || !named, false);
+    if (DocumentProperties* properties = GetDocumentProperties()) {
+        const std::uint32_t before = properties->Flags();
+        const std::uint32_t after = readOnlyMode_ ? (before | kFlagSavedReadOnly) : (before & ~kFlagSavedReadOnly);
+        if (after != before) {
+            properties->SetFlags(after);
+            documentFile_->MarkModifiedElement(0);
+        }
+    }
+    const FileSpec file(target);
+    bool saved = false;
+    if (!FileExists(file) || (TestFileAttributes(file, 2) && IsFolderWritable(file, true))) {
+        saved = SaveDocumentTo(file, BackupPreference(), changed ? kSaveNewName : kSaveSameName);
+    } else if (!IsFolderWritable(file, true)) {
+        ShowAlert(kAlertInfo, kFolderNotWritable, target.c_str());
+        return false;
+    } else {
+        saved = SaveAfterReadOnlyChoice(file, changed ? kSaveNewName : kSaveSameName);
+    }
+    if (saved && named) {
+        isUntitled_ = false;
+        SetPathName(target, GetDocumentHost() && Host().ShouldRecordFile(target));
+        if (documentFile_) documentFile_->SetReadOnly(!TestFileAttributes(file, 2) || !IsFolderWritable(file, true));
+    } else if (!saved && changed && documentFile_ && !old.IsEmpty()) {
+        documentFile_->SetGraphicsName(old, false, false);
+    }
+    if (saved && !companionA_.IsEmpty() && FileExists(companionA_)) {
+        if (!(GetDocumentFlags() & kFlagKeepCompanion)) {
+            SetFileWritable(companionA_, kAccessWrite);
+            DeletePath(companionA_);
+        }
+    }
+    return saved;
+}
+
+bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType) {
+    // The choice of the read-only file: keep it read-only (Yes), make it
+    // writable (No), or leave it (Cancel).
+    const int answer = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, target.GetText().c_str());
+    if (answer != AlertAnswer::kYes && answer != AlertAnswer::kNo) return false;
+    const bool keepReadOnly = answer == AlertAnswer::kYes;
+    const std::int16_t before = readOnlyMode_;
+    readOnlyMode_ = keepReadOnly ? 2 : 0;
+    SetFileWritable(target, kAccessWrite);
+    if (!keepReadOnly) {
+        if (DocumentProperties* properties = GetDocumentProperties())
+            properties->SetFlags(properties->Flags() & ~kFlagSavedReadOnly);
+    }
+    const bool saved = SaveDocumentTo(target, BackupPreference(), saveType);
+    if (saved && keepReadOnly) {
+        SetFileWritable(target, 0);
+        documentFile_->SetReadOnly(true);
+    }
+    if (!saved) {
+        readOnlyMode_ = before;
+        SetFileWritable(target, 0);
+    }
+    return saved;
+}
+
+bool LumenwriteDoc::DoSave(const TextString* path) {
+    if (GetDocumentFlags() & kFlagNeverSaved) return true;
+    const DocumentFormat kept = format_;
+    const FileSpec keptA = companionA_, keptB = companionB_;
+    TextString target;
+    if (Host().Crashed()) {
+        // After an unhandled failure the content may be damaged: it never
+        // replaces the file, it goes beside it (or under the title in the
+        // last used folder) as ".dmp", without a dialog.
+        FileSpec dump;
+        if (path) {
+            dump = FileSpec(*path);
+        } else {
+            dump = FileSpec(SettingText(737, 738));
+            dump.AddTrailingSeparator();
+            dump.AppendPath(FileSpec(title_));
+        }
+        dump.SetExtension(".dmp");
+        const bool saved = SaveDocumentTo(dump, false, kSaveNewName);
+        format_ = kept;
+        return saved;
+    }
+    if (path) {
+        target = *path;
+    } else {
+        FileTypeList* types = Host().SaveTypes();
+        if (!types) return false;
+        int typeIndex = 0;
+        if (const FileType* entry = types->FindEntry(format_.saveFilter, 2, -1)) typeIndex = entry->Id();
+        TextString proposed;
+        if (!isUntitled_) {
+            proposed = pathName_;
+        } else {
+            FileSpec folder(SettingText(737, 738));
+            if (folder.IsEmpty()) folder = Folder(kFolderDocuments);
+            folder.AppendPath(FileSpec(title_));
+            proposed = folder.GetText();
+        }
+        bool readOnly = false;
+        inSaveDialog_ = true;
+        const bool chosen = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, target, readOnly);
+        inSaveDialog_ = false;
+        if (!chosen || target.IsEmpty()) {
+            format_ = kept;
+            return false;
+        }
+        if (const FileType* entry = types->EntryById(typeIndex)) {
+            TextString filter, fourth;
+            entry->GetField(2, filter);
+            entry->GetField(4, fourth);
+            format_.saveFilter = filter;
+            format_.readFilter = filter;
+            format_.fourth = fourth;
+            SetSlotText(GetDocumentProperties(), kSlotOutputFilter, filter);
+        }
+        format_.path = FileSpec(target);
+        format_.externalPath.Clear();
+        format_.flags = DocumentFormat::kChosenInSaveAs;
+        readOnlyMode_ = readOnly ? 2 : 0;
+        if (!companionB_.IsEmpty()) DeletePath(companionB_);
+        companionB_ = FileSpec(target);
+        companionB_.SetExtensionText(GetResText(kCompanionBExtension));
+        if (!companionA_.IsEmpty()) {
+            companionA_ = FileSpec(target);
+            companionA_.SetExtensionText(GetResText(kCompanionAExtension));
+        }
+        if (!pathName_.IsEmpty() && !SamePath(pathName_, target))
+            SetSlotText(GetDocumentProperties(), kSlotTitle, TextString());
+    }
+    const bool existed = FileExists(FileSpec(target));
+    if (!OnSaveDocument(&target)) {
+        if (!existed) DeletePath(FileSpec(target));
+        format_ = kept;
+        companionA_ = keptA;
+        companionB_ = keptB;
+        return false;
+    }
+    const bool record = Host().ShouldRecordFile(target);
+    SetPathName(target, record);
+    openMark_ = false;
+    isTemporaryCopy_ = false;
+    if (record && Settings())
+        Settings()->WriteString(737, 738, NativePath(format_.path.GetDirectory()), kWrite);
+    return true;
+}
+
+bool LumenwriteDoc::SaveModified() {
+    if ((GetDocumentFlags() & kFlagNeverSaved) || (kind_ & kKindNoPrompt) || !documentFile_ || IsReadOnly()) return true;
+    const bool latexOnRequest = (GetDocumentFlags() & kFlagLatexOnRequest) != 0 && !documentFile_->InSync();
+    const bool modified = IsModified();
+    if (!modified && !latexOnRequest) return true;
+    const TextString name = format_.path.IsEmpty() || isUntitled_ ? title_ : NativePath(format_.path);
+    const int mode = Host().SavingAllMode();
+    bool save = false;
+    if (mode == 1) {
+        save = true;
+    } else if (mode == 2) {
+        save = !isUntitled_;
+        if (!save) return true;
+    } else if (mode != 0) {
+        return true;
+    } else if (!isUntitled_ && latexOnRequest && !modified) {
+        if (ShowAlert(kAlertAskYesNo, kLatexOnRequestQuestion, "Lumenwrite") == AlertAnswer::kYes)
+            documentFile_->RewriteDocumentFile(format_.path, companionA_, FileSpec(SaveFilterPath()), TextString());
+        return true;
+    } else {
+        const int answer = ShowAlert(kAlertYesNoCancel, kSaveQuestion, name.c_str());
+        if (answer == AlertAnswer::kNo) return true;
+        if (answer != AlertAnswer::kYes) return false;
+        save = true;
+    }
+    if (!save) return true;
+    if (format_.saveFilter.IsEmpty() || isUntitled_) return DoSave(nullptr);
+    const TextString path = NativePath(format_.path);
+    return DoSave(&path);
+}
+
+bool LumenwriteDoc::ExportWithFilter() {
+    FileTypeList* types = Host().ExportTypes();
+    if (!documentFile_ || !types || (GetDocumentFlags() & kFlagNeverSaved)) return false;
+    int typeIndex = -1;
+    if (const FileType* entry = types->FindEntry(format_.saveFilter, 2, -1)) typeIndex = entry->Id();
+    TextString chosen;
+    bool readOnly = false;
+    inSaveDialog_ = true;
+    const bool asked = Host().AskSaveAsPath(*this, isUntitled_ ? title_ : pathName_, *types, typeIndex, chosen, readOnly);
+    inSaveDialog_ = false;
+    if (!asked || chosen.IsEmpty()) return false;
+    const FileType* entry = types->EntryById(typeIndex);
+    if (!entry) {
+        int id = -1;
+        entry = types->EntryAt(1, id);
+    }
+    TextString filterName;
+    if (entry) entry->GetField(2, filterName);
+    if (filterName.IsEmpty()) return false;
+    FileSpec filterPath = Folder(kFolderFilters);
+    filterPath.AppendPath(FileSpec(filterName));
+    // The filter writes from a copy of the content, so that nothing of the
+    // open document changes.
+    DocumentFileObject copy(Host().Pages(), Host().SharedStore(), true, requestAdapter_.get());
+    copy.SetSettings(Settings());
+    Host().NestWaitCursor(true);
+    int value = 0;
+    const bool exported = copy.CreateStore(*documentFile_, tagStore_.get(), Identity(), Folder(kFolderTemporary)) &&
+                          copy.OpenPart(Identity(), tagStore_.get(), 0) &&
+                          copy.ExportThroughFilter(FileSpec(chosen), filterPath, *documentFile_, &value, TextString());
+    copy.ReleaseDocument(Identity(), 0);
+    copy.Reset();
+    Host().NestWaitCursor(false);
+    return exported;
+}
+
+void LumenwriteDoc::SaveIfPossible() {
+    if (isUntitled_ || pathName_.IsEmpty() || !CanSave()) return;
+    const FileSpec file(pathName_);
+    if (!FileExists(file) || TestFileAttributes(file, 2)) SaveDocumentTo(file, BackupPreference(), kSaveQuiet);
+}
+
+void LumenwriteDoc::CheckWorkingDiskSpace() {
+    if (!gLowSpaceWarning || workingPath_.IsEmpty()) return;
+    const std::uint32_t freeKb = GetFreeDiskSpaceKB(workingPath_);
+    if (freeKb < 100)
+        gLowSpaceWarning =
+            ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().GetText().c_str(), freeKb) == AlertAnswer::kYes;
+}
+
+// ---- View settings and page setup ------------------------------------------------------------
+
+namespace {
+
+// A number stored in a slot (as a value or as text); false when empty.
+bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out) {
+    const void* data = nullptr;
+    int length = 0, kind = 0;
+    if (!properties || !properties->GetSlot(slot, data, length, kind)) return false;
+    if (kind == DocumentProperties::kKindValue) {
+        out = length;
+        return true;
+    }
+    if (kind != DocumentProperties::kKindText || !data || length <= 0) return false;
+    out = static_cast<std::int32_t>(std::strtol(std::string(static_cast<const char*>(data), length).c_str(), nullptr, 10));
+    return true;
+}
+
+}  // namespace
+
+bool LumenwriteDoc::GetSavedViewFlags(std::uint32_t& flags) const {
+    std::int32_t value = 0;
+    if (!SlotNumber(GetDocumentProperties(), kSlotViewSettings, value) || value == -1) return false;
+    flags = static_cast<std::uint32_t>(value) & 0xFFFF;
+    return true;
+}
+
+bool LumenwriteDoc::GetSavedZoom(std::int32_t& zoom) const {
+    bool found = false;
+    std::int32_t value = 0;
+    if (SlotNumber(GetDocumentProperties(), kSlotViewSettings, value) && value != -1 && value >= 0x10000) {
+        zoom = (value >> 16) & 0xFFFF;
+        found = true;
+    }
+    if (SlotNumber(GetDocumentProperties(), kSlotViewPercent, value) && value != 0) {
+        zoom = value;
+        found = true;
+    }
+    return found;
+}
+
+std::int32_t LumenwriteDoc::GetZoom() const {
+    std::int32_t zoom = 0;
+    if (GetSavedZoom(zoom) && zoom != 0) return zoom;
+    return SettingInt(680, 682, 100) & 0xFFFF;
+}
+
+std::uint32_t LumenwriteDoc::GetViewFlags() const {
+    std::uint32_t flags = 0;
+    if (GetSavedViewFlags(flags)) return flags;
+    return static_cast<std::uint32_t>(SettingInt(680, 681, 0));
+}
+
+PageSetup& LumenwriteDoc::GetPageSetup() {
+    if (!pageSetup_) {
+        DocumentProperties* properties = GetDocumentProperties();
+        const std::int16_t value = static_cast<std::int16_t>(SettingInt(726, 732, 0));
+        pageSetup_ = std::make_unique<PageSetup>(properties ? PageSetup::Build(*properties, value) : PageSetup());
+    }
+    return *pageSetup_;
+}
+
+// ---- Links ----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kAllTargetKinds = 0x3F;
+
+}  // namespace
+
+int LumenwriteDoc::ClassifyReference(const TextString& reference, bool targetOnly) {
+    if (reference.IsEmpty()) return 0;
+    const int hash = reference.Find('#');
+    const TextString filePart = hash < 0 ? TextString() : reference.Left(hash);
+    const TextString target = hash < 0 ? reference : reference.Mid(hash + 1);
+    const auto isOwnFile = [this](const TextString& name) {
+        FileSpec file = FileSpec(pathName_).GetDirectory();
+        file.AppendPath(FileSpec(name));
+        file.Normalize();
+        return SamePath(file.GetText(), pathName_);
+    };
+    const auto found = [this](const TextString& name) {
+        return documentFile_ && !name.IsEmpty() && documentFile_->LabelKindsInDocument(Identity(), name) & kAllTargetKinds;
+    };
+    if (!filePart.IsEmpty()) {
+        if (isUntitled_ || !isOwnFile(filePart)) return 2;
+        if (target.IsEmpty()) return 4;
+        return found(target) ? 1 : 3;
+    }
+    if (found(target)) return 1;
+    if (targetOnly) return 3;
+    if (isUntitled_) return 2;
+    return isOwnFile(target) ? 4 : 2;
+}
+
+int LumenwriteDoc::ListTargets(ByteBuffer& list, std::uint32_t mask) {
+    return documentFile_ ? documentFile_->ListLabels(list, mask, Identity()) : 0;
+}
+
+// ---- The last session ----------------------------------------------------------------------------
+
+IniKey LumenwriteDoc::SessionKey(int n) {
+    // String 616 is the prefix of the numbered entries.
+    TextString name = GetResText(616);
+    name.Append(IntToText(n));
+    IniKey key(1274, 0);
+    key.SetPart(IniKey::kKey, name.c_str(), -1);
+    return key;
+}
+
+bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, bool isRequestTarget, IniDbase& settings) {
+    if (isUntitled_) return false;
+    if (!IsReadOnly() && !(GetDocumentFlags() & kFlagKeepCompanion)) return false;
+    std::vector<LumenwriteView*> numbered;
+    LumenwriteView* active = GetDocumentHost() ? Host().ActiveView() : nullptr;
+    if (flags & 4) {
+        numbered = views_;
+    } else if (isRequestTarget && active && &active->GetDocument() == this) {
+        numbered.push_back(active);
+    } else if (!views_.empty()) {
+        numbered.push_back(views_.front());
+    }
+    const int first = viewCounter;
+    int activeNumber = first;
+    for (LumenwriteView* view : numbered) {
+        if (view == active) activeNumber = viewCounter;
+        ++viewCounter;
+    }
+    const int last = numbered.empty() ? first : viewCounter - 1;
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s,%d,%d,%d", NativePath(format_.EffectivePath()).c_str(), activeNumber, first,
+                  last);
+    return settings.WriteKey(SessionKey(n), TextString(text), kWrite);
+}
+
+void LumenwriteDoc::FocusView(int n) {
+    if (n < 0 || n >= static_cast<int>(views_.size())) return;
+    LumenwriteView* view = views_[static_cast<size_t>(n)];
+    view->setFocus();
+    if (WYRMDIChildWnd* frame = view->Frame()) {
+        if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
+    }
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+bool LumenwriteDoc::CanSave() {
+    if (!documentFile_ || (GetDocumentFlags() & kFlagNeverSaved) || IsReadOnly() || format_.saveFilter.IsEmpty())
+        return false;
+    return IsModified() || isUntitled_;
+}
+
+bool LumenwriteDoc::OnFileSave() {
+    if (pathName_.IsEmpty() || isUntitled_ || format_.saveFilter.IsEmpty()) return DoSave(nullptr);
+    const FileSpec file = format_.externalPath.IsEmpty() ? FileSpec(pathName_) : format_.externalPath;
+    const TextString shown = NativePath(file);
+    if (!IsFolderWritable(file, true)) {
+        ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
+        return false;
+    }
+    if (!FileExists(file) || TestFileAttributes(file, 2)) return SaveDocumentTo(file, BackupPreference(), kSaveSameName);
+    if (ShowAlert(kAlertOkCancel, kReadOnlyQuestion, shown.c_str()) != AlertAnswer::kOk) return false;
+    return SaveAfterReadOnlyChoice(file, kSaveSameName);
+}
+
+bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
+    switch (id) {
+        case kCommandSave: return CanSave();
+        case kCommandSaveAs:
+        case kCommandExport: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
+        case kCommandClose: return true;
+        default:
+            if (id >= kTypesetFirst && id <= kTypesetLast) {
+                // Without the typesetting layer nothing serves them.
+                if (!gTypesetHook || !gTypesetHook(*this, id, false)) return false;
+                const bool url = FileSpec(pathName_).IsUrl();
+                switch (id) {
+                    case 0x19E4:
+                    case 0x19E5: return true;
+                    case 0x19D5: case 0x19D8: case 0x19DB: case 0x19DE:
+                    case 0x19E0: case 0x19E1: case 0x19E2: case 0x19E3:
+                        // The written results of a saved document.
+                        return !pathName_.IsEmpty() && !CanSave() && !openMark_ && folderWritable_ && !url &&
+                               !(GetDocumentFlags() & kFlagLatexParent);
+                    default: return !url && !openMark_;
+                }
+            }
+            if (id >= kLinkFirst && id <= kLinkLast) {
+                DocumentProperties* properties = GetDocumentProperties();
+                return properties && (properties->LinkRelations() & (1u << (id - kLinkFirst))) != 0;
+            }
+            return false;
+    }
+}
+
+bool LumenwriteDoc::OnCommand(unsigned id) {
+    switch (id) {
+        case kCommandSave: OnFileSave(); return true;
+        case kCommandSaveAs: DoSave(nullptr); return true;
+        case kCommandExport: ExportWithFilter(); return true;
+        case kCommandClose:
+            if (SaveModified()) OnCloseDocument();
+            return true;
+        default:
+            if (id >= kTypesetFirst && id <= kTypesetLast && gTypesetHook && IsCommandEnabled(id))
+                return gTypesetHook(*this, id, true);
+            if (id >= kLinkFirst && id <= kLinkLast) {
+                // The first link of that relation is followed from the view.
+                DocumentProperties* properties = GetDocumentProperties();
+                if (!IsCommandEnabled(id) || !properties) return true;
+                const TextString href = DocumentLink::FindHref(properties->Links(), 1u << (id - kLinkFirst));
+                if (!href.IsEmpty()) Host().FollowLink(FirstEditView(), href, kLinkOpenMode);
+                return true;
+            }
+            return false;
+    }
+}

@@ -1,0 +1,228 @@
+// The editor's document: the document file (the content in its working
+// store, read and written through a filter library), its tag store and
+// format, its path and title, its views, saving with Save As and the save
+// prompts, and the times the application compares with the file on disk.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "CommandTarget.h"
+#include "DocumentFileObject.h"
+#include "DocumentFormat.h"
+#include "FileSpec.h"
+#include "settings/IniKey.h"
+#include "PageSetup.h"
+#include "TextString.h"
+
+class DocumentProperties;
+class IniDbase;
+class DocumentTemplate;
+class FilterLibrary;
+class LumenwriteView;
+class RequestAdapter;
+class TagPropertyStore;
+class DocumentTagSettings;
+
+// A path as the system names it ("/" separated), from the file layer's form.
+TextString NativePath(const FileSpec& path);
+
+class LumenwriteDoc : public CLumenwriteDoc {
+public:
+    // Save types.
+    static constexpr int kSaveSameName = 1;
+    static constexpr int kSaveNewName = 2;
+    static constexpr int kSaveNoLatexMark = 3;
+    static constexpr int kSaveQuiet = 4;
+    // Document flags of the properties used here.
+    static constexpr std::uint32_t kFlagSavedReadOnly = 0x10;
+    static constexpr std::uint32_t kFlagLatexParent = 0x20;
+    static constexpr std::uint32_t kFlagSaveReported = 0x200;
+    static constexpr std::uint32_t kFlagClassLine = 0x400;
+    static constexpr std::uint32_t kFlagKeepCompanion = 0x800;
+    static constexpr std::uint32_t kFlagLatexOnRequest = 0x1000;
+    static constexpr std::uint32_t kFlagNeverSaved = 0x8000;
+    // Kind bits.
+    static constexpr std::int32_t kKindNoPrompt = 0x80;
+    // Request codes the document answers.
+    static constexpr std::int32_t kRequestSave = 170;
+    static constexpr std::int32_t kRequestPrint = 171;
+    static constexpr std::int32_t kRequestClose = 172;
+
+    explicit LumenwriteDoc(DocumentTemplate* owner);
+    ~LumenwriteDoc() override;
+    LumenwriteDoc(const LumenwriteDoc&) = delete;
+    LumenwriteDoc& operator=(const LumenwriteDoc&) = delete;
+
+    // ---- Life cycle ----------------------------------------------------------
+    bool OnOpenDocument(const TextString& path);
+    // Closes the document: its frames go, then its content, then itself
+    // (through its template). The document must not be used afterwards.
+    void OnCloseDocument();
+    void DeleteContents();
+    void SetPathName(const TextString& path, bool addToRecentList);
+    // The working store's name for a document file: beside it with ".aaa",
+    // ".aab" ... (the first free one), or "lwzt" + four digits + ".aaa" in
+    // the temporary folder when the folder is not a writable fixed drive.
+    // Empty when none is free.
+    static FileSpec MakeWorkingName(const FileSpec& file, const FileSpec& tempFolder);
+    // ".aaa" from an empty text, else the letters after the dot advanced
+    // like an odometer; false after ".zzz".
+    static bool NextWorkingExtension(TextString& extension);
+
+    // ---- Saving ----------------------------------------------------------------
+    bool SaveDocumentTo(const FileSpec& target, bool backup, int saveType);
+    // path null: the current path name.
+    bool OnSaveDocument(const TextString* path);
+    // Save (with a path) and Save As (null).
+    bool DoSave(const TextString* path);
+    // Asked before the document closes; false cancels the close.
+    bool SaveModified();
+    bool SaveCopyTo(const FileSpec& target) { return SaveDocumentTo(target, false, kSaveSameName); }
+    // The Export command: the document written through the filter of a
+    // chosen export type into another file, from a copy of its content; the
+    // document itself, its file and its format stay as they are.
+    bool ExportWithFilter();
+    // The automatic save of the application's timer: never asks.
+    void SaveIfPossible();
+    void CheckWorkingDiskSpace();
+
+    // ---- State ------------------------------------------------------------------
+    bool IsModified();
+    void SetModifiedFlag(bool modified) { modified_ = modified; }
+    bool IsReadOnly();
+    bool IsUntitled() const { return isUntitled_; }
+    bool IsTemporaryCopy() const { return isTemporaryCopy_; }
+    void SetTemporaryCopy(bool on) { isTemporaryCopy_ = on; }
+    bool InSaveDialog() const { return inSaveDialog_; }
+    bool OpenMark() const { return openMark_; }
+    void SetOpenMark(bool on) { openMark_ = on; }
+    std::int32_t GetKind() const { return kind_; }
+    void SetKind(std::int32_t kind) { kind_ = kind; }
+    std::uint32_t GetDocumentFlags() const;
+    DocumentProperties* GetDocumentProperties() const;
+    DocumentFileObject* File() const { return documentFile_.get(); }
+    TagPropertyStore* Tags() const { return tagStore_.get(); }
+    const DocumentFormat& Format() const { return format_; }
+    const FileSpec& WorkingPath() const { return workingPath_; }
+    const TextString& Title() const { return title_; }
+    void SetTitle(const TextString& title);
+    // The path name as the class library keeps it (empty when untitled).
+    const TextString& GetPathName() const { return pathName_; }
+    // nameOnly: the file name; an untitled document gives its template's name.
+    TextString GetDocumentPath(bool nameOnly) const;
+    std::uint16_t SerialNumber() const { return serialNumber_; }
+    // A read-only document whose window is activated takes the next number,
+    // so that the least recently used ones are closed first.
+    void RenewSerialNumber();
+    int DocumentNumber() const;
+    bool IsStandardClassDocument() const;
+    // The times of the on-disk check (seconds).
+    std::int32_t fileTime = 0;
+    std::int32_t lastChangeQuestion = 0;
+    std::int32_t lastMissingQuestion = 0;
+
+    // ---- View settings and page setup ---------------------------------------------
+    // Slot 30 (flags in its low half, a zoom in its high half, -1 unset) and
+    // slot 41 (a zoom that wins); false when nothing is stored.
+    bool GetSavedViewFlags(std::uint32_t& flags) const;
+    bool GetSavedZoom(std::int32_t& zoom) const;
+    // The stored values, else the settings' defaults (680, 681) and (680, 682).
+    std::int32_t GetZoom() const;
+    std::uint32_t GetViewFlags() const;
+    // Built on first use, freed with the content.
+    PageSetup& GetPageSetup();
+
+    // ---- Links ------------------------------------------------------------------------
+    // A reference "file#target", "#target" or "target": 0 empty, 1 a target
+    // of this document, 2 another file, 3 a target not found here, 4 this
+    // document's own file without a target.
+    int ClassifyReference(const TextString& reference, bool targetOnly);
+    // The named targets of the kinds in the mask: name and number each;
+    // the count.
+    int ListTargets(ByteBuffer& list, std::uint32_t mask);
+
+    // ---- The last session ---------------------------------------------------------
+    // The key of document entry n of the session record (section 1274).
+    static IniKey SessionKey(int n);
+    // Writes this document's entry n ("path,active view,first view,last view")
+    // when it is titled and read-only or keeps its database beside it; its
+    // views are numbered from viewCounter on (all of them with flags bit 4,
+    // else the active one or the first). False when nothing was written.
+    bool RecordSessionEntry(int flags, int n, int& viewCounter, bool isRequestTarget, IniDbase& settings);
+    // The n-th view (from 0) takes the focus and its window comes forward.
+    void FocusView(int n);
+
+    // ---- Views ------------------------------------------------------------------
+    void AddView(LumenwriteView* view);
+    void RemoveView(LumenwriteView* view);
+    const std::vector<LumenwriteView*>& Views() const { return views_; }
+    LumenwriteView* FirstEditView() const { return views_.empty() ? nullptr : views_.front(); }
+    DocumentTemplate* Template() const { return template_; }
+    // The part handle the document opened (its identity in the document file).
+    PartTable::Document Identity() { return this; }
+
+    // ---- Commands and their enabling -------------------------------------------
+    // False when never saved (flag 0x8000), read-only, without a save
+    // filter, or neither modified nor untitled.
+    bool CanSave();
+    // The Save command: the file itself (or the foreign file it edits) when
+    // its folder is writable, after a question when the file is read-only;
+    // Save As for an untitled document or one without a save filter.
+    bool OnFileSave();
+    // Runs a document command by id (Save, Save As, Close, the typesetting
+    // commands through their hook); false when the document has none.
+    bool OnCommand(unsigned id);
+    // Whether a document command is enabled.
+    bool IsCommandEnabled(unsigned id);
+    // The typesetting commands are served by the typesetting layer when it
+    // installs itself; without it they are disabled.
+    using TypesetHook = std::function<bool(LumenwriteDoc& document, unsigned command, bool run)>;
+    static void SetTypesetHook(TypesetHook hook);
+
+    // ---- The request layer's view of the document --------------------------------
+    bool ExecuteRequest(int mode, EngineRequest& request) override;
+    DocumentCommandTarget* CommandTarget() override;
+    TextString PathName() override { return pathName_; }
+    const char* ProductName() override { return "Lumenwrite"; }
+    TagProperties* GetTagProperties() override;
+
+    // The clock of LastRevised (local time); the round trip fixes it.
+    static void SetClock(std::function<std::time_t()> clock);
+
+private:
+    bool LoadContent(const FileSpec& source, const FileSpec& working, FilterLibrary& filter);
+    void ChooseSaveFilter(FilterLibrary& filter);
+    bool SaveContent(const FileSpec& target, int saveType);
+    bool SaveAfterReadOnlyChoice(const FileSpec& target, int saveType);
+    TextString SaveFilterPath();
+    bool BackupPreference();
+
+    DocumentTemplate* template_;
+    std::unique_ptr<DocumentFileObject> documentFile_;
+    std::unique_ptr<TagPropertyStore> tagStore_;
+    std::unique_ptr<DocumentTagSettings> tagSettings_;
+    std::unique_ptr<RequestAdapter> requestAdapter_;
+    DocumentFormat format_;
+    bool isUntitled_ = true;
+    bool isTemporaryCopy_ = false;
+    bool openMark_ = false;
+    bool modified_ = false;
+    bool inSaveDialog_ = false;
+    bool folderWritable_ = false;
+    FileSpec workingPath_;
+    FileSpec companionA_;
+    FileSpec companionB_;
+    std::int16_t readOnlyMode_ = 0;
+    std::int32_t kind_ = 0;
+    TextString pathName_;
+    TextString title_;
+    std::uint16_t serialNumber_;
+    std::vector<LumenwriteView*> views_;
+    std::unique_ptr<PageSetup> pageSetup_;
+    bool closing_ = false;
+};

@@ -1,0 +1,150 @@
+#include "LumenwriteView.h"
+
+#include "ChildFrame.h"
+#include "DocumentHost.h"
+#include "EditController.h"
+#include "EditDisplay.h"
+#include "LumenwriteDoc.h"
+#include "RequestRouting.h"
+#include "TagPropertyStore.h"
+#include "platform/gdi/DeviceContext.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+
+namespace {
+
+// The measuring device: screen resolution, a page wide enough for the
+// page area (30720 units at 16 units a point is 6.67 inches).
+constexpr int kDpi = 96;
+constexpr int kDeviceWidth = 800;
+constexpr int kDeviceHeight = 1000;
+constexpr std::int32_t kScale = 16 << 16;
+
+}  // namespace
+
+LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
+    : document_(document), frame_(frame) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    document_.AddView(this);
+}
+
+LumenwriteView::~LumenwriteView() {
+    controller_.reset();
+    display_.reset();
+    // A view whose frame closed with its document no longer has one.
+    if (!detached_) document_.RemoveView(this);
+}
+
+void LumenwriteView::OnInitialUpdate() {
+    if (controller_ || !document_.File()) return;
+    lwp::EnsureGuiApplication();
+    device_ = lwp::DeviceContext::CreateRaster(kDeviceWidth, kDeviceHeight, kDpi);
+    record_.dc = device_.get();
+    record_.scale = kScale;
+    record_.resolution = kDpi << 16;
+    facade_ = std::make_unique<DrawFacade>(this);
+    display_ = std::make_unique<EditDisplay>(document_.File(), document_.Tags(), facade_.get(),
+                                             reinterpret_cast<CursorOwner>(document_.Identity()), OwnControllerKey());
+    controller_ = std::make_unique<EditController>(display_.get(), false);
+    const std::int32_t width = kDeviceWidth * 72 * 16 / kDpi;
+    const std::int32_t height = kDeviceHeight * 72 * 16 / kDpi;
+    controller_->Attach(facade_.get(), ViewExtent{height, 0, width});
+    OnTitleChanged();
+}
+
+void LumenwriteView::OnTitleChanged() {
+    if (frame_) frame_->setWindowTitle(QString::fromUtf8(document_.Title().c_str()));
+}
+
+void LumenwriteView::CloseFrame() {
+    controller_.reset();
+    display_.reset();
+    queue_.clear();
+    document_.RemoveView(this);
+    detached_ = true;
+    if (frame_) frame_->Release();
+}
+
+CLumenwriteDoc* LumenwriteView::Document() { return &document_; }
+
+bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
+    if (detached_) return false;
+    // A minimised window takes nothing.
+    if (frame_ && frame_->isMinimized()) return true;
+    // While batch work runs, the request waits in the alert sink.
+    if (CLumenwriteApp* app = GetLumenwriteApp()) {
+        AlertSink* sink = app->GetAlertSink();
+        if (sink && sink->BatchCount() > 0) {
+            sink->QueueRequest(this, request, 2);
+            return true;
+        }
+    }
+    bool answer = true;
+    const std::int32_t code = request.Code();
+    switch (code) {
+        case LumenwriteDoc::kRequestSave:
+        case LumenwriteDoc::kRequestPrint:
+        case LumenwriteDoc::kRequestClose: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
+        default:
+            if (!controller_) return answer;
+            answer = controller_->Execute(request);
+            break;
+    }
+    if (request.Code() == 120) {
+        // The content changed: the document's modified flag follows its file.
+        if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity()))
+            document_.SetModifiedFlag(true);
+        if (CLumenwriteApp* app = GetLumenwriteApp()) app->SetStatusText(6, "", true);
+        update();
+    }
+    return answer;
+}
+
+bool LumenwriteView::PostRequest(EngineRequest& request, int type) {
+    switch (type) {
+        case kPostNow: return ExecuteRequest(request);
+        case kPostQueued:
+            queue_.push_back(std::make_unique<EngineRequest>(request));
+            QMetaObject::invokeMethod(this, [this] { DrainRequestQueue(); }, Qt::QueuedConnection);
+            return true;
+        case 2:
+        case 4:
+        case 16:
+            if (CLumenwriteApp* app = GetLumenwriteApp())
+                if (AlertSink* sink = app->GetAlertSink()) sink->QueueRequest(this, request, type);
+            return true;
+        default: return true;
+    }
+}
+
+void LumenwriteView::DrainRequestQueue() {
+    std::vector<std::unique_ptr<EngineRequest>> pending;
+    pending.swap(queue_);
+    for (auto& request : pending) ExecuteRequest(*request);
+}
+
+DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey) { return device_ ? &record_ : nullptr; }
+
+DeviceKey LumenwriteView::OwnControllerKey() { return reinterpret_cast<DeviceKey>(this); }
+
+bool LumenwriteView::IsAlertSinkBatching() {
+    CLumenwriteApp* app = GetLumenwriteApp();
+    AlertSink* sink = app ? app->GetAlertSink() : nullptr;
+    return sink && sink->BatchCount() > 0;
+}
+
+DocumentCommandTarget* LumenwriteView::DocumentModel() { return document_.CommandTarget(); }
+
+std::uint32_t LumenwriteView::DocumentKind() { return static_cast<std::uint32_t>(document_.GetKind()); }
+
+bool LumenwriteView::IsFrameActive() { return frame_ && frame_->isActiveWindow(); }
+
+bool LumenwriteView::GetIntSetting(int section, int key, std::int32_t& out) {
+    DocumentHost* host = GetDocumentHost();
+    IniDbase* settings = host ? host->Settings() : nullptr;
+    int value = 0;
+    if (!settings || !settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return false;
+    out = value;
+    return true;
+}

@@ -1,0 +1,89 @@
+// The editing view as far as a document's window needs it to open, take
+// requests and close: it keeps the document's editing executor over a
+// measuring device of the window's size and runs every request through one
+// entry (ExecuteRequest), with the checks before it and the follow-up after
+// a change. Painting and keyboard handling are the editing view's own work.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CommandTarget.h"
+#include "DrawFacade.h"
+#include "EngineRequest.h"
+
+class EditController;
+class EditDisplay;
+class LumenwriteDoc;
+class WYRMDIChildWnd;
+namespace lwp {
+class DeviceContext;
+}
+
+class LumenwriteView : public QWidget, public ViewRequestEntry, public CLumenwriteView {
+public:
+    // The view's own command that drains its request queue.
+    static constexpr unsigned kDrainCommand = 0x19F4;
+
+    LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame);
+    ~LumenwriteView() override;
+
+    LumenwriteDoc& GetDocument() const { return document_; }
+    WYRMDIChildWnd* Frame() const { return frame_; }
+    EditController* Controller() const { return controller_.get(); }
+    // Binds the executor to the document's content (first showing).
+    void OnInitialUpdate();
+    void OnTitleChanged();
+    // The document is closing: the executor goes now, the frame later; the
+    // view no longer touches the document afterwards.
+    void CloseFrame();
+    // Runs the requests queued with PostRequest mode 1.
+    void DrainRequestQueue();
+
+    // ---- ViewRequestEntry ----
+    bool ExecuteRequest(EngineRequest& request) override;
+    bool PostRequest(EngineRequest& request, int type) override;
+    CLumenwriteDoc* Document() override;
+
+    // ---- What the drawing facade asks of the view ----
+    DeviceMetricsList* GetDrawContext(DeviceKey key) override;
+    DeviceKey OwnControllerKey() override;
+    bool IsDocumentBusy() override { return false; }
+    bool ControllerTest(EditController*) override { return false; }
+    bool IsAlertSinkBatching() override;
+    std::uint32_t MainFrameOptions() override { return 0; }
+    DocumentCommandTarget* DocumentModel() override;
+    std::uint32_t DocumentKind() override;
+    bool IsFrameActive() override;
+    DrawPoint PointerPoint(DeviceKey) override { return {}; }
+    void FlushMouseClicks() override {}
+    void UpdateWindow() override {}
+    void Redraw() override { update(); }
+    void InvalidateRect(const DrawRect&) override { update(); }
+    void NotifyObserversBrief(DeviceKey) override {}
+    void SetScrollBar(bool, std::int32_t, std::int32_t) override {}
+    void FreeDrawContexts(DeviceKey) override {}
+    std::int32_t DefaultColour() override { return 0; }
+    std::int32_t MathParameter(int) override { return 0; }
+    bool GetIntSetting(int section, int key, std::int32_t& out) override;
+    void SetCursor(int, int) override {}
+    void CreateSystemCaret(std::int32_t, std::int32_t, bool) override {}
+    void ShowSystemCaret(DrawPoint) override {}
+    void HideSystemCaret() override {}
+    std::int32_t CaretWidth() override { return 2; }
+    void KillTimer(int) override {}
+
+private:
+    LumenwriteDoc& document_;
+    WYRMDIChildWnd* frame_;
+    std::unique_ptr<lwp::DeviceContext> device_;
+    DeviceMetricsList record_;
+    std::unique_ptr<DrawFacade> facade_;
+    std::unique_ptr<EditDisplay> display_;
+    std::unique_ptr<EditController> controller_;
+    std::vector<std::unique_ptr<EngineRequest>> queue_;
+    bool detached_ = false;
+};

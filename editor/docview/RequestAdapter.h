@@ -1,0 +1,30 @@
+// The document's callback adapter: what the document file and the requests
+// built for the document reach of it (its path, title, status line and its
+// busy state), with the document number that the engine keys its state by.
+#pragma once
+
+#include "CommandTarget.h"
+#include "DocumentFileObject.h"
+
+class LumenwriteDoc;
+
+class RequestAdapter : public DocumentFileCallbacks, public DocumentCommandTarget {
+public:
+    explicit RequestAdapter(LumenwriteDoc& document) : document_(document) {}
+
+    int DocumentNumber() const { return number_; }
+    void SetDocumentNumber(int number) { number_ = number; }
+
+    // ---- DocumentFileCallbacks ----
+    TextString DocumentPathText() override;
+    TextString DocumentTitle() override;
+    void ShowStatus(const TextString& text) override;
+
+    // ---- DocumentCommandTarget ----
+    bool IsDocumentBusy() override { return false; }
+    std::int32_t DocumentKind() override;
+
+private:
+    LumenwriteDoc& document_;
+    int number_ = 0;
+};
