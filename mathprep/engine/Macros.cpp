@@ -70,7 +70,12 @@ void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
     case ParamRef: out += '#' + std::to_string(t.chr + 1); return;
     case EndTemplate: out += "ENDV"; return;
     case EndRow: out += "ENDR"; return;
-    default: AppendCode(out, t.chr); return;
+    default:
+        if (g_params.newlinechar >= 0 && t.chr == static_cast<uint32_t>(g_params.newlinechar))
+            out += '\n';
+        else
+            AppendCode(out, t.chr);
+        return;
     }
 }
 

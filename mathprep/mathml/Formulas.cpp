@@ -15,6 +15,7 @@ namespace {
 using ReplyFn = int (*)(int, const char*);
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 using ConvertFn = int (*)(const char*, ReplyFn, int);
+using UsePackagesFn = int (*)(const char*);
 
 const char* const kOptions[20] = {
     "200",
@@ -47,6 +48,11 @@ bool g_initialized = false;
 bool g_unavailableReported = false;
 ConvertFn g_inline = nullptr;
 ConvertFn g_display = nullptr;
+UsePackagesFn g_usePackages = nullptr;
+// The package list the converter was last given; no text can equal the
+// initial value, so each run tells the converter its own list.
+const char kNotSent[] = "\x01";
+std::string g_packagesSent = kNotSent;
 std::string g_folder;
 std::string g_reply;
 bool g_replyHadMessage = false;
@@ -93,6 +99,65 @@ std::string FormulaText(const NodeList& list, int delimiter, int count) {
     return text;
 }
 
+std::string Latin1ToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\n");
+    size_t e = s.find_last_not_of(" \t\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// What the document said about itself in its \usepackage lines, kept by
+// the format file as "[options]{names}" items: the package names (for the
+// converter, comma-separated) and whether inputenc was given utf8.
+struct DocumentSettings {
+    std::string packages;
+    bool utf8 = false;
+};
+
+DocumentSettings ReadDocumentSettings() {
+    DocumentSettings out;
+    out.utf8 = g_params.utf8 != 0;
+    if (!g_params.packages) return out;
+    const std::string items = TokenListText(*g_params.packages.get());
+    size_t at = 0;
+    while ((at = items.find('[', at)) != std::string::npos) {
+        size_t optEnd = items.find(']', at);
+        if (optEnd == std::string::npos) break;
+        size_t open = items.find('{', optEnd);
+        size_t close = open == std::string::npos ? open : items.find('}', open);
+        if (close == std::string::npos) break;
+        const std::string options = items.substr(at + 1, optEnd - at - 1);
+        std::string names = items.substr(open + 1, close - open - 1);
+        size_t from = 0;
+        while (from <= names.size()) {
+            size_t comma = names.find(',', from);
+            if (comma == std::string::npos) comma = names.size();
+            std::string name = Trimmed(names.substr(from, comma - from));
+            if (!name.empty()) {
+                if (!out.packages.empty()) out.packages += ',';
+                out.packages += name;
+                if (name == "inputenc" && options.find("utf8") != std::string::npos) out.utf8 = true;
+            }
+            from = comma + 1;
+        }
+        at = close + 1;
+    }
+    return out;
+}
+
 // Converts the text through the export; a formula the converter cannot take
 // stays in the document as TeX, so nothing is lost.
 void Convert(const std::string& text, bool display, const char* openingTag) {
@@ -104,7 +169,13 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
     ConvertFn fn = display ? g_display : g_inline;
     g_reply.clear();
     g_replyHadMessage = false;
-    if (!g_initialized || !fn || fn(text.c_str(), &CollectMathML, 2) != 0) {
+    const DocumentSettings settings = ReadDocumentSettings();
+    if (g_initialized && g_usePackages && settings.packages != g_packagesSent) {
+        g_usePackages(settings.packages.c_str());
+        g_packagesSent = settings.packages;
+    }
+    const std::string utf8 = settings.utf8 ? text : Latin1ToUtf8(text);
+    if (!g_initialized || !fn || fn(utf8.c_str(), &CollectMathML, 2) != 0) {
         if (!g_unavailableReported) {
             Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
             g_unavailableReported = true;
@@ -145,6 +216,7 @@ void ResetFormulas() {
     g_formulaStats = FormulaStats();
     g_reply.clear();
     g_unavailableReported = false;
+    g_packagesSent = kNotSent;
 }
 
 bool LoadMathMLLibrary() {
@@ -157,6 +229,9 @@ bool LoadMathMLLibrary() {
         if (!init) return false;
         g_inline = reinterpret_cast<ConvertFn>(lwp::GetProcByName(g_library, "ConvertInline"));
         g_display = reinterpret_cast<ConvertFn>(lwp::GetProcByName(g_library, "ConvertDisplay"));
+        // Optional: a converter that can switch packages on is told the
+        // document's packages before its first formula.
+        g_usePackages = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(g_library, "UsePackages"));
         // Initialize is tried once: a converter that cannot start would
         // cost a start for every formula.
         g_initialized = init(folder.c_str(), "mml:", kOptions) == 0;

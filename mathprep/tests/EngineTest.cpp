@@ -120,7 +120,9 @@ const Case kCases[] = {
     // Formulas kept as TeX.
     {"InlinePass", "$x^2$", "$x^2$"},
     {"DisplayPass", "$$a_{10}$$", "$$a_{10}$$"},
-    {"DisplayEndsAtSingleShift", "$$x$ y", "$$x$$ y"},
+    // A single $ inside a display opens a formula inside it; the end of the
+    // document ends both.
+    {"SingleShiftInsideDisplay", "$$x$ y", "$$x$y$$$"},
     {"UndefinedInMath", "$\\alpha+1$", "$\\alpha +1$"},
     {"ScriptGroup", "$x^{ab}_1$", "$x_1^{ab}$"},
     // Text.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <cctype>
 #include <regex>
 #include <sstream>
 
@@ -174,9 +175,24 @@ std::string RemoveTeXFormulas(const std::string& text) {
         }
         return text.size();
     };
+    // Verbatim text is text, whatever it holds.
+    auto copyThrough = [&](const std::string& closer) {
+        size_t end = text.find(closer, i);
+        end = end == std::string::npos ? text.size() : end + closer.size();
+        out += text.substr(i, end - i);
+        i = end;
+    };
     while (i < text.size()) {
         char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
+        if (text.compare(i, 17, "\\begin {verbatim}") == 0) {
+            copyThrough("\\end{verbatim}");
+        } else if (text.compare(i, 5, "\\verb") == 0 && i + 6 < text.size() && !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
+            size_t delim = text[i + 5] == '*' ? i + 6 : i + 5;
+            size_t end = text.find(text[delim], delim + 1);
+            end = end == std::string::npos ? text.size() : end + 1;
+            out += text.substr(i, end - i);
+            i = end;
+        } else if (c == '\\' && i + 1 < text.size()) {
             out += text.substr(i, 2);
             i += 2;
         } else if (c == '$') {

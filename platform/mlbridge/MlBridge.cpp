@@ -204,3 +204,8 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
 
 extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { return Convert('D', tex, reply); }
+
+extern "C" int UsePackages(const char* names) {
+    if (!g_converter.Running()) return 1;
+    return g_converter.Request('P', names ? names : "", nullptr) ? 0 : 1;
+}
