@@ -42,9 +42,10 @@ my $mathml = 0;
 if ($mode eq 'output') { $mathml = () = $t =~ /<mml:math[\s>]/g; $t =~ s/<mml:math[\s>].*?<\/mml:math>//gs; }
 my $verb = qr/verbatim\*?|Verbatim|lstlisting|comment/;
 my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
-# Verbatim text, escaped characters and comments, in reading order.
-# An escaped character (\\, \$, \%) becomes a blank pair.
-$t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)/defined $5 ? '  ' : ''/gse;
+# Verbatim text and comments go; an escaped character (\\, \$, \%) becomes
+# a blank pair. The classes of LaTeX's own guides make |...| verbatim too.
+my $short = $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?:ltxguide|ltxdoc)\}/ ? qr/\|[^|\n]*\|/ : qr/(?!)/;
+$t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
 # Text TeX never reads.
 $t =~ s/\\iffalse\b.*?\\fi\b//gs;
 # Definition bodies are not formulas of the document.

@@ -490,9 +490,19 @@ void MainControl() {
             break;
         }
         case 51: Streams(static_cast<Primitive*>(g_curMeaning)->num); break;
-        case 52:
-            if (!FontDefinition()) return;
+        case 52: {
+            // A \font that defines nothing (the name spoken of in prose,
+            // "\font..." in a manual) stays text; ending the run there would
+            // lose the rest of the document.
+            Token font = g_curTok;
+            if (!FontDefinition()) {
+                TokenList one;
+                one.Append(font);
+                if (g_lists.mode == VerticalMode) BeginParagraph(0);
+                AppendTokenText(one);
+            }
             break;
+        }
         case 54:
             GetNext();
             ScanOptionalEquals();
