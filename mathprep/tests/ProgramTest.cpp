@@ -12,6 +12,7 @@
 #include <cctype>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "mathprep/Program.h"
 #include "mathprep/io/ByteFiles.h"
@@ -250,6 +251,101 @@ INSTANTIATE_TEST_SUITE_P(Mathprep, RealDocuments,
                              return n.substr(0, n.find('.')) == "Formula-numbering" ? std::string("FormulaNumbering")
                                                                                       : n.substr(0, n.find('.'));
                          });
+
+}  // namespace
+}  // namespace mathprep
+
+namespace mathprep {
+namespace {
+
+// One invented document per kind of LaTeX that used to lose formulas: each
+// formula of the source must come out as one MathML element (one kept
+// formula without the converter), without a converter message, and the
+// words of the text must stay text.
+struct FaultDocument {
+    const char* file;
+    int formulas;
+    std::vector<std::string> textWords;
+};
+
+class FaultDocuments : public ::testing::TestWithParam<FaultDocument> {};
+
+TEST_P(FaultDocuments, EveryFormulaComesOutOnceAndTheTextStaysText) {
+    const FaultDocument& c = GetParam();
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / c.file);
+    std::string messages;
+    SetMessageCapture(&messages);
+    bool converter = ConverterAvailable();
+    std::string out = RunOnTexts(FormatWithRoute(converter ? "kqv" : "pass"), doc);
+    FormulaStats stats = g_formulaStats;
+    SetMessageCapture(nullptr);
+
+    if (converter) {
+        size_t elements = 0;
+        for (size_t at = out.find("<mml:math"); at != std::string::npos; at = out.find("<mml:math", at + 1))
+            ++elements;
+        EXPECT_EQ(elements, static_cast<size_t>(c.formulas)) << out;
+        EXPECT_EQ(stats.withErrors, 0) << out;
+        EXPECT_EQ(out.find("mathcolor=\"red\""), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(stats.kept, c.formulas) << out;
+    }
+    EXPECT_EQ(out.find("zks@"), std::string::npos) << out;
+    std::string text = converter ? RemoveMathML(out) : RemoveTeXFormulas(out);
+    for (const std::string& w : c.textWords) EXPECT_NE(text.find(w), std::string::npos) << w << " in\n" << out;
+}
+
+const FaultDocument kFaultDocuments[] = {
+    {"script-command.tex", 5, {"Alpha", "bravo", "charlie", "Delta", "echo", "foxtrot"}},
+    {"dollar-in-text.tex", 5, {"alpha", "charlie", "delta", "echo", "foxtrot"}},
+    {"resync.tex", 2, {"Bravo", "charlie"}},
+    {"makeatletter.tex", 1, {"Bravo", "\\footnote {charlie}", "delta"}},
+    {"spacing.tex", 3, {"Alpha", "bravo", "charlie", "delta echo"}},
+    {"displaymath.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"definitions.tex", 10, {"Alpha", "hotel", "Outline.", "India", "Sketch.", "Juliet", "Done.", "kilo"}},
+    {"verbatim.tex", 2, {"cost = $5 and $10 % not a comment", "\\verb|$x$|", "\\verb*+a $ b+", "foxtrot"}},
+    {"shortverb.tex", 2, {"\\verb|\\setbox$|", "\\verb|\\font|", "delta \\font", "echo"}},
+    {"utf8.tex", 1, {"unter Umst\xc3\xa4nden", "gr\xc3\xb6\xc3\x9f" "er"}},
+    {"packages.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mathprep, FaultDocuments, ::testing::ValuesIn(kFaultDocuments), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.file)) {
+        if (ch == '.') break;
+        if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+    }
+    return n;
+});
+
+// UTF-8 formulas reach the converter as characters, and the bytes of the
+// text stay as they were.
+TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / "utf8.tex");
+    std::string messages;
+    SetMessageCapture(&messages);
+    std::string out = RunOnTexts(FormatWithRoute("kqv"), doc);
+    // The same bytes without inputenc are Latin-1: two characters each.
+    std::string latin1 = RunOnTexts(FormatWithRoute("kqv"), doc.substr(doc.find("unter")));
+    SetMessageCapture(nullptr);
+    EXPECT_NE(out.find("f&#xFC;r"), std::string::npos) << out;
+    EXPECT_NE(out.find("<mml:mi>&#xE4;</mml:mi>"), std::string::npos) << out;
+    EXPECT_NE(latin1.find("f&#xC3;&#xBC;r"), std::string::npos) << latin1;
+}
+
+// The check script agrees with the table: every document of it is "ok".
+TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
+    fs::path script = fs::path(LW_TESTDATA_DIR).parent_path() / "tools" / "mathprep-check.sh";
+    TempDir dir;
+    std::string command = "MATHPREP='" LW_MATHPREP_EXE "' '" + script.string() + "' '" +
+                          (fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults").string() + "' > '" +
+                          (dir.path() / "out.txt").string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::string out = ReadFile(dir.path() / "out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(out.find("DIFF"), std::string::npos) << out;
+}
 
 }  // namespace
 }  // namespace mathprep
