@@ -79,6 +79,7 @@ void RunGuarded(InputFileChain& chain, const std::string& filter, const std::str
         Message("\n!!! FILTER CRASHED !!! -- will attempt output");
         g_input.Clear();
     }
+    FinishFormulas();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "mathprep/engine/Engine.h"
 #include "mathprep/nodes/Nodes.h"
 #include "platform/dynlib/DynLib.h"
@@ -16,6 +19,8 @@ using ReplyFn = int (*)(int, const char*);
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 using ConvertFn = int (*)(const char*, ReplyFn, int);
 using UsePackagesFn = int (*)(const char*);
+using IndexedReplyFn = int (*)(int, int, const char*);
+using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyFn);
 
 const char* const kOptions[20] = {
     "200",
@@ -49,6 +54,21 @@ bool g_unavailableReported = false;
 ConvertFn g_inline = nullptr;
 ConvertFn g_display = nullptr;
 UsePackagesFn g_usePackages = nullptr;
+ConvertManyFn g_convertMany = nullptr;
+
+// Formulas handed over together: each has its place in the lists (an
+// empty literal text) that its MathML fills when the batch comes back.
+struct PendingFormula {
+    std::string text;  // as written, kept when the converter fails
+    std::string utf8;  // as the converter gets it
+    bool display;
+    const char* openingTag;
+    TagNode* place;
+};
+std::vector<PendingFormula> g_pending;
+std::vector<std::string> g_batchReplies;
+std::vector<char> g_batchMessages;
+constexpr size_t kBatchSize = 2000;
 // The package list the converter was last given; no text can equal the
 // initial value, so each run tells the converter its own list.
 const char kNotSent[] = "\x01";
@@ -56,6 +76,24 @@ std::string g_packagesSent = kNotSent;
 std::string g_folder;
 std::string g_reply;
 bool g_replyHadMessage = false;
+
+int CollectIndexed(int index, int code, const char* text) {
+    if (index < 0 || static_cast<size_t>(index) >= g_batchReplies.size()) return 1;
+    if (code < 1000) {
+        g_batchReplies[index] += '\n';
+        g_batchReplies[index] += text ? text : "";
+    } else {
+        g_batchMessages[index] = 1;
+    }
+    return 1;
+}
+
+void ReportUnavailable() {
+    if (!g_unavailableReported) {
+        Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
+        g_unavailableReported = true;
+    }
+}
 
 int CollectMathML(int code, const char* text) {
     if (code < 1000) {
@@ -171,15 +209,24 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
     g_replyHadMessage = false;
     const DocumentSettings settings = ReadDocumentSettings();
     if (g_initialized && g_usePackages && settings.packages != g_packagesSent) {
+        // Formulas before the change are converted with the packages of
+        // their time.
+        FinishFormulas();
         g_usePackages(settings.packages.c_str());
         g_packagesSent = settings.packages;
     }
     const std::string utf8 = settings.utf8 ? text : Latin1ToUtf8(text);
-    if (!g_initialized || !fn || fn(utf8.c_str(), &CollectMathML, 2) != 0) {
-        if (!g_unavailableReported) {
-            Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
-            g_unavailableReported = true;
+    if (g_initialized && g_convertMany) {
+        const size_t before = g_lists.current.size();
+        AppendText(std::string());
+        if (g_lists.current.size() != before) {
+            g_pending.push_back({text, utf8, display, openingTag, static_cast<TagNode*>(g_lists.current.back())});
+            if (g_pending.size() >= kBatchSize) FinishFormulas();
         }
+        return;
+    }
+    if (!g_initialized || !fn || fn(utf8.c_str(), &CollectMathML, 2) != 0) {
+        ReportUnavailable();
         ++g_formulaStats.unconverted;
         AppendText(text);
         g_reply.clear();
@@ -210,6 +257,35 @@ void BeginMath(uint8_t inner) {
 
 }  // namespace
 
+void FinishFormulas() {
+    if (g_pending.empty()) return;
+    const size_t n = g_pending.size();
+    std::vector<const char*> texts;
+    std::vector<int> display;
+    for (const PendingFormula& f : g_pending) {
+        texts.push_back(f.utf8.c_str());
+        display.push_back(f.display ? 1 : 0);
+    }
+    g_batchReplies.assign(n, std::string());
+    g_batchMessages.assign(n, 0);
+    const bool ok = g_convertMany(static_cast<int>(n), texts.data(), display.data(), &CollectIndexed) == 0;
+    if (!ok) ReportUnavailable();
+    for (size_t i = 0; i < n; ++i) {
+        PendingFormula& f = g_pending[i];
+        if (ok) {
+            ++g_formulaStats.converted;
+            if (g_batchMessages[i]) ++g_formulaStats.withErrors;
+            f.place->text = std::string(f.openingTag) + g_batchReplies[i] + "</mml:math>";
+        } else {
+            ++g_formulaStats.unconverted;
+            f.place->text = f.text;
+        }
+    }
+    g_pending.clear();
+    g_batchReplies.clear();
+    g_batchMessages.clear();
+}
+
 void SetMathMLLibraryFolder(const std::string& folder) { g_folder = folder; }
 
 void ResetFormulas() {
@@ -217,6 +293,8 @@ void ResetFormulas() {
     g_reply.clear();
     g_unavailableReported = false;
     g_packagesSent = kNotSent;
+    // The places of formulas still waiting belong to lists that are gone.
+    g_pending.clear();
 }
 
 bool LoadMathMLLibrary() {
@@ -232,6 +310,9 @@ bool LoadMathMLLibrary() {
         // Optional: a converter that can switch packages on is told the
         // document's packages before its first formula.
         g_usePackages = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(g_library, "UsePackages"));
+        // Optional too: a converter that takes many formulas at once gets
+        // them in batches, without a round trip per formula.
+        g_convertMany = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(g_library, "ConvertMany"));
         // Initialize is tried once: a converter that cannot start would
         // cost a start for every formula.
         g_initialized = init(folder.c_str(), "mml:", kOptions) == 0;

@@ -24,6 +24,12 @@ int Initialize(const char* folder, const char* prefix, const char* const* option
 int ConvertInline(const char* tex, MathMLReplyFn reply, int flags);
 int ConvertDisplay(const char* tex, MathMLReplyFn reply, int flags);
 
+// Converts many formulas in one go: display[i] not 0 for a display formula.
+// The replies of formula i come through the callback with index i, in
+// order. 0 when the converter answered every formula.
+typedef int (*MathMLIndexedReplyFn)(int index, int code, const char* text);
+int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply);
+
 // Switches on, for the formulas that follow, the converter's packages that
 // match the LaTeX packages named (comma-separated); the others are ignored.
 // 0 when the converter answered.

@@ -150,8 +150,14 @@ function pump() {
   }
 }
 
-process.stdin.on('data', (chunk) => {
-  pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-  pump();
-});
-process.stdin.on('end', () => process.exit(0));
+if (require.main === module) {
+  process.stdin.on('data', (chunk) => {
+    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+    pump();
+  });
+  process.stdin.on('end', () => process.exit(0));
+} else {
+  // Required as a module (the benchmark's MathJax-alone baseline): the same
+  // conversion, without the pipe.
+  module.exports = {convert, useDocument};
+}
