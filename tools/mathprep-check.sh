@@ -43,8 +43,9 @@ if ($mode eq 'output') { $mathml = () = $t =~ /<mml:math[\s>]/g; $t =~ s/<mml:ma
 my $verb = qr/verbatim\*?|Verbatim|lstlisting|comment/;
 my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
 # Verbatim text and comments go; an escaped character (\\, \$, \%) becomes
-# a blank pair. The classes of LaTeX's own guides make |...| verbatim too.
-my $short = $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?:ltxguide|ltxdoc)\}/ ? qr/\|[^|\n]*\|/ : qr/(?!)/;
+# a blank pair. The classes of LaTeX's own guides and of the amsmath guide
+# make |...| verbatim too (the output has it as \verb|...|).
+my $short = $mode eq 'source' && $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?:ltxguide|ltxdoc|amsldoc)\}/ ? qr/\|[^|\n]*\|/ : qr/(?!)/;
 $t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
 # Text TeX never reads.
 $t =~ s/\\iffalse\b.*?\\fi\b//gs;
