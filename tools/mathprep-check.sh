@@ -46,7 +46,7 @@ my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
 # a blank pair. The classes of LaTeX's own guides and of the amsmath guide
 # make |...| verbatim too (the output has it as \verb|...|).
 my $short = $mode eq 'source' && $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?:ltxguide|ltxdoc|amsldoc)\}/ ? qr/\|[^|\n]*\|/ : qr/(?!)/;
-$t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
+$t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*? ?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
 # Text TeX never reads.
 $t =~ s/\\iffalse\b.*?\\fi\b//gs;
 # Definition bodies are not formulas of the document.
