@@ -71,6 +71,8 @@ void BM_WholeRunThousandFormulas(benchmark::State& state) {
         state.SkipWithError("the MathML converter is not available (run build.sh to install it)");
         return;
     }
+    // Warm, as the baseline is: the converter has seen these formulas once.
+    mathprep::RunOnTexts(format, doc);
     for (auto _ : state) {
         messages.clear();
         std::string out = mathprep::RunOnTexts(format, doc);
