@@ -58,8 +58,11 @@ my $n = 0;
 while ($t =~ /\G.*?(\\begin\s*\{($env)\}|\$\$|\$|\\\[|\\\()/gs) {
   $n++;
   my ($open, $name) = ($1, $2);
-  my $close = defined $name ? qr/\\end\s*\{\Q$name\E\}/ : $open eq '$$' ? qr/\$\$/ : $open eq '$' ? qr/\$/ : $open eq '\\[' ? qr/\\\]/ : qr/\\\)/;
-  last unless $t =~ /\G.*?$close/gs;
+  # An inline formula ends at the first $ outside braces ($ inside
+  # \mbox{...} belongs to a formula inside it).
+  my $close = defined $name ? qr/.*?\\end\s*\{\Q$name\E\}/s : $open eq '$$' ? qr/.*?\$\$/s
+    : $open eq '$' ? qr/(?:[^\$\{\\]++|\\.|$br)*?\$/s : $open eq '\\[' ? qr/.*?\\\]/s : qr/.*?\\\)/s;
+  last unless $t =~ /\G$close/g;
 }
 print $mode eq 'output' ? "$mathml $n\n" : "$n\n";
 PERL
