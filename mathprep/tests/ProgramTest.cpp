@@ -345,6 +345,10 @@ TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
     std::string out = ReadFile(dir.path() / "out.txt");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_EQ(out.find("DIFF"), std::string::npos) << out;
+    // One "ok" line for every document of the table.
+    size_t oks = 0;
+    for (size_t at = out.find("ok "); at != std::string::npos; at = out.find("\nok ", at + 1)) ++oks;
+    EXPECT_EQ(oks, std::size(kFaultDocuments)) << out;
 }
 
 }  // namespace
