@@ -34,6 +34,8 @@ std::string Format(const std::string& route) {
 // groups and about 8,000 formulas, kept as TeX.
 void BM_EngineOneMegabyte(benchmark::State& state) {
     std::string one = ReadFile(kSource / "testdata" / "mathprep" / "testmath.tex");
+    // Its last line, \endinput, would end the run after the first copy.
+    if (size_t end = one.rfind("\\endinput"); end != std::string::npos) one.erase(end);
     std::string doc;
     while (doc.size() < (1u << 20)) doc += one;
     std::string format = Format("pass");

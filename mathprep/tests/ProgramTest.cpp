@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <sstream>
@@ -320,6 +321,38 @@ INSTANTIATE_TEST_SUITE_P(Mathprep, FaultDocuments, ::testing::ValuesIn(kFaultDoc
 
 // UTF-8 formulas reach the converter as characters, and the bytes of the
 // text stay as they were.
+// Garbled documents (the first found by the fuzzer): each must end with
+// a diagnostic, and the text after the garbage must still come out.
+struct GarbledDocument {
+    const char* file;
+    const char* diagnostic;
+};
+
+class GarbledDocuments : public ::testing::TestWithParam<GarbledDocument> {};
+
+TEST_P(GarbledDocuments, EndWithADiagnosticAndKeepTheTextAfter) {
+    const GarbledDocument& c = GetParam();
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "garbled" / c.file);
+    std::string messages;
+    SetMessageCapture(&messages);
+    std::string out = RunOnTexts(FormatWithRoute("pass"), doc);
+    SetMessageCapture(nullptr);
+    EXPECT_NE(messages.find(c.diagnostic), std::string::npos) << messages;
+    EXPECT_NE(out.find("After the garbage $x$ stays."), std::string::npos) << out;
+}
+
+const GarbledDocument kGarbledDocuments[] = {
+    {"unclosed-option.tex", "Argument of \\zks@usepackage has an extra }."},
+    {"extra-brace.tex", "Argument of \\pair has an extra }."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mathprep, GarbledDocuments, ::testing::ValuesIn(kGarbledDocuments), [](const auto& info) {
+    std::string n = info.param.file;
+    n = n.substr(0, n.find('.'));
+    n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+    return n;
+});
+
 TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode) {
     if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
     std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / "utf8.tex");
