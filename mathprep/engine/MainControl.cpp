@@ -445,6 +445,21 @@ void MainControl() {
             WriteDefinition(l);
             break;
         }
+        case 41: {
+            // The packages a document loads, appended in place: rebuilding
+            // the list at every \usepackage made the preamble's time grow
+            // with the square of its length.
+            TokenList l;
+            ScanToks(&l, false);
+            if (!g_params.packages || g_params.packages->Refs() > 1) {
+                TokenListRef copy = TokenListRef::New();
+                if (g_params.packages) copy->tokens = g_params.packages->tokens;
+                g_params.packages = copy;
+            }
+            for (const Token& t : l.tokens) g_params.packages->Append(t);
+            CheckListLength(*g_params.packages);
+            break;
+        }
         case kLeftBrace:
             if (g_lists.mode == MathMode) {
                 BackCurrent();

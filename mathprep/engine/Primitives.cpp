@@ -53,6 +53,7 @@ void InitPrimitives() {
     DefineSimplePrimitive("end", 28);
     DefineSimplePrimitive("dump", 29);
     DefineSimplePrimitive("zks@writedef", 30);
+    DefineSimplePrimitive("zks@packages@add", 41);
     DefineSimplePrimitive("zkstag", 31);
     DefineSimplePrimitive("zkshmode", 32);
     DefineSimplePrimitive("zksvmode", 33);

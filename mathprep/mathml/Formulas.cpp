@@ -165,7 +165,7 @@ struct DocumentSettings {
     bool utf8 = false;
 };
 
-DocumentSettings ReadDocumentSettings() {
+DocumentSettings ReadDocumentSettingsFromList() {
     DocumentSettings out;
     out.utf8 = g_params.utf8 != 0;
     if (!g_params.packages) return out;
@@ -194,6 +194,25 @@ DocumentSettings ReadDocumentSettings() {
         at = close + 1;
     }
     return out;
+}
+
+// Read once per change of the list, not once per formula: a long preamble
+// and many formulas would otherwise cost their product. A list only grows
+// in place, so the same list at the same length is the same text.
+DocumentSettings ReadDocumentSettings() {
+    static uint64_t serial = 0;
+    static size_t length = 0;
+    static int32_t utf8 = -1;
+    static DocumentSettings settings;
+    const uint64_t nowSerial = g_params.packages ? g_params.packages->Serial() : 0;
+    const size_t nowLength = g_params.packages ? g_params.packages->tokens.size() : 0;
+    if (serial != nowSerial || length != nowLength || utf8 != g_params.utf8) {
+        settings = ReadDocumentSettingsFromList();
+        serial = nowSerial;
+        length = nowLength;
+        utf8 = g_params.utf8;
+    }
+    return settings;
 }
 
 // Converts the text through the export; a formula the converter cannot take
