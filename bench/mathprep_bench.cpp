@@ -2,6 +2,7 @@
 // formulas go through the MathML converter.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSource = fs::path(__FILE__).parent_path().parent_path();
+const fs::path kSource = LW_SOURCE_DIR;
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -33,6 +34,8 @@ std::string Format(const std::string& route) {
 // groups and about 8,000 formulas, kept as TeX.
 void BM_EngineOneMegabyte(benchmark::State& state) {
     std::string one = ReadFile(kSource / "testdata" / "mathprep" / "testmath.tex");
+    // Its last line, \endinput, would end the run after the first copy.
+    if (size_t end = one.rfind("\\endinput"); end != std::string::npos) one.erase(end);
     std::string doc;
     while (doc.size() < (1u << 20)) doc += one;
     std::string format = Format("pass");
@@ -48,13 +51,16 @@ void BM_EngineOneMegabyte(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineOneMegabyte)->Unit(benchmark::kMillisecond);
 
+std::string ThousandFormula(int i) {
+    return "x_{" + std::to_string(i) + "}^2 + \\frac{a}{b} = \\sqrt{y}";
+}
+
 // A document of 1,000 formulas in text, every one converted to MathML by the
 // converter process (started once, on the first formula).
 void BM_WholeRunThousandFormulas(benchmark::State& state) {
     std::string doc = "\\documentclass{article}\n\\begin{document}\n";
     for (int i = 0; i < 1000; ++i) {
-        doc += "Step " + std::to_string(i) + " gives $x_{" + std::to_string(i) +
-               "}^2 + \\frac{a}{b} = \\sqrt{y}$ and then ";
+        doc += "Step " + std::to_string(i) + " gives $" + ThousandFormula(i) + "$ and then ";
         if (i % 10 == 9) doc += "\n\n";
     }
     doc += "\\end{document}\n";
@@ -67,18 +73,52 @@ void BM_WholeRunThousandFormulas(benchmark::State& state) {
         state.SkipWithError("the MathML converter is not available (run build.sh to install it)");
         return;
     }
+    // Warm, as the baseline is: the converter has seen these formulas once.
+    mathprep::RunOnTexts(format, doc);
     for (auto _ : state) {
         messages.clear();
         std::string out = mathprep::RunOnTexts(format, doc);
         benchmark::DoNotOptimize(out.data());
     }
     mathprep::SetMessageCapture(nullptr);
-    // Seconds per formula: the run's time over its 1,000 formulas.
+    // Seconds per formula: the run's wall time over its 1,000 formulas (the
+    // converter works in its own process, so CPU time would miss it).
     state.counters["s_per_formula"] = benchmark::Counter(
         1000.0 * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WholeRunThousandFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRunThousandFormulas)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The baseline the whole run is measured against: MathJax alone converting
+// the same 1,000 formulas warm in one Node process, with the converter's own
+// conversion function (bench/mathjax_alone.js), timed inside Node.
+void BM_MathJaxAloneThousandFormulas(benchmark::State& state) {
+    const fs::path script = fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "mlbridge.js";
+    if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "node_modules" / "mathjax-full")) {
+        state.SkipWithError("MathJax is not installed beside the converter (run build.sh)");
+        return;
+    }
+    const fs::path list = fs::temp_directory_path() / "mathprep-bench-formulas.txt";
+    {
+        std::ofstream out(list, std::ios::binary);
+        for (int i = 0; i < 1000; ++i) out << "$" << ThousandFormula(i) << "$\n";
+    }
+    const std::string command = "node '" + (kSource / "bench" / "mathjax_alone.js").string() + "' '" +
+                                script.string() + "' '" + list.string() + "' 3";
+    double msPerFormula = 0;
+    for (auto _ : state) {
+        std::FILE* p = ::popen(command.c_str(), "r");
+        if (!p || std::fscanf(p, "%lf", &msPerFormula) != 1) {
+            if (p) ::pclose(p);
+            state.SkipWithError("node could not run the baseline");
+            break;
+        }
+        ::pclose(p);
+    }
+    fs::remove(list);
+    state.counters["s_per_formula"] = msPerFormula / 1000.0;
+}
+BENCHMARK(BM_MathJaxAloneThousandFormulas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -17,7 +17,8 @@ const char kUsage[] =
     "   -h        Print this text.\n"
     "   -i<dir>   The directory where the mathprep formats and style files are.\n"
     "   -f<file>  The format file to use.\n"
-    "   -c<multibyte codepage> e.g. -cp932.\n";
+    "   -c<multibyte codepage> e.g. -cp932.\n"
+    "             -cutf8: the document is UTF-8 (also said by its inputenc).\n";
 
 // Text files get CR LF line ends, and are written through a temporary file
 // and a rename, so that a failed write leaves no half file behind.
@@ -39,6 +40,10 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+bool IsUtf8Filter(const std::string& filter) {
+    return filter == "utf8" || filter == "utf-8" || filter == "UTF-8" || filter == "UTF8" || filter == "p65001";
 }
 
 std::string NativeName(const std::string& packed) {
@@ -66,6 +71,7 @@ void ReportOpenGroups() {
 void RunGuarded(InputFileChain& chain, const std::string& filter, const std::string& name) {
     try {
         RunOver(chain, filter, name);
+        EndOpenFormulas();
         ReportOpenGroups();
     } catch (const std::exception& e) {
         std::string what = e.what();
@@ -73,6 +79,7 @@ void RunGuarded(InputFileChain& chain, const std::string& filter, const std::str
         Message("\n!!! FILTER CRASHED !!! -- will attempt output");
         g_input.Clear();
     }
+    FinishFormulas();
 }
 
 }  // namespace
@@ -136,6 +143,9 @@ int RunMathprep(const std::vector<std::string>& args) {
     g_run.referenceName = inputName.Name() + "-defs.tex";
     g_run.definitions = &definitions;
     g_run.referenced = false;
+    // A code-page option for UTF-8 reads the bytes as they are (so the
+    // output keeps them) and hands formulas to the converter as UTF-8.
+    if (IsUtf8Filter(filter)) g_params.utf8 = 1;
     RunGuarded(*inputChain, filter, inputName.FullText());
 
     WriteTextFile(definitionsPath, definitions);

@@ -91,8 +91,15 @@ TokenListRef* ToksRegister(int32_t n);
 // Parameters the engine itself reads.
 struct EngineParams {
     int32_t globaldefs = 0, escapechar = 0, dobraces = 0, dollar = 0, output = 0;
+    // The character that printing turns into a line end (verbatim text).
+    int32_t newlinechar = -1;
+    // Not 0 when the document's bytes are UTF-8 (by the -c option or the
+    // document's input encoding): formulas reach the converter as UTF-8.
+    int32_t utf8 = 0;
     TokenListRef everypar, everymath, everydisplay, zksEverypar;
     TokenListRef cellStart, cellEnd, rowStart, rowEnd, inlineProc;
+    // The packages the document loads, as "[options]{names}" items.
+    TokenListRef packages;
 };
 extern EngineParams g_params;
 
@@ -217,6 +224,9 @@ bool IsConditionalTest(const SymbolData* m);
 // ---------------------------------------------------------- main control
 
 void MainControl();
+// Ends the formulas still open (at a paragraph end or the end of the
+// document, neither of which can be part of a formula).
+void EndOpenFormulas();
 void PrefixedCommand(int bits);
 void CollectPrefixes();
 void BeginParagraph(int inlineFlag);

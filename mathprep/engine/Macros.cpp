@@ -70,7 +70,12 @@ void PrintTokenTo(std::string& out, const Token& t, int& matchCount) {
     case ParamRef: out += '#' + std::to_string(t.chr + 1); return;
     case EndTemplate: out += "ENDV"; return;
     case EndRow: out += "ENDR"; return;
-    default: AppendCode(out, t.chr); return;
+    default:
+        if (g_params.newlinechar >= 0 && t.chr == static_cast<uint32_t>(g_params.newlinechar))
+            out += '\n';
+        else
+            AppendCode(out, t.chr);
+        return;
     }
 }
 
@@ -105,6 +110,17 @@ private:
 
 void Runaway(const char* what, int cs) {
     Diagnostic(std::string("File ended while scanning ") + what + " \\" + CsName(cs) + ".");
+}
+
+// A right brace where an argument is read ends the group the call stands
+// in, so the call is given up (as TeX does) and the brace is read again.
+// An argument never holds an unmatched brace: a body built from one would
+// read past the end of every list it is put in, and each such read can
+// call the macro again over the same text.
+bool ExtraRightBrace(int cs) {
+    Diagnostic("Argument of \\" + CsName(cs) + " has an extra }.");
+    BackCurrent();
+    return false;
 }
 
 // Reads a balanced group whose left brace is the current token into list.
@@ -394,6 +410,7 @@ bool MacroExpand(Expandable* self, Token& tok, SymbolData*&) {
                 Runaway("use of", cs);
                 return false;
             }
+            if (g_curTok.kind == EndGroup) return ExtraRightBrace(cs);
             if (g_curTok.kind == BeginGroup) {
                 if (!ReadBalanced(*arg)) {
                     Runaway("use of", cs);
@@ -432,6 +449,10 @@ bool MacroExpand(Expandable* self, Token& tok, SymbolData*&) {
                     for (size_t k = partial.size(); k-- > 1;) feed.push_front(partial[k]);
                     partial.clear();
                     continue;
+                }
+                if (t.kind == EndGroup) {
+                    g_curTok = t;
+                    return ExtraRightBrace(cs);
                 }
                 if (t.kind == BeginGroup) {
                     g_curTok = t;

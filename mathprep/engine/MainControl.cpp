@@ -48,11 +48,19 @@ bool NextClassifiedToken() {
     return true;
 }
 
+// The field after a script mark. Characters and braced groups fill it as in
+// TeX; a command the engine does not know fills it as its own TeX text (so
+// x_\mu stays x_\mu for the converter), a literal text made by a command
+// (\zkstag) fills it in braces; anything else ends the field empty and is
+// read again, so that a script never swallows a math shift, a tab or an
+// operator that follows it.
 void ScanMathField() {
     while (NextClassifiedToken()) {
         switch (g_curCmd) {
         case kLetter:
         case kOther: AttachMathChar(g_curTok.chr); return;
+        case kSpacer:
+        case kRelax: continue;
         case kLeftBrace:
             PushNest();
             PushGroup(MathBraceGroup);
@@ -63,16 +71,27 @@ void ScanMathField() {
             }
             return;
         case kUndefined:
-            if (g_curTok.kind == ControlSequence || g_curTok.kind == ActiveChar)
+            if (g_curTok.kind == ControlSequence || g_curTok.kind == ActiveChar) {
                 ReportUndefined(g_curTok, false);
-            {
                 TokenList one;
                 one.Append(g_curTok);
-                AppendTokenText(one);
+                AttachFieldText(TokenListText(one));
+                return;
             }
-            continue;
-        default: continue;
+            break;
+        case 31: {
+            TokenList l;
+            ScanToks(&l, false);
+            std::string field(1, '{');
+            field += TokenListText(l);
+            field += '}';
+            AttachFieldText(field);
+            return;
         }
+        default: break;
+        }
+        BackCurrent();
+        return;
     }
 }
 
@@ -89,10 +108,13 @@ void DoMathShift() {
     ClassifyToken();
     bool display = g_curCmd == kMathShift && !g_endOfInput;
     if (!display) BackCurrent();
-    if (g_lists.mode == MathMode) {
+    if (g_lists.mode == MathMode && display) {
         CloseGroupOfKind(DisplayMathGroup);
         return;
     }
+    // A single $ inside a display (in the argument of a command the engine
+    // does not know) opens a formula inside the display, which stays part
+    // of the display's text; it does not end the display.
     if (!display) {
         BeginInlineMath();
         g_lists.inner = 1;
@@ -212,7 +234,54 @@ bool FontDefinition() {
     return true;
 }
 
+// A spacing command inside a formula (\mkern3mu, \hskip 1em, \kern-2pt)
+// stays TeX that the converter reads: the command and its dimension as
+// written. The dimension is read without expansion: an optional sign and
+// number, then a unit of two letters or one command (\thinmuskip).
+void KeepMathSpacing() {
+    TokenList text;
+    text.Append(g_curTok);
+    bool number = false;
+    for (;;) {
+        GetNext();
+        if (g_endOfInput) return AppendTokenText(text);
+        const Token t = g_curTok;
+        if (t.kind == Spacer) continue;
+        if (t.kind == OtherChar && (t.chr == '+' || t.chr == '-' || t.chr == '.' || t.chr == ',' ||
+                                    (t.chr >= '0' && t.chr <= '9'))) {
+            text.Append(t);
+            number = true;
+            continue;
+        }
+        if (t.kind == ControlSequence) {
+            text.Append(t);
+            break;
+        }
+        if (t.kind == Letter && number) {
+            text.Append(t);
+            GetNext();
+            if (!g_endOfInput && g_curTok.kind == Letter)
+                text.Append(g_curTok);
+            else
+                BackCurrent();
+            break;
+        }
+        BackCurrent();
+        break;
+    }
+    AppendTokenText(text);
+    // A following letter must not run into the unit.
+    AppendText(" ");
+}
+
 }  // namespace
+
+void EndOpenFormulas() {
+    if (g_lists.mode != MathMode) return;
+    Diagnostic("Missing $ inserted.");
+    while (g_lists.mode == MathMode && GroupDepth() > 0 && (GroupOpen(MathShiftGroup) || GroupOpen(DisplayMathGroup)))
+        PopGroup();
+}
 
 bool AfterAssignmentIsNone() {
     return g_afterAssignment.kind == MacroParam && g_afterAssignment.chr == 11 && g_afterAssignment.cs == 0;
@@ -301,7 +370,12 @@ void MainControl() {
             if (g_lists.mode == HorizontalMode) AppendGlue();
             break;
         case 9:
-        case 11: ScanGlue(); break;
+        case 11:
+            if (g_lists.mode == MathMode)
+                KeepMathSpacing();
+            else
+                ScanGlue();
+            break;
         case 10:
             ScanGlue();
             AppendText("\n\n");
@@ -315,7 +389,12 @@ void MainControl() {
         case 18: InsertHook("vfilneg"); break;
         case 19: InsertHook("vss"); break;
         case 20:
-        case 21: ScanDimen(false); break;
+        case 21:
+            if (g_lists.mode == MathMode)
+                KeepMathSpacing();
+            else
+                ScanDimen(false);
+            break;
         case 22: {
             ScanInt();
             TokenList l;
@@ -350,9 +429,37 @@ void MainControl() {
         case 35: CloseTag(); break;
         case 36: g_input.CurrentTokenizer(); break;
         case 37:
+            // A paragraph end cannot be part of a formula: formulas still
+            // open are ended here (TeX's "Missing $ inserted"), so that one
+            // unbalanced $ never turns the rest of the document around.
+            if (g_lists.mode == MathMode) {
+                EndOpenFormulas();
+                break;
+            }
             g_lists.mode = VerticalMode;
             g_lists.inner = 0;
             break;
+        case 30: {
+            TokenList l;
+            ScanToks(&l, false);
+            WriteDefinition(l);
+            break;
+        }
+        case 41: {
+            // The packages a document loads, appended in place: rebuilding
+            // the list at every \usepackage made the preamble's time grow
+            // with the square of its length.
+            TokenList l;
+            ScanToks(&l, false);
+            if (!g_params.packages || g_params.packages->Refs() > 1) {
+                TokenListRef copy = TokenListRef::New();
+                if (g_params.packages) copy->tokens = g_params.packages->tokens;
+                g_params.packages = copy;
+            }
+            for (const Token& t : l.tokens) g_params.packages->Append(t);
+            CheckListLength(*g_params.packages);
+            break;
+        }
         case kLeftBrace:
             if (g_lists.mode == MathMode) {
                 BackCurrent();
@@ -398,9 +505,19 @@ void MainControl() {
             break;
         }
         case 51: Streams(static_cast<Primitive*>(g_curMeaning)->num); break;
-        case 52:
-            if (!FontDefinition()) return;
+        case 52: {
+            // A \font that defines nothing (the name spoken of in prose,
+            // "\font..." in a manual) stays text; ending the run there would
+            // lose the rest of the document.
+            Token font = g_curTok;
+            if (!FontDefinition()) {
+                TokenList one;
+                one.Append(font);
+                if (g_lists.mode == VerticalMode) BeginParagraph(0);
+                AppendTokenText(one);
+            }
             break;
+        }
         case 54:
             GetNext();
             ScanOptionalEquals();

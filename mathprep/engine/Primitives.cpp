@@ -52,6 +52,8 @@ void InitPrimitives() {
     DefineSimplePrimitive("vrule", 27);
     DefineSimplePrimitive("end", 28);
     DefineSimplePrimitive("dump", 29);
+    DefineSimplePrimitive("zks@writedef", 30);
+    DefineSimplePrimitive("zks@packages@add", 41);
     DefineSimplePrimitive("zkstag", 31);
     DefineSimplePrimitive("zkshmode", 32);
     DefineSimplePrimitive("zksvmode", 33);
@@ -138,7 +140,7 @@ void InitPrimitives() {
         "tracingonline", "tracingmacros", "tracingstats", "tracingparagraphs", "tracingpages",
         "tracingoutput", "tracinglostchars", "tracingcommands", "tracingrestores", "language",
         "uchyph", "lefthyphenmin", "righthyphenmin", "defaulthyphenchar", "defaultskewchar",
-        "endlinechar", "newlinechar", "showboxbreadth", "showboxdepth", "errorcontextlines",
+        "endlinechar", "showboxbreadth", "showboxdepth", "errorcontextlines",
         "delimiterfactor", "fam", "maxdeadcycles", "hangafter", "mag", "time", "day", "month",
         "year", "inputlineno", "lastpenalty", "deadcycles", "spacefactor"};
     for (const char* n : intParams) DefineParam(n, 67, NewInt());
@@ -147,6 +149,8 @@ void InitPrimitives() {
     DefineParam("zks@dobraces", 67, &g_params.dobraces);
     DefineParam("zks@dollar", 67, &g_params.dollar);
     DefineParam("zks@output", 67, &g_params.output);
+    DefineParam("newlinechar", 67, &g_params.newlinechar);
+    DefineParam("zks@utf", 67, &g_params.utf8);
 
     const char* dimenParams[] = {
         "hfuzz", "vfuzz", "boxmaxdepth", "splitmaxdepth", "delimitershortfall",
@@ -176,6 +180,7 @@ void InitPrimitives() {
     DefineToksParam("zks@everyrowend", &g_params.rowEnd);
     DefineToksParam("zks@inline@proc", &g_params.inlineProc);
     DefineToksParam("zks@everypar", &g_params.zksEverypar);
+    DefineToksParam("zks@packages", &g_params.packages);
 
     DefineExpandable("input", &ExpandInput, 0);
     DefineExpandable("number", &ExpandNumber, 0);

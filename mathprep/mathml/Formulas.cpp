@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "mathprep/engine/Engine.h"
 #include "mathprep/nodes/Nodes.h"
 #include "platform/dynlib/DynLib.h"
@@ -15,6 +18,9 @@ namespace {
 using ReplyFn = int (*)(int, const char*);
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 using ConvertFn = int (*)(const char*, ReplyFn, int);
+using UsePackagesFn = int (*)(const char*);
+using IndexedReplyFn = int (*)(int, int, const char*);
+using ConvertManyFn = int (*)(int, const char* const*, const int*, IndexedReplyFn);
 
 const char* const kOptions[20] = {
     "200",
@@ -47,9 +53,47 @@ bool g_initialized = false;
 bool g_unavailableReported = false;
 ConvertFn g_inline = nullptr;
 ConvertFn g_display = nullptr;
+UsePackagesFn g_usePackages = nullptr;
+ConvertManyFn g_convertMany = nullptr;
+
+// Formulas handed over together: each has its place in the lists (an
+// empty literal text) that its MathML fills when the batch comes back.
+struct PendingFormula {
+    std::string text;  // as written, kept when the converter fails
+    std::string utf8;  // as the converter gets it
+    bool display;
+    const char* openingTag;
+    TagNode* place;
+};
+std::vector<PendingFormula> g_pending;
+std::vector<std::string> g_batchReplies;
+std::vector<char> g_batchMessages;
+constexpr size_t kBatchSize = 2000;
+// The package list the converter was last given; no text can equal the
+// initial value, so each run tells the converter its own list.
+const char kNotSent[] = "\x01";
+std::string g_packagesSent = kNotSent;
 std::string g_folder;
 std::string g_reply;
 bool g_replyHadMessage = false;
+
+int CollectIndexed(int index, int code, const char* text) {
+    if (index < 0 || static_cast<size_t>(index) >= g_batchReplies.size()) return 1;
+    if (code < 1000) {
+        g_batchReplies[index] += '\n';
+        g_batchReplies[index] += text ? text : "";
+    } else {
+        g_batchMessages[index] = 1;
+    }
+    return 1;
+}
+
+void ReportUnavailable() {
+    if (!g_unavailableReported) {
+        Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
+        g_unavailableReported = true;
+    }
+}
 
 int CollectMathML(int code, const char* text) {
     if (code < 1000) {
@@ -93,6 +137,84 @@ std::string FormulaText(const NodeList& list, int delimiter, int count) {
     return text;
 }
 
+std::string Latin1ToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\n");
+    size_t e = s.find_last_not_of(" \t\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// What the document said about itself in its \usepackage lines, kept by
+// the format file as "[options]{names}" items: the package names (for the
+// converter, comma-separated) and whether inputenc was given utf8.
+struct DocumentSettings {
+    std::string packages;
+    bool utf8 = false;
+};
+
+DocumentSettings ReadDocumentSettingsFromList() {
+    DocumentSettings out;
+    out.utf8 = g_params.utf8 != 0;
+    if (!g_params.packages) return out;
+    const std::string items = TokenListText(*g_params.packages.get());
+    size_t at = 0;
+    while ((at = items.find('[', at)) != std::string::npos) {
+        size_t optEnd = items.find(']', at);
+        if (optEnd == std::string::npos) break;
+        size_t open = items.find('{', optEnd);
+        size_t close = open == std::string::npos ? open : items.find('}', open);
+        if (close == std::string::npos) break;
+        const std::string options = items.substr(at + 1, optEnd - at - 1);
+        std::string names = items.substr(open + 1, close - open - 1);
+        size_t from = 0;
+        while (from <= names.size()) {
+            size_t comma = names.find(',', from);
+            if (comma == std::string::npos) comma = names.size();
+            std::string name = Trimmed(names.substr(from, comma - from));
+            if (!name.empty()) {
+                if (!out.packages.empty()) out.packages += ',';
+                out.packages += name;
+                if (name == "inputenc" && options.find("utf8") != std::string::npos) out.utf8 = true;
+            }
+            from = comma + 1;
+        }
+        at = close + 1;
+    }
+    return out;
+}
+
+// Read once per change of the list, not once per formula: a long preamble
+// and many formulas would otherwise cost their product. A list only grows
+// in place, so the same list at the same length is the same text.
+DocumentSettings ReadDocumentSettings() {
+    static uint64_t serial = 0;
+    static size_t length = 0;
+    static int32_t utf8 = -1;
+    static DocumentSettings settings;
+    const uint64_t nowSerial = g_params.packages ? g_params.packages->Serial() : 0;
+    const size_t nowLength = g_params.packages ? g_params.packages->tokens.size() : 0;
+    if (serial != nowSerial || length != nowLength || utf8 != g_params.utf8) {
+        settings = ReadDocumentSettingsFromList();
+        serial = nowSerial;
+        length = nowLength;
+        utf8 = g_params.utf8;
+    }
+    return settings;
+}
+
 // Converts the text through the export; a formula the converter cannot take
 // stays in the document as TeX, so nothing is lost.
 void Convert(const std::string& text, bool display, const char* openingTag) {
@@ -104,11 +226,26 @@ void Convert(const std::string& text, bool display, const char* openingTag) {
     ConvertFn fn = display ? g_display : g_inline;
     g_reply.clear();
     g_replyHadMessage = false;
-    if (!g_initialized || !fn || fn(text.c_str(), &CollectMathML, 2) != 0) {
-        if (!g_unavailableReported) {
-            Message("\n-- MathML library not available: formulas are kept as TeX" + Location());
-            g_unavailableReported = true;
+    const DocumentSettings settings = ReadDocumentSettings();
+    if (g_initialized && g_usePackages && settings.packages != g_packagesSent) {
+        // Formulas before the change are converted with the packages of
+        // their time.
+        FinishFormulas();
+        g_usePackages(settings.packages.c_str());
+        g_packagesSent = settings.packages;
+    }
+    const std::string utf8 = settings.utf8 ? text : Latin1ToUtf8(text);
+    if (g_initialized && g_convertMany) {
+        const size_t before = g_lists.current.size();
+        AppendText(std::string());
+        if (g_lists.current.size() != before) {
+            g_pending.push_back({text, utf8, display, openingTag, static_cast<TagNode*>(g_lists.current.back())});
+            if (g_pending.size() >= kBatchSize) FinishFormulas();
         }
+        return;
+    }
+    if (!g_initialized || !fn || fn(utf8.c_str(), &CollectMathML, 2) != 0) {
+        ReportUnavailable();
         ++g_formulaStats.unconverted;
         AppendText(text);
         g_reply.clear();
@@ -139,12 +276,44 @@ void BeginMath(uint8_t inner) {
 
 }  // namespace
 
+void FinishFormulas() {
+    if (g_pending.empty()) return;
+    const size_t n = g_pending.size();
+    std::vector<const char*> texts;
+    std::vector<int> display;
+    for (const PendingFormula& f : g_pending) {
+        texts.push_back(f.utf8.c_str());
+        display.push_back(f.display ? 1 : 0);
+    }
+    g_batchReplies.assign(n, std::string());
+    g_batchMessages.assign(n, 0);
+    const bool ok = g_convertMany(static_cast<int>(n), texts.data(), display.data(), &CollectIndexed) == 0;
+    if (!ok) ReportUnavailable();
+    for (size_t i = 0; i < n; ++i) {
+        PendingFormula& f = g_pending[i];
+        if (ok) {
+            ++g_formulaStats.converted;
+            if (g_batchMessages[i]) ++g_formulaStats.withErrors;
+            f.place->text = std::string(f.openingTag) + g_batchReplies[i] + "</mml:math>";
+        } else {
+            ++g_formulaStats.unconverted;
+            f.place->text = f.text;
+        }
+    }
+    g_pending.clear();
+    g_batchReplies.clear();
+    g_batchMessages.clear();
+}
+
 void SetMathMLLibraryFolder(const std::string& folder) { g_folder = folder; }
 
 void ResetFormulas() {
     g_formulaStats = FormulaStats();
     g_reply.clear();
     g_unavailableReported = false;
+    g_packagesSent = kNotSent;
+    // The places of formulas still waiting belong to lists that are gone.
+    g_pending.clear();
 }
 
 bool LoadMathMLLibrary() {
@@ -157,6 +326,12 @@ bool LoadMathMLLibrary() {
         if (!init) return false;
         g_inline = reinterpret_cast<ConvertFn>(lwp::GetProcByName(g_library, "ConvertInline"));
         g_display = reinterpret_cast<ConvertFn>(lwp::GetProcByName(g_library, "ConvertDisplay"));
+        // Optional: a converter that can switch packages on is told the
+        // document's packages before its first formula.
+        g_usePackages = reinterpret_cast<UsePackagesFn>(lwp::GetProcByName(g_library, "UsePackages"));
+        // Optional too: a converter that takes many formulas at once gets
+        // them in batches, without a round trip per formula.
+        g_convertMany = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(g_library, "ConvertMany"));
         // Initialize is tried once: a converter that cannot start would
         // cost a start for every formula.
         g_initialized = init(folder.c_str(), "mml:", kOptions) == 0;

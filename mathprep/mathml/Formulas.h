@@ -12,6 +12,10 @@ void ConvertInlineMath();
 void ConvertDisplayMath();
 void ConvertPlainMath();
 bool LoadMathMLLibrary();
+// Formulas are handed to a converter that takes many at once in batches;
+// this converts those still waiting and puts their MathML in place. Called
+// before the lists are written.
+void FinishFormulas();
 
 // The folder the library is loaded from (the program's own by default).
 void SetMathMLLibraryFolder(const std::string& folder);

@@ -204,6 +204,13 @@ void AttachMathChar(uint32_t code) {
         std::make_unique<MathCharData>(code);
 }
 
+void AttachFieldText(const std::string& text) {
+    if (g_lists.current.empty() || !g_lists.current.back()->IsNoad()) return;
+    NodeList l;
+    l.push_back(NewNode<TagNode>(text));
+    static_cast<Noad*>(g_lists.current.back())->Field(g_lists.scriptTarget) = std::make_unique<SubMList>(std::move(l));
+}
+
 namespace {
 template <class T>
 void EndListAs() {

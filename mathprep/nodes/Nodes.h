@@ -149,6 +149,8 @@ void AppendMathChar(uint32_t code);
 void AppendEmptyNoad();
 bool BeginScript(bool subscript);
 void AttachMathChar(uint32_t code);
+// Fills the field the script target names with a literal TeX text.
+void AttachFieldText(const std::string& text);
 void EndBoxList();
 void EndAlignment();
 void EndAlignRow();

@@ -120,8 +120,17 @@ const Case kCases[] = {
     // Formulas kept as TeX.
     {"InlinePass", "$x^2$", "$x^2$"},
     {"DisplayPass", "$$a_{10}$$", "$$a_{10}$$"},
-    {"DisplayEndsAtSingleShift", "$$x$ y", "$$x$$ y"},
+    // A single $ inside a display opens a formula inside it; the end of the
+    // document ends both.
+    {"SingleShiftInsideDisplay", "$$x$ y", "$$x$y$$$"},
     {"UndefinedInMath", "$\\alpha+1$", "$\\alpha +1$"},
+    // A script takes an unknown command or a literal text as its field and
+    // never the math shift or operator after it.
+    {"ScriptUndefinedCommand", "$x_\\mu+y$ z $w^\\alpha$", "$x_\\mu +y$ z $w^\\alpha $"},
+    {"ScriptLiteralText", "$n^\\zkstag{\\text{th}}$ x", "$n^{\\text {th}}$ x"},
+    {"ScriptBeforeShift", "$x_$ y $z$", "$x$ y $z$"},
+    {"ParagraphEndEndsFormula", "a $x\n\nb $y$", "a $x$b $y$"},
+    {"MathSpacingKept", "$a\\mkern3mu b\\hskip 1em c\\kern-2pt d$", "$a\\mkern 3mu b\\hskip 1em c\\kern -2pt d$"},
     {"ScriptGroup", "$x^{ab}_1$", "$x_1^{ab}$"},
     // Text.
     {"UndefinedPassesAsText", "\\foo bar \\foo.", "\\foo bar \\foo ."},

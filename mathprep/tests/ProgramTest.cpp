@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
+#include <cctype>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "mathprep/Program.h"
 #include "mathprep/io/ByteFiles.h"
@@ -174,9 +177,24 @@ std::string RemoveTeXFormulas(const std::string& text) {
         }
         return text.size();
     };
+    // Verbatim text is text, whatever it holds.
+    auto copyThrough = [&](const std::string& closer) {
+        size_t end = text.find(closer, i);
+        end = end == std::string::npos ? text.size() : end + closer.size();
+        out += text.substr(i, end - i);
+        i = end;
+    };
     while (i < text.size()) {
         char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
+        if (text.compare(i, 17, "\\begin {verbatim}") == 0) {
+            copyThrough("\\end{verbatim}");
+        } else if (text.compare(i, 5, "\\verb") == 0 && i + 6 < text.size() && !std::isalpha(static_cast<unsigned char>(text[i + 5]))) {
+            size_t delim = text[i + 5] == '*' ? i + 6 : i + 5;
+            size_t end = text.find(text[delim], delim + 1);
+            end = end == std::string::npos ? text.size() : end + 1;
+            out += text.substr(i, end - i);
+            i = end;
+        } else if (c == '\\' && i + 1 < text.size()) {
             out += text.substr(i, 2);
             i += 2;
         } else if (c == '$') {
@@ -234,6 +252,137 @@ INSTANTIATE_TEST_SUITE_P(Mathprep, RealDocuments,
                              return n.substr(0, n.find('.')) == "Formula-numbering" ? std::string("FormulaNumbering")
                                                                                       : n.substr(0, n.find('.'));
                          });
+
+}  // namespace
+}  // namespace mathprep
+
+namespace mathprep {
+namespace {
+
+// One invented document per kind of LaTeX that used to lose formulas: each
+// formula of the source must come out as one MathML element (one kept
+// formula without the converter), without a converter message, and the
+// words of the text must stay text.
+struct FaultDocument {
+    const char* file;
+    int formulas;
+    std::vector<std::string> textWords;
+};
+
+class FaultDocuments : public ::testing::TestWithParam<FaultDocument> {};
+
+TEST_P(FaultDocuments, EveryFormulaComesOutOnceAndTheTextStaysText) {
+    const FaultDocument& c = GetParam();
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / c.file);
+    std::string messages;
+    SetMessageCapture(&messages);
+    bool converter = ConverterAvailable();
+    std::string out = RunOnTexts(FormatWithRoute(converter ? "kqv" : "pass"), doc);
+    FormulaStats stats = g_formulaStats;
+    SetMessageCapture(nullptr);
+
+    if (converter) {
+        size_t elements = 0;
+        for (size_t at = out.find("<mml:math"); at != std::string::npos; at = out.find("<mml:math", at + 1))
+            ++elements;
+        EXPECT_EQ(elements, static_cast<size_t>(c.formulas)) << out;
+        EXPECT_EQ(stats.withErrors, 0) << out;
+        EXPECT_EQ(out.find("mathcolor=\"red\""), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(stats.kept, c.formulas) << out;
+    }
+    EXPECT_EQ(out.find("zks@"), std::string::npos) << out;
+    std::string text = converter ? RemoveMathML(out) : RemoveTeXFormulas(out);
+    for (const std::string& w : c.textWords) EXPECT_NE(text.find(w), std::string::npos) << w << " in\n" << out;
+}
+
+const FaultDocument kFaultDocuments[] = {
+    {"script-command.tex", 5, {"Alpha", "bravo", "charlie", "Delta", "echo", "foxtrot"}},
+    {"dollar-in-text.tex", 5, {"alpha", "charlie", "delta", "echo", "foxtrot"}},
+    {"resync.tex", 2, {"Bravo", "charlie"}},
+    {"makeatletter.tex", 1, {"Bravo", "\\footnote {charlie}", "delta"}},
+    {"spacing.tex", 3, {"Alpha", "bravo", "charlie", "delta echo"}},
+    {"displaymath.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"definitions.tex", 10, {"Alpha", "hotel", "Outline.", "India", "Sketch.", "Juliet", "Done.", "kilo"}},
+    {"verbatim.tex", 2, {"cost = $5 and $10 % not a comment", "\\verb|$x$|", "\\verb*+a $ b+", "foxtrot"}},
+    {"shortverb.tex", 2, {"\\verb|\\setbox$|", "\\verb|\\font|", "delta \\font", "echo"}},
+    {"utf8.tex", 1, {"unter Umst\xc3\xa4nden", "gr\xc3\xb6\xc3\x9f" "er"}},
+    {"packages.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mathprep, FaultDocuments, ::testing::ValuesIn(kFaultDocuments), [](const auto& info) {
+    std::string n;
+    for (char ch : std::string(info.param.file)) {
+        if (ch == '.') break;
+        if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+    }
+    return n;
+});
+
+// UTF-8 formulas reach the converter as characters, and the bytes of the
+// text stay as they were.
+// Garbled documents (the first found by the fuzzer): each must end with
+// a diagnostic, and the text after the garbage must still come out.
+struct GarbledDocument {
+    const char* file;
+    const char* diagnostic;
+};
+
+class GarbledDocuments : public ::testing::TestWithParam<GarbledDocument> {};
+
+TEST_P(GarbledDocuments, EndWithADiagnosticAndKeepTheTextAfter) {
+    const GarbledDocument& c = GetParam();
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "garbled" / c.file);
+    std::string messages;
+    SetMessageCapture(&messages);
+    std::string out = RunOnTexts(FormatWithRoute("pass"), doc);
+    SetMessageCapture(nullptr);
+    EXPECT_NE(messages.find(c.diagnostic), std::string::npos) << messages;
+    EXPECT_NE(out.find("After the garbage $x$ stays."), std::string::npos) << out;
+}
+
+const GarbledDocument kGarbledDocuments[] = {
+    {"unclosed-option.tex", "Argument of \\zks@usepackage has an extra }."},
+    {"extra-brace.tex", "Argument of \\pair has an extra }."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mathprep, GarbledDocuments, ::testing::ValuesIn(kGarbledDocuments), [](const auto& info) {
+    std::string n = info.param.file;
+    n = n.substr(0, n.find('.'));
+    n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+    return n;
+});
+
+TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode) {
+    if (!ConverterAvailable()) GTEST_SKIP() << "the MathML converter is not available";
+    std::string doc = ReadFile(fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults" / "utf8.tex");
+    std::string messages;
+    SetMessageCapture(&messages);
+    std::string out = RunOnTexts(FormatWithRoute("kqv"), doc);
+    // The same bytes without inputenc are Latin-1: two characters each.
+    std::string latin1 = RunOnTexts(FormatWithRoute("kqv"), doc.substr(doc.find("unter")));
+    SetMessageCapture(nullptr);
+    EXPECT_NE(out.find("f&#xFC;r"), std::string::npos) << out;
+    EXPECT_NE(out.find("<mml:mi>&#xE4;</mml:mi>"), std::string::npos) << out;
+    EXPECT_NE(latin1.find("f&#xC3;&#xBC;r"), std::string::npos) << latin1;
+}
+
+// The check script agrees with the table: every document of it is "ok".
+TEST(MathprepCheck, ReportsEveryFaultDocumentOk) {
+    fs::path script = fs::path(LW_TESTDATA_DIR).parent_path() / "tools" / "mathprep-check.sh";
+    TempDir dir;
+    std::string command = "MATHPREP='" LW_MATHPREP_EXE "' '" + script.string() + "' '" +
+                          (fs::path(LW_TESTDATA_DIR) / "mathprep" / "faults").string() + "' > '" +
+                          (dir.path() / "out.txt").string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::string out = ReadFile(dir.path() / "out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(out.find("DIFF"), std::string::npos) << out;
+    // One "ok" line for every document of the table.
+    size_t oks = 0;
+    for (size_t at = out.find("ok "); at != std::string::npos; at = out.find("\nok ", at + 1)) ++oks;
+    EXPECT_EQ(oks, std::size(kFaultDocuments)) << out;
+}
 
 }  // namespace
 }  // namespace mathprep

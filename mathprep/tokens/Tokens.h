@@ -52,9 +52,14 @@ public:
         if (--refs_ <= 0) delete this;
     }
     int Refs() const { return refs_; }
+    // Tells lists apart when one may have been freed and another made at
+    // its address.
+    uint64_t Serial() const { return serial_; }
 
 private:
     int refs_ = 0;
+    uint64_t serial_ = ++nextSerial_;
+    static inline uint64_t nextSerial_ = 0;
 };
 
 // An owning reference to a TokenList.

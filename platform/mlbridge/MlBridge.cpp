@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -95,6 +96,87 @@ struct Converter {
             searched = pending.size();
             if (!Fill(pending.size() + 1)) return false;
         }
+    }
+
+    // Parses the replies of one request from the front of `pending`: the
+    // number of bytes they take, 0 while they are incomplete, -1 when they
+    // are malformed. Each reply goes to `reply`.
+    template <class ReplyTo>
+    long TakeReplies(ReplyTo reply) {
+        size_t at = 0;
+        std::vector<std::pair<int, std::string>> found;
+        for (;;) {
+            size_t nl = pending.find('\n', at);
+            if (nl == std::string::npos) return 0;
+            std::string line = pending.substr(at, nl - at);
+            if (line == "E") {
+                for (auto& r : found) reply(r.first, r.second.c_str());
+                return static_cast<long>(nl + 1);
+            }
+            int code = 0;
+            unsigned long length = 0;
+            if (std::sscanf(line.c_str(), "R %d %lu", &code, &length) != 2 || length > (64u << 20)) return -1;
+            if (pending.size() < nl + 1 + length) return 0;
+            found.emplace_back(code, pending.substr(nl + 1, length));
+            at = nl + 1 + length;
+        }
+    }
+
+    // Sends many formulas at once and reads the replies while it sends, so
+    // that the converter never waits for the next formula: the round trip
+    // of each formula is gone. False when the converter broke down.
+    bool RequestMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
+        if (!Running()) return false;
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            std::string body = texts[i] ? texts[i] : "";
+            out += std::string(1, display && display[i] ? 'D' : 'I') + ' ' + std::to_string(body.size()) + '\n';
+            out += body;
+        }
+        int flags = ::fcntl(toChild, F_GETFL);
+        ::fcntl(toChild, F_SETFL, flags | O_NONBLOCK);
+        size_t sent = 0;
+        int answered = 0;
+        bool ok = true;
+        while (ok && answered < count) {
+            pollfd p[2] = {{fromChild, POLLIN, 0}, {toChild, POLLOUT, 0}};
+            int n = ::poll(p, sent < out.size() ? 2 : 1, kReplyTimeoutMs);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            if (sent < out.size() && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                ssize_t w = ::write(toChild, out.data() + sent, out.size() - sent);
+                if (w > 0)
+                    sent += static_cast<size_t>(w);
+                else if (w < 0 && errno != EAGAIN && errno != EINTR)
+                    ok = false;
+            }
+            if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+                char buffer[65536];
+                ssize_t r = ::read(fromChild, buffer, sizeof buffer);
+                if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (r <= 0) {
+                    ok = false;
+                    break;
+                }
+                pending.append(buffer, static_cast<size_t>(r));
+                for (;;) {
+                    const int index = answered;
+                    long used = TakeReplies([&](int code, const char* text) {
+                        if (reply) reply(index, code, text);
+                    });
+                    if (used < 0) ok = false;
+                    if (used <= 0) break;
+                    pending.erase(0, static_cast<size_t>(used));
+                    if (++answered == count) break;
+                }
+            }
+        }
+        if (Running()) ::fcntl(toChild, F_SETFL, flags);
+        if (!ok) Stop();
+        return ok;
     }
 
     // Sends one request and hands every reply to the callback; false when
@@ -204,3 +286,14 @@ extern "C" int Initialize(const char* folder, const char* prefix, const char* co
 extern "C" int ConvertInline(const char* tex, MathMLReplyFn reply, int) { return Convert('I', tex, reply); }
 
 extern "C" int ConvertDisplay(const char* tex, MathMLReplyFn reply, int) { return Convert('D', tex, reply); }
+
+extern "C" int UsePackages(const char* names) {
+    if (!g_converter.Running()) return 1;
+    return g_converter.Request('P', names ? names : "", nullptr) ? 0 : 1;
+}
+
+extern "C" int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply) {
+    if (count <= 0) return 0;
+    if (!texts || !g_converter.Running()) return 1;
+    return g_converter.RequestMany(count, texts, display, reply) ? 0 : 1;
+}

@@ -19,10 +19,21 @@ typedef int (*MathMLReplyFn)(int code, const char* text);
 // options: 20 texts (null entries count as empty). 0 on success.
 int Initialize(const char* folder, const char* prefix, const char* const* options);
 
-// Convert one formula, given with or without its dollar delimiters. The
-// result comes through the callback. 0 when the converter answered.
+// Convert one formula (UTF-8), given with or without its dollar delimiters.
+// The result comes through the callback. 0 when the converter answered.
 int ConvertInline(const char* tex, MathMLReplyFn reply, int flags);
 int ConvertDisplay(const char* tex, MathMLReplyFn reply, int flags);
+
+// Converts many formulas in one go: display[i] not 0 for a display formula.
+// The replies of formula i come through the callback with index i, in
+// order. 0 when the converter answered every formula.
+typedef int (*MathMLIndexedReplyFn)(int index, int code, const char* text);
+int ConvertMany(int count, const char* const* texts, const int* display, MathMLIndexedReplyFn reply);
+
+// Switches on, for the formulas that follow, the converter's packages that
+// match the LaTeX packages named (comma-separated); the others are ignored.
+// 0 when the converter answered.
+int UsePackages(const char* names);
 
 #ifdef __cplusplus
 }

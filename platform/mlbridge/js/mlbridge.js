@@ -4,8 +4,9 @@
 // Protocol over standard input and output, all counts in bytes:
 //   request:  "<kind> <length>\n" followed by <length> bytes, where kind is
 //             "O" (options: the prefix, then the option texts, each ended
-//             by a line feed), "I" (an inline formula) or "D" (a display
-//             formula). Formula bytes are Latin-1 or code-page bytes.
+//             by a line feed), "P" (the LaTeX packages the document loads,
+//             comma-separated), "I" (an inline formula) or "D" (a display
+//             formula). Formulas are UTF-8.
 //   reply:    any number of "R <code> <length>\n" + bytes, then "E\n".
 // Code 0 carries MathML; code 1000 carries a message that is not MathML.
 'use strict';
@@ -26,10 +27,30 @@ try {
 
 const adaptor = liteAdaptor();
 RegisterHTMLHandler(adaptor);
-const packages = AllPackages.filter((p) => p !== 'bussproofs' && p !== 'autoload' && p !== 'require');
-const tex = new TeX({packages: packages, formatError: (jax, err) => jax.formatError(err)});
-const doc = mathjax.document('', {InputJax: tex});
+// Packages on for every document, and those switched on only when the
+// document loads the LaTeX package of that name (they redefine commands
+// other documents use in their usual sense).
+const basePackages = AllPackages.filter((p) => p !== 'bussproofs' && p !== 'autoload' && p !== 'require');
+const onRequest = {physics: 'physics', bussproofs: 'bussproofs'};
+for (const name of new Set(Object.values(onRequest))) {
+  const file = name === 'physics' ? 'physics/PhysicsConfiguration.js' : 'bussproofs/BussproofsConfiguration.js';
+  try {
+    require('mathjax-full/js/input/tex/' + file);
+  } catch (e) {
+    delete onRequest[name];
+  }
+}
 const visitor = new SerializedMmlVisitor();
+let doc = null;
+let docPackages = null;
+function useDocument(extra) {
+  const key = extra.join(',');
+  if (doc && key === docPackages) return;
+  const tex = new TeX({packages: basePackages.concat(extra), formatError: (jax, err) => jax.formatError(err)});
+  doc = mathjax.document('', {InputJax: tex});
+  docPackages = key;
+}
+useDocument([]);
 
 let prefix = 'mml:';
 let options = [];
@@ -93,16 +114,25 @@ function pump() {
     const nl = pending.indexOf(10);
     if (nl < 0) return;
     const header = pending.subarray(0, nl).toString('latin1');
-    const m = /^([OID]) (\d+)$/.exec(header);
+    const m = /^([OPID]) (\d+)$/.exec(header);
     if (!m) {
       process.stderr.write('mlbridge: bad request header\n');
       process.exit(4);
     }
     const length = Number(m[2]);
     if (pending.length < nl + 1 + length) return;
-    const body = pending.subarray(nl + 1, nl + 1 + length).toString('latin1');
+    const bytes = pending.subarray(nl + 1, nl + 1 + length);
+    const body = bytes.toString(m[1] === 'O' ? 'latin1' : 'utf8');
     pending = pending.subarray(nl + 1 + length);
-    if (m[1] === 'O') {
+    if (m[1] === 'P') {
+      const extra = [];
+      for (const name of body.split(',')) {
+        const p = onRequest[name.trim()];
+        if (p && !extra.includes(p)) extra.push(p);
+      }
+      useDocument(extra);
+      send([]);
+    } else if (m[1] === 'O') {
       // The prefix argument wins; without it the option table's entry 3.
       const lines = body.split('\n');
       options = lines.slice(1);
@@ -120,8 +150,14 @@ function pump() {
   }
 }
 
-process.stdin.on('data', (chunk) => {
-  pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
-  pump();
-});
-process.stdin.on('end', () => process.exit(0));
+if (require.main === module) {
+  process.stdin.on('data', (chunk) => {
+    pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
+    pump();
+  });
+  process.stdin.on('end', () => process.exit(0));
+} else {
+  // Required as a module (the benchmark's MathJax-alone baseline): the same
+  // conversion, without the pipe.
+  module.exports = {convert, useDocument};
+}

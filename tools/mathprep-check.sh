@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# mathprep-check.sh FOLDER
+#
+# Runs mathprep over every LaTeX document under FOLDER (every .tex file that
+# holds \begin{document}) and compares, per document, the formulas of the
+# source with what came out: MathML elements plus formulas kept as TeX.
+# Formulas are counted outside comments, verbatim text (\verb and the
+# verbatim environments) and definition bodies (\def, \newcommand ...):
+# $...$, $$...$$, \(...\), \[...\] and the display environments.
+#
+# One line per document: "ok" or "DIFF", the source count, the output
+# counts and the file. Exit status 1 when any document differs, 2 on a
+# usage error or when mathprep is not found.
+#
+# mathprep is taken from $MATHPREP, else from build/bin beside this script;
+# it runs with -i set to its own folder (where zkslatex.tex is) and with
+# -cutf8 for documents that are valid UTF-8 with bytes above 127.
+set -u
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 FOLDER" >&2
+  exit 2
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+mathprep="${MATHPREP:-$here/../build/bin/mathprep}"
+if [ ! -x "$mathprep" ]; then
+  echo "$0: mathprep not found at $mathprep (build it, or set MATHPREP)" >&2
+  exit 2
+fi
+bindir="$(cd "$(dirname "$mathprep")" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# count.pl MODE FILE: MODE "source" prints the number of TeX formulas;
+# MODE "output" prints the MathML elements and the TeX formulas left beside
+# them.
+cat >"$work/count.pl" <<'PERL'
+use strict; use warnings;
+my ($mode, $file) = @ARGV;
+open(my $fh, '<:raw', $file) or die "$file: $!";
+local $/; my $t = <$fh>; close $fh;
+my $mathml = 0;
+if ($mode eq 'output') { $mathml = () = $t =~ /<mml:math[\s>]/g; $t =~ s/<mml:math[\s>].*?<\/mml:math>//gs; }
+my $verb = qr/verbatim\*?|Verbatim|lstlisting|comment/;
+my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
+# Verbatim text and comments go; an escaped character (\\, \$, \%) becomes
+# a blank pair. The classes of LaTeX's own guides and of the amsmath guide
+# make |...| verbatim too (the output has it as \verb|...|).
+my $short = $mode eq 'source' && $t =~ /\\documentclass\s*(?:\[[^\]]*\])?\s*\{(?:ltxguide|ltxdoc|amsldoc)\}/ ? qr/\|[^|\n]*\|/ : qr/(?!)/;
+$t =~ s/(\\begin\s*\{($verb)\}.*?\\end\{\2\})|(\\verb\*? ?([^a-zA-Z\s*]).*?\4)|(\\[\\%\$])|(%[^\n]*)|$short/defined $5 ? '  ' : ''/gse;
+# Text TeX never reads.
+$t =~ s/\\iffalse\b.*?\\fi\b//gs;
+# Definition bodies are not formulas of the document.
+$t =~ s/\\(?:re|provide|new)command\*?\s*(?:\{\s*\\[A-Za-z@]+\s*\}|\\[A-Za-z@]+)\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br//gs;
+$t =~ s/\\(?:re)?newenvironment\*?\s*\{[^}]*\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*$br\s*$br//gs;
+$t =~ s/\\[gex]?def\s*\\[A-Za-z@]+[^{]*$br//gs;
+my $env = qr/equation\*?|align\*?|gather\*?|multline\*?|flalign\*?|alignat\*?|eqnarray\*?|displaymath|math/;
+my $n = 0;
+while ($t =~ /\G.*?(\\begin\s*\{($env)\}|\$\$|\$|\\\[|\\\()/gs) {
+  $n++;
+  my ($open, $name) = ($1, $2);
+  # An inline formula ends at the first $ outside braces ($ inside
+  # \mbox{...} belongs to a formula inside it).
+  my $close = defined $name ? qr/.*?\\end\s*\{\Q$name\E\}/s : $open eq '$$' ? qr/.*?\$\$/s
+    : $open eq '$' ? qr/(?:[^\$\{\\]++|\\.|$br)*?\$/s : $open eq '\\[' ? qr/.*?\\\]/s : qr/.*?\\\)/s;
+  last unless $t =~ /\G$close/g;
+}
+print $mode eq 'output' ? "$mathml $n\n" : "$n\n";
+PERL
+
+status=0
+while IFS= read -r -d '' src; do
+  grep -q '\\begin[[:space:]]*{document}' "$src" || continue
+  dir="$work/run"; rm -rf "$dir"; mkdir -p "$dir"
+  cp "$src" "$dir/doc.tex"
+  enc=-clatin1
+  if LC_ALL=C grep -q '[^ -~[:space:]]' "$src" && iconv -f UTF-8 -t UTF-8 "$src" >/dev/null 2>&1; then enc=-cutf8; fi
+  (cd "$dir" && "$mathprep" "-i$bindir/" "$enc" doc.tex doc.out >/dev/null 2>&1)
+  source=$(perl "$work/count.pl" source "$src")
+  if [ ! -f "$dir/doc.out" ]; then
+    printf 'DIFF  source %5d  no output  %s\n' "$source" "$src"
+    status=1
+    continue
+  fi
+  read -r mathml kept < <(perl "$work/count.pl" output "$dir/doc.out")
+  verdict=ok
+  if [ "$source" -ne $((mathml + kept)) ]; then verdict=DIFF; status=1; fi
+  printf '%-4s  source %5d  mathml %5d  kept %4d  %s\n' "$verdict" "$source" "$mathml" "$kept" "$src"
+done < <(find "$1" -name '*.tex' -print0 | sort -z)
+exit $status
