@@ -10,6 +10,7 @@
 #include "DrawFacade.h"
 #include "FrameProperties.h"
 #include "FrameTrackers.h"
+#include "IncludedGraphic.h"
 #include "LineLayout.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
@@ -815,7 +816,12 @@ void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 // ---- The node maker ---------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<Element> MakeFrame(NodeSeed& seed) { return std::make_unique<FrameNode>(seed.style); }
+std::unique_ptr<Element> MakeFrame(NodeSeed& seed)
+{
+    // A picture placed by \includegraphics (kept by the LaTeX reader as raw TeX).
+    if (seed.flag && !seed.request) return std::make_unique<IncludedGraphicNode>(seed.style);
+    return std::make_unique<FrameNode>(seed.style);
+}
 }  // namespace
 
 void RegisterFrameNodeMaker() { SetNodeMaker(NodeClass::Frame, &MakeFrame); }

@@ -176,7 +176,7 @@ public:
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
     bool GetKeyText(TextString& out) const override;
 
-private:
+protected:
     FrameGraphicLink& EnsureLink(DocumentContext* context);
 
     std::uint32_t flags_ = 0;
