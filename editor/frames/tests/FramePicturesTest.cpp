@@ -148,15 +148,7 @@ TEST_F(FramePictures, FramesReadDrawAndWriteBackTheirPictures)
     // Pictures are read once and kept.
     EXPECT_EQ(service.DecodedCount(), 6u);
 
-    QImage image(dc->WidthPixels(), dc->HeightPixels(), QImage::Format_RGB32);
-    for (int y = 0; y < dc->HeightPixels(); ++y)
-        for (int x = 0; x < dc->WidthPixels(); ++x) {
-            lwp::Colour c{};
-            dc->PixelAt(x, y, c);
-            image.setPixel(x, y, qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)));
-        }
-    QDir().mkpath("frames-output");
-    EXPECT_TRUE(image.save("frames-output/pictures.png"));
+    EXPECT_TRUE(SaveForReview(*dc, "pictures.png"));
 }
 
 TEST_F(FramePictures, ADocumentMovedWithItsPicturesFindsThem)

@@ -155,6 +155,7 @@ TEST_F(IncludedGraphics, PicturesOpenAsFramesDrawAndSaveBackUnchanged)
     }
     // Only the missing picture draws a placeholder.
     EXPECT_EQ(facade.placeholders, 1);
+    EXPECT_TRUE(SaveForReview(*dc, "included.png"));
 
     // Saved, the commands stand in the file as they were written, and the
     // saved file opens with the same pictures.

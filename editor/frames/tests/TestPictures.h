@@ -1,14 +1,19 @@
 // The pictures of the picture tests, made by the tests: PNG, JPEG, PDF and
-// EPS, each mostly of one colour, and a truncated PNG, in folder/pics.
+// EPS, each mostly of one colour, and a truncated PNG, in folder/pics;
+// and a painted page kept for review.
 #pragma once
+
+#include "platform/gdi/DeviceContext.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <fstream>
 
 // Qt last: its keyword macros must not reach our headers.
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -39,6 +44,21 @@ inline void MakePictures(const std::filesystem::path& folder)
     eps.close();
     std::ofstream broken(folder / "pics" / "broken.png", std::ios::binary);
     broken << "\x89PNG\r\n\x1a\n truncated";
+}
+
+// A painted device kept as frames-output/<name> in the test's working
+// folder, for looking at by eye.
+inline bool SaveForReview(lwp::DeviceContext& dc, const std::string& name)
+{
+    QImage image(dc.WidthPixels(), dc.HeightPixels(), QImage::Format_RGB32);
+    for (int y = 0; y < dc.HeightPixels(); ++y)
+        for (int x = 0; x < dc.WidthPixels(); ++x) {
+            lwp::Colour c{};
+            dc.PixelAt(x, y, c);
+            image.setPixel(x, y, qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)));
+        }
+    QDir().mkpath("frames-output");
+    return image.save(QString::fromStdString("frames-output/" + name));
 }
 
 }  // namespace
