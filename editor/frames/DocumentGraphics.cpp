@@ -1,6 +1,7 @@
 // The document graphics table: objects by handle and alias, the
 // document-order list, contexts, listeners and the table's settings.
 #include "DocumentGraphics.h"
+#include "ExportGraphicsSettings.h"
 
 #include <algorithm>
 #include <cctype>

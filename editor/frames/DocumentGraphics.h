@@ -45,6 +45,8 @@
 
 class ExportGraphicsSettings;
 class GraphicsService;
+class FrameExportRecord;
+class ExportSettingsSource;
 
 // What the table passes first to many listener calls.
 struct GraphicsTableState {
@@ -225,6 +227,11 @@ public:
     void ParagraphWritten(const ElementRef& paragraph) override;
     std::uint32_t Flags() const override { return flags_; }
     void PrepareSave(int saveMode, std::uint32_t flags) override;
+    // A save for typesetting or an export: the pictures are exported under
+    // the export settings of the target (PDF or not) loaded from the
+    // settings source (SetExportSettingsSource).
+    void BeginFilterWrite(FilterOptions& options, const FileSpec& output, bool pdf, bool exporting) override;
+    void EndFilterWrite(FilterOptions& options) override;
     bool StoreRecordsPending() const override { return modified_ || (flags_ & kHasStoreRecords) != 0; }
     void ClearStorePending() override { modified_ = false; }
     void SetFlags(std::uint32_t flags) override { flags_ = flags; }
@@ -379,6 +386,9 @@ private:
     std::unique_ptr<ListenerCursor> listenerCursor_;
     ExportGraphicsSettings* export1_ = nullptr;
     ExportGraphicsSettings* export2_ = nullptr;
+    // While the filter writes: the settings and the filter's record.
+    std::unique_ptr<ExportGraphicsSettings> filterSettings_;
+    std::unique_ptr<FrameExportRecord> filterRecord_;
     friend class FrameExportRecord;
 };
 
@@ -408,3 +418,13 @@ private:
 // while a document is saved for typesetting (null ends it); false when
 // the options have no such record.
 bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record);
+
+// Where the export settings of saves and exports are read (null: none,
+// every value at its default); answers the previous source.
+ExportSettingsSource* SetExportSettingsSource(ExportSettingsSource* source);
+// The document's export preparing one settings object: maps cleared,
+// the output document, the third template, the target's default export
+// extension, then the values of the target's descriptor (target 0 to 3:
+// descriptors A to D).
+void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output,
+                           ExportSettingsSource& source, GraphicsService* service);

@@ -3,9 +3,12 @@
 // take, a crop or a scale), its name, and the file, copied or converted.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "DocumentGraphics.h"
 #include "ExportGraphicsSettings.h"
+#include "FileTypeList.h"
 #include "FileUtil.h"
 #include "GraphicsExportNames.h"
 #include "GraphicsService.h"
@@ -175,4 +178,77 @@ bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record)
     if (!names) return false;
     names->SetDelegate(record);
     return true;
+}
+
+// ---- The export of a save for typesetting --------------------------------------------------
+
+namespace {
+
+// No settings store: every value at its default.
+class NoExportSettings : public ExportSettingsSource {
+public:
+    bool GetString(int, int, TextString&) override { return false; }
+    std::vector<TextString> Instances(int, int) override { return {}; }
+};
+
+ExportSettingsSource* gExportSource = nullptr;
+
+// The picture types the graphics service reads: (extension, kind and
+// code letters).
+std::vector<std::pair<TextString, TextString>> PictureTypesOf(GraphicsService* service)
+{
+    std::vector<std::pair<TextString, TextString>> types;
+    const FileTypeList* list = service ? service->ImportTypes() : nullptr;
+    if (!list) return types;
+    FileTypeCursor cursor;
+    for (const FileType* type = list->NextEntry(cursor); type; type = list->NextEntry(cursor)) {
+        TextString extension, codes;
+        type->GetField(5, extension);
+        type->GetField(3, codes);
+        const char kind = type->Kind();
+        if (!extension.IsEmpty()) types.emplace_back(extension, TextString(&kind, 1) + codes);
+    }
+    return types;
+}
+
+}  // namespace
+
+ExportSettingsSource* SetExportSettingsSource(ExportSettingsSource* source)
+{
+    ExportSettingsSource* previous = gExportSource;
+    gExportSource = source;
+    return previous;
+}
+
+void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output,
+                           ExportSettingsSource& source, GraphicsService* service)
+{
+    static const ExportSettingsDescriptor* const kDescriptors[] = {&kExportDescriptorA, &kExportDescriptorB,
+                                                                   &kExportDescriptorC, &kExportDescriptorD};
+    static const char* const kExtensions[] = {".png", ".pdf", ".png", ".wmf"};
+    target = std::clamp(target, 0, 3);
+    settings.ClearMappings();
+    settings.outputDocument = output;
+    settings.thirdTemplate = output.GetFileName(true).GetText() + "__%d";
+    settings.exportExtension = kExtensions[target];
+    settings.LoadFromSettings(*kDescriptors[target], source, PictureTypesOf(service));
+}
+
+void DocumentGraphics::BeginFilterWrite(FilterOptions& options, const FileSpec& output, bool pdf, bool)
+{
+    NoExportSettings none;
+    filterSettings_ = std::make_unique<ExportGraphicsSettings>();
+    PrepareExportSettings(*filterSettings_, pdf ? 1 : 0, output, gExportSource ? *gExportSource : none, service_);
+    filterRecord_ = std::make_unique<FrameExportRecord>(*this, *filterSettings_);
+    if (!InstallFrameExport(options, filterRecord_.get())) {
+        filterRecord_.reset();
+        filterSettings_.reset();
+    }
+}
+
+void DocumentGraphics::EndFilterWrite(FilterOptions& options)
+{
+    if (filterRecord_) InstallFrameExport(options, nullptr);
+    filterRecord_.reset();
+    filterSettings_.reset();
 }

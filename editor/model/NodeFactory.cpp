@@ -7,6 +7,7 @@
 #include "ByteBuffer.h"
 #include "EditContext.h"
 #include "EngineRequest.h"
+#include "IncludedGraphic.h"
 #include "ListNode.h"
 #include "MarkupText.h"
 #include "TagRef.h"
@@ -247,6 +248,11 @@ Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed) {
     } else if (code == 63120) {
         make(NodeClass::Math);
         seed.code = 1;
+    } else if (code == 63122 && IncludedGraphicNode::IsIncludedGraphicText(scanner.Text() + scanner.Position(),
+                                                                              scanner.Length() - scanner.Position())) {
+        // Raw TeX that places a picture: a frame, so that the picture shows.
+        make(NodeClass::Frame);
+        seed.flag = true;
     } else if (code == 63122 || (code >= 63125 && code <= 63127) || code == 63139 || code == 63145 ||
                code == 63146 || (code >= 63161 && code <= 63163) || code == 63258 || code == 63164 ||
                code == 63165) {

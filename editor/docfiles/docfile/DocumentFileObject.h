@@ -44,6 +44,7 @@
 class DocumentFileObject;
 class FilterInfo;
 class FilterLibrary;
+struct FilterOptions;
 class IniDbase;
 class KeyedTableStore;
 class PagedStore;
@@ -100,6 +101,15 @@ public:
     // 0x20) and the save flags (4: the document file is not written, 8:
     // the record database is not rewritten).
     virtual void PrepareSave(int saveMode, std::uint32_t flags) = 0;
+    // Around the filter's writing of the document into output: a save for
+    // typesetting (pdf: for PDF output) or an export (export set) hands
+    // the filter the record that exports the pictures with the document;
+    // the end takes it back. A table without it exports nothing.
+    virtual void BeginFilterWrite(FilterOptions& options, const FileSpec& output, bool pdf, bool exporting)
+    {
+        (void)options, (void)output, (void)pdf, (void)exporting;
+    }
+    virtual void EndFilterWrite(FilterOptions& options) { (void)options; }
 
     // The rest has neutral answers: a table without them keeps nothing in
     // the record database and follows no paragraphs.

@@ -313,9 +313,16 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         int mode = static_cast<int>((flags & 0x2) | ((flags >> 2) & 0x1));
         info.SetText(kSaveForModeSlot, nullptr, mode == 0 ? 1 : mode);
     }
+    // A save for typesetting writes the pictures the document's frames
+    // need beside the output.
+    const bool exportPictures = graphics_ && ((flags & (kSaveForPdf | kSaveForOther)) != 0 || kind == kSaveExport);
+    if (exportPictures)
+        graphics_->BeginFilterWrite(options, target, (flags & kSaveForPdf) != 0, kind == kSaveExport);
     const bool written = WriteToOpenFilter(filter, info, kind);
     int value = 0;
     const int closed = filter.CloseFile(kFilterWrite, &value);
+    if (exportPictures)
+        graphics_->EndFilterWrite(options);
     if (outValue)
         *outValue = value;
     if (closed < 0 || !written || !SyncFile(temp.Native()))
@@ -406,9 +413,15 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
 
     FilterInfo info;
     properties_->StoreToFilterInfo(info);
+    // The pictures are the source document's.
+    DocumentGraphicsTable* pictures = source.graphics_ ? source.graphics_.get() : graphics_.get();
+    if (pictures)
+        pictures->BeginFilterWrite(options, output, false, true);
     const bool written = WriteToOpenFilter(filter, info, kSaveExport);
     int value = 0;
     const int closed = filter.CloseFile(kFilterWrite, &value);
+    if (pictures)
+        pictures->EndFilterWrite(options);
     if (outValue)
         *outValue = value;
     const std::string outputNative = NativeOf(output);

@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "DocumentGraphics.h"
 #include "ExportGraphicsOptions.h"
 #include "ExportGraphicsSettings.h"
+#include "GraphicsExportNames.h"
+#include "GraphicsService.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +202,51 @@ TEST(PictureTypeAcceptor, PdfRtfAndAny)
         EXPECT_EQ(rtf->Accepts(TextString(c.extension)), c.rtf) << c.extension;
         EXPECT_TRUE(any->Accepts(TextString(c.extension)));
     }
+}
+
+// A save for typesetting or an export loads the target's settings (PDF:
+// the second descriptor) and puts the frames' record behind the filter's
+// graphics record for as long as the filter writes.
+TEST(ExportGraphicsSettings, ASaveForTypesettingLoadsItsTargetAndLendsTheFilterItsRecord)
+{
+    TableSource source;
+    source.values[{807, 817}] = " figs ";  // the PDF target's subfolder
+    source.values[{769, 783}] = "pictures";
+    const FileSpec output(TextString("/tmp/lw-export/paper.tex"));
+    struct Case {
+        int target;
+        const char* extension;
+        const char* subfolder;
+    };
+    const Case cases[] = {{0, ".png", "pictures"}, {1, ".pdf", "figs"}, {2, ".png", ""}, {3, ".wmf", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ExportGraphicsSettings settings;
+        settings.AddMapping(".old", ".png");
+        PrepareExportSettings(settings, c.target, output, source, nullptr);
+        EXPECT_EQ(settings.exportExtension.str(), c.extension);
+        EXPECT_EQ(settings.subfolder.str(), c.subfolder);
+        EXPECT_EQ(settings.outputDocument.GetText(), output.GetText());
+        TextString mapped;
+        EXPECT_TRUE(settings.MapExtension(".old", mapped));  // the earlier map was cleared
+        EXPECT_TRUE(mapped.IsEmpty());
+    }
+
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    GraphicsExportNames names;
+    FilterOptions options;
+    options.graphicsExport1 = static_cast<GraphicsExportRecord*>(&names);
+    ExportSettingsSource* previous = SetExportSettingsSource(&source);
+    table.BeginFilterWrite(options, output, true, false);
+    EXPECT_NE(dynamic_cast<FrameExportRecord*>(names.Delegate()), nullptr);
+    table.EndFilterWrite(options);
+    EXPECT_EQ(names.Delegate(), nullptr);
+    SetExportSettingsSource(previous);
+    // Without the filter's record there is nothing to lend.
+    FilterOptions bare;
+    table.BeginFilterWrite(bare, output, false, true);
+    table.EndFilterWrite(bare);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "TestPictures.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,32 +42,6 @@ namespace {
 DocumentGraphics* gTable = nullptr;
 
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
-
-// The fixture pictures, each mostly of one colour.
-void MakePictures(const fs::path& folder)
-{
-    fs::create_directories(folder / "pics");
-    QImage png(120, 80, QImage::Format_RGB32);
-    png.fill(QColor(200, 30, 30));
-    ASSERT_TRUE(png.save(QString::fromStdString((folder / "pics" / "red.png").string())));
-    QImage jpeg(90, 90, QImage::Format_RGB32);
-    jpeg.fill(QColor(30, 160, 40));
-    ASSERT_TRUE(jpeg.save(QString::fromStdString((folder / "pics" / "green.jpg").string()), "JPEG"));
-    {
-        QPdfWriter pdf(QString::fromStdString((folder / "pics" / "blue.pdf").string()));
-        pdf.setPageSize(QPageSize(QSizeF(72, 48), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&pdf);
-        painter.fillRect(QRect(0, 0, pdf.width(), pdf.height()), QColor(30, 30, 200));
-    }
-    std::ofstream eps(folder / "pics" / "yellow.eps");
-    eps << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 60 40\n"
-           "0.9 0.8 0.1 setrgbcolor 0 0 moveto 60 0 lineto 60 40 lineto 0 40 lineto closepath fill\n"
-           "showpage\n%%EOF\n";
-    eps.close();
-    std::ofstream broken(folder / "pics" / "broken.png", std::ios::binary);
-    broken << "\x89PNG\r\n\x1a\n truncated";
-}
 
 std::string Frame(const char* placement, const char* width, const char* height, const char* file,
                   const char* name = "")
@@ -172,15 +148,7 @@ TEST_F(FramePictures, FramesReadDrawAndWriteBackTheirPictures)
     // Pictures are read once and kept.
     EXPECT_EQ(service.DecodedCount(), 6u);
 
-    QImage image(dc->WidthPixels(), dc->HeightPixels(), QImage::Format_RGB32);
-    for (int y = 0; y < dc->HeightPixels(); ++y)
-        for (int x = 0; x < dc->WidthPixels(); ++x) {
-            lwp::Colour c{};
-            dc->PixelAt(x, y, c);
-            image.setPixel(x, y, qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)));
-        }
-    QDir().mkpath("frames-output");
-    EXPECT_TRUE(image.save("frames-output/pictures.png"));
+    EXPECT_TRUE(SaveForReview(*dc, "pictures.png"));
 }
 
 TEST_F(FramePictures, ADocumentMovedWithItsPicturesFindsThem)

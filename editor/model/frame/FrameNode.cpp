@@ -10,6 +10,7 @@
 #include "DrawFacade.h"
 #include "FrameProperties.h"
 #include "FrameTrackers.h"
+#include "IncludedGraphic.h"
 #include "LineLayout.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
@@ -396,6 +397,48 @@ void FrameBaseNode::SetBoxSize(std::int32_t width, std::int32_t height, std::int
     heightText_.Empty();
     depthText_.Empty();
     SetRecordValueTree(0, 0, true);
+}
+
+int FrameBaseNode::PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly,
+                                     std::int32_t& offset) const
+{
+    const KeyedRecord* record = FindRecord(key);
+    // The frame draws no border (B = C = 0) and its captions are kept as
+    // text, so the content span is the box.
+    const std::int32_t width = record ? record->extent.width : 0;
+    const std::int32_t border = 0, second = 0;
+    const std::int32_t start = border;
+    const std::int32_t span = width - 2 * border;
+    const bool apart = placement_.mode == 2 || placement_.mode == 3;
+    if (horizontalOnly) {
+        if (!apart) {
+            if (x > start + span / 2) offset += width;
+            else x -= width;
+            return -1;
+        }
+        if (x > start + span / 2) {
+            offset = start + span;
+            return 1;
+        }
+        offset += start;
+        return 0;
+    }
+    const std::int32_t height = record ? record->extent.height : 0;
+    const std::int32_t depth = record ? record->extent.depth : 0;
+    const bool inRows = y <= height && y >= -depth;
+    const std::int32_t s = apart ? start - 4 * second : start;
+    const std::int32_t e = apart ? span + 4 * second : span;
+    if (x < s) return -1;
+    if (x < s + e / 2 && (!apart || inRows)) {
+        offset += s - second;
+        return 0;
+    }
+    if (x > s + e || (apart && !inRows)) {
+        offset += width;
+        return -1;
+    }
+    offset += start + span + second;
+    return 1;
 }
 
 DrawRect FrameBaseNode::BoxOf(DeviceKey key) const
@@ -815,7 +858,12 @@ void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 // ---- The node maker ---------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<Element> MakeFrame(NodeSeed& seed) { return std::make_unique<FrameNode>(seed.style); }
+std::unique_ptr<Element> MakeFrame(NodeSeed& seed)
+{
+    // A picture placed by \includegraphics (kept by the LaTeX reader as raw TeX).
+    if (seed.flag && !seed.request) return std::make_unique<IncludedGraphicNode>(seed.style);
+    return std::make_unique<FrameNode>(seed.style);
+}
 }  // namespace
 
 void RegisterFrameNodeMaker() { SetNodeMaker(NodeClass::Frame, &MakeFrame); }

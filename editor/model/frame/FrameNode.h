@@ -79,6 +79,15 @@ public:
     // it negative); zero without a layout.
     DrawRect BoxOf(DeviceKey key) const;
 
+    // Where a point over the frame puts the caret: x, y in frame
+    // coordinates (x from the box's left edge, y upwards from the
+    // baseline). -1 when the caret stands before or after the frame (x and
+    // offset moved past it as the caller's line walk expects), else the
+    // index of the new position in the frame: 0 its start, 1 its end (the
+    // offset moved into the frame).
+    int PositionFromPoint(DeviceKey key, std::int32_t& x, std::int32_t y, bool horizontalOnly,
+                          std::int32_t& offset) const;
+
     // A mouse event over the frame in frame coordinates (x from the box's
     // left edge, y upwards from the baseline) and a tracker event code.
     // The frame's trackers follow it; at the end of a drag the frame takes
@@ -176,7 +185,7 @@ public:
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
     bool GetKeyText(TextString& out) const override;
 
-private:
+protected:
     FrameGraphicLink& EnsureLink(DocumentContext* context);
 
     std::uint32_t flags_ = 0;

@@ -431,6 +431,20 @@ public:
         mode = saveMode;
         this->saveFlags = saveFlags;
     }
+    void BeginFilterWrite(FilterOptions& options, const FileSpec& output, bool pdf, bool exporting) override
+    {
+        began.push_back({output.GetText().str(), pdf, exporting});
+        // The filter's own graphics record is there to take the table's.
+        recordThere = options.graphicsExport1 != nullptr;
+    }
+    void EndFilterWrite(FilterOptions&) override { ++ended; }
+    struct Began {
+        std::string output;
+        bool pdf, exporting;
+    };
+    std::vector<Began> began;
+    bool recordThere = false;
+    int ended = 0;
     int mode_ = 7;
     int written = 0;
     std::vector<int> modesWhileWriting;
@@ -521,6 +535,53 @@ TEST_F(GraphicsSaveTest, TableFollowsTheParagraphsOfASaveButNotOfACopy)
     const int written = table->written;
     ASSERT_TRUE(SaveTo(*open->file, dir / "copy.tex", DocumentFileObject::kSaveCopy));
     EXPECT_EQ(table->written, written);
+}
+
+TEST_F(GraphicsSaveTest, SavesForTypesettingAndExportsExportThePictures)
+{
+    struct Case {
+        std::uint32_t flags;
+        bool began;
+        bool pdf;
+    };
+    const Case cases[] = {
+        {0, false, false},                                   // the document itself
+        {DocumentFileObject::kSaveKeepBackup, false, false},
+        {DocumentFileObject::kSaveForPdf, true, true},       // typeset with pdfLaTeX
+        {DocumentFileObject::kSaveForOther, true, false},    // typeset otherwise
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        auto open = Open(Copy("structure.tex"));
+        ASSERT_TRUE(open->loaded);
+        auto* table = static_cast<RecordingGraphics*>(open->file->GraphicsTable(true));
+        ASSERT_NE(table, nullptr);
+        int value = 0;
+        const fs::path target = dir / "typeset.tex";
+        ASSERT_TRUE(open->file->Save(Spec(target), FileSpec(), FileSpec(), Library(), c.flags,
+                                     DocumentFileObject::kSaveAlways, &value, TextString()));
+        ASSERT_EQ(table->began.size(), c.began ? 1u : 0u);
+        EXPECT_EQ(table->ended, c.began ? 1 : 0);
+        if (c.began) {
+            EXPECT_EQ(table->began[0].output, Spec(target).GetText().str());
+            EXPECT_EQ(table->began[0].pdf, c.pdf);
+            EXPECT_FALSE(table->began[0].exporting);
+            EXPECT_TRUE(table->recordThere);
+        }
+        open.reset();
+        fs::remove(dir / "structure.tex");
+    }
+    // An export through a filter exports them too.
+    auto open = Open(Copy("structure.tex"));
+    ASSERT_TRUE(open->loaded);
+    auto* table = static_cast<RecordingGraphics*>(open->file->GraphicsTable(true));
+    ASSERT_NE(table, nullptr);
+    const fs::path output = dir / "export.tex";
+    ASSERT_TRUE(Export(*open, output, Library()));
+    ASSERT_EQ(table->began.size(), 1u);
+    EXPECT_EQ(table->began[0].output, Spec(output).GetText().str());
+    EXPECT_TRUE(table->began[0].exporting);
+    EXPECT_EQ(table->ended, 1);
 }
 
 }  // namespace

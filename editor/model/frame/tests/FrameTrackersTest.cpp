@@ -310,6 +310,47 @@ TEST(FrameBase, OptionsPlacementAndSizeRecord)
     EXPECT_EQ(f.Text().rfind("\\FRAME{itbpF}", 0), 0u) << f.Text();
 }
 
+// Where a point over a frame 100 wide, 40 high and 10 deep puts the caret:
+// an in-line frame and a displayed one, along the line and in both
+// directions.
+TEST(FrameBase, PositionFromPoint)
+{
+    struct Case {
+        const char* placement;
+        bool horizontalOnly;
+        std::int32_t x, y;
+        int index;
+        std::int32_t offset, newX;
+    };
+    const Case cases[] = {
+        // In-line, along the line: right of the middle after the frame,
+        // else x is taken past it.
+        {"i", true, 70, 0, -1, 100, 70},
+        {"i", true, 30, 0, -1, 0, -70},
+        // Displayed, along the line: its end or its start.
+        {"d", true, 70, 0, 1, 100, 70},
+        {"d", true, 30, 0, 0, 0, 30},
+        // Both directions.
+        {"i", false, -5, 0, -1, 0, -5},    // left of it: before
+        {"i", false, 20, 0, 0, 0, 20},     // first half: its start
+        {"i", false, 80, 0, 1, 100, 80},   // second half: its end
+        {"i", false, 120, 0, -1, 100, 120},  // beyond: after
+        {"d", false, 20, 30, 0, 0, 20},
+        {"d", false, 20, 60, -1, 100, 20},   // above the rows of a displayed frame: after
+        {"d", false, 20, -20, -1, 100, 20},  // below them
+        {"i", false, 20, 60, 0, 0, 20},      // rows do not count in-line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.placement << " " << c.horizontalOnly << " " << c.x << "," << c.y);
+        Fixture f(std::string("\\FRAME{") + c.placement + "tbpF}{100pt}{50pt}{10pt}{}{}{Figure}{}");
+        ASSERT_NE(f.frame, nullptr);
+        std::int32_t x = c.x, offset = 0;
+        EXPECT_EQ(f.frame->PositionFromPoint(f.state.Key(), x, c.y, c.horizontalOnly, offset), c.index);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(x, c.newX);
+    }
+}
+
 }  // namespace
 
 namespace {

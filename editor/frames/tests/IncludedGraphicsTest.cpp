@@ -1,0 +1,224 @@
+// A LaTeX document that places its pictures with \includegraphics (PNG,
+// JPEG, PDF and EPS pictures made here, one missing) opens through the
+// latex filter with a frame per picture, sized as the command asks; the
+// frames lay out, draw their pictures (a placeholder for the missing one),
+// write back the command as it was, and the saved document reopens with
+// the same pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DocumentFileFixture.h"
+#include "DocumentGraphics.h"
+#include "DocumentRoundTrip.h"
+#include "GraphicsService.h"
+#include "IncludedGraphic.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "ObjectTestSupport.h"
+#include "ParagraphTestSupport.h"
+#include "PictureFacade.h"
+#include "TextDrawState.h"
+#include "TextNodeMakers.h"
+#include "TextTestNames.h"
+#include "platform/gdi/DeviceContext.h"
+
+#include "TestPictures.h"
+
+namespace {
+
+using namespace docfiletest;
+
+DocumentGraphics* gIncludedTable = nullptr;
+FrameGraphicsTable* IncludedTableOf(DocumentContext*) { return gIncludedTable; }
+
+const char* const kCommands[] = {
+    "\\includegraphics[width=2in]{pics/red.png}",
+    "\\includegraphics[height=1in]{pics/green}",
+    "\\includegraphics[scale=0.5]{pics/blue.pdf}",
+    "\\includegraphics[angle=0,width=1.5in,height=1in]{pics/yellow.eps}",
+    "\\includegraphics[width=1in]{pics/missing.png}",
+};
+
+std::string Document()
+{
+    std::string text = "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n\nPictures follow.\n\n";
+    for (const char* command : kCommands) text += std::string(command) + "\n\nAfter a picture.\n\n";
+    return text + "\\end{document}\n";
+}
+
+struct Picture {
+    std::unique_ptr<ListNode> list;  // the paragraph holding it
+    IncludedGraphicNode* node = nullptr;
+    std::string body;
+};
+
+// The pictures of an open document, in order, each with its paragraph.
+std::vector<Picture> PicturesOf(DocumentFileObject& file)
+{
+    std::vector<Picture> pictures;
+    for (const std::string& token : docroundtrip::Paragraphs(file)) {
+        const int header = std::atoi(token.substr(0, 3).c_str());
+        if (header <= 0 || header > static_cast<int>(token.size())) continue;
+        const std::string body = token.substr(static_cast<std::size_t>(header));
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, body);
+        for (int i = 1; i <= list->ChildCount(); ++i) {
+            auto* node = dynamic_cast<IncludedGraphicNode*>(list->ChildAt(i));
+            if (!node) continue;
+            pictures.push_back({std::move(list), node, body});
+            break;
+        }
+    }
+    return pictures;
+}
+
+class IncludedGraphics : public DocumentFileFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        lwp::EnsureGuiApplication();
+        RegisterTextNodeMakers();
+    }
+    void SetUp() override
+    {
+        DocumentFileFixture::SetUp();
+        MakePictures(dir);
+        previous_ = SetFrameGraphicsLookup(&IncludedTableOf);
+    }
+    void TearDown() override
+    {
+        SetFrameGraphicsLookup(previous_);
+        gIncludedTable = nullptr;
+        DocumentFileFixture::TearDown();
+    }
+    FrameGraphicsLookup previous_ = nullptr;
+    // The names of the editor's markup (\FRAME, \QTO ...).
+    text_test::TextNames textNames_;
+    object_test::ObjectNames objectNames_;
+};
+
+TEST_F(IncludedGraphics, PicturesOpenAsFramesDrawAndSaveBackUnchanged)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gIncludedTable = &table;
+    const fs::path source = dir / "doc.tex";
+    table.SetGraphicsFolders(TextString(source.string().c_str()), TextString());
+    WriteAll(source, Document());
+
+    auto open = Open(source);
+    ASSERT_TRUE(open->loaded);
+    std::vector<Picture> pictures = PicturesOf(*open->file);
+    ASSERT_EQ(pictures.size(), std::size(kCommands));
+
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 900, 96);
+    ASSERT_NE(dc, nullptr);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    // Sizes in units of 1152 an inch: the width asked for, the height
+    // asked for with the picture's shape (90 x 90 pixels), half of the PDF's
+    // 72 x 48 points, both sizes given.
+    struct Size {
+        std::int32_t width, height;
+    };
+    const Size sizes[] = {{2304, 1536}, {1152, 1152}, {576, 384}, {1728, 1152}, {1152, 0}};
+    const lwp::Colour colours[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 160, 40), lwp::Rgb(30, 30, 200),
+                                   lwp::Rgb(230, 204, 26)};
+    const std::int32_t gap = 20 * kUnitsPerPixel;
+    std::int32_t top = gap;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(kCommands[i]);
+        Picture& picture = pictures[i];
+        EXPECT_NE(picture.body.find(kCommands[i]), std::string::npos);
+        // The frame writes back the paragraph it was read from.
+        EXPECT_EQ(paragraph_test::NativeText(*picture.list), picture.body);
+        ExtentRecord extent;
+        picture.node->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+        const DrawRect box = picture.node->BoxOf(state.Key());
+        EXPECT_NEAR(box.right - box.left, sizes[i].width, 16);
+        if (sizes[i].height > 0) {
+            EXPECT_NEAR(box.bottom - box.top, sizes[i].height, 16);
+        }
+        DrawPoint at{gap, top - box.top};
+        std::int32_t skip = 0, room = 0;
+        picture.node->Draw(&state, at, nullptr, skip, room);
+        if (i < std::size(colours)) {
+            lwp::Colour c{};
+            ASSERT_TRUE(dc->PixelAt((gap + box.right / 2) / kUnitsPerPixel,
+                                    (top + (box.bottom - box.top) / 2) / kUnitsPerPixel, c));
+            EXPECT_NEAR(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::RedOf(colours[i])), 12);
+            EXPECT_NEAR(static_cast<int>(lwp::GreenOf(c)), static_cast<int>(lwp::GreenOf(colours[i])), 12);
+            EXPECT_NEAR(static_cast<int>(lwp::BlueOf(c)), static_cast<int>(lwp::BlueOf(colours[i])), 12);
+        }
+        top += box.bottom - box.top + gap;
+    }
+    // Only the missing picture draws a placeholder.
+    EXPECT_EQ(facade.placeholders, 1);
+    EXPECT_TRUE(SaveForReview(*dc, "included.png"));
+
+    // Saved, the commands stand in the file as they were written, and the
+    // saved file opens with the same pictures.
+    const fs::path saved = dir / "saved.tex";
+    int value = 0;
+    ASSERT_TRUE(open->file->Save(Spec(saved), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                 DocumentFileObject::kSaveAlways, &value, TextString()));
+    const std::string savedText = ReadAll(saved);
+    for (const char* command : kCommands) EXPECT_NE(savedText.find(command), std::string::npos) << command;
+    auto reopened = Open(saved, "again.dbf");
+    ASSERT_TRUE(reopened->loaded);
+    const std::vector<Picture> again = PicturesOf(*reopened->file);
+    ASSERT_EQ(again.size(), pictures.size());
+    for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].node->FileText(), pictures[i].node->FileText());
+    // Saved again, the document is the same byte for byte.
+    const fs::path savedAgain = dir / "again.tex";
+    ASSERT_TRUE(reopened->file->Save(Spec(savedAgain), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())),
+                                     0, DocumentFileObject::kSaveAlways, &value, TextString()));
+    EXPECT_EQ(ReadAll(savedAgain), savedText);
+}
+
+TEST_F(IncludedGraphics, AResizedPictureRewritesOnlyItsSizeKeys)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gIncludedTable = &table;
+    table.SetGraphicsFolders(TextString((dir / "doc.tex").string().c_str()), TextString());
+    struct Case {
+        std::string text;
+        std::string written;  // after the frame is resized to 1in x 0.5in
+    };
+    const Case cases[] = {
+        {"\\QTO{includegraphics}{\\includegraphics*[angle=0,width=2in]{pics/red.png}}",
+         "\\QTO{includegraphics}{\\includegraphics*[angle=0,width=72pt,height=36pt]{pics/red.png}}"},
+        {"\\QTO{includegraphics}{\\includegraphics{pics/green}}",
+         "\\QTO{includegraphics}{\\includegraphics[width=72pt,height=36pt]{pics/green}}"},
+        // Sizes TeX works out (page widths) are not the frame's: the
+        // frame shows the natural size and keeps the key until resized.
+        {"\\QTO{includegraphics}{\\includegraphics[width=0.5\\textwidth,keepaspectratio]{pics/blue.pdf}}",
+         "\\QTO{includegraphics}{\\includegraphics[width=72pt,height=36pt]{pics/blue.pdf}}"},
+    };
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(10, 10, 96);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, c.text);
+        auto* node = dynamic_cast<IncludedGraphicNode*>(list->ChildAt(1));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(paragraph_test::NativeText(*list), c.text);
+        // A copy writes the same.
+        std::unique_ptr<Element> copy = node->Clone(nullptr);
+        EXPECT_NE(dynamic_cast<IncludedGraphicNode*>(copy.get()), nullptr);
+        node->SetBoxSize(1152, 576, 0, state);
+        EXPECT_EQ(paragraph_test::NativeText(*list), c.written);
+    }
+    // Raw TeX that only looks alike stays raw TeX.
+    for (const char* other : {"\\QTO{includegraphicsx}{\\includegraphicsx{a.png}}", "\\QTO{TeX}{\\includegraphics",
+                              "\\QTO{includegraphics*}{\\includegraphics*}[width=1in]\\QTR{group}{a.png}"}) {
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, other);
+        for (int i = 1; i <= list->ChildCount(); ++i)
+            EXPECT_EQ(dynamic_cast<IncludedGraphicNode*>(list->ChildAt(i)), nullptr) << other;
+    }
+}
+
+}  // namespace
