@@ -13,20 +13,11 @@
 #include "FileSpec.h"
 #include "FilterInfo.h"
 #include "FilterLibrary.h"
+#include "RecordingState.h"
 #include "TextString.h"
 #include "platform/dynlib/DynLib.h"
 
 namespace {
-
-struct RecordingState {
-    int calls[13];
-    const void* options[4];
-    const void* tokenBuffers[4];
-    std::uint8_t settingsBytes[4];
-    int opens;
-    int envSize;
-    int lastBin[2];
-};
 
 FileSpec Spec(const std::string& path)
 {
