@@ -194,9 +194,9 @@ bool InsertCharacter(char16_t code, DocumentCommandTarget* context, std::uint32_
 namespace {
 
 // A LIST node that read the expression (handed over with the request).
-ListNode* ListFromText(const TextString& text)
+std::unique_ptr<ListNode> ListFromText(const TextString& text)
 {
-    auto* list = new ListNode(27, 0);
+    auto list = std::make_unique<ListNode>(27, 0);
     if (text.GetLength() > 0) {
         TextRun scanner(text.c_str(), text.GetLength(), ActiveTagProperties());
         list->ReadContent(nullptr, 1, &scanner);
@@ -205,9 +205,9 @@ ListNode* ListFromText(const TextString& text)
 }
 
 // A detached paragraph context that took the text.
-DocumentContext* ContextFromText(const TextString& text)
+std::unique_ptr<DocumentContext> ContextFromText(const TextString& text)
 {
-    auto* context = new DocumentContext(DocumentContext::kParagraphContextKind, nullptr, nullptr);
+    auto context = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, nullptr);
     ByteBuffer buffer;
     buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.GetLength()));
     context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
@@ -807,14 +807,14 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         }
         EngineRequest request(code, context);
         request.SetInteger(4, id);
-        request.SetPointer(6, ListFromText(text_));
+        request.SetOwnedPointer(6, ListFromText(text_));
         DispatchRequest(request);
         return;
     }
     if (AlwaysExpression(k, code, id)) {
         EngineRequest request(code, context);
         request.SetInteger(4, id);
-        request.SetPointer(6, ListFromText(text_));
+        request.SetOwnedPointer(6, ListFromText(text_));
         DispatchRequest(request);
         return;
     }
@@ -822,7 +822,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
     case 197: {
         EngineRequest request(138, context);
         request.SetInteger(4, 20145);
-        request.SetPointer(3, ContextFromText(text_));
+        request.SetOwnedPointer(3, ContextFromText(text_));
         DispatchRequest(request);
         return;
     }
@@ -883,7 +883,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
             fill.SetInteger(1, i(0));
             fill.SetInteger(9, i(1));
         }
-        fill.SetPointer(3, i(2) >= 3 ? ContextFromText(Entry(3)) : nullptr);
+        fill.SetOwnedPointer(3, i(2) >= 3 ? ContextFromText(Entry(3)) : nullptr);
         DispatchRequest(fill);
         return;
     }
@@ -914,7 +914,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         EngineRequest request(135, context);
         request.SetInteger(4, 20089);
         request.SetInteger(5, i(0));
-        request.SetPointer(6, ContextFromText(Entry(1)));
+        request.SetOwnedPointer(6, ContextFromText(Entry(1)));
         DispatchRequest(request);
         return;
     }
@@ -923,7 +923,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         request.SetInteger(4, 20100);
         request.SetInteger(5, i(0));
         request.SetTextString(6, Entry(1));
-        request.SetPointer(3, ContextFromText(Entry(2)));
+        request.SetOwnedPointer(3, ContextFromText(Entry(2)));
         DispatchRequest(request);
         return;
     }
@@ -931,7 +931,7 @@ void KindCommand::ExecuteComputation(DocumentCommandTarget* context)
         EngineRequest request(144, context);
         request.SetInteger(4, 20093);
         request.SetInteger(7, i(0));
-        request.SetPointer(6, ListFromText(Entry(1)));
+        request.SetOwnedPointer(6, ListFromText(Entry(1)));
         DispatchRequest(request);
         return;
     }

@@ -24,26 +24,6 @@ bool IsComputeCode(std::int32_t code)
     return (code >= 110 && code <= 114) || (code >= 126 && code <= 149) || code == 164;
 }
 
-// The objects a computation command made for its request: the handler
-// takes them over, so they go once the request has run.
-void ReleaseCommandObjects(EngineRequest& request)
-{
-    const std::int32_t code = request.Code();
-    void* object = nullptr;
-    if (request.GetPointer(6, object) && object) {
-        if (code == 135)
-            delete static_cast<DocumentContext*>(object);
-        else
-            static_cast<Element*>(object)->Destroy(1);
-        request.ClearSlot(6);
-    }
-    object = nullptr;
-    if ((code == 129 || code == 136 || code == 138) && request.GetPointer(3, object) && object) {
-        delete static_cast<DocumentContext*>(object);
-        request.ClearSlot(3);
-    }
-}
-
 }  // namespace
 
 EditController::EditController(EditDisplay* display, bool passive, const char* location, const char* otherLocation)
@@ -501,7 +481,6 @@ bool EditController::Dispatch(EngineRequest& request)
                 done = RunOnRange(*caret_, *otherEnd_, request, *display_);
                 ApplyRangeRule();
             }
-            ReleaseCommandObjects(request);
             return done;
         }
         return false;

@@ -530,7 +530,7 @@ bool DocumentContext::ApplyRequestAtCaret(int caret, EngineRequest& request, std
             if (std::unique_ptr<Element> copy = root_->Clone(this)) {
                 copy->SetKind(kKindList);
                 copy->RemoveChild(copy->ChildCount(), true, false);
-                request.SetPointer(3, copy.release());
+                request.SetOwnedPointer(3, std::move(copy));
             }
         }
         redraw = 0;
@@ -973,7 +973,7 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
         if (length == 0 || length == 65535) break;
         std::unique_ptr<ListNode> list = ReadPasteList(text.GetData(), text.GetLength(), nullptr, drawState);
         if (list && !list->IsEmpty()) {
-            request.SetPointer(3, list.release());
+            request.SetOwnedPointer(3, std::move(list));
             result = true;
         }
         break;

@@ -1102,7 +1102,7 @@ std::uint32_t ListNode::CopyRange(EngineRequest& request, AttrChain* start, Attr
             copy = std::move(wrap);
         }
         copy->SetRecordValueTree(0, 0, true);
-        if (!copy->IsEmpty()) request.SetPointer(0, copy.release());
+        if (!copy->IsEmpty()) request.SetOwnedPointer(0, std::move(copy));
     }
 
     // Everything goes back; the ends name the copied stretch.

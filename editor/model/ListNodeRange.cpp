@@ -847,8 +847,8 @@ std::int32_t ListNode::ReplaceMatch(AttrChain* from, AttrChain* to, Element* pat
         if (patternList) DetachOnlyChild(patternList.get());  // the pattern stays the caller's
         if (!matched) {
             auto request = std::make_unique<EngineRequest>(kConfirmReplaceRequest, nullptr);
-            request->SetPointer(0, WrapLikeContainer(std::move(clone), context).release());
-            request->SetPointer(1, WrapLikeContainer(std::move(repl), context).release());
+            request->SetOwnedPointer(0, WrapLikeContainer(std::move(clone), context));
+            request->SetOwnedPointer(1, WrapLikeContainer(std::move(repl), context));
             findState->pending = std::move(request);
             AttrChain* pieceStart = nullptr;
             InsertNodes(piece.release(), ChildCount() + 1, context, 1, &pieceStart, nullptr, false, false, false,

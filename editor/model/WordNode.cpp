@@ -463,7 +463,7 @@ std::uint32_t WordNode::ApplyRequestToRange(EngineRequest& request, AttrChain* s
         std::unique_ptr<Element> list = MakeListOfKind(kKindList, 1, context, nullptr);
         if (!list) return 0;
         list->InsertChild(new WordNode(*chars_, first, last - 1, Argument()), 1, context);
-        request.SetPointer(0, list.release());
+        request.SetOwnedPointer(0, std::move(list));
         return 1;
     }
     return 0;

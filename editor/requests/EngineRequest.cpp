@@ -43,7 +43,8 @@ void EngineRequest::CopySlotsFrom(const Block& source) {
             SetBlock8(i, static_cast<const std::int32_t*>(from.data));
             break;
         default:
-            // Inline values, pointers (copied as pointers) and empty slots.
+            // Inline values, pointers (an owned object is shared) and empty
+            // slots.
             block_->types[i] = source.types[i];
             block_->values[i] = from;
             break;
@@ -128,6 +129,12 @@ bool EngineRequest::SetPointer(int index, void* pointer) {
     ClearSlot(index);
     block_->types[index] = kSlotPointer;
     block_->values[index].data = pointer;
+    return true;
+}
+
+bool EngineRequest::SetOwned(int index, void* pointer, std::shared_ptr<void> owned) {
+    if (!SetPointer(index, pointer)) return false;
+    block_->values[index].owned = std::move(owned);
     return true;
 }
 

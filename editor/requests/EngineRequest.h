@@ -8,7 +8,11 @@
 //
 // Ownership: strings and blocks stored in slots are heap copies owned by
 // the packet and freed when the slot is cleared, overwritten or the packet
-// destroyed. Objects in pointer slots stay the caller's.
+// destroyed. An object put in a pointer slot with SetPointer stays the
+// caller's (a draw state, a context, a record on the stack); an object a
+// request hands over (a copy of a node's content, a settings record) goes
+// in with SetOwnedPointer and belongs to the packet: its handlers read it
+// and never free it.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +89,19 @@ public:
     bool SetPair(int index, const IdPair& pair);
     bool SetWord(int index, std::uint32_t value);
     bool SetPointer(int index, void* pointer);
+    // A pointer slot that owns its object: GetPointer reads it like any
+    // other; it is freed when the slot is cleared or overwritten or the
+    // packet destroyed. Copies of the packet share it (a queued copy keeps
+    // it alive), so it goes with the last packet that holds it.
+    template <class T>
+    bool SetOwnedPointer(int index, std::unique_ptr<T> object) {
+        T* pointer = object.get();
+        return SetOwned(index, pointer, std::shared_ptr<void>(std::move(object)));
+    }
+    // The same for an object that goes by its own deleter.
+    bool SetOwnedPointer(int index, void* pointer, void (*deleter)(void*)) {
+        return SetOwned(index, pointer, pointer ? std::shared_ptr<void>(pointer, deleter) : nullptr);
+    }
     bool SetInteger(int index, std::int32_t value);
     // Heap copy of the 40 bytes at record, or a null value for null.
     bool SetBlock40(int index, const void* record);
@@ -131,7 +148,8 @@ private:
     struct SlotValue {
         std::int32_t first = 0;
         std::int32_t second = 0;
-        void* data = nullptr;  // heap copy (types 1, 6, 7, 8) or the caller's pointer (type 4)
+        void* data = nullptr;  // heap copy (types 1, 6, 7, 8) or the pointer (type 4)
+        std::shared_ptr<void> owned;  // what an owning pointer slot holds
     };
     struct Block {
         std::int32_t code = 0;
@@ -140,6 +158,7 @@ private:
     };
 
     static bool ValidIndex(int index) { return index >= 0 && index < kSlotCount; }
+    bool SetOwned(int index, void* pointer, std::shared_ptr<void> owned);
     bool Holds(int index, std::int32_t type) const { return ValidIndex(index) && block_->types[index] == type; }
     void CopySlotsFrom(const Block& source);
     // True when block slot 2 holds a tag reference; ref receives it.

@@ -158,9 +158,21 @@ std::string WithoutBlanks(const std::string& text) {
     return out;
 }
 
+// Every MathML element taken out. A loop, not a regular expression: the
+// library's matcher recurses once a character and a long formula overflows
+// the stack under the address sanitizer.
 std::string RemoveMathML(const std::string& text) {
-    static const std::regex math("<mml:math[^>]*>[^]*?</mml:math>");
-    return std::regex_replace(text, math, "");
+    static const std::string open = "<mml:math", close = "</mml:math>";
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t start; (start = text.find(open, at)) != std::string::npos;) {
+        const std::size_t end = text.find(close, start);
+        if (end == std::string::npos) break;
+        out.append(text, at, start - at);
+        at = end + close.size();
+    }
+    out.append(text, at, std::string::npos);
+    return out;
 }
 
 // The text without its $...$ and $$...$$ formulas ("\$" is text).

@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,10 +91,13 @@ private:
     size_t n_ = 0;
 };
 
-void WriteAll(int fd, const void* data, size_t size) {
+// raw: the bytes go straight to the kernel. The crashed thread's stack is
+// copied as it lies, the address sanitizer's poisoned red zones included,
+// which the sanitizer's own write would report as a fault of ours.
+void WriteAll(int fd, const void* data, size_t size, bool raw = false) {
     const char* p = static_cast<const char*>(data);
     while (size) {
-        const ssize_t n = write(fd, p, size);
+        const ssize_t n = raw ? syscall(SYS_write, fd, p, size) : write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         p += n;
@@ -275,7 +279,7 @@ bool WriteDump(int fd, int signal, const siginfo_t* info, const ucontext_t* cont
         bytes = static_cast<std::uint32_t>(room < kStackBytes ? room : kStackBytes);
     }
     put32(bytes);
-    if (bytes) WriteAll(fd, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sp)), bytes);
+    if (bytes) WriteAll(fd, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sp)), bytes, true);
     return true;
 }
 

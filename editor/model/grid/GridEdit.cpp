@@ -226,8 +226,9 @@ bool GridNode::AppendCellContent(Element* target, Element* source, DocumentConte
 // ---- EditGrid -----------------------------------------------------------------------------------
 
 std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* context, AttrChain* start, AttrChain* end) {
-    std::unique_ptr<CellRange> range(Pointer<CellRange>(request, 2));
-    std::unique_ptr<RuleCounts> callerCopy(Pointer<RuleCounts>(request, 4));
+    // The blocks in slots 2, 4 and 8 are the request's: read, never freed
+    // (slot 4, the caller's copy of the rule counts, is not read at all).
+    const CellRange* range = Pointer<CellRange>(request, 2);
     const CellRange r = range ? *range : WholeRange();
     const CellRange s = RangeOfPositions(start, end);
     auto inside = [&](const CellRange& area, const GridCell& cell) { return area.Contains(cell.Range()); };
@@ -256,8 +257,8 @@ std::uint16_t GridNode::EditGrid(EngineRequest& request, DocumentContext* contex
         break;
     }
     case kGridEditRules: {
-        std::unique_ptr<RuleCounts> owned(Pointer<RuleCounts>(request, 8));
-        const RuleCounts k = owned ? *owned : RuleCounts{};
+        const RuleCounts* counts = Pointer<RuleCounts>(request, 8);
+        const RuleCounts k = counts ? *counts : RuleCounts{};
         const std::int32_t frame = Integer(request, 9, 0);
         const int n = frame ? Integer(request, 10, 0) : 0;
         const bool fullWidth = r.firstColumn == 0 && r.endColumn == columnCount_;

@@ -168,17 +168,11 @@ std::unique_ptr<GridNode> MatrixNode::MakeStack(std::unique_ptr<Element> head, s
 }
 
 // The property request of a selection (or of the caret's cell) handed to
-// the dialogs through the queue; true when one was built. Without anyone to
-// take it, its blocks are freed here.
+// the dialogs through the queue; true when one was built.
 bool RouteProperties(GridNode& grid, AttrChain* start, AttrChain* end, TextDrawState* state) {
     std::unique_ptr<EngineRequest> request = grid.MakePropertyRequest(nullptr, start, end, state);
     if (!request) return false;
-    if (!RouteRequest(*request, true)) {
-        void* block = nullptr;
-        if (request->GetPointer(2, block)) delete static_cast<CellRange*>(block);
-        block = nullptr;
-        if (request->GetPointer(4, block)) delete static_cast<RuleCounts*>(block);
-    }
+    RouteRequest(*request, true);
     return true;
 }
 
@@ -781,19 +775,12 @@ std::uint16_t DisplayNode::ApplyRequestAt(EngineRequest& request, int where, Att
             ApplyProperties(*properties, context);
             changed = true;
         }
-        // The block is spent either way.
-        delete properties;
-        request.SetPointer(1, nullptr);
         break;
     }
     case kReqProperties:
         if (where == 1 || where == 2) {
-            if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr)) {
-                if (!RouteRequest(*made, true)) {
-                    void* block = nullptr;
-                    if (made->GetPointer(1, block)) delete static_cast<DisplayProperties*>(block);
-                }
-            }
+            if (std::unique_ptr<EngineRequest> made = MakeDisplayRequest(nullptr, nullptr))
+                RouteRequest(*made, true);
             answer = 1;
         }
         break;
@@ -1018,12 +1005,12 @@ std::uint16_t MultilineScriptNode::ApplyRequestAt(EngineRequest& request, int wh
 
 std::unique_ptr<EngineRequest> DisplayNode::MakeDisplayRequest(AttrChain* start, AttrChain* end) const {
     auto request = std::make_unique<EngineRequest>(kDisplayPropertiesRequest, nullptr);
-    auto* properties = new DisplayProperties;
+    auto properties = std::make_unique<DisplayProperties>();
     properties->environment = environment_;
     properties->label = displayLabel_.c_str();
     properties->labelOptions = labelOptions_.c_str();
     properties->rows = rowInfos_;
-    request->SetPointer(1, properties);
+    request->SetOwnedPointer(1, std::move(properties));
     const CellRange s = RangeOfPositions(start, end);
     request->SetInteger(2, s.firstRow + 1);
     request->SetInteger(3, s.endRow);

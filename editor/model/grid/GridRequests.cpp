@@ -47,7 +47,7 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
     if (spanning) flags += 32;
     request->SetInteger(0, flags);
     request->SetInteger(1, rowCount_ * 65536 + columnCount_);
-    request->SetPointer(2, new CellRange(s));
+    request->SetOwnedPointer(2, std::make_unique<CellRange>(s));
 
     int left = 0, right = 0;
     std::int32_t alignment = formats_.AlignmentType(s.firstColumn);
@@ -86,9 +86,12 @@ std::unique_ptr<EngineRequest> GridNode::MakePropertyRequest(const EngineRequest
     for (int b = s.firstRow; b < s.endRow; ++b) top = std::max(top, layers(b));
     const int bottom = layers(s.endRow);
     request->SetInteger(3, alignment * 65536 + (VerticalPosition() & 0xFFFF));
-    request->SetPointer(4, table ? new RuleCounts{static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
-                                                  static_cast<std::uint16_t>(right), static_cast<std::uint16_t>(bottom)}
-                                 : nullptr);
+    if (table)
+        request->SetOwnedPointer(4, std::make_unique<RuleCounts>(RuleCounts{
+                                        static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
+                                        static_cast<std::uint16_t>(right), static_cast<std::uint16_t>(bottom)}));
+    else
+        request->SetPointer(4, nullptr);
     if (mode < 0) mode = 0;
     request->SetInteger(5, mode);
     // The width as the dialog shows it: the length of the width text here,
@@ -115,7 +118,8 @@ bool GridNode::AddSelectionToRequest(EngineRequest& request, AttrChain* start, A
         request.SetInteger(5, s.endColumn);
         wrote = true;
     } else if (matrix || Kind() == kKindTable) {
-        request.SetPointer(1, new GridSelectionInfo{rowCount_, columnCount_, s, 0, VerticalPosition()});
+        request.SetOwnedPointer(
+            1, std::make_unique<GridSelectionInfo>(GridSelectionInfo{rowCount_, columnCount_, s, 0, VerticalPosition()}));
         wrote = true;
     }
     request.SetInteger(0, matrix ? 2 : 18);

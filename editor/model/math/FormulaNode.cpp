@@ -241,7 +241,7 @@ std::unique_ptr<EngineRequest> FormulaNode::MakeRequest(DocumentContext* context
             if (!math->InsertChild(child, math->ChildCount() + 1, context)) delete child;
         }
         if (copy && copy->InsertChild(math.get(), 1, context)) math.release();
-        request->SetPointer(1, copy.release());
+        request->SetOwnedPointer(1, std::move(copy));
     }
     request->SetInteger(2, code_);
     return request;

@@ -313,7 +313,7 @@ TEST_F(DocumentContextRequestsTest, CopyOutGivesTheContentWithoutTheEndItem) {
     EXPECT_EQ(redraw, 0);
     void* pointer = nullptr;
     ASSERT_TRUE(request.GetPointer(3, pointer));
-    std::unique_ptr<Element> copy(static_cast<Element*>(pointer));
+    auto* copy = static_cast<Element*>(pointer);
     EXPECT_EQ(copy->Kind(), kKindList);
     EXPECT_EQ(copy->ChildCount(), 3);
     EXPECT_EQ(Content(*context), "ab cd");

@@ -646,7 +646,7 @@ TEST_F(ListNodeEditTest, CopyingARangeLeavesTheContainerAsItWas) {
     EXPECT_EQ(list->ChildCount(), 5);
     void* copied = nullptr;
     ASSERT_TRUE(request.GetPointer(0, copied));
-    std::unique_ptr<Element> copy(static_cast<Element*>(copied));
+    auto* copy = static_cast<Element*>(copied);
     EXPECT_EQ(NativeText(*copy), "b cd e");
     // The ends name the same places as before the copy.
     EXPECT_EQ(CaretOf(start).index, 1);
@@ -676,7 +676,7 @@ TEST_F(ListNodeEditTest, ARangeRequestGoesToTheChildThatHoldsBothEnds) {
     EXPECT_EQ(list->ApplyRequestToRange(request, &start, &end, 1, nullptr, nullptr, nullptr, nullptr, nullptr), 1u);
     void* copied = nullptr;
     ASSERT_TRUE(request.GetPointer(0, copied));
-    std::unique_ptr<Element> copy(static_cast<Element*>(copied));
+    auto* copy = static_cast<Element*>(copied);
     EXPECT_EQ(NativeText(*copy), "bc");
     EXPECT_EQ(NativeText(*list), "abcd ef");
 }

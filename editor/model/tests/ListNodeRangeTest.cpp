@@ -271,7 +271,6 @@ TEST_F(ListNodeRangeTest, ReplaceMatchReplacesSkipsOrAsks) {
             ASSERT_TRUE(state.pending->GetPointer(1, pointers[1]));
             EXPECT_EQ(NativeText(*static_cast<Element*>(pointers[0])), "cd");
             EXPECT_EQ(NativeText(*static_cast<Element*>(pointers[1])), "xy");
-            for (void* p : pointers) static_cast<Element*>(p)->Destroy(1);
         }
     }
 }

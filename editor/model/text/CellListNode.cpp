@@ -40,7 +40,7 @@ std::unique_ptr<EngineRequest> CellListNode::MakeRequest(DocumentContext* contex
     auto request = std::make_unique<EngineRequest>(kReqCellProperties, nullptr);
     std::unique_ptr<Element> copy = Unsealed([&] { return Clone(context); });
     static_cast<CellListNode*>(copy.get())->sealed_ = 0;
-    request->SetPointer(1, copy.release());
+    request->SetOwnedPointer(1, std::move(copy));
     return request;
 }
 
@@ -195,10 +195,13 @@ std::uint16_t CellListNode::ApplyRequestAt(EngineRequest& request, int where, At
             if (kind_ == kKindTableCell && request.GetInteger(7, which) && (which == 0 || which == 1)) return 0;
             void* pointer = nullptr;
             if (request.GetPointer(1, pointer) && pointer) {
-                auto* list = static_cast<Element*>(pointer);
-                Unsealed([&] { SetChildren(list, context, 1); });
-                if (list->IsListKind()) delete list;
-                request.ClearSlot(1);
+                // The request keeps what it holds: a list hands over its
+                // children, any other node goes in as a copy.
+                auto* node = static_cast<Element*>(pointer);
+                std::unique_ptr<Element> copy =
+                    node->IsListKind() && dynamic_cast<ListNode*>(node) ? nullptr : node->Clone(context);
+                Unsealed([&] { SetChildren(copy ? copy.get() : node, context, 1); });
+                (void)copy.release();
             }
             Unsealed([&] { SetRecordValueTree(0, 0, true); });
             if (modified) *modified = true;
@@ -212,12 +215,8 @@ std::uint16_t CellListNode::ApplyRequestAt(EngineRequest& request, int where, At
             }
             return 1;
         case kReqProperties:
-            if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0)) {
-                if (!RouteRequest(*made, true)) {
-                    void* copy = nullptr;
-                    if (made->GetPointer(1, copy)) delete static_cast<Element*>(copy);
-                }
-            }
+            if (std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0))
+                RouteRequest(*made, true);
             return 1;
         default: return 0;
         }

@@ -363,7 +363,7 @@ std::unique_ptr<EngineRequest> IndexEntryNode::MakeRequest(DocumentContext* cont
         request->SetWideString(slot, wide.data(), static_cast<int>(wide.size()));
     };
     auto clone = [&](int slot, List which) {
-        if (lists_[which]) request->SetPointer(slot, lists_[which]->Clone(context).release());
+        if (lists_[which]) request->SetOwnedPointer(slot, lists_[which]->Clone(context));
     };
     plain(2, kKey1);
     clone(3, kDisplay1);

@@ -135,6 +135,12 @@ struct LeadinRecord : KeyedRecord {
 
 namespace leadin {
 
+void DestroyLevelLists(void* lists) {
+    auto** array = static_cast<Element**>(lists);
+    for (int i = 0; i < kLevels; ++i) delete array[i];
+    delete[] array;
+}
+
 char16_t LeadinCodeOf(const TagRef& tag) {
     switch (tag.GetKind()) {
     case kTagTextCounter: return kTitledLevel;
@@ -448,7 +454,7 @@ std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context
     if (first && first->code == kTitledLevel) {
         request->SetCode(kReqLeadinTitle);
         request->SetTextString(1, first->text);
-        if (first->content) request->SetPointer(2, CopyList(first->content.get(), context).release());
+        if (first->content) request->SetOwnedPointer(2, CopyList(first->content.get(), context));
         return request;
     }
     const int count = TagCount();
@@ -471,7 +477,7 @@ std::unique_ptr<EngineRequest> LeadinNode::BuildRequest(DocumentContext* context
     request->SetWideString(2, codes, count);
     request->SetWideString(6, tagCodes, count);
     request->SetString(3, names.GetData(), static_cast<int>(names.GetLength()));
-    request->SetPointer(4, lists);
+    request->SetOwnedPointer(4, lists, &DestroyLevelLists);
     return request;
 }
 
@@ -675,10 +681,8 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
             if (!(old.IsEmpty() && fresh.IsEmpty())) objtext::Notify(context_, objtext::kChangeNames, change, &key);
             void* pointer = nullptr;
             if (request.GetPointer(2, pointer) && pointer) {
-                auto* list = static_cast<Element*>(pointer);
-                if (auto* asList = dynamic_cast<ListNode*>(list)) entry.SetContentList(CopyList(asList, context_));
-                list->Destroy(1);
-                request.SetPointer(2, nullptr);
+                if (auto* asList = dynamic_cast<ListNode*>(static_cast<Element*>(pointer)))
+                    entry.SetContentList(CopyList(asList, context_));
             }
         } else {
             std::int32_t given = -1;
@@ -696,12 +700,9 @@ std::uint16_t LeadinNode::ApplyRequestAt(EngineRequest& request, int where, Attr
                     levelCode = kContentSecond;
                 entry.Clear(true);
                 entry.code = levelCode;
-                if (array && array[i]) {
-                    if (!array[i]->IsEmpty())
-                        if (auto* asList = dynamic_cast<ListNode*>(array[i]))
-                            entry.SetContentList(CopyList(asList, context_));
-                    array[i]->Destroy(1);
-                    array[i] = nullptr;
+                if (array && array[i] && !array[i]->IsEmpty()) {
+                    if (auto* asList = dynamic_cast<ListNode*>(array[i]))
+                        entry.SetContentList(CopyList(asList, context_));
                 }
             }
             if (entries_[count - 1]->code != kOuterLevel) shown_ = 1;

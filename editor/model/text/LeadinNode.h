@@ -47,6 +47,10 @@ inline constexpr char16_t kContentThird = 0xF6A0;
 inline constexpr char16_t kTitledLevel = 0xF6A1;    // content and a text
 inline constexpr int kLevels = 4;
 
+// The settings request owns its array of kLevels level lists (Element*,
+// null for none) with this deleter, which frees the lists with the array.
+void DestroyLevelLists(void* lists);
+
 // The lead-in code a tag gives its level: a tag of kind 8 (a text with the
 // counter) a titled level, kinds 5 and 7 (counters with a title) the first
 // and second content codes, any other tag the third when its lead-in flags

@@ -818,11 +818,7 @@ std::uint16_t SpaceNode::ApplyRequestAt(EngineRequest& request, int where, AttrC
         if (where != 2) return 0;
         std::unique_ptr<EngineRequest> made = MakeRequest(context, position, 0, 0, 0);
         if (!made) return 0;
-        if (!RouteRequest(*made, true)) {
-            // Nobody took the settings record: it is still ours to free.
-            void* spec = nullptr;
-            if (made->GetPointer(2, spec)) delete static_cast<SpaceSpec*>(spec);
-        }
+        RouteRequest(*made, true);
         return 1;
     }
     case kReqDescribe: return AddToRequest(request, 0, 0, 0) ? 1 : 0;
@@ -837,7 +833,7 @@ std::unique_ptr<EngineRequest> SpaceNode::MakeRequest(DocumentContext*, AttrChai
     auto request = std::make_unique<EngineRequest>(code, nullptr);
     request->SetInteger(0, 1);
     request->SetInteger(1, type_);
-    request->SetPointer(2, new SpaceSpec(SpaceSpec::FromNode(*this)));
+    request->SetOwnedPointer(2, std::make_unique<SpaceSpec>(SpaceSpec::FromNode(*this)));
     return request;
 }
 
@@ -854,15 +850,10 @@ std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::in
     if (!request.GetInteger(1, newType)) newType = 0;
     void* pointer = nullptr;
     if (!request.GetPointer(2, pointer)) pointer = nullptr;
-    std::unique_ptr<SpaceSpec> spec(static_cast<SpaceSpec*>(pointer));
+    const auto* spec = static_cast<const SpaceSpec*>(pointer);
 
     const bool special = IsSpecialSpaceType(newType);
-    if (!special && newType == type_) {
-        (void)spec.release();  // stays with the caller
-        return 1;
-    }
-    // The request no longer carries the record this call frees.
-    if (spec) request.ClearSlot(2);
+    if (!special && newType == type_) return 1;
     std::uint16_t answer = 1;
     std::int32_t change = 1;
     if (IsBreakType()) {
@@ -876,7 +867,7 @@ std::uint16_t SpaceNode::ApplySpec(EngineRequest& request, std::int32_t, std::in
     UpdateKind();
     if (special) {
         ResetRecords();
-        MakeKindFromSpec(spec.get());
+        MakeKindFromSpec(spec);
     } else {
         kind_ = MakeDefaultKind();
         SetDefaults();

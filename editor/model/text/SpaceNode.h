@@ -30,8 +30,8 @@ public:
     SpaceKind& GetSpaceKind() { return *kind_; }
 
     // The settings request of the space: slot 1 the new type, slot 2 a
-    // SpaceSpec pointer that this call takes over and frees. changes gets
-    // 4 when a break type was replaced, else 1.
+    // SpaceSpec pointer (read, never freed: the request keeps it). changes
+    // gets 4 when a break type was replaced, else 1.
     virtual std::uint16_t ApplySpec(EngineRequest& request, std::int32_t a, std::int32_t* changes, std::int32_t b,
                                     std::int32_t c);
     virtual void SetStarred(std::uint8_t flag);

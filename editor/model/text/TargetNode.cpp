@@ -204,7 +204,7 @@ std::unique_ptr<EngineRequest> TargetNode::MakeRequest(DocumentContext* context,
         }
     }
     list->SetRecordValueTree(0, 0, true);
-    request->SetPointer(3, list.release());
+    request->SetOwnedPointer(3, std::move(list));
     return request;
 }
 

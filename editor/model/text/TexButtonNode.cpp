@@ -921,7 +921,7 @@ std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, Attr
         }
         request->SetTextString(4, body_);
         request->SetTextString(5, name_);
-        if (noteOptions_) request->SetPointer(6, noteOptions_->Clone(nullptr).release());
+        if (noteOptions_) request->SetOwnedPointer(6, noteOptions_->Clone(nullptr));
     } else if (code_ == kFieldWithExtra) {
         request->SetCode(109);
         request->SetInteger(1, 14);

@@ -190,7 +190,7 @@ bool TexLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* contex
 std::unique_ptr<EngineRequest> TexLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
                                                         std::int32_t, std::int32_t) {
     auto request = std::make_unique<EngineRequest>(kReqTexLinkProperties, nullptr);
-    request->SetPointer(1, ContentCopy(context).release());
+    request->SetOwnedPointer(1, ContentCopy(context));
     request->SetTextString(2, url_);
     request->SetTextString(3, TargetKey());
     if (command_ != kUnset) request->SetInteger(4, command_ == kHrefToLabel ? kHyperref : command_);

@@ -130,9 +130,9 @@ bool ZksLinkNode::SetFromRequest(EngineRequest& request, DocumentContext* contex
 std::unique_ptr<EngineRequest> ZksLinkNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t,
                                                         std::int32_t, std::int32_t) {
     auto request = std::make_unique<EngineRequest>(kReqZksLinkProperties, nullptr);
-    request->SetPointer(1, ContentCopy(context).release());
-    if (partList1_) request->SetPointer(2, partList1_->Clone(context).release());
-    if (partList2_) request->SetPointer(3, partList2_->Clone(context).release());
+    request->SetOwnedPointer(1, ContentCopy(context));
+    if (partList1_) request->SetOwnedPointer(2, partList1_->Clone(context));
+    if (partList2_) request->SetOwnedPointer(3, partList2_->Clone(context));
     request->SetTextString(4, targetDocument_);
     request->SetTextString(5, targetName_);
     return request;

@@ -321,6 +321,59 @@ TEST(EngineRequestTest, CopyOwnsItsHeapValuesAndSharesPointers) {
     EXPECT_EQ(b, 7);
 }
 
+// What an owning pointer slot holds goes exactly once: when the slot is
+// overwritten or cleared, or with the last copy of the packet holding it.
+TEST(EngineRequestTest, AnOwnedPointerGoesWithTheLastPacketHoldingIt) {
+    int freed = 0;
+    struct Counted {
+        explicit Counted(int* count) : freed(count) {}
+        ~Counted() { ++*freed; }
+        int* freed;
+    };
+    auto fresh = [&] { return std::make_unique<Counted>(&freed); };
+    {
+        EngineRequest r(45, nullptr);
+        auto object = fresh();
+        Counted* raw = object.get();
+        ASSERT_TRUE(r.SetOwnedPointer(1, std::move(object)));
+        void* p = nullptr;
+        ASSERT_TRUE(r.GetPointer(1, p));
+        EXPECT_EQ(p, raw);
+        EXPECT_EQ(r.SlotType(1), kSlotPointer);
+        r.SetInteger(1, 5);  // overwritten
+        EXPECT_EQ(freed, 1);
+        r.SetOwnedPointer(2, fresh());
+        r.ClearSlot(2);
+        EXPECT_EQ(freed, 2);
+        r.SetOwnedPointer(3, fresh());
+        // An empty object and a lent pointer own nothing.
+        EXPECT_TRUE(r.SetOwnedPointer(4, std::unique_ptr<Counted>()));
+        Counted lent(&freed);
+        r.SetPointer(5, &lent);
+        auto copy = std::make_unique<EngineRequest>(r);
+        EngineRequest assigned(1, nullptr);
+        assigned = r;
+        r.ClearAll();
+        copy.reset();
+        EXPECT_EQ(freed, 2);  // the assigned copy still holds it
+        ASSERT_TRUE(assigned.GetPointer(3, p));
+        EXPECT_EQ(static_cast<Counted*>(p)->freed, &freed);
+    }
+    EXPECT_EQ(freed, 4);  // slot 3's object, then the lent one as it goes out of scope
+
+    // A deleter of the caller's choice; none is called for a null object.
+    static int arrays = 0;
+    {
+        EngineRequest r(45, nullptr);
+        r.SetOwnedPointer(0, new int[4](), [](void* p) {
+            delete[] static_cast<int*>(p);
+            ++arrays;
+        });
+        r.SetOwnedPointer(1, nullptr, [](void*) { ++arrays; });
+    }
+    EXPECT_EQ(arrays, 1);
+}
+
 TEST(EngineRequestTest, AssignmentCopiesSlotsButKeepsItsContext) {
     auto* contextA = reinterpret_cast<DocumentCommandTarget*>(0x10);
     auto* contextB = reinterpret_cast<DocumentCommandTarget*>(0x20);

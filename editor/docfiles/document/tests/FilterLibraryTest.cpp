@@ -13,20 +13,11 @@
 #include "FileSpec.h"
 #include "FilterInfo.h"
 #include "FilterLibrary.h"
+#include "RecordingState.h"
 #include "TextString.h"
 #include "platform/dynlib/DynLib.h"
 
 namespace {
-
-struct RecordingState {
-    int calls[13];
-    const void* options[4];
-    const void* tokenBuffers[4];
-    std::uint8_t settingsBytes[4];
-    int opens;
-    int envSize;
-    int lastBin[2];
-};
 
 FileSpec Spec(const std::string& path)
 {
@@ -193,8 +184,9 @@ TEST(FilterLibraryTest, LendsItsOwnRecordsToEveryOpen)
         filter.ExtraPreamble() = "\\usepackage{amssymb}";
         filter.OpenFile(Spec("/tmp/c.tex"), Spec(kSettings), kFilterWrite, TextString(), TextString(), TextString());
         EXPECT_STREQ(filter.Options().extraPreamble.text, "\\usepackage{amssymb}");
-        EXPECT_EQ(filter.Options().extraPreamble.length, 20);
-        EXPECT_EQ(filter.Options().graphicsExport1, &filter.GraphicsExport(0));
+        // By value: the record is packed, its fields unaligned.
+        EXPECT_EQ(std::int32_t{filter.Options().extraPreamble.length}, 20);
+        EXPECT_EQ(static_cast<void*>(filter.Options().graphicsExport1), &filter.GraphicsExport(0));
 
         // Both environment buffers hold exactly 1000 characters; the strings
         // take the length of what the filter wrote.

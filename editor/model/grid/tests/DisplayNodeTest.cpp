@@ -157,7 +157,7 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
     EXPECT_EQ(end, 2);
     void* block = nullptr;
     ASSERT_TRUE(out->GetPointer(1, block));
-    std::unique_ptr<DisplayProperties> properties(static_cast<DisplayProperties*>(block));
+    const auto* properties = static_cast<const DisplayProperties*>(block);
     EXPECT_EQ(properties->environment, 0);
     ASSERT_EQ(properties->rows.size(), 2u);
     EXPECT_EQ(properties->rows[1].label, "y");
@@ -183,7 +183,7 @@ TEST_F(DisplayNodeTest, PropertiesGoOutAndComeBack) {
         back->rows[1].numbering = c.secondNumbering;
         EngineRequest request(14, nullptr);
         request.SetPair(0, IdPair(14, 1));
-        request.SetPointer(1, back.release());
+        request.SetOwnedPointer(1, std::move(back));
         request.SetInteger(4, c.apply);
         EXPECT_EQ(display->ApplyRequestAt(request, 1, nullptr, 1, nullptr, &device.state, nullptr, 0, nullptr, nullptr),
                   1);

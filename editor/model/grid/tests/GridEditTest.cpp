@@ -108,15 +108,15 @@ TEST_F(GridEditTest, StructuralEditsWriteAndUndo) {
         {"a rule above every row", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 3);
-             r.SetPointer(2, new CellRange{0, 0, 2, 2});
-             r.SetPointer(8, new RuleCounts{255, 1, 255, 255});
+             r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 2, 2}));
+             r.SetOwnedPointer(8, std::make_unique<RuleCounts>(RuleCounts{255, 1, 255, 255}));
          },
          0, 0, "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{\\hline ,\\hline ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},
         {"a frame of two lines", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 3);
-             r.SetPointer(2, new CellRange{0, 0, 2, 2});
-             r.SetPointer(8, new RuleCounts{255, 255, 255, 255});
+             r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 2, 2}));
+             r.SetOwnedPointer(8, std::make_unique<RuleCounts>(RuleCounts{255, 255, 255, 255}));
              r.SetInteger(9, 1);
              r.SetInteger(10, 2);
          },
@@ -126,29 +126,29 @@ TEST_F(GridEditTest, StructuralEditsWriteAndUndo) {
         {"a rule under the first column only", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 3);
-             r.SetPointer(2, new CellRange{0, 0, 1, 1});
-             r.SetPointer(8, new RuleCounts{255, 255, 255, 1});
+             r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 1, 1}));
+             r.SetOwnedPointer(8, std::make_unique<RuleCounts>(RuleCounts{255, 255, 255, 1}));
          },
          0, 0,
          "\\TABLE{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,\\cline{1-1} ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},
         {"right alignment everywhere", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 2);
-             r.SetPointer(2, new CellRange{0, 0, 2, 2});
+             r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 2, 2}));
              r.SetInteger(8, 3 << 16);
          },
          0, 0, "\\TABLE{2,2}{c}\\VR{,,r,,,}{,,r,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},
         {"top position and no alignment change", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 2);
-             r.SetPointer(2, new CellRange{0, 0, 2, 2});
+             r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 2, 2}));
              r.SetInteger(8, 1);
          },
          0, 0, "\\TABLE{2,2}{t}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},
         {"a paragraph width for the first column", kTable,
          [](EngineRequest& r) {
              r.SetInteger(7, 6);
-             r.SetPointer(2, new CellRange{0, 0, 1, 2});
+             r.SetOwnedPointer(2, std::make_unique<CellRange>(CellRange{0, 0, 1, 2}));
              r.SetTextString(8, TextString("p{2cm}"));
          },
          1, 3, "\\TABLE{2,2}{c}\\VR{,,,p{2cm},,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"},

@@ -58,8 +58,7 @@ TEST_F(GridRequestTest, PropertyRequests) {
     EXPECT_EQ(Int(*row, 3), 2 * 65536 + 2);
     void* pointer = nullptr;
     ASSERT_TRUE(row->GetPointer(2, pointer));
-    std::unique_ptr<CellRange> range(static_cast<CellRange*>(pointer));
-    EXPECT_EQ(*range, (CellRange{0, 1, 3, 2}));
+    EXPECT_EQ(*static_cast<const CellRange*>(pointer), (CellRange{0, 1, 3, 2}));
     pointer = reinterpret_cast<void*>(1);
     EXPECT_TRUE(!row->GetPointer(4, pointer) || pointer == nullptr);
     // Two cells of the row: a matrix describes only whole rows or columns.
@@ -74,29 +73,22 @@ TEST_F(GridRequestTest, PropertyRequests) {
     EXPECT_EQ(Int(*single, 0), 1);
     EXPECT_EQ(Int(*single, 3) >> 16, 1);
     ASSERT_TRUE(single->GetPointer(4, pointer));
-    std::unique_ptr<RuleCounts> rules(static_cast<RuleCounts*>(pointer));
+    const auto* rules = static_cast<const RuleCounts*>(pointer);
     EXPECT_EQ(rules->left, 1);
     EXPECT_EQ(rules->top, 1);
     EXPECT_EQ(rules->right, 1);
     EXPECT_EQ(rules->bottom, 1);
-    ASSERT_TRUE(single->GetPointer(2, pointer));
-    delete static_cast<CellRange*>(pointer);
     // Left and right alignments in one row: no common alignment.
     auto mixed = table->MakePropertyRequest(nullptr, one.get(), two.get(), &device.state);
     ASSERT_NE(mixed, nullptr);
     EXPECT_EQ(Int(*mixed, 3) >> 16, 0);
     EXPECT_EQ(Int(*mixed, 0), 8 + 4);
-    for (int slot : {2, 4})
-        if (mixed->GetPointer(slot, pointer)) slot == 2 ? delete static_cast<CellRange*>(pointer) : delete static_cast<RuleCounts*>(pointer);
     // The paragraph cell: its vertical alignment in slot 5.
     auto paragraph = table->MakePropertyRequest(nullptr, four.get(), four.get(), &device.state);
     ASSERT_NE(paragraph, nullptr);
     EXPECT_EQ(Int(*paragraph, 5), 2);
-    std::unique_ptr<RuleCounts> last;
     ASSERT_TRUE(paragraph->GetPointer(4, pointer));
-    last.reset(static_cast<RuleCounts*>(pointer));
-    EXPECT_EQ(last->bottom, 2);
-    if (paragraph->GetPointer(2, pointer)) delete static_cast<CellRange*>(pointer);
+    EXPECT_EQ(static_cast<const RuleCounts*>(pointer)->bottom, 2);
 }
 
 TEST_F(GridRequestTest, ObjectQuery) {
@@ -118,7 +110,7 @@ TEST_F(GridRequestTest, ObjectQuery) {
     EXPECT_TRUE(matrix->AddSelectionToRequest(fresh, nullptr, nullptr));
     void* pointer = nullptr;
     ASSERT_TRUE(fresh.GetPointer(1, pointer));
-    std::unique_ptr<GridSelectionInfo> info(static_cast<GridSelectionInfo*>(pointer));
+    const auto* info = static_cast<const GridSelectionInfo*>(pointer);
     EXPECT_EQ(info->rowCount, 3);
     EXPECT_EQ(info->range, (CellRange{0, 0, 3, 3}));
     EXPECT_EQ(info->verticalPosition, 2);

@@ -206,14 +206,12 @@ TEST_F(LeadinNodeTest, DeletingHidesNothingGoesBeforeAndSettingsReplaceTheLevels
     settings.SetInteger(1, 2);
     const char16_t codes[] = {leadin::kOuterLevel, leadin::kContentFirst};
     settings.SetWideString(2, codes, 2);
-    auto* lists = new Element*[2]();
+    auto* lists = new Element*[leadin::kLevels]();
     lists[1] = objtext::ParseMarkup(TextString("new"), context.get(), 1, nullptr).release();
-    settings.SetPointer(3, lists);
+    settings.SetOwnedPointer(3, lists, &leadin::DestroyLevelLists);
     std::uint32_t flags = 0;
     EXPECT_EQ(apply(settings, 2, &flags), 1);
     EXPECT_EQ(flags, 32u);
-    EXPECT_EQ(lists[1], nullptr);  // taken
-    delete[] lists;
     EXPECT_EQ(Written(*context), "\\LEADIN{\\LEADINSKIP\\LEADINA{new}}x");
     // A tag count that is not the paragraph's is refused.
     EngineRequest wrong(14, nullptr);
@@ -250,7 +248,7 @@ TEST_F(LeadinNodeTest, ATitledSingleLevelTakesItsTextFromTheSettings) {
     EngineRequest settings(14, nullptr);
     settings.SetPair(0, IdPair(15, 1));
     settings.SetTextString(1, TextString("New"));
-    settings.SetPointer(2, objtext::ParseMarkup(TextString("c"), context.get(), 1, nullptr).release());
+    settings.SetOwnedPointer(2, objtext::ParseMarkup(TextString("c"), context.get(), 1, nullptr));
     bool modified = false;
     EXPECT_EQ(leadin->ApplyRequestAt(settings, 2, nullptr, 1, context.get(), nullptr, &modified, 0, nullptr, nullptr),
               1);

@@ -213,8 +213,7 @@ TEST_F(ObjectEditingTest, LabelLinksGoThroughTheDialogAsHyperref) {
     ASSERT_TRUE(made->GetInteger(4, command));
     EXPECT_EQ(command, linkcode::kHyperref);
     void* content = nullptr;
-    ASSERT_TRUE(made->GetPointer(1, content));
-    delete static_cast<Element*>(content);
+    EXPECT_TRUE(made->GetPointer(1, content));
 }
 
 TEST_F(ObjectEditingTest, PropertiesRequestsChangeReferencesAndRenameLabels) {

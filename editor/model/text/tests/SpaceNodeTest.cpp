@@ -400,10 +400,10 @@ TEST_F(SpaceNodeTest, ApplySpecChangesTypeAndAnswers) {
     EngineRequest toGlue(14, nullptr);
     toGlue.SetPair(0, IdPair(10, 1));
     toGlue.SetInteger(1, 21);
-    auto* spec = new SpaceSpec;
+    auto spec = std::make_unique<SpaceSpec>();
     spec->type = 17;
     spec->firstText = "4pt";
-    toGlue.SetPointer(2, spec);
+    toGlue.SetOwnedPointer(2, std::move(spec));
     const std::uint16_t answer = breakNode.ApplySpec(toGlue, 0, &changes, 0, 0);
     EXPECT_EQ(answer & 0x11, 0x11);
     EXPECT_EQ(changes, 4);
@@ -441,8 +441,7 @@ TEST_F(SpaceNodeTest, MakeRequestDescribesTheSpace) {
         EXPECT_EQ(type, c.type);
         void* pointer = nullptr;
         ASSERT_TRUE(request->GetPointer(2, pointer));
-        std::unique_ptr<SpaceSpec> spec(static_cast<SpaceSpec*>(pointer));
-        EXPECT_EQ(spec->NodeType(), c.type == 21 ? 21 : c.type);
+        EXPECT_EQ(static_cast<SpaceSpec*>(pointer)->NodeType(), c.type == 21 ? 21 : c.type);
     }
 }
 
