@@ -2,6 +2,7 @@
 #include "LumenwriteApp.h"
 
 #include "EngineManager.h"
+#include "PropertySlots.h"
 #include "maple/MapleEngine.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include "FileTypeList.h"
 #include "FontTables.h"
 #include "DocumentGraphicsInstall.h"
+#include "DocumentTypesetting.h"
 #include "GraphicsService.h"
 #include "RecentFileList.h"
 #include "SplashDialog.h"
@@ -220,6 +222,13 @@ LumenwriteApp::~LumenwriteApp() {
     delete frame_;
     frame_ = nullptr;
     RemoveMarkupServices();
+    // What was installed over this program's settings goes with it.
+    RemoveDocumentTypesetting();
+    InstallExportSettings(nullptr);
+    if (engineSettings_ && EngineManager::Instance().Settings() == engineSettings_.get()) {
+        EngineManager::Instance().Stop();
+        EngineManager::Instance().SetSettings(nullptr);
+    }
     SetAppResourceHandle(nullptr);
     if (GetLumenwriteApp() == this) SetLumenwriteApp(nullptr);
     if (gApp == this) gApp = nullptr;
@@ -407,6 +416,9 @@ bool LumenwriteApp::InitInstance() {
     if (m_nCmdShow < 6 && settings_->GetInt(680, 690, maximized, kRead) && maximized) m_nCmdShow = afx::SW_SHOWMAXIMIZED;
     frame_->setAcceptDrops(true);
     Step(StartStep::kShell);
+
+    // 39. The computation engine the settings name, started now.
+    if (int engine = 0; settings_->GetInt(953, 954, engine, kRead) && engine != 0) StartEngineAtStartup(engine);
 
     // 42. A registering run ends here.
     if (commandLine_.registerOnly) {
@@ -672,6 +684,7 @@ void LumenwriteApp::CreateServices() {
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
+    InstallExportSettings(settings_.get());
     optionSlots_ = OptionSlots();
     for (unsigned id : {13000u, 13005u, 13006u}) {
         NameTableEntry entry;
@@ -684,6 +697,7 @@ void LumenwriteApp::CreateServices() {
     // Every node kind the model reads, and what the document file makes.
     RegisterStartupNodeMakers();
     InstallDocumentFactories();
+    InstallDocumentTypesetting({settings_.get(), programFolder_, [this] { return tempFolder_; }, resources_.get()});
     parserTables_ = std::make_unique<ParserTableCache>([this](int type, int id) -> const void* {
         const lwp::ResourceHandle found =
             lwp::FindResource(resources_.get(), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(type));
@@ -829,6 +843,8 @@ int LumenwriteApp::ExitInstance() {
         contentStore_.reset();
     }
     RemoveMarkupServices();
+    RemoveDocumentTypesetting();
+    InstallExportSettings(nullptr);
     settings_.reset();
     InstallDocumentGraphics(nullptr);
     graphics_.reset();
@@ -950,9 +966,41 @@ void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* do
     activeDocument_ = document;
 }
 
-bool LumenwriteApp::ExecuteRequest(int, EngineRequest&) {
-    // The application's own requests come with the application commands.
-    return false;
+bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
+    // A queued request goes to the active edit view, which hands the
+    // application's own back here to be executed.
+    if (mode == 2) return activeView_ && activeView_->ExecuteRequest(request);
+    if (mode != 1) return false;
+    switch (request.Code()) {
+        case 152: {
+            // The engine asks to be started again (its kernel failed).
+            std::int32_t engine = 2001;
+            request.GetInteger(0, engine);
+            return StartEngineAtStartup(engine);
+        }
+        default: return false;
+    }
+}
+
+bool LumenwriteApp::StartEngineAtStartup(int engine) {
+    EngineManager& manager = EngineManager::Instance();
+    if (manager.IsRunning()) manager.Stop();
+    if (engine == 0) return true;
+    if (!manager.SelectEngine(engine)) {
+        if (engine == 1 || engine == 4) ShowAlert(AlertWarning, engine == 1 ? 5289 : 5333);
+        if (settings_) settings_->WriteString(953, 954, TextString("0"), kWrite);
+        return false;
+    }
+    manager.CountGeneration();
+    // Every open document gives the new engine its definitions.
+    for (LumenwriteDoc* document : Documents()) {
+        DocumentProperties* properties = document->GetDocumentProperties();
+        if (!properties) continue;
+        PropertySlots slots(*properties);
+        manager.RestoreAfterEngineSwitch(static_cast<std::uint16_t>(document->DocumentNumber()), document->Title(),
+                                         slots);
+    }
+    return true;
 }
 
 void LumenwriteApp::SetStatusText(int pane, const char* text, bool clear) {

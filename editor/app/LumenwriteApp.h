@@ -316,6 +316,9 @@ public:
     CLumenwriteDoc* GetRequestTarget() override { return activeDocument_; }
     void SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document);
     bool ExecuteRequest(int mode, EngineRequest& request) override;
+    // Stops a running engine and starts the engine of that number (0: none);
+    // a failed start is told and the setting cleared for the next start.
+    bool StartEngineAtStartup(int engine);
     void SetStatusText(int pane, const char* text, bool clear) override;
     using DocumentHost::SetStatusText;
     void BeginWaitCursor() override { NestWaitCursor(true); }

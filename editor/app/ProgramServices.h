@@ -13,3 +13,9 @@ void RegisterStartupNodeMakers();
 // the form-field registry.
 void InstallDocumentFactories();
 void RemoveDocumentFactories();
+
+class IniDbase;
+
+// The export settings of saves for typesetting and of exports are read from
+// the program's settings (null: none, every value at its default).
+void InstallExportSettings(IniDbase* settings);

@@ -68,6 +68,10 @@ void LumenwriteView::CloseFrame() {
 
 CLumenwriteDoc* LumenwriteView::Document() { return &document_; }
 
+namespace {
+constexpr std::int32_t kRequestRestartEngine = 152;
+}  // namespace
+
 bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     if (detached_) return false;
     // A minimised window takes nothing.
@@ -86,6 +90,10 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
         case LumenwriteDoc::kRequestSave:
         case LumenwriteDoc::kRequestPrint:
         case LumenwriteDoc::kRequestClose: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
+        case kRequestRestartEngine:
+            // The application starts the engine again.
+            if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
+            return false;
         default:
             if (!controller_) return answer;
             answer = controller_->Execute(request);

@@ -1,5 +1,6 @@
 #include "TypesetCommands.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,7 +247,10 @@ int TypesetCommands::FormatterIndex(bool pdf, int set)
     for (const auto& [instance, value] : host_.settings->Instances(824, 825 + 2 * set + (pdf ? 1 : 0))) {
         (void)instance;
         const std::size_t comma = value.find(',');
-        if (comma == std::string::npos || value.substr(0, comma) != name) continue;
+        // The file type names its typesetting in any case ("latex").
+        if (comma == std::string::npos || comma != name.size() ||
+            strncasecmp(value.c_str(), name.c_str(), comma) != 0)
+            continue;
         const int index = ParseInt(value.substr(comma + 1), 0);
         return index == 0 ? 1 : index;
     }

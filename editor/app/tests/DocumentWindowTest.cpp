@@ -628,6 +628,7 @@ TEST_F(DocumentWindows, TheTypesettingCommandsGoToTheirLayerAndFollowTheDocument
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().front();
     // Without the typesetting layer none can be chosen.
+    LumenwriteDoc::SetTypesetHook(nullptr);
     EXPECT_FALSE(document->IsCommandEnabled(0x19D3));
     std::vector<unsigned> ran;
     LumenwriteDoc::SetTypesetHook([&ran](LumenwriteDoc&, unsigned command, bool run) {
