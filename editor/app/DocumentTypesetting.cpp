@@ -3,14 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "AppAlerts.h"
 #include "DocumentProperties.h"
 #include "IniPassSettings.h"
+#include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "ProcessRunnerDlg.h"
 #include "TypesetCommands.h"
 #include "TypesetOptionsDlg.h"
+#include "TypesetPrintDlg.h"
+#include "TypesetStrings.h"
+#include "platform/gdi/Printers.h"
 #include "settings/IniDbase.h"
 
 namespace {
@@ -82,7 +87,35 @@ private:
     std::string typesetFile_;
 };
 
-enum class Action { kNone, kCompile, kPreview, kBibTeX, kMakeIndex, kOptions };
+// The print dialog over the system's printers and the Save As of a print to
+// a file.
+class EditorPrintDialogs : public lw::typeset::PrintDialogs {
+public:
+    explicit EditorPrintDialogs(lwp::ModuleHandle templates) : templates_(templates) {}
+
+    bool Choose(const std::string& typesettingName, const std::string& rememberedDevice,
+                lw::typeset::PassRequest& request) override {
+        dialog_ = std::make_unique<CTypesetPrintDlg>(nullptr, templates_, store_, lwp::gdi::InstalledPrinters());
+        dialog_->SetCaptionArgument(typesettingName);
+        dialog_->SetRequest(&request);
+        // A remembered printer that is gone leaves the default one chosen.
+        dialog_->SelectPrinter(rememberedDevice);
+        return dialog_->DoModal() == 1;
+    }
+    std::string AskPrintFile(const std::string& folder) override {
+        return AskPrintFilePath(folder, lw::typeset::UiText(4366), lw::typeset::UiText(4346) + "|");
+    }
+    void RestorePrinter() override {
+        if (dialog_) dialog_->RestorePrinter();
+    }
+
+private:
+    lwp::ModuleHandle templates_;
+    lwp::gdi::SystemPrinterStore store_;
+    std::unique_ptr<CTypesetPrintDlg> dialog_;
+};
+
+enum class Action { kNone, kCompile, kPreview, kPrint, kBibTeX, kMakeIndex, kOptions };
 
 struct Command {
     Action action = Action::kNone;
@@ -101,8 +134,8 @@ Command Decode(unsigned id) {
         command.pdf = (n % 6) >= 3;
         switch (n % 3) {
             case 0: command.action = Action::kPreview; break;
+            case 1: command.action = Action::kPrint; break;
             case 2: command.action = Action::kCompile; break;
-            default: break;  // printing is not served here
         }
     } else if (id >= 0x19E0 && id <= 0x19E3) {
         command.set = static_cast<int>((id - 0x19E0) / 2);
@@ -128,11 +161,14 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     host.programFolder = context.programFolder;
     host.tempFolder = context.tempFolder ? context.tempFolder() : std::string();
     host.progress = runner.Progress();
+    EditorPrintDialogs print(context.templates);
+    host.print = &print;
     EditorTypesetDocument adapter(document);
     lw::typeset::TypesetCommands commands(adapter, host);
     switch (command.action) {
         case Action::kCompile: return commands.Compile(command.pdf, command.set, {});
         case Action::kPreview: return commands.Preview(command.pdf, command.set);
+        case Action::kPrint: return commands.Print(command.pdf, command.set);
         case Action::kBibTeX: return commands.BibTeXAlone(command.set);
         case Action::kMakeIndex: return commands.MakeIndexAlone(command.set);
         default: return false;

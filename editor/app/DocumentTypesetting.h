@@ -1,5 +1,5 @@
-// The document's typesetting commands (compile, preview, BibTeX and
-// MakeIndex alone, the options sheets) served by the typesetting library:
+// The document's typesetting commands (compile, preview, print, BibTeX
+// and MakeIndex alone, the options sheets) served by the typesetting library:
 // the program installs them on the document class at start-up, since the
 // document layer lies beneath the typesetting one and cannot name it.
 #pragma once

@@ -135,6 +135,9 @@ private:
 // offered; false: cancelled).
 using FileDialogHook = std::function<bool(bool save, const std::string& proposed, std::string& chosen)>;
 void SetFileDialogHook(FileDialogHook hook);
+// A Save As for a file printed to, started in folder, the default extension
+// "prn", the filter given as "text|pattern|..." pairs ("" when refused).
+std::string AskPrintFilePath(const std::string& folder, const std::string& title, const std::string& filter);
 
 class LumenwriteApp : public afx::CWinApp, public CLumenwriteApp, public DocumentHost {
 public:

@@ -13,6 +13,7 @@
 
 #include "AppAlerts.h"
 #include "TexLog.h"
+#include "TypesetPassList.h"
 #include "TypesetStrings.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/proc/Process.h"
@@ -172,6 +173,38 @@ bool TypesetCommands::Preview(bool pdf, int set)
     job.launcher = &previewer;
     TypesetResult result;
     return TypesetAndLaunch(job, result, set);
+}
+
+bool TypesetCommands::Print(bool pdf, int set)
+{
+    if (host_.print == nullptr) return false;
+    const std::string kind = pdf ? "pdf" : "dvi";
+    const int settingKey = 888 + 2 * set + (pdf ? 1 : 0);
+    std::string rememberedDevice;
+    const int remembered = ParsePrinterSetting(Setting(887, settingKey), rememberedDevice);
+    TypesetPassList drivers(kPrintPass, host_.settings);
+    drivers.Load();
+    TypesetPass* driver = drivers.Find(remembered);
+    if (driver == nullptr || driver->OutputKind() != kind) driver = drivers.FirstOfOutputKind(kind);
+    if (driver == nullptr) {
+        ShowAlert(1, TypesetAlert::kNoPrintDriver, kind.c_str());
+        return false;
+    }
+    TypesetResult result;
+    if (auto* pass = dynamic_cast<PrintPreviewPass*>(driver)) pass->CopyCapabilities(result.request);
+    if (!host_.print->Choose(document_.TypesettingName(), rememberedDevice, result.request)) return false;
+    if (host_.settings)
+        host_.settings->Write(887, settingKey, 0,
+                              FormatPrinterSetting(driver->Id(), result.request.device, result.request.driver,
+                                                   result.request.port));
+    TypesetJob job;
+    job.windowMode = 0;
+    job.flags = JobFlag::kPrint | (pdf ? JobFlag::kPdf : JobFlag::kDvi);
+    job.passCount = static_cast<unsigned>(std::max(1, document_.StoredPassCount()));
+    job.launcher = driver;
+    const bool ok = TypesetAndLaunch(job, result, set);
+    host_.print->RestorePrinter();
+    return ok;
 }
 
 bool TypesetCommands::BibTeXAlone(int set)
@@ -456,6 +489,21 @@ std::string TypesetCommands::FormatPrinterSetting(int passIndex, const std::stri
     return std::to_string(passIndex) + "," + blank + name + "," + driver + "," + port;
 }
 
+int TypesetCommands::ParsePrinterSetting(const std::string& text, std::string& device)
+{
+    device.clear();
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return ParseInt(text, 0);
+    const int index = ParseInt(text.substr(0, comma), 0);
+    if (comma + 1 < text.size()) {
+        const char blank = text[comma + 1];
+        const std::size_t end = text.find(',', comma + 2);
+        device = text.substr(comma + 2, end == std::string::npos ? std::string::npos : end - comma - 2);
+        std::replace(device.begin(), device.end(), blank, ' ');
+    }
+    return index;
+}
+
 // ------------------------------------------------------------ TypesetAndLaunch
 
 bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, int set)
@@ -540,10 +588,15 @@ bool TypesetCommands::TypesetAndLaunch(TypesetJob& job, TypesetResult& result, i
             return finish(false);
         }
         if (job.launcher) {
-            PassRequest view;
+            // A print driver works from the print dialog's choice.
+            PassRequest view = (job.flags & JobFlag::kPrint) ? result.request : PassRequest();
             view.inputFile = result.outputFile;
             view.pdfOutput = pdf;
             if (auto* pp = dynamic_cast<PrintPreviewPass*>(job.launcher)) pp->CopyCapabilities(view);
+            if ((job.flags & JobFlag::kPrint) && view.TestOption(PassOption::kOutputFile, 1) && host_.print) {
+                result.printFile = host_.print->AskPrintFile(folder);
+                view.outputFile = result.printFile;
+            }
             std::string line;
             job.launcher->BuildCommandLine(&view, line);
             const int error = host_.launch(SplitCommandLine(line), folder);

@@ -71,6 +71,23 @@ public:
     virtual bool AskLatexParent() = 0;
 };
 
+// The print dialog and the print-file question: windows that live above
+// this library, which the program supplies.
+class PrintDialogs {
+public:
+    virtual ~PrintDialogs() = default;
+    // Shows the print dialog for the typesetting name, on the remembered
+    // printer (the default one when that printer is gone); on OK fills the
+    // request (printer, pages, order, copies, file) and answers true.
+    virtual bool Choose(const std::string& typesettingName, const std::string& rememberedDevice,
+                        PassRequest& request) = 0;
+    // The file a print to a file writes, asked in folder; "" when refused.
+    virtual std::string AskPrintFile(const std::string& folder) = 0;
+    // After the print program was started: the printer gets back what the
+    // dialog changed in it.
+    virtual void RestorePrinter() = 0;
+};
+
 // What the commands need of the program around them.
 struct TypesetHost {
     PassSettings* settings = nullptr;
@@ -85,6 +102,8 @@ struct TypesetHost {
     std::function<bool(PassRunner&)> progress;
     // Starts a previewer without waiting; returns 0 or the errno value.
     std::function<int(const std::vector<std::string>&, const std::string&)> launch;
+    // The print windows (print commands are refused without them).
+    PrintDialogs* print = nullptr;
 };
 
 // Bits of TypesetJob::flags.
@@ -121,6 +140,8 @@ struct TypesetResult {
     bool isPdf = false;
     unsigned offeredOptions = 0;
     unsigned chosenOptions = 0;
+    // The print dialog's choice a print driver's command line is made from.
+    PassRequest request;
 };
 
 // What the compile-options dialog answers.
@@ -150,6 +171,9 @@ public:
     // The commands; each answers whether it went through to its end.
     bool Compile(bool pdf, int set, const CompileChoice& choice);
     bool Preview(bool pdf, int set);
+    // The print dialog, then the passes and the print driver with its
+    // choices; false when cancelled or refused.
+    bool Print(bool pdf, int set);
     bool BibTeXAlone(int set);
     bool MakeIndexAlone(int set);
 
@@ -170,6 +194,8 @@ public:
     // The printer setting text: "index,<blank>device,driver,port".
     static std::string FormatPrinterSetting(int passIndex, const std::string& device, const std::string& driver,
                                             const std::string& port);
+    // Read back: the pass index (0 when none) and the device name.
+    static int ParsePrinterSetting(const std::string& text, std::string& device);
     // The formatter index of the document's typesetting name for a kind and
     // set (1 when the list has none).
     int FormatterIndex(bool pdf, int set);

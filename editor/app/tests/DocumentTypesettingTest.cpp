@@ -1,14 +1,25 @@
 // The typesetting commands of a document opened in the program: the
 // program installs the typesetting layer on the document class, so Compile
-// (PDF) from the document's command path writes a PDF of its words.
+// (PDF) from the document's command path writes a PDF of its words, and
+// Print starts the print program with the print dialog's choices.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "DocumentWindowFixture.h"
+#include "IniPassSettings.h"
 #include "MainFrame.h"
+#include "TypesetPrintDlg.h"
 #include "platform/proc/Process.h"
 
 namespace {
@@ -33,8 +44,7 @@ TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords) {
     const std::string path = Copy("latex/golden/frontmatter.tex");
     ASSERT_TRUE(Start({path}));
     LumenwriteDoc* document = app_->Documents().front();
-    // Print is not served by the typesetting layer; the rest are.
-    EXPECT_FALSE(document->IsCommandEnabled(0x19D7));
+    EXPECT_TRUE(document->IsCommandEnabled(0x19D7));
     EXPECT_TRUE(document->IsCommandEnabled(0x19E4));
     ASSERT_TRUE(document->IsCommandEnabled(0x19D8));
     ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D8));
@@ -44,6 +54,68 @@ TEST_F(DocumentWindows, CompileToPdfFromTheDocumentWritesAPdfOfItsWords) {
     for (const char* word : {"TITLE OF THINGS", "SECOND AUTHOR", "The abstract text.", "Second paragraph of the note.", "In the margin."})
         EXPECT_NE(text.find(word), std::string::npos) << word << " in:\n" << text;
     EXPECT_FALSE(document->IsModified());
+}
+
+// The print dialog, when it shows, answered by the test.
+void AnswerPrintDialog(std::function<void(CTypesetPrintDlg&)> answer) {
+    QTimer::singleShot(20, [answer] {
+        if (auto* dialog = dynamic_cast<CTypesetPrintDlg*>(QApplication::activeModalWidget())) answer(*dialog);
+        else AnswerPrintDialog(answer);
+    });
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(DocumentWindows, PrintFromTheDocumentStartsThePrintProgramWithTheDialogsChoices) {
+    if (lw::proc::FindProgram("pdflatex").empty() || lw::proc::FindProgram("pdftotext").empty())
+        GTEST_SKIP() << "TeX or pdftotext missing";
+    const std::string path = Copy("latex/golden/frontmatter.tex");
+    ASSERT_TRUE(Start({path}));
+    // The print program: a script that records its arguments, one a line.
+    const std::string record = root_ + "/printed.txt";
+    const std::string program = root_ + "/record-print.sh";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << ".part' && mv '" << record
+                           << ".part' '" << record << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    lw::typeset::IniPassSettings settings(*app_->Settings());
+    ASSERT_TRUE(settings.Write(887, 892, 1, "Recorder,pdf," + program + ",|%x -n %n -o %O %f|"));
+    const std::string pdf = documents_ + "/frontmatter.pdf";
+
+    // Cancel in the dialog: nothing typeset, nothing printed, nothing remembered.
+    AnswerPrintDialog([](CTypesetPrintDlg& dialog) { dialog.reject(); });
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D7));
+    std::string remembered;
+    settings.Read(887, 889, 0, remembered);
+    EXPECT_EQ(remembered, "");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    // Two copies printed to a file the Save As names.
+    AnswerPrintDialog([](CTypesetPrintDlg& dialog) {
+        dialog.Edit(1154)->setText("2");
+        dialog.Check(1040)->setChecked(true);
+        dialog.accept();
+    });
+    const std::string printFile = documents_ + "/paper.prn";
+    dialogAnswers_.push_back(printFile);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D7));
+    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<std::string> args = Lines(record);
+    ASSERT_EQ(args.size(), 5u) << ::testing::PrintToString(args) << ::testing::PrintToString(shown_);
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 4),
+              (std::vector<std::string>{"-n", "2", "-o", printFile}));
+    // The typeset file of the document, in PDF.
+    EXPECT_NE(PdfText(args[4]).find("TITLE OF THINGS"), std::string::npos) << args[4];
+    settings.Read(887, 889, 0, remembered);
+    EXPECT_EQ(remembered.substr(0, 2), "1,") << remembered;
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
 }
 
 }  // namespace

@@ -182,6 +182,15 @@ TEST(TypesetCommands, PrinterSettingText)
     EXPECT_EQ(TypesetCommands::FormatPrinterSetting(2, "Office Printer 4", "winspool", "LPT1:"),
               "2,!Office!Printer!4,winspool,LPT1:");
     EXPECT_EQ(TypesetCommands::FormatPrinterSetting(1, "A! B", "d", "p"), "1,\"A!\"B,d,p");
+    // Read back: the index and the device name with its spaces.
+    for (const std::string device : {"Office Printer 4", "A! B"}) {
+        std::string back;
+        EXPECT_EQ(TypesetCommands::ParsePrinterSetting(TypesetCommands::FormatPrinterSetting(3, device, "d", "p"), back), 3);
+        EXPECT_EQ(back, device);
+    }
+    std::string none;
+    EXPECT_EQ(TypesetCommands::ParsePrinterSetting("", none), 0);
+    EXPECT_EQ(none, "");
 }
 
 }  // namespace

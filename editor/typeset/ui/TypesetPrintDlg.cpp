@@ -74,6 +74,17 @@ void CTypesetPrintDlg::ChooseRadio(unsigned id)
     if (auto* b = qobject_cast<QAbstractButton*>(afx::GetDlgItem(this, id))) b->setChecked(true);
 }
 
+bool CTypesetPrintDlg::SelectPrinter(const std::string& name)
+{
+    for (std::size_t i = 0; i < printers_.size(); ++i)
+        if (printers_[i].name == name) {
+            printerBox_->setCurrentIndex(static_cast<int>(i));
+            return true;
+        }
+    printerBox_->setCurrentIndex(printers_.empty() ? -1 : 0);
+    return false;
+}
+
 const PrinterDevice* CTypesetPrintDlg::Selected() const
 {
     const int at = printerBox_->currentIndex();

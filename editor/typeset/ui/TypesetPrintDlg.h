@@ -45,6 +45,9 @@ public:
     QLineEdit* Edit(unsigned id) const { return typesetui::Control<QLineEdit>(this, id); }
     QCheckBox* Check(unsigned id) const { return typesetui::Control<QCheckBox>(this, id); }
     QComboBox* Printers() const { return printerBox_; }
+    // Selects the printer of that name; false (and the default printer)
+    // when no such printer exists.
+    bool SelectPrinter(const std::string& name);
     // Chooses "all" (1056) or "pages" (1058), normal (6104) or reverse (6105).
     void ChooseRadio(unsigned id);
 
