@@ -44,6 +44,9 @@ struct DocumentState {
     bool ams = false;
     // An AMS class only.
     bool amsClass = false;
+    // The body began an amsmath display although neither an AMS class nor
+    // amsmath/amstex is loaded.
+    bool amsDisplayWithoutAmsmath = false;
     bool htmlPackage = false;
     bool hyperrefPackage = false;
     // 0 unset, 1 plain, 2 BibTeX, 3 "BibTeX1" (published as slot 8).
