@@ -410,6 +410,11 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
             .starts_with("\\texteuro"))
         return kTextSymbol;
 
+    if ((flags & ClassifyFlag::kAfterBodyText) != 0 &&
+        (code == Code::kMakeTitle || code == Code::kTitle || code == Code::kAuthor || code == Code::kDate ||
+         code == Code::kAddress || (code >= Code::kCurraddr && code <= Code::kKeywords)))
+        return kKeepAsTeX;
+
     // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords
     if (code >= Code::kCurraddr && code <= Code::kKeywords) return kCurrentAddress + (code - Code::kCurraddr);
 
