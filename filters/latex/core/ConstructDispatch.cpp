@@ -903,8 +903,9 @@ int ActionCopy(ConstructStep& step) {
 int ActionFailure(ConstructStep&) { return SpanResult::kFailed; }
 
 // The mathematics and float families, through their context.
-// Text that prints (words, or a command kept as written) read in the body
-// outside the abstract: front-matter commands after it stay in place.
+// Words read in the body outside the abstract: front-matter commands after
+// them stay in place. (A command kept as written does not count: whether it
+// prints is not known, and \markboth before \maketitle is common.)
 void NoteBodyText(const SpanCall& call, NativeReaderState& reader) {
     if (!call.ArgumentMode() && reader.document && reader.partName.IsEmpty()) reader.document->bodyTextRead = true;
 }
@@ -1140,7 +1141,6 @@ ConstructAction FindConstructAction(int actionClass) {
 }
 
 int KeepCommandAsWritten(ConstructStep& step) {
-    if (step.action != BodyAction::kComment) NoteBodyText(step.call, step.reader);
     step.EnsureHeader();
     const std::string_view name = step.Name();
     // A backslash that ends a line is TeX's control space, as "\ " is.
