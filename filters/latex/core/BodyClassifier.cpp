@@ -133,6 +133,7 @@ constexpr int kCents = 8507;
 constexpr int kYen = 8508;
 constexpr int kTextCurrency = 8610;
 constexpr int kTextPeseta = 8611;
+constexpr int kEuro = 648;  // \euro and \texteuro
 constexpr int kFirstTextSymbol = 8614;
 constexpr int kLastTextSymbol = 8643;
 }  // namespace Code
@@ -314,6 +315,17 @@ int BodyClassifier::EnvironmentAction(const char* text, bool begin, BodyCommand&
     // as does a verbatim end that no verbatim region is waiting for.
     if (key == "document") return begin ? kKeepAsTeX : kEndDocument;
 
+    // A display of amsmath's own in a document that does not load it: TeX
+    // stops at it, so the package list is the author's to mend (the writer
+    // adds nothing to it; see NativeReader).
+    if (begin && !document_.ams) {
+        static constexpr std::string_view kAmsDisplays[] = {
+            "align", "align*", "alignat", "alignat*", "gather", "gather*", "multline", "multline*",
+            "flalign", "flalign*", "xalignat", "xxalignat", "split"};
+        for (std::string_view ams : kAmsDisplays)
+            if (key == ams) document_.amsDisplayWithoutAmsmath = true;
+    }
+
     const EnvironmentDefinition* definition = EnvironmentOf(n, length);
     const bool verbatim = VerbatimEnvironmentCode(n, length) == kVerbatimEnvironmentCode ||
                           (definition != nullptr && definition->sort == EnvironmentDefinition::kSortVerbatim);
@@ -390,6 +402,18 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     if (IsKeptAsTeX(code)) return kKeepAsTeX;
     if (IsSectioning(code)) return kSectioning;
     if (code >= Code::kFirstTextSymbol && code <= Code::kLastTextSymbol) return kTextSymbol;
+    // \texteuro is what the euro sign prints (the sign is written so):
+    // read as the character. eurosym's \euro prints a glyph of its own and
+    // stays as written.
+    if (code == Code::kEuro &&
+        std::string_view(text + command.start, static_cast<std::size_t>(bufferEnd - command.start))
+            .starts_with("\\texteuro"))
+        return kTextSymbol;
+
+    if ((flags & ClassifyFlag::kAfterBodyText) != 0 &&
+        (code == Code::kMakeTitle || code == Code::kTitle || code == Code::kAuthor || code == Code::kDate ||
+         code == Code::kAddress || (code >= Code::kCurraddr && code <= Code::kKeywords)))
+        return kKeepAsTeX;
 
     // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords
     if (code >= Code::kCurraddr && code <= Code::kKeywords) return kCurrentAddress + (code - Code::kCurraddr);

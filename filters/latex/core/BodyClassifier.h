@@ -162,6 +162,10 @@ namespace ClassifyFlag {
 constexpr int kKeep = 0x1;            // kept in the result (BodyCommand::flags)
 constexpr int kInFootnote = 0x4;      // \footnote and \thanks take the single-paragraph form
 constexpr int kNoRead = 0x100;        // no further lines are read
+// Body text was read before the command: front-matter commands stay where
+// they stand, as TeX (written in the front-matter block, before that text,
+// they would print in another place).
+constexpr int kAfterBodyText = 0x200;
 }  // namespace ClassifyFlag
 
 // An accent command on a single character.

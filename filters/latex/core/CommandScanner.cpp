@@ -914,6 +914,11 @@ int CommandScanner::NextCommand(char* text, int from, bool noRead, int& start, i
             if (int starred = StarredFormCode(code)) {
                 code = starred;
                 end = q;
+            } else if (IsKeptAsTeX(code) && (CommandArgMask(code) != 0 || CommandArgPattern(code) != 0)) {
+                // A command handed on as TeX keeps its starred form
+                // (\includegraphics*): split from its star, the command
+                // went missing from the saved file.
+                end = q;
             }
         }
         if (IsLeftOrRight(code)) {

@@ -903,6 +903,13 @@ int ActionCopy(ConstructStep& step) {
 int ActionFailure(ConstructStep&) { return SpanResult::kFailed; }
 
 // The mathematics and float families, through their context.
+// Words read in the body outside the abstract: front-matter commands after
+// them stay in place. (A command kept as written does not count: whether it
+// prints is not known, and \markboth before \maketitle is common.)
+void NoteBodyText(const SpanCall& call, NativeReaderState& reader) {
+    if (!call.ArgumentMode() && reader.document && reader.partName.IsEmpty()) reader.document->bodyTextRead = true;
+}
+
 ReadActionContext MakeContext(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
     ReadActionContext context;
@@ -1341,6 +1348,8 @@ int TranslateSpan(SpanCall& call) {
         if ((call.flags & SpanFlag::kFootnoteContext) != 0 || InsideNote()) {
             classifyFlags |= ClassifyFlag::kInFootnote;
         }
+        if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
+            classifyFlags |= ClassifyFlag::kAfterBodyText;
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;
@@ -1364,6 +1373,7 @@ int TranslateSpan(SpanCall& call) {
             if (blankAt >= 0) {
                 const int count = blankAt - *call.start;
                 if (count > 0 && !IsBlankText(call.text + *call.start, count)) {
+                    NoteBodyText(call, reader);
                     ConstructStep plain{call, command, 0, 0, nullptr, reader};
                     plain.EnsureHeader();
                     reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
@@ -1384,6 +1394,7 @@ int TranslateSpan(SpanCall& call) {
                                           *call.paragraphState == ParagraphHeader::kEndedEmpty;
             if (count > 0 && !(blank && afterEnvironment) &&
                 (*call.paragraphState != ParagraphHeader::kNone || !blank)) {
+                if (!blank) NoteBodyText(call, reader);
                 ConstructStep plain{call, command, 0, 0, nullptr, reader};
                 plain.EnsureHeader();
                 reader.macros->AppendTokenText(call.text + *call.start, count, *call.token,
@@ -1393,6 +1404,7 @@ int TranslateSpan(SpanCall& call) {
             break;
         }
         const int count = command.start - *call.start;
+        if (count > 0 && !IsBlankText(call.text + *call.start, count)) NoteBodyText(call, reader);
         if (count > 0) {
             if (*call.paragraphState != ParagraphHeader::kNone &&
                 *call.paragraphState != ParagraphHeader::kEndedEmpty) {

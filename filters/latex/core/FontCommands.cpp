@@ -300,7 +300,7 @@ constexpr CharacterForm kCharacterForms[] = {
     {0x20A3, "11,11,\\textfranc \\textfranc "},
     {0x20A4, "10,10,\\textlira \\textlira "},
     {0x20A7, "12,12,\\textpeseta \\textpeseta "},
-    {0x20AC, "6,6,\\euro \\euro "},
+    {0x20AC, "16,10,\\mbox{\\texteuro}\\texteuro "},
     {0x2112, "12,12,\\wyrLaplace \\wyrLaplace "},
     {0x2131, "12,12,\\wyrFourier \\wyrFourier "},
     {0xF8FF, "0,0,"},

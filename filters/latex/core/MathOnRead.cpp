@@ -658,6 +658,7 @@ std::uint32_t TextSymbolCharacter(int code) {
         case 8508: return 0x00A5;
         case 8610: return 0x00A4;
         case 8611: return 0x20A7;
+        case 648: return 0x20AC;  // \texteuro (\euro is not read as the sign)
         default: break;
     }
     static constexpr std::uint32_t kFrom8614[] = {

@@ -205,7 +205,15 @@ bool HandOutDocInfo(FilterInfo** out)
             info->SetText(FilterInfo::kFrontMatterLetters, letters.c_str(), letters.GetLength());
     }
     const std::uint32_t features = ReaderFeatureFlags();
-    info->SetText(FilterInfo::kFileFlags, nullptr, r.document ? static_cast<int>(r.document->readerFlags) : 0);
+    std::uint32_t fileFlags = r.document ? r.document->readerFlags : 0;
+    // A file the editor did not write (no "OutputFilter=" data line) that
+    // uses amsmath's displays without loading it keeps its own package
+    // list: adding amsmath would make work what TeX stopped at in the
+    // original, and so change what it prints. The flag is saved with the
+    // file, so the next open and save keep the list too.
+    if (r.document && r.document->amsDisplayWithoutAmsmath && info->Text(77) == nullptr)
+        fileFlags |= ReaderFlag::kSuppressPackageManagement;
+    info->SetText(FilterInfo::kFileFlags, nullptr, static_cast<int>(fileFlags));
     const int scheme = r.document ? r.document->bibliographyScheme : 0;
     info->SetText(FilterInfo::kBibliographyScheme, nullptr, scheme == 0 ? 1 : scheme);
     int family = 1;

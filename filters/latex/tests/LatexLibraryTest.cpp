@@ -135,6 +135,9 @@ TEST_F(LatexLibraryTest, ReadingOpensClassifiesAndCloses)
     EXPECT_EQ(info->Value(FilterInfo::kBibliographyScheme), 1);
     EXPECT_EQ(info->Value(FilterInfo::kCrossReferenceLevel), 1);
     EXPECT_EQ(frontMatter(), nullptr);
+    // Package management stays on for a document that uses no amsmath
+    // display without loading amsmath.
+    EXPECT_EQ(info->Value(FilterInfo::kFileFlags) & FilterInfo::kFileSuppressPackageManagement, 0);
 
     int value = 0;
     EXPECT_EQ(close(kFilterRead, &value), 0);

@@ -403,7 +403,7 @@ TEST_F(WriterTest, InlineMarkupTable)
          "x\\QQfnmark{Deferred.}\\end{tabular}\\QQfntext{1}{\nDeferred.}"},
         {"\\FRAME{fhtxF}{}{}{}{\\Qct{Top}}{\\Qlb{f1}}{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Inside.}}",
          "\\begin{figure}[ht]\n\\caption{Top}\nInside.\n\\label{f1}\n\\end{figure}"},
-        {"A\\U{20ac}", "A\\euro"},
+        {"A\\U{20ac}", "A\\texteuro"},
     };
     for (const Case& c : cases) {
         const std::string out = WriteTokens({Token("tag=\"Body Text\"", c.body)});
@@ -423,7 +423,9 @@ TEST_F(WriterTest, PackagesTheBodyNeedsAreAdded)
     const std::string text = roundtrip::ReadAll(out);
     EXPECT_NE(text.find("\\documentclass{article}\r\n"), std::string::npos);
     EXPECT_NE(text.find("\\usepackage{amsmath}"), std::string::npos) << text;
-    EXPECT_NE(text.find("\\usepackage{eurosym}"), std::string::npos) << text;
+    // The euro sign is written as the kernel's \texteuro, which prints what
+    // the character prints: no package for it.
+    EXPECT_EQ(text.find("\\usepackage{eurosym}"), std::string::npos) << text;
     EXPECT_LT(text.find("\\usepackage"), text.find("\\begin{document}"));
 }
 

@@ -312,7 +312,6 @@ void WriteUnicode(TextFlow& flow, std::string_view hex, char next)
 {
     WriterState& w = W();
     const std::uint16_t cp = HexCode(hex.data(), static_cast<int>(hex.size()));
-    if (cp == 8364) ++w.euro;
     const char* latex = nullptr;
     int length = 0;
     bool separator = false;

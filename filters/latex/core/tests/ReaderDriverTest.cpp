@@ -311,11 +311,11 @@ TEST_F(ReaderDriverTest, LineBufferIsSizedFromTheFile) {
     }
 }
 
-// A paragraph that writes nothing (front matter) does not end the
-// document; a definition in the body stays where it stands.
+// A paragraph that writes nothing (front matter before any text) does
+// not end the document; a definition in the body stays where it stands.
 TEST_F(ReaderDriverTest, ParagraphsWithoutTextDoNotEndTheDocument) {
     const ReadResult result =
-        ReadBody("First.\n\n\\title{T}\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
+        ReadBody("\\title{T}\n\nFirst.\n\n\\newcommand{\\x}{y}\n\nLast \\x.");
     EXPECT_EQ(result.finalCode, kTokenEnd);
     EXPECT_EQ(Texts(result), (std::vector<std::string>{kHeader + "First.", kHeader + "\\newcommand{\\x}{y}",
                                                        kHeader + "Last y."}));
