@@ -40,6 +40,7 @@
 #include "ParagraphCache.h"
 #include "PartTable.h"
 #include "TextString.h"
+#include "UndoRecords.h"
 
 class DocumentFileObject;
 class FilterInfo;
@@ -512,7 +513,9 @@ public:
 private:
     // The pending change of a part (range undo), kept as its tag word.
     struct PendingChange {
-        UndoStep* owner = nullptr;
+        // The undo record the change belongs to: handed over by the editing
+        // executor with the change, and freed with it.
+        std::unique_ptr<UndoStep> owner;
         ByteBuffer labels;
         ByteBuffer forms;
         bool keep = false;

@@ -66,7 +66,7 @@ UndoStep* DocumentFileObject::PendingChangeOwner(int handle) const
 {
     ElementRef* ref = Element(handle);
     PendingChange* change = ref ? PendingOf(ref->Container()) : nullptr;
-    return change ? change->owner : nullptr;
+    return change ? change->owner.get() : nullptr;
 }
 
 bool DocumentFileObject::DiscardPartChange(int handle)
@@ -291,7 +291,7 @@ bool DocumentFileObject::SaveRangeForUndo(int handle, UndoStep* owner, int first
                 ref->DropUndoTable();
         }
         auto made = std::make_unique<PendingChange>();
-        made->owner = owner;
+        made->owner.reset(owner);
         change = made.get();
         pending_[part] = std::move(made);
     }
