@@ -18,7 +18,7 @@ bool HasTexExtension(const std::string& name) {
 
 }  // namespace
 
-bool ReadLatexParentSpec(const FileSpec& file, std::string& specification, bool& formA) {
+bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& formA) {
     std::ifstream in(NativePath(file).str(), std::ios::binary);
     if (!in) return false;
     // Lines of any ending: "\n", "\r\n" or "\r".
@@ -30,7 +30,7 @@ bool ReadLatexParentSpec(const FileSpec& file, std::string& specification, bool&
             if (line.find(marker) == std::string::npos) continue;
             // The text is taken from the marker's fixed position.
             const std::string rest = line.size() > marker.size() ? line.substr(marker.size()) : std::string();
-            specification = rest.substr(0, rest.find('}'));
+            parentText = rest.substr(0, rest.find('}'));
             formA = isA;
             return true;
         }
@@ -52,25 +52,25 @@ bool ReadLatexParentSpec(const FileSpec& file, std::string& specification, bool&
 TextString WalkLatexParents(FileSpec& file) {
     std::string prefix;
     std::set<std::string> seen;  // a chain that names itself again ends
-    std::string specification;
+    std::string parentText;
     bool formA = false;
-    while (seen.insert(file.GetText().str()).second && ReadLatexParentSpec(file, specification, formA)) {
+    while (seen.insert(file.GetText().str()).second && ReadLatexParentLine(file, parentText, formA)) {
         if (formA) {
-            const size_t a = specification.find(',');
-            const size_t b = a == std::string::npos ? a : specification.find(',', a + 1);
-            const size_t c = b == std::string::npos ? b : specification.find('.', b + 1);
+            const size_t a = parentText.find(',');
+            const size_t b = a == std::string::npos ? a : parentText.find(',', a + 1);
+            const size_t c = b == std::string::npos ? b : parentText.find('.', b + 1);
             if (b == std::string::npos || c == std::string::npos) break;
-            const int levels = TextToInt(specification.substr(a + 1, b - a - 1).c_str());
+            const int levels = TextToInt(parentText.substr(a + 1, b - a - 1).c_str());
             FileSpec parent = file.GetAncestor(levels);
             if (parent.IsEmpty()) break;
-            parent.AppendPath(FileSpec(TextString(specification.substr(b + 1).c_str())));
-            prefix = specification.substr(b + 1, c - b - 1) + "," + prefix;
+            parent.AppendPath(FileSpec(TextString(parentText.substr(b + 1).c_str())));
+            prefix = parentText.substr(b + 1, c - b - 1) + "," + prefix;
             file = parent;
             continue;
         }
-        const size_t semicolon = specification.find(';');
+        const size_t semicolon = parentText.find(';');
         if (semicolon == std::string::npos) break;
-        const std::string rest = specification.substr(semicolon + 1);
+        const std::string rest = parentText.substr(semicolon + 1);
         std::string title = rest;
         std::string name = rest;
         const size_t comma = rest.rfind(',');

@@ -9,9 +9,9 @@
 #include "FileSpec.h"
 #include "TextString.h"
 
-// The specification text of the file's parent line and its form (A: the
+// The parentText text of the file's parent line and its form (A: the
 // %WYRDATA form); false when none of the first five lines names a parent.
-bool ReadLatexParentSpec(const FileSpec& file, std::string& specification, bool& formA);
+bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& formA);
 
 // Walks from the file to its top parent: file becomes the last parent found
 // and the answer is the parents' names, outermost first, each followed by

@@ -150,7 +150,7 @@ struct CompileChoice {
     bool makeindex = false;
 };
 
-// The alerts of these commands that the Parts do not number themselves.
+// The alerts of these commands that have no number of their own elsewhere.
 namespace TypesetAlert {
 constexpr unsigned kOutputMissing = 5070;
 constexpr unsigned kNoPrintDriver = 5137;

@@ -36,7 +36,7 @@ TEST_F(LatexParents, TheParentLineIsFoundInTheFirstFiveLinesInEitherForm) {
     struct Case {
         const char* text;
         bool found;
-        const char* specification;
+        const char* parentText;
         bool formA;
     } cases[] = {
         {"%WYRDATA{LaTeXparent=0,1,book.tex}\n\\section{A}\n", true, "0,1,book.tex", true},
@@ -48,17 +48,17 @@ TEST_F(LatexParents, TheParentLineIsFoundInTheFirstFiveLinesInEitherForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Write("one.tex", c.text);
-        std::string specification;
+        std::string parentText;
         bool formA = false;
-        EXPECT_EQ(ReadLatexParentSpec(Spec("one.tex"), specification, formA), c.found);
+        EXPECT_EQ(ReadLatexParentLine(Spec("one.tex"), parentText, formA), c.found);
         if (c.found) {
-            EXPECT_EQ(specification, c.specification);
+            EXPECT_EQ(parentText, c.parentText);
             EXPECT_EQ(formA, c.formA);
         }
     }
-    std::string specification;
+    std::string parentText;
     bool formA = false;
-    EXPECT_FALSE(ReadLatexParentSpec(Spec("missing.tex"), specification, formA));
+    EXPECT_FALSE(ReadLatexParentLine(Spec("missing.tex"), parentText, formA));
 }
 
 TEST_F(LatexParents, TheWalkCollectsTheParentsNamesAndEndsAfterTheSecondForm) {
