@@ -96,7 +96,7 @@ void BM_FileOpenLongDocument(benchmark::State& state) {
     lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
     {
         LumenwriteApp app;
-        app.m_lpCmdLine = "/Q";
+        app.m_lpCmdLine = "/Q /N";
         if (!app.InitInstance()) {
             state.SkipWithError("the program did not start");
             return;

@@ -23,6 +23,7 @@
 #include "LatexParent.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "RecentFileList.h"
@@ -45,6 +46,7 @@ constexpr std::int32_t kRequestJumpToTarget = 53;
 constexpr int kSessionSection = 1274;
 constexpr int kSessionActive = 1275;
 
+constexpr unsigned kCommandNew = 57600;
 constexpr unsigned kCommandOpen = 57601;
 constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
@@ -129,7 +131,9 @@ void LumenwriteApp::CreateDocumentTemplates() {
     // second serves the documents of views inside dialogs, which have no
     // window of their own.
     templates_[0] = std::make_unique<DocumentTemplate>(kTemplateResource, untitled, frame_->MDIClient());
-    templates_[1] = std::make_unique<DocumentTemplate>(kTemplateResource, untitled, nullptr);
+    templates_[1] = std::make_unique<DocumentTemplate>(
+        kTemplateResource, untitled, nullptr,
+        [](DocumentTemplate* owner) -> std::unique_ptr<LumenwriteDoc> { return std::make_unique<LumenwriteSubDoc>(owner); });
     SetDocumentHost(this);
     ConnectDocumentWindows();
     // The passes of the frame's timer and the emergency exit reach every
@@ -156,6 +160,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
     for (unsigned id = kFirstTypesetCommand; id <= kLastTypesetCommand; ++id)
         frame_->SetCommandHandler(id, [this, id] { OnDocumentCommand(id); });
+    frame_->SetCommandHandler(kCommandNew, [this] { NewDocumentCommand(); });
     frame_->SetCommandHandler(kCommandOpen, [this] { OnFileOpen(); });
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
     frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
@@ -201,10 +206,14 @@ void LumenwriteApp::OpenStartDocuments() {
         }
         settings_->WriteInt(608, 612, 0, kWrite);
     } else {
-        // Otherwise the last session's documents. (No new empty document is
-        // made: there is no shell document to make it from yet.)
+        // Otherwise the last session's documents; a start that neither
+        // restored one nor names files shows a new empty document.
         RestoreSession();
         if (ActiveDocument()) commandLine_.newDocument = false;
+        if (commandLine_.newDocument) {
+            NewDocument();
+            return;
+        }
     }
     // The files of the command line, in their order.
     for (const std::string& file : commandLine_.files) {
@@ -234,6 +243,13 @@ LumenwriteView* LumenwriteApp::ActiveView() {
 
 void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
+    // The documents of dialogs working on its file go before it.
+    if (templates_[1]) {
+        std::vector<LumenwriteDoc*> bound;
+        for (const auto& sub : templates_[1]->Documents())
+            if (static_cast<LumenwriteSubDoc*>(sub.get())->ParentDocument() == document) bound.push_back(sub.get());
+        for (LumenwriteDoc* sub : bound) sub->OnCloseDocument();
+    }
 }
 
 void LumenwriteApp::CloseLeastRecentDocuments() {
@@ -414,6 +430,7 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
     settings_->GetInt(680, 691, maximized, kRead);
     LumenwriteDoc* document = templates_[0]->OpenDocumentFile(TextString(path.c_str()), maximized != 0);
     if (document) {
+        CloseStartupDocument();
         document->SetOpenMark((pendingFormat_.flags & DocumentFormat::kOpenMark) != 0);
         if (recordInRecentFiles) AddToRecentFileList(path);
         SetRequestTargets(ActiveView(), document);
@@ -705,6 +722,7 @@ bool LumenwriteApp::RestoreSession() {
         const std::string path = text.substr(0, comma);
         if (path.empty()) break;
         LumenwriteDoc* document = OpenWithPreparation(path, FileTypes(kOpenTypes), 0, -1, false, false);
+        if (document) RestoreFurtherWindows(*document, text);
         if (document && index == active) {
             remembered = document;
             int fields[3] = {0, 0, 0};
@@ -715,6 +733,21 @@ bool LumenwriteApp::RestoreSession() {
     }
     if (remembered) remembered->FocusView(activeView);
     return true;
+}
+
+void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::string& entry) {
+    // "path,active view,first view,last view": one window per view number.
+    const size_t comma = entry.find(',');
+    int fields[3] = {0, 0, 0};
+    if (comma == std::string::npos ||
+        std::sscanf(entry.c_str() + comma + 1, "%d,%d,%d", &fields[0], &fields[1], &fields[2]) != 3)
+        return;
+    int maximized = 0;
+    settings_->GetInt(680, 691, maximized, kRead);
+    for (int view = fields[1] + 1; view <= fields[2]; ++view)
+        if (static_cast<int>(document.Views().size()) > view - fields[1] ||
+            !templates_[0]->CreateNewFrame(document, maximized != 0))
+            break;
 }
 
 // ---- The check of open files against the disk -------------------------------------------------

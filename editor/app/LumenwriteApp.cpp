@@ -415,6 +415,8 @@ bool LumenwriteApp::InitInstance() {
     int maximized = 0;
     if (m_nCmdShow < 6 && settings_->GetInt(680, 690, maximized, kRead) && maximized) m_nCmdShow = afx::SW_SHOWMAXIMIZED;
     frame_->setAcceptDrops(true);
+    defaultShell_ = GetShellDocumentPath();
+    chosenShell_.Clear();
     Step(StartStep::kShell);
 
     // 39. The computation engine the settings name, started now.
@@ -972,6 +974,7 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
     if (mode == 2) return activeView_ && activeView_->ExecuteRequest(request);
     if (mode != 1) return false;
     switch (request.Code()) {
+        case 168: NewDocumentCommand(); return true;
         case 152: {
             // The engine asks to be started again (its kernel failed).
             std::int32_t engine = 2001;

@@ -226,6 +226,26 @@ public:
     // typesetting); false when no document takes them.
     bool OnDocumentCommand(unsigned id);
     DocumentFormat& PendingFormatRecord() { return pendingFormat_; }
+    // File > New: during start-up a new document at once, afterwards the
+    // shell dialog first (Cancel makes none).
+    void NewDocumentCommand();
+    // A new untitled document from the chosen shell (else the default
+    // one) in a window of its own; null when none was made.
+    LumenwriteDoc* NewDocument();
+    // The empty document of the start closes (unless changed) when the
+    // first file opens; true when it was settled already or closed now.
+    bool CloseStartupDocument();
+    // The shells folder of the settings, else the program's "shells".
+    FileSpec ShellsFolder();
+    // The default shell: the file of (733, 736) in the shells folder,
+    // ".shl" added when the name lacks it.
+    FileSpec GetShellDocumentPath();
+    const FileSpec& DefaultShell() const { return defaultShell_; }
+    void SetChosenShell(const FileSpec& shell) { chosenShell_ = shell; }
+    // The document of a view inside a dialog, working on a part of the
+    // parent's file (filled with the text when one is given); null when it
+    // cannot be bound.
+    LumenwriteDoc* CreateSubDocument(LumenwriteDoc* parent, std::int32_t kind, const char* text, std::uint32_t length);
 
     // ---- DocumentHost ------------------------------------------------------------------
     TextString FolderPath(int id) override { return GetFolderPath(id); }
@@ -361,6 +381,8 @@ private:
     // The documents of the last session, opened again; false when no
     // session was recorded.
     bool RestoreSession();
+    // A restored document's further windows, up to its recorded count.
+    void RestoreFurtherWindows(LumenwriteDoc& document, const std::string& entry);
     void ConnectDocumentWindows();
     void OnActivatedByLaterStart();
     bool IsUsableTempFolder(const std::string& folder) const;
@@ -409,6 +431,8 @@ private:
     CLumenwriteDoc* activeDocument_ = nullptr;
     std::vector<std::string> handedOver_;
     std::unique_ptr<DocumentTemplate> templates_[2];
+    FileSpec defaultShell_;
+    FileSpec chosenShell_;
     DocumentFormat pendingFormat_;
     // Whether the last open was meant for the editor (not the shell).
     bool lastOpenToEditor_ = true;

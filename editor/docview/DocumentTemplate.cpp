@@ -3,17 +3,50 @@
 #include <QMdiArea>
 
 #include "ChildFrame.h"
+#include "DocumentFormat.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 
-DocumentTemplate::DocumentTemplate(unsigned resourceId, const TextString& docName, QMdiArea* client)
-    : resourceId_(resourceId), docName_(docName), client_(client) {}
+DocumentTemplate::DocumentTemplate(unsigned resourceId, const TextString& docName, QMdiArea* client,
+                                   DocumentMaker maker)
+    : resourceId_(resourceId), docName_(docName), client_(client), maker_(std::move(maker)), filterExt_(".tex") {}
 
 DocumentTemplate::~DocumentTemplate() { CloseAllDocuments(); }
 
+LumenwriteDoc* DocumentTemplate::CreateDocument() {
+    documents_.push_back(maker_ ? maker_(this) : std::make_unique<LumenwriteDoc>(this));
+    return documents_.back().get();
+}
+
+LumenwriteDoc* DocumentTemplate::NewDocument(const FileSpec& shell, bool maximized) {
+    LumenwriteDoc* document = CreateDocument();
+    if (!document->OnNewDocument(shell)) {
+        RemoveDocument(document);
+        return nullptr;
+    }
+    TextString title = docName_;
+    title.AppendText(std::to_string(++untitledCount_).c_str());
+    document->SetTitle(title);
+    if (client_ && !CreateNewFrame(*document, maximized)) {
+        document->OnCloseDocument();
+        return nullptr;
+    }
+    return document;
+}
+
+int DocumentTemplate::MatchDocType(const TextString& path, const DocumentFormat& pending, LumenwriteDoc*& found) const {
+    found = nullptr;
+    const FileSpec candidate = pending.path.IsEmpty() ? FileSpec(path) : pending.path;
+    for (const FileSpec& name : {candidate, pending.externalPath}) {
+        if (name.IsEmpty()) continue;
+        if ((found = FindDocument(name)) != nullptr) return 5;
+    }
+    if (!filterExt_.IsEmpty() && candidate.GetExtension().GetText().CompareNoCase(filterExt_.c_str()) == 0) return 4;
+    return 3;
+}
+
 LumenwriteDoc* DocumentTemplate::OpenDocumentFile(const TextString& path, bool maximized) {
-    documents_.push_back(std::make_unique<LumenwriteDoc>(this));
-    LumenwriteDoc* document = documents_.back().get();
+    LumenwriteDoc* document = CreateDocument();
     if (!document->OnOpenDocument(path)) {
         documents_.pop_back();
         return nullptr;

@@ -9,6 +9,7 @@
 #include "FileSpec.h"
 #include "TextString.h"
 
+struct DocumentFormat;
 class LumenwriteDoc;
 class LumenwriteView;
 class QMdiArea;
@@ -16,8 +17,11 @@ class WYRMDIChildWnd;
 
 class DocumentTemplate {
 public:
+    // Makes the template's kind of document (the editor's document unless
+    // the template is given another).
+    using DocumentMaker = std::function<std::unique_ptr<LumenwriteDoc>(DocumentTemplate*)>;
     // docName: the name of untitled documents; client: where frames go.
-    DocumentTemplate(unsigned resourceId, const TextString& docName, QMdiArea* client);
+    DocumentTemplate(unsigned resourceId, const TextString& docName, QMdiArea* client, DocumentMaker maker = nullptr);
     ~DocumentTemplate();
     DocumentTemplate(const DocumentTemplate&) = delete;
     DocumentTemplate& operator=(const DocumentTemplate&) = delete;
@@ -27,6 +31,19 @@ public:
     // Makes a document and opens the path into it; on success the document
     // stands in a new frame with its view, on failure it is gone again.
     LumenwriteDoc* OpenDocumentFile(const TextString& path, bool maximized);
+    // A new untitled document made from a shell document, titled with the
+    // document name and the next number; on failure it is gone again.
+    LumenwriteDoc* NewDocument(const FileSpec& shell, bool maximized);
+    // A document of the template's kind that belongs to it, nothing loaded
+    // and no frame made.
+    LumenwriteDoc* CreateDocument();
+    // How well a path fits this template: 5 when it (or the pending
+    // format's file, or the foreign file it was made from) is open already
+    // (found receives that document), 4 for the template's own extension,
+    // else 3.
+    int MatchDocType(const TextString& path, const DocumentFormat& pending, LumenwriteDoc*& found) const;
+    // The extension of the template's own documents.
+    const TextString& FilterExtension() const { return filterExt_; }
     // A further frame with a view for the document.
     WYRMDIChildWnd* CreateNewFrame(LumenwriteDoc& document, bool maximized);
     // Deletes a closed document.
@@ -40,5 +57,8 @@ private:
     unsigned resourceId_;
     TextString docName_;
     QMdiArea* client_;
+    DocumentMaker maker_;
+    TextString filterExt_;
+    int untitledCount_ = 0;
     std::vector<std::unique_ptr<LumenwriteDoc>> documents_;
 };

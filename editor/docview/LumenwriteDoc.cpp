@@ -148,6 +148,8 @@ TextString SlotText(DocumentProperties* properties, int slot) {
 
 }  // namespace
 
+TextString DocumentTimeText() { return LocalTimeText(); }
+
 TextString NativePath(const FileSpec& path) {
     const std::optional<std::string> native = lwp::ToNativePath(path.GetText().str());
     return native ? TextString(native->c_str()) : path.GetText();
@@ -400,6 +402,9 @@ void LumenwriteDoc::DeleteContents() {
         workingPath_.Clear();
         if (!companionB_.IsEmpty()) DeletePath(companionB_);
         companionB_.Clear();
+        // The shell's copy and whatever the filter wrote beside it.
+        if (!shellCopyPath_.IsEmpty()) DeleteFileFamily(shellCopyPath_);
+        shellCopyPath_.Clear();
     }
     pageSetup_.reset();
 }

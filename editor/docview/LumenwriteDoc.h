@@ -30,6 +30,11 @@ class DocumentTagSettings;
 
 // A path as the system names it ("/" separated), from the file layer's form.
 TextString NativePath(const FileSpec& path);
+// The shells folder of the settings (733, 734), else the program's "shells".
+class DocumentHost;
+FileSpec ShellsFolder(DocumentHost& host);
+// The local time as the documents record it (Created, LastRevised).
+TextString DocumentTimeText();
 
 class LumenwriteDoc : public CLumenwriteDoc {
 public:
@@ -60,10 +65,14 @@ public:
 
     // ---- Life cycle ----------------------------------------------------------
     bool OnOpenDocument(const TextString& path);
+    // A new untitled document from a copy of the shell document, read
+    // through the pending format's filter. A missing shell is told (the
+    // load is still tried and reports its own failure).
+    bool OnNewDocument(const FileSpec& shell);
     // Closes the document: its frames go, then its content, then itself
     // (through its template). The document must not be used afterwards.
     void OnCloseDocument();
-    void DeleteContents();
+    virtual void DeleteContents();
     void SetPathName(const TextString& path, bool addToRecentList);
     // The working store's name for a document file: beside it with ".aaa",
     // ".aab" ... (the first free one), or "lwzt" + four digits + ".aaa" in
@@ -81,7 +90,7 @@ public:
     // Save (with a path) and Save As (null).
     bool DoSave(const TextString* path);
     // Asked before the document closes; false cancels the close.
-    bool SaveModified();
+    virtual bool SaveModified();
     bool SaveCopyTo(const FileSpec& target) { return SaveDocumentTo(target, false, kSaveSameName); }
     // The Export command: the document written through the filter of a
     // chosen export type into another file, from a copy of its content; the
@@ -94,7 +103,7 @@ public:
     // ---- State ------------------------------------------------------------------
     bool IsModified();
     void SetModifiedFlag(bool modified) { modified_ = modified; }
-    bool IsReadOnly();
+    virtual bool IsReadOnly();
     bool IsUntitled() const { return isUntitled_; }
     bool IsTemporaryCopy() const { return isTemporaryCopy_; }
     void SetTemporaryCopy(bool on) { isTemporaryCopy_ = on; }
@@ -129,11 +138,11 @@ public:
     // ---- View settings and page setup ---------------------------------------------
     // Slot 30 (flags in its low half, a zoom in its high half, -1 unset) and
     // slot 41 (a zoom that wins); false when nothing is stored.
-    bool GetSavedViewFlags(std::uint32_t& flags) const;
-    bool GetSavedZoom(std::int32_t& zoom) const;
+    virtual bool GetSavedViewFlags(std::uint32_t& flags) const;
+    virtual bool GetSavedZoom(std::int32_t& zoom) const;
     // The stored values, else the settings' defaults (680, 681) and (680, 682).
-    std::int32_t GetZoom() const;
-    std::uint32_t GetViewFlags() const;
+    virtual std::int32_t GetZoom() const;
+    virtual std::uint32_t GetViewFlags() const;
     // Built on first use, freed with the content.
     PageSetup& GetPageSetup();
 
@@ -141,10 +150,14 @@ public:
     // A reference "file#target", "#target" or "target": 0 empty, 1 a target
     // of this document, 2 another file, 3 a target not found here, 4 this
     // document's own file without a target.
-    int ClassifyReference(const TextString& reference, bool targetOnly);
+    virtual int ClassifyReference(const TextString& reference, bool targetOnly);
     // The named targets of the kinds in the mask: name and number each;
     // the count.
-    int ListTargets(ByteBuffer& list, std::uint32_t mask);
+    virtual int ListTargets(ByteBuffer& list, std::uint32_t mask);
+
+    // ---- The document's part (a sub-document's own; nothing in a document) ----
+    virtual bool StorePart(int) { return false; }
+    virtual bool ReadPartAsTeX(ByteBuffer&) { return false; }
 
     // ---- The last session ---------------------------------------------------------
     // The key of document entry n of the session record (section 1274).
@@ -194,6 +207,12 @@ public:
     // The clock of LastRevised (local time); the round trip fixes it.
     static void SetClock(std::function<std::time_t()> clock);
 
+protected:
+    // A sub-document works on its parent's document file and tag store
+    // without owning them: lent here, given back before either goes.
+    void BorrowContent(DocumentFileObject* file, TagPropertyStore* tags, int documentNumber);
+    void ReturnContent();
+
 private:
     bool LoadContent(const FileSpec& source, const FileSpec& working, FilterLibrary& filter);
     void ChooseSaveFilter(FilterLibrary& filter);
@@ -215,6 +234,7 @@ private:
     bool inSaveDialog_ = false;
     bool folderWritable_ = false;
     FileSpec workingPath_;
+    FileSpec shellCopyPath_;
     FileSpec companionA_;
     FileSpec companionB_;
     std::int16_t readOnlyMode_ = 0;

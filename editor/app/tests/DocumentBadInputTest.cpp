@@ -53,7 +53,7 @@ TEST_F(DocumentWindows, FilesThatAreNoDocumentsGiveTheirAlertAndLeaveNothingBehi
         {"a document the filter refuses", documents_ + "/unterminated.tex", "the filter refused it"},
     };
     const auto before = Snapshot(documents_);
-    ASSERT_TRUE(Start({}));
+    ASSERT_TRUE(Start({"/N"}));  // no empty document to start with
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shown_.clear();

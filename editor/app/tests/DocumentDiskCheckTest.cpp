@@ -39,6 +39,9 @@ TEST_F(DocumentWindows, AFileChangedOnDiskIsOfferedForReloadingOnIdle) {
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_NE(shown_.front().find("has been changed on disk"), std::string::npos) << shown_.front();
     LumenwriteDoc* document = app_->Documents().front();
+    // (A new document may take the freed one's address: serial numbers tell
+    // them apart.)
+    const std::uint16_t serial = document->SerialNumber();
     app_->CheckOpenFiles();
     EXPECT_EQ(shown_.size(), 1u);
 
@@ -50,7 +53,7 @@ TEST_F(DocumentWindows, AFileChangedOnDiskIsOfferedForReloadingOnIdle) {
     app_->CheckOpenFiles();
     ASSERT_EQ(shown_.size(), 2u);
     ASSERT_EQ(app_->Documents().size(), 1u);
-    EXPECT_NE(app_->Documents().front(), document);
+    EXPECT_NE(app_->Documents().front()->SerialNumber(), serial);
     document = app_->Documents().front();
     ByteBuffer text;
     ASSERT_TRUE(document->File()->GetPartAsTeX(document->Identity(), text));
