@@ -1,7 +1,9 @@
 // New documents: File > New with its shell dialog, the empty document of a
 // start without files and its closing when the first file opens, and the
 // documents of views inside dialogs.
+#include "DocumentProperties.h"
 #include "DocumentTemplate.h"
+#include "EngineRequest.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "LumenwriteApp.h"
@@ -20,6 +22,7 @@ constexpr int kRead = RegistryStore::kHiveUserThenMachine;
 constexpr int kShellSection = 733;
 constexpr int kDefaultShell = 736;
 constexpr unsigned kCannotMakeDocument = 61700;
+constexpr int kSlotLatexParent = 15;
 
 }  // namespace
 
@@ -97,4 +100,22 @@ LumenwriteDoc* LumenwriteApp::CreateSubDocument(LumenwriteDoc* parent, std::int3
         return nullptr;
     }
     return document;
+}
+
+bool LumenwriteApp::TellLatexParent(const EngineRequest& request) {
+    // Argument 2: the document's path; 3: its parent as the data line
+    // names it ("x,levels,path").
+    TextString path;
+    TextString parent;
+    if (!request.GetTextString(2, path) || path.IsEmpty() || !request.GetTextString(3, parent)) return false;
+    for (LumenwriteDoc* document : Documents()) {
+        DocumentProperties* properties = document->GetDocumentProperties();
+        if (!properties || document->GetPathName().CompareNoCase(path.c_str()) != 0) continue;
+        properties->SetSlotData(kSlotLatexParent, parent.c_str(), parent.GetLength());
+        // As when the parent line is read: the document is a child, so it
+        // writes the line and is titled through its parents.
+        properties->SetFlags(properties->Flags() | LumenwriteDoc::kFlagLatexParent);
+        document->SetPathName(path, true);
+    }
+    return false;
 }

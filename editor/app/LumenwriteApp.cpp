@@ -972,6 +972,7 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
     // A queued request goes to the active edit view, which hands the
     // application's own back here to be executed.
     if (mode == 2) return activeView_ && activeView_->ExecuteRequest(request);
+    if (mode == 4) return TellLatexParent(request);
     if (mode != 1) return false;
     switch (request.Code()) {
         case 168: NewDocumentCommand(); return true;

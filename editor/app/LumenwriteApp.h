@@ -246,6 +246,9 @@ public:
     // parent's file (filled with the text when one is given); null when it
     // cannot be bound.
     LumenwriteDoc* CreateSubDocument(LumenwriteDoc* parent, std::int32_t kind, const char* text, std::uint32_t length);
+    // Request mode 4: the open documents of a path take the LaTeX parent
+    // the view's sub-file command names.
+    bool TellLatexParent(const EngineRequest& request);
 
     // ---- DocumentHost ------------------------------------------------------------------
     TextString FolderPath(int id) override { return GetFolderPath(id); }

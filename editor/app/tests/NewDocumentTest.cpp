@@ -326,4 +326,25 @@ TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
     EXPECT_EQ(app_->ActiveView(), app_->Documents()[0]->Views()[1]);
 }
 
+TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {
+    app_test::WriteFile(documents_ + "/book.tex",
+                        "\\documentclass{book}\n\\begin{document}\n\\input{chapter}\n\\end{document}\n");
+    const std::string child = documents_ + "/chapter.tex";
+    app_test::WriteFile(child, "\\documentclass{article}\n\\begin{document}\nWords of the chapter.\n\\end{document}\n");
+    ASSERT_TRUE(Start({child}));
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_EQ(document->Title().str(), "chapter.tex");
+    EngineRequest request(0, nullptr);
+    request.SetTextString(2, TextString(child.c_str()));
+    request.SetTextString(3, TextString("0,0,book.tex"));
+    app_->ExecuteRequest(4, request);
+    ASSERT_TRUE(Type(*document->FirstEditView(), u"More "));
+    app_->MainFrame()->OnCommand(57603);  // File > Save
+    const std::string saved = app_test::ReadFile(child);
+    EXPECT_NE(saved.find("%WYRDATA{LaTeXparent=0,0,book.tex}"), std::string::npos) << saved;
+    app_.reset();
+    ASSERT_TRUE(Start({child}));
+    EXPECT_EQ(app_->Documents().front()->Title().str(), "book,chapter.tex");
+}
+
 }  // namespace
