@@ -976,6 +976,7 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
     if (mode != 1) return false;
     switch (request.Code()) {
         case 168: NewDocumentCommand(); return true;
+        case 169: OnFileOpen(); return true;
         case 152: {
             // The engine asks to be started again (its kernel failed).
             std::int32_t engine = 2001;

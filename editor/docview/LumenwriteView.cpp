@@ -70,6 +70,8 @@ CLumenwriteDoc* LumenwriteView::Document() { return &document_; }
 
 namespace {
 constexpr std::int32_t kRequestRestartEngine = 152;
+constexpr std::int32_t kRequestNewDocument = 168;
+constexpr std::int32_t kRequestOpenDocument = 169;
 }  // namespace
 
 bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
@@ -90,8 +92,11 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
         case LumenwriteDoc::kRequestSave:
         case LumenwriteDoc::kRequestPrint:
         case LumenwriteDoc::kRequestClose: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
+        case kRequestNewDocument:
+        case kRequestOpenDocument:
         case kRequestRestartEngine:
-            // The application starts the engine again.
+            // The application's own: File > New and Open, and the engine
+            // started again.
             if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
             return false;
         default:

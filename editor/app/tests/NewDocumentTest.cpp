@@ -169,10 +169,11 @@ TEST_F(NewDocuments, FileNewMakesTheDocumentFromTheChosenShellAndRemembersTheCho
     ASSERT_TRUE(made->File()->GetPartAsTeX(made->Identity(), text));
     EXPECT_NE(Text(text).find("Dear reader"), std::string::npos) << Text(text);
 
-    // The request of the same command makes the next one (numbered on).
+    // The request of the same command, sent to a view, makes the next one
+    // (numbered on).
     AnswerShellDialog(0, 0);
-    EngineRequest request(168, nullptr);
-    EXPECT_TRUE(app_->ExecuteRequest(1, request));
+    EngineRequest request(168, made->CommandTarget());
+    EXPECT_TRUE(made->FirstEditView()->ExecuteRequest(request));
     ASSERT_EQ(app_->Documents().size(), 3u);
     EXPECT_EQ(app_->ActiveDocument()->Title().str(), "Untitled2");
 }
