@@ -748,6 +748,9 @@ void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::st
         if (static_cast<int>(document.Views().size()) > view - fields[1] ||
             !templates_[0]->CreateNewFrame(document, maximized != 0))
             break;
+    // Each window where it stood.
+    for (size_t k = 0; k < document.Views().size() && fields[1] + static_cast<int>(k) <= fields[2]; ++k)
+        LumenwriteDoc::RestoreSessionViewEntry(*document.Views()[k], fields[1] + static_cast<int>(k), *settings_);
 }
 
 // ---- The check of open files against the disk -------------------------------------------------

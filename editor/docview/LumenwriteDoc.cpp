@@ -845,11 +845,11 @@ int LumenwriteDoc::ListTargets(ByteBuffer& list, std::uint32_t mask) {
 
 // ---- The last session ----------------------------------------------------------------------------
 
-IniKey LumenwriteDoc::SessionKey(int n) {
+IniKey LumenwriteDoc::SessionKey(int n, int section) {
     // String 616 is the prefix of the numbered entries.
     TextString name = GetResText(616);
     name.Append(IntToText(n));
-    IniKey key(1274, 0);
+    IniKey key(section, 0);
     key.SetPart(IniKey::kKey, name.c_str(), -1);
     return key;
 }
@@ -870,6 +870,7 @@ bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, bool 
     int activeNumber = first;
     for (LumenwriteView* view : numbered) {
         if (view == active) activeNumber = viewCounter;
+        WriteSessionViewEntry(*view, viewCounter, settings);
         ++viewCounter;
     }
     const int last = numbered.empty() ? first : viewCounter - 1;

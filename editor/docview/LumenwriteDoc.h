@@ -161,7 +161,14 @@ public:
 
     // ---- The last session ---------------------------------------------------------
     // The key of document entry n of the session record (section 1274).
-    static IniKey SessionKey(int n);
+    static IniKey SessionKey(int n, int section = kSessionDocuments);
+    static constexpr int kSessionDocuments = 1274;
+    static constexpr int kSessionViews = 1277;
+    // View entry m (section 1277): "show state,left,top,right,bottom,0,0,0"
+    // of the view's window (show state 1 normal, 2 minimised, 3 maximised);
+    // restoring places the window so.
+    static void WriteSessionViewEntry(LumenwriteView& view, int m, IniDbase& settings);
+    static void RestoreSessionViewEntry(LumenwriteView& view, int m, IniDbase& settings);
     // Writes this document's entry n ("path,active view,first view,last view")
     // when it is titled and read-only or keeps its database beside it; its
     // views are numbered from viewCounter on (all of them with flags bit 4,

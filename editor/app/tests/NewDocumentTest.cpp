@@ -10,6 +10,7 @@
 #include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
+#include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
 #include "LumenwriteSubDoc.h"
 #include "MainFrame.h"
@@ -309,8 +310,13 @@ TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
     ASSERT_TRUE(Start({first, second}));
     ASSERT_EQ(app_->Documents().size(), 2u);
     // The first document has a second window, which is the active one.
+    // Where the windows stand is recorded too.
     LumenwriteDoc* twice = app_->Documents().front();
-    ASSERT_NE(app_->Template(0)->CreateNewFrame(*twice, false), nullptr);
+    app_->Documents()[1]->Views().front()->Frame()->setGeometry(50, 60, 320, 240);
+    WYRMDIChildWnd* placed = app_->Template(0)->CreateNewFrame(*twice, false);
+    ASSERT_NE(placed, nullptr);
+    placed->showNormal();
+    placed->setGeometry(30, 40, 300, 200);
     ASSERT_EQ(Windows(), 3);
     for (int key : {1271, 1272, 1273}) app_->Settings()->WriteInt(1270, key, 1, 2);
     app_->MainFrame()->close();
@@ -325,6 +331,9 @@ TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
     EXPECT_EQ(Windows(), 3);
     EXPECT_EQ(app_->ActiveDocument(), app_->Documents()[0]);
     EXPECT_EQ(app_->ActiveView(), app_->Documents()[0]->Views()[1]);
+    // Each window where it stood.
+    EXPECT_EQ(app_->Documents()[0]->Views()[1]->Frame()->geometry(), QRect(30, 40, 300, 200));
+    EXPECT_EQ(app_->Documents()[1]->Views().front()->Frame()->geometry(), QRect(50, 60, 320, 240));
 }
 
 TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {
