@@ -388,6 +388,7 @@ LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileT
 
 LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
     lastOpenToEditor_ = true;
+    const bool conversionMark = (pendingFormat_.flags & DocumentFormat::kOpenMark) != 0;
     if (!(pendingFormat_.flags & DocumentFormat::kChosenInSaveAs) &&
         !PrepareOpen(requested, FileTypes(kOpenTypes), 0, -1)) {
         pendingFormat_.Clear();
@@ -425,13 +426,24 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
             return nullptr;
         }
     }
+    if (IsQuizFile(path)) {
+        pendingFormat_.flags = 0;
+        ConvertQuizFile(path);
+        pendingFormat_.Clear();
+        pendingFormat_.flags = DocumentFormat::kOpenMark;
+        return nullptr;
+    }
     recordInRecentFiles = ShouldRecordFile(TextString(path.c_str()));
+    if (temporaryHandOver_) {
+        temporaryHandOver_ = false;
+        recordInRecentFiles = false;
+    }
     int maximized = 0;
     settings_->GetInt(680, 691, maximized, kRead);
     LumenwriteDoc* document = templates_[0]->OpenDocumentFile(TextString(path.c_str()), maximized != 0);
     if (document) {
         CloseStartupDocument();
-        document->SetOpenMark((pendingFormat_.flags & DocumentFormat::kOpenMark) != 0);
+        document->SetOpenMark(conversionMark);
         if (recordInRecentFiles) AddToRecentFileList(path);
         SetRequestTargets(ActiveView(), document);
     }

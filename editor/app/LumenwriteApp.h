@@ -249,6 +249,21 @@ public:
     // Request mode 4: the open documents of a path take the LaTeX parent
     // the view's sub-file command names.
     bool TellLatexParent(const EngineRequest& request);
+    // A quiz (".qiz", or " as .qiz") is converted by the form runner, not
+    // opened as it is.
+    bool IsQuizFile(const std::string& path) const;
+    // Posts the quiz to the form runner's program and hands its answer (a
+    // minimal document when it gave none) over for opening; false always:
+    // the document comes later.
+    bool ConvertQuizFile(const std::string& path);
+    // A conversion's text into a new temporary file, opened (and deleted)
+    // when the main loop is free.
+    void WriteConvertedText(const TextString& text);
+    // An existing file opened when the main loop is free.
+    void HandOverFile(const std::string& path);
+    // Opens the handed-over file (a temporary one read-only, deleted after);
+    // when it is missing and a folder id is given, its name in that folder.
+    int OpenHandedOverFile(bool permanent, int folderId);
 
     // ---- DocumentHost ------------------------------------------------------------------
     TextString FolderPath(int id) override { return GetFolderPath(id); }
@@ -435,6 +450,8 @@ private:
     std::vector<std::string> handedOver_;
     std::unique_ptr<DocumentTemplate> templates_[2];
     FileSpec defaultShell_;
+    std::string handOverFile_;
+    bool temporaryHandOver_ = false;
     FileSpec chosenShell_;
     DocumentFormat pendingFormat_;
     // Whether the last open was meant for the editor (not the shell).

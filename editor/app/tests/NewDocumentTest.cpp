@@ -357,4 +357,42 @@ TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {
     EXPECT_EQ(app_->Documents().front()->Title().str(), "book,chapter.tex");
 }
 
+TEST_F(NewDocuments, AQuizIsConvertedByTheFormRunnerAndItsAnswerOpensFromATemporaryFile) {
+    // The quiz program of the form: it answers a document naming what was
+    // posted.
+    const std::string program = documents_ + "/quizprog";
+    app_test::WriteFile(program,
+                        "#!/bin/sh\nbody=$(cat)\nprintf '\\\\documentclass{article}\\n\\\\begin{document}\\n"
+                        "Answered %s\\n\\\\end{document}\\n' \"$body\"\n");
+    chmod(program.c_str(), 0755);
+    const std::string quiz = documents_ + "/test.qiz";
+    app_test::WriteFile(quiz, "quiz text\n");
+    const struct {
+        const char* name;
+        std::string action;
+        const char* text;
+    } cases[] = {{"the program answers", program, "Answered FILE="}, {"no program", "", "could not be converted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start({"/N"}));
+        ASSERT_TRUE(app_->Settings()->WriteString(1309, 1313, TextString(c.action.c_str()), 2));
+        dialogAnswers_ = {quiz};
+        app_->MainFrame()->OnCommand(57601);  // File > Open
+        EXPECT_TRUE(app_->Documents().empty()) << "the answer comes when the loop is free";
+        QApplication::processEvents();
+        ASSERT_EQ(app_->Documents().size(), 1u);
+        LumenwriteDoc* document = app_->Documents().front();
+        EXPECT_TRUE(document->IsTemporaryCopy());
+        ByteBuffer text;
+        ASSERT_TRUE(document->File()->GetPartAsTeX(document->Identity(), text));
+        EXPECT_NE(Text(text).find(c.text), std::string::npos) << Text(text);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(temp_))
+            if (entry.path().extension() == ".tex") left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << "the temporary answer is gone";
+        EXPECT_EQ(app_test::ReadFile(quiz), "quiz text\n");
+        app_.reset();
+    }
+}
+
 }  // namespace
