@@ -138,6 +138,9 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
     const TrackRect box{0, record->extent.height, record->extent.width, -record->extent.depth};
     std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false,
                                                           static_cast<std::uint32_t>(state.Key()));
+    chain->hasOrigin = trackerOriginKnown_ && trackerOriginKey_ == state.Key();
+    chain->originX = trackerOrigin_.x;
+    chain->originY = trackerOrigin_.y;
     auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
     chain->Append(frameRect);
     const bool inside = x >= box.left && x < box.right && y >= box.bottom && y < box.top;
@@ -174,6 +177,9 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
             status |= 0x100000;
         }
     }
+    // The handles show again after a drag that changed nothing; a changed
+    // frame is painted afresh by the view, and its trackers with it.
+    if (!(status & 0x100000)) trackers_->Draw(*chain, 3);
     return status;
 }
 
@@ -491,6 +497,24 @@ void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         const DrawRect box{origin.x, origin.y - record->extent.height, origin.x + width,
                            origin.y + record->extent.depth};
         DrawPicture(*state, box);
+    }
+    if (state && record) {
+        trackerOriginKnown_ = true;
+        trackerOriginKey_ = state->Key();
+        trackerOrigin_ = origin;
+    }
+    if (state && record && trackers_ && trackers_->Key() == static_cast<std::uint32_t>(state->Key())) {
+        // The view was painted afresh: the trackers' images are drawn anew.
+        std::unique_ptr<TrackParam> chain =
+            TrackParam::Event(state, 0, 0, 0, false, static_cast<std::uint32_t>(state->Key()));
+        chain->hasOrigin = true;
+        chain->originX = origin.x;
+        chain->originY = origin.y;
+        auto frameRect = std::make_unique<TrackParam>(
+            kTrackFrameRect, TrackRect{0, record->extent.height, width, -record->extent.depth}, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        trackers_->Update(*chain);
+        trackers_->Draw(*chain, 7);
     }
     origin.x += width;
     room += skip - width;

@@ -138,6 +138,11 @@ protected:
     TextString labelGroup_;  // the label group as read
     TextString name_;
     std::uint16_t stateFlags_ = 0;
+    // Where the frame was last painted for its trackers' view (device
+    // point of the box's left end on the baseline).
+    bool trackerOriginKnown_ = false;
+    DeviceKey trackerOriginKey_ = 0;
+    DrawPoint trackerOrigin_;
     std::uint16_t options_ = 0;
     std::uint8_t placementAllowed_ = 1;
     std::unique_ptr<FrameTracker> trackers_;

@@ -26,6 +26,43 @@ void Narrow(TrackRect& limit, std::int32_t left, std::int32_t top, std::int32_t 
 
 constexpr TrackRect kOpen{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
 
+// Where trackers paint: the event's drawing state and the device point of
+// the frame's origin. Frame coordinates run upwards, the device's down.
+struct Canvas {
+    DrawFacade* facade = nullptr;
+    DeviceKey key = 0;
+    std::int32_t x = 0, y = 0;
+
+    DrawPoint At(std::int32_t fx, std::int32_t fy) const { return DrawPoint{x + fx, y - fy}; }
+};
+
+bool CanvasOf(TrackParam& chain, Canvas& out)
+{
+    TrackParam* event = chain.Find(kTrackEvent);
+    if (!event || !event->hasOrigin || !event->drawState || !event->drawState->Facade()) return false;
+    out.facade = event->drawState->Facade();
+    out.key = event->drawState->Key();
+    out.x = event->originX;
+    out.y = event->originY;
+    return true;
+}
+
+// Every tracker image: one pixel wide, RGB 64, 64, 64, not-xor.
+constexpr int kNotXor = 10;
+constexpr PenRecord kSolidPen{0, 0, 0x404040};
+constexpr PenRecord kDottedPen{0, 1, 0x404040};
+// Stock brushes.
+constexpr std::int32_t kLightGrey = 1;
+constexpr std::int32_t kDarkGrey = 3;
+
+// The closed outline of a rectangle in frame coordinates.
+void DrawOutline(const Canvas& canvas, const TrackRect& r, const PenRecord& pen)
+{
+    const DrawPoint points[5] = {canvas.At(r.left, r.top), canvas.At(r.right, r.top), canvas.At(r.right, r.bottom),
+                                 canvas.At(r.left, r.bottom), canvas.At(r.left, r.top)};
+    canvas.facade->DrawLines(canvas.key, 4, points, &pen, kNotXor, true);
+}
+
 }  // namespace
 
 // ---- The parameter chain ----------------------------------------------------------
@@ -130,6 +167,22 @@ bool Tracker::Constrain(int kind, std::uint16_t part, TrackRect& limit)
 
 void Tracker::Update(TrackParam&) {}
 
+void Tracker::Draw(TrackParam&, int) {}
+
+void Tracker::OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    if (parent_) parent_->OnButtonMove(chain, status, this);
+}
+
+bool Tracker::ToggleImage(int mode, bool may)
+{
+    const bool wanted = (mode & 1) && may;
+    const bool drawn = (flags_ & kDrawn) && !(mode & 4);
+    if (wanted) flags_ |= kDrawn;
+    else flags_ &= static_cast<std::uint16_t>(~kDrawn);
+    return wanted != drawn;
+}
+
 void Tracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
 {
     flags_ |= kShown;
@@ -227,6 +280,12 @@ Tracker* TrackerGroup::FindChild(int type) const
 void TrackerGroup::Update(TrackParam& chain)
 {
     for (Tracker* t = first_; t; t = t->next) t->Update(chain);
+}
+
+void TrackerGroup::Draw(TrackParam& chain, int mode)
+{
+    if ((mode & 2) && (!(mode & 1) || (flags_ & kShown) || type_ == 5))
+        for (Tracker* t = first_; t; t = t->next) t->Draw(chain, mode);
 }
 
 void TrackerGroup::HandleEvent(TrackParam& chain, std::uint32_t& status)
@@ -381,8 +440,45 @@ void SizingHandles::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* o
     Tracker::OnPress(chain, status, origin == this ? nullptr : origin, part);
 }
 
+void SizingHandles::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    if (ToggleImage(mode, !(flags_ & kDormant)) && CanvasOf(chain, canvas)) {
+        // Every cell but the middle one, each as its two corners.
+        DrawPoint corners[16];
+        int n = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) {
+                if (c == 0 && r == 0) continue;
+                corners[n++] = canvas.At(columns_[c], rows_[r] + height_);
+                corners[n++] = canvas.At(columns_[c] + width_, rows_[r]);
+            }
+        canvas.facade->DrawRects(canvas.key, 8, corners, &kSolidPen, (flags_ & kSelected) ? kDarkGrey : kLightGrey,
+                                 kNotXor);
+    }
+    TrackerGroup::Draw(chain, mode);
+}
+
+void SizingHandles::OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker* origin)
+{
+    if (origin != this && !IsTracking()) {
+        // A drag begins: the handles go, the frame's place is cleared for
+        // the drag rectangle, and the handles stay dormant until its end.
+        Draw(chain, 0);
+        Canvas canvas;
+        if (CanvasOf(chain, canvas))
+            canvas.facade->FillRange(canvas.key, canvas.At(frame_.left, frame_.top),
+                                     canvas.At(frame_.right, frame_.bottom));
+        flags_ |= kTracking | kDormant;
+        chain.eventFlags |= 0x8009;
+        status |= 0x1204;
+    }
+    Tracker::OnButtonMove(chain, status, this);
+}
+
 void SizingHandles::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
+    TrackerGroup::Draw(chain, 2);
     auto* drag = dynamic_cast<RectDragTracker*>(origin);
     if (drag && drag->Type() == 8 && (activePart_ >> 8) == 1) {
         // A resize from the bottom row: the frame grows or shrinks upwards.
@@ -439,6 +535,14 @@ void RectDragTracker::Update(TrackParam& chain)
     startHeight_ = rect_.top - rect_.bottom;
 }
 
+void RectDragTracker::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    // Shown from the first move on, not at the press.
+    if (ToggleImage(mode, IsCapturing() && IsTracking() && !(flags_ & kDormant)) && CanvasOf(chain, canvas))
+        DrawOutline(canvas, rect_, type_ == 10 ? kDottedPen : kSolidPen);
+}
+
 void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
     // The dragged edges follow the pointer by the distance it moved since
@@ -478,18 +582,23 @@ void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
             if (row_ == 2) r.top = y;
         }
     }
-    rect_ = r;
     if (!IsTracking()) {
+        // The drag begins: the parent makes room for the rectangle first.
         flags_ |= kTracking;
         chain.eventFlags |= 0x8009;
         status |= 0x200;
+        if (parent_) parent_->OnButtonMove(chain, status, this);
     }
+    Draw(chain, 0);
+    rect_ = r;
+    Draw(chain, 1);
     status |= 0x9000;
     if (parent_) parent_->OnTrack(chain, status, this);
 }
 
 void RectDragTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
+    Draw(chain, 0);
     if (!chain.SetRect(kTrackFrameRect, rect_)) {
         auto record = std::make_unique<TrackParam>(kTrackFrameRect, rect_, 0x8000, 0, 0);
         chain.Append(record);
@@ -634,12 +743,48 @@ std::uint16_t ToolPalette::HitTest(TrackParam& chain, std::int32_t& cursor, std:
     return static_cast<std::uint16_t>(index == selected_ ? choice.second : choice.first);
 }
 
+void ToolPalette::Draw(TrackParam& chain, int mode)
+{
+    const bool may = (flags_ & kShown) && !(flags_ & kDormant) && !choices_.empty() && rows_ > 0 &&
+                     scale_ >= (0x10000 + 2) / 3;
+    Canvas canvas;
+    if (!ToggleImage(mode, may) || !CanvasOf(chain, canvas)) return;
+    const std::int32_t w = MulDivRound(choiceWidth_, scale_, 65536);
+    const std::int32_t h = MulDivRound(choiceHeight_, scale_, 65536);
+    const int k = Corner();
+    // Columns from the corner's side inwards, rows from its edge; the
+    // choices fill column by column.
+    std::vector<DrawPoint> plain, chosen;
+    for (int i = 0; i < static_cast<int>(choices_.size()); ++i) {
+        const int column = i / rows_, row = i % rows_;
+        const std::int32_t left = (k & 1) ? rect_.right - (column + 1) * w : rect_.left + column * w;
+        const std::int32_t bottom = (k & 2) ? rect_.top - (row + 1) * h : rect_.bottom + row * h;
+        std::vector<DrawPoint>& cells = i == selected_ ? chosen : plain;
+        cells.push_back(canvas.At(left, bottom + h));
+        cells.push_back(canvas.At(left + w, bottom));
+    }
+    if (!plain.empty())
+        canvas.facade->DrawRects(canvas.key, static_cast<int>(plain.size() / 2), plain.data(), &kSolidPen,
+                                 kLightGrey, kNotXor);
+    if (!chosen.empty())
+        canvas.facade->DrawRects(canvas.key, 1, chosen.data(), &kSolidPen, kDarkGrey, kNotXor);
+}
+
 void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
 {
     flags_ &= static_cast<std::uint16_t>(~kDormant);
     if (origin == this && part) {
         StartTracking();
+        const int before = selected_;
         Select(part);
+        if (selected_ != before && (flags_ & kDrawn)) {
+            // The old image goes as it was drawn; the new one shows.
+            const int now = selected_;
+            selected_ = before;
+            Draw(chain, 0);
+            selected_ = now;
+            Draw(chain, 1);
+        }
         chain.eventFlags |= 0x8001;
         status |= 0x9002;
     }
@@ -716,6 +861,21 @@ void ZoomBoxTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* 
     firstY_ = secondY_ = chain.y;
 }
 
+void ZoomBoxTracker::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    if (!ToggleImage(mode, IsCapturing() && !(flags_ & kDormant) && hasFirst_ && hasSecond_) ||
+        !CanvasOf(chain, canvas))
+        return;
+    if (firstX_ == secondX_ || firstY_ == secondY_) {
+        // A point or a line: one segment.
+        const DrawPoint points[2] = {canvas.At(firstX_, firstY_), canvas.At(secondX_, secondY_)};
+        canvas.facade->DrawLines(canvas.key, 1, points, &kDottedPen, kNotXor, true);
+        return;
+    }
+    DrawOutline(canvas, TrackRect{firstX_, firstY_, secondX_, secondY_}, kDottedPen);
+}
+
 void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
     const std::int32_t px = chain.x, py = chain.y;
@@ -732,6 +892,7 @@ void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
     if (options_ & 2) firstX_ = area_.left;
     if (options_ & 4) firstY_ = area_.bottom;
     if (px != secondX_ || py != secondY_) {
+        Draw(chain, 0);
         if (!(options_ & 1) || (options_ & 6)) {
             secondX_ = (options_ & 2) ? area_.right : px;
             secondY_ = (options_ & 4) ? area_.top : py;
@@ -750,6 +911,7 @@ void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
             }
         }
     }
+    Draw(chain, 1);
     if (!IsTracking()) {
         flags_ |= kTracking;
         chain.eventFlags |= 0x8009;
@@ -779,6 +941,7 @@ bool ZoomBoxTracker::GetResultRect(TrackRect& r) const
 
 void ZoomBoxTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
+    Draw(chain, 0);
     const std::int32_t least = 4 * Unit();
     TrackRect r;
     if (hasFirst_ && hasSecond_ && std::abs(secondX_ - firstX_) >= least && std::abs(secondY_ - firstY_) >= least &&
@@ -916,6 +1079,49 @@ void RotationTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker*
     status |= 0x9002;
 }
 
+void RotationTracker::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    if (!ToggleImage(mode, IsCapturing() && !(flags_ & kDormant)) || !CanvasOf(chain, canvas)) return;
+    // Which axes the view sees side-on: their faces show.
+    const std::int32_t band = 2 * Unit();
+    int outside = 0, last = 0, largest = 0;
+    bool seen[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        seen[k] = std::abs(dir_[k]) > band;
+        if (seen[k]) {
+            ++outside;
+            last = k;
+        }
+        if (std::abs(dir_[k]) > std::abs(dir_[largest])) largest = k;
+    }
+    auto at = [&](int corner) { return canvas.At(corners_[corner][0], corners_[corner][1]); };
+    if (outside <= 1) {
+        // One face, the one across the axis the view looks along.
+        const int k = outside == 1 ? last : largest;
+        const int a = 1 << ((k + 1) % 3), b = 1 << ((k + 2) % 3), base = 1 << k;
+        const DrawPoint points[5] = {at(base), at(base | a), at(base | a | b), at(base | b), at(base)};
+        canvas.facade->DrawLines(canvas.key, 4, points, &kDottedPen, kNotXor, true);
+        return;
+    }
+    // The edges of the faces whose normals the view sees (each face holds
+    // the corners with its axis bit set), every edge once.
+    DrawPoint segments[24];
+    int n = 0;
+    for (int from = 0; from < 8; ++from)
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (from & bit) continue;
+            const int to = from | bit;
+            bool onFace = false;
+            for (int k = 0; k < 3; ++k)
+                if (seen[k] && (from & (1 << k)) && (to & (1 << k))) onFace = true;
+            if (!onFace) continue;
+            segments[n++] = at(from);
+            segments[n++] = at(to);
+        }
+    canvas.facade->DrawLines(canvas.key, n / 2, segments, &kDottedPen, kNotXor, false);
+}
+
 void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
     std::int32_t dx = chain.x - lastX_;
@@ -935,8 +1141,10 @@ void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
     if (theta_ <= -kDegrees180) theta_ += kDegrees360;
     lastX_ = chain.x;
     lastY_ = chain.y;
+    Draw(chain, 0);
     ComputeAxes(true);
     ComputeCorners();
+    Draw(chain, 1);
     if (!IsTracking()) {
         flags_ |= kTracking;
         chain.eventFlags |= 0x8009;
@@ -947,6 +1155,7 @@ void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
 
 void RotationTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
+    Draw(chain, 0);
     TrackParam* angles = chain.Find(kTrackViewAngles);
     if (!angles) {
         auto record = std::make_unique<TrackParam>(kTrackViewAngles, TrackRect{}, 0x8000, 0, 0);

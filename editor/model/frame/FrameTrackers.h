@@ -11,6 +11,12 @@
 // The trackers built here are the frame's root (type 3), its outer area
 // (4), the sizing handles with the move area (5) and the rectangle that
 // follows a drag (8 resize, 9 move).
+//
+// Trackers paint over the view with the not-xor pen, so a second drawing
+// erases the first; each keeps whether its image is on screen (kDrawn) and
+// every draw toggles it. Draw modes: bit 0 asks for the image, bit 1 draws
+// a group's children too, bit 2 forgets that an image is on screen (the
+// view was painted afresh).
 #pragma once
 
 #include <climits>
@@ -76,6 +82,11 @@ public:
     std::uint16_t dragPart = 0;
     // Event records.
     TextDrawState* drawState = nullptr;
+    // The device point of the frame's origin (its box's left end on the
+    // baseline) where the frame was last painted; trackers draw only when
+    // it is known.
+    bool hasOrigin = false;
+    std::int32_t originX = 0, originY = 0;
     std::int32_t x = 0, y = 0;
     std::int32_t code = 0;
     std::uint16_t eventFlags = 0;
@@ -108,6 +119,7 @@ public:
     static constexpr std::uint16_t kDormant = 0x0800;
     static constexpr std::uint16_t kCapturing = 0x0400;
     static constexpr std::uint16_t kSelected = 0x0200;
+    static constexpr std::uint16_t kDrawn = 0x0100;
     static constexpr std::uint16_t kTracking = 0x0008;
 
     Tracker(int type, std::int16_t id, TrackerGroup* parent);
@@ -123,9 +135,13 @@ public:
     virtual void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     virtual void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     virtual void OnCancel(TrackParam& chain, std::uint32_t& status, Tracker* origin);
+    // A drag started below origin moves for the first time.
+    virtual void OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     virtual bool Constrain(int kind, std::uint16_t part, TrackRect& limit);
     virtual void Update(TrackParam& chain);
     virtual std::int32_t Unit() const;
+    // Shows (mode bit 0) or hides the tracker's image on the chain's view.
+    virtual void Draw(TrackParam& chain, int mode);
     void StartTracking();
     void StopTracking();
     bool IsCapturing() const { return (flags_ & kCapturing) != 0; }
@@ -134,6 +150,10 @@ public:
     Tracker* next = nullptr;  // owned by the parent's child list
 
 protected:
+    // Whether a draw in this mode changes the image (wanted: mode bit 0
+    // and may; on screen: kDrawn unless mode bit 2); the flag follows.
+    bool ToggleImage(int mode, bool may);
+
     int type_;
     std::int16_t id_;
     std::uint16_t flags_ = 0;
@@ -147,6 +167,7 @@ public:
     ~TrackerGroup() override;
     void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
     void Update(TrackParam& chain) override;
+    void Draw(TrackParam& chain, int mode) override;
     void AddChild(std::unique_ptr<Tracker> child);
     Tracker* FindChild(int type) const;
     Tracker* Current() const { return current_; }
@@ -191,9 +212,15 @@ public:
     void Update(TrackParam& chain) override;
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    // A drag of a child begins: the handles hide and stay dormant, the
+    // frame's place is cleared.
+    void OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     bool Constrain(int kind, std::uint16_t part, TrackRect& limit) override;
     void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) override;
+    // The eight handles (dark while selected, light otherwise), then the
+    // children under mode bit 1.
+    void Draw(TrackParam& chain, int mode) override;
     std::uint16_t ActivePart() const { return activePart_; }
     // Lays the handles out around a frame rectangle.
     void Layout(const TrackRect& frame);
@@ -216,6 +243,8 @@ public:
     void Update(TrackParam& chain) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The rectangle, only while the drag holds the mouse.
+    void Draw(TrackParam& chain, int mode) override;
     const TrackRect& Rect() const { return rect_; }
     void SetPart(std::uint16_t part);
     std::int32_t pressX = 0, pressY = 0;  // the pressed point
@@ -240,6 +269,9 @@ public:
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The choices' cells (the selected one dark), while the palette is
+    // shown, not dormant and its choices at least a third of their size.
+    void Draw(TrackParam& chain, int mode) override;
     // The natural size (columns and rows of unscaled choices).
     void GetSize(std::int32_t& width, std::int32_t& height) const;
     int Columns() const { return columns_; }
@@ -282,6 +314,8 @@ public:
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The dotted box between the two points while a drag holds the mouse.
+    void Draw(TrackParam& chain, int mode) override;
     void SetMode(int mode) { mode_ = static_cast<std::uint16_t>(mode); }
     void SetOptions(std::uint16_t options) { options_ = options; }
     // The span as a rectangle (mode 2: the area mapped into it); false
@@ -306,6 +340,8 @@ public:
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The visible edges of the box, dotted, while a drag holds the mouse.
+    void Draw(TrackParam& chain, int mode) override;
     std::int32_t Theta() const { return theta_; }
     std::int32_t Phi() const { return phi_; }
     // The projected corners of the box (c0 and its seven neighbours).
