@@ -850,6 +850,18 @@ bool FrameNode::CropToRect(const DrawRect& oldBox, const DrawRect& newBox)
     return moved;
 }
 
+void FrameNode::Notify(int notice, DocumentContext* context)
+{
+    if (!link_) return;
+    switch (notice) {
+    case kNoticeSaved: link_->KeepWorking(); break;
+    case kNoticeReverted: link_->RestoreKept(); break;
+    case kNoticeMoved:
+    case kNoticeCopied: link_->MoveToDocument(context); break;
+    default: break;
+    }
+}
+
 void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
     DrawFacade* facade = state.Facade();

@@ -181,6 +181,12 @@ public:
     // The display mode used for "USEDEF" (the graphics display setting).
     static void SetDefaultDisplayMode(int mode);
 
+    // What the document tells its frames: the document was saved (the
+    // picture kept as saved), reverted (the kept picture back), or the
+    // frame moved into another element.
+    enum Notice : int { kNoticeSaved = 1, kNoticeReverted = 2, kNoticeMoved = 3, kNoticeCopied = 4 };
+    void Notify(int notice, DocumentContext* context);
+
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     void FillProperties(FrameProperties& block, TextDrawState* state) const override;
     int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;

@@ -49,6 +49,9 @@ public:
     void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
     std::uint32_t GetPictureKind(int, std::uint32_t) override { return 0x200; }
     bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
+    void KeepWorking(int) override {}
+    void RestoreKept(int) override {}
+    int MoveToElement(int handle, DocumentContext*, std::uint32_t) override { return handle; }
 };
 OneFileTable* gTable = nullptr;
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
