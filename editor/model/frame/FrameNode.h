@@ -133,6 +133,9 @@ protected:
     TextString placementText_;  // as read; written back while the placement is unchanged
     DimenValue width_, height_, depth_;
     TextString widthText_, heightText_, depthText_;
+    // Size groups read empty (bit 0 width, 1 height, 2 depth): written
+    // back empty until the frame is sized.
+    std::uint8_t emptySizes_ = 0;
     TextString captions_;  // the captions group as read
     TextString label_;
     TextString labelGroup_;  // the label group as read
@@ -166,6 +169,10 @@ public:
     std::uint32_t Flags() const { return flags_; }
     FrameGraphicLink* Link() const { return link_.get(); }
     const TextString* RawArgument() const { return rawArgument_.get(); }
+    // The picture that a kept argument places (a figure's body holding an
+    // \includegraphics or a \FRAME): the frame shows it, and writes the
+    // kept text as it was.
+    const FrameNode* ShownPicture() const { return shown_.get(); }
     // Left, right (horizontal) and bottom, top (vertical) crop ends.
     const CropEnd* HorizontalCrop() const { return hasHorizontal_ ? horizontal_ : nullptr; }
     const CropEnd* VerticalCrop() const { return hasVertical_ ? vertical_ : nullptr; }
@@ -198,10 +205,13 @@ public:
 
 protected:
     FrameGraphicLink& EnsureLink(DocumentContext* context);
+    // Reads the first picture a kept argument places into shown_.
+    void FindShownPicture(const TextString& argument, DocumentContext* context);
 
     std::uint32_t flags_ = 0;
     std::unique_ptr<FrameGraphicLink> link_;
     std::unique_ptr<TextString> rawArgument_;
+    std::unique_ptr<FrameNode> shown_;
     CropEnd horizontal_[2];  // cropleft, cropright
     CropEnd vertical_[2];    // cropbottom, croptop
     bool hasHorizontal_ = true;

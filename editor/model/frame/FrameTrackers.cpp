@@ -1,6 +1,7 @@
 #include "FrameTrackers.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "DrawFacade.h"
 #include "FixedVector3.h"
@@ -314,7 +315,50 @@ void FrameAreaTracker::Update(TrackParam& chain)
     frame_ = TrackRect{};
     chain.GetRect(kTrackFrameRect, frame_);
     flags_ |= kShown;
+    std::int32_t widths[4] = {}, heights[4] = {}, counts[4] = {};
+    bool palettes = false;
+    for (Tracker* t = first_; t; t = t->next)
+        if (auto* palette = dynamic_cast<ToolPalette*>(t)) {
+            palette->MeasurePalettes(widths, heights, counts);
+            palettes = true;
+        }
+    if (palettes) PlacePalettes(widths, heights, counts, chain);
     TrackerGroup::Update(chain);
+}
+
+void FrameAreaTracker::PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4],
+                                     const std::int32_t (&counts)[4], TrackParam& chain)
+{
+    std::int32_t w[4], h[4];
+    std::copy(std::begin(widths), std::end(widths), w);
+    std::copy(std::begin(heights), std::end(heights), h);
+    const std::int32_t halfWidth = (frame_.right - frame_.left) / 2;
+    const std::int32_t halfHeight = (frame_.top - frame_.bottom) / 2;
+    // Shares a half between the two corners of a pair by their counts.
+    auto share = [&counts](std::int32_t half, int a, int b, std::int32_t (&size)[4]) {
+        const std::int32_t total = counts[a] + counts[b];
+        size[a] = total ? MulDivRound(counts[a], half, total) : 0;
+        size[b] = total ? half - size[a] : 0;
+    };
+    if (std::max(w[0] + w[1], w[2] + w[3]) > halfWidth || std::max(h[0] + h[2], h[1] + h[3]) > halfHeight) {
+        share(halfWidth, 0, 1, w);
+        share(halfWidth, 2, 3, w);
+        share(halfHeight, 0, 2, h);
+        share(halfHeight, 1, 3, h);
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (!counts[k]) continue;
+        TrackRect r;
+        r.left = (k & 1) ? frame_.right - w[k] : frame_.left;
+        r.right = r.left + w[k];
+        r.bottom = (k & 2) ? frame_.top - h[k] : frame_.bottom;
+        r.top = r.bottom + h[k];
+        const auto id = static_cast<std::int16_t>(k + 1);
+        if (!chain.SetRect(kTrackChoiceList, r, 0, id)) {
+            auto record = std::make_unique<TrackParam>(kTrackChoiceList, r, 0x8000, 0, id);
+            chain.Append(record);
+        }
+    }
 }
 
 bool FrameAreaTracker::Constrain(int kind, std::uint16_t part, TrackRect& limit)
@@ -665,6 +709,16 @@ void ToolPalette::GetSize(std::int32_t& width, std::int32_t& height) const
 {
     width = columns_ * MulDivRound(choiceWidth_, scale_, 65536);
     height = rows_ * MulDivRound(choiceHeight_, scale_, 65536);
+}
+
+void ToolPalette::MeasurePalettes(std::int32_t (&widths)[4], std::int32_t (&heights)[4], std::int32_t (&counts)[4])
+{
+    if (id_ < 1 || id_ > 4) return;
+    if (rows_ == 0 || columns_ == 0) CountRule();
+    const int k = id_ - 1;
+    widths[k] = std::max(widths[k], columns_ * choiceWidth_);
+    heights[k] = std::max(heights[k], rows_ * choiceHeight_);
+    counts[k] = std::max(counts[k], static_cast<std::int32_t>(choices_.size()));
 }
 
 void ToolPalette::Update(TrackParam& chain)

@@ -194,12 +194,20 @@ private:
     std::int32_t unit_;
 };
 
-// The frame's outer area: keeps a moved frame inside its height.
+// The frame's outer area: keeps a moved frame inside its height and
+// places the tool palettes in its corners.
 class FrameAreaTracker : public TrackerGroup {
 public:
     explicit FrameAreaTracker(TrackerGroup* parent) : TrackerGroup(4, 0, parent) {}
     void Update(TrackParam& chain) override;
     bool Constrain(int kind, std::uint16_t part, TrackRect& limit) override;
+    // Palette id k + 1 sits in corner k (bottom-left, bottom-right,
+    // top-left, top-right) with its natural size; when a pair on one side
+    // is wider or taller than half the frame, that half is shared by the
+    // pair in proportion to their choice counts. Each placed rectangle goes
+    // to the palette's choice list in the chain.
+    void PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4],
+                       const std::int32_t (&counts)[4], TrackParam& chain);
 
 private:
     TrackRect frame_;
@@ -274,6 +282,9 @@ public:
     void Draw(TrackParam& chain, int mode) override;
     // The natural size (columns and rows of unscaled choices).
     void GetSize(std::int32_t& width, std::int32_t& height) const;
+    // Raises the entry of the palette's corner (ids 1-4) to its natural,
+    // unscaled size and choice count.
+    void MeasurePalettes(std::int32_t (&widths)[4], std::int32_t (&heights)[4], std::int32_t (&counts)[4]);
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     std::int32_t Scale() const { return scale_; }

@@ -369,6 +369,51 @@ std::unique_ptr<TrackParam> PaletteChain(int n, std::int16_t id, const TrackRect
     return chain;
 }
 
+TEST(FrameArea, PalettesArePlacedInTheirCornersAndShareAHalfThatIsTooSmall)
+{
+    struct Case {
+        const char* what;
+        std::int32_t widths[4], heights[4], counts[4];
+        TrackRect expected[4];  // by corner; a corner without a count gets no rectangle
+    };
+    // The frame is 400 x 80: half its width is 200, half its height 40.
+    const Case cases[] = {
+        {"one palette that fits, top right", {0, 0, 0, 40}, {0, 0, 0, 30}, {0, 0, 0, 6},
+         {{}, {}, {}, {360, 80, 400, 50}}},
+        {"two on the right, 60 high each, with 3 and 1 choices", {0, 20, 0, 20}, {0, 60, 0, 60}, {0, 3, 0, 1},
+         {{}, {200, 30, 400, 0}, {}, {200, 80, 400, 70}}},
+        {"all four corners fit", {30, 30, 30, 30}, {20, 20, 20, 20}, {1, 2, 3, 4},
+         {{0, 20, 30, 0}, {370, 20, 400, 0}, {0, 80, 30, 60}, {370, 80, 400, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 0, 0, kTrackMove, false, 1);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, 80, 400, 0}, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        // A choice list already there keeps its choices and takes the rectangle.
+        auto list = std::make_unique<TrackParam>(kTrackChoiceList, TrackRect{}, 0x8000, 0, 4);
+        list->labels.emplace_back(11501, 11502);
+        chain->Append(list);
+        FrameAreaTracker area(nullptr);
+        area.Update(*chain);
+        area.PlacePalettes(c.widths, c.heights, c.counts, *chain);
+        for (int k = 0; k < 4; ++k) {
+            TrackRect r;
+            const bool placed = chain->GetRect(kTrackChoiceList, r, 0, static_cast<std::int16_t>(k + 1));
+            if (!c.counts[k]) {
+                EXPECT_FALSE(placed) << k;
+                continue;
+            }
+            ASSERT_TRUE(placed) << k;
+            EXPECT_EQ(r.left, c.expected[k].left) << k;
+            EXPECT_EQ(r.top, c.expected[k].top) << k;
+            EXPECT_EQ(r.right, c.expected[k].right) << k;
+            EXPECT_EQ(r.bottom, c.expected[k].bottom) << k;
+        }
+        EXPECT_EQ(chain->Find(kTrackChoiceList, 0, 4)->labels.size(), 1u);
+    }
+}
+
 TEST(ToolPalette, RowsColumnsCornersAndChoices)
 {
     struct Case {
@@ -409,6 +454,16 @@ TEST(ToolPalette, RowsColumnsCornersAndChoices)
     ToolPalette small(1, *tiny, 10, 10, nullptr);
     small.Update(*tiny);
     EXPECT_EQ(small.Scale(), 1);
+    // Measured for placement: the natural size of 2 x 3 choices of 10 in
+    // corner 0; another corner's entry is left alone.
+    std::unique_ptr<TrackParam> six = PaletteChain(6, 1, TrackRect{});
+    ToolPalette measured(1, *six, 10, 10, nullptr);
+    std::int32_t widths[4] = {0, 5, 0, 0}, heights[4] = {}, counts[4] = {};
+    measured.MeasurePalettes(widths, heights, counts);
+    EXPECT_EQ(widths[0], 20);
+    EXPECT_EQ(heights[0], 30);
+    EXPECT_EQ(counts[0], 6);
+    EXPECT_EQ(widths[1], 5);
 }
 
 }  // namespace
