@@ -154,6 +154,17 @@ TEST(TrackerDrawing, HandlesShowOnAnActiveFrameAndADragDrawsItsRectangle)
     EXPECT_EQ(f.canvas.At(rightMiddleX, rightMiddleY), kWhite);
 }
 
+// A press where the chain's point stands, then a drag to (x, y).
+void PressAndDrag(Tracker& tracker, TrackParam& chain, std::int32_t x, std::int32_t y)
+{
+    std::uint32_t status = 0;
+    tracker.HandleEvent(chain, status);
+    chain.code = kDrag;
+    chain.x = x;
+    chain.y = y;
+    tracker.HandleEvent(chain, status = 0);
+}
+
 TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
 {
     // Each case builds a tracker, brings its image on screen through the
@@ -194,12 +205,7 @@ TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
              withArea(chain);
              auto zoom = std::make_unique<ZoomBoxTracker>(*chain, nullptr);
              zoom->SetMode(1);
-             std::uint32_t status = 0;
-             zoom->HandleEvent(*chain, status);
-             chain->code = kDrag;
-             chain->x = 60;
-             chain->y = 40;
-             zoom->HandleEvent(*chain, status = 0);
+             PressAndDrag(*zoom, *chain, 60, 40);
              keep.push_back(std::move(zoom));
          },
          {50, 160, 100, 190}, 0, 0, 0},
@@ -208,12 +214,7 @@ TEST(TrackerDrawing, EveryImageComesOffWhenDrawnAgain)
              chain = c.Chain(40, 200, 50, 20, kPress);
              withArea(chain);
              auto cube = std::make_unique<RotationTracker>(*chain, nullptr);
-             std::uint32_t status = 0;
-             cube->HandleEvent(*chain, status);
-             chain->code = kDrag;
-             chain->x = 60;
-             chain->y = 25;
-             cube->HandleEvent(*chain, status = 0);
+             PressAndDrag(*cube, *chain, 60, 25);
              keep.push_back(std::move(cube));
          },
          {0, 0, 319, 239}, 0, 0, 0},
