@@ -29,6 +29,8 @@ constexpr TrackRect kOpen{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
 
 // Where trackers paint: the event's drawing state and the device point of
 // the frame's origin. Frame coordinates run upwards, the device's down.
+// Without one nothing is drawn and the trackers' drawn flags stay as they
+// are, so that they keep saying what is on screen.
 struct Canvas {
     DrawFacade* facade = nullptr;
     DeviceKey key = 0;
@@ -487,7 +489,7 @@ void SizingHandles::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* o
 void SizingHandles::Draw(TrackParam& chain, int mode)
 {
     Canvas canvas;
-    if (ToggleImage(mode, !(flags_ & kDormant)) && CanvasOf(chain, canvas)) {
+    if (CanvasOf(chain, canvas) && ToggleImage(mode, !(flags_ & kDormant))) {
         // Every cell but the middle one, each as its two corners.
         DrawPoint corners[16];
         int n = 0;
@@ -583,7 +585,7 @@ void RectDragTracker::Draw(TrackParam& chain, int mode)
 {
     Canvas canvas;
     // Shown from the first move on, not at the press.
-    if (ToggleImage(mode, IsCapturing() && IsTracking() && !(flags_ & kDormant)) && CanvasOf(chain, canvas))
+    if (CanvasOf(chain, canvas) && ToggleImage(mode, IsCapturing() && IsTracking() && !(flags_ & kDormant)))
         DrawOutline(canvas, rect_, type_ == 10 ? kDottedPen : kSolidPen);
 }
 
@@ -802,7 +804,7 @@ void ToolPalette::Draw(TrackParam& chain, int mode)
     const bool may = (flags_ & kShown) && !(flags_ & kDormant) && !choices_.empty() && rows_ > 0 &&
                      scale_ >= (0x10000 + 2) / 3;
     Canvas canvas;
-    if (!ToggleImage(mode, may) || !CanvasOf(chain, canvas)) return;
+    if (!CanvasOf(chain, canvas) || !ToggleImage(mode, may)) return;
     const std::int32_t w = MulDivRound(choiceWidth_, scale_, 65536);
     const std::int32_t h = MulDivRound(choiceHeight_, scale_, 65536);
     const int k = Corner();
@@ -918,8 +920,8 @@ void ZoomBoxTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* 
 void ZoomBoxTracker::Draw(TrackParam& chain, int mode)
 {
     Canvas canvas;
-    if (!ToggleImage(mode, IsCapturing() && !(flags_ & kDormant) && hasFirst_ && hasSecond_) ||
-        !CanvasOf(chain, canvas))
+    if (!CanvasOf(chain, canvas) ||
+        !ToggleImage(mode, IsCapturing() && !(flags_ & kDormant) && hasFirst_ && hasSecond_))
         return;
     if (firstX_ == secondX_ || firstY_ == secondY_) {
         // A point or a line: one segment.
@@ -1136,7 +1138,7 @@ void RotationTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker*
 void RotationTracker::Draw(TrackParam& chain, int mode)
 {
     Canvas canvas;
-    if (!ToggleImage(mode, IsCapturing() && !(flags_ & kDormant)) || !CanvasOf(chain, canvas)) return;
+    if (!CanvasOf(chain, canvas) || !ToggleImage(mode, IsCapturing() && !(flags_ & kDormant))) return;
     // Which axes the view sees side-on: their faces show.
     const std::int32_t band = 2 * Unit();
     int outside = 0, last = 0, largest = 0;
