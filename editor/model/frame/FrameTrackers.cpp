@@ -156,7 +156,10 @@ std::int32_t Tracker::Unit() const { return parent_ ? parent_->Unit() : 1; }
 void Tracker::StartTracking()
 {
     flags_ |= kShown | kCapturing | kSelected;
-    if (parent_) parent_->SetCurrent(this);
+    if (!parent_) return;
+    Tracker* old = parent_->Current();
+    if (old && old != this && old != parent_) old->ReleaseCapture();
+    parent_->SetCurrent(this);
 }
 
 void Tracker::StopTracking() { flags_ &= static_cast<std::uint16_t>(~(kCapturing | kTracking)); }
@@ -278,6 +281,14 @@ Tracker* TrackerGroup::FindChild(int type) const
     for (Tracker* t = first_; t; t = t->next)
         if (t->Type() == type) return t;
     return nullptr;
+}
+
+void TrackerGroup::TakeFocus(Tracker* child)
+{
+    if (!child || child == this) return;
+    if (current_ && current_ != this && current_ != child) current_->ReleaseCapture();
+    current_ = child;
+    child->Select();
 }
 
 void TrackerGroup::Update(TrackParam& chain)
@@ -830,6 +841,8 @@ void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* ori
 {
     flags_ &= static_cast<std::uint16_t>(~kDormant);
     if (origin == this && part) {
+        keptTool_ = parent_ ? parent_->Current() : nullptr;
+        if (keptTool_ == this || keptTool_ == parent_) keptTool_ = nullptr;
         StartTracking();
         const int before = selected_;
         Select(part);
@@ -862,6 +875,14 @@ void ToolPalette::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
     case 11516: case 11517: status |= 0x40; break;
     default: break;
     }
+    if (parent_) {
+        if (Tracker* tool = chosenTool_ ? parent_->FindChild(chosenTool_) : nullptr) {
+            if (auto* zoom = dynamic_cast<ZoomBoxTracker*>(tool)) zoom->SetMode(zoomMode_);
+            keptTool_ = tool;
+        }
+        if (keptTool_) parent_->TakeFocus(keptTool_);
+    }
+    ReleaseCapture();
     chain.cursor = cursor;
     status |= 0x8405;
 }

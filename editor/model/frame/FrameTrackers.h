@@ -142,8 +142,14 @@ public:
     virtual std::int32_t Unit() const;
     // Shows (mode bit 0) or hides the tracker's image on the chain's view.
     virtual void Draw(TrackParam& chain, int mode);
+    // Takes the mouse and becomes its group's current child; the child
+    // that was current gives its capture and selection up.
     void StartTracking();
     void StopTracking();
+    // Shown and selected: it has the focus within its group.
+    void Select() { flags_ |= kShown | kSelected; }
+    // Gives the mouse and the selection up.
+    void ReleaseCapture() { flags_ &= static_cast<std::uint16_t>(~(kCapturing | kSelected | kTracking)); }
     bool IsCapturing() const { return (flags_ & kCapturing) != 0; }
     bool IsTracking() const { return (flags_ & kTracking) != 0; }
 
@@ -172,6 +178,9 @@ public:
     Tracker* FindChild(int type) const;
     Tracker* Current() const { return current_; }
     void SetCurrent(Tracker* child) { current_ = child; }
+    // The focus goes to a child: it becomes current and selected, the
+    // child that was current gives its capture and selection up.
+    void TakeFocus(Tracker* child);
     // The own part of the dispatch after the children.
     virtual void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) { Tracker::HandleEvent(chain, status); }
 
@@ -293,6 +302,9 @@ public:
     std::int32_t SelectedLabel() const;
     // The tool type the last release chose (11 zoom box, 12 rotation cube,
     // 10 picture mover, 15 the second tool area), 0 for none; the zoom mode.
+    // The chosen tool, found among the palette's siblings, takes the focus
+    // (a zoom box its mode); with none, the tool current before the press
+    // takes it back.
     int ChosenTool() const { return chosenTool_; }
     int ZoomMode() const { return zoomMode_; }
 
@@ -311,6 +323,9 @@ private:
     TrackRect rect_;
     int chosenTool_ = 0;
     int zoomMode_ = 0;
+    // The tool that gets the focus back at the release: the group's current
+    // child from before the press, or the tool the release chooses.
+    Tracker* keptTool_ = nullptr;
 };
 
 // The rubber-band zoom box (tracker type 11): a drag over the picture area

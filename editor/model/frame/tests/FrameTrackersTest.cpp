@@ -414,6 +414,58 @@ TEST(FrameArea, PalettesArePlacedInTheirCornersAndShareAHalfThatIsTooSmall)
     }
 }
 
+TEST(ToolPalette, TheReleaseHandsTheFocusToTheChosenTool)
+{
+    // A group with a palette of zoom in, zoom out, rotate and finish, a
+    // zoom box and a rotation cube; the rotation cube has the focus.
+    const TrackRect area{0, 80, 160, 0};
+    std::unique_ptr<TrackParam> chain = PaletteChain(4, 4, area);
+    auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, area, 0x8000, 0, 0);
+    chain->Append(frameRect);
+    TrackerGroup group(6, 0, nullptr);
+    auto palette = std::make_unique<ToolPalette>(4, *chain, 20, 10, &group);
+    ToolPalette* choices = palette.get();
+    choices->Update(*chain);
+    auto zoom = std::make_unique<ZoomBoxTracker>(*chain, &group);
+    ZoomBoxTracker* zoomBox = zoom.get();
+    auto cube = std::make_unique<RotationTracker>(*chain, &group);
+    RotationTracker* rotation = cube.get();
+    group.AddChild(std::move(palette));
+    group.AddChild(std::move(zoom));
+    group.AddChild(std::move(cube));
+    group.TakeFocus(rotation);
+    ASSERT_EQ(group.Current(), rotation);
+
+    struct Case {
+        const char* what;
+        std::int32_t y;  // the choice's row: one column of four from the top right
+        Tracker* focus;
+        bool zoomSelected;
+    };
+    const Case cases[] = {
+        {"zoom out", 65, zoomBox, true},
+        // Finish chooses no tool: the zoom box keeps the focus.
+        {"finish", 55, zoomBox, true},
+        {"rotate", 45, rotation, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chain->x = 150;
+        chain->y = c.y;
+        chain->code = kPress;
+        std::uint32_t status = 0;
+        choices->HandleEvent(*chain, status);
+        EXPECT_EQ(group.Current(), choices);  // the palette holds the mouse
+        chain->code = kRelease;
+        choices->HandleEvent(*chain, status = 0);
+        EXPECT_EQ(group.Current(), c.focus);
+        EXPECT_NE(c.focus->Flags() & Tracker::kSelected, 0);
+        EXPECT_EQ((zoomBox->Flags() & Tracker::kSelected) != 0, c.zoomSelected);
+        EXPECT_EQ(choices->Flags() & Tracker::kSelected, 0);
+    }
+    EXPECT_EQ(choices->ZoomMode(), 2);
+}
+
 TEST(ToolPalette, RowsColumnsCornersAndChoices)
 {
     struct Case {
