@@ -584,10 +584,15 @@ void RectDragTracker::Update(TrackParam& chain)
     // A drag in progress keeps its rectangle until it ends.
     if (IsCapturing()) return;
     TrackRect r;
-    if (chain.GetRect(kTrackDragRect, r) || chain.GetRect(kTrackFrameRect, r)) rect_ = r;
-    start_ = rect_;
     TrackRect limit;
-    if (chain.GetRect(kTrackDragLimit, limit)) limits_ = limit;
+    if (type_ == 10) {
+        if (chain.GetRect(kTrackContentRect, r)) rect_ = r;
+        if (chain.GetRect(kTrackContentLimit, limit)) limits_ = limit;
+    } else {
+        if (chain.GetRect(kTrackDragRect, r) || chain.GetRect(kTrackFrameRect, r)) rect_ = r;
+        if (chain.GetRect(kTrackDragLimit, limit)) limits_ = limit;
+    }
+    start_ = rect_;
     startWidth_ = rect_.right - rect_.left;
     startHeight_ = rect_.top - rect_.bottom;
 }
@@ -609,7 +614,7 @@ void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
     const std::int32_t px = std::clamp(edgeX + (chain.x - pressX), limits_.left, limits_.right);
     const std::int32_t py = std::clamp(edgeY + (chain.y - pressY), limits_.bottom, limits_.top);
     TrackRect r = start_;
-    if (type_ == 9) {
+    if (type_ == 9 || type_ == 10) {
         const std::int32_t dx = column_ ? px - edgeX : 0;
         const std::int32_t dy = row_ ? py - edgeY : 0;
         r = TrackRect{start_.left + dx, start_.top + dy, start_.right + dx, start_.bottom + dy};
@@ -656,8 +661,9 @@ void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
 void RectDragTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
     Draw(chain, 0);
-    if (!chain.SetRect(kTrackFrameRect, rect_)) {
-        auto record = std::make_unique<TrackParam>(kTrackFrameRect, rect_, 0x8000, 0, 0);
+    const int kind = type_ == 10 ? kTrackContentRect : kTrackFrameRect;
+    if (!chain.SetRect(kind, rect_)) {
+        auto record = std::make_unique<TrackParam>(kind, rect_, 0x8000, 0, 0);
         chain.Append(record);
     }
     flags_ &= static_cast<std::uint16_t>(~kTracking);
@@ -666,6 +672,177 @@ void RectDragTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Track
     StopTracking();
     (void)origin;
     if (parent_) parent_->OnEndTrack(chain, status, this);
+}
+
+// ---- ToolArea, PictureAreaTracker ---------------------------------------------------------
+
+namespace {
+
+// The content rectangle, else the frame rectangle, else zeros.
+TrackRect AreaOf(TrackParam& chain)
+{
+    TrackRect area;
+    if (!chain.GetRect(kTrackContentRect, area)) chain.GetRect(kTrackFrameRect, area);
+    return area;
+}
+
+bool Inside(const TrackRect& r, std::int32_t x, std::int32_t y)
+{
+    return x >= r.left && x < r.right && y >= r.bottom && y < r.top;
+}
+
+}  // namespace
+
+ToolArea::ToolArea(int type, TrackParam& chain, TrackerGroup* parent) : TrackerGroup(type, 0, parent)
+{
+    flags_ |= kShown;
+    area_ = AreaOf(chain);
+    chain.GetRect(kTrackFrameRect, frame_);
+}
+
+void ToolArea::Update(TrackParam& chain)
+{
+    TrackRect content;
+    if (chain.GetRect(kTrackContentRect, content)) area_ = content;
+    chain.GetRect(kTrackFrameRect, frame_);
+    TrackerGroup::Update(chain);
+}
+
+int ToolArea::DefaultTool() const { return FindChild(10) ? 10 : FindChild(12) ? 12 : 14; }
+
+std::int32_t ToolArea::Cursor(std::int32_t own) const
+{
+    if (current_ && current_ != this) {
+        const int tool = current_->Type();
+        if (tool == 7 || tool == 12) return 1;
+        if (tool == 11 || tool == 15) return 12;
+    }
+    return type_ == 15 ? 12 : own;
+}
+
+std::uint16_t ToolArea::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (!Inside(area_, chain.x, chain.y)) {
+        // Outside, the second tool area with no tool asks the frame's
+        // trackers; a hit there ends the event here.
+        if (type_ == 15 && (!current_ || current_ == this) && parent_ && parent_->Parent()) {
+            std::int32_t other = cursor;
+            if (parent_->Parent()->HitTest(chain, other, status)) status |= 0x8000;
+        }
+        return 0;
+    }
+    if (flags_ & kShown) {
+        cursor = Cursor(1);
+        chain.cursor = cursor;
+        status |= 1;
+    }
+    return 1;
+}
+
+void ToolArea::HandleEvent(TrackParam& chain, std::uint32_t& status)
+{
+    TrackerGroup::HandleEvent(chain, status);
+    if ((flags_ & kShown) && (status & 0x8000) && !(status & 1)) {
+        chain.cursor = Cursor(10);
+        status |= 1;
+    }
+}
+
+void ToolArea::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
+{
+    if (origin && origin != this && origin->Type() == 7) {
+        // A label chosen on a palette selects its tool.
+        Tracker* tool = nullptr;
+        bool acted = true;
+        switch (part) {
+        case 11501: case 11503:
+            tool = FindChild(11);
+            if (auto* zoom = dynamic_cast<ZoomBoxTracker*>(tool)) zoom->SetMode(part == 11501 ? 1 : 2);
+            break;
+        case 11505: case 11506: status |= 0x80; break;
+        case 11507: tool = FindChild(12); break;
+        case 11509: tool = FindChild(10); break;
+        case 11514:
+            status |= 0x800;
+            tool = FindChild(15);
+            break;
+        case 11516: case 11517: status |= 0x40; break;
+        default: acted = false; break;
+        }
+        if (acted) {
+            status |= 0x8001;
+            if (tool && tool != current_) TakeFocus(tool);
+        }
+    } else if (origin == this) {
+        if (type_ == 15) {
+            if (!(status & 1)) {
+                chain.cursor = 12;
+                status |= 1;
+            }
+            status |= 0x8009;
+            StartTracking();
+        } else {
+            const int tool = current_ && current_ != this ? current_->Type() : DefaultTool();
+            if (tool == 10) {
+                // The picture mover's drag: the picture's rectangle moves,
+                // within open limits, from the pressed point.
+                if (!chain.SetRect(kTrackContentRect, area_)) {
+                    auto record = std::make_unique<TrackParam>(kTrackContentRect, area_, 0x8000, 0, 0);
+                    chain.Append(record);
+                }
+                TrackRect limit = kOpen;
+                Constrain(10, 0x0101, limit);
+                if (!chain.IntersectLimit(kTrackContentLimit, limit)) {
+                    auto record = std::make_unique<TrackParam>(kTrackContentLimit, limit, 0x8000, 0, 0);
+                    chain.Append(record);
+                }
+                auto* drag = static_cast<RectDragTracker*>(FindChild(10));
+                if (!drag) {
+                    auto made = std::make_unique<RectDragTracker>(10, area_, kOpen, 0x0101, this);
+                    drag = made.get();
+                    AddChild(std::move(made));
+                }
+                drag->SetPart(0x0101);
+                drag->Update(chain);
+                drag->pressX = chain.x;
+                drag->pressY = chain.y;
+                drag->StartTracking();
+                chain.eventFlags |= 0x8001;
+                status |= 0x9002;
+            }
+        }
+    }
+    if (parent_) parent_->OnPress(chain, status, this, 0);
+}
+
+void ToolArea::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
+{
+    if (origin == this) {
+        StopTracking();
+        chain.eventFlags &= 0xFFF6;
+        status |= 0x8500;
+    }
+    flags_ &= static_cast<std::uint16_t>(~kTracking);
+    if (parent_) parent_->OnEndTrack(chain, status, this);
+}
+
+PictureAreaTracker::PictureAreaTracker(TrackParam& chain, TrackerGroup* parent) : Tracker(14, 0, parent)
+{
+    flags_ |= kShown;
+    area_ = AreaOf(chain);
+}
+
+void PictureAreaTracker::Update(TrackParam& chain) { area_ = AreaOf(chain); }
+
+std::uint16_t PictureAreaTracker::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (!Inside(area_, chain.x, chain.y)) return 0;
+    cursor = 1;
+    if ((flags_ & kShown) && !(status & 1)) {
+        chain.cursor = 1;
+        status |= 1;
+    }
+    return 1;
 }
 
 // ---- ToolPalette ------------------------------------------------------------------------
@@ -856,6 +1033,8 @@ void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* ori
         }
         chain.eventFlags |= 0x8001;
         status |= 0x9002;
+        // The group the palette serves switches its tool.
+        if (parent_) parent_->OnPress(chain, status, this, part);
     }
 }
 

@@ -252,7 +252,45 @@ private:
     std::int32_t offsetX_ = 0, offsetY_ = 0;
 };
 
-// The rectangle that follows a drag: type 8 resizes by a handle, 9 moves.
+// The area in which a frame's tools work (type 6; type 15 the same with
+// its own cursor): its children are the tools (the picture mover 10, the
+// zoom box 11, the rotation cube 12, the picture area 14) and their
+// palettes. A label chosen on a palette selects its tool; a press on the
+// area itself (type 6) starts the picture mover's drag.
+class ToolArea : public TrackerGroup {
+public:
+    ToolArea(int type, TrackParam& chain, TrackerGroup* parent);
+    void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void Update(TrackParam& chain) override;
+    // The tool used when none was chosen: the picture mover, else the
+    // rotation cube, else the picture area.
+    int DefaultTool() const;
+    const TrackRect& Area() const { return area_; }
+
+private:
+    // The area's cursor: its own (12 for type 15, else the given one),
+    // or the current tool's.
+    std::int32_t Cursor(std::int32_t own) const;
+    TrackRect area_, frame_;
+};
+
+// The picture's area (type 14): shows the arrow cursor over the picture.
+class PictureAreaTracker : public Tracker {
+public:
+    PictureAreaTracker(TrackParam& chain, TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+
+private:
+    TrackRect area_;
+};
+
+// The rectangle that follows a drag: type 8 resizes by a handle, 9 moves
+// the frame, 10 moves the picture inside it (its result is the content
+// rectangle).
 class RectDragTracker : public Tracker {
 public:
     RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part,

@@ -466,6 +466,95 @@ TEST(ToolPalette, TheReleaseHandsTheFocusToTheChosenTool)
     EXPECT_EQ(choices->ZoomMode(), 2);
 }
 
+TEST(ToolArea, PaletteLabelsSelectToolsAndThePictureMoverMovesThePicture)
+{
+    const TrackRect area{0, 80, 160, 0};
+    auto chainFor = [&area](int choices) {
+        std::unique_ptr<TrackParam> chain = PaletteChain(choices, 4, area);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, area, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        return chain;
+    };
+    // Zoom in, zoom out, finish, rotate; one column from the top right.
+    std::unique_ptr<TrackParam> chain = chainFor(4);
+    ToolArea tools(6, *chain, nullptr);
+    auto palette = std::make_unique<ToolPalette>(4, *chain, 20, 10, &tools);
+    palette->Update(*chain);
+    ToolPalette* choices = palette.get();
+    auto zoom = std::make_unique<ZoomBoxTracker>(*chain, &tools);
+    ZoomBoxTracker* zoomBox = zoom.get();
+    auto cube = std::make_unique<RotationTracker>(*chain, &tools);
+    RotationTracker* rotation = cube.get();
+    tools.AddChild(std::move(palette));
+    tools.AddChild(std::move(zoom));
+    tools.AddChild(std::move(cube));
+    EXPECT_EQ(tools.DefaultTool(), 12);
+    struct Case {
+        const char* what;
+        std::int32_t y;
+        Tracker* atPress;  // the area hands the focus over at the press
+        Tracker* tool;     // and after the release
+        std::uint32_t status;  // bits the choice sets
+        std::int32_t cursor;   // over the area afterwards
+    };
+    const Case cases[] = {
+        {"rotate", 45, rotation, rotation, 0x8001, 1},
+        {"zoom out", 65, zoomBox, zoomBox, 0x8001, 12},
+        // Finish selects no tool: the palette holds the mouse until the
+        // release gives the focus back to the zoom box.
+        {"finish", 55, choices, zoomBox, 0x8081, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chain->x = 150;
+        chain->y = c.y;
+        chain->code = kPress;
+        std::uint32_t status = 0;
+        tools.HandleEvent(*chain, status);
+        EXPECT_EQ(status & c.status, c.status);
+        EXPECT_EQ(tools.Current(), c.atPress);
+        chain->code = kRelease;
+        tools.HandleEvent(*chain, status = 0);
+        EXPECT_EQ(tools.Current(), c.tool);
+        std::int32_t cursor = 0;
+        chain->x = 10;
+        chain->y = 10;
+        EXPECT_EQ(tools.HitTest(*chain, cursor, status = 0), 1);
+        EXPECT_EQ(cursor, c.cursor);
+    }
+    EXPECT_EQ(zoomBox->Flags() & Tracker::kSelected, Tracker::kSelected);
+    EXPECT_EQ(rotation->Flags() & Tracker::kSelected, 0);
+
+    // Only the picture mover: a press on the area moves the picture.
+    std::unique_ptr<TrackParam> moving = chainFor(1);
+    auto content = std::make_unique<TrackParam>(kTrackContentRect, TrackRect{20, 60, 120, 10}, 0x8000, 0, 0);
+    moving->Append(content);
+    ToolArea mover(6, *moving, nullptr);
+    mover.AddChild(std::make_unique<RectDragTracker>(10, TrackRect{20, 60, 120, 10}, TrackRect{}, 0x0101, &mover));
+    EXPECT_EQ(mover.DefaultTool(), 10);
+    moving->x = 50;
+    moving->y = 30;
+    moving->code = kPress;
+    std::uint32_t status = 0;
+    mover.HandleEvent(*moving, status);
+    moving->code = kDrag;
+    moving->x = 60;
+    moving->y = 25;
+    mover.HandleEvent(*moving, status = 0);
+    moving->code = kRelease;
+    mover.HandleEvent(*moving, status = 0);
+    TrackRect moved;
+    ASSERT_TRUE(moving->GetRect(kTrackContentRect, moved));
+    EXPECT_EQ(moved.left, 30);
+    EXPECT_EQ(moved.right, 130);
+    EXPECT_EQ(moved.top, 55);
+    EXPECT_EQ(moved.bottom, 5);
+    // The frame's rectangle is not the mover's result.
+    TrackRect frame;
+    ASSERT_TRUE(moving->GetRect(kTrackFrameRect, frame));
+    EXPECT_EQ(frame.right, 160);
+}
+
 TEST(ToolPalette, RowsColumnsCornersAndChoices)
 {
     struct Case {
