@@ -817,13 +817,9 @@ void ToolArea::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin
 
 void ToolArea::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
-    if (origin == this) {
-        StopTracking();
-        chain.eventFlags &= 0xFFF6;
-        status |= 0x8500;
-    }
-    flags_ &= static_cast<std::uint16_t>(~kTracking);
-    if (parent_) parent_->OnEndTrack(chain, status, this);
+    // The base end, and the area's own end says the view must be drawn.
+    if (origin == this) status |= 0x0100;
+    Tracker::OnEndTrack(chain, status, origin);
 }
 
 PictureAreaTracker::PictureAreaTracker(TrackParam& chain, TrackerGroup* parent) : Tracker(14, 0, parent)

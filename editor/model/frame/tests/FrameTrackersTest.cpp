@@ -414,6 +414,53 @@ TEST(FrameArea, PalettesArePlacedInTheirCornersAndShareAHalfThatIsTooSmall)
     }
 }
 
+// A palette in the top-right corner (choices 20 x 10), a zoom box and a
+// rotation cube, added to a group in this order.
+struct Tools {
+    ToolPalette* palette;
+    ZoomBoxTracker* zoom;
+    RotationTracker* rotation;
+};
+Tools AddTools(TrackerGroup& group, TrackParam& chain)
+{
+    auto palette = std::make_unique<ToolPalette>(4, chain, 20, 10, &group);
+    auto zoom = std::make_unique<ZoomBoxTracker>(chain, &group);
+    auto cube = std::make_unique<RotationTracker>(chain, &group);
+    palette->Update(chain);
+    const Tools made{palette.get(), zoom.get(), cube.get()};
+    group.AddChild(std::move(palette));
+    group.AddChild(std::move(zoom));
+    group.AddChild(std::move(cube));
+    return made;
+}
+
+// A press at a point through a tracker; the press's status.
+std::uint32_t PressAt(Tracker& target, TrackParam& chain, std::int32_t x, std::int32_t y)
+{
+    chain.x = x;
+    chain.y = y;
+    chain.code = kPress;
+    std::uint32_t status = 0;
+    target.HandleEvent(chain, status);
+    return status;
+}
+
+void DragTo(Tracker& target, TrackParam& chain, std::int32_t x, std::int32_t y)
+{
+    chain.x = x;
+    chain.y = y;
+    chain.code = kDrag;
+    std::uint32_t status = 0;
+    target.HandleEvent(chain, status);
+}
+
+void Release(Tracker& target, TrackParam& chain)
+{
+    chain.code = kRelease;
+    std::uint32_t status = 0;
+    target.HandleEvent(chain, status);
+}
+
 TEST(ToolPalette, TheReleaseHandsTheFocusToTheChosenTool)
 {
     // A group with a palette of zoom in, zoom out, rotate and finish, a
@@ -423,16 +470,10 @@ TEST(ToolPalette, TheReleaseHandsTheFocusToTheChosenTool)
     auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, area, 0x8000, 0, 0);
     chain->Append(frameRect);
     TrackerGroup group(6, 0, nullptr);
-    auto palette = std::make_unique<ToolPalette>(4, *chain, 20, 10, &group);
-    ToolPalette* choices = palette.get();
-    choices->Update(*chain);
-    auto zoom = std::make_unique<ZoomBoxTracker>(*chain, &group);
-    ZoomBoxTracker* zoomBox = zoom.get();
-    auto cube = std::make_unique<RotationTracker>(*chain, &group);
-    RotationTracker* rotation = cube.get();
-    group.AddChild(std::move(palette));
-    group.AddChild(std::move(zoom));
-    group.AddChild(std::move(cube));
+    const Tools tools = AddTools(group, *chain);
+    ToolPalette* choices = tools.palette;
+    ZoomBoxTracker* zoomBox = tools.zoom;
+    RotationTracker* rotation = tools.rotation;
     group.TakeFocus(rotation);
     ASSERT_EQ(group.Current(), rotation);
 
@@ -450,14 +491,9 @@ TEST(ToolPalette, TheReleaseHandsTheFocusToTheChosenTool)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        chain->x = 150;
-        chain->y = c.y;
-        chain->code = kPress;
-        std::uint32_t status = 0;
-        choices->HandleEvent(*chain, status);
+        PressAt(*choices, *chain, 150, c.y);
         EXPECT_EQ(group.Current(), choices);  // the palette holds the mouse
-        chain->code = kRelease;
-        choices->HandleEvent(*chain, status = 0);
+        Release(*choices, *chain);
         EXPECT_EQ(group.Current(), c.focus);
         EXPECT_NE(c.focus->Flags() & Tracker::kSelected, 0);
         EXPECT_EQ((zoomBox->Flags() & Tracker::kSelected) != 0, c.zoomSelected);
@@ -478,16 +514,10 @@ TEST(ToolArea, PaletteLabelsSelectToolsAndThePictureMoverMovesThePicture)
     // Zoom in, zoom out, finish, rotate; one column from the top right.
     std::unique_ptr<TrackParam> chain = chainFor(4);
     ToolArea tools(6, *chain, nullptr);
-    auto palette = std::make_unique<ToolPalette>(4, *chain, 20, 10, &tools);
-    palette->Update(*chain);
-    ToolPalette* choices = palette.get();
-    auto zoom = std::make_unique<ZoomBoxTracker>(*chain, &tools);
-    ZoomBoxTracker* zoomBox = zoom.get();
-    auto cube = std::make_unique<RotationTracker>(*chain, &tools);
-    RotationTracker* rotation = cube.get();
-    tools.AddChild(std::move(palette));
-    tools.AddChild(std::move(zoom));
-    tools.AddChild(std::move(cube));
+    const Tools made = AddTools(tools, *chain);
+    ToolPalette* choices = made.palette;
+    ZoomBoxTracker* zoomBox = made.zoom;
+    RotationTracker* rotation = made.rotation;
     EXPECT_EQ(tools.DefaultTool(), 12);
     struct Case {
         const char* what;
@@ -506,20 +536,15 @@ TEST(ToolArea, PaletteLabelsSelectToolsAndThePictureMoverMovesThePicture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        chain->x = 150;
-        chain->y = c.y;
-        chain->code = kPress;
-        std::uint32_t status = 0;
-        tools.HandleEvent(*chain, status);
-        EXPECT_EQ(status & c.status, c.status);
+        EXPECT_EQ(PressAt(tools, *chain, 150, c.y) & c.status, c.status);
         EXPECT_EQ(tools.Current(), c.atPress);
-        chain->code = kRelease;
-        tools.HandleEvent(*chain, status = 0);
+        Release(tools, *chain);
         EXPECT_EQ(tools.Current(), c.tool);
         std::int32_t cursor = 0;
         chain->x = 10;
         chain->y = 10;
-        EXPECT_EQ(tools.HitTest(*chain, cursor, status = 0), 1);
+        std::uint32_t status = 0;
+        EXPECT_EQ(tools.HitTest(*chain, cursor, status), 1);
         EXPECT_EQ(cursor, c.cursor);
     }
     EXPECT_EQ(zoomBox->Flags() & Tracker::kSelected, Tracker::kSelected);
@@ -532,17 +557,9 @@ TEST(ToolArea, PaletteLabelsSelectToolsAndThePictureMoverMovesThePicture)
     ToolArea mover(6, *moving, nullptr);
     mover.AddChild(std::make_unique<RectDragTracker>(10, TrackRect{20, 60, 120, 10}, TrackRect{}, 0x0101, &mover));
     EXPECT_EQ(mover.DefaultTool(), 10);
-    moving->x = 50;
-    moving->y = 30;
-    moving->code = kPress;
-    std::uint32_t status = 0;
-    mover.HandleEvent(*moving, status);
-    moving->code = kDrag;
-    moving->x = 60;
-    moving->y = 25;
-    mover.HandleEvent(*moving, status = 0);
-    moving->code = kRelease;
-    mover.HandleEvent(*moving, status = 0);
+    PressAt(mover, *moving, 50, 30);
+    DragTo(mover, *moving, 60, 25);
+    Release(mover, *moving);
     TrackRect moved;
     ASSERT_TRUE(moving->GetRect(kTrackContentRect, moved));
     EXPECT_EQ(moved.left, 30);
