@@ -172,6 +172,18 @@ bool EditController::SetDisplayState(std::uint16_t flags, bool rememberX, const 
     return true;
 }
 
+std::uint32_t EditController::TrackFrame(const EditPosition& where, FrameBaseNode& frame, std::int32_t x,
+                                        std::int32_t y, std::int32_t code)
+{
+    EditPosition at(where);
+    const void* before = CurrentRecord();
+    const std::uint32_t status = TrackFrameAt(at, frame, x, y, code, *display_);
+    // A new edit makes what was undone unreachable.
+    if (CurrentRecord() != before)
+        redo_.clear();
+    return status;
+}
+
 void EditController::UpdateScrollBar()
 {
     int first = 0, last = 0, count = 0;

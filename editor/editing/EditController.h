@@ -19,6 +19,7 @@
 #include "TextString.h"
 
 class DrawFacade;
+class FrameBaseNode;
 
 class EditController {
 public:
@@ -74,6 +75,12 @@ public:
     static const char* HandlerName(std::int32_t code);
     const char* LastHandler() const { return lastHandler_; }
     void UpdateScrollBar();
+    // A mouse event over a frame (x, y in frame coordinates, a tracker
+    // event code) in the part of where: the frame's trackers follow it, and
+    // a change they make is one step of the undo list. The trackers'
+    // status word.
+    std::uint32_t TrackFrame(const EditPosition& where, FrameBaseNode& frame, std::int32_t x, std::int32_t y,
+                             std::int32_t code);
 
 private:
     struct RedoEntry {

@@ -9,6 +9,7 @@
 #include "EditDisplay.h"
 #include "EngineManager.h"
 #include "FindReplaceRecord.h"
+#include "FrameNode.h"
 #include "MarkupText.h"
 #include "ParagraphPart.h"
 #include "RequestRouting.h"
@@ -1795,6 +1796,34 @@ bool ReplacePartText(EditPosition& at, const TextString& location, const TextStr
     EditPosition end(at);
     display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
     return true;
+}
+
+// ---- Frames changed with the mouse ----------------------------------------------------------------
+
+std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t x, std::int32_t y,
+                           std::int32_t code, EditDisplay& display)
+{
+    TextDrawState* state = DrawStateOf(display);
+    DocumentContext* context = ContextOf(at);
+    if (!state || !context)
+        return 0;
+    const TextString before = ContentText(context);
+    const std::uint32_t status = frame.TrackMouse(*state, x, y, code, nullptr);
+    // The end of a drag that changed the frame: the whole change is one
+    // record, which puts the part's text back.
+    if ((status & 0x100000) && at.Cursor()) {
+        auto step = std::make_unique<EditUndoStep>();
+        step->kind = EditUndoStep::kReplace;
+        step->startText = at.WriteLocation();
+        step->endText = step->startText;
+        step->partText = before;
+        step->hasPartText = true;
+        at.Cursor()->MarkModified();
+        Record(at, std::move(step));
+        EditPosition end(at);
+        display.RefreshRange(&at, &end, RefreshFlags{0x4001 | 32, 0}, nullptr);
+    }
+    return status;
 }
 
 // ---- File insertion -----------------------------------------------------------------------------

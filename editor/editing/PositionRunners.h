@@ -17,6 +17,7 @@
 #include "UndoRecords.h"
 
 class EditDisplay;
+class FrameBaseNode;
 class TextDrawState;
 
 // One undo record of the executor. The pieces are the paragraphs' own undo
@@ -154,6 +155,13 @@ bool PartTextAt(const EditPosition& from, const TextString& location, TextString
 // replaced as an undo record; the position goes to caretLocation.
 bool ReplacePartText(EditPosition& at, const TextString& location, const TextString& text,
                      const TextString& caretLocation, EditDisplay& display);
+// A mouse event over a frame in the part of `at` (x, y in frame
+// coordinates, a tracker event code) handed to the frame's trackers with
+// the display's drawing state. When the trackers change the frame, the
+// part's text from before becomes one undo record and the view is
+// refreshed. The trackers' status word.
+std::uint32_t TrackFrameAt(EditPosition& at, FrameBaseNode& frame, std::int32_t x, std::int32_t y,
+                           std::int32_t code, EditDisplay& display);
 // Undoes the document file's current record; the caret takes its start and
 // otherEnd (made when needed) its end for a range record.
 bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, EditDisplay& display);

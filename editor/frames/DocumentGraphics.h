@@ -284,6 +284,9 @@ public:
     int AttachByAliases(const TextString& tempAlias, const TextString& fileAlias, std::uint32_t contextWord,
                         DocumentContext* context) override;
     int CloneSlotToNewObject(int handle, std::uint32_t contextWord, DocumentContext* context) override;
+    void KeepWorking(int handle) override;
+    void RestoreKept(int handle) override;
+    int MoveToElement(int handle, DocumentContext* context, std::uint32_t contextWord) override;
     void ReleaseSlot(int handle, std::uint32_t contextWord) override;
     bool SetFileByHandle(int handle, const TextString& path, std::uint32_t word, bool temporary,
                          std::uint32_t contextWord) override;

@@ -97,6 +97,37 @@ int DocumentGraphics::CloneSlotToNewObject(int handle, std::uint32_t contextWord
     return clone ? clone : 0xFFFF;
 }
 
+void DocumentGraphics::KeepWorking(int handle)
+{
+    GraphicObject* object = Object(handle);
+    if (!object || !object->CopySlot(0, 5)) return;
+    object->ReleaseSlot(0, nullptr);
+    modified_ = true;
+}
+
+void DocumentGraphics::RestoreKept(int handle)
+{
+    GraphicObject* object = Object(handle);
+    if (!object || !object->CopySlot(5, 0)) return;
+    object->ReleaseSlot(5, nullptr);
+    object->ReleaseSlot(6, nullptr);
+    modified_ = true;
+}
+
+int DocumentGraphics::MoveToElement(int handle, DocumentContext*, std::uint32_t contextWord)
+{
+    GraphicObject* object = Object(handle);
+    const std::uint32_t source = contextWord >> 16;
+    if (!object || source >= 7 || !object->HasPicture(static_cast<int>(source))) return 0;
+    const std::uint32_t saved = context_;
+    const int moved = CreateObject(handle, contextWord, currentElement_.get(), nullptr, nullptr, false);
+    context_ = saved;
+    if (!moved) return 0;
+    object->ReleaseSlot(static_cast<int>(source), nullptr);
+    if (object->AllSlotsEmpty()) RemoveObject(handle);
+    return moved;
+}
+
 void DocumentGraphics::ReleaseSlot(int handle, std::uint32_t contextWord)
 {
     GraphicObject* object = Object(handle);

@@ -172,6 +172,54 @@ TEST_F(FramePictures, ADocumentMovedWithItsPicturesFindsThem)
     EXPECT_EQ(paragraph_test::NativeText(*list), text);
 }
 
+TEST_F(FramePictures, SavingKeepsThePictureRevertingPutsItBackMovingRebindsIt)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "one" / "doc.tex").string().c_str()), TextString());
+    std::unique_ptr<ListNode> list =
+        paragraph_test::ReadList(kKindPara, Frame("itbpF", "2in", "1.3333in", "pics/red.png"));
+    auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+    ASSERT_NE(frame, nullptr);
+    FrameGraphicLink* link = frame->Link();
+    ASSERT_TRUE(link && link->HoldsObject());
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(40, 40, 96);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    const DrawRect box{0, 0, 240, 240};
+    // Which contexts hold the picture, and whether the frame still draws it.
+    auto holds = [&](int context) { return table.Object(link->Handle())->HasPicture(context); };
+    auto draws = [&] { return link->DrawStretched(state, box, box); };
+    ASSERT_TRUE(holds(0));
+
+    frame->Notify(FrameNode::kNoticeSaved, nullptr);
+    EXPECT_FALSE(holds(0));
+    EXPECT_TRUE(holds(5));
+    EXPECT_EQ(link->UseContext(), 5u);
+    EXPECT_TRUE(draws());
+
+    frame->Notify(FrameNode::kNoticeReverted, nullptr);
+    EXPECT_TRUE(holds(0));
+    EXPECT_FALSE(holds(5));
+    EXPECT_EQ(link->UseContext(), 0u);
+    EXPECT_TRUE(draws());
+
+    // Moved: a new object takes the picture, the old one, left empty, goes.
+    const int before = link->Handle();
+    frame->Notify(FrameNode::kNoticeMoved, nullptr);
+    EXPECT_NE(link->Handle(), before);
+    EXPECT_EQ(table.Object(before), nullptr);
+    EXPECT_TRUE(holds(0));
+    EXPECT_TRUE(draws());
+
+    // While the table works in context 6 a save lets the object go.
+    table.SetContextWord(6);
+    frame->Notify(FrameNode::kNoticeSaved, nullptr);
+    EXPECT_FALSE(link->HoldsObject());
+    EXPECT_FALSE(draws());
+}
+
 TEST_F(FramePictures, PropertyBlockRulesAndCrop)
 {
     GraphicsService service(nullptr, "", "");

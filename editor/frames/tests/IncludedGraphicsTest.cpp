@@ -221,4 +221,113 @@ TEST_F(IncludedGraphics, AResizedPictureRewritesOnlyItsSizeKeys)
     }
 }
 
+TEST_F(IncludedGraphics, APictureInAFigureIsShownAndTheFigureSavedUnchanged)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gIncludedTable = &table;
+    const fs::path source = dir / "figures.tex";
+    table.SetGraphicsFolders(TextString(source.string().c_str()), TextString());
+    const char* const kFigures[] = {
+        "\\begin{figure}[htbp]\n\\centering\n\\includegraphics[width=2in]{pics/red.png}\n\\caption{Red}\n"
+        "\\label{fig:red}\n\\end{figure}",
+        "\\begin{figure}\n\\includegraphics[scale=0.5]{pics/blue.pdf}\n\\end{figure}",
+    };
+    std::string text = "\\documentclass{article}\n\\usepackage{graphicx}\n\\begin{document}\n\nBefore.\n\n";
+    for (const char* figure : kFigures) text += std::string(figure) + "\n\nAfter.\n\n";
+    WriteAll(source, text + "\\end{document}\n");
+    auto open = Open(source);
+    ASSERT_TRUE(open->loaded);
+
+    // Each figure is a frame whose kept body places its picture.
+    std::vector<std::pair<std::unique_ptr<ListNode>, FrameNode*>> figures;
+    for (const std::string& token : docroundtrip::Paragraphs(*open->file)) {
+        const int header = std::atoi(token.substr(0, 3).c_str());
+        if (header <= 0 || header > static_cast<int>(token.size())) continue;
+        const std::string body = token.substr(static_cast<std::size_t>(header));
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, body);
+        for (int i = 1; i <= list->ChildCount(); ++i)
+            if (auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(i)); frame && frame->ShownPicture()) {
+                // The paragraph is written back as it was read.
+                EXPECT_EQ(paragraph_test::NativeText(*list), body);
+                figures.emplace_back(std::move(list), frame);
+                break;
+            }
+    }
+    ASSERT_EQ(figures.size(), 2u);
+
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(300, 300, 96);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    // 2 inches wide (1152 units an inch), and half the PDF's 72 x 48 points.
+    const std::int32_t widths[] = {2304, 576};
+    const lwp::Colour colours[] = {lwp::Rgb(200, 30, 30), lwp::Rgb(30, 30, 200)};
+    std::int32_t top = 10 * kUnitsPerPixel;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        FrameNode* frame = figures[i].second;
+        ExtentRecord extent;
+        frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+        const DrawRect box = frame->BoxOf(state.Key());
+        EXPECT_NEAR(box.right - box.left, widths[i], 16) << i;
+        DrawPoint at{10 * kUnitsPerPixel, top - box.top};
+        std::int32_t skip = 0, room = 0;
+        frame->Draw(&state, at, nullptr, skip, room);
+        lwp::Colour c{};
+        ASSERT_TRUE(dc->PixelAt((at.x - box.right / 2) / kUnitsPerPixel,
+                                (top + (box.bottom - box.top) / 2) / kUnitsPerPixel, c));
+        EXPECT_NEAR(static_cast<int>(lwp::RedOf(c)), static_cast<int>(lwp::RedOf(colours[i])), 12) << i;
+        EXPECT_NEAR(static_cast<int>(lwp::BlueOf(c)), static_cast<int>(lwp::BlueOf(colours[i])), 12) << i;
+        top += box.bottom - box.top + 10 * kUnitsPerPixel;
+    }
+    EXPECT_EQ(facade.placeholders, 0);
+
+    // Saved, the figures' commands stand in the file as they were written.
+    const fs::path saved = dir / "figures-saved.tex";
+    int value = 0;
+    ASSERT_TRUE(open->file->Save(Spec(saved), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                 DocumentFileObject::kSaveAlways, &value, TextString()));
+    const std::string savedText = ReadAll(saved);
+    for (const char* line : {"\\begin{figure}[htbp]", "\\includegraphics[width=2in]{pics/red.png}", "\\caption{Red}",
+                             "\\label{fig:red}", "\\includegraphics[scale=0.5]{pics/blue.pdf}"})
+        EXPECT_NE(savedText.find(line), std::string::npos) << line << "\n" << savedText;
+}
+
+// A frame of its own inside a figure's body is shown too; a body without a
+// picture shows none.
+TEST_F(IncludedGraphics, AFrameInAFigureBodyIsShown)
+{
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gIncludedTable = &table;
+    table.SetGraphicsFolders(TextString((dir / "doc.tex").string().c_str()), TextString());
+    const std::string inner = "\\FRAME{itbpF}{1in}{0.5in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
+                              "\"GRAPHIC\";display \"PICT\";valid_file \"F\";filename 'pics/red.png';}}";
+    struct Case {
+        std::string body;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >" + inner + "}", true},
+        {"\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >Only words.}", false},
+        {"\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\FRAME{broken}}", false},
+        {"\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >\\QTO{includegraphics}{\\includegraphics{}}}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string text = "\\FRAME{fhtbpxF }{}{}{}{\\Qcb{A caption}}{}{}{" + c.body + "}";
+        std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+        auto* frame = dynamic_cast<FrameNode*>(list->ChildAt(1));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->ShownPicture() != nullptr, c.shown);
+        EXPECT_EQ(paragraph_test::NativeText(*list), text);
+        std::unique_ptr<Element> copy = frame->Clone(nullptr);
+        EXPECT_EQ(static_cast<FrameNode*>(copy.get())->ShownPicture() != nullptr, c.shown);
+        if (!c.shown) continue;
+        std::int32_t w = 0, h = 0;
+        EXPECT_TRUE(frame->PictureNaturalSize(w, h));
+        EXPECT_EQ(w, 2540);
+        EXPECT_EQ(h, 1270);
+    }
+}
+
 }  // namespace

@@ -154,6 +154,34 @@ std::uint32_t FrameGraphicLink::ParsePropertyLetters(const char* text)
     return bits;
 }
 
+void FrameGraphicLink::KeepWorking()
+{
+    FrameGraphicsTable* table = Table();
+    if (!table || handle_ == 0) return;
+    if (table->ContextWord() == 6) {
+        table->ReleaseSlot(handle_, Word());
+        handle_ = 0;
+    } else {
+        table->KeepWorking(handle_);
+    }
+    context_ = 5;
+}
+
+void FrameGraphicLink::RestoreKept()
+{
+    FrameGraphicsTable* table = Table();
+    if (!table || handle_ == 0) return;
+    table->RestoreKept(handle_);
+    context_ = 0;
+}
+
+void FrameGraphicLink::MoveToDocument(DocumentContext* context)
+{
+    FrameGraphicsTable* table = Table();
+    if (!table || handle_ == 0) return;
+    handle_ = table->MoveToElement(handle_, context, (context_ << 16) | context_);
+}
+
 void FrameGraphicLink::WriteFileKeys(ByteBuffer& out) const
 {
     if (!Table() || !HoldsObject()) return;

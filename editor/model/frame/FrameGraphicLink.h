@@ -59,6 +59,15 @@ public:
     // the frame rectangle (view coordinates); false when nothing was drawn.
     virtual bool DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                                std::uint32_t contextWord) = 0;
+    // A save keeps the working picture (context 0) as the saved one (5)
+    // and gives the working slot up; a revert puts the kept picture back
+    // into context 0 and gives 5 and 6 up.
+    virtual void KeepWorking(int handle) = 0;
+    virtual void RestoreKept(int handle) = 0;
+    // The picture of the word's source context moved to a new object for
+    // the current element; the old object gives that slot up. The new
+    // handle, 0 when the source context has no picture.
+    virtual int MoveToElement(int handle, DocumentContext* context, std::uint32_t contextWord) = 0;
 };
 
 // The graphics table of a document context; null when it has none.
@@ -96,6 +105,14 @@ public:
     bool DrawStretched(TextDrawState& state, const DrawRect& frame, const DrawRect& picture) const;
     // The file keys of the property block.
     void WriteFileKeys(ByteBuffer& out) const;
+    // The document was saved: the link keeps using the kept picture
+    // (context 5) until a revert, which takes it back to context 0. While
+    // the table works in context 6 the link gives its object up instead.
+    void KeepWorking();
+    void RestoreKept();
+    // The frame moved to another element of the document.
+    void MoveToDocument(DocumentContext* context);
+    std::uint32_t UseContext() const { return context_; }
 
     // The letters of a property word ("X", "N", "P" or "T", "E", "U", "M",
     // "D", "R") and back.

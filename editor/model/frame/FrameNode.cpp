@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
@@ -123,7 +124,8 @@ FrameBaseNode::FrameBaseNode(std::int32_t kind, std::uint16_t style) : Element(k
 FrameBaseNode::FrameBaseNode(const FrameBaseNode& other)
     : Element(other.Kind(), other.Argument()), placement_(other.placement_), placementText_(other.placementText_),
       width_(other.width_), height_(other.height_), depth_(other.depth_), widthText_(other.widthText_),
-      heightText_(other.heightText_), depthText_(other.depthText_), captions_(other.captions_),
+      heightText_(other.heightText_), depthText_(other.depthText_), emptySizes_(other.emptySizes_),
+      captions_(other.captions_),
       label_(other.label_), labelGroup_(other.labelGroup_), name_(other.name_)
 {
 }
@@ -138,6 +140,9 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
     const TrackRect box{0, record->extent.height, record->extent.width, -record->extent.depth};
     std::unique_ptr<TrackParam> chain = TrackParam::Event(&state, x, y, code, false,
                                                           static_cast<std::uint32_t>(state.Key()));
+    chain->hasOrigin = trackerOriginKnown_ && trackerOriginKey_ == state.Key();
+    chain->originX = trackerOrigin_.x;
+    chain->originY = trackerOrigin_.y;
     auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
     chain->Append(frameRect);
     const bool inside = x >= box.left && x < box.right && y >= box.bottom && y < box.top;
@@ -174,6 +179,9 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
             status |= 0x100000;
         }
     }
+    // The handles show again after a drag that changed nothing; a changed
+    // frame is painted afresh by the view, and its trackers with it.
+    if (!(status & 0x100000)) trackers_->Draw(*chain, 3);
     return status;
 }
 
@@ -308,10 +316,12 @@ std::uint16_t FrameBaseNode::ReadContent(DocumentContext* context, std::uint16_t
     // Width, height, depth: kept as written.
     TextString* texts[3] = {&widthText_, &heightText_, &depthText_};
     DimenValue* values[3] = {&width_, &height_, &depth_};
+    emptySizes_ = 0;
     for (int i = 0; i < 3; ++i) {
         if (count > i + 1) {
             *texts[i] = groups[i + 1];
             *values[i] = groups[i + 1].IsEmpty() ? DimenValue() : DimenValue(groups[i + 1], 0);
+            if (groups[i + 1].IsEmpty()) emptySizes_ |= static_cast<std::uint8_t>(1u << i);
         }
     }
     captions_ = count > 4 ? groups[4] : TextString();
@@ -352,18 +362,18 @@ int FrameBaseNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Attr
     if (placement.IsEmpty()) placement = placement_.Format();
     buffer.AppendText("{");
     objtext::Append(buffer, placement);
-    auto dimension = [](const TextString& text, const DimenValue& value) {
-        if (!text.IsEmpty()) return text;
+    auto dimension = [this](const TextString& text, const DimenValue& value, int bit) {
+        if (!text.IsEmpty() || (emptySizes_ & bit)) return text;
         TextString formatted;
         value.FormatText(formatted, false);
         return formatted;
     };
     buffer.AppendText("}{");
-    objtext::Append(buffer, dimension(widthText_, width_));
+    objtext::Append(buffer, dimension(widthText_, width_, 1));
     buffer.AppendText("}{");
-    objtext::Append(buffer, dimension(heightText_, height_));
+    objtext::Append(buffer, dimension(heightText_, height_, 2));
     buffer.AppendText("}{");
-    objtext::Append(buffer, dimension(depthText_, depth_));
+    objtext::Append(buffer, dimension(depthText_, depth_, 4));
     buffer.AppendText("}{");
     objtext::Append(buffer, captions_);
     buffer.AppendText("}{");
@@ -396,6 +406,7 @@ void FrameBaseNode::SetBoxSize(std::int32_t width, std::int32_t height, std::int
     widthText_.Empty();
     heightText_.Empty();
     depthText_.Empty();
+    emptySizes_ = 0;
     SetRecordValueTree(0, 0, true);
 }
 
@@ -492,6 +503,24 @@ void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
                            origin.y + record->extent.depth};
         DrawPicture(*state, box);
     }
+    if (state && record) {
+        trackerOriginKnown_ = true;
+        trackerOriginKey_ = state->Key();
+        trackerOrigin_ = origin;
+    }
+    if (state && record && trackers_ && trackers_->Key() == static_cast<std::uint32_t>(state->Key())) {
+        // The view was painted afresh: the trackers' images are drawn anew.
+        std::unique_ptr<TrackParam> chain =
+            TrackParam::Event(state, 0, 0, 0, false, static_cast<std::uint32_t>(state->Key()));
+        chain->hasOrigin = true;
+        chain->originX = origin.x;
+        chain->originY = origin.y;
+        auto frameRect = std::make_unique<TrackParam>(
+            kTrackFrameRect, TrackRect{0, record->extent.height, width, -record->extent.depth}, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        trackers_->Update(*chain);
+        trackers_->Draw(*chain, 7);
+    }
     origin.x += width;
     room += skip - width;
     skip = 0;
@@ -529,6 +558,10 @@ FrameNode::FrameNode(const FrameNode& other, DocumentContext* context)
     // A kept argument goes with the copy (a link that holds no picture
     // keeps one too).
     if (other.rawArgument_) rawArgument_ = std::make_unique<TextString>(*other.rawArgument_);
+    if (other.shown_) {
+        std::unique_ptr<Element> copy = other.shown_->Clone(context);
+        shown_.reset(static_cast<FrameNode*>(copy.release()));
+    }
 }
 
 FrameNode::~FrameNode()
@@ -605,6 +638,7 @@ std::uint16_t FrameNode::ReadProperties(DocumentContext* context, const TextStri
     if (!link_) {
         rawArgument_ = std::make_unique<TextString>(argument);
         flags_ &= ~0x303u;
+        FindShownPicture(argument, context);
     } else if (!link_->HoldsObject()) {
         // Nothing of the block could be given to a graphics object (no
         // valid picture key, or no graphics table): the text is kept and
@@ -774,9 +808,43 @@ int FrameNode::ApplyProperties(const FrameProperties& block, TextDrawState* stat
     return result;
 }
 
+void FrameNode::FindShownPicture(const TextString& argument, DocumentContext* context)
+{
+    shown_.reset();
+    const std::string text = argument.str();
+    // The first picture of the kept text: a command kept as TeX, or a
+    // frame of its own.
+    const std::size_t included = text.find("\\QTO{includegraphics}");
+    const std::size_t frame = text.find("\\FRAME{");
+    std::size_t at = std::string::npos;
+    std::unique_ptr<FrameNode> node;
+    if (included != std::string::npos && (frame == std::string::npos || included < frame)) {
+        at = included + 4;
+        node = std::make_unique<IncludedGraphicNode>(0);
+    } else if (frame != std::string::npos) {
+        at = frame + 6;
+        node = std::make_unique<FrameNode>(0);
+    }
+    if (!node) return;
+    const std::string rest = text.substr(at);
+    TextRun run(rest.c_str(), static_cast<int>(rest.size()), nullptr);
+    // Only a picture that names a file is shown; anything else leaves the
+    // figure as it was.
+    if (node->ReadContent(context, 0, &run) != 0 || !node->Link()) return;
+    shown_ = std::move(node);
+}
+
 bool FrameNode::PictureNaturalSize(std::int32_t& width, std::int32_t& height) const
 {
     width = height = 0;
+    if (!link_ && shown_) {
+        // A figure shows its picture at the size the picture takes.
+        const SizeRecord size = shown_->Size();
+        width = static_cast<std::int32_t>(size.width);
+        height = static_cast<std::int32_t>(size.height);
+        if (width <= 0 || height <= 0) return shown_->PictureNaturalSize(width, height);
+        return true;
+    }
     if (!link_) return false;
     link_->GetPictureSize(width, height);
     return width > 0 && height > 0;
@@ -826,6 +894,18 @@ bool FrameNode::CropToRect(const DrawRect& oldBox, const DrawRect& newBox)
     return moved;
 }
 
+void FrameNode::Notify(int notice, DocumentContext* context)
+{
+    if (!link_) return;
+    switch (notice) {
+    case kNoticeSaved: link_->KeepWorking(); break;
+    case kNoticeReverted: link_->RestoreKept(); break;
+    case kNoticeMoved:
+    case kNoticeCopied: link_->MoveToDocument(context); break;
+    default: break;
+    }
+}
+
 void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
     DrawFacade* facade = state.Facade();
@@ -834,6 +914,10 @@ void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
     bool drawn = false;
     if (link_ && mode != 0 && mode != 1) drawn = link_->DrawStretched(state, box, PictureRect(box));
     if (drawn) return;
+    if (!link_ && shown_) {
+        shown_->DrawPicture(state, box);
+        return;
+    }
     // A placeholder: the box with its diagonals and the frame's name (or
     // its picture file's).
     const DrawExtent extent{0, box.bottom - box.top, box.right - box.left};

@@ -133,11 +133,19 @@ protected:
     TextString placementText_;  // as read; written back while the placement is unchanged
     DimenValue width_, height_, depth_;
     TextString widthText_, heightText_, depthText_;
+    // Size groups read empty (bit 0 width, 1 height, 2 depth): written
+    // back empty until the frame is sized.
+    std::uint8_t emptySizes_ = 0;
     TextString captions_;  // the captions group as read
     TextString label_;
     TextString labelGroup_;  // the label group as read
     TextString name_;
     std::uint16_t stateFlags_ = 0;
+    // Where the frame was last painted for its trackers' view (device
+    // point of the box's left end on the baseline).
+    bool trackerOriginKnown_ = false;
+    DeviceKey trackerOriginKey_ = 0;
+    DrawPoint trackerOrigin_;
     std::uint16_t options_ = 0;
     std::uint8_t placementAllowed_ = 1;
     std::unique_ptr<FrameTracker> trackers_;
@@ -161,6 +169,10 @@ public:
     std::uint32_t Flags() const { return flags_; }
     FrameGraphicLink* Link() const { return link_.get(); }
     const TextString* RawArgument() const { return rawArgument_.get(); }
+    // The picture that a kept argument places (a figure's body holding an
+    // \includegraphics or a \FRAME): the frame shows it, and writes the
+    // kept text as it was.
+    const FrameNode* ShownPicture() const { return shown_.get(); }
     // Left, right (horizontal) and bottom, top (vertical) crop ends.
     const CropEnd* HorizontalCrop() const { return hasHorizontal_ ? horizontal_ : nullptr; }
     const CropEnd* VerticalCrop() const { return hasVertical_ ? vertical_ : nullptr; }
@@ -176,6 +188,12 @@ public:
     // The display mode used for "USEDEF" (the graphics display setting).
     static void SetDefaultDisplayMode(int mode);
 
+    // What the document tells its frames: the document was saved (the
+    // picture kept as saved), reverted (the kept picture back), or the
+    // frame moved into another element.
+    enum Notice : int { kNoticeSaved = 1, kNoticeReverted = 2, kNoticeMoved = 3, kNoticeCopied = 4 };
+    void Notify(int notice, DocumentContext* context);
+
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     void FillProperties(FrameProperties& block, TextDrawState* state) const override;
     int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
@@ -187,10 +205,13 @@ public:
 
 protected:
     FrameGraphicLink& EnsureLink(DocumentContext* context);
+    // Reads the first picture a kept argument places into shown_.
+    void FindShownPicture(const TextString& argument, DocumentContext* context);
 
     std::uint32_t flags_ = 0;
     std::unique_ptr<FrameGraphicLink> link_;
     std::unique_ptr<TextString> rawArgument_;
+    std::unique_ptr<FrameNode> shown_;
     CropEnd horizontal_[2];  // cropleft, cropright
     CropEnd vertical_[2];    // cropbottom, croptop
     bool hasHorizontal_ = true;

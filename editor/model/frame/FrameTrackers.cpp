@@ -1,6 +1,7 @@
 #include "FrameTrackers.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "DrawFacade.h"
 #include "FixedVector3.h"
@@ -25,6 +26,45 @@ void Narrow(TrackRect& limit, std::int32_t left, std::int32_t top, std::int32_t 
 }
 
 constexpr TrackRect kOpen{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
+
+// Where trackers paint: the event's drawing state and the device point of
+// the frame's origin. Frame coordinates run upwards, the device's down.
+// Without one nothing is drawn and the trackers' drawn flags stay as they
+// are, so that they keep saying what is on screen.
+struct Canvas {
+    DrawFacade* facade = nullptr;
+    DeviceKey key = 0;
+    std::int32_t x = 0, y = 0;
+
+    DrawPoint At(std::int32_t fx, std::int32_t fy) const { return DrawPoint{x + fx, y - fy}; }
+};
+
+bool CanvasOf(TrackParam& chain, Canvas& out)
+{
+    TrackParam* event = chain.Find(kTrackEvent);
+    if (!event || !event->hasOrigin || !event->drawState || !event->drawState->Facade()) return false;
+    out.facade = event->drawState->Facade();
+    out.key = event->drawState->Key();
+    out.x = event->originX;
+    out.y = event->originY;
+    return true;
+}
+
+// Every tracker image: one pixel wide, RGB 64, 64, 64, not-xor.
+constexpr int kNotXor = 10;
+constexpr PenRecord kSolidPen{0, 0, 0x404040};
+constexpr PenRecord kDottedPen{0, 1, 0x404040};
+// Stock brushes.
+constexpr std::int32_t kLightGrey = 1;
+constexpr std::int32_t kDarkGrey = 3;
+
+// The closed outline of a rectangle in frame coordinates.
+void DrawOutline(const Canvas& canvas, const TrackRect& r, const PenRecord& pen)
+{
+    const DrawPoint points[5] = {canvas.At(r.left, r.top), canvas.At(r.right, r.top), canvas.At(r.right, r.bottom),
+                                 canvas.At(r.left, r.bottom), canvas.At(r.left, r.top)};
+    canvas.facade->DrawLines(canvas.key, 4, points, &pen, kNotXor, true);
+}
 
 }  // namespace
 
@@ -116,7 +156,10 @@ std::int32_t Tracker::Unit() const { return parent_ ? parent_->Unit() : 1; }
 void Tracker::StartTracking()
 {
     flags_ |= kShown | kCapturing | kSelected;
-    if (parent_) parent_->SetCurrent(this);
+    if (!parent_) return;
+    Tracker* old = parent_->Current();
+    if (old && old != this && old != parent_) old->ReleaseCapture();
+    parent_->SetCurrent(this);
 }
 
 void Tracker::StopTracking() { flags_ &= static_cast<std::uint16_t>(~(kCapturing | kTracking)); }
@@ -129,6 +172,22 @@ bool Tracker::Constrain(int kind, std::uint16_t part, TrackRect& limit)
 }
 
 void Tracker::Update(TrackParam&) {}
+
+void Tracker::Draw(TrackParam&, int) {}
+
+void Tracker::OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker*)
+{
+    if (parent_) parent_->OnButtonMove(chain, status, this);
+}
+
+bool Tracker::ToggleImage(int mode, bool may)
+{
+    const bool wanted = (mode & 1) && may;
+    const bool drawn = (flags_ & kDrawn) && !(mode & 4);
+    if (wanted) flags_ |= kDrawn;
+    else flags_ &= static_cast<std::uint16_t>(~kDrawn);
+    return wanted != drawn;
+}
 
 void Tracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
 {
@@ -224,9 +283,23 @@ Tracker* TrackerGroup::FindChild(int type) const
     return nullptr;
 }
 
+void TrackerGroup::TakeFocus(Tracker* child)
+{
+    if (!child || child == this) return;
+    if (current_ && current_ != this && current_ != child) current_->ReleaseCapture();
+    current_ = child;
+    child->Select();
+}
+
 void TrackerGroup::Update(TrackParam& chain)
 {
     for (Tracker* t = first_; t; t = t->next) t->Update(chain);
+}
+
+void TrackerGroup::Draw(TrackParam& chain, int mode)
+{
+    if ((mode & 2) && (!(mode & 1) || (flags_ & kShown) || type_ == 5))
+        for (Tracker* t = first_; t; t = t->next) t->Draw(chain, mode);
 }
 
 void TrackerGroup::HandleEvent(TrackParam& chain, std::uint32_t& status)
@@ -255,7 +328,50 @@ void FrameAreaTracker::Update(TrackParam& chain)
     frame_ = TrackRect{};
     chain.GetRect(kTrackFrameRect, frame_);
     flags_ |= kShown;
+    std::int32_t widths[4] = {}, heights[4] = {}, counts[4] = {};
+    bool palettes = false;
+    for (Tracker* t = first_; t; t = t->next)
+        if (auto* palette = dynamic_cast<ToolPalette*>(t)) {
+            palette->MeasurePalettes(widths, heights, counts);
+            palettes = true;
+        }
+    if (palettes) PlacePalettes(widths, heights, counts, chain);
     TrackerGroup::Update(chain);
+}
+
+void FrameAreaTracker::PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4],
+                                     const std::int32_t (&counts)[4], TrackParam& chain)
+{
+    std::int32_t w[4], h[4];
+    std::copy(std::begin(widths), std::end(widths), w);
+    std::copy(std::begin(heights), std::end(heights), h);
+    const std::int32_t halfWidth = (frame_.right - frame_.left) / 2;
+    const std::int32_t halfHeight = (frame_.top - frame_.bottom) / 2;
+    // Shares a half between the two corners of a pair by their counts.
+    auto share = [&counts](std::int32_t half, int a, int b, std::int32_t (&size)[4]) {
+        const std::int32_t total = counts[a] + counts[b];
+        size[a] = total ? MulDivRound(counts[a], half, total) : 0;
+        size[b] = total ? half - size[a] : 0;
+    };
+    if (std::max(w[0] + w[1], w[2] + w[3]) > halfWidth || std::max(h[0] + h[2], h[1] + h[3]) > halfHeight) {
+        share(halfWidth, 0, 1, w);
+        share(halfWidth, 2, 3, w);
+        share(halfHeight, 0, 2, h);
+        share(halfHeight, 1, 3, h);
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (!counts[k]) continue;
+        TrackRect r;
+        r.left = (k & 1) ? frame_.right - w[k] : frame_.left;
+        r.right = r.left + w[k];
+        r.bottom = (k & 2) ? frame_.top - h[k] : frame_.bottom;
+        r.top = r.bottom + h[k];
+        const auto id = static_cast<std::int16_t>(k + 1);
+        if (!chain.SetRect(kTrackChoiceList, r, 0, id)) {
+            auto record = std::make_unique<TrackParam>(kTrackChoiceList, r, 0x8000, 0, id);
+            chain.Append(record);
+        }
+    }
 }
 
 bool FrameAreaTracker::Constrain(int kind, std::uint16_t part, TrackRect& limit)
@@ -381,8 +497,45 @@ void SizingHandles::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* o
     Tracker::OnPress(chain, status, origin == this ? nullptr : origin, part);
 }
 
+void SizingHandles::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    if (CanvasOf(chain, canvas) && ToggleImage(mode, !(flags_ & kDormant))) {
+        // Every cell but the middle one, each as its two corners.
+        DrawPoint corners[16];
+        int n = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) {
+                if (c == 0 && r == 0) continue;
+                corners[n++] = canvas.At(columns_[c], rows_[r] + height_);
+                corners[n++] = canvas.At(columns_[c] + width_, rows_[r]);
+            }
+        canvas.facade->DrawRects(canvas.key, 8, corners, &kSolidPen, (flags_ & kSelected) ? kDarkGrey : kLightGrey,
+                                 kNotXor);
+    }
+    TrackerGroup::Draw(chain, mode);
+}
+
+void SizingHandles::OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker* origin)
+{
+    if (origin != this && !IsTracking()) {
+        // A drag begins: the handles go, the frame's place is cleared for
+        // the drag rectangle, and the handles stay dormant until its end.
+        Draw(chain, 0);
+        Canvas canvas;
+        if (CanvasOf(chain, canvas))
+            canvas.facade->FillRange(canvas.key, canvas.At(frame_.left, frame_.top),
+                                     canvas.At(frame_.right, frame_.bottom));
+        flags_ |= kTracking | kDormant;
+        chain.eventFlags |= 0x8009;
+        status |= 0x1204;
+    }
+    Tracker::OnButtonMove(chain, status, this);
+}
+
 void SizingHandles::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
+    TrackerGroup::Draw(chain, 2);
     auto* drag = dynamic_cast<RectDragTracker*>(origin);
     if (drag && drag->Type() == 8 && (activePart_ >> 8) == 1) {
         // A resize from the bottom row: the frame grows or shrinks upwards.
@@ -431,12 +584,25 @@ void RectDragTracker::Update(TrackParam& chain)
     // A drag in progress keeps its rectangle until it ends.
     if (IsCapturing()) return;
     TrackRect r;
-    if (chain.GetRect(kTrackDragRect, r) || chain.GetRect(kTrackFrameRect, r)) rect_ = r;
-    start_ = rect_;
     TrackRect limit;
-    if (chain.GetRect(kTrackDragLimit, limit)) limits_ = limit;
+    if (type_ == 10) {
+        if (chain.GetRect(kTrackContentRect, r)) rect_ = r;
+        if (chain.GetRect(kTrackContentLimit, limit)) limits_ = limit;
+    } else {
+        if (chain.GetRect(kTrackDragRect, r) || chain.GetRect(kTrackFrameRect, r)) rect_ = r;
+        if (chain.GetRect(kTrackDragLimit, limit)) limits_ = limit;
+    }
+    start_ = rect_;
     startWidth_ = rect_.right - rect_.left;
     startHeight_ = rect_.top - rect_.bottom;
+}
+
+void RectDragTracker::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    // Shown from the first move on, not at the press.
+    if (CanvasOf(chain, canvas) && ToggleImage(mode, IsCapturing() && IsTracking() && !(flags_ & kDormant)))
+        DrawOutline(canvas, rect_, type_ == 10 ? kDottedPen : kSolidPen);
 }
 
 void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
@@ -448,7 +614,7 @@ void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
     const std::int32_t px = std::clamp(edgeX + (chain.x - pressX), limits_.left, limits_.right);
     const std::int32_t py = std::clamp(edgeY + (chain.y - pressY), limits_.bottom, limits_.top);
     TrackRect r = start_;
-    if (type_ == 9) {
+    if (type_ == 9 || type_ == 10) {
         const std::int32_t dx = column_ ? px - edgeX : 0;
         const std::int32_t dy = row_ ? py - edgeY : 0;
         r = TrackRect{start_.left + dx, start_.top + dy, start_.right + dx, start_.bottom + dy};
@@ -478,20 +644,26 @@ void RectDragTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
             if (row_ == 2) r.top = y;
         }
     }
-    rect_ = r;
     if (!IsTracking()) {
+        // The drag begins: the parent makes room for the rectangle first.
         flags_ |= kTracking;
         chain.eventFlags |= 0x8009;
         status |= 0x200;
+        if (parent_) parent_->OnButtonMove(chain, status, this);
     }
+    Draw(chain, 0);
+    rect_ = r;
+    Draw(chain, 1);
     status |= 0x9000;
     if (parent_) parent_->OnTrack(chain, status, this);
 }
 
 void RectDragTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
-    if (!chain.SetRect(kTrackFrameRect, rect_)) {
-        auto record = std::make_unique<TrackParam>(kTrackFrameRect, rect_, 0x8000, 0, 0);
+    Draw(chain, 0);
+    const int kind = type_ == 10 ? kTrackContentRect : kTrackFrameRect;
+    if (!chain.SetRect(kind, rect_)) {
+        auto record = std::make_unique<TrackParam>(kind, rect_, 0x8000, 0, 0);
         chain.Append(record);
     }
     flags_ &= static_cast<std::uint16_t>(~kTracking);
@@ -500,6 +672,173 @@ void RectDragTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Track
     StopTracking();
     (void)origin;
     if (parent_) parent_->OnEndTrack(chain, status, this);
+}
+
+// ---- ToolArea, PictureAreaTracker ---------------------------------------------------------
+
+namespace {
+
+// The content rectangle, else the frame rectangle, else zeros.
+TrackRect AreaOf(TrackParam& chain)
+{
+    TrackRect area;
+    if (!chain.GetRect(kTrackContentRect, area)) chain.GetRect(kTrackFrameRect, area);
+    return area;
+}
+
+bool Inside(const TrackRect& r, std::int32_t x, std::int32_t y)
+{
+    return x >= r.left && x < r.right && y >= r.bottom && y < r.top;
+}
+
+}  // namespace
+
+ToolArea::ToolArea(int type, TrackParam& chain, TrackerGroup* parent) : TrackerGroup(type, 0, parent)
+{
+    flags_ |= kShown;
+    area_ = AreaOf(chain);
+    chain.GetRect(kTrackFrameRect, frame_);
+}
+
+void ToolArea::Update(TrackParam& chain)
+{
+    TrackRect content;
+    if (chain.GetRect(kTrackContentRect, content)) area_ = content;
+    chain.GetRect(kTrackFrameRect, frame_);
+    TrackerGroup::Update(chain);
+}
+
+int ToolArea::DefaultTool() const { return FindChild(10) ? 10 : FindChild(12) ? 12 : 14; }
+
+std::int32_t ToolArea::Cursor(std::int32_t own) const
+{
+    if (current_ && current_ != this) {
+        const int tool = current_->Type();
+        if (tool == 7 || tool == 12) return 1;
+        if (tool == 11 || tool == 15) return 12;
+    }
+    return type_ == 15 ? 12 : own;
+}
+
+std::uint16_t ToolArea::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (!Inside(area_, chain.x, chain.y)) {
+        // Outside, the second tool area with no tool asks the frame's
+        // trackers; a hit there ends the event here.
+        if (type_ == 15 && (!current_ || current_ == this) && parent_ && parent_->Parent()) {
+            std::int32_t other = cursor;
+            if (parent_->Parent()->HitTest(chain, other, status)) status |= 0x8000;
+        }
+        return 0;
+    }
+    if (flags_ & kShown) {
+        cursor = Cursor(1);
+        chain.cursor = cursor;
+        status |= 1;
+    }
+    return 1;
+}
+
+void ToolArea::HandleEvent(TrackParam& chain, std::uint32_t& status)
+{
+    TrackerGroup::HandleEvent(chain, status);
+    if ((flags_ & kShown) && (status & 0x8000) && !(status & 1)) {
+        chain.cursor = Cursor(10);
+        status |= 1;
+    }
+}
+
+void ToolArea::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
+{
+    if (origin && origin != this && origin->Type() == 7) {
+        // A label chosen on a palette selects its tool.
+        Tracker* tool = nullptr;
+        bool acted = true;
+        switch (part) {
+        case 11501: case 11503:
+            tool = FindChild(11);
+            if (auto* zoom = dynamic_cast<ZoomBoxTracker*>(tool)) zoom->SetMode(part == 11501 ? 1 : 2);
+            break;
+        case 11505: case 11506: status |= 0x80; break;
+        case 11507: tool = FindChild(12); break;
+        case 11509: tool = FindChild(10); break;
+        case 11514:
+            status |= 0x800;
+            tool = FindChild(15);
+            break;
+        case 11516: case 11517: status |= 0x40; break;
+        default: acted = false; break;
+        }
+        if (acted) {
+            status |= 0x8001;
+            if (tool && tool != current_) TakeFocus(tool);
+        }
+    } else if (origin == this) {
+        if (type_ == 15) {
+            if (!(status & 1)) {
+                chain.cursor = 12;
+                status |= 1;
+            }
+            status |= 0x8009;
+            StartTracking();
+        } else {
+            const int tool = current_ && current_ != this ? current_->Type() : DefaultTool();
+            if (tool == 10) {
+                // The picture mover's drag: the picture's rectangle moves,
+                // within open limits, from the pressed point.
+                if (!chain.SetRect(kTrackContentRect, area_)) {
+                    auto record = std::make_unique<TrackParam>(kTrackContentRect, area_, 0x8000, 0, 0);
+                    chain.Append(record);
+                }
+                TrackRect limit = kOpen;
+                Constrain(10, 0x0101, limit);
+                if (!chain.IntersectLimit(kTrackContentLimit, limit)) {
+                    auto record = std::make_unique<TrackParam>(kTrackContentLimit, limit, 0x8000, 0, 0);
+                    chain.Append(record);
+                }
+                auto* drag = static_cast<RectDragTracker*>(FindChild(10));
+                if (!drag) {
+                    auto made = std::make_unique<RectDragTracker>(10, area_, kOpen, 0x0101, this);
+                    drag = made.get();
+                    AddChild(std::move(made));
+                }
+                drag->SetPart(0x0101);
+                drag->Update(chain);
+                drag->pressX = chain.x;
+                drag->pressY = chain.y;
+                drag->StartTracking();
+                chain.eventFlags |= 0x8001;
+                status |= 0x9002;
+            }
+        }
+    }
+    if (parent_) parent_->OnPress(chain, status, this, 0);
+}
+
+void ToolArea::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
+{
+    // The base end, and the area's own end says the view must be drawn.
+    if (origin == this) status |= 0x0100;
+    Tracker::OnEndTrack(chain, status, origin);
+}
+
+PictureAreaTracker::PictureAreaTracker(TrackParam& chain, TrackerGroup* parent) : Tracker(14, 0, parent)
+{
+    flags_ |= kShown;
+    area_ = AreaOf(chain);
+}
+
+void PictureAreaTracker::Update(TrackParam& chain) { area_ = AreaOf(chain); }
+
+std::uint16_t PictureAreaTracker::HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status)
+{
+    if (!Inside(area_, chain.x, chain.y)) return 0;
+    cursor = 1;
+    if ((flags_ & kShown) && !(status & 1)) {
+        chain.cursor = 1;
+        status |= 1;
+    }
+    return 1;
 }
 
 // ---- ToolPalette ------------------------------------------------------------------------
@@ -556,6 +895,16 @@ void ToolPalette::GetSize(std::int32_t& width, std::int32_t& height) const
 {
     width = columns_ * MulDivRound(choiceWidth_, scale_, 65536);
     height = rows_ * MulDivRound(choiceHeight_, scale_, 65536);
+}
+
+void ToolPalette::MeasurePalettes(std::int32_t (&widths)[4], std::int32_t (&heights)[4], std::int32_t (&counts)[4])
+{
+    if (id_ < 1 || id_ > 4) return;
+    if (rows_ == 0 || columns_ == 0) CountRule();
+    const int k = id_ - 1;
+    widths[k] = std::max(widths[k], columns_ * choiceWidth_);
+    heights[k] = std::max(heights[k], rows_ * choiceHeight_);
+    counts[k] = std::max(counts[k], static_cast<std::int32_t>(choices_.size()));
 }
 
 void ToolPalette::Update(TrackParam& chain)
@@ -634,14 +983,54 @@ std::uint16_t ToolPalette::HitTest(TrackParam& chain, std::int32_t& cursor, std:
     return static_cast<std::uint16_t>(index == selected_ ? choice.second : choice.first);
 }
 
+void ToolPalette::Draw(TrackParam& chain, int mode)
+{
+    const bool may = (flags_ & kShown) && !(flags_ & kDormant) && !choices_.empty() && rows_ > 0 &&
+                     scale_ >= (0x10000 + 2) / 3;
+    Canvas canvas;
+    if (!CanvasOf(chain, canvas) || !ToggleImage(mode, may)) return;
+    const std::int32_t w = MulDivRound(choiceWidth_, scale_, 65536);
+    const std::int32_t h = MulDivRound(choiceHeight_, scale_, 65536);
+    const int k = Corner();
+    // Columns from the corner's side inwards, rows from its edge; the
+    // choices fill column by column.
+    std::vector<DrawPoint> plain, chosen;
+    for (int i = 0; i < static_cast<int>(choices_.size()); ++i) {
+        const int column = i / rows_, row = i % rows_;
+        const std::int32_t left = (k & 1) ? rect_.right - (column + 1) * w : rect_.left + column * w;
+        const std::int32_t bottom = (k & 2) ? rect_.top - (row + 1) * h : rect_.bottom + row * h;
+        std::vector<DrawPoint>& cells = i == selected_ ? chosen : plain;
+        cells.push_back(canvas.At(left, bottom + h));
+        cells.push_back(canvas.At(left + w, bottom));
+    }
+    if (!plain.empty())
+        canvas.facade->DrawRects(canvas.key, static_cast<int>(plain.size() / 2), plain.data(), &kSolidPen,
+                                 kLightGrey, kNotXor);
+    if (!chosen.empty())
+        canvas.facade->DrawRects(canvas.key, 1, chosen.data(), &kSolidPen, kDarkGrey, kNotXor);
+}
+
 void ToolPalette::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part)
 {
     flags_ &= static_cast<std::uint16_t>(~kDormant);
     if (origin == this && part) {
+        keptTool_ = parent_ ? parent_->Current() : nullptr;
+        if (keptTool_ == this || keptTool_ == parent_) keptTool_ = nullptr;
         StartTracking();
+        const int before = selected_;
         Select(part);
+        if (selected_ != before && (flags_ & kDrawn)) {
+            // The old image goes as it was drawn; the new one shows.
+            const int now = selected_;
+            selected_ = before;
+            Draw(chain, 0);
+            selected_ = now;
+            Draw(chain, 1);
+        }
         chain.eventFlags |= 0x8001;
         status |= 0x9002;
+        // The group the palette serves switches its tool.
+        if (parent_) parent_->OnPress(chain, status, this, part);
     }
 }
 
@@ -661,6 +1050,14 @@ void ToolPalette::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
     case 11516: case 11517: status |= 0x40; break;
     default: break;
     }
+    if (parent_) {
+        if (Tracker* tool = chosenTool_ ? parent_->FindChild(chosenTool_) : nullptr) {
+            if (auto* zoom = dynamic_cast<ZoomBoxTracker*>(tool)) zoom->SetMode(zoomMode_);
+            keptTool_ = tool;
+        }
+        if (keptTool_) parent_->TakeFocus(keptTool_);
+    }
+    ReleaseCapture();
     chain.cursor = cursor;
     status |= 0x8405;
 }
@@ -716,6 +1113,21 @@ void ZoomBoxTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker* 
     firstY_ = secondY_ = chain.y;
 }
 
+void ZoomBoxTracker::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    if (!CanvasOf(chain, canvas) ||
+        !ToggleImage(mode, IsCapturing() && !(flags_ & kDormant) && hasFirst_ && hasSecond_))
+        return;
+    if (firstX_ == secondX_ || firstY_ == secondY_) {
+        // A point or a line: one segment.
+        const DrawPoint points[2] = {canvas.At(firstX_, firstY_), canvas.At(secondX_, secondY_)};
+        canvas.facade->DrawLines(canvas.key, 1, points, &kDottedPen, kNotXor, true);
+        return;
+    }
+    DrawOutline(canvas, TrackRect{firstX_, firstY_, secondX_, secondY_}, kDottedPen);
+}
+
 void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
     const std::int32_t px = chain.x, py = chain.y;
@@ -732,6 +1144,7 @@ void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
     if (options_ & 2) firstX_ = area_.left;
     if (options_ & 4) firstY_ = area_.bottom;
     if (px != secondX_ || py != secondY_) {
+        Draw(chain, 0);
         if (!(options_ & 1) || (options_ & 6)) {
             secondX_ = (options_ & 2) ? area_.right : px;
             secondY_ = (options_ & 4) ? area_.top : py;
@@ -750,6 +1163,7 @@ void ZoomBoxTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
             }
         }
     }
+    Draw(chain, 1);
     if (!IsTracking()) {
         flags_ |= kTracking;
         chain.eventFlags |= 0x8009;
@@ -779,6 +1193,7 @@ bool ZoomBoxTracker::GetResultRect(TrackRect& r) const
 
 void ZoomBoxTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
+    Draw(chain, 0);
     const std::int32_t least = 4 * Unit();
     TrackRect r;
     if (hasFirst_ && hasSecond_ && std::abs(secondX_ - firstX_) >= least && std::abs(secondY_ - firstY_) >= least &&
@@ -916,6 +1331,49 @@ void RotationTracker::OnPress(TrackParam& chain, std::uint32_t& status, Tracker*
     status |= 0x9002;
 }
 
+void RotationTracker::Draw(TrackParam& chain, int mode)
+{
+    Canvas canvas;
+    if (!CanvasOf(chain, canvas) || !ToggleImage(mode, IsCapturing() && !(flags_ & kDormant))) return;
+    // Which axes the view sees side-on: their faces show.
+    const std::int32_t band = 2 * Unit();
+    int outside = 0, last = 0, largest = 0;
+    bool seen[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        seen[k] = std::abs(dir_[k]) > band;
+        if (seen[k]) {
+            ++outside;
+            last = k;
+        }
+        if (std::abs(dir_[k]) > std::abs(dir_[largest])) largest = k;
+    }
+    auto at = [&](int corner) { return canvas.At(corners_[corner][0], corners_[corner][1]); };
+    if (outside <= 1) {
+        // One face, the one across the axis the view looks along.
+        const int k = outside == 1 ? last : largest;
+        const int a = 1 << ((k + 1) % 3), b = 1 << ((k + 2) % 3), base = 1 << k;
+        const DrawPoint points[5] = {at(base), at(base | a), at(base | a | b), at(base | b), at(base)};
+        canvas.facade->DrawLines(canvas.key, 4, points, &kDottedPen, kNotXor, true);
+        return;
+    }
+    // The edges of the faces whose normals the view sees (each face holds
+    // the corners with its axis bit set), every edge once.
+    DrawPoint segments[24];
+    int n = 0;
+    for (int from = 0; from < 8; ++from)
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (from & bit) continue;
+            const int to = from | bit;
+            bool onFace = false;
+            for (int k = 0; k < 3; ++k)
+                if (seen[k] && (from & (1 << k)) && (to & (1 << k))) onFace = true;
+            if (!onFace) continue;
+            segments[n++] = at(from);
+            segments[n++] = at(to);
+        }
+    canvas.facade->DrawLines(canvas.key, n / 2, segments, &kDottedPen, kNotXor, false);
+}
+
 void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
     std::int32_t dx = chain.x - lastX_;
@@ -935,8 +1393,10 @@ void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
     if (theta_ <= -kDegrees180) theta_ += kDegrees360;
     lastX_ = chain.x;
     lastY_ = chain.y;
+    Draw(chain, 0);
     ComputeAxes(true);
     ComputeCorners();
+    Draw(chain, 1);
     if (!IsTracking()) {
         flags_ |= kTracking;
         chain.eventFlags |= 0x8009;
@@ -947,6 +1407,7 @@ void RotationTracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker*
 
 void RotationTracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker*)
 {
+    Draw(chain, 0);
     TrackParam* angles = chain.Find(kTrackViewAngles);
     if (!angles) {
         auto record = std::make_unique<TrackParam>(kTrackViewAngles, TrackRect{}, 0x8000, 0, 0);

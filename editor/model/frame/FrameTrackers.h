@@ -11,6 +11,12 @@
 // The trackers built here are the frame's root (type 3), its outer area
 // (4), the sizing handles with the move area (5) and the rectangle that
 // follows a drag (8 resize, 9 move).
+//
+// Trackers paint over the view with the not-xor pen, so a second drawing
+// erases the first; each keeps whether its image is on screen (kDrawn) and
+// every draw toggles it. Draw modes: bit 0 asks for the image, bit 1 draws
+// a group's children too, bit 2 forgets that an image is on screen (the
+// view was painted afresh).
 #pragma once
 
 #include <climits>
@@ -76,6 +82,11 @@ public:
     std::uint16_t dragPart = 0;
     // Event records.
     TextDrawState* drawState = nullptr;
+    // The device point of the frame's origin (its box's left end on the
+    // baseline) where the frame was last painted; trackers draw only when
+    // it is known.
+    bool hasOrigin = false;
+    std::int32_t originX = 0, originY = 0;
     std::int32_t x = 0, y = 0;
     std::int32_t code = 0;
     std::uint16_t eventFlags = 0;
@@ -108,6 +119,7 @@ public:
     static constexpr std::uint16_t kDormant = 0x0800;
     static constexpr std::uint16_t kCapturing = 0x0400;
     static constexpr std::uint16_t kSelected = 0x0200;
+    static constexpr std::uint16_t kDrawn = 0x0100;
     static constexpr std::uint16_t kTracking = 0x0008;
 
     Tracker(int type, std::int16_t id, TrackerGroup* parent);
@@ -123,17 +135,31 @@ public:
     virtual void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     virtual void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     virtual void OnCancel(TrackParam& chain, std::uint32_t& status, Tracker* origin);
+    // A drag started below origin moves for the first time.
+    virtual void OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     virtual bool Constrain(int kind, std::uint16_t part, TrackRect& limit);
     virtual void Update(TrackParam& chain);
     virtual std::int32_t Unit() const;
+    // Shows (mode bit 0) or hides the tracker's image on the chain's view.
+    virtual void Draw(TrackParam& chain, int mode);
+    // Takes the mouse and becomes its group's current child; the child
+    // that was current gives its capture and selection up.
     void StartTracking();
     void StopTracking();
+    // Shown and selected: it has the focus within its group.
+    void Select() { flags_ |= kShown | kSelected; }
+    // Gives the mouse and the selection up.
+    void ReleaseCapture() { flags_ &= static_cast<std::uint16_t>(~(kCapturing | kSelected | kTracking)); }
     bool IsCapturing() const { return (flags_ & kCapturing) != 0; }
     bool IsTracking() const { return (flags_ & kTracking) != 0; }
 
     Tracker* next = nullptr;  // owned by the parent's child list
 
 protected:
+    // Whether a draw in this mode changes the image (wanted: mode bit 0
+    // and may; on screen: kDrawn unless mode bit 2); the flag follows.
+    bool ToggleImage(int mode, bool may);
+
     int type_;
     std::int16_t id_;
     std::uint16_t flags_ = 0;
@@ -147,10 +173,14 @@ public:
     ~TrackerGroup() override;
     void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
     void Update(TrackParam& chain) override;
+    void Draw(TrackParam& chain, int mode) override;
     void AddChild(std::unique_ptr<Tracker> child);
     Tracker* FindChild(int type) const;
     Tracker* Current() const { return current_; }
     void SetCurrent(Tracker* child) { current_ = child; }
+    // The focus goes to a child: it becomes current and selected, the
+    // child that was current gives its capture and selection up.
+    void TakeFocus(Tracker* child);
     // The own part of the dispatch after the children.
     virtual void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) { Tracker::HandleEvent(chain, status); }
 
@@ -173,12 +203,20 @@ private:
     std::int32_t unit_;
 };
 
-// The frame's outer area: keeps a moved frame inside its height.
+// The frame's outer area: keeps a moved frame inside its height and
+// places the tool palettes in its corners.
 class FrameAreaTracker : public TrackerGroup {
 public:
     explicit FrameAreaTracker(TrackerGroup* parent) : TrackerGroup(4, 0, parent) {}
     void Update(TrackParam& chain) override;
     bool Constrain(int kind, std::uint16_t part, TrackRect& limit) override;
+    // Palette id k + 1 sits in corner k (bottom-left, bottom-right,
+    // top-left, top-right) with its natural size; when a pair on one side
+    // is wider or taller than half the frame, that half is shared by the
+    // pair in proportion to their choice counts. Each placed rectangle goes
+    // to the palette's choice list in the chain.
+    void PlacePalettes(const std::int32_t (&widths)[4], const std::int32_t (&heights)[4],
+                       const std::int32_t (&counts)[4], TrackParam& chain);
 
 private:
     TrackRect frame_;
@@ -191,9 +229,15 @@ public:
     void Update(TrackParam& chain) override;
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    // A drag of a child begins: the handles hide and stay dormant, the
+    // frame's place is cleared.
+    void OnButtonMove(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     bool Constrain(int kind, std::uint16_t part, TrackRect& limit) override;
     void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) override;
+    // The eight handles (dark while selected, light otherwise), then the
+    // children under mode bit 1.
+    void Draw(TrackParam& chain, int mode) override;
     std::uint16_t ActivePart() const { return activePart_; }
     // Lays the handles out around a frame rectangle.
     void Layout(const TrackRect& frame);
@@ -208,7 +252,45 @@ private:
     std::int32_t offsetX_ = 0, offsetY_ = 0;
 };
 
-// The rectangle that follows a drag: type 8 resizes by a handle, 9 moves.
+// The area in which a frame's tools work (type 6; type 15 the same with
+// its own cursor): its children are the tools (the picture mover 10, the
+// zoom box 11, the rotation cube 12, the picture area 14) and their
+// palettes. A label chosen on a palette selects its tool; a press on the
+// area itself (type 6) starts the picture mover's drag.
+class ToolArea : public TrackerGroup {
+public:
+    ToolArea(int type, TrackParam& chain, TrackerGroup* parent);
+    void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+    void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
+    void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    void Update(TrackParam& chain) override;
+    // The tool used when none was chosen: the picture mover, else the
+    // rotation cube, else the picture area.
+    int DefaultTool() const;
+    const TrackRect& Area() const { return area_; }
+
+private:
+    // The area's cursor: its own (12 for type 15, else the given one),
+    // or the current tool's.
+    std::int32_t Cursor(std::int32_t own) const;
+    TrackRect area_, frame_;
+};
+
+// The picture's area (type 14): shows the arrow cursor over the picture.
+class PictureAreaTracker : public Tracker {
+public:
+    PictureAreaTracker(TrackParam& chain, TrackerGroup* parent);
+    void Update(TrackParam& chain) override;
+    std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
+
+private:
+    TrackRect area_;
+};
+
+// The rectangle that follows a drag: type 8 resizes by a handle, 9 moves
+// the frame, 10 moves the picture inside it (its result is the content
+// rectangle).
 class RectDragTracker : public Tracker {
 public:
     RectDragTracker(int type, const TrackRect& rect, const TrackRect& limits, std::uint16_t part,
@@ -216,6 +298,8 @@ public:
     void Update(TrackParam& chain) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The rectangle, only while the drag holds the mouse.
+    void Draw(TrackParam& chain, int mode) override;
     const TrackRect& Rect() const { return rect_; }
     void SetPart(std::uint16_t part);
     std::int32_t pressX = 0, pressY = 0;  // the pressed point
@@ -240,8 +324,14 @@ public:
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The choices' cells (the selected one dark), while the palette is
+    // shown, not dormant and its choices at least a third of their size.
+    void Draw(TrackParam& chain, int mode) override;
     // The natural size (columns and rows of unscaled choices).
     void GetSize(std::int32_t& width, std::int32_t& height) const;
+    // Raises the entry of the palette's corner (ids 1-4) to its natural,
+    // unscaled size and choice count.
+    void MeasurePalettes(std::int32_t (&widths)[4], std::int32_t (&heights)[4], std::int32_t (&counts)[4]);
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     std::int32_t Scale() const { return scale_; }
@@ -250,6 +340,9 @@ public:
     std::int32_t SelectedLabel() const;
     // The tool type the last release chose (11 zoom box, 12 rotation cube,
     // 10 picture mover, 15 the second tool area), 0 for none; the zoom mode.
+    // The chosen tool, found among the palette's siblings, takes the focus
+    // (a zoom box its mode); with none, the tool current before the press
+    // takes it back.
     int ChosenTool() const { return chosenTool_; }
     int ZoomMode() const { return zoomMode_; }
 
@@ -268,6 +361,9 @@ private:
     TrackRect rect_;
     int chosenTool_ = 0;
     int zoomMode_ = 0;
+    // The tool that gets the focus back at the release: the group's current
+    // child from before the press, or the tool the release chooses.
+    Tracker* keptTool_ = nullptr;
 };
 
 // The rubber-band zoom box (tracker type 11): a drag over the picture area
@@ -282,6 +378,8 @@ public:
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The dotted box between the two points while a drag holds the mouse.
+    void Draw(TrackParam& chain, int mode) override;
     void SetMode(int mode) { mode_ = static_cast<std::uint16_t>(mode); }
     void SetOptions(std::uint16_t options) { options_ = options; }
     // The span as a rectangle (mode 2: the area mapped into it); false
@@ -306,6 +404,8 @@ public:
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
+    // The visible edges of the box, dotted, while a drag holds the mouse.
+    void Draw(TrackParam& chain, int mode) override;
     std::int32_t Theta() const { return theta_; }
     std::int32_t Phi() const { return phi_; }
     // The projected corners of the box (c0 and its seven neighbours).

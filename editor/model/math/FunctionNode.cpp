@@ -16,6 +16,7 @@
 #include "math/Delimiters.h"
 #include "math/MathParts.h"
 #include "math/MathRequests.h"
+#include "math/OperatorRecord.h"
 #include "math/PartPlaces.h"
 #include "math/PartsNode.h"
 #include "text/ObjectText.h"
@@ -71,18 +72,19 @@ std::u16string FunctionNode::ShownName(std::uint16_t code) {
 }
 
 bool FunctionNode::CodeTakesLimits(std::uint16_t code) {
-    switch (code) {
-    case 63201: case 63204: case 63206: case 63207: case 63210: case 63211: case 63212: case 63215:
-    case 63216: case 63217: case 63218: case 63222: case 63225: case 63226: case 63227: case 63228:
-    case kCustomLimits: return true;
-    default: return false;
-    }
+    OperatorRecord op;
+    op.SetCharacter(code);
+    return op.hasLimits != 0;
 }
 
 void FunctionNode::InitForCode(std::uint16_t code) {
+    // The operator record says which codes take limits and which four
+    // (cos, cot, sin, tan) stay open for a suffix.
+    OperatorRecord op;
+    op.SetCharacter(code);
     code_ = code;
-    suffix_ = code == 63195 || code == 63197 || code == 63220 || code == 63223;
-    takesLimits_ = CodeTakesLimits(code);
+    suffix_ = op.integralLike != 0;
+    takesLimits_ = op.hasLimits != 0;
 }
 
 FunctionNode::FunctionNode(std::uint16_t code, const TextString& commandText, std::uint16_t argument)

@@ -33,6 +33,8 @@ struct RecordedDraw {
 class FixedMetricsFacade : public DrawFacade {
 public:
     FixedMetricsFacade() : DrawFacade(nullptr) {}
+    // Lines, rectangles and fills end on the view's device.
+    explicit FixedMetricsFacade(CLumenwriteView* view) : DrawFacade(view) {}
 
     std::int32_t charWidth = 10;
     std::int32_t ascent = 8;

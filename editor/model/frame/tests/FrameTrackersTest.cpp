@@ -49,6 +49,9 @@ public:
     void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
     std::uint32_t GetPictureKind(int, std::uint32_t) override { return 0x200; }
     bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
+    void KeepWorking(int) override {}
+    void RestoreKept(int) override {}
+    int MoveToElement(int handle, DocumentContext*, std::uint32_t) override { return handle; }
 };
 OneFileTable* gTable = nullptr;
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
@@ -366,6 +369,209 @@ std::unique_ptr<TrackParam> PaletteChain(int n, std::int16_t id, const TrackRect
     return chain;
 }
 
+TEST(FrameArea, PalettesArePlacedInTheirCornersAndShareAHalfThatIsTooSmall)
+{
+    struct Case {
+        const char* what;
+        std::int32_t widths[4], heights[4], counts[4];
+        TrackRect expected[4];  // by corner; a corner without a count gets no rectangle
+    };
+    // The frame is 400 x 80: half its width is 200, half its height 40.
+    const Case cases[] = {
+        {"one palette that fits, top right", {0, 0, 0, 40}, {0, 0, 0, 30}, {0, 0, 0, 6},
+         {{}, {}, {}, {360, 80, 400, 50}}},
+        {"two on the right, 60 high each, with 3 and 1 choices", {0, 20, 0, 20}, {0, 60, 0, 60}, {0, 3, 0, 1},
+         {{}, {200, 30, 400, 0}, {}, {200, 80, 400, 70}}},
+        {"all four corners fit", {30, 30, 30, 30}, {20, 20, 20, 20}, {1, 2, 3, 4},
+         {{0, 20, 30, 0}, {370, 20, 400, 0}, {0, 80, 30, 60}, {370, 80, 400, 60}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(nullptr, 0, 0, kTrackMove, false, 1);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, TrackRect{0, 80, 400, 0}, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        // A choice list already there keeps its choices and takes the rectangle.
+        auto list = std::make_unique<TrackParam>(kTrackChoiceList, TrackRect{}, 0x8000, 0, 4);
+        list->labels.emplace_back(11501, 11502);
+        chain->Append(list);
+        FrameAreaTracker area(nullptr);
+        area.Update(*chain);
+        area.PlacePalettes(c.widths, c.heights, c.counts, *chain);
+        for (int k = 0; k < 4; ++k) {
+            TrackRect r;
+            const bool placed = chain->GetRect(kTrackChoiceList, r, 0, static_cast<std::int16_t>(k + 1));
+            if (!c.counts[k]) {
+                EXPECT_FALSE(placed) << k;
+                continue;
+            }
+            ASSERT_TRUE(placed) << k;
+            EXPECT_EQ(r.left, c.expected[k].left) << k;
+            EXPECT_EQ(r.top, c.expected[k].top) << k;
+            EXPECT_EQ(r.right, c.expected[k].right) << k;
+            EXPECT_EQ(r.bottom, c.expected[k].bottom) << k;
+        }
+        EXPECT_EQ(chain->Find(kTrackChoiceList, 0, 4)->labels.size(), 1u);
+    }
+}
+
+// A palette in the top-right corner (choices 20 x 10), a zoom box and a
+// rotation cube, added to a group in this order.
+struct Tools {
+    ToolPalette* palette;
+    ZoomBoxTracker* zoom;
+    RotationTracker* rotation;
+};
+Tools AddTools(TrackerGroup& group, TrackParam& chain)
+{
+    auto palette = std::make_unique<ToolPalette>(4, chain, 20, 10, &group);
+    auto zoom = std::make_unique<ZoomBoxTracker>(chain, &group);
+    auto cube = std::make_unique<RotationTracker>(chain, &group);
+    palette->Update(chain);
+    const Tools made{palette.get(), zoom.get(), cube.get()};
+    group.AddChild(std::move(palette));
+    group.AddChild(std::move(zoom));
+    group.AddChild(std::move(cube));
+    return made;
+}
+
+// A press at a point through a tracker; the press's status.
+std::uint32_t PressAt(Tracker& target, TrackParam& chain, std::int32_t x, std::int32_t y)
+{
+    chain.x = x;
+    chain.y = y;
+    chain.code = kPress;
+    std::uint32_t status = 0;
+    target.HandleEvent(chain, status);
+    return status;
+}
+
+void DragTo(Tracker& target, TrackParam& chain, std::int32_t x, std::int32_t y)
+{
+    chain.x = x;
+    chain.y = y;
+    chain.code = kDrag;
+    std::uint32_t status = 0;
+    target.HandleEvent(chain, status);
+}
+
+void Release(Tracker& target, TrackParam& chain)
+{
+    chain.code = kRelease;
+    std::uint32_t status = 0;
+    target.HandleEvent(chain, status);
+}
+
+TEST(ToolPalette, TheReleaseHandsTheFocusToTheChosenTool)
+{
+    // A group with a palette of zoom in, zoom out, rotate and finish, a
+    // zoom box and a rotation cube; the rotation cube has the focus.
+    const TrackRect area{0, 80, 160, 0};
+    std::unique_ptr<TrackParam> chain = PaletteChain(4, 4, area);
+    auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, area, 0x8000, 0, 0);
+    chain->Append(frameRect);
+    TrackerGroup group(6, 0, nullptr);
+    const Tools tools = AddTools(group, *chain);
+    ToolPalette* choices = tools.palette;
+    ZoomBoxTracker* zoomBox = tools.zoom;
+    RotationTracker* rotation = tools.rotation;
+    group.TakeFocus(rotation);
+    ASSERT_EQ(group.Current(), rotation);
+
+    struct Case {
+        const char* what;
+        std::int32_t y;  // the choice's row: one column of four from the top right
+        Tracker* focus;
+        bool zoomSelected;
+    };
+    const Case cases[] = {
+        {"zoom out", 65, zoomBox, true},
+        // Finish chooses no tool: the zoom box keeps the focus.
+        {"finish", 55, zoomBox, true},
+        {"rotate", 45, rotation, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PressAt(*choices, *chain, 150, c.y);
+        EXPECT_EQ(group.Current(), choices);  // the palette holds the mouse
+        Release(*choices, *chain);
+        EXPECT_EQ(group.Current(), c.focus);
+        EXPECT_NE(c.focus->Flags() & Tracker::kSelected, 0);
+        EXPECT_EQ((zoomBox->Flags() & Tracker::kSelected) != 0, c.zoomSelected);
+        EXPECT_EQ(choices->Flags() & Tracker::kSelected, 0);
+    }
+    EXPECT_EQ(choices->ZoomMode(), 2);
+}
+
+TEST(ToolArea, PaletteLabelsSelectToolsAndThePictureMoverMovesThePicture)
+{
+    const TrackRect area{0, 80, 160, 0};
+    auto chainFor = [&area](int choices) {
+        std::unique_ptr<TrackParam> chain = PaletteChain(choices, 4, area);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, area, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        return chain;
+    };
+    // Zoom in, zoom out, finish, rotate; one column from the top right.
+    std::unique_ptr<TrackParam> chain = chainFor(4);
+    ToolArea tools(6, *chain, nullptr);
+    const Tools made = AddTools(tools, *chain);
+    ToolPalette* choices = made.palette;
+    ZoomBoxTracker* zoomBox = made.zoom;
+    RotationTracker* rotation = made.rotation;
+    EXPECT_EQ(tools.DefaultTool(), 12);
+    struct Case {
+        const char* what;
+        std::int32_t y;
+        Tracker* atPress;  // the area hands the focus over at the press
+        Tracker* tool;     // and after the release
+        std::uint32_t status;  // bits the choice sets
+        std::int32_t cursor;   // over the area afterwards
+    };
+    const Case cases[] = {
+        {"rotate", 45, rotation, rotation, 0x8001, 1},
+        {"zoom out", 65, zoomBox, zoomBox, 0x8001, 12},
+        // Finish selects no tool: the palette holds the mouse until the
+        // release gives the focus back to the zoom box.
+        {"finish", 55, choices, zoomBox, 0x8081, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PressAt(tools, *chain, 150, c.y) & c.status, c.status);
+        EXPECT_EQ(tools.Current(), c.atPress);
+        Release(tools, *chain);
+        EXPECT_EQ(tools.Current(), c.tool);
+        std::int32_t cursor = 0;
+        chain->x = 10;
+        chain->y = 10;
+        std::uint32_t status = 0;
+        EXPECT_EQ(tools.HitTest(*chain, cursor, status), 1);
+        EXPECT_EQ(cursor, c.cursor);
+    }
+    EXPECT_EQ(zoomBox->Flags() & Tracker::kSelected, Tracker::kSelected);
+    EXPECT_EQ(rotation->Flags() & Tracker::kSelected, 0);
+
+    // Only the picture mover: a press on the area moves the picture.
+    std::unique_ptr<TrackParam> moving = chainFor(1);
+    auto content = std::make_unique<TrackParam>(kTrackContentRect, TrackRect{20, 60, 120, 10}, 0x8000, 0, 0);
+    moving->Append(content);
+    ToolArea mover(6, *moving, nullptr);
+    mover.AddChild(std::make_unique<RectDragTracker>(10, TrackRect{20, 60, 120, 10}, TrackRect{}, 0x0101, &mover));
+    EXPECT_EQ(mover.DefaultTool(), 10);
+    PressAt(mover, *moving, 50, 30);
+    DragTo(mover, *moving, 60, 25);
+    Release(mover, *moving);
+    TrackRect moved;
+    ASSERT_TRUE(moving->GetRect(kTrackContentRect, moved));
+    EXPECT_EQ(moved.left, 30);
+    EXPECT_EQ(moved.right, 130);
+    EXPECT_EQ(moved.top, 55);
+    EXPECT_EQ(moved.bottom, 5);
+    // The frame's rectangle is not the mover's result.
+    TrackRect frame;
+    ASSERT_TRUE(moving->GetRect(kTrackFrameRect, frame));
+    EXPECT_EQ(frame.right, 160);
+}
+
 TEST(ToolPalette, RowsColumnsCornersAndChoices)
 {
     struct Case {
@@ -406,6 +612,16 @@ TEST(ToolPalette, RowsColumnsCornersAndChoices)
     ToolPalette small(1, *tiny, 10, 10, nullptr);
     small.Update(*tiny);
     EXPECT_EQ(small.Scale(), 1);
+    // Measured for placement: the natural size of 2 x 3 choices of 10 in
+    // corner 0; another corner's entry is left alone.
+    std::unique_ptr<TrackParam> six = PaletteChain(6, 1, TrackRect{});
+    ToolPalette measured(1, *six, 10, 10, nullptr);
+    std::int32_t widths[4] = {0, 5, 0, 0}, heights[4] = {}, counts[4] = {};
+    measured.MeasurePalettes(widths, heights, counts);
+    EXPECT_EQ(widths[0], 20);
+    EXPECT_EQ(heights[0], 30);
+    EXPECT_EQ(counts[0], 6);
+    EXPECT_EQ(widths[1], 5);
 }
 
 }  // namespace
