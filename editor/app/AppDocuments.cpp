@@ -14,6 +14,7 @@
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "DateStamp.h"
+#include "DocumentCommands.h"
 #include "EditController.h"
 #include "EngineRequest.h"
 #include "RequestRouting.h"
@@ -160,6 +161,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
     frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
     frame_->SetCommandHandler(kCommandHistoryForward, [this] { OnHistoryForward(); });
+    ConnectDocumentCommands(*this);
     frame_->SetCommandHandler(kCommandCloseAll, [this] {
         for (LumenwriteDoc* document : Documents()) {
             if (!document->SaveModified()) return;

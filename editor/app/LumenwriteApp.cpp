@@ -30,6 +30,7 @@
 #include "FileTypeList.h"
 #include "FontTables.h"
 #include "DocumentGraphicsInstall.h"
+#include "DocumentCommands.h"
 #include "DocumentTypesetting.h"
 #include "GraphicsService.h"
 #include "RecentFileList.h"
@@ -224,6 +225,7 @@ LumenwriteApp::~LumenwriteApp() {
     RemoveMarkupServices();
     // What was installed over this program's settings goes with it.
     RemoveDocumentTypesetting();
+    DisconnectDocumentCommands();
     InstallExportSettings(nullptr);
     if (engineSettings_ && EngineManager::Instance().Settings() == engineSettings_.get()) {
         EngineManager::Instance().Stop();
@@ -844,6 +846,7 @@ int LumenwriteApp::ExitInstance() {
     }
     RemoveMarkupServices();
     RemoveDocumentTypesetting();
+    DisconnectDocumentCommands();
     InstallExportSettings(nullptr);
     settings_.reset();
     InstallDocumentGraphics(nullptr);

@@ -1,0 +1,230 @@
+// The document's commands beyond opening and saving, run through the
+// program's own command path: Send Mail, Export into a wrapped file, the
+// save of a wrapped document, the options every filter write is given,
+// and the enabling of each command.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AppAlerts.h"
+#include "DocumentExportRecords.h"
+#include "DocumentFileObject.h"
+#include "DocumentProperties.h"
+#include "DocumentWindowFixture.h"
+#include "FilterLibrary.h"
+#include "MainFrame.h"
+#include "FilterInterface.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app_test::DocumentWindows;
+
+constexpr unsigned kSave = 57603, kSaveAs = 57604, kExport = 0x196B, kSendMail = 0xE10C;
+
+class DocumentCommands : public DocumentWindows {
+protected:
+    void TearDown() override {
+        LumenwriteDoc::SetMailSender(nullptr);
+        DocumentWindows::TearDown();
+    }
+    // The stand-in document manager of testdata as the program's.
+    void UseDocumentManager() {
+        app_->Settings()->WriteString(1317, 1318, TextString(LW_TESTDATA_DIR "/docview/docmanager.sh"), 2);
+        app_->Settings()->WriteString(1317, 1320, TextString("/q"), 2);
+    }
+    std::string Setting(int section, int key) {
+        TextString value;
+        app_->Settings()->GetString(section, key, value, RegistryStore::kHiveUserThenMachine);
+        return value.c_str();
+    }
+};
+
+TEST_F(DocumentCommands, EachCommandIsEnabledByItsRule) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    DocumentProperties* properties = document->GetDocumentProperties();
+    ASSERT_NE(properties, nullptr);
+    const std::uint32_t flags = properties->Flags();
+    struct Case {
+        const char* state;
+        std::uint32_t flags;
+        bool mailer;
+        bool modified;
+        bool save, saveAs, exportCmd, mail;
+    } cases[] = {
+        {"saved", flags, true, false, false, true, true, true},
+        {"modified", flags, true, true, true, true, true, true},
+        {"never saved (0x8000)", flags | 0x8000, true, true, false, false, true, true},
+        {"no mail sender", flags, false, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        properties->SetFlags(c.flags);
+        document->SetModifiedFlag(c.modified);
+        if (!c.mailer) LumenwriteDoc::SetMailSender(nullptr);
+        EXPECT_EQ(document->IsCommandEnabled(kSave), c.save);
+        EXPECT_EQ(document->IsCommandEnabled(kSaveAs), c.saveAs);
+        EXPECT_EQ(document->IsCommandEnabled(kExport), c.exportCmd);
+        EXPECT_EQ(document->IsCommandEnabled(kSendMail), c.mail);
+    }
+    properties->SetFlags(flags);
+    document->SetModifiedFlag(false);
+}
+
+TEST_F(DocumentCommands, SendMailSavesFirstAndHandsOverTheFile) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    std::vector<std::string> mailed;
+    std::string contentWhenMailed;
+    LumenwriteDoc::SetMailSender([&](const TextString& file) {
+        mailed.push_back(file.c_str());
+        contentWhenMailed = app_test::ReadFile(file.c_str());
+        return true;
+    });
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSendMail));
+    EXPECT_EQ(mailed, std::vector<std::string>{path});
+    EXPECT_NE(contentWhenMailed.find("Zorilla"), std::string::npos) << "saved before it is mailed";
+    EXPECT_FALSE(app_->Documents().front()->IsModified());
+    EXPECT_FALSE(app_->Documents().front()->InSaveDialog());
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+TEST_F(DocumentCommands, SendMailStopsWhenTheSaveDoesNotHappen) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    int mailed = 0;
+    LumenwriteDoc::SetMailSender([&](const TextString&) { return ++mailed, true; });
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
+    // The file turned read-only: the save asks (5078) and is cancelled.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    answers_ = {AlertAnswer::kCancel};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSendMail));
+    EXPECT_EQ(mailed, 0);
+    EXPECT_TRUE(app_->Documents().front()->IsModified());
+    EXPECT_FALSE(app_->Documents().front()->InSaveDialog()) << "cleared on the early way out too";
+    chmod(path.c_str(), 0644);
+}
+
+TEST_F(DocumentCommands, ExportToAWrappedNameWritesTheTexThenWrapsIt) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    UseDocumentManager();
+    // A cancelled dialog changes no setting.
+    dialogAnswers_ = {""};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    EXPECT_EQ(Setting(748, 750), "");
+    EXPECT_EQ(Setting(748, 749), "");
+
+    const std::string wrapped = documents_ + "/bundle.rap";
+    dialogAnswers_ = {wrapped};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kExport));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    const std::string tex = documents_ + "/bundle.tex";
+    ASSERT_TRUE(fs::exists(tex));
+    EXPECT_EQ(app_test::ReadFile(wrapped), app_test::ReadFile(tex));
+    // The manager was given its options, the target and the file.
+    EXPECT_EQ(app_test::ReadFile(wrapped + ".args"), "/q\n/o\n" + wrapped + "\n/w\n" + tex + "\n");
+    EXPECT_EQ(Setting(748, 750), ".tex");
+    EXPECT_TRUE(fs::equivalent(Setting(748, 749), documents_));
+    EXPECT_EQ(std::string(app_->Documents().front()->GetPathName().c_str()), path);
+}
+
+TEST_F(DocumentCommands, SaveAndWrapSavesTheFileAndWrapsItOrLeavesEverything) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    UseDocumentManager();
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
+    const std::string wrapped = documents_ + "/structure.rap";
+    ASSERT_TRUE(document->SaveAndWrap(FileSpec(TextString(wrapped.c_str())), FileSpec(TextString(path.c_str()))));
+    EXPECT_NE(app_test::ReadFile(path).find("Zorilla"), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(wrapped), app_test::ReadFile(path));
+    EXPECT_FALSE(document->IsModified());
+
+    // A folder that cannot be written: alert 5248, nothing saved.
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Quagga"));
+    EXPECT_FALSE(document->SaveAndWrap(FileSpec(TextString("/proc/structure.rap")), FileSpec(TextString(path.c_str()))));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find("/proc/structure.rap"), std::string::npos) << shown_[0];
+    EXPECT_EQ(app_test::ReadFile(path).find("Quagga"), std::string::npos);
+    EXPECT_TRUE(document->IsModified());
+
+    // No document manager set up: the file is saved, the wrap fails.
+    app_->Settings()->WriteString(1317, 1318, TextString(""), 2);
+    EXPECT_FALSE(document->SaveAndWrap(FileSpec(TextString(wrapped.c_str())), FileSpec(TextString(path.c_str()))));
+    EXPECT_NE(app_test::ReadFile(path).find("Quagga"), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(wrapped).find("Quagga"), std::string::npos);
+}
+
+TEST_F(DocumentCommands, AManagerThatCannotStartIsReported) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    app_->Settings()->WriteString(1317, 1318, TextString((documents_ + "/no-such-manager").c_str()), 2);
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string file = app_->Documents().front()->GetPathName().c_str();
+    EXPECT_FALSE(document->WrapDocument(FileSpec(TextString(file.c_str())), FileSpec(TextString((documents_ + "/x.rap").c_str())), false));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find("cannot be started"), std::string::npos) << shown_[0];
+    EXPECT_FALSE(fs::exists(documents_ + "/x.rap"));
+}
+
+TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecords) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    IniDbase* settings = app_->Settings();
+    settings->WriteInt(769, 770, 1, 2);
+    settings->WriteInt(769, 772, 0, 2);
+    settings->WriteInt(769, 771, 1, 2);
+    settings->WriteInt(751, 753, 0, 2);
+    settings->WriteInt(807, 820, 1, 2);
+    settings->WriteInt(789, 803, 0, 2);
+    settings->WriteInt(789, 792, 7, 2);
+    settings->WriteString(789, 794, TextString("lead"), 2);
+    settings->WriteInt(1013, 1018, 0x3201, 2);
+    settings->WriteInt(1013, 1019, 5, 2);
+
+    FilterLibrary filter(FileSpec(TextString(LW_RUNTIME_DIR "/latex.so")));
+    FilterOptions& options = filter.Options();
+    options.filterType = kExportTypeHtml;
+    filter.ClearedText() = "old";
+    document->PrepareExportOptions(filter, FileSpec(TextString("/x/paper.htm")));
+    EXPECT_EQ(std::uint32_t(options.saveFlags & 0x1), 0x1u);
+    EXPECT_EQ(std::uint32_t(options.exportFlags2), 0x2u | 0x4 | 0x8 | 0x10);
+    EXPECT_EQ(std::uint32_t(options.exportFlags3), 0x1u);
+    EXPECT_EQ(std::uint32_t(options.pdfFlags & 0x4), 0x4u);
+    EXPECT_EQ(std::uint32_t(options.exportFlags5), 0u);
+    EXPECT_EQ(std::uint32_t(options.exportValues[0]), 1u) << "unset: as it was";
+    EXPECT_EQ(std::uint32_t(options.exportValues[1]), 7u);
+    EXPECT_EQ(std::string(filter.ExportText().c_str()), "lead");
+    EXPECT_TRUE(filter.ClearedText().IsEmpty());
+    GraphicsExportNames& main = filter.GraphicsExport(0);
+    EXPECT_EQ(std::string(main.Text(4).c_str()), "paper__%d");
+    EXPECT_EQ(std::string(main.Text(0).c_str()), ".png");
+    EXPECT_EQ(main.Word(6), 3);
+    // 0x2000 never, 0x200 not for HTML.
+    EXPECT_EQ(main.Word(1), 0x1001);
+    EXPECT_EQ(main.Word(2), 5);
+    EXPECT_EQ(document->WrittenFiles(), nullptr);
+
+    // A write for PDF by a filter that writes graphics files lists them.
+    FilterLibrary pdf(FileSpec(TextString(LW_RUNTIME_DIR "/latex.so")));
+    pdf.Options().filterType = 1;
+    pdf.Options().savePdf = 1;
+    pdf.Options().saveFlags = 0x2;
+    document->PrepareExportOptions(pdf, FileSpec(TextString("/x/paper.tex")));
+    EXPECT_EQ(std::string(pdf.GraphicsExport(0).Text(0).c_str()), ".pdf");
+    pdf.GraphicsExport(0).FileExported(TextString("paper__1.pdf"));
+    pdf.GraphicsExport(0).FileExported(TextString("paper__2.pdf"));
+    ASSERT_NE(document->WrittenFiles(), nullptr);
+    EXPECT_EQ(document->WrittenFiles()->names.size(), 2u);
+    EXPECT_EQ(std::string(document->WrittenFiles()->names[1].c_str()), "paper__2.pdf");
+}
+
+}  // namespace
