@@ -2,6 +2,11 @@
 
 #include <spawn.h>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,13 +16,34 @@
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
+#include "RequestRouting.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr unsigned kCommandSendMail = 0xE10C;
+constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCannotStart = 5151;
+
+HistoryDialogHook gHistoryHook;
+
+int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows) {
+    if (gHistoryHook) return gHistoryHook(rows);
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Link History"));
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& row : rows) list->addItem(QString::fromUtf8(row.c_str()));
+    list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
+}
 
 // The desktop's mail composer with the file attached, started from an
 // argument vector: the file name never reaches a shell.
@@ -40,6 +66,23 @@ bool ComposeMail(const TextString& path) {
 void ConnectDocumentCommands(LumenwriteApp& app) {
     LumenwriteDoc::SetMailSender(ComposeMail);
     app.MainFrame()->SetCommandHandler(kCommandSendMail, [&app] { app.OnDocumentCommand(kCommandSendMail); });
+    app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
+}
+
+void SetHistoryDialogHook(HistoryDialogHook hook) { gHistoryHook = std::move(hook); }
+
+void LumenwriteApp::OnLinkHistory() {
+    if (!linkHistory_ || linkHistory_->Count() == 0) return;
+    std::vector<std::string> rows;
+    for (int i = 0; i < linkHistory_->Count(); ++i) {
+        const JumpEntry* entry = linkHistory_->EntryFromNewest(i);
+        rows.push_back(entry ? std::string(entry->path.c_str()) + ": " + entry->title.c_str() : std::string());
+    }
+    const int chosen = AskHistoryEntry(frame_, rows);
+    if (chosen < 0 || chosen >= linkHistory_->Count()) return;
+    navigating_ = true;
+    VisitHistoryEntry(linkHistory_->EntryFromNewest(chosen));
+    navigating_ = false;
 }
 
 void DisconnectDocumentCommands() { LumenwriteDoc::SetMailSender(nullptr); }

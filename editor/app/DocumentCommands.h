@@ -3,7 +3,17 @@
 // documents hand their files to.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class LumenwriteApp;
 
 void ConnectDocumentCommands(LumenwriteApp& app);
 void DisconnectDocumentCommands();
+
+// The link history dialog's rows, newest first ("path: title"); the
+// answer is the chosen row, or -1 when the dialog was cancelled. Tests
+// answer it through the hook (null: the dialog is shown).
+using HistoryDialogHook = std::function<int(const std::vector<std::string>& rows)>;
+void SetHistoryDialogHook(HistoryDialogHook hook);

@@ -210,6 +210,8 @@ public:
     void VisitHistoryEntry(const JumpEntry* entry);
     void OnHistoryBack();
     void OnHistoryForward();
+    // The link history dialog: the chosen entry is visited.
+    void OnLinkHistory();
     DocumentTemplate* Template(int which) const { return templates_[which].get(); }
     // The documents of the main template, oldest first.
     std::vector<LumenwriteDoc*> Documents() const;

@@ -300,12 +300,14 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
         action->setEnabled(any);
         return;
     }
-    // Back and forward while the link history has an entry that way.
-    if ((id == 0x19B1 || id == 0x19B2) && app) {
+    // Back and forward while the link history has an entry that way; its
+    // list while it has any.
+    if ((id == 0x19B0 || id == 0x19B1 || id == 0x19B2) && app) {
         const JumpHistory* history = app->LinkHistory();
         const bool back = history && history->Count() > 0 && history->Current() > 0;
         const bool forward = history && history->Current() < history->Count() - 1;
-        action->setEnabled(id == 0x19B1 ? back : forward);
+        const bool any = history && history->Count() > 0;
+        action->setEnabled(id == 0x19B0 ? any : id == 0x19B1 ? back : forward);
         return;
     }
     // The document commands follow the active document's rules; without a

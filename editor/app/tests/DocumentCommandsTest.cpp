@@ -6,16 +6,19 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "AppAlerts.h"
+#include "DocumentCommands.h"
 #include "DocumentExportRecords.h"
 #include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
 #include "FilterLibrary.h"
 #include "MainFrame.h"
+#include "RequestRouting.h"
 #include "FilterInterface.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -32,6 +35,7 @@ class DocumentCommands : public DocumentWindows {
 protected:
     void TearDown() override {
         LumenwriteDoc::SetMailSender(nullptr);
+        SetHistoryDialogHook(nullptr);
         DocumentWindows::TearDown();
     }
     // The stand-in document manager of testdata as the program's.
@@ -225,6 +229,78 @@ TEST_F(DocumentCommands, AWriteIsGivenTheOptionsOfTheSettingsAndTheGraphicsRecor
     ASSERT_NE(document->WrittenFiles(), nullptr);
     EXPECT_EQ(document->WrittenFiles()->names.size(), 2u);
     EXPECT_EQ(std::string(document->WrittenFiles()->names[1].c_str()), "paper__2.pdf");
+}
+
+TEST_F(DocumentCommands, TheLinkHistoryListsItsEntriesAndVisitsTheChosenOne) {
+    const std::string first = Copy("latex/golden/structure.tex");
+    Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({first}));
+    CMainFrame* frame = app_->MainFrame();
+    QAction* list = frame->CommandAction(0x19B0);
+    ASSERT_NE(list, nullptr);
+    frame->OnUpdateCommand(0x19B0, list);
+    EXPECT_EQ(list->isEnabled(), app_->LinkHistory()->Count() > 0);
+
+    LumenwriteDoc* a = app_->Documents().front();
+    LumenwriteDoc* b = app_->OpenLinkTarget(app_->ActiveView(), "math.tex", 61);
+    ASSERT_NE(b, nullptr);
+    frame->OnUpdateCommand(0x19B0, list);
+    EXPECT_TRUE(list->isEnabled());
+
+    std::vector<std::string> rows;
+    int answer = -1;
+    SetHistoryDialogHook([&](const std::vector<std::string>& shownRows) {
+        rows = shownRows;
+        return answer;
+    });
+    // Cancelled: nothing moves.
+    ASSERT_TRUE(frame->OnCommand(0x19B0));
+    ASSERT_EQ(static_cast<int>(rows.size()), app_->LinkHistory()->Count());
+    EXPECT_EQ(app_->ActiveDocument(), b);
+    // The newest row is the linked document; the oldest one of the first.
+    EXPECT_EQ(rows.front().rfind(b->GetPathName().c_str(), 0), 0u) << rows.front();
+    EXPECT_EQ(rows.back().rfind(first, 0), 0u) << rows.back();
+    answer = static_cast<int>(rows.size()) - 1;
+    ASSERT_TRUE(frame->OnCommand(0x19B0));
+    EXPECT_EQ(app_->ActiveDocument(), a);
+    EXPECT_EQ(static_cast<int>(rows.size()), app_->LinkHistory()->Count()) << "a visit records nothing";
+}
+
+TEST_F(DocumentCommands, OutputAndPrintOptionsComeFromTheDocumentOrTheSettings) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    DocumentProperties* properties = document->GetDocumentProperties();
+    auto slot = [&](int index, const char* text) {
+        properties->SetSlot(index, text, text ? static_cast<int>(std::strlen(text)) : 0,
+                            text ? DocumentProperties::kKindText : DocumentProperties::kKindEmpty, true);
+    };
+    struct Case {
+        const char* name;
+        const char* viewSlot;   // slot 30: zoom << 16 | flags
+        int outputSetting;      // 1013/1018
+        const char* printSlot;  // slot 34
+        int printSetting;       // 706/720
+        const char* zoomSlot;   // slot 35
+        std::uint32_t display, print;
+        std::int32_t printZoom;
+    } cases[] = {
+        {"the view's low bits", "9830403", 0x3A, nullptr, 0, nullptr, 0x23, 0, 100},
+        {"the setting as it is", "9830403", 0x1A, nullptr, 0x4, nullptr, 0x1A, 0x4, 100},
+        {"print zoom of the view", "9830403", 0, nullptr, 0x2005, "80", 0, 0x2005, 150},
+        {"the document's print options", nullptr, 0, "3", 0x2005, "80", 0, 3, 80},
+        {"print options with the view's flags", nullptr, 0, "37", 0, nullptr, 0, 0x20, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slot(30, c.viewSlot);
+        slot(34, c.printSlot);
+        slot(35, c.zoomSlot);
+        app_->Settings()->WriteInt(1013, 1018, c.outputSetting, 2);
+        app_->Settings()->WriteInt(706, 720, c.printSetting, 2);
+        EXPECT_EQ(document->GetOutputDisplayFlags(), c.display);
+        EXPECT_EQ(document->GetPrintOptions(), c.print);
+        EXPECT_EQ(document->GetPrintZoom(), c.printZoom);
+    }
 }
 
 }  // namespace
