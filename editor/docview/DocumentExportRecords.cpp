@@ -30,6 +30,8 @@ constexpr unsigned kDidNotFinish = 5171;
 constexpr unsigned kReadOnlyQuestion = 5078;
 constexpr unsigned kFolderNotWritable = 5248;
 constexpr unsigned kReadOnlyTarget = 5251;
+constexpr unsigned kReplaceTexQuestion = 5249;
+constexpr int kAlertAskYesNo = 7;
 
 // Settings of the export options.
 constexpr int kDviGraphics = 769;
@@ -277,4 +279,53 @@ bool LumenwriteDoc::SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& f
     const bool wrapped = WrapDocument(file, wrappedTarget, keepReadOnly);
     fileTime = GetFileModTime(file);
     return wrapped;
+}
+
+bool LumenwriteDoc::SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat& before) {
+    auto same = [](const FileSpec& a, const FileSpec& b) { return a.GetText().CompareNoCase(b.GetText().c_str()) == 0; };
+    // The file that is wrapped: the one the document edits when it is saved
+    // under its own wrapped name, else the wrapped name with ".tex".
+    FileSpec tex = wrapped;
+    tex.SetExtension(".tex");
+    if (!before.externalPath.IsEmpty() && same(wrapped, before.path)) tex = before.externalPath;
+    const std::string shown = NativeText(wrapped);
+    auto fail = [&] {
+        format_ = before;
+        return false;
+    };
+    if (!IsFolderWritable(wrapped, true)) {
+        ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
+        return fail();
+    }
+    bool keepReadOnly = readOnlyMode_ == 2;
+    if (FileExists(wrapped) && !TestFileAttributes(wrapped, 2)) {
+        const int choice = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, shown.c_str());
+        if (choice != AlertAnswer::kYes && choice != AlertAnswer::kNo) return fail();
+        keepReadOnly = choice == AlertAnswer::kYes;
+    }
+    // Another file of that name is only replaced when the user says so.
+    const FileSpec current = before.externalPath.IsEmpty() ? before.path : before.externalPath;
+    const bool texExisted = FileExists(tex);
+    if (texExisted && !same(tex, current)) {
+        if (ShowAlert(kAlertAskYesNo, kReplaceTexQuestion, shown.c_str(), NativeText(tex).c_str()) != AlertAnswer::kYes)
+            return fail();
+        SetFileWritable(tex, kAccessWrite);
+    }
+    format_.path = tex;
+    const TextString texName = NativePath(tex);
+    if (!OnSaveDocument(&texName)) {
+        if (!texExisted) DeletePath(tex);
+        return fail();
+    }
+    // A failed wrap leaves the saved ".tex" as the document's file.
+    if (!WrapDocument(tex, wrapped, keepReadOnly)) return false;
+    format_.path = wrapped;
+    format_.externalPath = tex;
+    format_.flags = DocumentFormat::kEditableCopy;
+    fileTime = GetFileModTime(wrapped);
+    const TextString wrappedName = NativePath(wrapped);
+    SetPathName(wrappedName, GetDocumentHost() && GetDocumentHost()->ShouldRecordFile(wrappedName));
+    openMark_ = false;
+    isTemporaryCopy_ = false;
+    return true;
 }

@@ -606,6 +606,9 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
     }
     if (path) {
         target = *path;
+        // A document unwrapped from a wrapped file, saved under its name.
+        if (!format_.saveFilter.IsEmpty() && !format_.externalPath.IsEmpty() && IsWrappedName(FileSpec(target)))
+            return SaveAndWrap(FileSpec(target), format_.externalPath);
     } else {
         FileTypeList* types = Host().SaveTypes();
         if (!types) return false;
@@ -628,7 +631,11 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
             format_ = kept;
             return false;
         }
-        if (const FileType* entry = types->EntryById(typeIndex)) {
+        const bool wrap = IsWrappedName(FileSpec(target));
+        if (wrap && IsStandardClassDocument() && !format_.saveFilter.IsEmpty()) {
+            // The document keeps its own filter inside the wrapped file.
+            format_.readFilter = format_.saveFilter;
+        } else if (const FileType* entry = types->EntryById(typeIndex)) {
             TextString filter, fourth;
             entry->GetField(2, filter);
             entry->GetField(4, fourth);
@@ -641,6 +648,7 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
         format_.externalPath.Clear();
         format_.flags = DocumentFormat::kChosenInSaveAs;
         readOnlyMode_ = readOnly ? 2 : 0;
+        if (wrap) return SaveAsWrapped(FileSpec(target), kept);
         if (!companionB_.IsEmpty()) DeletePath(companionB_);
         companionB_ = FileSpec(target);
         companionB_.SetExtensionText(GetResText(kCompanionBExtension));

@@ -228,6 +228,9 @@ private:
     bool SaveContent(const FileSpec& target, int saveType);
     bool SaveAfterReadOnlyChoice(const FileSpec& target, int saveType);
     bool SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly);
+    // Save As under a wrapped name: the document is saved as ".tex" (or
+    // into the file it edits) and wrapped; before is the format to restore.
+    bool SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat& before);
     TextString SaveFilterPath();
     bool BackupPreference();
 

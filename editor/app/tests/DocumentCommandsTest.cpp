@@ -303,4 +303,44 @@ TEST_F(DocumentCommands, OutputAndPrintOptionsComeFromTheDocumentOrTheSettings) 
     }
 }
 
+TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAgain) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    UseDocumentManager();
+    LumenwriteDoc* document = app_->Documents().front();
+    const std::string original = app_test::ReadFile(path);
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Zorilla"));
+    const std::string wrapped = documents_ + "/bundle.rap", tex = documents_ + "/bundle.tex";
+    dialogAnswers_ = {wrapped};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveAs));
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_NE(app_test::ReadFile(tex).find("Zorilla"), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(wrapped), app_test::ReadFile(tex));
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), wrapped);
+    EXPECT_EQ(NativePath(document->Format().externalPath), TextString(tex.c_str()));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(app_test::ReadFile(path), original) << "the old file is left alone";
+
+    // Save: the edited .tex is saved and wrapped again.
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Quagga"));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSave));
+    EXPECT_NE(app_test::ReadFile(tex).find("Quagga"), std::string::npos);
+    EXPECT_EQ(app_test::ReadFile(wrapped), app_test::ReadFile(tex));
+
+    // Another wrapped name whose .tex exists asks first; No writes nothing.
+    const std::string other = Copy("latex/golden/math.tex", "other.tex");
+    const std::string otherBefore = app_test::ReadFile(other);
+    ASSERT_TRUE(Type(*app_->ActiveView(), u"Okapi"));
+    answers_ = {AlertAnswer::kNo};
+    dialogAnswers_ = {documents_ + "/other.rap"};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveAs));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find(other), std::string::npos) << shown_[0];
+    EXPECT_EQ(app_test::ReadFile(other), otherBefore);
+    EXPECT_FALSE(fs::exists(documents_ + "/other.rap"));
+    EXPECT_EQ(std::string(document->GetPathName().c_str()), wrapped);
+    EXPECT_EQ(NativePath(document->Format().externalPath), TextString(tex.c_str()));
+    EXPECT_TRUE(document->IsModified());
+}
+
 }  // namespace
