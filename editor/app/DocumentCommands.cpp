@@ -22,7 +22,8 @@ extern char** environ;
 
 namespace {
 
-constexpr unsigned kCommandSendMail = 0xE10C;
+// Send Mail, the document style, class options and properties.
+constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D2};
 constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCannotStart = 5151;
 
@@ -65,7 +66,7 @@ bool ComposeMail(const TextString& path) {
 
 void ConnectDocumentCommands(LumenwriteApp& app) {
     LumenwriteDoc::SetMailSender(ComposeMail);
-    app.MainFrame()->SetCommandHandler(kCommandSendMail, [&app] { app.OnDocumentCommand(kCommandSendMail); });
+    for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
     app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
 }
 

@@ -90,6 +90,9 @@ constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kCommandSendMail = 0xE10C;
+constexpr unsigned kCommandDocumentStyle = 0x1973;
+constexpr unsigned kCommandClassOptions = 0x19D0;
+constexpr unsigned kCommandDocumentProperties = 0x19D2;
 // The export dialog's settings: the last type and folder.
 constexpr int kExportSection = 748;
 constexpr int kExportLastFolder = 749;
@@ -1011,6 +1014,10 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
         case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
         case kCommandExport: return documentFile_ != nullptr;
         case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
+        // The dialogs, while the dialogs layer serves them.
+        case kCommandDocumentStyle: return HasDialogRunner();
+        case kCommandClassOptions: return HasDialogRunner() && !IsReadOnly() && !openMark_;
+        case kCommandDocumentProperties: return HasDialogRunner() && !IsReadOnly();
         case kCommandClose: return true;
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast) {
@@ -1043,6 +1050,16 @@ bool LumenwriteDoc::OnCommand(unsigned id) {
         case kCommandExport: ExportWithFilter(); return true;
         case kCommandSendMail:
             if (IsCommandEnabled(id)) OnFileSendMail();
+            return true;
+        case kCommandDocumentStyle:
+            // The document may be closed and read again: nothing after this.
+            if (IsCommandEnabled(id)) OnDocumentStyle();
+            return true;
+        case kCommandClassOptions:
+            if (IsCommandEnabled(id)) OnClassOptions();
+            return true;
+        case kCommandDocumentProperties:
+            if (IsCommandEnabled(id)) OnDocumentProperties();
             return true;
         case kCommandClose:
             if (SaveModified()) OnCloseDocument();

@@ -19,6 +19,7 @@
 #include "PageSetup.h"
 #include "TextString.h"
 
+class DocumentClassSpec;
 class DocumentProperties;
 class IniDbase;
 class DocumentTemplate;
@@ -211,6 +212,33 @@ public:
     bool OnFileSendMail();
     using MailSender = std::function<bool(const TextString& path)>;
     static void SetMailSender(MailSender sender);
+
+    // The document dialogs (style, class options, properties) are run by
+    // the dialogs layer above when it installs its runner; without one these
+    // commands are disabled. The runner edits spec (a copy of the class
+    // specification) and the properties and answers the dialog's result:
+    // for the style 0 cancel, 1 apply, 2 apply and read the document again;
+    // for the others 1 for OK.
+    struct DialogRequest {
+        unsigned command = 0;
+        DocumentClassSpec* spec = nullptr;
+        DocumentProperties* properties = nullptr;
+        TextString styleText;  // slot 32, at most 128 characters
+        bool latexParent = false;
+        bool untitled = false;
+        bool modified = false;
+    };
+    using DialogRunner = std::function<int(LumenwriteDoc& document, DialogRequest& request)>;
+    static void SetDialogRunner(DialogRunner runner);
+    static bool HasDialogRunner();
+    // Stores a class specification as the class line; the file is modified.
+    void SetClassSpec(const DocumentClassSpec& spec);
+    // The style dialog; after result 2 the document may be closed and read
+    // again, so it must not be used afterwards.
+    void OnDocumentStyle();
+    void OnClassOptions();
+    void OnDocumentProperties();
+    int lastDialogResult = 0;
 
     // ---- The request layer's view of the document --------------------------------
     bool ExecuteRequest(int mode, EngineRequest& request) override;

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <string>
 
 #include "AppAlerts.h"
+#include "DocumentClassSpec.h"
 #include "DocumentCommands.h"
 #include "DocumentExportRecords.h"
 #include "DocumentFileObject.h"
@@ -30,12 +33,14 @@ namespace {
 using app_test::DocumentWindows;
 
 constexpr unsigned kSave = 57603, kSaveAs = 57604, kExport = 0x196B, kSendMail = 0xE10C;
+constexpr unsigned kStyle = 0x1973, kClassOptions = 0x19D0, kProperties = 0x19D2;
 
 class DocumentCommands : public DocumentWindows {
 protected:
     void TearDown() override {
         LumenwriteDoc::SetMailSender(nullptr);
         SetHistoryDialogHook(nullptr);
+        LumenwriteDoc::SetDialogRunner(nullptr);
         DocumentWindows::TearDown();
     }
     // The stand-in document manager of testdata as the program's.
@@ -341,6 +346,90 @@ TEST_F(DocumentCommands, SaveAsAWrappedNameSavesTheTexAndWrapsItThenSaveWrapsAga
     EXPECT_EQ(std::string(document->GetPathName().c_str()), wrapped);
     EXPECT_EQ(NativePath(document->Format().externalPath), TextString(tex.c_str()));
     EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(DocumentCommands, TheDocumentDialogsAreEnabledByTheirRules) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    struct Case {
+        const char* state;
+        bool runner, readOnly, openMark;
+        bool style, classOptions, properties;
+    } cases[] = {
+        {"no dialogs layer", false, false, false, false, false, false},
+        {"editable", true, false, false, true, true, true},
+        {"read-only", true, true, false, true, false, false},
+        {"open mark", true, false, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        LumenwriteDoc::SetDialogRunner(c.runner ? LumenwriteDoc::DialogRunner([](LumenwriteDoc&, auto&) { return 0; })
+                                                : nullptr);
+        document->File()->SetReadOnly(c.readOnly);
+        document->SetOpenMark(c.openMark);
+        EXPECT_EQ(document->IsCommandEnabled(kStyle), c.style);
+        EXPECT_EQ(document->IsCommandEnabled(kClassOptions), c.classOptions);
+        EXPECT_EQ(document->IsCommandEnabled(kProperties), c.properties);
+    }
+    document->File()->SetReadOnly(false);
+    document->SetOpenMark(false);
+}
+
+TEST_F(DocumentCommands, ClassOptionsAndPropertiesChangeTheDocumentOnlyOnOk) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    int answer = 0;
+    std::vector<unsigned> asked;
+    LumenwriteDoc::SetDialogRunner([&](LumenwriteDoc&, LumenwriteDoc::DialogRequest& request) {
+        asked.push_back(request.command);
+        if (request.spec) request.spec->SetText("report", 2);
+        return answer;
+    });
+    const std::string before = document->GetDocumentProperties()->ClassSpec()->Text(2).c_str();
+    ASSERT_EQ(before, "article");
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kClassOptions));
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+    EXPECT_EQ(std::string(document->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "article");
+    EXPECT_FALSE(document->IsModified());
+    answer = 1;
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kProperties));
+    EXPECT_TRUE(document->IsModified());
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kClassOptions));
+    EXPECT_EQ(std::string(document->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "report");
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(asked, (std::vector<unsigned>{kClassOptions, kProperties, kProperties, kClassOptions}));
+}
+
+TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocument) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc::SetDialogRunner([&](LumenwriteDoc&, LumenwriteDoc::DialogRequest& request) {
+        EXPECT_FALSE(request.untitled);
+        request.spec->SetText("report", 2);
+        return 2;
+    });
+    // The save does not happen (read-only file, Cancel): the style stays.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    answers_ = {AlertAnswer::kCancel};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kStyle));
+    chmod(path.c_str(), 0644);
+    ASSERT_EQ(app_->Documents().size(), 1u);
+    LumenwriteDoc* document = app_->Documents().front();
+    EXPECT_EQ(std::string(document->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "article");
+    EXPECT_EQ(app_test::ReadFile(path).find("{report}"), std::string::npos);
+
+    shown_.clear();
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kStyle));
+    EXPECT_NE(app_test::ReadFile(path).find("\\documentclass[11pt]{report}"), std::string::npos);
+    EXPECT_TRUE(app_->Documents().empty()) << "closed at once";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app_->Documents().size(), 1u) << "and opened again";
+    LumenwriteDoc* reopened = app_->Documents().front();
+    EXPECT_EQ(std::string(reopened->GetPathName().c_str()), path);
+    EXPECT_EQ(std::string(reopened->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "report");
+    EXPECT_FALSE(reopened->IsModified());
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
 }  // namespace
