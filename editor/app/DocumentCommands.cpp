@@ -1,7 +1,5 @@
 #include "DocumentCommands.h"
 
-#include <spawn.h>
-
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -17,13 +15,13 @@
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
-
-extern char** environ;
+#include "platform/proc/Process.h"
 
 namespace {
 
-// Send Mail, the document style, class options and properties.
-constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D2};
+// Send Mail, the document style, class options, the settings of portable
+// LaTeX and the document properties.
+constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
 constexpr unsigned kCommandLinkHistory = 0x19B0;
 constexpr unsigned kCannotStart = 5151;
 
@@ -49,17 +47,9 @@ int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows) {
 // The desktop's mail composer with the file attached, started from an
 // argument vector: the file name never reaches a shell.
 bool ComposeMail(const TextString& path) {
-    std::string program = "xdg-email";
-    std::string attach = "--attach";
-    std::string file = path.c_str();
-    std::vector<char*> argv = {program.data(), attach.data(), file.data(), nullptr};
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (result != 0) {
-        ShowAlert(AlertInfo, kCannotStart, program.c_str(), std::strerror(result));
-        return false;
-    }
-    return true;
+    const int error = lw::proc::Launch({"xdg-email", "--attach", path.c_str()});
+    if (error != 0) ShowAlert(AlertInfo, kCannotStart, "xdg-email", std::strerror(error));
+    return error == 0;
 }
 
 }  // namespace

@@ -118,27 +118,6 @@ void ReadExportSettings(IniDbase* settings, FilterOptions& options, TextString& 
     if (settings && settings->GetString(kExportValues, 794, value, kRead)) text = value;
 }
 
-std::vector<std::string> SplitArguments(const std::string& text) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool inQuotes = false, any = false;
-    for (const char c : text) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !inQuotes) {
-            if (any) arguments.push_back(current);
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
-    }
-    if (any) arguments.push_back(current);
-    return arguments;
-}
-
 // ---- The options of a write ------------------------------------------------------------------
 
 void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& target) {
@@ -224,7 +203,7 @@ bool RunDocumentManager(const std::string& arguments, const FileSpec& file) {
         if (!settings->ReadValue(key, extra, kRead) || extra.IsEmpty()) break;
         start.argv.push_back(extra.c_str());
     }
-    for (std::string& argument : SplitArguments(arguments)) start.argv.push_back(std::move(argument));
+    for (std::string& argument : lw::proc::SplitArguments(arguments)) start.argv.push_back(std::move(argument));
     if (!file.GetText().IsEmpty()) start.argv.push_back(NativeText(file));
 
     std::string commandLine;

@@ -50,9 +50,6 @@ GraphicsDefaultsChoice ChooseGraphicsDefaults(bool pdf, int exportType, bool pdf
 // text (when set). settings null: every setting missing.
 void ReadExportSettings(IniDbase* settings, FilterOptions& options, TextString& text);
 
-// A command text split into arguments at blanks; a double-quoted run is
-// one argument without its quotes. No shell ever sees it.
-std::vector<std::string> SplitArguments(const std::string& text);
 
 class DocumentProperties;
 // A number stored in a property slot (as a value or as text); false when

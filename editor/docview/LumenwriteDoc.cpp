@@ -91,6 +91,7 @@ constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandExport = 0x196B;
 constexpr unsigned kCommandSendMail = 0xE10C;
 constexpr unsigned kCommandDocumentStyle = 0x1973;
+constexpr unsigned kCommandPortableSettings = 0x19D1;
 constexpr unsigned kCommandClassOptions = 0x19D0;
 constexpr unsigned kCommandDocumentProperties = 0x19D2;
 // The export dialog's settings: the last type and folder.
@@ -720,15 +721,15 @@ bool LumenwriteDoc::ExportWithFilter() {
     const FileType* preselected = lastType.IsEmpty() ? nullptr : types->FindEntry(lastType, 5, -1);
     if (!preselected) preselected = types->FindEntry(format_.saveFilter, 2, -1);
     if (preselected) typeIndex = preselected->Id();
-    TextString proposed = isUntitled_ ? title_ : pathName_;
+    // The document's name without its extension, in the last export folder
+    // (else the document's own); the chosen type adds the extension.
+    TextString proposed = title_;
     if (!isUntitled_) {
         const TextString lastFolder = SettingText(kExportSection, kExportLastFolder);
-        if (!lastFolder.IsEmpty()) {
-            FileSpec inFolder(lastFolder);
-            inFolder.AddTrailingSeparator();
-            inFolder.AppendPath(FileSpec(pathName_).GetFileName(true));
-            proposed = NativePath(inFolder);
-        }
+        FileSpec inFolder = lastFolder.IsEmpty() ? FileSpec(pathName_).GetDirectory() : FileSpec(lastFolder);
+        inFolder.AddTrailingSeparator();
+        inFolder.AppendPath(FileSpec(pathName_).GetFileName(true));
+        proposed = NativePath(inFolder);
     }
     TextString chosen;
     bool readOnly = false;
@@ -1014,6 +1015,8 @@ bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
         case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
         case kCommandExport: return documentFile_ != nullptr;
         case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
+        // Served by the typesetting layer, like the typesetting commands.
+        case kCommandPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
         // The dialogs, while the dialogs layer serves them.
         case kCommandDocumentStyle: return HasDialogRunner();
         case kCommandClassOptions: return HasDialogRunner() && !IsReadOnly() && !openMark_;
@@ -1050,6 +1053,9 @@ bool LumenwriteDoc::OnCommand(unsigned id) {
         case kCommandExport: ExportWithFilter(); return true;
         case kCommandSendMail:
             if (IsCommandEnabled(id)) OnFileSendMail();
+            return true;
+        case kCommandPortableSettings:
+            if (IsCommandEnabled(id)) gTypesetHook(*this, id, true);
             return true;
         case kCommandDocumentStyle:
             // The document may be closed and read again: nothing after this.

@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <string>
@@ -22,6 +26,7 @@
 #include "FilterLibrary.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
+#include "TypesetGeneralSetDlg.h"
 #include "FilterInterface.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
@@ -430,6 +435,36 @@ TEST_F(DocumentCommands, AStyleThatNeedsReadingAgainSavesClosesAndReopensTheDocu
     EXPECT_EQ(std::string(reopened->GetDocumentProperties()->ClassSpec()->Text(2).c_str()), "report");
     EXPECT_FALSE(reopened->IsModified());
     EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+// The general settings dialog, when it shows, answered by the test.
+void AnswerSettingsDialog(std::function<void(CTypesetGeneralSetDlg&)> answer) {
+    QTimer::singleShot(20, [answer] {
+        if (auto* dialog = dynamic_cast<CTypesetGeneralSetDlg*>(QApplication::activeModalWidget())) answer(*dialog);
+        else AnswerSettingsDialog(answer);
+    });
+}
+
+TEST_F(DocumentCommands, ThePortableLatexSettingsDialogChangesWhatTheNextExportIsGiven) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    LumenwriteDoc* document = app_->Documents().front();
+    ASSERT_TRUE(document->IsCommandEnabled(0x19D1));
+    auto exportSwitch = [&] {
+        FilterLibrary filter(FileSpec(TextString(LW_RUNTIME_DIR "/latex.so")));
+        document->PrepareExportOptions(filter, FileSpec(TextString("/x/paper.tex")));
+        return (filter.Options().pdfFlags & 0x4) != 0;
+    };
+    ASSERT_FALSE(exportSwitch());
+    for (const bool ok : {false, true}) {
+        AnswerSettingsDialog([ok](CTypesetGeneralSetDlg& dialog) {
+            ASSERT_NE(dialog.Check(6106), nullptr);
+            dialog.Check(6106)->setChecked(true);
+            if (ok) dialog.accept();
+            else dialog.reject();
+        });
+        ASSERT_TRUE(app_->MainFrame()->OnCommand(0x19D1));
+        EXPECT_EQ(exportSwitch(), ok) << (ok ? "OK" : "Cancel");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The graphics defaults of a filter write by export type, the option words
-// read from missing settings, and the splitting of a command text into
-// arguments.
+// read from missing settings, and the names of wrapped documents.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,21 +60,6 @@ TEST(ExportRecords, MissingSettingsGiveTheDefaultWords) {
                                      options.exportValues[3]};
     EXPECT_EQ(std::vector<std::uint32_t>(values, values + 4), (std::vector<std::uint32_t>{1, 0, 0, 1}));
     EXPECT_EQ(std::string(text.c_str()), "kept");
-}
-
-TEST(ExportRecords, ACommandTextSplitsIntoArguments) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> arguments;
-    } cases[] = {
-        {"", {}},
-        {"  /q  /w ", {"/q", "/w"}},
-        {"/o \"/tmp/a b.rap\" /w", {"/o", "/tmp/a b.rap", "/w"}},
-        {"/x \"\" /y", {"/x", "", "/y"}},
-        {"a;rm -rf x", {"a;rm", "-rf", "x"}},
-        {"pre\"fix part\"", {"prefix part"}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.text), c.arguments) << c.text;
 }
 
 TEST(ExportRecords, WrappedNamesAreRapAndMsg) {
