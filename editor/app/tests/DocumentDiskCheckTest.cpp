@@ -47,10 +47,13 @@ TEST_F(DocumentWindows, AFileChangedOnDiskIsOfferedForReloadingOnIdle) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     Age(path, 0);
     answers_ = {afx::IDYES};
+    // A mark only the old document carries (the new one may take the old
+    // one's memory, so its address proves nothing).
+    document->lastMissingQuestion = -7;
     app_->CheckOpenFiles();
     ASSERT_EQ(shown_.size(), 2u);
     ASSERT_EQ(app_->Documents().size(), 1u);
-    EXPECT_NE(app_->Documents().front(), document);
+    EXPECT_EQ(app_->Documents().front()->lastMissingQuestion, 0) << "a new document";
     document = app_->Documents().front();
     ByteBuffer text;
     ASSERT_TRUE(document->File()->GetPartAsTeX(document->Identity(), text));
