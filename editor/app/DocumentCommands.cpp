@@ -12,6 +12,7 @@
 #include "AlertSink.h"
 #include "AppAlerts.h"
 #include "LumenwriteApp.h"
+#include "DocumentTemplate.h"
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
@@ -77,3 +78,39 @@ void LumenwriteApp::OnLinkHistory() {
 }
 
 void DisconnectDocumentCommands() { LumenwriteDoc::SetMailSender(nullptr); }
+
+int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string& documentPath,
+                                           std::string& sourcePath) const {
+    documentPath.clear();
+    sourcePath.clear();
+    if (!templates_[0]) return 1;
+    // A path split into its part before the extension and the extension.
+    struct Split {
+        TextString stem, extension;
+        explicit Split(const TextString& text) {
+            const FileSpec spec(text);
+            extension = spec.GetExtension().GetText();
+            stem = text.Left(text.GetLength() - extension.GetLength());
+        }
+    };
+    auto same = [](const TextString& a, const TextString& b) { return a.CompareNoCase(b.c_str()) == 0; };
+    const Split given(NativePath(FileSpec(TextString(path.c_str()))));
+    for (const auto& document : templates_[0]->Documents()) {
+        const Split own(NativePath(FileSpec(document->GetPathName())));
+        const TextString ownPath = own.stem + own.extension;
+        if (!document->GetPathName().IsEmpty() && same(given.stem, own.stem)) {
+            if (same(given.extension, own.extension)) return 2;
+            if (same(given.extension, ".rap") && same(own.extension, ".tex")) return documentPath = ownPath.c_str(), 3;
+        }
+        if (document->Format().externalPath.IsEmpty()) continue;
+        const Split source(NativePath(document->Format().externalPath));
+        if (!same(given.stem, source.stem) || !same(source.extension, ".tex")) continue;
+        if (same(given.extension, ".tex")) return documentPath = ownPath.c_str(), 4;
+        if (same(given.extension, ".rap")) {
+            documentPath = ownPath.c_str();
+            sourcePath = (source.stem + source.extension).c_str();
+            return 5;
+        }
+    }
+    return 1;
+}

@@ -212,6 +212,11 @@ public:
     void OnHistoryForward();
     // The link history dialog: the chosen entry is visited.
     void OnLinkHistory();
+    // Whether a file chosen in a save or export dialog belongs to an open
+    // document: 1 none, 2 the file itself is open, 3 the wrapped file of an
+    // open ".tex", 4 the ".tex" a wrapped document edits, 5 the wrapped
+    // file of such a ".tex"; the document's path (and for 5 the source).
+    int FindRelatedOpenDocument(const std::string& path, std::string& documentPath, std::string& sourcePath) const;
     DocumentTemplate* Template(int which) const { return templates_[which].get(); }
     // The documents of the main template, oldest first.
     std::vector<LumenwriteDoc*> Documents() const;

@@ -467,4 +467,37 @@ TEST_F(DocumentCommands, ThePortableLatexSettingsDialogChangesWhatTheNextExportI
     }
 }
 
+TEST_F(DocumentCommands, AChosenFileIsRelatedToTheOpenDocumentItBelongsTo) {
+    const std::string path = Copy("latex/golden/structure.tex");
+    const std::string other = Copy("latex/golden/math.tex");
+    ASSERT_TRUE(Start({path, other}));
+    UseDocumentManager();
+    // math.tex becomes a wrapped document: bundle.rap editing bundle.tex.
+    LumenwriteDoc* wrappedDocument = app_->ActiveDocument();
+    ASSERT_EQ(std::string(wrappedDocument->GetPathName().c_str()), other);
+    dialogAnswers_ = {documents_ + "/bundle.rap"};
+    ASSERT_TRUE(app_->MainFrame()->OnCommand(kSaveAs));
+    ASSERT_EQ(std::string(wrappedDocument->GetPathName().c_str()), documents_ + "/bundle.rap");
+    const std::string d = documents_ + "/";
+    struct Case {
+        std::string chosen;
+        int code;
+        std::string documentPath, sourcePath;
+    } cases[] = {
+        {d + "structure.tex", 2, "", ""},
+        {d + "STRUCTURE.TEX", 2, "", ""},
+        {d + "structure.rap", 3, d + "structure.tex", ""},
+        {d + "bundle.rap", 2, "", ""},
+        {d + "bundle.tex", 4, d + "bundle.rap", ""},
+        {d + "math.tex", 1, "", ""},
+        {d + "structure.htm", 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string documentPath = "x", sourcePath = "x";
+        EXPECT_EQ(app_->FindRelatedOpenDocument(c.chosen, documentPath, sourcePath), c.code) << c.chosen;
+        EXPECT_EQ(documentPath, c.documentPath) << c.chosen;
+        EXPECT_EQ(sourcePath, c.sourcePath) << c.chosen;
+    }
+}
+
 }  // namespace
