@@ -544,6 +544,9 @@ LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, con
             resolved = existing(folder, name);
             if (!resolved.empty()) break;
         }
+        // A help page's links are also looked up in the help folders.
+        if (resolved.empty() && !referring.empty() && IsInHelpFolder(referring))
+            if (LumenwriteDoc* help = OpenInHelpFolder(name, FileTypes(kOpenTypes))) return help;
         if (resolved.empty() && !referring.empty())
             resolved = existing(referringFolder, spec.GetFileName(false).GetText().c_str());
         if (!resolved.empty()) {

@@ -16,6 +16,9 @@
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
+#include "FileUtil.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 #include "platform/proc/Process.h"
 
 namespace {
@@ -113,4 +116,39 @@ int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string&
         }
     }
     return 1;
+}
+
+namespace {
+
+constexpr int kHelpSection = 650;
+constexpr int kHelpFolderKeys[] = {651, 655};
+
+}  // namespace
+
+bool LumenwriteApp::IsInHelpFolder(const std::string& path) const {
+    const FileSpec spec(TextString(path.c_str()));
+    for (const int key : kHelpFolderKeys) {
+        TextString folder;
+        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) ||
+            folder.IsEmpty())
+            continue;
+        // -1: the folder is a prefix of the path.
+        if (FileSpec(folder).Compare(spec) == -1) return true;
+    }
+    return false;
+}
+
+LumenwriteDoc* LumenwriteApp::OpenInHelpFolder(const std::string& name, FileTypeList* types) {
+    for (const int key : kHelpFolderKeys) {
+        TextString folder;
+        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) ||
+            folder.IsEmpty())
+            continue;
+        FileSpec candidate(folder);
+        candidate.AppendPath(FileSpec(TextString(name.c_str())));
+        candidate.Normalize();
+        if (FileSpec(folder).IsUrl() || FileExists(candidate))
+            return OpenWithPreparation(NativePath(candidate).c_str(), types, 0, -1, false, true);
+    }
+    return nullptr;
 }

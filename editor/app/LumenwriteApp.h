@@ -217,6 +217,11 @@ public:
     // open ".tex", 4 the ".tex" a wrapped document edits, 5 the wrapped
     // file of such a ".tex"; the document's path (and for 5 the source).
     int FindRelatedOpenDocument(const std::string& path, std::string& documentPath, std::string& sourcePath) const;
+    // The help folders (settings 650/651, else 650/655): whether a path lies
+    // in one, and a name opened from the first in which it exists (or that
+    // is a URL); null when none.
+    bool IsInHelpFolder(const std::string& path) const;
+    LumenwriteDoc* OpenInHelpFolder(const std::string& name, FileTypeList* types);
     DocumentTemplate* Template(int which) const { return templates_[which].get(); }
     // The documents of the main template, oldest first.
     std::vector<LumenwriteDoc*> Documents() const;

@@ -500,4 +500,39 @@ TEST_F(DocumentCommands, AChosenFileIsRelatedToTheOpenDocumentItBelongsTo) {
     }
 }
 
+TEST_F(DocumentCommands, AHelpPagesLinkIsAlsoLookedUpInTheHelpFolders) {
+    const std::string help = documents_ + "/help", second = documents_ + "/second";
+    fs::create_directories(help + "/pages");
+    fs::create_directories(second);
+    fs::copy_file(std::string(LW_TESTDATA_DIR) + "/latex/golden/structure.tex", help + "/pages/page.tex");
+    fs::copy_file(std::string(LW_TESTDATA_DIR) + "/latex/golden/math.tex", second + "/topic.tex");
+    ASSERT_TRUE(Start({help + "/pages/page.tex"}));
+    struct Case {
+        const char* name;
+        std::string first, secondFolder;
+        bool opened;
+    } cases[] = {
+        {"no help folders", "", "", false},
+        {"the page outside the help folder", second, "", false},
+        {"found in the second help folder", help, second, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->Settings()->WriteString(650, 651, TextString(c.first.c_str()), 2);
+        app_->Settings()->WriteString(650, 655, TextString(c.secondFolder.c_str()), 2);
+        EXPECT_EQ(app_->IsInHelpFolder(help + "/pages/page.tex"), !c.first.empty() && c.first == help);
+        shown_.clear();
+        LumenwriteView* page = app_->Documents().front()->FirstEditView();
+        LumenwriteDoc* opened = app_->OpenLinkTarget(page, "topic.tex", 61);
+        EXPECT_EQ(opened != nullptr, c.opened);
+        if (opened) {
+            EXPECT_EQ(std::string(opened->GetPathName().c_str()), second + "/topic.tex");
+            EXPECT_TRUE(shown_.empty()) << shown_.front();
+        } else {
+            EXPECT_EQ(app_->Documents().size(), 1u);
+            EXPECT_FALSE(shown_.empty()) << "reported";
+        }
+    }
+}
+
 }  // namespace
