@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class FileTypeList;
 class LumenwriteApp;
 
 void ConnectDocumentCommands(LumenwriteApp& app);
@@ -17,3 +18,9 @@ void DisconnectDocumentCommands();
 // answer it through the hook (null: the dialog is shown).
 using HistoryDialogHook = std::function<int(const std::vector<std::string>& rows)>;
 void SetHistoryDialogHook(HistoryDialogHook hook);
+
+// The export types a web export configuration adds: each line of the
+// [ExportFileTypes] section of "webemit.cfg" in the folder is one file-type
+// entry; one already in the list is not added twice. A missing file or
+// section adds nothing. The number of entries added.
+int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder);

@@ -715,6 +715,8 @@ void LumenwriteApp::LoadFileTypeLists() {
         fileTypes_[i] = std::make_unique<FileTypeList>(settings_.get(), 744);
         fileTypes_[i]->Load("T", kCodes[i], folder);
     }
+    // And the export types of the web export's configuration beside the program.
+    AddConfiguredExportTypes(*fileTypes_[kExportTypes], programFolder_);
 }
 
 void LumenwriteApp::CreateRecentFileList() {

@@ -23,6 +23,7 @@
 #include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
+#include "FileTypeList.h"
 #include "FilterLibrary.h"
 #include "MainFrame.h"
 #include "RequestRouting.h"
@@ -533,6 +534,38 @@ TEST_F(DocumentCommands, AHelpPagesLinkIsAlsoLookedUpInTheHelpFolders) {
             EXPECT_FALSE(shown_.empty()) << "reported";
         }
     }
+}
+
+TEST(ConfiguredExportTypes, TheLinesOfTheSectionAreAddedOnce) {
+    char pattern[] = "/tmp/lw-webemit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    struct Case {
+        const char* content;  // null: no file
+        std::vector<std::string> extensions;
+    } cases[] = {
+        {nullptr, {}},
+        {"[Other]\nPage,T,webemit.so,X,html,.htm\n", {}},
+        {"[exportfiletypes]\r\nPage,T,webemit.so,X,html,.htm\r\n; a note\r\n\r\n  Rich,T,rtfemit.so,X,rtf,.rtf  \r\n"
+         "Page,T,webemit.so,X,html,.htm\r\n[Next]\r\nZ,T,z.so,X,z,.z\r\n",
+         {".htm", ".rtf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "no file");
+        fs::remove(folder + "/webemit.cfg");
+        if (c.content) app_test::WriteFile(folder + "/webemit.cfg", c.content);
+        FileTypeList list(nullptr, 0);
+        EXPECT_EQ(AddConfiguredExportTypes(list, folder), static_cast<int>(c.extensions.size()));
+        std::vector<std::string> extensions;
+        FileTypeCursor cursor;
+        for (const FileType* entry = list.NextEntry(cursor); entry; entry = list.NextEntry(cursor)) {
+            TextString extension;
+            entry->GetField(5, extension);
+            extensions.push_back(extension.c_str());
+        }
+        EXPECT_EQ(extensions, c.extensions);
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace
