@@ -14,6 +14,7 @@
 #include "AppAlerts.h"
 #include "ChildFrame.h"
 #include "DateStamp.h"
+#include "DocumentCommands.h"
 #include "EditController.h"
 #include "EngineRequest.h"
 #include "RequestRouting.h"
@@ -165,6 +166,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
     frame_->SetCommandHandler(kCommandSaveAll, [this] { OnFileSaveAll(); });
     frame_->SetCommandHandler(kCommandHistoryBack, [this] { OnHistoryBack(); });
     frame_->SetCommandHandler(kCommandHistoryForward, [this] { OnHistoryForward(); });
+    ConnectDocumentCommands(*this);
     frame_->SetCommandHandler(kCommandCloseAll, [this] {
         for (LumenwriteDoc* document : Documents()) {
             if (!document->SaveModified()) return;
@@ -571,6 +573,9 @@ LumenwriteDoc* LumenwriteApp::ResolveLinkTarget(const std::string& linkName, con
             resolved = existing(folder, name);
             if (!resolved.empty()) break;
         }
+        // A help page's links are also looked up in the help folders.
+        if (resolved.empty() && !referring.empty() && IsInHelpFolder(referring))
+            if (LumenwriteDoc* help = OpenInHelpFolder(name, FileTypes(kOpenTypes))) return help;
         if (resolved.empty() && !referring.empty())
             resolved = existing(referringFolder, spec.GetFileName(false).GetText().c_str());
         if (!resolved.empty()) {

@@ -12,6 +12,7 @@
 #include "LumenwriteDoc.h"
 #include "ProcessRunnerDlg.h"
 #include "TypesetCommands.h"
+#include "TypesetGeneralSetDlg.h"
 #include "TypesetOptionsDlg.h"
 #include "TypesetPrintDlg.h"
 #include "TypesetStrings.h"
@@ -115,7 +116,7 @@ private:
     std::unique_ptr<CTypesetPrintDlg> dialog_;
 };
 
-enum class Action { kNone, kCompile, kPreview, kPrint, kBibTeX, kMakeIndex, kOptions };
+enum class Action { kNone, kCompile, kPreview, kPrint, kBibTeX, kMakeIndex, kOptions, kPortableSettings };
 
 struct Command {
     Action action = Action::kNone;
@@ -125,7 +126,8 @@ struct Command {
 
 // The command ids 0x19D3-0x19DE run preview, print and compile for DVI and
 // PDF in two sets; 0x19E0-0x19E3 BibTeX and MakeIndex alone; 0x19E4/0x19E5
-// the options sheet of each set.
+// the options sheet of each set; 0x19D1 the general settings of typesetting
+// and portable LaTeX.
 Command Decode(unsigned id) {
     Command command;
     if (id >= 0x19D3 && id <= 0x19DE) {
@@ -143,6 +145,8 @@ Command Decode(unsigned id) {
     } else if (id == 0x19E4 || id == 0x19E5) {
         command.set = static_cast<int>(id - 0x19E4);
         command.action = Action::kOptions;
+    } else if (id == 0x19D1) {
+        command.action = Action::kPortableSettings;
     }
     return command;
 }
@@ -153,6 +157,11 @@ bool RunCommand(const DocumentTypesettingContext& context, LumenwriteDoc& docume
     if (command.action == Action::kOptions) {
         CTypesetOptionsDlg sheet(nullptr, context.templates, settings, command.set ? 1093 : 1092, command.set);
         sheet.DoModal();
+        return true;
+    }
+    if (command.action == Action::kPortableSettings) {
+        CTypesetGeneralSetDlg dialog(nullptr, context.templates, settings, context.programFolder);
+        dialog.DoModal();
         return true;
     }
     ProcessRunnerDlg runner(nullptr, context.templates, document.ProductName());

@@ -30,6 +30,7 @@
 #include "FileTypeList.h"
 #include "FontTables.h"
 #include "DocumentGraphicsInstall.h"
+#include "DocumentCommands.h"
 #include "DocumentTypesetting.h"
 #include "GraphicsService.h"
 #include "RecentFileList.h"
@@ -224,6 +225,7 @@ LumenwriteApp::~LumenwriteApp() {
     RemoveMarkupServices();
     // What was installed over this program's settings goes with it.
     RemoveDocumentTypesetting();
+    DisconnectDocumentCommands();
     InstallExportSettings(nullptr);
     if (engineSettings_ && EngineManager::Instance().Settings() == engineSettings_.get()) {
         EngineManager::Instance().Stop();
@@ -715,6 +717,8 @@ void LumenwriteApp::LoadFileTypeLists() {
         fileTypes_[i] = std::make_unique<FileTypeList>(settings_.get(), 744);
         fileTypes_[i]->Load("T", kCodes[i], folder);
     }
+    // And the export types of the web export's configuration beside the program.
+    AddConfiguredExportTypes(*fileTypes_[kExportTypes], programFolder_);
 }
 
 void LumenwriteApp::CreateRecentFileList() {
@@ -846,6 +850,7 @@ int LumenwriteApp::ExitInstance() {
     }
     RemoveMarkupServices();
     RemoveDocumentTypesetting();
+    DisconnectDocumentCommands();
     InstallExportSettings(nullptr);
     settings_.reset();
     InstallDocumentGraphics(nullptr);

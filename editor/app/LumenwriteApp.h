@@ -210,6 +210,18 @@ public:
     void VisitHistoryEntry(const JumpEntry* entry);
     void OnHistoryBack();
     void OnHistoryForward();
+    // The link history dialog: the chosen entry is visited.
+    void OnLinkHistory();
+    // Whether a file chosen in a save or export dialog belongs to an open
+    // document: 1 none, 2 the file itself is open, 3 the wrapped file of an
+    // open ".tex", 4 the ".tex" a wrapped document edits, 5 the wrapped
+    // file of such a ".tex"; the document's path (and for 5 the source).
+    int FindRelatedOpenDocument(const std::string& path, std::string& documentPath, std::string& sourcePath) const;
+    // The help folders (settings 650/651, else 650/655): whether a path lies
+    // in one, and a name opened from the first in which it exists (or that
+    // is a URL); null when none.
+    bool IsInHelpFolder(const std::string& path) const;
+    LumenwriteDoc* OpenInHelpFolder(const std::string& name, FileTypeList* types);
     DocumentTemplate* Template(int which) const { return templates_[which].get(); }
     // The documents of the main template, oldest first.
     std::vector<LumenwriteDoc*> Documents() const;

@@ -300,17 +300,19 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
         action->setEnabled(any);
         return;
     }
-    // Back and forward while the link history has an entry that way.
-    if ((id == 0x19B1 || id == 0x19B2) && app) {
+    // Back and forward while the link history has an entry that way; its
+    // list while it has any.
+    if ((id == 0x19B0 || id == 0x19B1 || id == 0x19B2) && app) {
         const JumpHistory* history = app->LinkHistory();
         const bool back = history && history->Count() > 0 && history->Current() > 0;
         const bool forward = history && history->Current() < history->Count() - 1;
-        action->setEnabled(id == 0x19B1 ? back : forward);
+        const bool any = history && history->Count() > 0;
+        action->setEnabled(id == 0x19B0 ? any : id == 0x19B1 ? back : forward);
         return;
     }
     // The document commands follow the active document's rules; without a
     // document they cannot be chosen.
-    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B};
+    constexpr unsigned kDocumentCommands[] = {57602, 57603, 57604, 0x196B, 0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
     const bool linkCommand = (id >= 0x1A33 && id <= 0x1A4A) || (id >= 0x19D3 && id <= 0x19E5);
     for (unsigned command : kDocumentCommands) {
         if (id == command || linkCommand) {

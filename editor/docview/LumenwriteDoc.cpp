@@ -11,6 +11,7 @@
 
 #include "AppAlerts.h"
 #include "DateStamp.h"
+#include "DocumentExportRecords.h"
 #include "DocumentHost.h"
 #include "DocumentLink.h"
 #include "DocumentProperties.h"
@@ -88,6 +89,15 @@ constexpr unsigned kCommandClose = 57602;
 constexpr unsigned kCommandSave = 57603;
 constexpr unsigned kCommandSaveAs = 57604;
 constexpr unsigned kCommandExport = 0x196B;
+constexpr unsigned kCommandSendMail = 0xE10C;
+constexpr unsigned kCommandDocumentStyle = 0x1973;
+constexpr unsigned kCommandPortableSettings = 0x19D1;
+constexpr unsigned kCommandClassOptions = 0x19D0;
+constexpr unsigned kCommandDocumentProperties = 0x19D2;
+// The export dialog's settings: the last type and folder.
+constexpr int kExportSection = 748;
+constexpr int kExportLastFolder = 749;
+constexpr int kExportLastType = 750;
 // The commands of the link relations (contents, index ... made).
 constexpr unsigned kLinkFirst = 0x1A33;
 constexpr unsigned kLinkLast = 0x1A4A;
@@ -100,6 +110,7 @@ constexpr unsigned kTypesetLast = 0x19E5;
 std::uint16_t gDocumentCounter = 0;
 bool gLowSpaceWarning = true;
 std::function<std::time_t()> gClock;
+LumenwriteDoc::MailSender gMailSender;
 LumenwriteDoc::TypesetHook gTypesetHook;
 
 DocumentHost& Host() { return *GetDocumentHost(); }
@@ -557,7 +568,10 @@ bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType
     // writable (No), or leave it (Cancel).
     const int answer = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, target.GetText().c_str());
     if (answer != AlertAnswer::kYes && answer != AlertAnswer::kNo) return false;
-    const bool keepReadOnly = answer == AlertAnswer::kYes;
+    return SaveOverReadOnly(target, saveType, answer == AlertAnswer::kYes);
+}
+
+bool LumenwriteDoc::SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly) {
     const std::int16_t before = readOnlyMode_;
     readOnlyMode_ = keepReadOnly ? 2 : 0;
     SetFileWritable(target, kAccessWrite);
@@ -601,6 +615,9 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
     }
     if (path) {
         target = *path;
+        // A document unwrapped from a wrapped file, saved under its name.
+        if (!format_.saveFilter.IsEmpty() && !format_.externalPath.IsEmpty() && IsWrappedName(FileSpec(target)))
+            return SaveAndWrap(FileSpec(target), format_.externalPath);
     } else {
         FileTypeList* types = Host().SaveTypes();
         if (!types) return false;
@@ -623,7 +640,11 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
             format_ = kept;
             return false;
         }
-        if (const FileType* entry = types->EntryById(typeIndex)) {
+        const bool wrap = IsWrappedName(FileSpec(target));
+        if (wrap && IsStandardClassDocument() && !format_.saveFilter.IsEmpty()) {
+            // The document keeps its own filter inside the wrapped file.
+            format_.readFilter = format_.saveFilter;
+        } else if (const FileType* entry = types->EntryById(typeIndex)) {
             TextString filter, fourth;
             entry->GetField(2, filter);
             entry->GetField(4, fourth);
@@ -636,6 +657,7 @@ bool LumenwriteDoc::DoSave(const TextString* path) {
         format_.externalPath.Clear();
         format_.flags = DocumentFormat::kChosenInSaveAs;
         readOnlyMode_ = readOnly ? 2 : 0;
+        if (wrap) return SaveAsWrapped(FileSpec(target), kept);
         if (!companionB_.IsEmpty()) DeletePath(companionB_);
         companionB_ = FileSpec(target);
         companionB_.SetExtensionText(GetResText(kCompanionBExtension));
@@ -697,12 +719,27 @@ bool LumenwriteDoc::SaveModified() {
 bool LumenwriteDoc::ExportWithFilter() {
     FileTypeList* types = Host().ExportTypes();
     if (!documentFile_ || !types || (GetDocumentFlags() & kFlagNeverSaved)) return false;
+    // The last export type (setting 748/750) is preselected, else the type
+    // of the document's own filter.
     int typeIndex = -1;
-    if (const FileType* entry = types->FindEntry(format_.saveFilter, 2, -1)) typeIndex = entry->Id();
+    const TextString lastType = SettingText(kExportSection, kExportLastType);
+    const FileType* preselected = lastType.IsEmpty() ? nullptr : types->FindEntry(lastType, 5, -1);
+    if (!preselected) preselected = types->FindEntry(format_.saveFilter, 2, -1);
+    if (preselected) typeIndex = preselected->Id();
+    // The document's name without its extension, in the last export folder
+    // (else the document's own); the chosen type adds the extension.
+    TextString proposed = title_;
+    if (!isUntitled_) {
+        const TextString lastFolder = SettingText(kExportSection, kExportLastFolder);
+        FileSpec inFolder = lastFolder.IsEmpty() ? FileSpec(pathName_).GetDirectory() : FileSpec(lastFolder);
+        inFolder.AddTrailingSeparator();
+        inFolder.AppendPath(FileSpec(pathName_).GetFileName(true));
+        proposed = NativePath(inFolder);
+    }
     TextString chosen;
     bool readOnly = false;
     inSaveDialog_ = true;
-    const bool asked = Host().AskSaveAsPath(*this, isUntitled_ ? title_ : pathName_, *types, typeIndex, chosen, readOnly);
+    const bool asked = Host().AskSaveAsPath(*this, proposed, *types, typeIndex, chosen, readOnly);
     inSaveDialog_ = false;
     if (!asked || chosen.IsEmpty()) return false;
     const FileType* entry = types->EntryById(typeIndex);
@@ -710,22 +747,48 @@ bool LumenwriteDoc::ExportWithFilter() {
         int id = -1;
         entry = types->EntryAt(1, id);
     }
-    TextString filterName;
-    if (entry) entry->GetField(2, filterName);
+    TextString filterName, description, extension;
+    if (entry) {
+        entry->GetField(2, filterName);
+        entry->GetField(1, description);
+        entry->GetField(5, extension);
+    }
     if (filterName.IsEmpty()) return false;
     FileSpec filterPath = Folder(kFolderFilters);
     filterPath.AppendPath(FileSpec(filterName));
+    // A wrapped target: the document is written as ".tex" beside it and
+    // wrapped afterwards.
+    const FileSpec target(chosen);
+    const bool wrap = IsWrappedName(target);
+    FileSpec written = target;
+    if (wrap) written.SetExtension(".tex");
     // The filter writes from a copy of the content, so that nothing of the
     // open document changes.
     DocumentFileObject copy(Host().Pages(), Host().SharedStore(), true, requestAdapter_.get());
     copy.SetSettings(Settings());
     Host().NestWaitCursor(true);
     int value = 0;
-    const bool exported = copy.CreateStore(*documentFile_, tagStore_.get(), Identity(), Folder(kFolderTemporary)) &&
-                          copy.OpenPart(Identity(), tagStore_.get(), 0) &&
-                          copy.ExportThroughFilter(FileSpec(chosen), filterPath, *documentFile_, &value, TextString());
+    bool exported = copy.CreateStore(*documentFile_, tagStore_.get(), Identity(), Folder(kFolderTemporary)) &&
+                    copy.OpenPart(Identity(), tagStore_.get(), 0) &&
+                    copy.ExportThroughFilter(written, filterPath, *documentFile_, &value, description);
     copy.ReleaseDocument(Identity(), 0);
     copy.Reset();
+    if (exported) {
+        if (wrap) exported = WrapDocument(written, target, false);
+        // Written over the document's own file: the document is saved.
+        const FileSpec own(pathName_);
+        if (!pathName_.IsEmpty() && (written.GetText().CompareNoCase(own.GetText().c_str()) == 0 ||
+                                     (wrap && target.GetText().CompareNoCase(own.GetText().c_str()) == 0))) {
+            fileTime = GetFileModTime(own);
+            modified_ = false;
+            if (documentFile_) documentFile_->ResetModified(Identity());
+        }
+        if (IniDbase* settings = Settings()) {
+            settings->WriteString(kExportSection, kExportLastType, extension, kWrite);
+            if (!IsRemotePath(target))
+                settings->WriteString(kExportSection, kExportLastFolder, NativePath(target.GetDirectory()), kWrite);
+        }
+    }
     Host().NestWaitCursor(false);
     return exported;
 }
@@ -746,9 +809,6 @@ void LumenwriteDoc::CheckWorkingDiskSpace() {
 
 // ---- View settings and page setup ------------------------------------------------------------
 
-namespace {
-
-// A number stored in a slot (as a value or as text); false when empty.
 bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out) {
     const void* data = nullptr;
     int length = 0, kind = 0;
@@ -762,7 +822,6 @@ bool SlotNumber(DocumentProperties* properties, int slot, std::int32_t& out) {
     return true;
 }
 
-}  // namespace
 
 bool LumenwriteDoc::GetSavedViewFlags(std::uint32_t& flags) const {
     std::int32_t value = 0;
@@ -795,6 +854,31 @@ std::uint32_t LumenwriteDoc::GetViewFlags() const {
     std::uint32_t flags = 0;
     if (GetSavedViewFlags(flags)) return flags;
     return static_cast<std::uint32_t>(SettingInt(680, 681, 0));
+}
+
+std::uint32_t LumenwriteDoc::GetOutputDisplayFlags() const {
+    std::uint32_t flags = static_cast<std::uint32_t>(SettingInt(1013, 1018, 0));
+    if (flags & 0x20) flags = (flags & ~0x1Fu) | (GetViewFlags() & 0x1F);
+    return flags;
+}
+
+std::int32_t LumenwriteDoc::GetOutputOption() const { return SettingInt(1013, 1019, 0); }
+
+std::uint32_t LumenwriteDoc::GetPrintOptions() const {
+    std::int32_t slot = 0;
+    std::uint32_t options = SlotNumber(GetDocumentProperties(), 34, slot) && slot != 0
+                                ? static_cast<std::uint32_t>(slot)
+                                : static_cast<std::uint32_t>(SettingInt(706, 720, 0));
+    // Bit 0x20: the view's display flags instead of the stored low five bits.
+    if (options & 0x20) options = (options & ~0x1Fu) + static_cast<std::uint32_t>(SettingInt(680, 681, 0));
+    return options;
+}
+
+std::int32_t LumenwriteDoc::GetPrintZoom() const {
+    if (GetPrintOptions() & 0x2000) return GetZoom();
+    std::int32_t zoom = 0;
+    if (SlotNumber(GetDocumentProperties(), 35, zoom) && zoom != 0) return zoom;
+    return 100;
 }
 
 PageSetup& LumenwriteDoc::GetPageSetup() {
@@ -900,6 +984,8 @@ bool LumenwriteDoc::CanSave() {
 bool LumenwriteDoc::OnFileSave() {
     if (pathName_.IsEmpty() || isUntitled_ || format_.saveFilter.IsEmpty()) return DoSave(nullptr);
     const FileSpec file = format_.externalPath.IsEmpty() ? FileSpec(pathName_) : format_.externalPath;
+    // A document unwrapped from a wrapped file is saved and wrapped again.
+    if (!format_.externalPath.IsEmpty() && IsWrappedName(FileSpec(pathName_))) return SaveAndWrap(FileSpec(pathName_), file);
     const TextString shown = NativePath(file);
     if (!IsFolderWritable(file, true)) {
         ShowAlert(kAlertWarning, kFolderNotWritable, shown.c_str());
@@ -910,11 +996,37 @@ bool LumenwriteDoc::OnFileSave() {
     return SaveAfterReadOnlyChoice(file, kSaveSameName);
 }
 
+void LumenwriteDoc::SetMailSender(MailSender sender) { gMailSender = std::move(sender); }
+
+bool LumenwriteDoc::OnFileSendMail() {
+    // The idle file check leaves the document alone while it is mailed.
+    inSaveDialog_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inSaveDialog_};
+    if (IsModified() && !IsReadOnly()) {
+        OnFileSave();
+        if (IsModified() && !IsReadOnly()) return false;
+    }
+    if (pathName_.IsEmpty() || !gMailSender) return false;
+    // The file goes alone: the document file cannot name the files that
+    // would travel with it in a wrapped file yet.
+    return gMailSender(NativePath(FileSpec(pathName_)));
+}
+
 bool LumenwriteDoc::IsCommandEnabled(unsigned id) {
     switch (id) {
         case kCommandSave: return CanSave();
-        case kCommandSaveAs:
-        case kCommandExport: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
+        case kCommandSaveAs: return documentFile_ && !(GetDocumentFlags() & kFlagNeverSaved);
+        case kCommandExport: return documentFile_ != nullptr;
+        case kCommandSendMail: return gMailSender && !FileSpec(pathName_).IsUrl();
+        // Served by the typesetting layer, like the typesetting commands.
+        case kCommandPortableSettings: return gTypesetHook && gTypesetHook(*this, id, false);
+        // The dialogs, while the dialogs layer serves them.
+        case kCommandDocumentStyle: return HasDialogRunner();
+        case kCommandClassOptions: return HasDialogRunner() && !IsReadOnly() && !openMark_;
+        case kCommandDocumentProperties: return HasDialogRunner() && !IsReadOnly();
         case kCommandClose: return true;
         default:
             if (id >= kTypesetFirst && id <= kTypesetLast) {
@@ -945,6 +1057,22 @@ bool LumenwriteDoc::OnCommand(unsigned id) {
         case kCommandSave: OnFileSave(); return true;
         case kCommandSaveAs: DoSave(nullptr); return true;
         case kCommandExport: ExportWithFilter(); return true;
+        case kCommandSendMail:
+            if (IsCommandEnabled(id)) OnFileSendMail();
+            return true;
+        case kCommandPortableSettings:
+            if (IsCommandEnabled(id)) gTypesetHook(*this, id, true);
+            return true;
+        case kCommandDocumentStyle:
+            // The document may be closed and read again: nothing after this.
+            if (IsCommandEnabled(id)) OnDocumentStyle();
+            return true;
+        case kCommandClassOptions:
+            if (IsCommandEnabled(id)) OnClassOptions();
+            return true;
+        case kCommandDocumentProperties:
+            if (IsCommandEnabled(id)) OnDocumentProperties();
+            return true;
         case kCommandClose:
             if (SaveModified()) OnCloseDocument();
             return true;

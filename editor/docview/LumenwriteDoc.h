@@ -19,6 +19,7 @@
 #include "PageSetup.h"
 #include "TextString.h"
 
+class DocumentClassSpec;
 class DocumentProperties;
 class IniDbase;
 class DocumentTemplate;
@@ -27,6 +28,7 @@ class LumenwriteView;
 class RequestAdapter;
 class TagPropertyStore;
 class DocumentTagSettings;
+struct WrittenFileList;
 
 // A path as the system names it ("/" separated), from the file layer's form.
 TextString NativePath(const FileSpec& path);
@@ -145,6 +147,28 @@ public:
     virtual std::uint32_t GetViewFlags() const;
     // Built on first use, freed with the content.
     PageSetup& GetPageSetup();
+    // The display flags and option of pictures written for output
+    // (settings 1013/1018, 1013/1019); with bit 0x20 of the flags the low
+    // five bits are the view's.
+    std::uint32_t GetOutputDisplayFlags() const;
+    std::int32_t GetOutputOption() const;
+    // Print options (slot 34, else setting 706/720) and print zoom.
+    std::uint32_t GetPrintOptions() const;
+    std::int32_t GetPrintZoom() const;
+
+    // ---- Writing through filters (DocumentExportRecords.cpp) ------------------------
+    // Fills the filter's options and its graphics records from the settings
+    // and the document before the filter opens target for writing.
+    void PrepareExportOptions(FilterLibrary& filter, const FileSpec& target);
+    // The files the last write for PDF reported (null when it kept none).
+    const WrittenFileList* WrittenFiles() const { return writtenFiles_.get(); }
+    // Appends a file the filter reports as written; false without a list.
+    static bool RegisterWrittenFile(void* document, const TextString& name);
+    // Runs the document manager to wrap file into wrappedTarget; waits.
+    bool WrapDocument(const FileSpec& file, const FileSpec& wrappedTarget, bool readOnly);
+    // Saves file and wraps it into wrappedTarget (a document that came from
+    // a wrapped file).
+    bool SaveAndWrap(const FileSpec& wrappedTarget, const FileSpec& file);
 
     // ---- Links ------------------------------------------------------------------------
     // A reference "file#target", "#target" or "target": 0 empty, 1 a target
@@ -203,6 +227,38 @@ public:
     // installs itself; without it they are disabled.
     using TypesetHook = std::function<bool(LumenwriteDoc& document, unsigned command, bool run)>;
     static void SetTypesetHook(TypesetHook hook);
+    // Send Mail: the document saved and handed to the mail sender the
+    // application installs (none: the command is disabled).
+    bool OnFileSendMail();
+    using MailSender = std::function<bool(const TextString& path)>;
+    static void SetMailSender(MailSender sender);
+
+    // The document dialogs (style, class options, properties) are run by
+    // the dialogs layer above when it installs its runner; without one these
+    // commands are disabled. The runner edits spec (a copy of the class
+    // specification) and the properties and answers the dialog's result:
+    // for the style 0 cancel, 1 apply, 2 apply and read the document again;
+    // for the others 1 for OK.
+    struct DialogRequest {
+        unsigned command = 0;
+        DocumentClassSpec* spec = nullptr;
+        DocumentProperties* properties = nullptr;
+        TextString styleText;  // slot 32, at most 128 characters
+        bool latexParent = false;
+        bool untitled = false;
+        bool modified = false;
+    };
+    using DialogRunner = std::function<int(LumenwriteDoc& document, DialogRequest& request)>;
+    static void SetDialogRunner(DialogRunner runner);
+    static bool HasDialogRunner();
+    // Stores a class specification as the class line; the file is modified.
+    void SetClassSpec(const DocumentClassSpec& spec);
+    // The style dialog; after result 2 the document may be closed and read
+    // again, so it must not be used afterwards.
+    void OnDocumentStyle();
+    void OnClassOptions();
+    void OnDocumentProperties();
+    int lastDialogResult = 0;
 
     // ---- The request layer's view of the document --------------------------------
     bool ExecuteRequest(int mode, EngineRequest& request) override;
@@ -225,6 +281,10 @@ private:
     void ChooseSaveFilter(FilterLibrary& filter);
     bool SaveContent(const FileSpec& target, int saveType);
     bool SaveAfterReadOnlyChoice(const FileSpec& target, int saveType);
+    bool SaveOverReadOnly(const FileSpec& target, int saveType, bool keepReadOnly);
+    // Save As under a wrapped name: the document is saved as ".tex" (or
+    // into the file it edits) and wrapped; before is the format to restore.
+    bool SaveAsWrapped(const FileSpec& wrapped, const DocumentFormat& before);
     TextString SaveFilterPath();
     bool BackupPreference();
 
@@ -251,5 +311,6 @@ private:
     std::uint16_t serialNumber_;
     std::vector<LumenwriteView*> views_;
     std::unique_ptr<PageSetup> pageSetup_;
+    std::unique_ptr<WrittenFileList> writtenFiles_;
     bool closing_ = false;
 };

@@ -12,3 +12,7 @@ void RequestAdapter::ShowStatus(const TextString& text) {
 }
 
 std::int32_t RequestAdapter::DocumentKind() { return document_.GetKind(); }
+
+void RequestAdapter::PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) {
+    document_.PrepareExportOptions(filter, target);
+}

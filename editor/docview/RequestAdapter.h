@@ -19,6 +19,7 @@ public:
     TextString DocumentPathText() override;
     TextString DocumentTitle() override;
     void ShowStatus(const TextString& text) override;
+    void PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) override;
 
     // ---- DocumentCommandTarget ----
     bool IsDocumentBusy() override { return false; }

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "TypesetStrings.h"
+#include "platform/proc/Process.h"
 
 namespace lw::typeset {
 
@@ -672,26 +673,6 @@ std::unique_ptr<TypesetPass> MakePass(int kind, int id)
     return nullptr;
 }
 
-std::vector<std::string> SplitCommandLine(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, any = false;
-    for (char c : line) {
-        if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) words.push_back(word);
-            word.clear();
-            any = false;
-        } else if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    if (any) words.push_back(word);
-    return words;
-}
+std::vector<std::string> SplitCommandLine(const std::string& line) { return lw::proc::SplitArguments(line); }
 
 }  // namespace lw::typeset

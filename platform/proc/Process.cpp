@@ -335,4 +335,25 @@ int Launch(const std::vector<std::string>& argv, const std::string& workingDir) 
     return 0;
 }
 
+std::vector<std::string> SplitArguments(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if ((c == ' ' || c == '\t') && !quoted) {
+            if (any) words.push_back(word);
+            word.clear();
+            any = false;
+        } else if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) words.push_back(word);
+    return words;
+}
+
 }  // namespace lw::proc

@@ -114,4 +114,9 @@ std::string FindProgram(const std::string& name);
 int Launch(const std::vector<std::string>& argv, const std::string& workingDir = {});
 void ReapLaunched();
 
+// A command text as an argument vector: blanks and tabs outside double
+// quotes separate words, double quotes group and are dropped ("" is an
+// empty word). No shell ever reads the text.
+std::vector<std::string> SplitArguments(const std::string& line);
+
 }  // namespace lw::proc

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -54,6 +57,11 @@ protected:
 
     // The program with these files on its command line (and no splash).
     bool Start(const std::vector<std::string>& files) {
+        // A program that an earlier test ended leaves the application
+        // quitting, and every modal dialog would then return at once: one
+        // turn of the application's own loop clears that.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
         app_ = std::make_unique<LumenwriteApp>();
         app_->m_lpCmdLine = "/Q";
         for (const std::string& file : files) app_->m_lpCmdLine += " \"" + file + "\"";

@@ -65,6 +65,10 @@ public:
     // The document's LaTeX parent file, empty when it has none.
     virtual TextString LatexParentPath() { return {}; }
     virtual void ShowStatus(const TextString& text) { (void)text; }
+    // Before a filter opens target for writing (a save or an export), with
+    // the filter's type and the save's PDF flag already in its options: the
+    // document fills the rest of the options from its settings.
+    virtual void PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) { (void)filter, (void)target; }
     // A jump from one place of the document to another (navigation history).
     struct Location {
         TextString path;

@@ -299,6 +299,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         options.saveFlags |= 0x2;
     FileSpec settingsPath = filterPath;
     settingsPath.SetExtension(".dat");
+    if (callbacks_) callbacks_->PrepareFilterWrite(filter, target);
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", "") <= 0) {
@@ -406,6 +407,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
         settingsPath.AddTrailingSeparator();
     settingsPath.AppendPath(filterPath);
     settingsPath.SetExtension(".dat");
+    if (callbacks_) callbacks_->PrepareFilterWrite(filter, output);
     TextString folder;
     ReadSettingText(kFolderSection, kFolderKey, folder);
     if (filter.OpenFile(temp.Spec(), settingsPath, kFilterWrite, folder, "", extra) <= 0)

@@ -74,8 +74,8 @@ void FilterLibrary::Unbind(EntryTable& table)
 
 void FilterLibrary::LinkOptionTexts()
 {
-    PointAt(options_.unusedText84, optionText84_);
-    PointAt(options_.unusedText102, optionText102_);
+    PointAt(options_.exportText, optionText84_);
+    PointAt(options_.clearedText, optionText102_);
     PointAt(options_.extraPreamble, extraPreamble_);
 }
 

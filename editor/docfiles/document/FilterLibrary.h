@@ -57,6 +57,9 @@ public:
     FilterOptions& Options() { return options_; }
     ByteBuffer& TokenBuffer() { return tokenBuffer_; }
     TextString& ExtraPreamble() { return extraPreamble_; }
+    // The export text of the options record and the text the host empties.
+    TextString& ExportText() { return optionText84_; }
+    TextString& ClearedText() { return optionText102_; }
     GraphicsExportNames& GraphicsExport(int which) { return which == 0 ? export1_ : export2_; }
 
     // ---- The wrappers, one per entry point (ordinal 11 has none) ----

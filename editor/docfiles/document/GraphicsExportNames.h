@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "FileSpec.h"
 #include "FilterInterface.h"
@@ -32,6 +34,12 @@ public:
 
     FileSpec& Path() { return path_; }
     TextString& Text(int index) { return texts_[static_cast<std::size_t>(index)]; }
+    // Words the host sets before a write: 1 the display flags of pictures,
+    // 2 the output option, 6 the graphics mode.
+    static constexpr int kWordCount = 7;
+    std::int32_t& Word(int index) { return words_[static_cast<std::size_t>(index)]; }
+    // Extensions the host writes under another one (".eps" as ".wmf").
+    std::vector<std::pair<TextString, TextString>>& ExtensionMap() { return extensionMap_; }
 
     // Records a name in its chain; false when the name was there already.
     bool AddExportName(const TextString& name);
@@ -57,13 +65,27 @@ public:
     void FileExported(const TextString& name) override
     {
         if (delegate_) delegate_->FileExported(name);
+        if (fileCallback_) fileCallback_(fileContext_, name);
     }
+    // Told every file the filter reports as written, besides the delegate
+    // (null: nobody); the host keeps its list of written files with it.
+    using FileCallback = bool (*)(void* context, const TextString& name);
+    void SetFileCallback(FileCallback callback, void* context)
+    {
+        fileCallback_ = callback;
+        fileContext_ = context;
+    }
+    FileCallback GetFileCallback() const { return fileCallback_; }
 
 private:
     static int ChainOf(const TextString& name);
 
     GraphicsExportRecord* delegate_ = nullptr;
+    FileCallback fileCallback_ = nullptr;
+    void* fileContext_ = nullptr;
     FileSpec path_;
     std::array<TextString, kTextCount> texts_;
+    std::array<std::int32_t, kWordCount> words_{};
+    std::vector<std::pair<TextString, TextString>> extensionMap_;
     std::array<NameEntry*, kChainCount> chains_{};
 };

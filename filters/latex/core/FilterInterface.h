@@ -152,18 +152,18 @@ struct FilterOptions {
     void* graphicsExport2 = nullptr;                  // 40
     FileAccessHook* fileAccessHook = nullptr;         // 44: may be null
     std::uint32_t saveFlags = 0;                      // 48: bit 0x2 save-for mode in the info
-    std::uint8_t unused52[8] = {};                    // 52
+    // Words the host fills from its export settings before a write; the
+    // latex writer reads none of them, other export filters may.
+    std::uint32_t exportFlags2 = 0;                   // 52
+    std::uint32_t exportFlags3 = 0;                   // 56
     std::uint32_t pdfFlags = 0;                       // 60: bit 0x1 set with savePdf
-    std::uint32_t unused64 = 0;                       // 64
-    std::uint32_t unused68 = 1;                       // 68
-    std::uint32_t unused72 = 0;                       // 72
-    std::uint32_t unused76 = 0;                       // 76
-    std::uint32_t unused80 = 1;                       // 80
-    FilterOptionText unusedText84;                    // 84
+    std::uint32_t exportFlags5 = 0;                   // 64
+    std::uint32_t exportValues[4] = {1, 0, 0, 1};     // 68
+    FilterOptionText exportText;                      // 84
     std::uint8_t savePdf = 0;                         // 96: writer's save mode becomes 2
     std::uint8_t hasExtraPreamble = 0;                // 97: extraPreamble is given
     std::int32_t filterType = kFilterTypeInput;       // 98: the filter's FFilterGetType
-    FilterOptionText unusedText102;                   // 102
+    FilterOptionText clearedText;                     // 102: emptied by the host
     FilterOptionText extraPreamble;                   // 114
     std::uint8_t settingsByte = 0;                    // 126
 };

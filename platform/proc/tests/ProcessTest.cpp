@@ -171,3 +171,18 @@ TEST(ProcessTest, LaunchDoesNotWaitAndReportsAMissingProgram) {
 }
 
 }  // namespace
+
+TEST(SplitArguments, BlanksSeparateAndQuotesGroup) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"", {}},
+        {"  /q  /w ", {"/q", "/w"}},
+        {"/o \"/tmp/a b.rap\" /w", {"/o", "/tmp/a b.rap", "/w"}},
+        {"/x \"\" /y", {"/x", "", "/y"}},
+        {"a;rm -rf x", {"a;rm", "-rf", "x"}},
+        {"pre\"fix part\"", {"prefix part"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lw::proc::SplitArguments(c.text), c.arguments) << c.text;
+}

@@ -78,6 +78,16 @@ protected:
         }
         return found;
     }
+    // The document opened by a document file object with these callbacks.
+    bool OpenWith(OpenDocument& open, const fs::path& document, DocumentFileCallbacks& callbacks)
+    {
+        open.tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
+        open.filter = std::make_unique<FilterLibrary>(Library());
+        open.file = std::make_unique<DocumentFileObject>(pages, nullptr, false, &callbacks);
+        return open.file->Load(Spec(dir / "work.dbf"), FileSpec(), FileSpec(), Spec(document), open.filter.get(),
+                               open.tags.get()) &&
+               open.file->OpenPart(open.identity(), open.tags.get(), 0);
+    }
     // A document of the test data, copied into the scratch folder.
     fs::path Copy(const char* name)
     {
@@ -208,6 +218,35 @@ TEST_F(DocumentExportTest, RewriteWithoutChangesKeepsTheFileByteIdentical)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// The document is asked to fill the options of every filter write, with
+// the write's target and the filter's type already known.
+TEST_F(DocumentExportTest, EveryFilterWriteLetsTheDocumentPrepareTheOptions)
+{
+    struct Preparing : DocumentFileCallbacks {
+        void PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) override
+        {
+            calls.push_back(target.GetText().str() + " type " + std::to_string(filter.Options().filterType));
+        }
+        std::vector<std::string> calls;
+    } callbacks;
+    const fs::path document = Copy("structure.tex");
+    OpenDocument open;
+    ASSERT_TRUE(OpenWith(open, document, callbacks));
+    EXPECT_FALSE(open.file->ExportThroughFilter(Spec(dir / "no.tex"), Library(), *open.file, nullptr, TextString()));
+    EXPECT_TRUE(callbacks.calls.empty()) << "nothing is asked for a write that does not happen";
+    ASSERT_TRUE(SaveTo(*open.file, dir / "saved.tex"));
+    DocumentFileObject copy(pages, nullptr, true, &callbacks);
+    ASSERT_TRUE(copy.CreateStore(*open.file, open.tags.get(), open.identity(), Spec(dir)) &&
+                copy.OpenPart(open.identity(), open.tags.get(), 0));
+    int value = 0;
+    EXPECT_TRUE(copy.ExportThroughFilter(Spec(dir / "exported.tex"), Library(), *open.file, &value, TextString()));
+    copy.ReleaseDocument(open.identity(), 0);
+    copy.Reset();
+    const std::string type = " type " + std::to_string(open.filter->GetType());
+    EXPECT_EQ(callbacks.calls, (std::vector<std::string>{Spec(dir / "saved.tex").GetText().str() + type,
+                                                          Spec(dir / "exported.tex").GetText().str() + type}));
+}
+
 TEST_F(DocumentExportTest, CodePageSaveWritesTheCodePageAndReadsBack)
 {
     struct Case {
@@ -228,12 +267,7 @@ TEST_F(DocumentExportTest, CodePageSaveWritesTheCodePageAndReadsBack)
                        "\\end{document}\n");
     CodePageCallbacks callbacks;
     OpenDocument open;
-    open.tags = std::make_unique<TagPropertyStore>(TagStoreServices{&settings, nullptr});
-    open.filter = std::make_unique<FilterLibrary>(Library());
-    open.file = std::make_unique<DocumentFileObject>(pages, nullptr, false, &callbacks);
-    ASSERT_TRUE(open.file->Load(Spec(dir / "work.dbf"), FileSpec(), FileSpec(), Spec(document), open.filter.get(),
-                                open.tags.get()) &&
-                open.file->OpenPart(open.identity(), open.tags.get(), 0));
+    ASSERT_TRUE(OpenWith(open, document, callbacks));
     const std::vector<std::string> paragraphs = Records(*open.file, "MAIN");
 
     // Without a code page the file keeps the filter's own form.

@@ -1,0 +1,177 @@
+#include "DocumentCommands.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AlertSink.h"
+#include "AppAlerts.h"
+#include "LumenwriteApp.h"
+#include "DocumentTemplate.h"
+#include "LumenwriteDoc.h"
+#include "MainFrame.h"
+#include "RequestRouting.h"
+#include "FileTypeList.h"
+#include "FileUtil.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
+#include "platform/proc/Process.h"
+
+namespace {
+
+// Send Mail, the document style, class options, the settings of portable
+// LaTeX and the document properties.
+constexpr unsigned kDocumentCommandIds[] = {0xE10C, 0x1973, 0x19D0, 0x19D1, 0x19D2};
+constexpr unsigned kCommandLinkHistory = 0x19B0;
+constexpr unsigned kCannotStart = 5151;
+
+HistoryDialogHook gHistoryHook;
+
+int AskHistoryEntry(QWidget* parent, const std::vector<std::string>& rows) {
+    if (gHistoryHook) return gHistoryHook(rows);
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Link History"));
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& row : rows) list->addItem(QString::fromUtf8(row.c_str()));
+    list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted ? list->currentRow() : -1;
+}
+
+// The desktop's mail composer with the file attached, started from an
+// argument vector: the file name never reaches a shell.
+bool ComposeMail(const TextString& path) {
+    const int error = lw::proc::Launch({"xdg-email", "--attach", path.c_str()});
+    if (error != 0) ShowAlert(AlertInfo, kCannotStart, "xdg-email", std::strerror(error));
+    return error == 0;
+}
+
+}  // namespace
+
+void ConnectDocumentCommands(LumenwriteApp& app) {
+    LumenwriteDoc::SetMailSender(ComposeMail);
+    for (unsigned id : kDocumentCommandIds) app.MainFrame()->SetCommandHandler(id, [&app, id] { app.OnDocumentCommand(id); });
+    app.MainFrame()->SetCommandHandler(kCommandLinkHistory, [&app] { app.OnLinkHistory(); });
+}
+
+void SetHistoryDialogHook(HistoryDialogHook hook) { gHistoryHook = std::move(hook); }
+
+void LumenwriteApp::OnLinkHistory() {
+    if (!linkHistory_ || linkHistory_->Count() == 0) return;
+    std::vector<std::string> rows;
+    for (int i = 0; i < linkHistory_->Count(); ++i) {
+        const JumpEntry* entry = linkHistory_->EntryFromNewest(i);
+        rows.push_back(entry ? std::string(entry->path.c_str()) + ": " + entry->title.c_str() : std::string());
+    }
+    const int chosen = AskHistoryEntry(frame_, rows);
+    if (chosen < 0 || chosen >= linkHistory_->Count()) return;
+    navigating_ = true;
+    VisitHistoryEntry(linkHistory_->EntryFromNewest(chosen));
+    navigating_ = false;
+}
+
+void DisconnectDocumentCommands() { LumenwriteDoc::SetMailSender(nullptr); }
+
+int LumenwriteApp::FindRelatedOpenDocument(const std::string& path, std::string& documentPath,
+                                           std::string& sourcePath) const {
+    documentPath.clear();
+    sourcePath.clear();
+    if (!templates_[0]) return 1;
+    // A path split into its part before the extension and the extension.
+    struct Split {
+        TextString stem, extension;
+        explicit Split(const TextString& text) {
+            const FileSpec spec(text);
+            extension = spec.GetExtension().GetText();
+            stem = text.Left(text.GetLength() - extension.GetLength());
+        }
+    };
+    auto same = [](const TextString& a, const TextString& b) { return a.CompareNoCase(b.c_str()) == 0; };
+    const Split given(NativePath(FileSpec(TextString(path.c_str()))));
+    for (const auto& document : templates_[0]->Documents()) {
+        const Split own(NativePath(FileSpec(document->GetPathName())));
+        const TextString ownPath = own.stem + own.extension;
+        if (!document->GetPathName().IsEmpty() && same(given.stem, own.stem)) {
+            if (same(given.extension, own.extension)) return 2;
+            if (same(given.extension, ".rap") && same(own.extension, ".tex")) return documentPath = ownPath.c_str(), 3;
+        }
+        if (document->Format().externalPath.IsEmpty()) continue;
+        const Split source(NativePath(document->Format().externalPath));
+        if (!same(given.stem, source.stem) || !same(source.extension, ".tex")) continue;
+        if (same(given.extension, ".tex")) return documentPath = ownPath.c_str(), 4;
+        if (same(given.extension, ".rap")) {
+            documentPath = ownPath.c_str();
+            sourcePath = (source.stem + source.extension).c_str();
+            return 5;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+constexpr int kHelpSection = 650;
+constexpr int kHelpFolderKeys[] = {651, 655};
+
+}  // namespace
+
+bool LumenwriteApp::IsInHelpFolder(const std::string& path) const {
+    const FileSpec spec(TextString(path.c_str()));
+    for (const int key : kHelpFolderKeys) {
+        TextString folder;
+        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) ||
+            folder.IsEmpty())
+            continue;
+        // -1: the folder is a prefix of the path.
+        if (FileSpec(folder).Compare(spec) == -1) return true;
+    }
+    return false;
+}
+
+LumenwriteDoc* LumenwriteApp::OpenInHelpFolder(const std::string& name, FileTypeList* types) {
+    for (const int key : kHelpFolderKeys) {
+        TextString folder;
+        if (!settings_ || !settings_->GetString(kHelpSection, key, folder, RegistryStore::kHiveUserThenMachine) ||
+            folder.IsEmpty())
+            continue;
+        FileSpec candidate(folder);
+        candidate.AppendPath(FileSpec(TextString(name.c_str())));
+        candidate.Normalize();
+        if (FileSpec(folder).IsUrl() || FileExists(candidate))
+            return OpenWithPreparation(NativePath(candidate).c_str(), types, 0, -1, false, true);
+    }
+    return nullptr;
+}
+
+int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder) {
+    std::ifstream in(folder + (folder.empty() || folder.back() == '/' ? "" : "/") + "webemit.cfg");
+    int added = 0;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        line.erase(0, start);
+        if (line.front() == '[') {
+            inSection = TextString(line.c_str()).CompareNoCase("[ExportFileTypes]") == 0;
+            continue;
+        }
+        if (!inSection || line.front() == ';') continue;
+        const int before = list.Count();
+        list.Add(FileType(TextString(line.c_str()), 0), false);
+        added += list.Count() - before;
+    }
+    return added;
+}

@@ -1,0 +1,26 @@
+// The document commands the application routes to the active document
+// beyond opening and saving (Send Mail), and the mail sender the
+// documents hand their files to.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class FileTypeList;
+class LumenwriteApp;
+
+void ConnectDocumentCommands(LumenwriteApp& app);
+void DisconnectDocumentCommands();
+
+// The link history dialog's rows, newest first ("path: title"); the
+// answer is the chosen row, or -1 when the dialog was cancelled. Tests
+// answer it through the hook (null: the dialog is shown).
+using HistoryDialogHook = std::function<int(const std::vector<std::string>& rows)>;
+void SetHistoryDialogHook(HistoryDialogHook hook);
+
+// The export types a web export configuration adds: each line of the
+// [ExportFileTypes] section of "webemit.cfg" in the folder is one file-type
+// entry; one already in the list is not added twice. A missing file or
+// section adds nothing. The number of entries added.
+int AddConfiguredExportTypes(FileTypeList& list, const std::string& folder);

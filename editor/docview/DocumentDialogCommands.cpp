@@ -1,0 +1,99 @@
+// The document commands that run a dialog over the document's class
+// specification or properties: the style (which may read the document
+// again), the class options and the document properties.
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "DocumentClassSpec.h"
+#include "DocumentHost.h"
+#include "DocumentProperties.h"
+#include "LumenwriteDoc.h"
+
+namespace {
+
+constexpr int kSlotClassLine = 3;
+constexpr int kSlotStyleText = 32;
+
+LumenwriteDoc::DialogRunner gDialogRunner;
+
+// A copy of the document's class specification (an empty one when it has
+// none), owned by the caller.
+std::unique_ptr<DocumentClassSpec> ClassSpecCopy(DocumentProperties* properties) {
+    const DocumentClassSpec* spec = properties ? properties->ClassSpec() : nullptr;
+    return spec ? std::make_unique<DocumentClassSpec>(*spec) : std::make_unique<DocumentClassSpec>();
+}
+
+}  // namespace
+
+void LumenwriteDoc::SetDialogRunner(DialogRunner runner) { gDialogRunner = std::move(runner); }
+
+bool LumenwriteDoc::HasDialogRunner() { return static_cast<bool>(gDialogRunner); }
+
+void LumenwriteDoc::SetClassSpec(const DocumentClassSpec& spec) {
+    DocumentProperties* properties = GetDocumentProperties();
+    if (!properties) return;
+    properties->SetSlot(kSlotClassLine, &spec, 0, DocumentProperties::kKindClassSpec, true);
+    if (documentFile_) documentFile_->MarkModifiedElement(0);
+    modified_ = true;
+}
+
+void LumenwriteDoc::OnDocumentStyle() {
+    DocumentProperties* properties = GetDocumentProperties();
+    if (!gDialogRunner || !properties) return;
+    std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
+    const DocumentClassSpec previous = *edited;
+    DialogRequest request;
+    request.command = 0x1973;
+    request.spec = edited.get();
+    request.properties = properties;
+    properties->GetSlotString(kSlotStyleText, request.styleText);
+    if (request.styleText.GetLength() > 128) request.styleText = request.styleText.Left(128);
+    request.latexParent = (GetDocumentFlags() & kFlagLatexParent) != 0;
+    request.untitled = isUntitled_;
+    request.modified = IsModified();
+    lastDialogResult = gDialogRunner(*this, request);
+    if (lastDialogResult != 1 && lastDialogResult != 2) return;
+    SetClassSpec(*edited);
+    if (lastDialogResult == 1) return;
+    OnFileSave();
+    if (isUntitled_ || IsModified()) {
+        // Not saved: the style is not changed after all.
+        SetClassSpec(previous);
+        return;
+    }
+    modified_ = false;
+    if (documentFile_) documentFile_->ResetModified(Identity());
+    // The document is read again with its new style: closed now, opened
+    // again once the command has returned.
+    const TextString path = pathName_;
+    DocumentHost* host = GetDocumentHost();
+    OnCloseDocument();
+    if (host)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [host, path] { host->FollowLink(nullptr, path, 0); }, Qt::QueuedConnection);
+}
+
+void LumenwriteDoc::OnClassOptions() {
+    DocumentProperties* properties = GetDocumentProperties();
+    if (!gDialogRunner || !properties) return;
+    std::unique_ptr<DocumentClassSpec> edited = ClassSpecCopy(properties);
+    DialogRequest request;
+    request.command = 0x19D0;
+    request.spec = edited.get();
+    request.properties = properties;
+    lastDialogResult = gDialogRunner(*this, request);
+    if (lastDialogResult == 1) SetClassSpec(*edited);
+}
+
+void LumenwriteDoc::OnDocumentProperties() {
+    DocumentProperties* properties = GetDocumentProperties();
+    if (!gDialogRunner || !properties) return;
+    DialogRequest request;
+    request.command = 0x19D2;
+    request.properties = properties;
+    lastDialogResult = gDialogRunner(*this, request);
+    if (lastDialogResult == 1) {
+        if (documentFile_) documentFile_->MarkModifiedElement(0);
+        modified_ = true;
+    }
+}
