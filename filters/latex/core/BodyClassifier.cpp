@@ -302,7 +302,7 @@ int BodyClassifier::AccentAction(const char* text, int code, BodyCommand& comman
     return 0;
 }
 
-int BodyClassifier::EnvironmentAction(const char* text, bool begin, BodyCommand& command) {
+int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBodyText, BodyCommand& command) {
     using namespace BodyAction;
     TextString& name = command.environmentName;
     if (!EnvironmentName(text, command.arguments, name)) return kBadControl;
@@ -332,8 +332,11 @@ int BodyClassifier::EnvironmentAction(const char* text, bool begin, BodyCommand&
     if (verbatim) return begin ? kBeginVerbatim : kKeepAsTeX;
 
     const bool revtex = document_.IsRevtexClass();
+    // An abstract after the body has begun prints where it stands: it is
+    // kept there as an environment of the body, not moved to the front
+    // matter written before the body.
     const bool listLike = (definition != nullptr && definition->sort != EnvironmentDefinition::kSortVerbatim) ||
-                          ListEnvironmentKind(n, revtex) != 0 || key == "abstract";
+                          ListEnvironmentKind(n, revtex) != 0 || (key == "abstract" && !afterBodyText);
     if (listLike) {
         if (key == "references") name = "thebibliography";
         return begin ? kBeginList : kEndList;
@@ -412,7 +415,7 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
 
     if ((flags & ClassifyFlag::kAfterBodyText) != 0 &&
         (code == Code::kMakeTitle || code == Code::kTitle || code == Code::kAuthor || code == Code::kDate ||
-         code == Code::kAddress || (code >= Code::kCurraddr && code <= Code::kKeywords)))
+         code == Code::kAddress || code == Code::kThanks || (code >= Code::kCurraddr && code <= Code::kKeywords)))
         return kKeepAsTeX;
 
     // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords
@@ -574,8 +577,8 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kSymbol:
             skip = true;
             return 0;
-        case Code::kBegin: return EnvironmentAction(text, true, command);
-        case Code::kEnd: return EnvironmentAction(text, false, command);
+        case Code::kBegin: return EnvironmentAction(text, true, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
+        case Code::kEnd: return EnvironmentAction(text, false, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
         default: break;
     }
     if (code >= 3001 && code <= 3999) return AccentAction(text, code, command, skip);

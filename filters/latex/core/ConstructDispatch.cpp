@@ -903,11 +903,20 @@ int ActionCopy(ConstructStep& step) {
 int ActionFailure(ConstructStep&) { return SpanResult::kFailed; }
 
 // The mathematics and float families, through their context.
-// Words read in the body outside the abstract: front-matter commands after
-// them stay in place. (A command kept as written does not count: whether it
-// prints is not known, and \markboth before \maketitle is common.)
+// Words read in the body outside the abstract, or a command kept as
+// written there (whether it prints is not known: \abstract{...} in a class
+// without the command does): front-matter commands after them stay in
+// place, \maketitle and the abstract included.
 void NoteBodyText(const SpanCall& call, NativeReaderState& reader) {
     if (!call.ArgumentMode() && reader.document && reader.partName.IsEmpty()) reader.document->bodyTextRead = true;
+}
+
+// Whether the text at `from` begins with a character printed as text (not
+// a blank, nor one that starts a command or a group).
+bool StartsWithWord(const SpanCall& call, int from) {
+    while (from < call.length && static_cast<unsigned char>(call.text[from]) <= ' ') ++from;
+    if (from >= call.length) return false;
+    return std::string_view("\\{}$%&~#^_").find(call.text[from]) == std::string_view::npos;
 }
 
 ReadActionContext MakeContext(ConstructStep& step) {
@@ -1350,9 +1359,17 @@ int TranslateSpan(SpanCall& call) {
         }
         if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
             classifyFlags |= ClassifyFlag::kAfterBodyText;
+        // Words before the next command count too (the classifier notes
+        // front matter as it classifies, so they are noted before it).
+        if ((classifyFlags & ClassifyFlag::kAfterBodyText) == 0 && StartsWithWord(call, *call.start)) {
+            NoteBodyText(call, reader);
+            if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
+                classifyFlags |= ClassifyFlag::kAfterBodyText;
+        }
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;
+        if (action == BodyAction::kKeepAsTeX) NoteBodyText(call, reader);
         // After an environment ended, anything but another end starts a new paragraph.
         if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() &&
             action != BodyAction::kEndList && action != BodyAction::kEndTagEnvironment) {
