@@ -1149,6 +1149,24 @@ ConstructAction FindConstructAction(int actionClass) {
     return Actions()[static_cast<std::size_t>(actionClass)];
 }
 
+// An unknown command written right against a control word that takes
+// nothing after it ("\cmd\rm\ ", "\cmd\section\marg", "\cmd\def{}": a
+// manual naming commands) most likely takes that word as its argument: the
+// word is kept with it, not read as a heading, definition or font. The end
+// of the word, or -1.
+int NamedCommandEnd(const ConstructStep& step) {
+    const std::string_view own = step.CommandText();
+    if (own.size() < 2 || own != step.Name() || !IsLetter(own.back())) return -1;
+    const char* text = step.Text();
+    int p = step.CommandEnd() + 1;
+    if (p + 1 >= step.call.length || text[p] != '\\' || !IsLetter(text[p + 1])) return -1;
+    ++p;
+    while (p < step.call.length && IsLetter(text[p])) ++p;
+    if (p < step.call.length && text[p] == '\\') return p;
+    if (p + 1 < step.call.length && text[p] == '{' && text[p + 1] == '}') return p;
+    return -1;
+}
+
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
@@ -1165,6 +1183,15 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
+    const int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    if (taken > step.CommandEnd()) {
+        const char* text = step.Text() + step.CommandStart();
+        step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
+                       AppendMode::kBlanks);
+        step.Write("}");
+        step.ConsumeTo(taken);
+        return SpanResult::kContinue;
+    }
     step.WriteText(step.CommandText(), AppendMode::kBlanks);
     step.Write("}");
     step.Consume();
