@@ -548,7 +548,12 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
             case Code::kQTagDef: kind = kQTagDef; break;
             case Code::kTitle: kind = kTitle; break;
             case Code::kAuthor: kind = kAuthor; break;
-            case Code::kAddress: kind = kAddress; break;
+            case Code::kAddress:
+                // Only the AMS and REVTeX classes know \address as front
+                // matter (so the body reads it): in another class it is the
+                // class's own command, kept where it stands.
+                if (document_.IsRevtexClass() || document_.amsClass) kind = kAddress;
+                break;
             case Code::kDate: kind = kDate; break;
             case ScanCode::kTagCommand: kind = kTagCommand; break;
             case Code::kQQQ: kind = kQQQ; break;
