@@ -16,7 +16,8 @@
 # (the macro package wyrlatex.tex is copied beside it by the build).
 # LW_TYPESET=0 leaves out the typesetting; LW_TYPESET_PASSES (default 2)
 # is the number of pdflatex runs of each file, LW_TYPESET_JOBS (default
-# the number of processors) how many run at once.
+# the number of processors) how many run at once. LW_ROUNDTRIP_EXCLUDE
+# names documents (file names, blank-separated) to leave out.
 #
 # Comparing what TeX prints: pdftotext's text of both PDFs (UTF-8, no page
 # breaks); a hyphen at a line's end joined to the next line and every "-"
@@ -26,7 +27,10 @@
 # only of digits dropped (page numbers, and the numbers TeX counts itself,
 # which depend on the passes), and the date TeX prints for \today dropped
 # where the two files were typeset on different days. Every other word must
-# be the same, in the same order.
+# be the same, in the same order: the order pdftotext reads the page in, or
+# else the order TeX wrote the words in (-raw; the reading order can change
+# with a coordinate a thousandth of a point apart, as the page size the
+# macro package's graphicx sets gives).
 set -eu
 
 # One document's typesetting check: ORIGINAL SAVED WORK; prints
@@ -51,7 +55,7 @@ if [ "${1:-}" = "--typeset-one" ]; then
         done )
     }
     words() {
-        pdftotext -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
+        pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
             sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |
             sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' |
             tr -d -- '-' | tr -s '[:space:]' '\n' | grep -v -E '^[0-9]*$' || true
@@ -66,9 +70,12 @@ if [ "${1:-}" = "--typeset-one" ]; then
         echo "no: the saved file does not typeset ($(grep -m1 -A2 '^!' "$work/s/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
         exit 0
     fi
-    words "$work/o/$base.pdf" > "$work/o.words"
-    words "$work/s/$base.pdf" > "$work/s.words"
+    words "$work/o/$base.pdf" "" > "$work/o.words"
+    words "$work/s/$base.pdf" "" > "$work/s.words"
     if cmp -s "$work/o.words" "$work/s.words"; then
+        echo "yes"
+    elif words "$work/o/$base.pdf" -raw > "$work/o.raw" && words "$work/s/$base.pdf" -raw > "$work/s.raw" &&
+        cmp -s "$work/o.raw" "$work/s.raw"; then
         echo "yes"
     else
         echo "no: $(diff "$work/o.words" "$work/s.words" | grep '^[<>]' | head -4 | tr '\n' ' ' | cut -c1-200)"
@@ -99,6 +106,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 list=$work/list
 find "$folder" -type f -name '*.tex' | LC_ALL=C sort > "$list"
+# Documents left out by name (a file made to be refused, whose refusal the
+# C++ tests check).
+for name in ${LW_ROUNDTRIP_EXCLUDE:-}; do
+    awk -v n="$name" '{ k = $0; sub(/.*\//, "", k); if (k != n) print }' "$list" > "$list.keep"
+    mv "$list.keep" "$list"
+done
 if [ ! -s "$list" ]; then
     echo "$0: no .tex documents in $folder" >&2
     exit 2

@@ -302,7 +302,7 @@ int BodyClassifier::AccentAction(const char* text, int code, BodyCommand& comman
     return 0;
 }
 
-int BodyClassifier::EnvironmentAction(const char* text, bool begin, BodyCommand& command) {
+int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBodyText, BodyCommand& command) {
     using namespace BodyAction;
     TextString& name = command.environmentName;
     if (!EnvironmentName(text, command.arguments, name)) return kBadControl;
@@ -332,8 +332,11 @@ int BodyClassifier::EnvironmentAction(const char* text, bool begin, BodyCommand&
     if (verbatim) return begin ? kBeginVerbatim : kKeepAsTeX;
 
     const bool revtex = document_.IsRevtexClass();
+    // An abstract after the body has begun prints where it stands: it is
+    // kept there as an environment of the body, not moved to the front
+    // matter written before the body.
     const bool listLike = (definition != nullptr && definition->sort != EnvironmentDefinition::kSortVerbatim) ||
-                          ListEnvironmentKind(n, revtex) != 0 || key == "abstract";
+                          ListEnvironmentKind(n, revtex) != 0 || (key == "abstract" && !afterBodyText);
     if (listLike) {
         if (key == "references") name = "thebibliography";
         return begin ? kBeginList : kEndList;
@@ -400,7 +403,17 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     // it print its new meaning.
     if (code == Code::kRenewcommand) return kNewcommand;
     if (IsKeptAsTeX(code)) return kKeepAsTeX;
-    if (IsSectioning(code)) return kSectioning;
+    if (IsSectioning(code)) {
+        // A heading whose title is not braced ("\cmd\section\marg{...}" in
+        // a manual, where \section is another command's argument) is kept
+        // as written: written back with a braced title it reads otherwise.
+        int p = command.nameEnd + 1;
+        while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (p < bufferEnd && text[p] != '{' && text[p] != '*' && text[p] != '[' && text[p] != '\r' &&
+            text[p] != '\n')
+            return kKeepAsTeX;
+        return kSectioning;
+    }
     if (code >= Code::kFirstTextSymbol && code <= Code::kLastTextSymbol) return kTextSymbol;
     // \texteuro is what the euro sign prints (the sign is written so):
     // read as the character. eurosym's \euro prints a glyph of its own and
@@ -412,7 +425,9 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
 
     if ((flags & ClassifyFlag::kAfterBodyText) != 0 &&
         (code == Code::kMakeTitle || code == Code::kTitle || code == Code::kAuthor || code == Code::kDate ||
-         code == Code::kAddress || (code >= Code::kCurraddr && code <= Code::kKeywords)))
+         code == Code::kAddress || code == Code::kThanks || code == Code::kTableOfContents ||
+         code == Code::kListOfFigures || code == Code::kListOfTables ||
+         (code >= Code::kCurraddr && code <= Code::kKeywords)))
         return kKeepAsTeX;
 
     // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords
@@ -456,7 +471,15 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kEndSp: return kEndStackedRows;
         case Code::kQnewcommand: return kQnewcommand;
         case Code::kNewcommand: return kNewcommand;
-        case Code::kDef: return kDef;
+        case Code::kDef: {
+            // "\def" followed by anything but a control sequence defines
+            // nothing (a manual's "\cmd\def{}" names the command): kept as
+            // written where it stands.
+            int p = command.start + 4;
+            while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+            if (p >= bufferEnd || (text[p] != '\\' && text[p] != '~')) return kKeepAsTeX;
+            return kDef;
+        }
         case ScanCode::kBeginExpansion: return kBeginExpansion;
         case Code::kAddress:
             return (document_.IsRevtexClass() || document_.amsClass) ? kAddress : kKeepAsTeX;
@@ -574,8 +597,8 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kSymbol:
             skip = true;
             return 0;
-        case Code::kBegin: return EnvironmentAction(text, true, command);
-        case Code::kEnd: return EnvironmentAction(text, false, command);
+        case Code::kBegin: return EnvironmentAction(text, true, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
+        case Code::kEnd: return EnvironmentAction(text, false, (flags & ClassifyFlag::kAfterBodyText) != 0, command);
         default: break;
     }
     if (code >= 3001 && code <= 3999) return AccentAction(text, code, command, skip);

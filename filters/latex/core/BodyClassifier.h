@@ -226,7 +226,7 @@ public:
 private:
     int Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command,
                bool& skip);
-    int EnvironmentAction(const char* text, bool begin, BodyCommand& command);
+    int EnvironmentAction(const char* text, bool begin, bool afterBodyText, BodyCommand& command);
     int AccentAction(const char* text, int code, BodyCommand& command, bool& skip);
     void FinishExtents(const char* text, int code, int bufferEnd, BodyCommand& command) const;
 

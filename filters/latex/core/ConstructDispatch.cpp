@@ -903,11 +903,20 @@ int ActionCopy(ConstructStep& step) {
 int ActionFailure(ConstructStep&) { return SpanResult::kFailed; }
 
 // The mathematics and float families, through their context.
-// Words read in the body outside the abstract: front-matter commands after
-// them stay in place. (A command kept as written does not count: whether it
-// prints is not known, and \markboth before \maketitle is common.)
+// Words read in the body outside the abstract, or a command kept as
+// written there (whether it prints is not known: \abstract{...} in a class
+// without the command does): front-matter commands after them stay in
+// place, \maketitle and the abstract included.
 void NoteBodyText(const SpanCall& call, NativeReaderState& reader) {
     if (!call.ArgumentMode() && reader.document && reader.partName.IsEmpty()) reader.document->bodyTextRead = true;
+}
+
+// Whether the text at `from` begins with a character printed as text (not
+// a blank, nor one that starts a command or a group).
+bool StartsWithWord(const SpanCall& call, int from) {
+    while (from < call.length && static_cast<unsigned char>(call.text[from]) <= ' ') ++from;
+    if (from >= call.length) return false;
+    return std::string_view("\\{}$%&~#^_").find(call.text[from]) == std::string_view::npos;
 }
 
 ReadActionContext MakeContext(ConstructStep& step) {
@@ -1140,6 +1149,24 @@ ConstructAction FindConstructAction(int actionClass) {
     return Actions()[static_cast<std::size_t>(actionClass)];
 }
 
+// An unknown command written right against a control word that takes
+// nothing after it ("\cmd\rm\ ", "\cmd\section\marg", "\cmd\def{}": a
+// manual naming commands) most likely takes that word as its argument: the
+// word is kept with it, not read as a heading, definition or font. The end
+// of the word, or -1.
+int NamedCommandEnd(const ConstructStep& step) {
+    const std::string_view own = step.CommandText();
+    if (own.size() < 2 || own != step.Name() || !IsLetter(own.back())) return -1;
+    const char* text = step.Text();
+    int p = step.CommandEnd() + 1;
+    if (p + 1 >= step.call.length || text[p] != '\\' || !IsLetter(text[p + 1])) return -1;
+    ++p;
+    while (p < step.call.length && IsLetter(text[p])) ++p;
+    if (p < step.call.length && text[p] == '\\') return p;
+    if (p + 1 < step.call.length && text[p] == '{' && text[p + 1] == '}') return p;
+    return -1;
+}
+
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
@@ -1156,6 +1183,15 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
+    const int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    if (taken > step.CommandEnd()) {
+        const char* text = step.Text() + step.CommandStart();
+        step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
+                       AppendMode::kBlanks);
+        step.Write("}");
+        step.ConsumeTo(taken);
+        return SpanResult::kContinue;
+    }
     step.WriteText(step.CommandText(), AppendMode::kBlanks);
     step.Write("}");
     step.Consume();
@@ -1350,9 +1386,17 @@ int TranslateSpan(SpanCall& call) {
         }
         if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
             classifyFlags |= ClassifyFlag::kAfterBodyText;
+        // Words before the next command count too (the classifier notes
+        // front matter as it classifies, so they are noted before it).
+        if ((classifyFlags & ClassifyFlag::kAfterBodyText) == 0 && StartsWithWord(call, *call.start)) {
+            NoteBodyText(call, reader);
+            if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
+                classifyFlags |= ClassifyFlag::kAfterBodyText;
+        }
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;
+        if (action == BodyAction::kKeepAsTeX) NoteBodyText(call, reader);
         // After an environment ended, anything but another end starts a new paragraph.
         if (*call.paragraphState == ParagraphHeader::kEnvironmentEnded && !call.ArgumentMode() &&
             action != BodyAction::kEndList && action != BodyAction::kEndTagEnvironment) {

@@ -38,6 +38,20 @@ void ConsumeCommand(ReadActionContext& context, const ClassifiedCommand& command
     context.Consume(command.end + 1);
 }
 
+// "$", "\(" and "\)" are one or two characters; "\begin{math}" and
+// "\end{math}" are read whole (taking two characters left "egin{math}" as
+// text).
+void ConsumeInlineDelimiter(ReadActionContext& context, const ClassifiedCommand& command) {
+    const char* at = context.text + command.start;
+    if (at[0] == '$') {
+        context.Consume(command.start + 1);
+    } else if (at[0] == '\\' && (at[1] == '(' || at[1] == ')')) {
+        context.Consume(command.start + 2);
+    } else {
+        ConsumeCommand(context, command);
+    }
+}
+
 TextString Trimmed(std::string_view view) {
     TextString text(view.data(), static_cast<int>(view.size()));
     text.Trim();
@@ -817,7 +831,7 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 15:
             context.Write("$");
             if (!PushMathScope(context, MathScope::kInline, MathMode::kInline)) return SpanResult::kFailed;
-            context.Consume(context.text[command.start] == '$' ? command.start + 1 : command.start + 2);
+            ConsumeInlineDelimiter(context, command);
             return SpanResult::kContinue;
         case 17:
             if (InnermostKind(context) == MathScope::kInline) {
@@ -826,7 +840,7 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
                 context.scanner->mathMode = MathMode::kText;
             }
             context.Write("$");
-            context.Consume(command.start + (context.text[command.start] == '$' ? 1 : 2));
+            ConsumeInlineDelimiter(context, command);
             return SpanResult::kContinue;
         case 16:
             return DisplayOpen(context, command);

@@ -498,6 +498,20 @@ FileSpec PreambleReader::ResolveDocumentPath(TextString& name) {
 
 // ------------------------------------------------------------ classifying
 
+namespace {
+
+// Whether the command at `start` comes right after an \expandafter (blanks
+// between them allowed).
+bool AfterExpandafter(const char* text, int start) {
+    constexpr std::string_view kExpandafter = "\\expandafter";
+    int p = start;
+    while (p > 0 && static_cast<unsigned char>(text[p - 1]) <= ' ') --p;
+    const int from = p - static_cast<int>(kExpandafter.size());
+    return from >= 0 && std::string_view(text + from, kExpandafter.size()) == kExpandafter;
+}
+
+}  // namespace
+
 int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, PreambleCommand& command) {
     using namespace PreambleLine;
     int position = from < 0 ? 0 : from;
@@ -534,12 +548,21 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
             case Code::kQTagDef: kind = kQTagDef; break;
             case Code::kTitle: kind = kTitle; break;
             case Code::kAuthor: kind = kAuthor; break;
-            case Code::kAddress: kind = kAddress; break;
+            case Code::kAddress:
+                // Only the AMS and REVTeX classes know \address as front
+                // matter (so the body reads it): in another class it is the
+                // class's own command, kept where it stands.
+                if (document_.IsRevtexClass() || document_.amsClass) kind = kAddress;
+                break;
             case Code::kDate: kind = kDate; break;
             case ScanCode::kTagCommand: kind = kTagCommand; break;
             case Code::kQQQ: kind = kQQQ; break;
             case Code::kProtected: kind = kProtected; break;
-            case Code::kUsePackage: kind = kUsePackage; break;
+            case Code::kUsePackage:
+                // Expanded by a construct around it (\expandafter\usepackage
+                // \expandafter{\csname ...}): it stays in its place.
+                if (!AfterExpandafter(text, start)) kind = kUsePackage;
+                break;
             case Code::kSetCounter: kind = kSetCounter; break;
             case Code::kInput: kind = kInput; break;
             case ScanCode::kComment: kind = kComment; break;

@@ -459,7 +459,12 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
                 if (ReadGroup(w, j, n, '{', argument)) {
                     std::string key(argument.View(w));
                     Trim(key);
-                    if (IsBlankText(std::string_view(w + cellStart, static_cast<std::size_t>(i - cellStart)))) {
+                    // A label that opens the first row is the display's
+                    // (written where it stood); any other labels its row,
+                    // as TeX does: taken as the display's, it moved to the
+                    // first row and the rows' own numbers were lost.
+                    if (rows_.empty() && row.cells.empty() && environmentLabel_.IsEmpty() &&
+                        IsBlankText(std::string_view(w + cellStart, static_cast<std::size_t>(i - cellStart)))) {
                         environmentLabel_ = Text(key);
                     } else {
                         rowLabel = key;

@@ -209,9 +209,10 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\documentclass{article}\n\\newtheorem{thm}{Theorem}\n",
          "\\begin{thm}\nA.\n\\begin{center}\nCentred.\n\\end{center}\n\\subsection{Inner}\nB.\n\\end{thm}\n",
          "\\begin{center}\nCentred.\n\\end{center}\n\n\\subsection{Inner}\n\nB.\n\\end{thm}"},
+        // \cmd names the command that follows it: both are kept as written.
         {"an item command in running text (a key that is a control word)", "\\documentclass{article}\n",
          "Use the\n\\begin{quote}\n\\cmd\\bibitem\\verb+[+\\meta{short}\\verb+(+x\n\\end{quote}\nwhere it is.\n",
-         "\\bibitem\\verb +[+\\meta{short}"},
+         "\\cmd\\bibitem\\verb|[|\\meta{short}"},
         {"a \\verb inside a kept command is never broken across lines", "\\documentclass{article}\n",
          "Emphasizing (\\hbox{\\verb|{\\em ...}|}) has replaced italicizing (\\hbox{\\verb|{\\it ...}|}). More text.\n",
          "\\hbox{\\verb|{\\it ...}|}"},

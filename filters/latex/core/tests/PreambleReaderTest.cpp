@@ -257,8 +257,11 @@ TEST_F(HeadFixture, DefinitionsInTheHead) {
     (void)tabular;
 }
 
+// (The class is REVTeX's, whose \address is front matter; the class lists
+// of the settings file are not needed to know it.)
 TEST_F(HeadFixture, FrontMatterInTheHead) {
     Import& head = Read(
+        "\\documentclass{revtex}\n"
         "\\title[Short]{Long}\n"
         "\\author{A \\and B}\n"
         "\\address{Somewhere}\n"
@@ -271,6 +274,19 @@ TEST_F(HeadFixture, FrontMatterInTheHead) {
         EXPECT_EQ(head.FrontMatterCount(code), 1) << "item " << code;
     }
     EXPECT_EQ(head.Slot(5), "") << "front matter is not head text";
+}
+
+// Outside the AMS and REVTeX classes \address is the document's or its
+// class's own command: it stays in the head where it stands.
+TEST_F(HeadFixture, AddressOfAnotherClassStaysInTheHead) {
+    Import& head = Read(
+        "\\documentclass{article}\n"
+        "\\title{Long}\n"
+        "\\address{Somewhere}\n"
+        "\\begin{document}\n");
+    EXPECT_EQ(head.FrontMatterCount(100), 1);
+    EXPECT_EQ(head.FrontMatterCount(102), 0);
+    EXPECT_NE(head.Slot(5).find("\\address{Somewhere}"), std::string::npos);
 }
 
 TEST_F(HeadFixture, DataLines) {

@@ -78,6 +78,11 @@ TEST(EquationReaderTest, SplitsRowsCellsAndAttributes) {
         {"\\begin{gather}a \\label{r1}\\\\[3pt] b\\end{gather}",
          "\\EQN{4}{1}{}{}",
          {"a {1}{}{r1}{[3pt]}", "b {1}{}{}{}"}},
+        // Only a label opening the first row is the display's; one opening
+        // a later row (after a tag too) labels that row.
+        {"\\begin{gather}\\label{p}a\\\\ \\label{q}b\\\\ \\tag{t}\\label{r}c\\end{gather}",
+         "\\EQN{4}{1}{p}{}",
+         {"a {1}{}{}{}", "b {1}{}{q}{}", "c {2}{t}{r}{}"}},
         {"\\begin{alignat}{2}a&=b&c&=d\\end{alignat}",
          "\\EQN{3}{2}{}{}",
          {"a&=b|c&=d {1}{}{}{}"}},
@@ -101,7 +106,7 @@ TEST(EquationReaderTest, HeadCarriesNumberingGroupAndLabelsAreRegistered) {
     std::vector<std::string> labels;
     {
         auto eq = ReadEquation("\\begin{align}a\\label{x} \\\\ \\label{y}b\\end{align}", 1, "grp", &labels);
-        EXPECT_EQ(Opening(*eq), "\\EQN{2}{1}{y}{1,grp}");
+        EXPECT_EQ(Opening(*eq), "\\EQN{2}{1}{}{1,grp}");
         EXPECT_EQ(labels, (std::vector<std::string>{"x", "y"}));
     }
     // The group label is registered when the reader goes.
