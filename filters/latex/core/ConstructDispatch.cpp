@@ -304,15 +304,22 @@ int ActionBeginList(ConstructStep& step) {
         if (from <= step.CommandEnd()) {
             const std::string arguments(step.Text() + from, static_cast<std::size_t>(step.CommandEnd() + 1 - from));
             step.EnsureHeader();
-            step.Write("\\QTO{" + name + "}{" + arguments + "}");
             // The text goes on after the arguments as it does after the
             // environment's line, whether the file had a line end there.
             step.Consume();
+            const int after = *step.call.start;
             step.SkipBlanksAfter();
             int p = *step.call.start;
             if (p < step.call.length && step.Text()[p] == '\r') ++p;
             if (p < step.call.length && step.Text()[p] == '\n') step.ConsumeTo(p + 1);
             step.SkipBlanksAfter();
+            // A blank or line end after the last argument is a space that
+            // TeX prints when the arguments left it in a paragraph
+            // ("\begin{boxed}{A}" then "First" on the next line); it is
+            // kept as the blank that ends the kept text.
+            p = *step.call.start;
+            const bool blank = p > after && (p >= step.call.length || step.Text()[p] != '%');
+            step.Write("\\QTO{" + name + "}{" + arguments + (blank ? " }" : "}"));
             return SpanResult::kContinue;
         }
     }

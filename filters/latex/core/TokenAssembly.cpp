@@ -561,7 +561,9 @@ int ReaderScopes::ConvertArguments(const char* text, int from, int to, std::uint
         int innerStart = extent.start;
         int innerEnd = extent.end;
         int next = extent.end + 1;
-        if (IsDelimiter(text[extent.start])) {
+        // A one-character argument ("(" as the delimiter of a fraction) is
+        // that character, not the opening of a group.
+        if (extent.end > extent.start && IsDelimiter(text[extent.start])) {
             writeText(cursor, extent.start);
             innerStart = extent.start + 1;
             innerEnd = extent.end - 1;

@@ -161,7 +161,8 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"arguments of an environment the document defined",
          "\\documentclass{article}\n\\newenvironment{boxed}[2][x]{\\begin{center}#1 #2}{\\end{center}}\n",
          "\\begin{boxed}[y]{A}\nFirst line\n\\end{boxed}\n",
-         "\\begin{boxed}\n[y]{A}First line\n\\end{boxed}"},
+         // The line end after the arguments is a blank TeX prints.
+         "\\begin{boxed}\n[y]{A} First line\n\\end{boxed}"},
         {"an equation inside a subequations group", "\\documentclass{article}\n\\usepackage{amsmath}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}\n\\end{subequations}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}"},
