@@ -328,7 +328,10 @@ void WriteUnicode(TextFlow& flow, std::string_view hex, char next)
         // A control word takes the letters after it into its name and
         // swallows the blank after it: "\\S{} mark", not "\\S mark".
         const bool followedByLetter = std::isalpha(static_cast<unsigned char>(next)) != 0;
-        if (endsWord && followedByLetter) text += (separator ? "{}" : " ");
+        // A dash or quotation mark command keeps "{}" before a letter: a
+        // line broken at a blank there would be read back as a blank.
+        const bool braces = separator || PunctuationCommandCharacter(text) != 0;
+        if (endsWord && followedByLetter) text += (braces ? "{}" : " ");
         if (endsWord && (next == ' ' || next == '\t' || next == '\r' || next == '\n')) text += "{}";
         flow.run += text;
         return;
