@@ -486,7 +486,9 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kFbox:
         case Code::kFrame:
         case Code::kText: return kBoxCommand;
-        case Code::kFootnote: return inFootnote ? kFootnoteInNote : kFootnote;
+        case Code::kFootnote:
+            if ((flags & ClassifyFlag::kInNoteDroppingCell) != 0) return kKeepAsTeX;
+            return inFootnote ? kFootnoteInNote : kFootnote;
         case Code::kThanks: return inFootnote ? kFootnoteInNote : kThanks;
         case Code::kFootnoteMark: return kFootnoteMark;
         case Code::kFootnoteText: return kFootnoteText;

@@ -602,6 +602,21 @@ bool InsideNote() {
     return false;
 }
 
+// The innermost table cell is one whose note texts TeX drops (a note or
+// another table inside it decides for itself).
+bool InsideNoteDroppingCell() {
+    NativeReaderState& reader = ReaderState();
+    if (!reader.scopes) return false;
+    for (int i = reader.scopes->Depth() - 1; i >= 0; --i) {
+        const ReaderScope* scope = reader.scopes->At(i);
+        if (scope->kind == ScopeKind::kTableCell) return scope->extra == kNotesDroppedMark;
+        if (scope->kind == DispatchScope::kNoteLevel ||
+            (scope->kind == ScopeKind::kFloat && scope->extra == kNoteScopeMark))
+            return false;
+    }
+    return false;
+}
+
 namespace {
 
 // 21, 24: font declarations.
@@ -1357,6 +1372,7 @@ int TranslateSpan(SpanCall& call) {
         }
         if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
             classifyFlags |= ClassifyFlag::kAfterBodyText;
+        if (InsideNoteDroppingCell()) classifyFlags |= ClassifyFlag::kInNoteDroppingCell;
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;

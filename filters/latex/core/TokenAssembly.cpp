@@ -423,7 +423,8 @@ bool ReaderScopes::WriteCellTable(TableLayout& table, ByteBuffer& token, int& le
             Write(cellOpening.view(), token, length);
             Write("{", token, length);
             if (content != nullptr && contentLength > 0) {
-                PushScope(ScopeKind::kTableCell, length, 0, nullptr, macros_.Scanner().mathMode, false);
+                PushScope(ScopeKind::kTableCell, length, table.DropsNoteTexts() ? kNotesDroppedMark : 0, nullptr,
+                          macros_.Scanner().mathMode, false);
                 ++nesting;
                 const bool converted = Convert(content, contentLength, token, length);
                 --nesting;
