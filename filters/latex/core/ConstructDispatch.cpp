@@ -872,6 +872,20 @@ int ActionConvertArguments(ConstructStep& step) {
 }
 
 // 100: text styles and math alphabets.
+// The token so far ends in a control word, bare or as the whole of a
+// kept command ("\\QTO{LaTeX}{\\LaTeX}").
+bool EndsInControlWord(const ConstructStep& step) {
+    const char* data = step.call.token->GetData();
+    int end = std::min<int>(*step.call.position, static_cast<int>(step.call.token->GetLength()));
+    if (data == nullptr || end <= 0) return false;
+    const bool kept = data[end - 1] == '}';
+    if (kept) --end;
+    int p = end;
+    while (p > 0 && std::isalpha(static_cast<unsigned char>(data[p - 1]))) --p;
+    if (p == end || p == 0 || data[p - 1] != '\\') return false;
+    return !kept || (p >= 2 && data[p - 2] == '{');
+}
+
 int ActionTextStyle(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
     const std::string_view name = step.Name().substr(1);
@@ -890,7 +904,9 @@ int ActionTextStyle(ConstructStep& step) {
         // blank between two words.
         if (!inside.empty() && !math) {
             step.EnsureHeader();
-            step.Write(" ");
+            // After a control word ("\\LaTeX\\texttt{ }form") a bare blank
+            // would be swallowed by it: "{}" keeps it printed.
+            step.Write(EndsInControlWord(step) ? "{} " : " ");
         }
         return SpanResult::kContinue;
     }
