@@ -906,7 +906,13 @@ int ActionTextStyle(ConstructStep& step) {
             step.EnsureHeader();
             // After a control word ("\\LaTeX\\texttt{ }form") a bare blank
             // would be swallowed by it: "{}" keeps it printed.
-            step.Write(EndsInControlWord(step) ? "{} " : " ");
+            if (std::strcmp(style, "\\text") == 0) {
+                step.Write(EndsInControlWord(step) ? "{} " : " ");
+            } else {
+                step.Write("\\QTR{");
+                step.Write(style);
+                step.Write("}{ }");
+            }
         }
         return SpanResult::kContinue;
     }

@@ -484,7 +484,18 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // ("\scshape" and a style written as "{...}") would take the
                 // group as its argument when read back; the reader takes no
                 // argument across a line end, so the line ends after it.
-                const bool breakAfter = IsBareControlWord(body) && GroupFollows(text, pos, length);
+                // The same holds after a kept command with arguments
+                // ("\\eval[p=.]" and a group on the next line).
+                const bool command = body.size() > 1 && body[0] == '\\' &&
+                                     std::isalpha(static_cast<unsigned char>(body[1]));
+                // A bracket after a kept command stood on the next line (on
+                // the same line it would have been read as its argument):
+                // the line ends there again, and TeX still takes it as the
+                // command's optional argument.
+                int next = pos;
+                while (next < length && text[next] == ' ') ++next;
+                const bool bracketFollows = command && next < length && text[next] == '[';
+                const bool breakAfter = command && (GroupFollows(text, pos, length) || bracketFollows);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
                 // A \verb inside the command's text ends at its line end:
@@ -494,7 +505,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
                                   : ((verb ? 0 : PieceFlag::kBreakable) | PieceFlag::kPercentAfter)) |
                                (breakAfter ? PieceFlag::kLineBreakAfter : 0),
-                           PieceKind::kItemOrSection);
+                           bracketFollows ? PieceKind::kPlain : PieceKind::kItemOrSection);
                 if (blankAfter && !breakAfter) flow.run.push_back(' ');
                 continue;
             }
