@@ -325,6 +325,12 @@ int ActionBeginList(ConstructStep& step) {
     }
     step.Consume();
     step.SkipBlanksAfter();
+    // The line end after "\\begin{name}" is not a blank of the first
+    // paragraph (TeX skips it, and a blank on that line is skipped too).
+    int after = *step.call.start;
+    if (after < step.call.length && step.Text()[after] == '\r') ++after;
+    if (after < step.call.length && step.Text()[after] == '\n') step.ConsumeTo(after + 1);
+    step.SkipBlanksAfter();
     if (name == "list" || name == "trivlist") {
         return *step.call.paragraphState != ParagraphHeader::kNone ? SpanResult::kParagraphEnds
                                                                    : SpanResult::kContinue;
