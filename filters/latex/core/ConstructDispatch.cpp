@@ -380,6 +380,9 @@ int ActionItem(ConstructStep& step) {
     ParagraphState state;
     step.reader.scopes->AddQitLine(step.Text() + step.CommandStart(), step.Text(),
                                    step.command.arguments, state);
+    // The item is a paragraph even when no text follows it before the next
+    // item: TeX prints its label.
+    step.EnsureHeader();
     step.Consume();
     step.SkipBlanksAfter();
     return SpanResult::kContinue;
@@ -1206,9 +1209,26 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
-    step.WriteText(step.CommandText(), AppendMode::kBlanks);
-    step.Write("}");
+    // A control word that ends its line takes the line end as the blank
+    // that ends it, as it takes a blank ("\\mdash" then a line end reads as
+    // "\\mdash "): TeX skips either, and the saved line reads back alike.
+    bool lineEnd = false;
+    const std::string_view written = step.CommandText();
+    int p = step.CommandStart() + static_cast<int>(name.size());
+    if (written.substr(0, name.size()) == name &&
+        written.find_first_not_of(" \t\r\n", name.size()) == std::string_view::npos && name.size() > 1 &&
+        std::isalpha(static_cast<unsigned char>(name[1]))) {
+        while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t')) ++p;
+        if (p < step.call.length && step.Text()[p] == '\r') ++p;
+        lineEnd = p < step.call.length && step.Text()[p] == '\n';
+    }
+    step.WriteText(lineEnd ? name : written, AppendMode::kBlanks);
+    step.Write(lineEnd ? " }" : "}");
     step.Consume();
+    if (lineEnd) {
+        step.ConsumeTo(std::max(p + 1, *step.call.start));
+        step.SkipBlanksAfter();
+    }
     return SpanResult::kContinue;
 }
 
