@@ -485,7 +485,8 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // group as its argument when read back; the reader takes no
                 // argument across a line end, so the line ends after it.
                 // The same holds after a kept command with arguments
-                // ("\\eval[p=.]" and a group on the next line).
+                // (an evaluation command with its options, and a group on
+                // the next line).
                 const bool command = body.size() > 1 && body[0] == '\\' &&
                                      std::isalpha(static_cast<unsigned char>(body[1]));
                 // A bracket after a kept command stood on the next line (on

@@ -316,7 +316,7 @@ bool EndLine(bool percent)
 std::size_t BlankToBreakAt(std::string_view text, int room)
 {
     // Not before "[": a command's optional argument on the next line would
-    // be read back as text ("\\foo{5} [x]" kept as written).
+    // be read back as text (a kept call with its bracket argument).
     auto breaks = [&](std::size_t i) {
         return text[i] == ' ' && text[i - 1] != '\\' && (i + 1 >= text.size() || text[i + 1] != '[');
     };
