@@ -364,6 +364,7 @@ int ActionEndList(ConstructStep& step) {
         return SpanResult::kCallAgain;
     }
     *step.call.paragraphState = ParagraphHeader::kEnvironmentEnded;
+    reader.listJustEnded = step.action == 8;
     return SpanResult::kContinue;
 }
 
@@ -1128,6 +1129,8 @@ void ConstructStep::EnsureHeader() const {
     if (note) Write("\\PARA{");
     scopes.BeginParagraphToken(call.paragraphKind ? *call.paragraphKind : 3, *call.token, *call.position);
     *call.paragraphState = ParagraphHeader::kWritten;
+    if (reader.continuesUnindented && !note) Write("\\noindent ");
+    reader.continuesUnindented = false;
     // The note's text begins after its paragraph's header.
     if (note) scopes.Top()->value = *call.position;
 }
@@ -1431,6 +1434,11 @@ int TranslateSpan(SpanCall& call) {
             while (p < call.length && static_cast<unsigned char>(call.text[p]) < '!') ++p;
             if (p < call.length) {
                 *call.start = p;
+                // Words right after a list's end, with no empty line
+                // between, go on unindented in TeX.
+                reader.continuesUnindented = reader.listJustEnded && call.text[p] != '\\' &&
+                                             call.text[p] != '%' && call.text[p] != '{' && call.text[p] != '}';
+                reader.listJustEnded = false;
                 result = SpanResult::kParagraphEnds;
                 break;
             }
