@@ -8,7 +8,7 @@
 # as the original (typeset=yes|no|skip); the exit status is not zero when
 # any document fails.
 #
-#   tools/roundtrip.sh FOLDER [--keep OUTFOLDER]
+#   tools/roundtrip.sh FOLDER|FILE.tex [--keep OUTFOLDER]
 #
 # The driver is build/bin/docroundtrip, which opens and saves through the
 # editor's own document class and services (LW_BUILD_DIR names another build
@@ -83,8 +83,8 @@ if [ "${1:-}" = "--typeset-one" ]; then
     exit 0
 fi
 
-if [ $# -lt 1 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 FOLDER [--keep OUTFOLDER]" >&2
+if [ $# -lt 1 ] || [ ! -e "$1" ]; then
+    echo "usage: $0 FOLDER|FILE.tex [--keep OUTFOLDER]" >&2
     exit 2
 fi
 folder=$1

@@ -402,6 +402,15 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     // A redefinition in the body is read as a definition: the calls after
     // it print its new meaning.
     if (code == Code::kRenewcommand) return kNewcommand;
+    // The dash and quotation mark commands are how the writer writes those
+    // characters: read as the characters.
+    if (text[command.start] == '\\') {
+        int end = command.start + 1;
+        while (end < bufferEnd && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+        if (PunctuationCommandCharacter(
+                std::string_view(text + command.start, static_cast<std::size_t>(end - command.start))) != 0)
+            return kTextSymbol;
+    }
     if (IsKeptAsTeX(code)) return kKeepAsTeX;
     if (IsSectioning(code)) {
         // A heading whose title is not braced ("\cmd\section\marg{...}" in
@@ -500,7 +509,9 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kFbox:
         case Code::kFrame:
         case Code::kText: return kBoxCommand;
-        case Code::kFootnote: return inFootnote ? kFootnoteInNote : kFootnote;
+        case Code::kFootnote:
+            if ((flags & ClassifyFlag::kInNoteDroppingCell) != 0) return kKeepAsTeX;
+            return inFootnote ? kFootnoteInNote : kFootnote;
         case Code::kThanks: return inFootnote ? kFootnoteInNote : kThanks;
         case Code::kFootnoteMark: return kFootnoteMark;
         case Code::kFootnoteText: return kFootnoteText;

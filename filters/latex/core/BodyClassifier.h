@@ -166,6 +166,9 @@ constexpr int kNoRead = 0x100;        // no further lines are read
 // they stand, as TeX (written in the front-matter block, before that text,
 // they would print in another place).
 constexpr int kAfterBodyText = 0x200;
+// In a cell of a table whose note texts TeX drops: \footnote stays as
+// written (the editor's notes print their texts).
+constexpr int kInNoteDroppingCell = 0x400;
 }  // namespace ClassifyFlag
 
 // An accent command on a single character.

@@ -304,19 +304,32 @@ int ActionBeginList(ConstructStep& step) {
         if (from <= step.CommandEnd()) {
             const std::string arguments(step.Text() + from, static_cast<std::size_t>(step.CommandEnd() + 1 - from));
             step.EnsureHeader();
-            step.Write("\\QTO{" + name + "}{" + arguments + "}");
             // The text goes on after the arguments as it does after the
             // environment's line, whether the file had a line end there.
             step.Consume();
+            const int after = *step.call.start;
             step.SkipBlanksAfter();
             int p = *step.call.start;
             if (p < step.call.length && step.Text()[p] == '\r') ++p;
             if (p < step.call.length && step.Text()[p] == '\n') step.ConsumeTo(p + 1);
             step.SkipBlanksAfter();
+            // A blank or line end after the last argument is a space that
+            // TeX prints when the arguments left it in a paragraph
+            // ("\begin{boxed}{A}" then "First" on the next line); it is
+            // kept as the blank that ends the kept text.
+            p = *step.call.start;
+            const bool blank = p > after && (p >= step.call.length || step.Text()[p] != '%');
+            step.Write("\\QTO{" + name + "}{" + arguments + (blank ? " }" : "}"));
             return SpanResult::kContinue;
         }
     }
     step.Consume();
+    step.SkipBlanksAfter();
+    // The line end after "\\begin{name}" is not a blank of the first
+    // paragraph (TeX skips it, and a blank on that line is skipped too).
+    int after = *step.call.start;
+    if (after < step.call.length && step.Text()[after] == '\r') ++after;
+    if (after < step.call.length && step.Text()[after] == '\n') step.ConsumeTo(after + 1);
     step.SkipBlanksAfter();
     if (name == "list" || name == "trivlist") {
         return *step.call.paragraphState != ParagraphHeader::kNone ? SpanResult::kParagraphEnds
@@ -351,6 +364,7 @@ int ActionEndList(ConstructStep& step) {
         return SpanResult::kCallAgain;
     }
     *step.call.paragraphState = ParagraphHeader::kEnvironmentEnded;
+    reader.listJustEnded = step.action == 8;
     return SpanResult::kContinue;
 }
 
@@ -367,6 +381,9 @@ int ActionItem(ConstructStep& step) {
     ParagraphState state;
     step.reader.scopes->AddQitLine(step.Text() + step.CommandStart(), step.Text(),
                                    step.command.arguments, state);
+    // The item is a paragraph even when no text follows it before the next
+    // item: TeX prints its label.
+    step.EnsureHeader();
     step.Consume();
     step.SkipBlanksAfter();
     return SpanResult::kContinue;
@@ -591,6 +608,21 @@ bool InsideNote() {
         const ReaderScope* scope = reader.scopes->At(i);
         if (scope->kind == ScopeKind::kFloat && scope->extra == kNoteScopeMark) return true;
         if (scope->kind == DispatchScope::kNoteLevel) return true;
+    }
+    return false;
+}
+
+// The innermost table cell is one whose note texts TeX drops (a note or
+// another table inside it decides for itself).
+bool InsideNoteDroppingCell() {
+    NativeReaderState& reader = ReaderState();
+    if (!reader.scopes) return false;
+    for (int i = reader.scopes->Depth() - 1; i >= 0; --i) {
+        const ReaderScope* scope = reader.scopes->At(i);
+        if (scope->kind == ScopeKind::kTableCell) return scope->extra == kNotesDroppedMark;
+        if (scope->kind == DispatchScope::kNoteLevel ||
+            (scope->kind == ScopeKind::kFloat && scope->extra == kNoteScopeMark))
+            return false;
     }
     return false;
 }
@@ -850,6 +882,20 @@ int ActionConvertArguments(ConstructStep& step) {
 }
 
 // 100: text styles and math alphabets.
+// The token so far ends in a control word, bare or as the whole of a
+// kept command ("\\QTO{LaTeX}{\\LaTeX}").
+bool EndsInControlWord(const ConstructStep& step) {
+    const char* data = step.call.token->GetData();
+    int end = std::min<int>(*step.call.position, static_cast<int>(step.call.token->GetLength()));
+    if (data == nullptr || end <= 0) return false;
+    const bool kept = data[end - 1] == '}';
+    if (kept) --end;
+    int p = end;
+    while (p > 0 && std::isalpha(static_cast<unsigned char>(data[p - 1]))) --p;
+    if (p == end || p == 0 || data[p - 1] != '\\') return false;
+    return !kept || (p >= 2 && data[p - 2] == '{');
+}
+
 int ActionTextStyle(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
     const std::string_view name = step.Name().substr(1);
@@ -868,7 +914,15 @@ int ActionTextStyle(ConstructStep& step) {
         // blank between two words.
         if (!inside.empty() && !math) {
             step.EnsureHeader();
-            step.Write(" ");
+            // After a control word ("\\LaTeX\\texttt{ }form") a bare blank
+            // would be swallowed by it: "{}" keeps it printed.
+            if (std::strcmp(style, "\\text") == 0) {
+                step.Write(EndsInControlWord(step) ? "{} " : " ");
+            } else {
+                step.Write("\\QTR{");
+                step.Write(style);
+                step.Write("}{ }");
+            }
         }
         return SpanResult::kContinue;
     }
@@ -1084,6 +1138,8 @@ void ConstructStep::EnsureHeader() const {
     if (note) Write("\\PARA{");
     scopes.BeginParagraphToken(call.paragraphKind ? *call.paragraphKind : 3, *call.token, *call.position);
     *call.paragraphState = ParagraphHeader::kWritten;
+    if (reader.continuesUnindented && !note) Write("\\noindent ");
+    reader.continuesUnindented = false;
     // The note's text begins after its paragraph's header.
     if (note) scopes.Top()->value = *call.position;
 }
@@ -1192,9 +1248,26 @@ int KeepCommandAsWritten(ConstructStep& step) {
         step.ConsumeTo(taken);
         return SpanResult::kContinue;
     }
-    step.WriteText(step.CommandText(), AppendMode::kBlanks);
-    step.Write("}");
+    // A control word that ends its line takes the line end as the blank
+    // that ends it, as it takes a blank ("\\mdash" then a line end reads as
+    // "\\mdash "): TeX skips either, and the saved line reads back alike.
+    bool lineEnd = false;
+    const std::string_view written = step.CommandText();
+    int p = step.CommandStart() + static_cast<int>(name.size());
+    if (written.substr(0, name.size()) == name &&
+        written.find_first_not_of(" \t\r\n", name.size()) == std::string_view::npos && name.size() > 1 &&
+        std::isalpha(static_cast<unsigned char>(name[1]))) {
+        while (p < step.call.length && (step.Text()[p] == ' ' || step.Text()[p] == '\t')) ++p;
+        if (p < step.call.length && step.Text()[p] == '\r') ++p;
+        lineEnd = p < step.call.length && step.Text()[p] == '\n';
+    }
+    step.WriteText(lineEnd ? name : written, AppendMode::kBlanks);
+    step.Write(lineEnd ? " }" : "}");
     step.Consume();
+    if (lineEnd) {
+        step.ConsumeTo(std::max(p + 1, *step.call.start));
+        step.SkipBlanksAfter();
+    }
     return SpanResult::kContinue;
 }
 
@@ -1393,6 +1466,7 @@ int TranslateSpan(SpanCall& call) {
             if (!call.ArgumentMode() && reader.document && reader.document->bodyTextRead)
                 classifyFlags |= ClassifyFlag::kAfterBodyText;
         }
+        if (InsideNoteDroppingCell()) classifyFlags |= ClassifyFlag::kInNoteDroppingCell;
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;
@@ -1404,6 +1478,11 @@ int TranslateSpan(SpanCall& call) {
             while (p < call.length && static_cast<unsigned char>(call.text[p]) < '!') ++p;
             if (p < call.length) {
                 *call.start = p;
+                // Words right after a list's end, with no empty line
+                // between, go on unindented in TeX.
+                reader.continuesUnindented = reader.listJustEnded && call.text[p] != '\\' &&
+                                             call.text[p] != '%' && call.text[p] != '{' && call.text[p] != '}';
+                reader.listJustEnded = false;
                 result = SpanResult::kParagraphEnds;
                 break;
             }

@@ -154,6 +154,8 @@ int TranslateSpan(SpanCall& call);
 constexpr int kNoteScopeMark = 0x4E4F5445;
 // A note is open around the current position (footnote-like context).
 bool InsideNote();
+// Inside a cell of a tabular, whose note texts TeX drops.
+bool InsideNoteDroppingCell();
 // The end of a float or note met by its closing command: the first time the
 // inner paragraph ends before the command (result 1); the next time the
 // scope closes with "}" and the paragraph around it goes on.

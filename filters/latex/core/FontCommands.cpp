@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "ByteBuffer.h"
 #include "InputEncoding.h"
@@ -285,14 +286,14 @@ constexpr CharacterForm kCharacterForms[] = {
     {0x017C, "7,5,\\dot{z}\\.{z}"},
     {0x017D, "9,5,\\check{Z}\\v{Z}"},
     {0x017E, "9,5,\\check{z}\\v{z}"},
-    {0x2013, "2,2,----"},
-    {0x2014, "3,3,------"},
-    {0x2018, "1,1,``"},
-    {0x2019, "1,1,''"},
-    {0x201A, "1,1,,,"},
-    {0x201C, "2,2,````"},
-    {0x201D, "1,2,\"''"},
-    {0x201E, "2,2,,,,,"},
+    {0x2013, "2,12,--\\textendash "},
+    {0x2014, "3,12,---\\textemdash "},
+    {0x2018, "1,15,`\\textquoteleft "},
+    {0x2019, "1,16,'\\textquoteright "},
+    {0x201A, "1,16,,\\quotesinglbase "},
+    {0x201C, "2,18,``\\textquotedblleft "},
+    {0x201D, "1,19,\"\\textquotedblright "},
+    {0x201E, "2,14,,,\\quotedblbase "},
     {0x2020, "5,5,\\dag \\dag "},
     {0x2021, "6,6,\\ddag \\ddag "},
     {0x2039, "15,15,\\guilsinglleft \\guilsinglleft "},
@@ -493,6 +494,18 @@ const char* CharacterFormEntry(std::uint32_t codePoint) {
                                           return form.codePoint < cp;
                                       });
     return (it != end && it->codePoint == codePoint) ? it->entry : nullptr;
+}
+
+std::uint32_t PunctuationCommandCharacter(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::uint32_t> kCommands[] = {
+        {"\\textendash", 0x2013},      {"\\textemdash", 0x2014},     {"\\textquoteleft", 0x2018},
+        {"\\textquoteright", 0x2019},  {"\\quotesinglbase", 0x201A}, {"\\textquotedblleft", 0x201C},
+        {"\\textquotedblright", 0x201D}, {"\\quotedblbase", 0x201E},
+    };
+    for (const auto& [command, character] : kCommands) {
+        if (name == command) return character;
+    }
+    return 0;
 }
 
 bool UnicodeToLaTeX(std::uint32_t codePoint, const char*& text, int& length, bool math,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class ByteBuffer;
 class TextString;
@@ -28,6 +29,11 @@ const char* StyleCommandName(const char* style, bool math, bool commandForm);
 // a separator before a following letter; 197 and 229 count only when
 // `flag` is clear.
 bool NeedsSeparator(std::uint32_t codePoint, bool flag);
+
+// The character a text command for a dash or a quotation mark prints
+// ("\\textemdash"); 0 for any other name. The writer writes those
+// characters so: "---" would be read back as three hyphens.
+std::uint32_t PunctuationCommandCharacter(std::string_view name);
 
 // The LaTeX of a code point: a byte of the input encoding in force (when it
 // maps the code point), else the mathematics or text form of the character

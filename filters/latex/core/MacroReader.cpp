@@ -100,6 +100,11 @@ bool MacroReader::IsUsableMacroBody(const char* body, int length) {
     for (std::size_t at = text.find("\\par"); at != std::string_view::npos; at = text.find("\\par", at + 1)) {
         if (at + 4 >= text.size() || !IsLetter(text[at + 4])) return false;
     }
+    // A conditional (\\ifx ... \\fi) is decided by TeX: expanded here both
+    // branches would be written into the text.
+    for (std::size_t at = text.find("\\fi"); at != std::string_view::npos; at = text.find("\\fi", at + 1)) {
+        if (at + 3 >= text.size() || !IsLetter(text[at + 3])) return false;
+    }
     for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
         std::size_t next = at + 1;
         while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\r')) ++next;

@@ -948,7 +948,8 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 123:
             return EnsureMath(context, command);
         case 130: {
-            const std::uint32_t character = TextSymbolCharacter(CodeOf(context, context.CommandName(command)));
+            std::uint32_t character = TextSymbolCharacter(CodeOf(context, context.CommandName(command)));
+            if (character == 0) character = PunctuationCommandCharacter(context.CommandName(command));
             if (character != 0) {
                 TextString out;
                 AppendUnicodeEscape(character, out);

@@ -849,8 +849,9 @@ void PreambleReader::HandleClassLine(const PreambleCommand& command) {
                                        static_cast<std::size_t>(classArgument.end - classArgument.start + 1));
         if (written == "{revtex}") document_.revtex = true;
         document_.revtex4 = IsREVTeX4Class(TextString(written.data(), static_cast<int>(written.size())));
-        // The classes of LaTeX's own guides make "|" a short \verb.
-        if (written == "{ltxguide}" || written == "{ltxdoc}") scanner_.SetShortVerb('|');
+        // The classes of LaTeX's own guides and of the amsmath guide make
+        // "|" a short \verb.
+        if (written == "{ltxguide}" || written == "{ltxdoc}" || written == "{amsldoc}") scanner_.SetShortVerb('|');
     }
     if (file_ != nullptr) {
         if (const char c = PreambleShortVerb(*file_)) scanner_.SetShortVerb(c);

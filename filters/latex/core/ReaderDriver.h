@@ -88,6 +88,11 @@ struct NativeReaderState {
     bool emptyTokenFlag = false;
     TextString partName;
     bool clearPartAfterToken = false;
+    // A list or theorem just ended (TeX does not indent text that follows
+    // it without an empty line), and such text then began a paragraph of its
+    // own: that paragraph starts with \noindent.
+    bool listJustEnded = false;
+    bool continuesUnindented = false;
     int openParagraphGroups = 0;
     TextString currentEnvironmentTag;     // at most 63 characters
     TextString rawEndName;                // the environment that ends raw mode 1

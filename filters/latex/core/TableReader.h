@@ -127,6 +127,7 @@ public:
     // TableLayout.
     bool CanRepresent() const override { return convertible_; }
     char KindLetter() const override { return name_.IsEmpty() ? 0 : name_[0]; }
+    bool DropsNoteTexts() const override { return name_ == "tabular" || name_ == "tabular*"; }
     int ConsumedLength() const override { return consumed_; }
     int WriteOpening(ByteBuffer& out) override;
     int Rows() const override { return static_cast<int>(rows_.size()); }

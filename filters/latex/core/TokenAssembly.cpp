@@ -423,7 +423,8 @@ bool ReaderScopes::WriteCellTable(TableLayout& table, ByteBuffer& token, int& le
             Write(cellOpening.view(), token, length);
             Write("{", token, length);
             if (content != nullptr && contentLength > 0) {
-                PushScope(ScopeKind::kTableCell, length, 0, nullptr, macros_.Scanner().mathMode, false);
+                PushScope(ScopeKind::kTableCell, length, table.DropsNoteTexts() ? kNotesDroppedMark : 0, nullptr,
+                          macros_.Scanner().mathMode, false);
                 ++nesting;
                 const bool converted = Convert(content, contentLength, token, length);
                 --nesting;
@@ -561,7 +562,9 @@ int ReaderScopes::ConvertArguments(const char* text, int from, int to, std::uint
         int innerStart = extent.start;
         int innerEnd = extent.end;
         int next = extent.end + 1;
-        if (IsDelimiter(text[extent.start])) {
+        // A one-character argument ("(" as the delimiter of a fraction) is
+        // that character, not the opening of a group.
+        if (extent.end > extent.start && IsDelimiter(text[extent.start])) {
             writeText(cursor, extent.start);
             innerStart = extent.start + 1;
             innerEnd = extent.end - 1;

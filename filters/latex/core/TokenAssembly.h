@@ -22,6 +22,9 @@
 class EnvironmentStack;
 class MacroReader;
 
+// The extra value of a table cell's scope whose notes TeX drops.
+constexpr int kNotesDroppedMark = 0x4E445250;
+
 // Scope kinds.
 namespace ScopeKind {
 constexpr int kBase = 1;
@@ -54,6 +57,9 @@ public:
     // column span, with its opening text and its content (null when empty).
     virtual int CellAt(int column, int row, TextString& opening, const char*& content,
                        int& contentLength) = 0;
+    // True where TeX prints the mark of a \footnote in a cell but drops its
+    // text (tabular); such a note is kept as written.
+    virtual bool DropsNoteTexts() const { return false; }
 };
 
 // The matrix object of the matrix reader.

@@ -161,7 +161,8 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
         {"arguments of an environment the document defined",
          "\\documentclass{article}\n\\newenvironment{boxed}[2][x]{\\begin{center}#1 #2}{\\end{center}}\n",
          "\\begin{boxed}[y]{A}\nFirst line\n\\end{boxed}\n",
-         "\\begin{boxed}\n[y]{A}First line\n\\end{boxed}"},
+         // The line end after the arguments is a blank TeX prints.
+         "\\begin{boxed}\n[y]{A} First line\n\\end{boxed}"},
         {"an equation inside a subequations group", "\\documentclass{article}\n\\usepackage{amsmath}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}\n\\end{subequations}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}"},
@@ -174,9 +175,13 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "in \\TeX -mode. With the command \\textbf{\\textbackslash setarab} the\n"
          "numbering is switched to Arabic.\n",
          "\\TeX -mode."},
-        {"a footnote in a table keeps its text in its mark", "\\documentclass{article}\n",
-         "\\begin{tabular}{c}\nx\\footnote{Note one.} \\\\\n\\end{tabular} y\n",
+        {"the editor's note in a table keeps its text in its mark", "\\documentclass{article}\n",
+         "\\begin{tabular}{c}\nx\\QQfnmark{Note one.} \\\\\n\\end{tabular}\\QQfntext{1}{Note one.} y\n",
          "x\\QQfnmark{Note one.}"},
+        // TeX prints the mark of a \footnote in a tabular and drops its text.
+        {"a footnote in a tabular stays as written", "\\documentclass{article}\n",
+         "\\begin{tabular}{c}\nx\\footnote{Note one.} \\\\\n\\end{tabular} y\n",
+         "x\\footnote{Note one.}"},
         {"an empty note and an empty float", "\\documentclass{article}\n",
          "A\\footnote{} b\\marginpar{} c\n\n\\begin{figure}\\end{figure} d\n", "A\\footnote{} b\\marginpar{} c"},
         {"verbatim lines of a file with CR LF line ends", "\\documentclass{article}\r\n",

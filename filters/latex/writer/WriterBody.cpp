@@ -156,6 +156,9 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         // An item that starts a list closes the one open at its level,
         // unless that list holds only what stood before its first item.
         if (m && m->kind == 'S' && !(w.leadingOpen && k + 1 == E.size())) break;
+        // The arguments of the innermost environment start a new one of
+        // the same name (two in a row, not one).
+        if (k + 1 == E.size() && E[k] == w.reopened) break;
         ++k;
     }
     const bool close = w.prevTag > 0 &&
@@ -316,6 +319,16 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     w.lastPieceKind = 0;
     w.itemMarkers.clear();
     w.moving = moving;
+    w.reopened.clear();
+    if (length > 5 && std::strncmp(body, "\\QTO{", 5) == 0) {
+        const int close = MatchGroup(body, 4, length);
+        // Kept arguments begin with a bracket or a group; a kept command
+        // of the same name begins with its backslash.
+        if (close > 5 && close + 2 < length && body[close + 1] == '{' &&
+            (body[close + 2] == '[' || body[close + 2] == '{')) {
+            w.reopened.assign(body + 5, static_cast<std::size_t>(close - 5));
+        }
+    }
 
     std::string tag;
     HeaderAttribute(w.header, "tag", 1, tag);

@@ -328,7 +328,10 @@ void WriteUnicode(TextFlow& flow, std::string_view hex, char next)
         // A control word takes the letters after it into its name and
         // swallows the blank after it: "\\S{} mark", not "\\S mark".
         const bool followedByLetter = std::isalpha(static_cast<unsigned char>(next)) != 0;
-        if (endsWord && followedByLetter) text += (separator ? "{}" : " ");
+        // A dash or quotation mark command keeps "{}" before a letter: a
+        // line broken at a blank there would be read back as a blank.
+        const bool braces = separator || PunctuationCommandCharacter(text) != 0;
+        if (endsWord && followedByLetter) text += (braces ? "{}" : " ");
         if (endsWord && (next == ' ' || next == '\t' || next == '\r' || next == '\n')) text += "{}";
         flow.run += text;
         return;
@@ -481,7 +484,19 @@ int ConvertText(const char* text, int length, int firstFlags)
                 // ("\scshape" and a style written as "{...}") would take the
                 // group as its argument when read back; the reader takes no
                 // argument across a line end, so the line ends after it.
-                const bool breakAfter = IsBareControlWord(body) && GroupFollows(text, pos, length);
+                // The same holds after a kept command with arguments
+                // (an evaluation command with its options, and a group on
+                // the next line).
+                const bool command = body.size() > 1 && body[0] == '\\' &&
+                                     std::isalpha(static_cast<unsigned char>(body[1]));
+                // A bracket after a kept command stood on the next line (on
+                // the same line it would have been read as its argument):
+                // the line ends there again, and TeX still takes it as the
+                // command's optional argument.
+                int next = pos;
+                while (next < length && text[next] == ' ') ++next;
+                const bool bracketFollows = command && next < length && text[next] == '[';
+                const bool breakAfter = command && (GroupFollows(text, pos, length) || bracketFollows);
                 EndCommentLines(body);
                 const bool lines = body.find('\n') != std::string::npos;
                 // A \verb inside the command's text ends at its line end:
@@ -491,7 +506,7 @@ int ConvertText(const char* text, int length, int firstFlags)
                            (lines ? (PieceFlag::kPercentAfter | PieceFlag::kHasLineBreaks)
                                   : ((verb ? 0 : PieceFlag::kBreakable) | PieceFlag::kPercentAfter)) |
                                (breakAfter ? PieceFlag::kLineBreakAfter : 0),
-                           PieceKind::kItemOrSection);
+                           bracketFollows ? PieceKind::kPlain : PieceKind::kItemOrSection);
                 if (blankAfter && !breakAfter) flow.run.push_back(' ');
                 continue;
             }

@@ -142,6 +142,7 @@ struct WriterState {
     int lastPieceKind = 0;
     int prevFlushKind = 1;
     bool leadingOpen = false;   // the last paragraph was what stands before a list's first \item
+    std::string reopened;       // the environment whose arguments open the paragraph (a new one)
     bool keyOverride = false;
     int depth = 0;
     std::array<PieceList, 8> slots;

@@ -315,12 +315,17 @@ bool EndLine(bool percent)
 // when there is none.
 std::size_t BlankToBreakAt(std::string_view text, int room)
 {
+    // Not before "[": a command's optional argument on the next line would
+    // be read back as text (a kept call with its bracket argument).
+    auto breaks = [&](std::size_t i) {
+        return text[i] == ' ' && text[i - 1] != '\\' && (i + 1 >= text.size() || text[i + 1] != '[');
+    };
     const std::size_t limit = std::min(text.size(), static_cast<std::size_t>(std::max(room, 0)));
     for (std::size_t i = limit; i-- > 1;) {
-        if (text[i] == ' ' && text[i - 1] != '\\') return i;
+        if (breaks(i)) return i;
     }
     for (std::size_t i = std::max<std::size_t>(limit, 1); i < text.size(); ++i) {
-        if (text[i] == ' ' && text[i - 1] != '\\') return i;
+        if (breaks(i)) return i;
     }
     return std::string_view::npos;
 }

@@ -130,8 +130,10 @@ TEST_F(CharacterFormTest, FormsFromTheTable) {
         {0x2131, "\\wyrFourier ", "\\wyrFourier ", true},
         {0x00AC, "\\lnot ", "$\\lnot $", false},
         {0x00F0, "\\eth ", "\\dh ", true},
-        {0x201D, "\"", "''", true},
-        {0x2014, "---", "---", false},
+        // Dashes and quotation marks as control words: "---" and "''"
+        // would be read back as those characters, not as the marks.
+        {0x201D, "\"", "\\textquotedblright ", true},
+        {0x2014, "---", "\\textemdash ", false},
         {0x00A0, "~", "~", false},
         {0x00DF, "\\ss ", "\\ss ", true},
         {0xF8FF, "<none>", "<none>", false},

@@ -214,7 +214,8 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
     EXPECT_EQ(result.tokens[0].text, listHeader + "\\QIT{\\QLS{}}One.");
     EXPECT_EQ(result.tokens[1].text, listHeader + "\\QIT{\\QLI{}}Two.");
     EXPECT_EQ(result.tokens[2].text, listHeader + "\\QIT{\\QLS{}}Three.");
-    EXPECT_EQ(result.tokens[3].text, kHeader + "After.");
+    // Text right after a list, with no empty line, goes on unindented.
+    EXPECT_EQ(result.tokens[3].text, kHeader + "\\noindent After.");
 }
 
 // Broken input is read to its end; every token is a paragraph with its
