@@ -15,6 +15,7 @@
 #include "DocumentLink.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
@@ -267,7 +268,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     Host().NestWaitCursor(true);
     workingPath_ = working;
     requestAdapter_ = std::make_unique<RequestAdapter>(*this);
-    requestAdapter_->SetDocumentNumber(Host().FreeDocumentNumber(this));
+    requestAdapter_->SetDocumentNumber(static_cast<std::uint16_t>(Host().FreeDocumentNumber(this)));
     Host().SetStatusText(GetResText(kLoadingStatus));
     if (IniDbase* settings = Settings()) tagSettings_ = std::make_unique<DocumentTagSettings>(*settings);
     tagStore_ = std::make_unique<TagPropertyStore>(TagStoreServices{tagSettings_.get(), Host().FunctionKeys()});
@@ -391,6 +392,10 @@ void LumenwriteDoc::OnCloseDocument() {
 
 void LumenwriteDoc::DeleteContents() {
     if (kind_ == 0) {
+        // The engine forgets the closed document's names: a document opened
+        // later may be given the same number.
+        if (requestAdapter_ && requestAdapter_->DocumentNumber() != 0)
+            EngineManager::Instance().ForgetDocument(requestAdapter_->DocumentNumber());
         if (documentFile_) documentFile_->ReleaseDocument(Identity(), 0);
         documentFile_.reset();
         tagStore_.reset();

@@ -1020,6 +1020,36 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
 
 // ---- Searching -------------------------------------------------------------------------------------
 
+bool DocumentContext::EnterFormulaBefore(int caret) {
+    AttrChain* at = ValidCaretPosition(caret);
+    if (!at) return false;
+    if (InMathematics(at)) {
+        // Inside a formula: to the end of the outermost MATH group.
+        for (AttrChain* level = at; level; level = level->Next()) {
+            if (level->Node() && level->Node()->Kind() == kKindMath) {
+                level->DropNext();
+                level->SetIndex(level->Node()->ChildCount());
+                return true;
+            }
+        }
+        return true;
+    }
+    Element* before = at->ItemBefore();
+    if (!before || before->Kind() != kKindMath) return false;
+    AttrChain* p = at->Clone();
+    const bool moved = root_->MovePosition(&p, 1, 1, 0, 0);
+    std::unique_ptr<AttrChain> probe(p);
+    if (!moved || !InMathematics(probe.get())) return false;
+    // The step must have entered that group at its end: stepping on again
+    // leaves it where the caret stood.
+    AttrChain* q = probe->Clone();
+    const bool back = root_->MovePosition(&q, 2, 1, 0, 0);
+    std::unique_ptr<AttrChain> again(q);
+    if (back && InMathematics(again.get())) return false;
+    at->Assign(probe.get(), false);
+    return true;
+}
+
 bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw,
                                  TextDrawState* drawState) {
     redraw = 0;

@@ -65,6 +65,8 @@ public:
     // The document's LaTeX parent file, empty when it has none.
     virtual TextString LatexParentPath() { return {}; }
     virtual void ShowStatus(const TextString& text) { (void)text; }
+    // The number the engine keeps the document's definitions under.
+    virtual std::uint16_t EngineDocumentNumber() { return 0; }
     // A jump from one place of the document to another (navigation history).
     struct Location {
         TextString path;
@@ -522,6 +524,8 @@ private:
     };
 
     void MakeContainers();
+    // The document's number in the engine's tables (0 without callbacks).
+    std::uint16_t EngineDocumentNumber() const { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
     // The edit context behind a part handed out by LoadPart; null for a
     // part this document did not hand out.
     DocumentContext* ContextOfPart(PartContext* part) const;
