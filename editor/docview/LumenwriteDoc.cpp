@@ -440,6 +440,16 @@ void LumenwriteDoc::RemoveView(LumenwriteView* view) {
 
 DocumentCommandTarget* LumenwriteDoc::CommandTarget() { return requestAdapter_.get(); }
 
+bool LumenwriteDoc::ApplyPartRequest(int code, std::uint32_t& flags) {
+    if (!documentFile_) return false;
+    std::uint32_t changes = 0;
+    const bool done = documentFile_->ApplyForDocument(Identity(), code, changes);
+    if (done && changes != 0)
+        for (LumenwriteView* view : views_) view->Redraw();
+    flags |= changes;
+    return done;
+}
+
 TagProperties* LumenwriteDoc::GetTagProperties() { return tagStore_.get(); }
 
 bool LumenwriteDoc::ExecuteRequest(int mode, EngineRequest& request) {

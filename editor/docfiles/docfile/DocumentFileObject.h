@@ -381,6 +381,8 @@ public:
     // paragraphs. The contexts' flags are OR-ed into flags. For 7 to 10 the
     // answer is true, for others whether any flags came.
     bool ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags);
+    // The same for the part of a document (false for one without a part).
+    bool ApplyForDocument(Document document, int command, std::uint32_t& flags);
     std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
                                  void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;

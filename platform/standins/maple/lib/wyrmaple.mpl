@@ -65,3 +65,25 @@ end:
 # probability p, and of the Poisson distribution of mean lambda.
 wyrrandbin := proc(n, p, c) local i; [seq(randbinomial(n, p), i = 1..c)] end:
 wyrrandpoisson := proc(lambda, c) local i; [seq(randpoisson(lambda), i = 1..c)] end:
+# The area under f over the range r approximated with n subintervals:
+# wyraprxarea(f, x, a..b, n, kind), x the variable (0: the one name of f);
+# kind 1 left sums, 2 right sums, 3 midpoint sums, 4 Simpson's rule (n even),
+# 5 the trapezoid rule.
+wyraprxarea := proc(f, v, r, n, k) local lwx, lwa, lwh, lwi, lws, lwy;
+  if v = 0 then lwx := op(1, lname(f)) else lwx := v fi;
+  lwa := op(1, r); lwh := (op(2, r) - lwa)/n;
+  lwy := lwt -> subs(lwx = lwa + lwt*lwh, f);
+  lws := 0;
+  if k = 4 then
+    for lwi from 1 to n - 1 do lws := lws + (3 + (-1)^(lwi + 1))*lwy(lwi) od;
+    lwh/3*(lwy(0) + lwy(n) + lws)
+  elif k = 5 then
+    for lwi from 1 to n - 1 do lws := lws + 2*lwy(lwi) od;
+    lwh/2*(lwy(0) + lwy(n) + lws)
+  else
+    for lwi from 0 to n - 1 do
+      if k = 1 then lws := lws + lwy(lwi) elif k = 2 then lws := lws + lwy(lwi + 1) else lws := lws + lwy(lwi + 1/2) fi
+    od;
+    lwh*lws
+  fi
+end:

@@ -283,6 +283,11 @@ TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
         {"wyrJBmat(2, 2, 3);", "matrix([[2,1,0],[0,2,1]])", nullptr},
         {"wyrBand([a, b, c], 3, 4);", "matrix([[b,c,0,0],[a,b,c,0],[0,a,b,c]])", nullptr},
         {"wyrBand([d], 2, 2);", "matrix([[d,0],[0,d]])", nullptr},
+        {"wyraprxarea(x^2, x, 0..1, 4, 1);", "7/32", nullptr},
+        {"wyraprxarea(x^2, 0, 0..1, 4, 2);", "15/32", nullptr},
+        {"wyraprxarea(x^2, x, 0..1, 4, 3);", "21/64", nullptr},
+        {"wyraprxarea(x^3, x, 0..2, 4, 4);", "4", nullptr},
+        {"wyraprxarea(y^2, 0, 0..1, 4, 5);", "11/32", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
