@@ -1561,6 +1561,13 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     if (inPlace)
         mode |= ComputeContext::kRenderReplace;
     const TextString rendered = compute.Render(mode);
+    // The answer is mathematics: after or inside a formula it goes to the
+    // end of that formula, never into its middle (pasted at text level
+    // after the formula it would stand outside it and be saved without
+    // its "$").
+    EditPosition at(end);
+    if (!inPlace)
+        context->EnterFormulaBefore(static_cast<int>(at.Handle()));
     ByteBuffer text;
     text.Append(rendered.c_str(), static_cast<std::uint32_t>(rendered.GetLength()));
     EngineRequest paste(18, request.Context());
@@ -1570,12 +1577,6 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     if (inPlace) {
         done = RunOnRange(start, end, paste, display);
     } else {
-        // The result is mathematics: it goes to the end of the formula the
-        // range ends in or after, never into its middle (pasted at text
-        // level it would stand outside the formula and be saved without
-        // its delimiters).
-        EditPosition at(end);
-        context->EnterFormulaBefore(static_cast<int>(at.Handle()));
         done = RunAt(at, paste, display);
         end = at;
     }

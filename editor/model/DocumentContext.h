@@ -342,7 +342,7 @@ public:
     // moves to the end of the formula's MATH group, and a caret just after
     // a MATH group into it, to the end of its content (a result pasted at
     // text level after a formula would stand outside it). True when the
-    // caret ends in mathematics.
+    // caret ends inside a formula.
     bool EnterFormulaBefore(int caret);
     // One step of find and replace over this paragraph (FindState's phase):
     // the occurrence of the pattern paragraph's tags and content is

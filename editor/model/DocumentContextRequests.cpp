@@ -1020,18 +1020,25 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
 
 // ---- Searching -------------------------------------------------------------------------------------
 
+namespace {
+
+// The outermost MATH group the position lies in, as its level; null at
+// text level.
+AttrChain* FormulaLevel(AttrChain* position) {
+    for (AttrChain* level = position; level; level = level->Next())
+        if (level->Node() && level->Node()->Kind() == kKindMath) return level;
+    return nullptr;
+}
+
+}  // namespace
+
 bool DocumentContext::EnterFormulaBefore(int caret) {
     AttrChain* at = ValidCaretPosition(caret);
     if (!at) return false;
-    if (InMathematics(at)) {
-        // Inside a formula: to the end of the outermost MATH group.
-        for (AttrChain* level = at; level; level = level->Next()) {
-            if (level->Node() && level->Node()->Kind() == kKindMath) {
-                level->DropNext();
-                level->SetIndex(level->Node()->ChildCount());
-                return true;
-            }
-        }
+    if (AttrChain* level = FormulaLevel(at)) {
+        // Inside a formula: to the end of its outermost MATH group.
+        level->DropNext();
+        level->SetIndex(level->Node()->ChildCount());
         return true;
     }
     Element* before = at->ItemBefore();
@@ -1039,13 +1046,10 @@ bool DocumentContext::EnterFormulaBefore(int caret) {
     AttrChain* p = at->Clone();
     const bool moved = root_->MovePosition(&p, 1, 1, 0, 0);
     std::unique_ptr<AttrChain> probe(p);
-    if (!moved || !InMathematics(probe.get())) return false;
-    // The step must have entered that group at its end: stepping on again
-    // leaves it where the caret stood.
-    AttrChain* q = probe->Clone();
-    const bool back = root_->MovePosition(&q, 2, 1, 0, 0);
-    std::unique_ptr<AttrChain> again(q);
-    if (back && InMathematics(again.get())) return false;
+    AttrChain* entered = moved ? FormulaLevel(probe.get()) : nullptr;
+    if (!entered || entered->Node() != before) return false;
+    // The step must have entered that group at its end.
+    if (entered->Next() || entered->Index() != before->ChildCount()) return false;
     at->Assign(probe.get(), false);
     return true;
 }
