@@ -955,10 +955,14 @@ void LumenwriteApp::SetBusyCursor(bool on, bool engine) {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         return;
     }
-    if (engine) {
+    // The running engine's own cursor (Maple 10504, MuPAD 10505); the wait
+    // cursor for any other.
+    const int kind = EngineManager::Instance().EngineKind();
+    if (engine && (kind == 1 || kind == 4)) {
         if (!engineCursor_) {
             QCursor cursor;
-            if (afx::LoadCursorResource(resources_.get(), 10504, cursor)) engineCursor_ = std::make_unique<QCursor>(cursor);
+            if (afx::LoadCursorResource(resources_.get(), kind == 1 ? 10504 : 10505, cursor))
+                engineCursor_ = std::make_unique<QCursor>(cursor);
         }
         if (engineCursor_) {
             QApplication::setOverrideCursor(*engineCursor_);
@@ -969,8 +973,11 @@ void LumenwriteApp::SetBusyCursor(bool on, bool engine) {
 }
 
 void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* document) {
+    const bool activated = view && view != activeView_;
     activeView_ = view;
     activeDocument_ = document;
+    // An activated document window shows the engine's menu.
+    if (activated && frame_) frame_->InsertEngineMenu();
 }
 
 bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
@@ -982,6 +989,9 @@ bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {
     switch (request.Code()) {
         case 168: NewDocumentCommand(); return true;
         case 169: OnFileOpen(); return true;
+        case 151:
+            if (frame_) frame_->InsertEngineMenu();
+            return true;
         case 152: {
             // The engine asks to be started again (its kernel failed).
             std::int32_t engine = 2001;
@@ -1002,14 +1012,20 @@ bool LumenwriteApp::StartEngineAtStartup(int engine) {
         return false;
     }
     manager.CountGeneration();
-    // Every open document gives the new engine its definitions.
+    // Every open document gives the new engine its definitions, then
+    // computes its results again with it (request code 8 on its part).
     for (LumenwriteDoc* document : Documents()) {
-        DocumentProperties* properties = document->GetDocumentProperties();
-        if (!properties) continue;
-        PropertySlots slots(*properties);
-        manager.RestoreAfterEngineSwitch(static_cast<std::uint16_t>(document->DocumentNumber()), document->Title(),
-                                         slots);
+        if (DocumentProperties* properties = document->GetDocumentProperties()) {
+            PropertySlots slots(*properties);
+            manager.RestoreAfterEngineSwitch(static_cast<std::uint16_t>(document->DocumentNumber()),
+                                             document->Title(), slots);
+        }
+        std::uint32_t changes = 0;
+        document->ApplyPartRequest(8, changes);
     }
+    if (frame_) frame_->InsertEngineMenu();
+    // The engine cursor is the new engine's.
+    engineCursor_.reset();
     return true;
 }
 

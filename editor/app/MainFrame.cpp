@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QAction>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "AlertSink.h"
+#include "EngineManager.h"
 #include "LumenwriteDoc.h"
 #include "RequestRouting.h"
 #include "AppResources.h"
@@ -454,6 +457,34 @@ void CMainFrame::SetToolTips(bool on) {
     toolTips_ = on;
     if (IniDbase* settings = Settings()) settings->WriteInt(703, 705, on ? 1 : 0, kWrite);
     for (const auto& entry : bars_) entry->bar->SetBarStyle(entry->bar->BarStyle() ^ afx::CBRS_TOOLTIPS);
+}
+
+void CMainFrame::InsertEngineMenu() {
+    RemoveEngineMenu();
+    engineMenuInserted_ = true;
+    CLumenwriteApp* app = GetLumenwriteApp();
+    if (!app || !app->GetActiveEditView()) return;
+    // The menu resource by the running engine and its menu setting.
+    int alternative = 0;
+    unsigned id = 18;
+    switch (EngineManager::Instance().EngineKind()) {
+    case 1: id = ReadInt(Settings(), 980, 986, alternative) && alternative != 0 ? 19 : 18; break;
+    case 4: id = ReadInt(Settings(), 964, 970, alternative) && alternative != 0 ? 22 : 21; break;
+    default: break;
+    }
+    // After the typesetting menu when it is there, one place further on
+    // while the document window is maximised.
+    QMdiSubWindow* active = MDIClient() ? MDIClient()->activeSubWindow() : nullptr;
+    int position = 9;
+    if (!active || !active->isMaximized()) --position;
+    if (!menu23Inserted_) --position;
+    InsertMenuPopup(GetAppResourceHandle(), id, position, GetResText(kEngineMenuTitle).str());
+}
+
+void CMainFrame::RemoveEngineMenu() {
+    if (!engineMenuInserted_) return;
+    RemoveMenuPopup(3, GetResText(kEngineMenuTitle).str());
+    engineMenuInserted_ = false;
 }
 
 void CMainFrame::SaveBarSettings() {

@@ -88,6 +88,14 @@ public:
     QDialog* Dialog6462() const { return dialog6462_; }
     void ShowDialog6341();
 
+    // The menu of the running computation engine in the menu bar, put
+    // there again after each engine change (an earlier one removed first);
+    // nothing without an active document window. Removing takes it out.
+    static constexpr unsigned kEngineMenuTitle = 4563;
+    void InsertEngineMenu();
+    void RemoveEngineMenu();
+    bool EngineMenuInserted() const { return engineMenuInserted_; }
+
 private:
     bool CreateBars();
     void StartAutosaveTimer(int interval);
@@ -98,6 +106,9 @@ private:
     QComboBox* zoomBox_ = nullptr;
     QDialog* dialog6341_ = nullptr;
     QDialog* dialog6462_ = nullptr;
+    // The typesetting menu is not put into the menu bar yet.
+    bool menu23Inserted_ = false;
+    bool engineMenuInserted_ = false;
     bool largeButtons_ = false;
     bool toolTips_ = true;
     bool secondEngineBar_ = false;

@@ -16,6 +16,7 @@
 #include "DocumentLink.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
@@ -280,7 +281,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     Host().NestWaitCursor(true);
     workingPath_ = working;
     requestAdapter_ = std::make_unique<RequestAdapter>(*this);
-    requestAdapter_->SetDocumentNumber(Host().FreeDocumentNumber(this));
+    requestAdapter_->SetDocumentNumber(static_cast<std::uint16_t>(Host().FreeDocumentNumber(this)));
     Host().SetStatusText(GetResText(kLoadingStatus));
     if (IniDbase* settings = Settings()) tagSettings_ = std::make_unique<DocumentTagSettings>(*settings);
     tagStore_ = std::make_unique<TagPropertyStore>(TagStoreServices{tagSettings_.get(), Host().FunctionKeys()});
@@ -404,6 +405,10 @@ void LumenwriteDoc::OnCloseDocument() {
 
 void LumenwriteDoc::DeleteContents() {
     if (kind_ == 0) {
+        // The engine forgets the closed document's names: a document opened
+        // later may be given the same number.
+        if (requestAdapter_ && requestAdapter_->DocumentNumber() != 0)
+            EngineManager::Instance().ForgetDocument(requestAdapter_->DocumentNumber());
         if (documentFile_) documentFile_->ReleaseDocument(Identity(), 0);
         documentFile_.reset();
         tagStore_.reset();
@@ -450,6 +455,16 @@ void LumenwriteDoc::RemoveView(LumenwriteView* view) {
 }
 
 DocumentCommandTarget* LumenwriteDoc::CommandTarget() { return requestAdapter_.get(); }
+
+bool LumenwriteDoc::ApplyPartRequest(int code, std::uint32_t& flags) {
+    if (!documentFile_) return false;
+    std::uint32_t changes = 0;
+    const bool done = documentFile_->ApplyForDocument(Identity(), code, changes);
+    if (done && changes != 0)
+        for (LumenwriteView* view : views_) view->Redraw();
+    flags |= changes;
+    return done;
+}
 
 TagProperties* LumenwriteDoc::GetTagProperties() { return tagStore_.get(); }
 

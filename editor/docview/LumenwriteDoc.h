@@ -262,6 +262,11 @@ public:
 
     // ---- The request layer's view of the document --------------------------------
     bool ExecuteRequest(int mode, EngineRequest& request) override;
+    // Applies a request code to the document's part (code 8: the engine
+    // changed, computed results are made again); when that reports changes
+    // the views are redrawn. The change bits are OR-ed into flags; false
+    // without a document file.
+    bool ApplyPartRequest(int code, std::uint32_t& flags);
     DocumentCommandTarget* CommandTarget() override;
     TextString PathName() override { return pathName_; }
     const char* ProductName() override { return "Lumenwrite"; }

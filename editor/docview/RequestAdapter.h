@@ -12,14 +12,12 @@ class RequestAdapter : public DocumentFileCallbacks, public DocumentCommandTarge
 public:
     explicit RequestAdapter(LumenwriteDoc& document) : document_(document) {}
 
-    int DocumentNumber() const { return number_; }
-    void SetDocumentNumber(int number) { number_ = number; }
-
     // ---- DocumentFileCallbacks ----
     TextString DocumentPathText() override;
     TextString DocumentTitle() override;
     void ShowStatus(const TextString& text) override;
     void PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) override;
+    std::uint16_t EngineDocumentNumber() override { return DocumentNumber(); }
 
     // ---- DocumentCommandTarget ----
     bool IsDocumentBusy() override { return false; }
@@ -27,5 +25,4 @@ public:
 
 private:
     LumenwriteDoc& document_;
-    int number_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AppAlerts.h"
+#include "CommandTarget.h"
 #include "DocumentContext.h"
 #include "EditDisplay.h"
 #include "EngineManager.h"
@@ -1514,7 +1515,8 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         std::int32_t done = 0;
         context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, text, 0);
         const TextString name(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength()));
-        const bool ok = code == 148 ? engine.Define(name) : engine.Forget(name);
+        const std::uint16_t document = DocumentNumberOf(request.Context());
+        const bool ok = code == 148 ? engine.Define(name, document) : engine.Forget(name, document);
         if (ok && code == 148)
             start.Cursor()->MarkModified();
         return ok;
@@ -1555,20 +1557,27 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     // The result goes behind the range (or replaces it).
     if (end.Precedes(&start))
         std::swap(start, end);
+    const bool inPlace = replace == 1 || resultMode == 1 || resultMode == 4;
     std::uint32_t mode = 0;
-    if (resultMode == 1 || resultMode == 4 || replace)
+    if (inPlace)
         mode |= ComputeContext::kRenderReplace;
     const TextString rendered = compute.Render(mode);
+    // The answer is mathematics: after or inside a formula it goes to the
+    // end of that formula, never into its middle (pasted at text level
+    // after the formula it would stand outside it and be saved without
+    // its "$").
+    EditPosition at(end);
+    if (!inPlace)
+        context->EnterFormulaBefore(static_cast<int>(at.Handle()));
     ByteBuffer text;
     text.Append(rendered.c_str(), static_cast<std::uint32_t>(rendered.GetLength()));
     EngineRequest paste(18, request.Context());
     paste.SetInteger(3, 1);
     paste.SetTextString(4, rendered);
     bool done = false;
-    if (replace == 1 || resultMode == 1 || resultMode == 4) {
+    if (inPlace) {
         done = RunOnRange(start, end, paste, display);
     } else {
-        EditPosition at(end);
         done = RunAt(at, paste, display);
         end = at;
     }

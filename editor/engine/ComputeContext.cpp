@@ -5,6 +5,7 @@
 #include <set>
 
 #include "AppAlerts.h"
+#include "CommandTarget.h"
 #include "EngineManager.h"
 #include "EngineNameTable.h"
 #include "EngineRequest.h"
@@ -81,6 +82,8 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
     : manager_(manager ? manager : &EngineManager::Instance())
 {
     code_ = request.Code();
+    // The request's document keeps its names apart from other documents'.
+    document_ = DocumentNumberOf(request.Context());
     if (!request.GetInteger(4, commandId_) || commandId_ == 0) {
         failed_ = true;
         return;

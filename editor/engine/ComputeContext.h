@@ -40,6 +40,8 @@ public:
     bool LacksFunction() const { return missingFunction_; }
     bool IsBracketReady() const { return bracketReady_; }
     std::uint16_t Document() const { return document_; }
+    // A computation made for a document without a request of its own.
+    void SetDocument(std::uint16_t document) { document_ = document; }
     std::uint16_t VariableCount() const { return variableCount_; }
     const EngineExprList* Tree() const { return tree_.get(); }
 

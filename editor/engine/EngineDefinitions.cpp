@@ -528,11 +528,11 @@ void EngineManager::RecordPending(std::uint16_t document, bool loaded)
 
 bool EngineManager::Define(const TextString& text, std::uint16_t document)
 {
-    (void)document;
     EngineRequest request(128, nullptr);
     request.SetInteger(0, 1);
     request.SetInteger(4, kDefine);
     ComputeContext context(request, this);
+    context.SetDocument(document);
     if (context.Failed() || !context.SetText(text))
         return false;
     const bool ok = Evaluate(context);

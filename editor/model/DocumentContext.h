@@ -338,6 +338,12 @@ public:
     // code 153 selects the formula at caret c between carets b and c.
     bool SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw,
                     TextDrawState* drawState);
+    // Where a computed result goes at the caret: a caret inside a formula
+    // moves to the end of the formula's MATH group, and a caret just after
+    // a MATH group into it, to the end of its content (a result pasted at
+    // text level after a formula would stand outside it). True when the
+    // caret ends inside a formula.
+    bool EnterFormulaBefore(int caret);
     // One step of find and replace over this paragraph (FindState's phase):
     // the occurrence of the pattern paragraph's tags and content is
     // selected between carets a and b, or replaced by the replacement

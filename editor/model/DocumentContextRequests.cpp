@@ -1020,6 +1020,40 @@ bool DocumentContext::ApplyRequestToRange(int caretA, int caretB, EngineRequest&
 
 // ---- Searching -------------------------------------------------------------------------------------
 
+namespace {
+
+// The outermost MATH group the position lies in, as its level; null at
+// text level.
+AttrChain* FormulaLevel(AttrChain* position) {
+    for (AttrChain* level = position; level; level = level->Next())
+        if (level->Node() && level->Node()->Kind() == kKindMath) return level;
+    return nullptr;
+}
+
+}  // namespace
+
+bool DocumentContext::EnterFormulaBefore(int caret) {
+    AttrChain* at = ValidCaretPosition(caret);
+    if (!at) return false;
+    if (AttrChain* level = FormulaLevel(at)) {
+        // Inside a formula: to the end of its outermost MATH group.
+        level->DropNext();
+        level->SetIndex(level->Node()->ChildCount());
+        return true;
+    }
+    Element* before = at->ItemBefore();
+    if (!before || before->Kind() != kKindMath) return false;
+    AttrChain* p = at->Clone();
+    const bool moved = root_->MovePosition(&p, 1, 1, 0, 0);
+    std::unique_ptr<AttrChain> probe(p);
+    AttrChain* entered = moved ? FormulaLevel(probe.get()) : nullptr;
+    if (!entered || entered->Node() != before) return false;
+    // The step must have entered that group at its end.
+    if (entered->Next() || entered->Index() != before->ChildCount()) return false;
+    at->Assign(probe.get(), false);
+    return true;
+}
+
 bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw,
                                  TextDrawState* drawState) {
     redraw = 0;

@@ -24,7 +24,21 @@ public:
     virtual bool IsDocumentBusy() = 0;
     // The document's kind word (bit 0: a plain-text document).
     virtual std::int32_t DocumentKind() = 0;
+    // The document's number among the open documents (0 until the document
+    // has one; a sub-document carries its parent's): the engine keeps each
+    // document's names apart by it.
+    virtual std::uint16_t DocumentNumber() const { return number_; }
+    virtual void SetDocumentNumber(std::uint16_t number) { number_ = number; }
+
+private:
+    std::uint16_t number_ = 0;
 };
+
+// The document number a request's target carries (0 without one).
+inline std::uint16_t DocumentNumberOf(const DocumentCommandTarget* target)
+{
+    return target ? target->DocumentNumber() : 0;
+}
 
 // The document's request entry and what the application functions read of
 // a document.

@@ -311,6 +311,13 @@ public:
 
     // Replaces the menu bar by menu resource id; false when it is missing.
     bool LoadMenuBar(lwp::ModuleHandle module, unsigned id);
+    // Puts the first pop-up of menu resource id into the menu bar at
+    // position (at the end past it), titled title; its menu, or null when
+    // the resource is missing or holds no pop-up (the bar unchanged).
+    QMenu* InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title);
+    // Deletes the first pop-up of the menu bar from position from on whose
+    // title is title; false when there is none.
+    bool RemoveMenuPopup(int from, const std::string& title);
     // Gives the commands of the accelerator table their keys.
     bool LoadAccelerators(lwp::ModuleHandle module, unsigned id);
 

@@ -1,6 +1,8 @@
 // Frames, control bars and the status bar.
 #include "Afx.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QImage>
@@ -290,6 +292,33 @@ bool CFrameWnd::LoadMenuBar(lwp::ModuleHandle module, unsigned id) {
     }
     setMenuBar(bar);
     return true;
+}
+
+QMenu* CFrameWnd::InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title) {
+    std::vector<MenuItemTemplate> items;
+    if (!LoadMenuTemplate(module, id, items)) return nullptr;
+    auto popup = std::find_if(items.begin(), items.end(), [](const MenuItemTemplate& item) { return item.IsPopup(); });
+    if (popup == items.end()) return nullptr;
+    QMenuBar* bar = menuBar();
+    auto* menu = new QMenu(QString::fromUtf8(title.c_str()), bar);
+    BuildMenu(this, menu, popup->items);
+    const QList<QAction*> actions = bar->actions();
+    if (position >= 0 && position < actions.size()) bar->insertMenu(actions[position], menu);
+    else bar->addMenu(menu);
+    return menu;
+}
+
+bool CFrameWnd::RemoveMenuPopup(int from, const std::string& title) {
+    QMenuBar* bar = menuBar();
+    const QList<QAction*> actions = bar->actions();
+    for (int i = std::max(from, 0); i < actions.size(); ++i) {
+        QMenu* menu = actions[i]->menu();
+        if (!menu || actions[i]->text() != QString::fromUtf8(title.c_str())) continue;
+        bar->removeAction(actions[i]);
+        delete menu;
+        return true;
+    }
+    return false;
 }
 
 bool CFrameWnd::LoadAccelerators(lwp::ModuleHandle module, unsigned id) {

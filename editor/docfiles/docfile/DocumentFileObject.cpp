@@ -260,6 +260,11 @@ bool DocumentFileObject::CopyPartContent(TableCursor* target, TableCursor* sourc
     return true;
 }
 
+bool DocumentFileObject::ApplyForDocument(Document document, int command, std::uint32_t& flags)
+{
+    return ApplyToPart(PartOf(document), command, flags);
+}
+
 bool DocumentFileObject::ReleaseDocument(Document document, std::uint32_t flags)
 {
     TableCursor* part = PartOf(document);

@@ -69,6 +69,8 @@ public:
     // the filter's type and the save's PDF flag already in its options: the
     // document fills the rest of the options from its settings.
     virtual void PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) { (void)filter, (void)target; }
+    // The number the engine keeps the document's definitions under.
+    virtual std::uint16_t EngineDocumentNumber() { return 0; }
     // A jump from one place of the document to another (navigation history).
     struct Location {
         TextString path;
@@ -383,6 +385,8 @@ public:
     // paragraphs. The contexts' flags are OR-ed into flags. For 7 to 10 the
     // answer is true, for others whether any flags came.
     bool ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags);
+    // The same for the part of a document (false for one without a part).
+    bool ApplyForDocument(Document document, int command, std::uint32_t& flags);
     std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
                                  void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;
@@ -526,6 +530,8 @@ private:
     };
 
     void MakeContainers();
+    // The document's number in the engine's tables (0 without callbacks).
+    std::uint16_t EngineDocumentNumber() const { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
     // The edit context behind a part handed out by LoadPart; null for a
     // part this document did not hand out.
     DocumentContext* ContextOfPart(PartContext* part) const;

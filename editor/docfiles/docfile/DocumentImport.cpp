@@ -141,7 +141,8 @@ bool DocumentFileObject::Load(const FileSpec& storePath, const FileSpec& firstCo
     }
     // The document's computation definitions go to the running engine.
     if (opened && properties_)
-        EngineManager::Instance().RestoreOnOpen(documentPath.GetFileName(false).GetText(), PropertySlots(*properties_));
+        EngineManager::Instance().RestoreOnOpen(documentPath.GetFileName(false).GetText(), PropertySlots(*properties_),
+                                                EngineDocumentNumber());
     if (opened && store_)
         store_->SetModified(false);
     return opened;

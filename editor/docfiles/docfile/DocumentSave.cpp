@@ -198,7 +198,7 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
     // engine without definitions leaves the document's own: they may
     // never have been handed to it.
     TextString definitions;
-    if (kind != kSaveCopy && properties_ && EngineManager::Instance().DefinitionsForSave(definitions)) {
+    if (kind != kSaveCopy && properties_ && EngineManager::Instance().DefinitionsForSave(definitions, EngineDocumentNumber())) {
         const std::string entries = ComputeDefinitionEntries(definitions);
         if (!entries.empty())
             properties_->SetSlot(kComputeDefsSlot, entries.data(), static_cast<int>(entries.size()),

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandTarget.h"
 #include "EditingFixture.h"
 #include "EngineManager.h"
 #include "GridTestSupport.h"
@@ -73,21 +74,25 @@ protected:
     }
 
     // Selects the paragraph's formula and runs the command on it.
-    bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute) {
+    bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute,
+                 DocumentCommandTarget* document = nullptr) {
         formula = view.file.AllText();
         view.Select(0, 200);
-        EngineRequest request(code, nullptr);
+        EngineRequest request(code, document);
         request.SetInteger(4, command);
         return view.Run(request);
     }
-    // The result the computation put after the formula, as the document
-    // reads it back.
+    // The result the computation put into the formula after its
+    // mathematics ("$f$" becomes "$f=result$"), as the document reads it
+    // back.
     std::string Result(View& view, const std::string& /*formula*/) {
         const std::string text = view.file.AllText();
-        if (text.compare(0, formula.size(), formula) != 0 || text.size() <= formula.size() ||
-            text[formula.size()] != '=')
+        const std::string body = formula.size() >= 2 ? formula.substr(0, formula.size() - 1) : formula;
+        if (text.compare(0, body.size(), body) != 0 || text.size() <= body.size() + 1 ||
+            text[body.size()] != '=' || text.back() != '$' ||
+            std::count(text.begin(), text.end(), '$') != std::count(formula.begin(), formula.end(), '$'))
             return "<no result in \"" + text + "\">";
-        return text.substr(formula.size() + 1);
+        return text.substr(body.size() + 1, text.size() - body.size() - 2);
     }
 
     grid_test::GridNamesScope names;
@@ -160,6 +165,83 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
     View again({"$a+a$"});
     ASSERT_TRUE(Compute(again, 20003));
     EXPECT_TRUE(SameMathematics(Result(again, "$a+a$"), "2a"));
+}
+
+// The command target of an open document, with its number.
+class NumberedDocument : public DocumentCommandTarget {
+public:
+    explicit NumberedDocument(std::uint16_t number) { SetDocumentNumber(number); }
+    bool IsDocumentBusy() override { return false; }
+    std::int32_t DocumentKind() override { return 0; }
+};
+
+TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
+{
+    NumberedDocument first(1), second(2);
+    View defineFirst({"$a=4$"}), defineSecond({"$a=7$"});
+    ASSERT_TRUE(Compute(defineFirst, 20082, kCompute, &first));
+    ASSERT_TRUE(Compute(defineSecond, 20082, kCompute, &second));
+    EngineManager& engine = EngineManager::Instance();
+    EXPECT_EQ(engine.LookupName("q1a", 3, 1), engine_expr::kChar);
+    EXPECT_EQ(engine.LookupName("q2a", 3, 2), engine_expr::kChar);
+    EXPECT_EQ(engine.LookupName("q0a", 3, 0), 0);
+    struct Case {
+        NumberedDocument* document;
+        const char* expected;
+    };
+    for (const Case& c : {Case{&first, "5"}, Case{&second, "8"}}) {
+        SCOPED_TRACE(c.document->DocumentNumber());
+        View use({"$a+1$"});
+        ASSERT_TRUE(Compute(use, 20001, kCompute, c.document));
+        EXPECT_TRUE(SameMathematics(Result(use, "$a+1$"), c.expected));
+    }
+    // A document's forgetting its name leaves the other's.
+    View forget({"a"});
+    forget.Select(0, 1);
+    EngineRequest clear(149, &first);
+    clear.SetInteger(4, 20087);
+    ASSERT_TRUE(forget.Run(clear));
+    EXPECT_EQ(engine.LookupName("q1a", 3, 1), 0);
+    View other({"$a+1$"});
+    ASSERT_TRUE(Compute(other, 20001, kCompute, &second));
+    EXPECT_TRUE(SameMathematics(Result(other, "$a+1$"), "8"));
+    View symbolic({"$a+1$"});
+    ASSERT_TRUE(Compute(symbolic, 20001, kCompute, &first));
+    EXPECT_TRUE(SameMathematics(Result(symbolic, "$a+1$"), "a+1"));
+}
+
+// The answer goes into the formula, after its mathematics, whatever part of
+// it the selection covers; the formula's own text is kept. A selection the
+// engine cannot read changes nothing.
+TEST_F(ComputeTableTest, TheAnswerStaysInsideTheFormula)
+{
+    struct Case {
+        const char* name;
+        int from;              // caret stops from the paragraph's start
+        int count;             // selection steps
+        const char* expected;  // the answer (null: the computation fails)
+    };
+    const Case cases[] = {
+        {"the whole paragraph", 0, 200, "\\left( x+1\\right) ^{2}"},
+        {"the formula from its inside", 1, 200, "\\left( x+1\\right) ^{2}"},
+        {"a selection ending in a superscript", 1, 2, "x^{2}"},
+        {"one letter", 1, 1, "x"},
+        {"a superscript alone", 2, 1, nullptr},
+    };
+    const std::string kFormula = "$x^{2}+2x+1$";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({kFormula});
+        formula = kFormula;
+        view.Select(c.from, c.count);
+        EngineRequest request(kCompute, nullptr);
+        request.SetInteger(4, 20005);
+        EXPECT_EQ(view.Run(request), c.expected != nullptr);
+        if (c.expected)
+            EXPECT_TRUE(SameMathematics(Result(view, kFormula), c.expected));
+        else
+            EXPECT_EQ(view.file.AllText(), kFormula);
+    }
 }
 
 TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)

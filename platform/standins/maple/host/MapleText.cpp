@@ -130,6 +130,19 @@ std::string ReadFileName(std::string_view s) {
 // _C1) travel under this prefix instead, and get their '_' back in output.
 constexpr std::string_view kUnderscoreName = "lwU_";
 
+// The editor's document names are "q", the document's number and the name
+// (q2a is document 2's a). Some of them are names giac reserves (q2a is one
+// of its commands), so every such name travels under this prefix and loses
+// it again in output.
+constexpr std::string_view kDocumentName = "lwQ_";
+
+bool IsDocumentName(std::string_view word) {
+    if (word.size() < 3 || word[0] != 'q') return false;
+    std::size_t i = 1;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
+    return i > 1 && i < word.size();
+}
+
 std::string TranslateInput(std::string_view s) {
     static const std::unordered_map<std::string_view, std::string_view> names = {
         {"infinity", "(+infinity)"},
@@ -179,6 +192,7 @@ std::string TranslateInput(std::string_view s) {
             auto it = names.find(word);
             if (it != names.end()) out.append(it->second);
             else if (word[0] == '_') out.append(kUnderscoreName).append(word.substr(1));
+            else if (IsDocumentName(word)) out.append(kDocumentName).append(word);
             else out.append(word);
             i = j;
             continue;
@@ -282,6 +296,8 @@ std::string TidyOutput(std::string_view printed) {
                 out.append("_C").append(std::to_string(std::stol(std::string(word.substr(2))) + 1));
             else if (word.size() > kUnderscoreName.size() && word.substr(0, kUnderscoreName.size()) == kUnderscoreName)
                 out.append("_").append(word.substr(kUnderscoreName.size()));
+            else if (word.size() > kDocumentName.size() && word.substr(0, kDocumentName.size()) == kDocumentName)
+                out.append(word.substr(kDocumentName.size()));
             else out.append(word);
             i = j;
             continue;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,11 @@ TEST_F(MapleLibrary, DefinitionsHoldForLaterCommandsAndUndefinedNamesStaySymboli
     EXPECT_TRUE(SameMath(Eval("deff(defa)+defb;").text, "26+defb"));
     EXPECT_TRUE(Eval("unassign('defa');").errors.empty());
     EXPECT_EQ(Eval("defa;").text, "defa");
+    // Documents' names, also those that are names giac keeps for itself.
+    EXPECT_EQ(Eval("q2a:=7;").text, "q2a := 7");
+    EXPECT_TRUE(SameMath(Eval("q2a+q1a;").text, "7+q1a"));
+    EXPECT_TRUE(Eval("unassign('q2a');").errors.empty());
+    EXPECT_EQ(Eval("q2a;").text, "q2a");
     // An assignment with a result is echoed as Maple does.
     EXPECT_EQ(Eval("defd:=2;").text, "defd := 2");
     EXPECT_EQ(Eval("defg:=(s,t)->s*t;").text, "defg := (s, t) -> s*t");
@@ -255,6 +261,77 @@ TEST_F(MapleLibrary, ReadsTheProcedureLibrary) {
     const Output missing = Eval("read `/nonexistent/none.mpl`:");
     ASSERT_EQ(missing.errors.size(), 1u);
     EXPECT_NE(missing.errors[0].find("could not open"), std::string::npos);
+}
+
+// The procedures the editor's commands call by name, read from the
+// library: each answer compared with the expected value as mathematics.
+TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
+    ASSERT_TRUE(Eval("read `" LW_RUNTIME_DIR "/wyrmaple.mpl`:").errors.empty());
+    struct Case {
+        const char* command;
+        const char* expected;  // as the engine reads it
+        const char* printed;   // the reply itself, when its form matters
+    };
+    const Case cases[] = {
+        {"wyrmixnum(7/2);", "7/2", "3+1/2"},
+        {"wyrmixnum(-10/4);", "-5/2", "-(2+1/2)"},
+        {"wyrmixnum(1/3);", "1/3", "1/3"},
+        {"wyrmixnum(6/3);", "2", "2"},
+        {"wyrprime(sin, [x], 3);", "-cos(x)", nullptr},
+        {"wyrprime(t -> t^4, [y], 2);", "12*y^2", nullptr},
+        {"wyrJBmat(lambda, 3, 3);", "matrix([[lambda,1,0],[0,lambda,1],[0,0,lambda]])", nullptr},
+        {"wyrJBmat(2, 2, 3);", "matrix([[2,1,0],[0,2,1]])", nullptr},
+        {"wyrBand([a, b, c], 3, 4);", "matrix([[b,c,0,0],[a,b,c,0],[0,a,b,c]])", nullptr},
+        {"wyrBand([d], 2, 2);", "matrix([[d,0],[0,d]])", nullptr},
+        {"wyraprxarea(x^2, x, 0..1, 4, 1);", "7/32", nullptr},
+        {"wyraprxarea(x^2, 0, 0..1, 4, 2);", "15/32", nullptr},
+        {"wyraprxarea(x^2, x, 0..1, 4, 3);", "21/64", nullptr},
+        {"wyraprxarea(x^3, x, 0..2, 4, 4);", "4", nullptr},
+        {"wyraprxarea(y^2, 0, 0..1, 4, 5);", "11/32", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Output out = Eval(c.command);
+        ASSERT_TRUE(out.errors.empty()) << out.errors[0];
+        EXPECT_TRUE(SameMath(out.text, c.expected)) << out.text;
+        if (c.printed) {
+            EXPECT_EQ(out.text, c.printed);
+        }
+    }
+    // Random matrices: the entries lie in the range; the kinds hold their shape.
+    struct Shape {
+        int kind;
+        const char* holds;  // asked of A, the matrix made
+    };
+    for (const Shape& c : {Shape{1, "true"}, Shape{2, "testeq(A, transpose(A))"},
+                           Shape{3, "testeq(A, -transpose(A))"}, Shape{4, "testeq(A[2,1]+A[3,1]+A[3,2], 0)"}}) {
+        SCOPED_TRACE(c.kind);
+        const Output made = Eval("A := wyrrandmat(3, 3, " + std::to_string(c.kind) + ", 1..9);");
+        ASSERT_TRUE(made.errors.empty()) << made.errors[0];
+        EXPECT_EQ(Eval(std::string(c.holds) + ";").text, "true");
+        std::vector<int> entries;
+        for (std::size_t i = made.text.find("[["); i < made.text.size(); ++i) {
+            if (std::isdigit(static_cast<unsigned char>(made.text[i])) || made.text[i] == '-') {
+                std::size_t used = 0;
+                entries.push_back(std::stoi(made.text.substr(i), &used));
+                i += used - 1;
+            }
+        }
+        ASSERT_EQ(entries.size(), 9u) << made.text;
+        // Kind 3 negates the entries above the diagonal, 4 leaves zeros below it.
+        const int low = c.kind == 3 ? -9 : c.kind == 4 ? 0 : 1;
+        for (int v : entries) EXPECT_TRUE(v >= low && v <= 9) << made.text;
+    }
+    // Random numbers of a distribution: as many as asked, in its range.
+    for (const char* command : {"wyrrandbin(10, 0.5, 6);", "wyrrandpoisson(3, 6);"}) {
+        SCOPED_TRACE(command);
+        const Output out = Eval(command);
+        ASSERT_TRUE(out.errors.empty()) << out.errors[0];
+        EXPECT_EQ(Eval(std::string("nops(") + std::string(command).substr(0, std::strlen(command) - 1) + ");").text,
+                  "6");
+        EXPECT_EQ(out.text.find('-'), std::string::npos) << out.text;
+        EXPECT_EQ(out.text.find('.'), std::string::npos) << out.text;
+    }
 }
 
 // A kernel whose time limit is one second, started from a library folder

@@ -1,0 +1,68 @@
+// The computation engine in the program's windows: each open document has
+// its own number, the engine's menu stands once in the menu bar while a
+// document window is active, and an engine started by the program reaches
+// every open document.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "AppResources.h"
+#include "DocumentWindowFixture.h"
+#include "EngineManager.h"
+#include "EngineRequest.h"
+#include "LumenwriteDoc.h"
+#include "MainFrame.h"
+#include "TextConvert.h"
+
+namespace {
+
+using app_test::DocumentWindows;
+
+// The menu bar's pop-ups titled as the engine menu.
+std::vector<QMenu*> EngineMenus(CMainFrame& frame) {
+    const QString title = QString::fromUtf8(GetResText(CMainFrame::kEngineMenuTitle).c_str());
+    std::vector<QMenu*> menus;
+    for (QAction* action : frame.menuBar()->actions())
+        if (action->menu() && action->text() == title) menus.push_back(action->menu());
+    return menus;
+}
+
+TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive) {
+    ASSERT_TRUE(Start({}));
+    CMainFrame& frame = *app_->MainFrame();
+    // Without a document window the request puts nothing there.
+    EngineRequest insert(151, nullptr);
+    EXPECT_TRUE(app_->ExecuteRequest(1, insert));
+    EXPECT_TRUE(EngineMenus(frame).empty());
+
+    const std::string first = Copy("latex/golden/math.tex");
+    const std::string second = Copy("latex/golden/structure.tex");
+    dialogAnswers_ = {first};
+    frame.OnCommand(57601);
+    dialogAnswers_ = {second};
+    frame.OnCommand(57601);
+    ASSERT_EQ(app_->Documents().size(), 2u) << (shown_.empty() ? "" : shown_.front());
+    // Each open document has a number of its own, the engine's key to
+    // its names.
+    const int a = app_->Documents()[0]->DocumentNumber();
+    const int b = app_->Documents()[1]->DocumentNumber();
+    EXPECT_GE(a, 1);
+    EXPECT_GE(b, 1);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(EngineMenus(frame).size(), 1u);
+    // Asked again, and after another window is activated, it is replaced.
+    EXPECT_TRUE(app_->ExecuteRequest(1, insert));
+    EXPECT_EQ(EngineMenus(frame).size(), 1u);
+    frame.MDIClient()->activatePreviousSubWindow();
+    EXPECT_EQ(EngineMenus(frame).size(), 1u);
+    // The menu holds the computation commands.
+    ASSERT_FALSE(EngineMenus(frame).front()->actions().empty());
+    EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(6791));
+    frame.RemoveEngineMenu();
+    EXPECT_TRUE(EngineMenus(frame).empty());
+    EXPECT_FALSE(frame.EngineMenuInserted());
+}
+
+}  // namespace
