@@ -30,7 +30,7 @@ std::vector<QMenu*> EngineMenus(CMainFrame& frame) {
 }
 
 TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive) {
-    ASSERT_TRUE(Start({}));
+    ASSERT_TRUE(Start({"/N"}));  // no empty document to start with
     CMainFrame& frame = *app_->MainFrame();
     // Without a document window the request puts nothing there.
     EngineRequest insert(151, nullptr);

@@ -111,7 +111,9 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("Splash")), nullptr) << "the splash window goes when the frame shows";
     std::vector<std::string> menus;
     for (QAction* action : frame->menuBar()->actions()) menus.push_back(action->text().toStdString());
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "&Window", "&Help"}));
+    // A start without files shows a new empty document, whose active window
+    // brings the engine's menu.
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "&Window", "&Help", "Co&mpute"}));
     ASSERT_NE(frame->FindCommandAction(57600), nullptr);
     EXPECT_EQ(frame->FindCommandAction(57600)->shortcut().toString(), "Ctrl+N");
     EXPECT_TRUE(frame->ToolTips());
