@@ -1,0 +1,213 @@
+#include "lexspell/verify/Verify.h"
+
+#include "lexspell/charset/Charsets.h"
+#include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/pool/PagePool.h"
+
+#include <new>
+
+namespace lexspell {
+
+namespace {
+
+class CacheDict : public Dictionary {
+public:
+    explicit CacheDict(const WordCache* c) : cache_(c) {}
+    int Kind() const override { return 1; }
+    int Language() const override { return cache_->Language(); }
+    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
+        *accent = false;
+        bool found = cache_->Lookup(word);
+        *value = found ? 1 : 0;
+        return found;
+    }
+
+private:
+    const WordCache* cache_;
+};
+
+class CoreDict : public Dictionary {
+public:
+    explicit CoreDict(const CoreLexicon* c) : core_(c) {}
+    int Kind() const override { return 2; }
+    int Language() const override { return core_->Language(); }
+    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
+        *accent = false;
+        int typed = 0;
+        *value = core_->StoredClass(word, &typed);
+        return *value && ClassAccepts(typed, *value);
+    }
+
+private:
+    const CoreLexicon* core_;
+};
+
+}  // namespace
+
+std::unique_ptr<Dictionary> CacheDictionary(const WordCache* cache) {
+    return cache ? std::make_unique<CacheDict>(cache) : nullptr;
+}
+std::unique_ptr<Dictionary> CoreDictionary(const CoreLexicon* core) {
+    return core ? std::make_unique<CoreDict>(core) : nullptr;
+}
+
+std::unique_ptr<SearchPath> SearchPath::Alloc(int capacity) {
+    std::unique_ptr<SearchPath> p(new (std::nothrow) SearchPath);
+    if (!p) return nullptr;
+    p->capacity_ = capacity > 0 ? static_cast<size_t>(capacity) : 0;
+    try {
+        p->entries_.reserve(p->capacity_);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return p;
+}
+
+bool SearchPath::Add(Dictionary* dictionary, int position, int flags) {
+    if (!dictionary || entries_.size() >= capacity_) return false;
+    int kind = dictionary->Kind();
+    entries_.push_back({dictionary, kind == 3 || kind == 4, dictionary->Language(), position, flags});
+    return true;
+}
+
+void VerifyContext::Init(SearchPath* path, int flags, int language) {
+    path_ = path;
+    flags_ = flags;
+    language_ = language;
+}
+
+void VerifyContext::Record(const SearchPath::Entry& e, int value) {
+    accepting_ = &e;
+    value_ = value;
+    if (e.flags & kEntryAlert) alert_ = 1;
+    if (e.disk) disk_ = 1;
+}
+
+bool VerifyContext::ExactLookup(const std::string& part) {
+    if (!path_) return false;
+    int kept = 0;
+    for (const SearchPath::Entry& e : path_->Entries()) {
+        if (!(e.flags & (kEntryExact | kEntryExactAccent))) continue;
+        bool accentAllowed = (flags_ & kVerifyAccent) && (e.flags & kEntryExactAccent);
+        int value = 0;
+        bool accent = false;
+        if (e.dictionary->Exact(part, accentAllowed, &value, &accent)) {
+            if (accent) result_ |= kResultAccent;
+            Record(e, value);
+            return true;
+        }
+        if (value) kept = value;
+        if ((flags_ & kVerifyFoundCounts) && value) {
+            result_ |= kResultFoundCounts;
+            Record(e, value);
+            return true;
+        }
+    }
+    if (kept) value_ = kept;
+    return false;
+}
+
+bool VerifyContext::VerifyFrom(const std::string& word, size_t from, size_t to) {
+    for (size_t i = from; i < to && i < status_.size(); ++i) status_[i] = 0;
+    if (ExactLookup(word.substr(from, to - from))) {
+        status_[from] = kStatusFound;
+        return true;
+    }
+    // Compound analysis needs lexicons with compound rules; none of the
+    // dictionaries of this library's path offers it yet.
+    status_[from] = kStatusFound | kStatusFailed;
+    return false;
+}
+
+bool VerifyContext::Hyphens(const std::string& word) {
+    if (word.find('-') == std::string::npos) return false;
+    result_ |= kResultHyphens;
+    bool all = true;
+    size_t start = 0;
+    for (;;) {
+        size_t hyphen = word.find('-', start);
+        size_t end = hyphen == std::string::npos ? word.size() : hyphen;
+        if (end == start) {
+            // An empty part fails: its preceding mark gets the failed bit.
+            if (start > 0) status_[start - 1] |= kStatusFailed;
+            all = false;
+        } else if (!VerifyFrom(word, start, end)) {
+            all = false;
+        }
+        if (hyphen == std::string::npos) break;
+        status_[hyphen] = kStatusBoundary;
+        start = hyphen + 1;
+    }
+    return all;
+}
+
+bool VerifyContext::Standard(const std::string& typed) {
+    abbreviation_ = 0;
+    accepting_ = nullptr;
+    result_ = value_ = alert_ = disk_ = 0;
+    status_.fill(0);
+    word_.clear();
+    if (typed.empty() || typed.size() >= kContextWordBytes) return false;
+    word_ = typed;
+    bool period = typed.back() == '.';
+    std::string w = period ? typed.substr(0, typed.size() - 1) : typed;
+    if (!w.empty()) {
+        if (VerifyFrom(w, 0, w.size())) return true;
+        // Elision rules are language data this library does not hold yet.
+        if ((flags_ & kVerifyHyphens) && Hyphens(w)) return true;
+    }
+    if (!period) return false;
+    if (ExactLookup(typed)) {
+        status_.fill(0);
+        status_[0] = kStatusFound;
+        abbreviation_ = 1;
+        return true;
+    }
+    return false;
+}
+
+// The German SS and the Russian yo retries: a word typed in capitals (or
+// yo written as e) is tried again in the spelling the dictionary holds.
+bool VerifyContext::Retry(const std::string& word) {
+    if (!(flags_ & kVerifyAccent) || word.empty()) return false;
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    if (!g) return false;
+    std::string copy(1, word[0]);
+    int made = 0;
+    auto yo = [](uint8_t c) { return c == 0xB8 || c == 0xA8; };  // ё, Ё
+    auto ye = [](uint8_t c) { return static_cast<char>(c == 0xB8 ? 0xE5 : 0xC5); };
+    if (language_ == 18 && yo(static_cast<uint8_t>(word[0]))) {
+        copy[0] = ye(static_cast<uint8_t>(word[0]));
+        ++made;
+    }
+    for (size_t i = 1; i < word.size(); ++i) {
+        auto c = static_cast<uint8_t>(word[i]);
+        bool finalPeriod = c == '.' && i + 1 == word.size();
+        if (language_ == 2 && c == 'S' && i + 1 < word.size() && word[i + 1] == 'S') {
+            copy += static_cast<char>(0xE1);  // ß
+            ++made;
+            ++i;
+            continue;
+        }
+        if (language_ == 18 && yo(c)) {
+            copy += ye(c);
+            ++made;
+            continue;
+        }
+        if (!(g->cls[c] & kUpperLetter) && !finalPeriod) return false;
+        copy += static_cast<char>(c);
+    }
+    if (!made) return false;
+    if (!Standard(copy)) return false;
+    result_ |= kResultAccent;
+    return true;
+}
+
+bool VerifyContext::IsWord(const std::string& word, int* abbreviation) {
+    bool ok = Standard(word);
+    if (!ok && (language_ == 2 || language_ == 18)) ok = Retry(word);
+    if (abbreviation) *abbreviation = abbreviation_;
+    return ok;
+}
+
+}  // namespace lexspell
