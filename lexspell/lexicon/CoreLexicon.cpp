@@ -273,6 +273,13 @@ std::vector<std::pair<std::string, int>> CoreLexicon::Words() const {
     return all;
 }
 
+std::vector<std::pair<std::string, int>> CoreLexicon::WordsOfLength(size_t n) const {
+    std::vector<std::pair<std::string, int>> all;
+    if (n + 1 >= lengthGroups_.size()) return all;
+    for (int gi = lengthGroups_[n]; gi < lengthGroups_[n + 1]; ++gi) DecodeGroup(gi, "", nullptr, nullptr, &all);
+    return all;
+}
+
 std::string WriteCoreLexicon(const std::vector<std::string>& words, int language, std::vector<std::string>* refused) {
     // Lowered form -> the most accepting class (1 accepts every typing).
     std::map<std::pair<size_t, std::string>, int> entries;

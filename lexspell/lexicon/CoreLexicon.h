@@ -32,6 +32,8 @@ public:
     bool Accepts(const std::string& word) const;
     // Every stored word with its class, in file order (for tests and tools).
     std::vector<std::pair<std::string, int>> Words() const;
+    // The stored words of n letters with their classes, in order.
+    std::vector<std::pair<std::string, int>> WordsOfLength(size_t n) const;
 
 private:
     struct Cursor;

@@ -37,6 +37,7 @@ public:
         *value = core_->StoredClass(word, &typed);
         return *value && ClassAccepts(typed, *value);
     }
+    const CoreLexicon* Core() const override { return core_; }
 
 private:
     const CoreLexicon* core_;

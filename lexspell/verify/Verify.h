@@ -26,6 +26,8 @@ public:
     // when it held the word but rejected its case), `throughAccent` whether
     // it matched only through accent tolerance.
     virtual bool Exact(const std::string& word, bool accentAllowed, int* value, bool* throughAccent) = 0;
+    // The core lexicon behind it, for correction's edit pass.
+    virtual const CoreLexicon* Core() const { return nullptr; }
 };
 
 // The word cache (kind 1) and the core lexicon (kind 2) as dictionaries.
