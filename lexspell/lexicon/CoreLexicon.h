@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "lexspell/charset/Errors.h"
+
 namespace lexspell {
 
-// Error codes of the opening functions.
-enum LexError : int {
-    kErrNone = 0, kErrMemory = 1, kErrOpen = 2, kErrRead = 3, kErrSignature = 4, kErrKind = 5, kErrLanguage = 6,
-};
 
 constexpr size_t kCoreMaxLetters = 16;
 

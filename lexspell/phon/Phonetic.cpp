@@ -1,7 +1,7 @@
 #include "lexspell/phon/Phonetic.h"
 
 #include "lexspell/charset/Charsets.h"
-#include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/charset/Errors.h"
 
 #include <algorithm>
 #include <fstream>

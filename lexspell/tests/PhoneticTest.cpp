@@ -1,6 +1,6 @@
 #include "lexspell/phon/Phonetic.h"
 
-#include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/charset/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/lexicon/Lexicon.h"
 #include "lexspell/pool/PagePool.h"
 
 #include <new>
@@ -43,7 +44,27 @@ private:
     const CoreLexicon* core_;
 };
 
+class LexDict : public Dictionary {
+public:
+    explicit LexDict(Lexicon* l) : lex_(l) {}
+    int Kind() const override { return 3; }
+    int Language() const override { return lex_->Language(); }
+    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
+        // Accent-tolerant matching needs the comparison of the phonetic
+        // module, which is not built: exact matches only.
+        *accent = false;
+        return lex_->Accepts(word, value);
+    }
+
+private:
+    Lexicon* lex_;
+};
+
 }  // namespace
+
+std::unique_ptr<Dictionary> LexiconDictionary(Lexicon* lexicon) {
+    return lexicon ? std::make_unique<LexDict>(lexicon) : nullptr;
+}
 
 std::unique_ptr<Dictionary> CacheDictionary(const WordCache* cache) {
     return cache ? std::make_unique<CacheDict>(cache) : nullptr;

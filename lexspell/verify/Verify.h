@@ -14,6 +14,7 @@ namespace lexspell {
 
 class WordCache;
 class CoreLexicon;
+class Lexicon;
 
 // A dictionary as the search path sees it.
 class Dictionary {
@@ -33,6 +34,8 @@ public:
 // The word cache (kind 1) and the core lexicon (kind 2) as dictionaries.
 std::unique_ptr<Dictionary> CacheDictionary(const WordCache* cache);
 std::unique_ptr<Dictionary> CoreDictionary(const CoreLexicon* core);
+// The lexicon (kind 3) as a dictionary.
+std::unique_ptr<Dictionary> LexiconDictionary(Lexicon* lexicon);
 
 // Entry flags.
 enum EntryFlags : int {
