@@ -314,6 +314,30 @@ std::string PhoneticModule::WordKey(const std::string& word, bool fixedKey) cons
     return out + PairCodes(t);
 }
 
+std::pair<uint8_t, uint8_t> PhoneticModule::PairAt(int index) const {
+    size_t at = static_cast<size_t>(index) * 2;
+    if (index < 0 || at + 1 >= pairs_.size()) return {0, 0};
+    return {pairs_[at], pairs_[at + 1]};
+}
+
+std::string PhoneticModule::LettersOfKey(const std::string& key) const {
+    std::string out;
+    uint8_t previous = 0;
+    for (size_t i = 2; i < key.size(); ++i) {
+        uint8_t letter = PairAt(static_cast<uint8_t>(key[i])).first;
+        if (letter == kTwoPartSeparator) {
+            out += static_cast<char>(kTwoPartSeparator);
+            out += key.substr(i + 1);
+            break;
+        }
+        if (letter == kNoCode || letter == 0) continue;
+        if (letter == kSameLetter) letter = previous;
+        out += static_cast<char>(letter);
+        previous = letter;
+    }
+    return out;
+}
+
 std::string WritePhoneticFile(const PhoneticSpec& spec) {
     // The rules as a double-array trie over bytes (character - 88): each
     // state's children at its offset plus their labels. Offsets are unique

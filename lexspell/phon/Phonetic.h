@@ -35,6 +35,12 @@ public:
     // The key a lexicon or word list stores the word under.
     std::string WordKey(const std::string& word, bool fixedKey) const;
 
+    // The (letter, code) pair of a pair code; (0, 0) outside the table.
+    std::pair<uint8_t, uint8_t> PairAt(int index) const;
+    // A key's codes back to letters: 9 repeats the previous letter, letter
+    // 11 is dropped, the pair of letter 8 copies the rest unchanged.
+    std::string LettersOfKey(const std::string& key) const;
+
     // The weight tables of correction: low three bits and high five bits.
     uint8_t WeightLow(bool tableA, int symbol) const;
     uint8_t WeightHigh(bool tableA, int symbol) const;

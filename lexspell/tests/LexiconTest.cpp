@@ -3,6 +3,7 @@
 #include "lexspell/lexicon/CoreLexicon.h"
 #include "lexspell/phon/Phonetic.h"
 #include "lexspell/verify/Verify.h"
+#include "lexspell/tests/InventedPhonetics.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An invented English module whose pair table covers the letters.
-std::unique_ptr<PhoneticModule> English() {
-    PhoneticSpec s;
-    s.language = 1;
-    s.skeletons = {"", std::string(1, 17), std::string(1, 18)};
-    s.pairs = {{1, 1}, {2, 2}, {3, 3}, {6, 6}, {8, 11}};
-    for (int c = 'a'; c <= 'z'; ++c) s.pairs.push_back({static_cast<uint8_t>(c), 11});
-    s.pairs.push_back({'.', 11});
-    s.pairs.push_back({'\'', 11});
-    s.pairs.push_back({'b', 17});
-    s.pairs.push_back({'d', 18});
-    s.pairs.push_back({7, 7});
-    s.absentCode = static_cast<int>(s.pairs.size()) - 1;
-    s.firstKeyByte = 1;
-    s.radix = 3;
-    s.rules = {{"b", 1}, {"d", 2}};
-    return PhoneticModule::FromBytes(WritePhoneticFile(s), nullptr);
-}
-
 struct TempFile {
     fs::path path = fs::temp_directory_path() / ("lexicon-test-" + std::to_string(::getpid()) + ".lex");
     explicit TempFile(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -53,7 +35,7 @@ std::vector<std::string> Words() {
 }
 
 TEST(Lexicon, EveryWordIsFoundAndNonWordsAreNot) {
-    auto phon = English();
+    auto phon = InventedEnglish();
     ASSERT_TRUE(phon);
     std::string bytes = WriteLexicon(Words(), *phon, "Invented words\nfor tests", false);
     ASSERT_FALSE(bytes.empty());
@@ -85,7 +67,7 @@ TEST(Lexicon, EveryWordIsFoundAndNonWordsAreNot) {
 // A lexicon on the search path beside a core lexicon: verification finds
 // words in either and says which (the disk flag).
 TEST(Lexicon, OnTheSearchPath) {
-    auto phon = English();
+    auto phon = InventedEnglish();
     TempFile file(WriteLexicon(Words(), *phon, "", false));
     auto pool = MemPool::Alloc(2, 10);
     auto lex = Lexicon::Open(file.path.string(), 0, pool.get(), phon.get(), nullptr);
@@ -113,7 +95,7 @@ TEST(Lexicon, OnTheSearchPath) {
 }
 
 TEST(Lexicon, OpeningFailures) {
-    auto phon = English();
+    auto phon = InventedEnglish();
     std::string good = WriteLexicon({"bed", "bad"}, *phon, "x", false);
     std::string oldVersion = good;
     oldVersion[256 + 2] = 0x10;

@@ -4,6 +4,7 @@
 #include "lexspell/lexicon/CoreLexicon.h"
 #include "lexspell/lexicon/Lexicon.h"
 #include "lexspell/pool/PagePool.h"
+#include "lexspell/wordlist/WordList.h"
 
 #include <new>
 
@@ -60,7 +61,27 @@ private:
     Lexicon* lex_;
 };
 
+class ListDict : public Dictionary {
+public:
+    explicit ListDict(WordList* l) : list_(l) {}
+    int Kind() const override { return 4; }
+    int Language() const override { return list_->Language(); }
+    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
+        *accent = false;
+        int typed = 0;
+        *value = list_->Lookup(word, &typed);
+        return *value && ClassAccepts(typed, *value);
+    }
+
+private:
+    WordList* list_;
+};
+
 }  // namespace
+
+std::unique_ptr<Dictionary> WordListDictionary(WordList* list) {
+    return list ? std::make_unique<ListDict>(list) : nullptr;
+}
 
 std::unique_ptr<Dictionary> LexiconDictionary(Lexicon* lexicon) {
     return lexicon ? std::make_unique<LexDict>(lexicon) : nullptr;

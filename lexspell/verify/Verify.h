@@ -15,6 +15,7 @@ namespace lexspell {
 class WordCache;
 class CoreLexicon;
 class Lexicon;
+class WordList;
 
 // A dictionary as the search path sees it.
 class Dictionary {
@@ -36,6 +37,8 @@ std::unique_ptr<Dictionary> CacheDictionary(const WordCache* cache);
 std::unique_ptr<Dictionary> CoreDictionary(const CoreLexicon* core);
 // The lexicon (kind 3) as a dictionary.
 std::unique_ptr<Dictionary> LexiconDictionary(Lexicon* lexicon);
+// The user word list (kind 4) as a dictionary.
+std::unique_ptr<Dictionary> WordListDictionary(WordList* list);
 
 // Entry flags.
 enum EntryFlags : int {
