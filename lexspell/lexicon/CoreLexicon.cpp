@@ -1,9 +1,9 @@
 #include "lexspell/lexicon/CoreLexicon.h"
 
 #include "lexspell/charset/Charsets.h"
+#include "lexspell/pool/PagePool.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <new>
@@ -105,17 +105,8 @@ int CoreNormalise(const std::string& word, int language, std::string* lowered) {
 std::unique_ptr<CoreLexicon> CoreLexicon::Open(const std::string& path, long offset, int* error) {
     int dummy;
     if (!error) error = &dummy;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = kErrOpen;
-        return nullptr;
-    }
-    in.seekg(offset);
-    if (!in) {
-        *error = kErrRead;
-        return nullptr;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadFileFrom(path, offset, &bytes, error)) return nullptr;
     return FromBytes(bytes, error);
 }
 

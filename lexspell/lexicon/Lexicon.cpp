@@ -33,27 +33,6 @@ std::string Comparable(const std::string& w) {
 
 }  // namespace
 
-// The lexicon file, read by pages for the pool.
-class Lexicon::File : public PageFile {
-public:
-    explicit File(std::FILE* f) : f_(f) {}
-    ~File() override {
-        if (f_) std::fclose(f_);
-    }
-    bool ReadPage(int32_t page, uint8_t* buffer) override {
-        if (std::fseek(f_, static_cast<long>(page) * kPageSize, SEEK_SET) != 0) return false;
-        return std::fread(buffer, 1, kPageSize, f_) == static_cast<size_t>(kPageSize);
-    }
-    bool WritePage(int32_t, const uint8_t*) override { return false; }  // read-only
-    bool Flush() override { return true; }
-    bool ReadAt(long at, uint8_t* out, size_t n) {
-        return std::fseek(f_, at, SEEK_SET) == 0 && std::fread(out, 1, n, f_) == n;
-    }
-
-private:
-    std::FILE* f_;
-};
-
 std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, MemPool* pool,
                                        const PhoneticModule* phon, int* error) {
     int dummy;
@@ -74,7 +53,7 @@ std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, Mem
         *error = kErrMemory;
         return nullptr;
     }
-    lex->file_ = std::make_unique<File>(f);
+    lex->file_ = std::make_unique<StdioPageFile>(f, false);
     lex->pool_ = pool;
     lex->phon_ = phon;
     lex->codes_ = phon->CodeCount();

@@ -37,7 +37,6 @@ public:
     bool Accepts(const std::string& typed, int* value);
 
 private:
-    class File;
     bool DecodeInfo(const std::string& word, Found* found) const;
     bool ReadPageWords(int dataPage, std::vector<std::string>* words);
 
@@ -49,7 +48,7 @@ private:
     std::vector<std::pair<uint8_t, uint8_t>> digrams_;
     std::vector<std::string> pageFirst_;
     int32_t firstPage_ = 0;
-    std::unique_ptr<File> file_;
+    std::unique_ptr<StdioPageFile> file_;
     MemPool* pool_ = nullptr;
     const PhoneticModule* phon_ = nullptr;
     int codes_ = 0;  // N1

@@ -2,10 +2,9 @@
 
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/charset/Errors.h"
+#include "lexspell/pool/PagePool.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <set>
 
@@ -32,17 +31,8 @@ void Put16(std::string& b, int v) {
 std::unique_ptr<PhoneticModule> PhoneticModule::Open(const std::string& path, long offset, int* error) {
     int dummy;
     if (!error) error = &dummy;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = kErrOpen;
-        return nullptr;
-    }
-    in.seekg(offset);
-    if (!in) {
-        *error = kErrRead;
-        return nullptr;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!ReadFileFrom(path, offset, &bytes, error)) return nullptr;
     return FromBytes(bytes, error);
 }
 

@@ -2,9 +2,52 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 
+#include "lexspell/charset/Errors.h"
+
 namespace lexspell {
+
+StdioPageFile::~StdioPageFile() {
+    if (f_) std::fclose(f_);
+}
+
+bool StdioPageFile::ReadPage(int32_t page, uint8_t* buffer) {
+    return ReadAt(static_cast<long>(page) * kPageSize, buffer, kPageSize);
+}
+
+bool StdioPageFile::WritePage(int32_t page, const uint8_t* buffer) {
+    if (!writable_ || std::fseek(f_, static_cast<long>(page) * kPageSize, SEEK_SET) != 0) return false;
+    return std::fwrite(buffer, 1, kPageSize, f_) == static_cast<size_t>(kPageSize);
+}
+
+bool StdioPageFile::Flush() { return std::fflush(f_) == 0; }
+
+bool StdioPageFile::ReadAt(long at, uint8_t* out, size_t n) {
+    return std::fseek(f_, at, SEEK_SET) == 0 && std::fread(out, 1, n, f_) == n;
+}
+
+long StdioPageFile::Size() {
+    if (std::fseek(f_, 0, SEEK_END) != 0) return -1;
+    return std::ftell(f_);
+}
+
+bool ReadFileFrom(const std::string& path, long offset, std::string* bytes, int* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = kErrOpen;
+        return false;
+    }
+    in.seekg(offset);
+    if (!in) {
+        *error = kErrRead;
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
 
 std::unique_ptr<MemPool> MemPool::Alloc(int buffers, int slots) {
     if (buffers <= 0) buffers = 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,28 @@ public:
     virtual bool WritePage(int32_t page, const uint8_t* buffer) = 0;
     virtual bool Flush() = 0;
 };
+
+// A page file on a stdio stream (owned, closed with it). `writable` false
+// makes page writes fail.
+class StdioPageFile : public PageFile {
+public:
+    StdioPageFile(std::FILE* f, bool writable) : f_(f), writable_(writable) {}
+    ~StdioPageFile() override;
+    bool ReadPage(int32_t page, uint8_t* buffer) override;
+    bool WritePage(int32_t page, const uint8_t* buffer) override;
+    bool Flush() override;
+    // Bytes at an offset; false when they are not all there.
+    bool ReadAt(long at, uint8_t* out, size_t n);
+    long Size();
+
+private:
+    std::FILE* f_;
+    bool writable_;
+};
+
+// The bytes of a file from an offset on; false with error 2 (cannot open)
+// or 3 (cannot seek).
+bool ReadFileFrom(const std::string& path, long offset, std::string* bytes, int* error);
 
 // Page request flags.
 enum PageRequest : int {

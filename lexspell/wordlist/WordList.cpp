@@ -26,30 +26,6 @@ void Put16(uint8_t* b, uint16_t v) {
 
 }  // namespace
 
-class WordList::File : public PageFile {
-public:
-    explicit File(std::FILE* f) : f_(f) {}
-    ~File() override {
-        if (f_) std::fclose(f_);
-    }
-    bool ReadPage(int32_t page, uint8_t* buffer) override {
-        if (std::fseek(f_, static_cast<long>(page) * kPageSize, SEEK_SET) != 0) return false;
-        return std::fread(buffer, 1, kPageSize, f_) == static_cast<size_t>(kPageSize);
-    }
-    bool WritePage(int32_t page, const uint8_t* buffer) override {
-        if (std::fseek(f_, static_cast<long>(page) * kPageSize, SEEK_SET) != 0) return false;
-        return std::fwrite(buffer, 1, kPageSize, f_) == static_cast<size_t>(kPageSize);
-    }
-    bool Flush() override { return std::fflush(f_) == 0; }
-    long Size() {
-        if (std::fseek(f_, 0, SEEK_END) != 0) return -1;
-        return std::ftell(f_);
-    }
-
-private:
-    std::FILE* f_;
-};
-
 std::string WordList::Image(const Page& page) {
     std::string out(4, '\0');
     std::string prev;
@@ -146,7 +122,7 @@ std::unique_ptr<WordList> WordList::Open(const std::string& path, int flags, Mem
             *error = kErrOpen;
             return nullptr;
         }
-        list->file_ = std::make_unique<File>(f);
+        list->file_ = std::make_unique<StdioPageFile>(f, true);
         Page root;
         root.link = static_cast<uint16_t>(kKind | (list->language_ << 8));
         root.leaf = true;
@@ -169,7 +145,7 @@ std::unique_ptr<WordList> WordList::Open(const std::string& path, int flags, Mem
         *error = kErrOpen;
         return nullptr;
     }
-    list->file_ = std::make_unique<File>(f);
+    list->file_ = std::make_unique<StdioPageFile>(f, !(list->state_ & kReadOnly));
     long size = list->file_->Size();
     if (size < kPageSize) {
         *error = kErrRead;

@@ -39,7 +39,6 @@ public:
     int PagesInUse() const { return pages_; }
 
 private:
-    class File;
     struct Entry {
         uint16_t value;
         std::string key;
@@ -58,7 +57,7 @@ private:
     bool Search(const std::string& key, std::vector<int32_t>* path, Page* leaf);
     std::string KeyOf(const std::string& word, int* cls) const;
 
-    std::unique_ptr<File> file_;
+    std::unique_ptr<StdioPageFile> file_;
     MemPool* pool_ = nullptr;
     const PhoneticModule* phon_ = nullptr;
     int language_ = 0;
