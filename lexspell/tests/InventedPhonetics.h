@@ -9,7 +9,7 @@
 
 namespace lexspell {
 
-inline std::unique_ptr<PhoneticModule> InventedEnglish() {
+inline PhoneticSpec InventedEnglishSpec() {
     PhoneticSpec s;
     s.language = 1;
     s.skeletons = {"", std::string(1, 17), std::string(1, 18)};
@@ -25,7 +25,11 @@ inline std::unique_ptr<PhoneticModule> InventedEnglish() {
     s.firstKeyByte = 1;
     s.radix = 3;
     s.rules = {{"b", 1}, {"d", 2}};
-    return PhoneticModule::FromBytes(WritePhoneticFile(s), nullptr);
+    return s;
+}
+
+inline std::unique_ptr<PhoneticModule> InventedEnglish() {
+    return PhoneticModule::FromBytes(WritePhoneticFile(InventedEnglishSpec()), nullptr);
 }
 
 }  // namespace lexspell
