@@ -19,8 +19,8 @@
 /* The work areas the caller provides and keeps (IsWordInit, CorrectInit
  * fill them; their state lives with the search path and is released by
  * SearchPathFree). */
-#define LEXSPELL_VERIFY_CONTEXT_BYTES 64
-#define LEXSPELL_CORRECT_CONTEXT_BYTES 64
+#define LEXSPELL_VERIFY_CONTEXT_BYTES 176
+#define LEXSPELL_CORRECT_CONTEXT_BYTES 1761
 
 #ifdef __cplusplus
 extern "C" {
