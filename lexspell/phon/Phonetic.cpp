@@ -328,7 +328,7 @@ std::string PhoneticModule::LettersOfKey(const std::string& key) const {
     return out;
 }
 
-std::string WritePhoneticFile(const PhoneticSpec& spec) {
+std::string WritePhoneticFile(const PhoneticData& data) {
     // The rules as a double-array trie over bytes (character - 88): each
     // state's children at its offset plus their labels. Offsets are unique
     // per state, so a check byte (the label) can only be met from its own
@@ -338,7 +338,7 @@ std::string WritePhoneticFile(const PhoneticSpec& spec) {
         int value = kNoValue;
     };
     std::vector<Node> nodes(1);
-    for (const auto& [match, v] : spec.rules) {
+    for (const auto& [match, v] : data.rules) {
         int n = 0;
         for (char ch : match) {
             int label = static_cast<int>(static_cast<uint8_t>(ch)) - 88;
@@ -392,29 +392,29 @@ std::string WritePhoneticFile(const PhoneticSpec& spec) {
         }
     }
     std::string skeletons;
-    for (const std::string& s : spec.skeletons) skeletons += s + '\0';
+    for (const std::string& s : data.skeletons) skeletons += s + '\0';
     std::string out;
-    out += static_cast<char>(spec.version);
-    out += static_cast<char>(spec.language);
+    out += static_cast<char>(data.version);
+    out += static_cast<char>(data.language);
     out += "PH";
-    int h[16] = {static_cast<int>(spec.skeletons.size()), static_cast<int>(spec.pairs.size()), spec.firstKeyByte,
-                 spec.radix, spec.absentCode, static_cast<int>(base.size()), spec.longMatchOffset,
-                 static_cast<int>(skeletons.size()), static_cast<int>(spec.pairs.size() * 2), 0,
-                 static_cast<int>(spec.weightsA.size()), static_cast<int>(spec.weightsB.size()),
+    int h[16] = {static_cast<int>(data.skeletons.size()), static_cast<int>(data.pairs.size()), data.firstKeyByte,
+                 data.radix, data.absentCode, static_cast<int>(base.size()), data.longMatchOffset,
+                 static_cast<int>(skeletons.size()), static_cast<int>(data.pairs.size() * 2), 0,
+                 static_cast<int>(data.weightsA.size()), static_cast<int>(data.weightsB.size()),
                  static_cast<int>(base.size() * 2), static_cast<int>(base.size()), static_cast<int>(base.size()),
-                 static_cast<int>(spec.replacements.size())};
+                 static_cast<int>(data.replacements.size())};
     for (int v : h) Put16(out, v);
     out += skeletons;
-    for (const auto& [letter, code] : spec.pairs) {
+    for (const auto& [letter, code] : data.pairs) {
         out += static_cast<char>(letter);
         out += static_cast<char>(code);
     }
-    out += spec.weightsA;
-    out += spec.weightsB;
+    out += data.weightsA;
+    out += data.weightsB;
     for (int v : base) Put16(out, v);
     out.append(check.begin(), check.end());
     out.append(value.begin(), value.end());
-    out += spec.replacements;
+    out += data.replacements;
     return out;
 }
 

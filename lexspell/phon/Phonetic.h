@@ -62,7 +62,7 @@ private:
 };
 
 // What a phonetic file holds, for our build tool and the tests.
-struct PhoneticSpec {
+struct PhoneticData {
     int version = 2;
     int language = 1;
     std::vector<std::string> skeletons;               // sorted
@@ -75,6 +75,6 @@ struct PhoneticSpec {
     int longMatchOffset = 0;                          // H6
     std::string weightsA, weightsB;                   // at most 512 bytes each
 };
-std::string WritePhoneticFile(const PhoneticSpec& spec);
+std::string WritePhoneticFile(const PhoneticData& data);
 
 }  // namespace lexspell

@@ -70,7 +70,7 @@ TEST(LexspellLibrary, TheEditorsSetUpVerifiesCorrectsAndKeepsTheUsersWords) {
     auto copyright = Bind<int (*)(const char*, long, char*, int*)>(lib, 28);
 
     Folder folder;
-    std::string phonFile = folder.Put("en.phon", WritePhoneticFile(InventedEnglishSpec()));
+    std::string phonFile = folder.Put("en.phon", WritePhoneticFile(InventedEnglishData()));
     std::string coreFile = folder.Put("en.core", WriteCoreLexicon({"the", "house", "well", "zigzag"}, 1, nullptr));
     auto phonModule = InventedEnglish();
     std::string lexFile = folder.Put("en.lex", WriteLexicon({"Berlin", "known", "abaness"}, *phonModule, "A\nB", false));

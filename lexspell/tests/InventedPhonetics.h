@@ -9,8 +9,8 @@
 
 namespace lexspell {
 
-inline PhoneticSpec InventedEnglishSpec() {
-    PhoneticSpec s;
+inline PhoneticData InventedEnglishData() {
+    PhoneticData s;
     s.language = 1;
     s.skeletons = {"", std::string(1, 17), std::string(1, 18)};
     s.pairs = {{1, 1}, {2, 2}, {3, 3}, {6, 6}, {8, 11}};
@@ -29,7 +29,7 @@ inline PhoneticSpec InventedEnglishSpec() {
 }
 
 inline std::unique_ptr<PhoneticModule> InventedEnglish() {
-    return PhoneticModule::FromBytes(WritePhoneticFile(InventedEnglishSpec()), nullptr);
+    return PhoneticModule::FromBytes(WritePhoneticFile(InventedEnglishData()), nullptr);
 }
 
 }  // namespace lexspell

@@ -18,8 +18,8 @@ std::string P(std::initializer_list<int> v) {
 // An invented English module: labials and dentals make class codes, "ph"
 // and a word-initial k are short codes, "ck" gives one code per letter and
 // "tion" a ready pair sequence.
-PhoneticSpec Spec() {
-    PhoneticSpec s;
+PhoneticData Spec() {
+    PhoneticData s;
     s.version = 2;
     s.language = 1;
     s.skeletons = {"", P({17}), P({17, 18}), P({18}), P({18, 17})};
@@ -93,7 +93,7 @@ TEST(PhoneticModule, GeneratedWeights) {
     EXPECT_EQ(m->WeightHigh(true, 256 + 18), 36 >> 3);
     EXPECT_EQ(m->WeightLow(false, 256 + 16), 45 & 7);
     EXPECT_EQ(m->WeightHigh(false, 256 + 18), 27 >> 3);
-    PhoneticSpec s = Spec();
+    PhoneticData s = Spec();
     s.weightsA = std::string(300, '\x41');
     auto given = PhoneticModule::FromBytes(WritePhoneticFile(s), nullptr);
     ASSERT_TRUE(given);
