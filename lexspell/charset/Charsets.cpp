@@ -246,6 +246,14 @@ int FromProxToUnicode(uint16_t* out, const uint8_t* in, int language) {
     return strange;
 }
 
+std::string ProxFromUtf8(const char* utf8, int language) {
+    const GroupTables* g = TablesOfGroup(GroupOf(language));
+    std::string out;
+    if (!g || !utf8) return out;
+    for (uint16_t u : Units(utf8)) out += static_cast<char>(CodeOf(*g, u));
+    return out;
+}
+
 int WordType(const std::string& word) {
     bool mark = false;
     for (char ch : word) {

@@ -57,6 +57,10 @@ char AccentMarker(int language);
 int FromUnicodeToProx(uint8_t* out, const uint16_t* in, int language, uint8_t* marks);
 int FromProxToUnicode(uint16_t* out, const uint8_t* in, int language);
 
+// UTF-8 text in the language's set (characters it lacks become code 1):
+// for word lists and rule tables written in this library's sources.
+std::string ProxFromUtf8(const char* utf8, int language);
+
 // 3 with code 8, 2 with a mark 4, 5 or 6, else 1.
 int WordType(const std::string& word);
 

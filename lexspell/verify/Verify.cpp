@@ -4,6 +4,7 @@
 #include "lexspell/lexicon/CoreLexicon.h"
 #include "lexspell/lexicon/Lexicon.h"
 #include "lexspell/pool/PagePool.h"
+#include "lexspell/verify/Compound.h"
 #include "lexspell/wordlist/WordList.h"
 
 #include <new>
@@ -55,6 +56,10 @@ public:
         // module, which is not built: exact matches only.
         *accent = false;
         return lex_->Accepts(word, value);
+    }
+    bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
+    bool Compound(const std::string& word, int* value, uint8_t* status) override {
+        return CompoundLookup(word, *lex_, value, status);
     }
 
 private:
@@ -156,8 +161,25 @@ bool VerifyContext::VerifyFrom(const std::string& word, size_t from, size_t to) 
         status_[from] = kStatusFound;
         return true;
     }
-    // Compound analysis needs lexicons with compound rules; none of the
-    // dictionaries of this library's path offers it yet.
+    if (flags_ & kVerifyCompounds) {
+        int kept = 0;
+        std::string part = word.substr(from, to - from);
+        for (const SearchPath::Entry& e : path_->Entries()) {
+            if (!(e.flags & kEntryCompound) || !e.dictionary->HasCompound()) continue;
+            result_ |= kResultCompound;
+            int value = 0;
+            if (e.dictionary->Compound(part, &value, status_.data() + from)) {
+                Record(e, value);
+                return true;
+            }
+            if (value) kept = value;
+        }
+        if ((flags_ & kVerifyFoundCounts) && kept) {
+            result_ |= kResultFoundCounts;
+            value_ = kept;
+            return true;
+        }
+    }
     status_[from] = kStatusFound | kStatusFailed;
     return false;
 }

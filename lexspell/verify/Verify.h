@@ -30,6 +30,13 @@ public:
     virtual bool Exact(const std::string& word, bool accentAllowed, int* value, bool* throughAccent) = 0;
     // The core lexicon behind it, for correction's edit pass.
     virtual const CoreLexicon* Core() const { return nullptr; }
+    // Compound lookup (lexicons of languages with compound rules): the
+    // word valid as a chain of parts; marks at the parts' starts in status.
+    virtual bool HasCompound() const { return false; }
+    virtual bool Compound(const std::string&, int* value, uint8_t*) {
+        *value = 0;
+        return false;
+    }
 };
 
 // The word cache (kind 1) and the core lexicon (kind 2) as dictionaries.
