@@ -196,7 +196,7 @@ bool VerifyContext::Hyphens(const std::string& word) {
             // An empty part fails: its preceding mark gets the failed bit.
             if (start > 0) status_[start - 1] |= kStatusFailed;
             all = false;
-        } else if (!VerifyFrom(word, start, end)) {
+        } else if (!VerifyFrom(word, start, end) && !((flags_ & kVerifyElision) && Elision(word, start, end))) {
             all = false;
         }
         if (hyphen == std::string::npos) break;
@@ -218,7 +218,7 @@ bool VerifyContext::Standard(const std::string& typed) {
     std::string w = period ? typed.substr(0, typed.size() - 1) : typed;
     if (!w.empty()) {
         if (VerifyFrom(w, 0, w.size())) return true;
-        // Elision rules are language data this library does not hold yet.
+        if ((flags_ & kVerifyElision) && Elision(w, 0, w.size())) return true;
         if ((flags_ & kVerifyHyphens) && Hyphens(w)) return true;
     }
     if (!period) return false;
@@ -229,6 +229,81 @@ bool VerifyContext::Standard(const std::string& typed) {
         return true;
     }
     return false;
+}
+
+bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
+    switch (language_) {
+    case 1: case 6: case 8: case 10: return ApostropheS(word, from, to);
+    case 3: case 13: return FrenchElision(word, from, to);
+    default: return false;  // the Italian and Catalan rules are not built
+    }
+}
+
+// An English-type possessive: the last apostrophe ends the stem; nothing
+// after it (the stem then ends in s) or one letter s.
+bool VerifyContext::ApostropheS(const std::string& word, size_t from, size_t to) {
+    size_t apos = word.rfind('\'', to - 1);
+    if (apos == std::string::npos || apos < from || apos >= to) return false;
+    result_ |= kResultElision;
+    std::string ending = word.substr(apos + 1, to - apos - 1);
+    status_[apos] = kStatusBoundary;
+    if (!ending.empty()) status_[apos + 1] = 6;
+    if (apos == from) return false;
+    char before = word[apos - 1];
+    if (ending.empty() ? (before != 's' && before != 'S') : (ending != "s" && ending != "S")) return false;
+    return VerifyFrom(word, from, apos);
+}
+
+// French elided articles and pronouns: l', d', qu', jusqu' ... in front of
+// a word that begins with a vowel or a mute h (or the single word y after
+// a short form).
+bool VerifyContext::FrenchElision(const std::string& word, size_t from, size_t to) {
+    static const struct {
+        const char* prefix;
+        int flag;  // 1 short form, 2 conjunction form
+    } kPrefixes[] = {{"d", 1}, {"j", 1}, {"jusqu", 2}, {"l", 1}, {"lorsqu", 2}, {"m", 1}, {"n", 1}, {"presqu", 2},
+                     {"puisqu", 2}, {"qu", 1}, {"quelqu", 2}, {"quoiqu", 2}, {"s", 1}, {"t", 1}};
+    static const char* const kAspirated[] = {
+        "ache", "achisch", "achure", "aie", "aine", "aineuse", "aineuses", "aineux", "alage", "alle", "andicaper",
+        "anter", "apper", "aranguer", "arassant", "arassante", "arassantes", "arceler", "arnacher", "arponner",
+        "asarder", "asardeuse", "asardeuses", "asardeux", "ausser", "aut", "aute", "autes", "avre", "aïr", "eurt",
+        "ibou", "ideuse", "ideuses", "ideux", "iérarchie", "ochet", "ockeyeur", "ollandais", "ollandaise", "ollande",
+        "omard", "onte", "onteuse", "onteux", "oquet", "ors", "ouille", "oule", "oulette", "ouleuse", "ouleuses",
+        "ouleux", "ouppe", "ourra", "ousse", "uis", "uit", "uitaine", "uitième", "érisser", "âter"};
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    size_t apos = word.find('\'', from);
+    if (!g || apos == std::string::npos || apos >= to || apos == from) return false;
+    std::string prefix;
+    for (size_t i = from; i < apos; ++i) prefix += static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]);
+    int flag = 0;
+    for (const auto& p : kPrefixes)
+        if (prefix == p.prefix) flag = p.flag;
+    if (!flag) return false;
+    result_ |= kResultElision;
+    status_[from] = kStatusPrefix;
+    status_[apos] = kStatusBoundary;
+    size_t rest = apos + 1;
+    if (rest < to && word[rest] == '"') ++rest;
+    if (rest >= to) return false;
+    std::string lowered;
+    for (size_t i = rest; i < to; ++i) lowered += static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]);
+    if (flag == 1 && lowered == "y") {
+        status_[rest] = kStatusFound;
+        return true;
+    }
+    bool allowed;
+    if (lowered[0] == 'h') {
+        allowed = true;
+        for (const char* a : kAspirated)
+            if (lowered.substr(1) == ProxFromUtf8(a, language_)) allowed = false;
+    } else {
+        allowed = AlphabetOf(language_)[static_cast<uint8_t>(lowered[0])] & kVowel;
+    }
+    if (!allowed) {
+        status_[rest] = kStatusFound | kStatusFailed;
+        return false;
+    }
+    return VerifyFrom(word, rest, to);
 }
 
 // The German SS and the Russian yo retries: a word typed in capitals (or

@@ -106,6 +106,11 @@ private:
     bool VerifyFrom(const std::string& word, size_t from, size_t to);
     bool ExactLookup(const std::string& part);
     bool Hyphens(const std::string& word);
+    // The language's elision handler on word[from, to): false when the
+    // language has none or it does not make the part valid.
+    bool Elision(const std::string& word, size_t from, size_t to);
+    bool ApostropheS(const std::string& word, size_t from, size_t to);
+    bool FrenchElision(const std::string& word, size_t from, size_t to);
     void Record(const SearchPath::Entry& e, int value);
 
     SearchPath* path_ = nullptr;
