@@ -121,6 +121,16 @@ bool TestIfx() {
         }
         return true;
     }
+    // Two expandable primitives (\lowercase, \fi, \input ...) are the same
+    // only when they do the same thing.
+    bool exp1 = m1 && m1->kind == MeaningKind::Expandable;
+    bool exp2 = m2 && m2->kind == MeaningKind::Expandable;
+    if (exp1 || exp2) {
+        if (!exp1 || !exp2) return false;
+        auto* e1 = static_cast<Expandable*>(m1);
+        auto* e2 = static_cast<Expandable*>(m2);
+        return e1->fn == e2->fn && e1->data == e2->data;
+    }
     if (!prim1 && !prim2) return PairOf(t1, m1).code == PairOf(t2, m2).code;
     return false;
 }

@@ -327,9 +327,14 @@ void ReportUndefined(const Token& t, bool define) {
     }
     Message("\n-- Undefined \\" + name + Location());
     if (!define) return;
+    // Later uses go through the format's \zks@unknown when it has one (it
+    // decides what else the command takes as text), else straight to the
+    // output as a tag.
+    int handler = g_cstable.LookupName("zks@unknown", false);
+    if (!g_cstable.GetMeaning(handler)) handler = g_cstable.LookupName("zkstag", false);
     TokenListRef list = TokenListRef::New();
     list->Append(Token{EndMatch, 0, 0});
-    list->Append(MakeCs(g_cstable.LookupName("zkstag", false)));
+    list->Append(MakeCs(handler));
     list->Append(Token{BeginGroup, '{', 0});
     list->Append(t);
     list->Append(Token{EndGroup, '}', 0});
@@ -580,14 +585,9 @@ void MainControl() {
         case kEndRow: AlignEndRow(); break;
         case kUndefined:
             if (g_curTok.kind == ControlSequence || g_curTok.kind == ActiveChar) {
+                // Now defined, the command is read again as its new macro.
                 ReportUndefined(g_curTok, true);
-                if (g_lists.mode == VerticalMode) {
-                    StartParagraph();
-                } else {
-                    TokenList one;
-                    one.Append(g_curTok);
-                    AppendTokenText(one);
-                }
+                BackCurrent();
             } else if (g_lists.mode == VerticalMode) {
                 StartParagraph();
             } else {

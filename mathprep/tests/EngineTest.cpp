@@ -76,6 +76,7 @@ const Case kCases[] = {
     {"IfxUndefined", "\\ifx\\undefinedA\\undefinedB T\\else F\\fi", "T"},
     {"IfxRegisters", "\\ifx\\count\\dimen T\\else F\\fi", "F"},
     {"IfxMacros", "\\def\\a#1{x}\\def\\b{x}\\ifx\\a\\b T\\else F\\fi", "F"},
+    {"IfxExpandablePrimitives", "\\let\\l\\lowercase\\ifx\\l\\uppercase T\\else F\\fi\\ifx\\l\\lowercase T\\else F\\fi\\ifx\\l\\relax T\\else F\\fi", "FTF"},
     {"IfRelax", "\\if\\relax\\relax T\\else F\\fi", "T"},
     {"IfDim", "\\ifdim 1pt<2pt T\\fi", "T"},
     // Groups, save levels and registers.

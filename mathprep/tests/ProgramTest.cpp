@@ -320,6 +320,7 @@ const FaultDocument kFaultDocuments[] = {
     {"shortverb.tex", 2, {"\\verb|\\setbox$|", "\\verb|\\font|", "delta \\font", "echo"}},
     {"utf8.tex", 1, {"unter Umst\xc3\xa4nden", "gr\xc3\xb6\xc3\x9f" "er"}},
     {"packages.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"unread-package.tex", 6, {"bravo", "delta", "echo", "foxtrot", "hotel", "india", "kilo"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mathprep, FaultDocuments, ::testing::ValuesIn(kFaultDocuments), [](const auto& info) {
@@ -377,6 +378,28 @@ TEST(FaultDocumentsUtf8, FormulaCharactersAreUnicode) {
     EXPECT_NE(out.find("f&#xFC;r"), std::string::npos) << out;
     EXPECT_NE(out.find("<mml:mi>&#xE4;</mml:mi>"), std::string::npos) << out;
     EXPECT_NE(latin1.find("f&#xC3;&#xBC;r"), std::string::npos) << latin1;
+}
+
+// A display delimiter inside an inline formula, or an inline one inside a
+// display, is a bad delimiter in LaTeX: it stays in the formula instead of
+// splitting it (the checks run with formulas kept as TeX).
+TEST(MathDelimiters, BadDelimiterInsideAFormulaStaysInIt) {
+    const struct {
+        const char* doc;
+        int formulas;
+        const char* kept;
+    } cases[] = {
+        {"Alpha $a \\[ b \\] c$ bravo.", 1, "$a\\[b\\]c$"},
+        {"Alpha \\(a \\[ b \\] c\\) bravo.", 1, "$a\\[b\\]c$"},
+        {"Alpha \\[ x \\( y \\) z \\] bravo.", 1, "$$x\\(y\\)z$$"},
+        {"Alpha \\[ x \\text{ if \\(y\\)} \\] bravo \\(d\\) and \\[e\\].", 3, "\\(y\\)"},
+    };
+    for (const auto& c : cases) {
+        std::string out = RunOnTexts(FormatWithRoute("pass"), c.doc);
+        EXPECT_EQ(g_formulaStats.kept, c.formulas) << c.doc << "\n" << out;
+        EXPECT_NE(out.find(c.kept), std::string::npos) << c.doc << "\n" << out;
+        EXPECT_NE(out.find("bravo"), std::string::npos) << c.doc << "\n" << out;
+    }
 }
 
 // The check script agrees with the table: every document of it is "ok".

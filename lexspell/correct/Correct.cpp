@@ -1,0 +1,246 @@
+#include "lexspell/correct/Correct.h"
+
+#include "lexspell/charset/Charsets.h"
+#include "lexspell/lexicon/CoreLexicon.h"
+
+#include <algorithm>
+
+namespace lexspell {
+
+namespace {
+
+constexpr uint32_t kTopScore = 65535;
+constexpr uint32_t kEditFloor = 55808;
+
+// Base scores of the edit kinds: equal, swapped, letter missing, letter
+// extra, changed (first letter), changed.
+constexpr uint32_t kScoreEqual = 65535, kScoreSwap = 65526, kScoreMissing = 65501, kScoreExtra = 65485,
+                   kScoreFirstChanged = 65480, kScoreChanged = 65464;
+
+bool HasEndingSplit(int language) { return language == 1 || language == 6 || language == 8 || language == 10; }
+
+// Letters equal, or equal but for an accent (counted).
+struct LetterMatch {
+    const GroupTables* g;
+    int accents = 0;
+    bool Eq(char a, char b) {
+        if (a == b) return true;
+        if (g->base[static_cast<uint8_t>(a)] != g->base[static_cast<uint8_t>(b)]) return false;
+        ++accents;
+        return true;
+    }
+};
+
+// The edit kind's score of candidate c against the typed form t (0: not
+// within one typing error).
+uint32_t EditScore(const GroupTables* g, const std::string& t, const std::string& c) {
+    size_t n = t.size(), m = c.size();
+    LetterMatch lm{g};
+    if (m == n) {
+        std::vector<size_t> diff;
+        for (size_t i = 0; i < n; ++i)
+            if (!lm.Eq(t[i], c[i])) diff.push_back(i);
+        if (diff.empty()) return kScoreEqual - 2u * static_cast<uint32_t>(lm.accents);
+        if (diff.size() == 1)
+            return (diff[0] == 0 ? kScoreFirstChanged : kScoreChanged) - 2u * static_cast<uint32_t>(lm.accents);
+        if (diff.size() == 2 && diff[1] == diff[0] + 1) {
+            LetterMatch swap{g, lm.accents};
+            size_t i = diff[0];
+            if (swap.Eq(t[i], c[i + 1]) && swap.Eq(t[i + 1], c[i]))
+                return kScoreSwap - 2u * static_cast<uint32_t>(swap.accents);
+        }
+        return 0;
+    }
+    // The longer with one letter left out equals the shorter.
+    auto dropOne = [&](const std::string& longer, const std::string& shorter, uint32_t base) -> uint32_t {
+        size_t i = 0;
+        while (i < shorter.size() && lm.Eq(longer[i], shorter[i])) ++i;
+        for (size_t j = i; j < shorter.size(); ++j)
+            if (!lm.Eq(longer[j + 1], shorter[j])) return 0;
+        return base - 2u * static_cast<uint32_t>(lm.accents);
+    };
+    if (m + 1 == n) return dropOne(t, c, kScoreMissing);
+    if (m == n + 1) return dropOne(c, t, kScoreExtra);
+    return 0;
+}
+
+size_t LcsLength(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1, 0);
+    for (char x : a) {
+        size_t diag = 0;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = x == b[j - 1] ? diag + 1 : std::max(row[j], row[j - 1]);
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+bool CorrectContext::Init(SearchPath* path, int flags, int language) {
+    path_ = path;
+    flags_ = flags;
+    language_ = language;
+    lengthFilter_ = language != 18;
+    return HasEndingSplit(language);
+}
+
+std::vector<uint32_t> CorrectContext::Scores() const {
+    std::vector<uint32_t> out;
+    for (int r = 0; r < used_; ++r) out.push_back(slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])].score);
+    return out;
+}
+
+uint32_t CorrectContext::Insert(const std::string& text, int cls, uint32_t score) {
+    if (!ending_.empty()) {
+        // A word given back its split-off ending: of class 1 or 2, ending in
+        // s for a bare apostrophe, and without such an ending of its own.
+        if (cls != 1 && cls != 2) return cutoff_;
+        if (ending_ == "'" && (text.empty() || text.back() != 's')) return cutoff_;
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "'s") == 0) return cutoff_;
+        if (!text.empty() && text.back() == '\'') return cutoff_;
+    }
+    int r = 0;
+    for (; r < used_; ++r) {
+        const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
+        if (s.score < score) break;
+        if (s.cls == cls && s.text == text) return cutoff_;
+    }
+    if (r == kMaxCandidates) return cutoff_;
+    int same = -1;
+    for (int k = r; k < used_; ++k) {
+        const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(k)])];
+        if (s.cls == cls && s.text == text) same = k;
+    }
+    if (same >= 0) {
+        int slot = rank_[static_cast<size_t>(same)];
+        slots_[static_cast<size_t>(slot)].score = score;
+        for (int k = same; k > r; --k) rank_[static_cast<size_t>(k)] = rank_[static_cast<size_t>(k - 1)];
+        rank_[static_cast<size_t>(r)] = slot;
+    } else {
+        int slot;
+        if (used_ < kMaxCandidates) {
+            slot = used_++;
+        } else {
+            slot = rank_[kMaxCandidates - 1];
+        }
+        Slot& s = slots_[static_cast<size_t>(slot)];
+        s.score = score;
+        s.cls = cls;
+        s.text = text;
+        s.typedClass = typedClass_;
+        s.entry = entry_;
+        for (int k = used_ - 1; k > r; --k) rank_[static_cast<size_t>(k)] = rank_[static_cast<size_t>(k - 1)];
+        rank_[static_cast<size_t>(r)] = slot;
+    }
+    if (r == kMaxCandidates - 1) cutoff_ = score + 1;
+    return cutoff_;
+}
+
+void CorrectContext::EditPass(const CoreLexicon& core) {
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    if (!g) return;
+    Normalised n = Normalise(core_, language_);
+    if (!n.caseClass) return;
+    normal_ = n.form.substr(0, n.form.find(static_cast<char>(kTwoPartSeparator)));
+    typedClass_ = n.caseClass;
+    size_t len = normal_.size();
+    for (size_t m = len > 1 ? len - 1 : 1; m <= len + 1 && m < kCoreMaxLetters; ++m) {
+        for (const auto& [word, cls] : core.WordsOfLength(m)) {
+            uint32_t score = EditScore(g, normal_, word);
+            if (score) Insert(word, cls, score);
+        }
+    }
+}
+
+void CorrectContext::Finish() {
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    result_.clear();
+    sources_.clear();
+    if (!g) return;
+    auto letters = [&](const std::string& s) {
+        std::string out;
+        for (char ch : s) {
+            auto c = static_cast<uint8_t>(ch);
+            if (g->cls[c] & (kLowerLetter | kUpperLetter | kCaselessLetter)) out += static_cast<char>(g->lower[g->base[c]]);
+        }
+        return out;
+    };
+    std::string typedLetters = letters(core_);
+    std::vector<uint32_t> shown(kMaxCandidates, 0);
+    uint32_t lmax = 0;
+    for (int r = 0; r < used_; ++r) {
+        const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
+        auto l = static_cast<uint32_t>(LcsLength(letters(s.text), typedLetters));
+        shown[static_cast<size_t>(r)] = s.score < kTopScore ? l : s.score;
+        lmax = std::max(lmax, l);
+    }
+    auto typedLength = static_cast<int64_t>(typedLetters.size());
+    for (int r = 0; r < used_; ++r) {
+        const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
+        if (lengthFilter_) {
+            auto v = static_cast<int64_t>(shown[static_cast<size_t>(r)]);
+            bool keep = (v != 0 || typedLength <= 2) && v >= typedLength - 4 && v >= static_cast<int64_t>(lmax) - 2;
+            if (!keep) continue;
+        }
+        int typed = s.typedClass;
+        int tc = typedLetters.size() == 1 ? (typed & 2) : (typed & ~(kCaseFinalPeriod | kCaseDotted));
+        int cc = s.cls & ~(kCaseFinalPeriod | kCaseDotted);
+        int d = ClassAccepts(tc, cc) ? tc : cc;
+        bool typedUpperFirst = !core_.empty() && (g->cls[static_cast<uint8_t>(core_[0])] & kUpperLetter);
+        if (d == kCaseLower && (typedUpperFirst || capital_)) d = kCaseCapital;
+        if ((typed | s.cls) & kCaseDotted)
+            d |= s.cls & (kCaseFinalPeriod | kCaseDotted);
+        else
+            d |= (typed | s.cls) & kCaseFinalPeriod;
+        result_.push_back(Recapitalise(s.text, d, language_) + ending_);
+        sources_.push_back(s.entry);
+    }
+}
+
+const std::vector<std::string>& CorrectContext::Correct(const std::string& word, bool capital) {
+    used_ = 0;
+    cutoff_ = 0;
+    capital_ = capital;
+    typedClass_ = 0;
+    entry_ = nullptr;
+    ending_.clear();
+    result_.clear();
+    sources_.clear();
+    if (word.empty() || !path_) return result_;
+    std::string w = word.substr(0, kMaxWordBytes - 1);
+    core_ = w;
+    if (HasEndingSplit(language_)) {
+        // The final period is set aside while the ending is looked for.
+        std::string body = w;
+        if (!body.empty() && body.back() == '.') body.pop_back();
+        size_t cut = std::string::npos;
+        if (body.size() >= 2 && body.compare(body.size() - 2, 2, "'s") == 0)
+            cut = body.size() - 2;
+        else if (!body.empty() && body.back() == '\'')
+            cut = body.size() - 1;
+        if (cut != std::string::npos && cut > 0) {
+            ending_ = w.substr(cut);
+            core_ = w.substr(0, cut);
+        }
+    }
+    if (flags_ & kCorrectEdit) {
+        for (const SearchPath::Entry& e : path_->Entries()) {
+            if (!(e.flags & kEntryEdit)) continue;
+            const CoreLexicon* core = e.dictionary->Core();
+            if (!core) continue;
+            entry_ = &e;
+            EditPass(*core);
+        }
+        for (int r = 2; r < used_; ++r)
+            slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])].score = kEditFloor - static_cast<uint32_t>(r);
+    }
+    // The phonetic pass needs lexicons and word lists with their phonetic
+    // module, which this library does not read yet.
+    Finish();
+    return result_;
+}
+
+}  // namespace lexspell

@@ -1,0 +1,375 @@
+#include "lexspell/lexicon/Lexicon.h"
+
+#include "lexspell/charset/Charsets.h"
+#include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/phon/Phonetic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace lexspell {
+
+namespace {
+
+constexpr int kFixedKeys = 0x0002, kCompactMasks = 0x0200, kExtensionByte = 0x0400, kSuffixTables = 0x0800,
+              kDefaultCapital = 0x1000;
+constexpr uint8_t kInfo = 255;
+const int kMaskClasses[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 16, 20};
+
+uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+void Put16(std::string& b, int v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// The comparable part of a stored word: up to its first information byte.
+std::string Comparable(const std::string& w) {
+    size_t at = w.find(static_cast<char>(kInfo));
+    return at == std::string::npos ? w : w.substr(0, at);
+}
+
+}  // namespace
+
+std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, MemPool* pool,
+                                       const PhoneticModule* phon, int* error) {
+    int dummy;
+    if (!error) error = &dummy;
+    *error = kErrNone;
+    if (!pool || !phon) {
+        *error = kErrOpen;
+        return nullptr;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = kErrOpen;
+        return nullptr;
+    }
+    std::unique_ptr<Lexicon> lex(new (std::nothrow) Lexicon);
+    if (!lex) {
+        std::fclose(f);
+        *error = kErrMemory;
+        return nullptr;
+    }
+    lex->file_ = std::make_unique<StdioPageFile>(f, false);
+    lex->pool_ = pool;
+    lex->phon_ = phon;
+    lex->codes_ = phon->CodeCount();
+    long base = (offset & 0xFFFFFF) * 1024L;
+    uint8_t header[16];
+    if (!lex->file_->ReadAt(base + 256, header, sizeof header)) {
+        *error = kErrRead;
+        return nullptr;
+    }
+    uint16_t h[8];
+    for (int i = 0; i < 8; ++i) h[i] = Get16(header + 2 * i);
+    lex->language_ = h[0] & 0xFF;
+    if (lex->language_ != phon->Language()) {
+        *error = kErrLanguage;
+        return nullptr;
+    }
+    if (static_cast<int16_t>(h[1]) < 1280) {
+        *error = kErrKind;
+        return nullptr;
+    }
+    lex->flags_ = h[2];
+    lex->spacing_ = h[3];
+    int ns = h[4], nd = h[5], np = h[6];
+    size_t stringBytes = h[7];
+    std::vector<uint8_t> tables(static_cast<size_t>(ns) + 2u * nd + stringBytes);
+    if (!tables.empty() && !lex->file_->ReadAt(base + 256 + 16, tables.data(), tables.size())) {
+        *error = kErrRead;
+        return nullptr;
+    }
+    lex->drops_.assign(tables.begin(), tables.begin() + ns);
+    for (int i = 0; i < nd; ++i) lex->digrams_.emplace_back(tables[static_cast<size_t>(ns + 2 * i)], tables[static_cast<size_t>(ns + 2 * i + 1)]);
+    size_t at = static_cast<size_t>(ns) + 2u * nd, end = tables.size();
+    auto next = [&](std::string* s) {
+        size_t z = at;
+        while (z < end && tables[z] != 0) ++z;
+        if (z >= end) return false;
+        s->assign(tables.begin() + static_cast<long>(at), tables.begin() + static_cast<long>(z));
+        at = z + 1;
+        return true;
+    };
+    for (int i = 0; i < ns + np; ++i) {
+        std::string s;
+        if (!next(&s)) {
+            *error = kErrRead;
+            return nullptr;
+        }
+        (i < ns ? lex->substitutions_ : lex->pageFirst_).push_back(s);
+    }
+    long stringEnd = base + 256 + 16 + static_cast<long>(tables.size());
+    lex->firstPage_ = static_cast<int32_t>((stringEnd + kPageSize - 1) / kPageSize);
+    // The suffix tables (flag 0x0800) serve the affix rules and correction's
+    // paradigms; exact lookup does not read them.
+    return lex;
+}
+
+Lexicon::~Lexicon() {
+    if (pool_ && file_) pool_->FlushFile(file_.get());
+}
+
+// Decodes one data page into its stored words (first word included).
+bool Lexicon::ReadPageWords(int dataPage, std::vector<std::string>* words) {
+    words->clear();
+    if (dataPage < 0 || dataPage >= static_cast<int>(pageFirst_.size())) return false;
+    words->push_back(pageFirst_[static_cast<size_t>(dataPage)]);
+    uint8_t* page = pool_->GetPage(firstPage_ + dataPage, file_.get(), kReadFromFile | 2);
+    if (!page) return false;
+    size_t at = 0;
+    int extension = 0;
+    if (flags_ & kExtensionByte) extension = page[at++];
+    // Checkpoints: a word starts afresh there.
+    std::vector<size_t> checkpoints;
+    size_t sum = 0;
+    std::vector<int> distances;
+    for (int k = 0; k < 7 && at < kPageSize; ++k) {
+        int d = page[at++];
+        if (d == 0) break;
+        distances.push_back(d + ((extension >> k) & 1 ? 256 : 0));
+    }
+    size_t dataStart = at;
+    for (int d : distances) {
+        sum += static_cast<size_t>(spacing_ + d);
+        checkpoints.push_back(dataStart + sum);
+    }
+    std::string word = words->front();
+    int n1 = codes_, f = n1 + 16, ns = static_cast<int>(drops_.size());
+    bool inEntry = false;
+    size_t nextCheckpoint = 0;
+    while (at < kPageSize) {
+        if (nextCheckpoint < checkpoints.size() && at == checkpoints[nextCheckpoint]) {
+            word.clear();
+            ++nextCheckpoint;
+        }
+        int t = page[at++];
+        if (t == 0) break;
+        bool transition = (t >= n1 && t < f + ns);
+        if (transition) {
+            if (inEntry) words->push_back(word);
+            inEntry = true;
+            size_t drop;
+            if (t < n1 + 15) {
+                drop = static_cast<size_t>(t - n1);
+            } else if (t == n1 + 15) {
+                if (at >= kPageSize) return false;
+                drop = 15 + static_cast<size_t>(page[at++] - n1);
+            } else {
+                drop = drops_[static_cast<size_t>(t - f)];
+            }
+            word.erase(word.size() - std::min(drop, word.size()));
+            if (t >= f) word += substitutions_[static_cast<size_t>(t - f)];
+        } else if (t == kInfo) {
+            if (at >= kPageSize) return false;
+            word += static_cast<char>(kInfo);
+            word += static_cast<char>(page[at++]);
+        } else if (t >= f + ns) {
+            size_t d = static_cast<size_t>(t - f - ns);
+            if (d >= digrams_.size()) return false;
+            word += static_cast<char>(digrams_[d].first);
+            word += static_cast<char>(digrams_[d].second);
+        } else {
+            word += static_cast<char>(t);
+            if (t == 4) {
+                // Literal bytes up to a 255 (the information that follows).
+                while (at < kPageSize && page[at] != kInfo && page[at] != 0) word += static_cast<char>(page[at++]);
+            }
+        }
+    }
+    if (inEntry) words->push_back(word);
+    return true;
+}
+
+bool Lexicon::DecodeInfo(const std::string& word, Found* found) const {
+    found->classes.clear();
+    found->paradigm = -1;
+    std::vector<uint8_t> info;
+    for (size_t i = word.find(static_cast<char>(kInfo)); i != std::string::npos && i + 1 < word.size();
+         i = word.find(static_cast<char>(kInfo), i + 2))
+        info.push_back(static_cast<uint8_t>(word[i + 1]));
+    if (info.empty()) {
+        found->classes.push_back(flags_ & kDefaultCapital ? 2 : 1);
+        return true;
+    }
+    size_t last = info.size() - 1;
+    for (size_t i = 0; i < info.size(); ++i) {
+        uint8_t b = info[i];
+        if (b >= 128) {
+            found->paradigm = b & 0x7F;
+            continue;
+        }
+        if ((flags_ & kCompactMasks) && i == last) {
+            int count = b & 0x0F;
+            int mask = b >> 4;
+            // Mask bits 4 to 11 in the byte just before the final 255.
+            if (count > 4 && word.size() >= 3) {
+                size_t lastInfo = word.rfind(static_cast<char>(kInfo));
+                if (lastInfo > 0) mask |= static_cast<uint8_t>(word[lastInfo - 1]) << 4;
+            }
+            for (int bit = 0; bit < 11 && count > 0; ++bit)
+                if (mask & (1 << bit)) {
+                    found->classes.push_back(kMaskClasses[bit]);
+                    --count;
+                }
+            continue;
+        }
+        found->classes.push_back(b);
+    }
+    if (found->classes.empty()) found->classes.push_back(flags_ & kDefaultCapital ? 2 : 1);
+    return true;
+}
+
+bool Lexicon::Lookup(const std::string& normalised, Found* found) {
+    std::string key = phon_->WordKey(normalised, flags_ & kFixedKeys);
+    // The last page whose first word is not greater than the key.
+    auto it = std::upper_bound(pageFirst_.begin(), pageFirst_.end(), key,
+                               [](const std::string& k, const std::string& w) { return k < Comparable(w); });
+    if (it == pageFirst_.begin()) return false;
+    int page = static_cast<int>(it - pageFirst_.begin()) - 1;
+    std::vector<std::string> words;
+    if (!ReadPageWords(page, &words)) return false;
+    for (const std::string& w : words) {
+        std::string c = Comparable(w);
+        if (c == key) return DecodeInfo(w, found);
+        if (c > key) return false;
+    }
+    return false;
+}
+
+bool Lexicon::Accepts(const std::string& typed, int* value) {
+    *value = 0;
+    Normalised n = Normalise(typed, language_);
+    if (!n.caseClass) return false;
+    Found f;
+    if (!Lookup(n.form, &f)) return false;
+    for (int c : f.classes)
+        if (ClassAccepts(n.caseClass, c)) {
+            *value = c;
+            return true;
+        }
+    *value = f.classes.empty() ? 0 : f.classes.front();
+    return false;
+}
+
+int LexCopyright(const std::string& path, long offset, char* buffer, int* error) {
+    int dummy;
+    if (!error) error = &dummy;
+    *error = kErrNone;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = kErrOpen;
+        return 0;
+    }
+    uint8_t block[256];
+    bool ok = std::fseek(f, (offset & 0xFFFFFF) * 1024L, SEEK_SET) == 0 && std::fread(block, 1, 256, f) == 256;
+    std::fclose(f);
+    if (!ok) {
+        *error = kErrRead;
+        return 0;
+    }
+    const void* zero = std::memchr(block, 0, 256);
+    if (!zero) {
+        *error = kErrSignature;
+        return 0;
+    }
+    int lines = 0;
+    for (size_t i = 0; i < 256; ++i) {
+        uint8_t c = block[i];
+        if (c == '\r' || c == 26) c = ' ';
+        if (c == '\n' && i < static_cast<size_t>(static_cast<const uint8_t*>(zero) - block)) ++lines;
+        buffer[i] = static_cast<char>(c);
+    }
+    return lines;
+}
+
+std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon,
+                         const std::string& copyright, bool fixedKeys) {
+    const int n1 = phon.CodeCount();
+    // Key -> classes (in order met).
+    std::map<std::string, std::vector<int>> entries;
+    for (const std::string& w : words) {
+        Normalised n = Normalise(w, phon.Language());
+        if (!n.caseClass) continue;
+        auto& classes = entries[phon.WordKey(n.form, fixedKeys)];
+        if (std::find(classes.begin(), classes.end(), n.caseClass) == classes.end()) classes.push_back(n.caseClass);
+    }
+    if (n1 < 5 || n1 > 200) return "";
+    std::vector<std::string> stored;
+    for (const auto& [key, classes] : entries) {
+        // Bytes of the key are code tokens (below N1) up to a code 4,
+        // literals after it.
+        size_t literal = key.find('\x04');
+        for (size_t i = 0; i < key.size(); ++i) {
+            auto b = static_cast<uint8_t>(key[i]);
+            if (b == kInfo || b == 0 || (i < literal && b >= n1)) return "";
+        }
+        std::string s = key;
+        if (!(classes.size() == 1 && classes[0] == 1))
+            for (int c : classes) {
+                s += static_cast<char>(kInfo);
+                s += static_cast<char>(c);
+            }
+        stored.push_back(s);
+    }
+    // Pages: the first word of each goes to the string block; the others
+    // are entries: a transition (drop count) and the new bytes.
+    std::vector<std::string> pageFirst, pages;
+    size_t i = 0;
+    while (i < stored.size()) {
+        pageFirst.push_back(stored[i]);
+        std::string page(1, '\0');  // no checkpoints
+        std::string prev = stored[i++];
+        while (i < stored.size()) {
+            const std::string& w = stored[i];
+            size_t same = 0;
+            while (same < prev.size() && same < w.size() && prev[same] == w[same]) ++same;
+            // An information pair is kept whole, and literal bytes are read
+            // only after their code 4: a shared part that reaches into them
+            // starts again at the 4.
+            while (same > 0 && same < prev.size() && static_cast<uint8_t>(prev[same - 1]) == kInfo) --same;
+            size_t four = prev.find('\x04');
+            if (four != std::string::npos && four < same) same = four;
+            size_t drop = prev.size() - same;
+            std::string entry;
+            if (drop < 15) {
+                entry += static_cast<char>(n1 + static_cast<int>(drop));
+            } else {
+                if (drop - 15 + static_cast<size_t>(n1) > 254) break;  // cannot say it: new page
+                entry += static_cast<char>(n1 + 15);
+                entry += static_cast<char>(static_cast<int>(drop) - 15 + n1);
+            }
+            entry += w.substr(same);
+            if (page.size() + entry.size() + 1 > static_cast<size_t>(kPageSize)) break;
+            page += entry;
+            prev = w;
+            ++i;
+        }
+        page += '\0';
+        page.resize(kPageSize, '\0');
+        pages.push_back(page);
+    }
+    std::string strings;
+    for (const std::string& s : pageFirst) strings += s + '\0';
+    if (strings.size() > 0xFFFF || pages.size() > 0xFFFF) return "";
+    std::string out(256, '\0');
+    std::copy(copyright.begin(), copyright.begin() + static_cast<long>(std::min<size_t>(255, copyright.size())),
+              out.begin());
+    Put16(out, phon.Language());
+    Put16(out, 1280);
+    Put16(out, fixedKeys ? kFixedKeys : 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<int>(pages.size()));
+    Put16(out, static_cast<int>(strings.size()));
+    out += strings;
+    out.resize((out.size() + kPageSize - 1) / kPageSize * kPageSize, '\0');
+    for (const std::string& p : pages) out += p;
+    return out;
+}
+
+}  // namespace lexspell

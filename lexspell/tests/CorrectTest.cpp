@@ -1,0 +1,121 @@
+#include "lexspell/correct/Correct.h"
+
+#include "lexspell/lexicon/CoreLexicon.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lexspell {
+namespace {
+
+struct Corrector {
+    Corrector(int language, const std::vector<std::string>& words) {
+        core = CoreLexicon::FromBytes(WriteCoreLexicon(words, language, nullptr), nullptr);
+        dict = CoreDictionary(core.get());
+        path = SearchPath::Alloc(1);
+        path->Add(dict.get(), 0, 31);
+        ctx.Init(path.get(), kCorrectEdit | kCorrectPhonetic, language);
+    }
+    std::unique_ptr<CoreLexicon> core;
+    std::unique_ptr<Dictionary> dict;
+    std::unique_ptr<SearchPath> path;
+    CorrectContext ctx;
+};
+
+TEST(Correction, EditKindsScore) {
+    const struct {
+        const char* typed;
+        const char* candidate;
+        uint32_t score;
+    } cases[] = {
+        {"the", "the", 65535},
+        {"\x82" "cole", "ecole", 65533},  // an accent only: equal, less 2
+        {"ecole", "\x82" "cole", 65533},
+        {"teh", "the", 65526},            // swapped
+        {"thee", "there", 65485},         // a letter missing from the typed word
+        {"there", "thee", 65501},         // a letter too many
+        {"rhe", "the", 65480},            // the first letter changed
+        {"tge", "the", 65464},            // another letter changed
+        {"t\x82h", "the", 65524},         // swapped, and an accent
+    };
+    for (const auto& c : cases) {
+        Corrector k(1, {c.candidate, "zzzzzzzz"});
+        const auto& result = k.ctx.Correct(c.typed, false);
+        ASSERT_EQ(k.ctx.Scores().size(), 1u) << c.typed;
+        EXPECT_EQ(k.ctx.Scores()[0], c.score) << c.typed;
+        ASSERT_EQ(result.size(), 1u) << c.typed;
+        EXPECT_EQ(result[0], c.candidate) << c.typed;
+    }
+    // Two errors: nothing.
+    Corrector k(1, {"house", "zzzzzzzz"});
+    EXPECT_TRUE(k.ctx.Correct("hsoeu", false).empty());
+    EXPECT_TRUE(k.ctx.Correct("", false).empty());
+}
+
+TEST(Correction, RankingAndTheEditFloor) {
+    Corrector k(1, {"\x82" "cole", "ecoles", "escole", "eccole", "zzzzzzzz"});
+    const auto& result = k.ctx.Correct("ecole", false);
+    ASSERT_GE(result.size(), 3u);
+    EXPECT_EQ(result[0], "\x82" "cole");
+    // From rank 2 on, scores are the floor less the rank.
+    auto scores = k.ctx.Scores();
+    ASSERT_EQ(scores.size(), 4u);
+    EXPECT_EQ(scores[0], 65533u);
+    EXPECT_EQ(scores[2], 55808u - 2);
+    EXPECT_EQ(scores[3], 55808u - 3);
+}
+
+TEST(Correction, TheListKeepsSixteenAndRaisesItsCutOff) {
+    CorrectContext ctx;
+    ctx.Init(nullptr, 3, 1);
+    uint32_t cutoff = 0;
+    for (int i = 0; i < 16; ++i) cutoff = ctx.Insert("w" + std::to_string(i), 1, 100 - static_cast<uint32_t>(i));
+    EXPECT_EQ(cutoff, 86u);  // the last went in at rank 15
+    EXPECT_EQ(ctx.Insert("weak", 1, 50), 86u);
+    EXPECT_EQ(ctx.Scores().back(), 85u);
+    // The same word again with a better score moves up; no duplicate.
+    ctx.Insert("w15", 1, 99);
+    auto scores = ctx.Scores();
+    ASSERT_EQ(scores.size(), 16u);
+    EXPECT_EQ(scores[1], 99u);
+    EXPECT_EQ(scores[2], 99u);
+    EXPECT_EQ(scores.back(), 86u);
+    ctx.Insert("new", 1, 1000);
+    EXPECT_EQ(ctx.Scores().front(), 1000u);
+    EXPECT_EQ(ctx.Scores().size(), 16u);
+}
+
+TEST(Correction, CandidatesTakeTheTypedWordsManner) {
+    Corrector k(1, {"the", "dogs", "dog", "zzzzzzzz"});
+    const struct {
+        const char* typed;
+        bool capital;
+        const char* first;
+    } cases[] = {
+        {"teh", false, "the"}, {"Teh", false, "The"}, {"TEH", false, "THE"}, {"teh", true, "The"},
+        {"teh.", false, "the."}, {"teh's", false, "the's"}, {"dgos'", false, "dogs'"}, {"Dgo's", false, "Dog's"},
+    };
+    for (const auto& c : cases) {
+        const auto& result = k.ctx.Correct(c.typed, c.capital);
+        ASSERT_FALSE(result.empty()) << c.typed;
+        EXPECT_EQ(result[0], c.first) << c.typed;
+        ASSERT_EQ(k.ctx.Sources().size(), result.size());
+        EXPECT_EQ(k.ctx.Sources()[0]->position, 0);
+    }
+    // A bare apostrophe wants a candidate ending in s.
+    EXPECT_TRUE(k.ctx.Correct("dgo'", false).empty());
+}
+
+TEST(Correction, LongAndStrangeWordsDoNotBreakIt) {
+    Corrector k(1, {"the", "zzzzzzzz"});
+    EXPECT_TRUE(k.ctx.Correct(std::string(10000, 'q'), false).empty());
+    k.ctx.Correct(std::string(63, 't') + "he", false);
+    k.ctx.Correct("\xff\x01\x08\x80", false);
+    Corrector none(0, {"the"});
+    EXPECT_TRUE(none.ctx.Correct("teh", false).empty());
+}
+
+}  // namespace
+}  // namespace lexspell

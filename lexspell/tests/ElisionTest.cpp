@@ -1,0 +1,68 @@
+#include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/verify/Verify.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lexspell {
+namespace {
+
+struct Path {
+    Path(int language, const std::vector<std::string>& words) {
+        core = CoreLexicon::FromBytes(WriteCoreLexicon(words, language, nullptr), nullptr);
+        dict = CoreDictionary(core.get());
+        path = SearchPath::Alloc(1);
+        path->Add(dict.get(), 0, 31);
+    }
+    std::unique_ptr<CoreLexicon> core;
+    std::unique_ptr<Dictionary> dict;
+    std::unique_ptr<SearchPath> path;
+};
+
+TEST(Elision, ApostropheS) {
+    Path p(1, {"John", "dog", "dogs", "well", "known", "zigzag"});
+    const struct {
+        const char* word;
+        int flags;
+        bool valid;
+    } cases[] = {
+        {"John's", 29, true}, {"dog's", 29, true}, {"dogs'", 29, true}, {"DOG'S", 29, true}, {"dog'", 29, false},
+        {"dog'x", 29, false}, {"dog'ss", 29, false}, {"'s", 29, false}, {"cat's", 29, false},
+        {"John's", 29 & ~kVerifyElision, false}, {"well-John's", 29, true},
+    };
+    VerifyContext ctx;
+    for (const auto& c : cases) {
+        ctx.Init(p.path.get(), c.flags, 1);
+        EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
+    }
+    ctx.Init(p.path.get(), 29, 1);
+    ASSERT_TRUE(ctx.IsWord("dog's", nullptr));
+    EXPECT_EQ(ctx.ResultFlags() & kResultElision, kResultElision);
+    EXPECT_EQ(ctx.StatusAt(0), kStatusFound);
+    EXPECT_EQ(ctx.StatusAt(3), kStatusBoundary);
+    EXPECT_EQ(ctx.StatusAt(4), 6);
+}
+
+TEST(Elision, FrenchArticlesAndPronouns) {
+    Path p(3, {"\x82" "cole", "homme", "hibou", "table", "il", "elle", "zigzag"});
+    const struct {
+        const char* word;
+        bool valid;
+    } cases[] = {
+        {"l'\x82" "cole", true}, {"L'\x82" "cole", true}, {"l'homme", true}, {"l'hibou", false}, {"l'table", false},
+        {"qu'il", true}, {"jusqu'elle", true}, {"j'y", true}, {"lorsqu'y", false}, {"x'il", false}, {"l'", false},
+        {"l'\"homme", true}, {"d'", false},
+    };
+    VerifyContext ctx;
+    ctx.Init(p.path.get(), 29, 3);
+    for (const auto& c : cases) EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
+    ASSERT_FALSE(ctx.IsWord("l'table", nullptr));
+    EXPECT_EQ(ctx.StatusAt(0), kStatusPrefix);
+    EXPECT_EQ(ctx.StatusAt(1), kStatusBoundary);
+    EXPECT_EQ(ctx.StatusAt(2), kStatusFound | kStatusFailed);
+}
+
+}  // namespace
+}  // namespace lexspell

@@ -1,0 +1,40 @@
+// An invented English phonetic module for the tests: its pair table covers
+// the letters (each with no phonetic code), b and d make class codes, and
+// the pair of the two-part separator sits at index 4.
+#pragma once
+
+#include "lexspell/phon/Phonetic.h"
+
+#include <memory>
+
+namespace lexspell {
+
+// The same module for another language; `extra` letters (codes of the
+// language's set) get pairs of their own.
+inline PhoneticData InventedData(int language, const std::string& extra) {
+    PhoneticData s;
+    s.language = language;
+    s.skeletons = {"", std::string(1, 17), std::string(1, 18)};
+    s.pairs = {{1, 1}, {2, 2}, {3, 3}, {6, 6}, {8, 11}};
+    for (int c = 'a'; c <= 'z'; ++c) s.pairs.push_back({static_cast<uint8_t>(c), 11});
+    s.pairs.push_back({'.', 11});
+    s.pairs.push_back({'\'', 11});
+    s.pairs.push_back({'b', 17});
+    s.pairs.push_back({'d', 18});
+    for (int c = 'A'; c <= 'Z'; ++c) s.pairs.push_back({static_cast<uint8_t>(c), 11});
+    for (char c : extra) s.pairs.push_back({static_cast<uint8_t>(c), 11});
+    s.pairs.push_back({7, 7});
+    s.absentCode = static_cast<int>(s.pairs.size()) - 1;
+    s.firstKeyByte = 1;
+    s.radix = 3;
+    s.rules = {{"b", 1}, {"d", 2}};
+    return s;
+}
+
+inline PhoneticData InventedEnglishData() { return InventedData(1, ""); }
+
+inline std::unique_ptr<PhoneticModule> InventedEnglish() {
+    return PhoneticModule::FromBytes(WritePhoneticFile(InventedEnglishData()), nullptr);
+}
+
+}  // namespace lexspell

@@ -1,0 +1,159 @@
+#include "lexspell/wordlist/WordList.h"
+
+#include "lexspell/charset/Errors.h"
+#include "lexspell/tests/InventedPhonetics.h"
+#include "lexspell/verify/Verify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace lexspell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ListFile {
+    fs::path path = fs::temp_directory_path() / ("wordlist-test-" + std::to_string(::getpid()) + ".clam");
+    ~ListFile() { fs::remove(path); }
+};
+
+std::vector<std::string> All(WordList& list) {
+    std::vector<std::string> out;
+    list.Rewind();
+    for (std::string w; list.Next(&w);) out.push_back(w);
+    return out;
+}
+
+TEST(WordList, AddDeleteEnumerateAndReload) {
+    auto phon = InventedEnglish();
+    ASSERT_TRUE(phon);
+    auto pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    int error = -1;
+    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(list) << error;
+    EXPECT_TRUE(All(*list).empty());  // only the value-0 first entry
+    EXPECT_TRUE(list->Add("paris"));
+    EXPECT_TRUE(list->Add("zebra"));
+    EXPECT_TRUE(list->Add("McDonald"));
+    EXPECT_TRUE(list->Add("NATO"));
+    EXPECT_EQ(list->Lookup("paris"), 1);
+    EXPECT_TRUE(list->Add("Paris"));  // one key for both: the class becomes 2
+    EXPECT_EQ(list->Lookup("paris"), 2);
+    EXPECT_TRUE(list->Delete("zebra"));
+    EXPECT_TRUE(list->Delete("never"));  // a value-0 entry, never shown
+    EXPECT_EQ(list->Lookup("zebra"), 0);
+    EXPECT_FALSE(list->Add(""));
+    std::vector<std::string> words = All(*list);
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(words, (std::vector<std::string>{"McDonald", "NATO", "Paris"}));
+    EXPECT_TRUE(list->Close());
+    list.reset();
+    auto again = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->Lookup("Paris"), 2);
+    EXPECT_EQ(again->Lookup("NATO"), 3);
+    EXPECT_EQ(again->Lookup("never"), 0);
+    EXPECT_EQ(All(*again).size(), 3u);
+    // On the search path: a word the user added is valid, from disk.
+    auto dict = WordListDictionary(again.get());
+    auto path = SearchPath::Alloc(1);
+    path->Add(dict.get(), 0, 31);
+    VerifyContext ctx;
+    ctx.Init(path.get(), 29, 1);
+    EXPECT_TRUE(ctx.IsWord("Paris", nullptr));
+    EXPECT_EQ(ctx.Disk(), 1);
+    EXPECT_FALSE(ctx.IsWord("paris", nullptr));
+    EXPECT_FALSE(ctx.IsWord("zebra", nullptr));
+    EXPECT_TRUE(ctx.IsWord("McDonald", nullptr));
+}
+
+TEST(WordList, ManyWordsSplitPagesAndStayFound) {
+    auto phon = InventedEnglish();
+    auto pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), nullptr);
+    ASSERT_TRUE(list);
+    std::set<std::string> added;
+    // Out of order, so that leaves split in the middle as well as the end.
+    for (int i = 0; i < 20000; ++i) {
+        int k = (i * 7919) % 20000;
+        std::string w;
+        for (int n = k; n > 0 || w.size() < 3; n /= 26) w += static_cast<char>('a' + n % 26);
+        w += "word";
+        ASSERT_TRUE(list->Add(w)) << w;
+        added.insert(w);
+    }
+    EXPECT_GT(list->PagesInUse(), 200);  // leaves and internal pages split
+    EXPECT_FALSE(list->InErrorState());
+    EXPECT_TRUE(list->Close());
+    list.reset();
+    auto again = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), nullptr);
+    ASSERT_TRUE(again);
+    for (const std::string& w : added) ASSERT_EQ(again->Lookup(w), 1) << w;
+    EXPECT_EQ(again->Lookup("zzzzword"), 0);
+    std::vector<std::string> all = All(*again);
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), added);
+    EXPECT_EQ(all.size(), added.size());
+}
+
+TEST(WordList, OpeningChecksTheFile) {
+    auto phon = InventedEnglish();
+    auto pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    {
+        auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), nullptr);
+        ASSERT_TRUE(list);
+        list->Add("alpha");
+    }
+    auto patch = [&](size_t at, char v) {
+        std::fstream f(file.path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<long>(at));
+        f.put(v);
+    };
+    int error = 0;
+    patch(0, 9);
+    EXPECT_EQ(WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error), nullptr);
+    EXPECT_EQ(error, kErrKind);
+    patch(0, 6);
+    patch(1, 2);
+    EXPECT_EQ(WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error), nullptr);
+    EXPECT_EQ(error, kErrLanguage);
+    // The older layout: the language first, then 0; rewritten when writable.
+    patch(0, 1);
+    patch(1, 0);
+    EXPECT_EQ(WordList::Open(file.path.string(), kListRefuseOld, pool.get(), phon.get(), &error), nullptr);
+    EXPECT_EQ(error, kErrKind);
+    {
+        auto old = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
+        ASSERT_TRUE(old) << error;
+        EXPECT_EQ(old->Lookup("alpha"), 1);
+    }
+    {
+        std::ifstream in(file.path, std::ios::binary);
+        EXPECT_EQ(in.get(), 6);
+        EXPECT_EQ(in.get(), 1);
+    }
+    // A partial last page is ignored; read-only refuses changes.
+    {
+        std::ofstream(file.path, std::ios::binary | std::ios::app) << std::string(100, 'x');
+    }
+    auto ro = WordList::Open(file.path.string(), kListReadOnly, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(ro) << error;
+    EXPECT_EQ(ro->PagesInUse(), 1);
+    EXPECT_EQ(ro->Lookup("alpha"), 1);
+    EXPECT_FALSE(ro->Add("beta"));
+    EXPECT_EQ(WordList::Open("/nonexistent/user.clam", 0, pool.get(), phon.get(), &error), nullptr);
+    EXPECT_EQ(error, kErrOpen);
+}
+
+}  // namespace
+}  // namespace lexspell

@@ -1,0 +1,72 @@
+// The user word list (kind 4): the words a user adds while checking
+// spelling, in a file of its own: a paged B+-tree of 1024-byte pages read
+// and written through the page buffer pool, keyed by the words' keys
+// (phonetic module) with their case classes as values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lexspell/pool/PagePool.h"
+
+namespace lexspell {
+
+class PhoneticModule;
+
+enum WordListOpen : int { kListCreate = 16, kListReadOnly = 64, kListRefuseOld = 128 };
+
+class WordList {
+public:
+    // ClamOpen.
+    static std::unique_ptr<WordList> Open(const std::string& path, int flags, MemPool* pool,
+                                          const PhoneticModule* phon, int* error);
+    ~WordList();
+    // ClamFree's result: the list's pages were written back.
+    bool Close();
+
+    int Language() const { return language_; }
+    bool Add(const std::string& word);
+    bool Delete(const std::string& word);
+    void Rewind();
+    // The next word (not deleted) in key order, in its stored case.
+    bool Next(std::string* word);
+    // The stored class of the word (0: absent or deleted); `typed` gets its
+    // class.
+    int Lookup(const std::string& word, int* typed = nullptr);
+    bool InErrorState() const { return state_ & kError; }
+    int PagesInUse() const { return pages_; }
+
+private:
+    struct Entry {
+        uint16_t value;
+        std::string key;
+    };
+    struct Page {
+        uint16_t link = 0xFFFF;  // on page 0: kind and language
+        bool leaf = true;
+        std::vector<Entry> entries;
+    };
+    static constexpr int kError = 0x80, kReadOnly = 0x40;
+
+    bool ReadPage(int32_t n, Page* page);
+    bool WritePage(int32_t n, const Page& page);
+    static std::string Image(const Page& page);
+    bool Insert(const std::string& key, uint16_t value);
+    bool Search(const std::string& key, std::vector<int32_t>* path, Page* leaf);
+    std::string KeyOf(const std::string& word, int* cls) const;
+
+    std::unique_ptr<StdioPageFile> file_;
+    MemPool* pool_ = nullptr;
+    const PhoneticModule* phon_ = nullptr;
+    int language_ = 0;
+    int state_ = 0;
+    int32_t pages_ = 0;
+    // Enumeration: page and entry index of the last word given.
+    bool enumerating_ = false;
+    int32_t enumPage_ = 0;
+    size_t enumIndex_ = 0;
+};
+
+}  // namespace lexspell
