@@ -1,11 +1,13 @@
 // New documents: File > New with its shell dialog, the empty document of a
 // start without files and its closing when the first file opens, and the
 // documents of views inside dialogs.
+#include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "DocumentTemplate.h"
 #include "EngineRequest.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
+#include "LatexParent.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
@@ -116,6 +118,16 @@ bool LumenwriteApp::TellLatexParent(const EngineRequest& request) {
         // writes the line and is titled through its parents.
         properties->SetFlags(properties->Flags() | LumenwriteDoc::kFlagLatexParent);
         document->SetPathName(path, true);
+        // Its pictures are looked for beside it and beside its top parent.
+        if (DocumentFileObject* file = document->File()) {
+            FileSpec top = LatexParentFile(FileSpec(path), parent.c_str());
+            TextString second;
+            if (!top.IsEmpty()) {
+                WalkLatexParents(top);
+                second = top.GetDirectory().GetText();
+            }
+            file->SetGraphicsFolders(path, second);
+        }
     }
     return false;
 }

@@ -717,8 +717,21 @@ void LumenwriteApp::LoadFileTypeLists() {
         fileTypes_[i] = std::make_unique<FileTypeList>(settings_.get(), 744);
         fileTypes_[i]->Load("T", kCodes[i], folder);
     }
+}
+
+FileTypeList* LumenwriteApp::ExportTypes(std::uint32_t documentFlags) {
+    // The export types have a section of their own; a child of a LaTeX
+    // parent is not offered the types marked "R" only.
+    const bool child = (documentFlags & LumenwriteDoc::kFlagLatexParent) != 0;
+    // Settings stored before the section existed hold no entry there (their
+    // defaults are not seeded again): the document types stand in for it.
+    FileTypeList stored(settings_.get(), kExportTypesSection);
+    stored.LoadAll("T", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    exportTypes_ = std::make_unique<FileTypeList>(settings_.get(), stored.Count() > 0 ? kExportTypesSection : 744);
+    exportTypes_->Load("T", child ? "O" : "OR", FileSpec(TextString(programFolder_.c_str())));
     // And the export types of the web export's configuration beside the program.
-    AddConfiguredExportTypes(*fileTypes_[kExportTypes], programFolder_);
+    AddConfiguredExportTypes(*exportTypes_, programFolder_);
+    return exportTypes_.get();
 }
 
 void LumenwriteApp::CreateRecentFileList() {

@@ -285,7 +285,7 @@ public:
     KeyedStringTable* FunctionKeys() override { return functionKeys_.get(); }
     const DocumentFormat& PendingFormat() override { return pendingFormat_; }
     FileTypeList* SaveTypes() override { return fileTypes_[kOpenSaveTypes].get(); }
-    FileTypeList* ExportTypes() override { return fileTypes_[kExportTypes].get(); }
+    FileTypeList* ExportTypes(std::uint32_t documentFlags) override;
     int SavingAllMode() override { return savingAllMode_; }
     bool Crashed() override { return crashed_; }
     bool ShouldRecordFile(const TextString& path) override;
@@ -312,7 +312,9 @@ public:
     AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
     FontTables* Fonts() const { return fontTables_.get(); }
     GraphicsService* Graphics() const { return graphics_.get(); }
-    // The open types, the open-and-save types and the export types.
+    // The open types, the open-and-save types and the export types of the
+    // document types' section; the Export command's own section.
+    static constexpr int kExportTypesSection = 746;
     enum FileTypeKind { kOpenTypes = 0, kOpenSaveTypes = 1, kExportTypes = 2 };
     FileTypeList* FileTypes(FileTypeKind which) const { return fileTypes_[which].get(); }
     RecentFileList* RecentFiles() const { return recentFiles_.get(); }
@@ -443,6 +445,7 @@ private:
     std::unique_ptr<AutoSubstitutions> autoSubstitutions_;
     std::unique_ptr<GraphicsService> graphics_;
     std::unique_ptr<FileTypeList> fileTypes_[3];
+    std::unique_ptr<FileTypeList> exportTypes_;
     std::unique_ptr<RecentFileList> recentFiles_;
     std::unique_ptr<KeyedStringTable> functionKeys_;
     struct NameTableEntry {

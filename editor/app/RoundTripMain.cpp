@@ -55,7 +55,7 @@ public:
     KeyedStringTable* FunctionKeys() override { return nullptr; }
     const DocumentFormat& PendingFormat() override { return format_; }
     FileTypeList* SaveTypes() override { return nullptr; }
-    FileTypeList* ExportTypes() override { return nullptr; }
+    FileTypeList* ExportTypes(std::uint32_t) override { return nullptr; }
     int SavingAllMode() override { return 0; }
     bool Crashed() override { return false; }
     bool ShouldRecordFile(const TextString&) override { return false; }

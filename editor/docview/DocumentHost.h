@@ -2,6 +2,8 @@
 // narrow: the application implements it and installs it once.
 #pragma once
 
+#include <cstdint>
+
 #include "TextString.h"
 
 class FileTypeList;
@@ -27,9 +29,10 @@ public:
     // The format that the next open or new document takes.
     virtual const DocumentFormat& PendingFormat() = 0;
     // The open-and-save file types (settings section 744), and the types a
-    // document can be exported to.
+    // document with these properties flags can be exported to (made anew
+    // for each export; valid until the next call).
     virtual FileTypeList* SaveTypes() = 0;
-    virtual FileTypeList* ExportTypes() = 0;
+    virtual FileTypeList* ExportTypes(std::uint32_t documentFlags) = 0;
     // 0 normally, 1 while Save All runs, 2 in the emergency save.
     virtual int SavingAllMode() = 0;
     // After an unhandled failure: saves go beside the files as ".dmp".

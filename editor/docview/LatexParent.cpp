@@ -49,6 +49,19 @@ bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& fo
     return lines < kLinesRead && !line.empty() && check();
 }
 
+FileSpec LatexParentFile(const FileSpec& file, const std::string& parentText, std::string* name) {
+    const size_t a = parentText.find(',');
+    const size_t b = a == std::string::npos ? a : parentText.find(',', a + 1);
+    const size_t c = b == std::string::npos ? b : parentText.find('.', b + 1);
+    if (b == std::string::npos || c == std::string::npos) return {};
+    const int levels = TextToInt(parentText.substr(a + 1, b - a - 1).c_str());
+    FileSpec parent = file.GetAncestor(levels);
+    if (parent.IsEmpty()) return {};
+    parent.AppendPath(FileSpec(TextString(parentText.substr(b + 1).c_str())));
+    if (name) *name = parentText.substr(b + 1, c - b - 1);
+    return parent;
+}
+
 TextString WalkLatexParents(FileSpec& file) {
     std::string prefix;
     std::set<std::string> seen;  // a chain that names itself again ends
@@ -56,15 +69,10 @@ TextString WalkLatexParents(FileSpec& file) {
     bool formA = false;
     while (seen.insert(file.GetText().str()).second && ReadLatexParentLine(file, parentText, formA)) {
         if (formA) {
-            const size_t a = parentText.find(',');
-            const size_t b = a == std::string::npos ? a : parentText.find(',', a + 1);
-            const size_t c = b == std::string::npos ? b : parentText.find('.', b + 1);
-            if (b == std::string::npos || c == std::string::npos) break;
-            const int levels = TextToInt(parentText.substr(a + 1, b - a - 1).c_str());
-            FileSpec parent = file.GetAncestor(levels);
+            std::string name;
+            FileSpec parent = LatexParentFile(file, parentText, &name);
             if (parent.IsEmpty()) break;
-            parent.AppendPath(FileSpec(TextString(parentText.substr(b + 1).c_str())));
-            prefix = parentText.substr(b + 1, c - b - 1) + "," + prefix;
+            prefix = name + "," + prefix;
             file = parent;
             continue;
         }

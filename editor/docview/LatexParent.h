@@ -13,6 +13,11 @@
 // %WYRDATA form); false when none of the first five lines names a parent.
 bool ReadLatexParentLine(const FileSpec& file, std::string& parentText, bool& formA);
 
+// The parent file that the text of a %WYRDATA parent line ("x,levels,
+// name.tex") names for the file, and the parent's name without extension;
+// empty when the text names none.
+FileSpec LatexParentFile(const FileSpec& file, const std::string& parentText, std::string* name = nullptr);
+
 // Walks from the file to its top parent: file becomes the last parent found
 // and the answer is the parents' names, outermost first, each followed by
 // ",". A parent of the second form ends the walk.

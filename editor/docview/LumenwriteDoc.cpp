@@ -732,8 +732,9 @@ bool LumenwriteDoc::SaveModified() {
 }
 
 bool LumenwriteDoc::ExportWithFilter() {
-    FileTypeList* types = Host().ExportTypes();
-    if (!documentFile_ || !types || (GetDocumentFlags() & kFlagNeverSaved)) return false;
+    if (!documentFile_ || (GetDocumentFlags() & kFlagNeverSaved)) return false;
+    FileTypeList* types = Host().ExportTypes(GetDocumentFlags());
+    if (!types) return false;
     // The last export type (setting 748/750) is preselected, else the type
     // of the document's own filter.
     int typeIndex = -1;
@@ -940,6 +941,10 @@ int LumenwriteDoc::ClassifyReference(const TextString& reference, bool targetOnl
 
 int LumenwriteDoc::ListTargets(ByteBuffer& list, std::uint32_t mask) {
     return documentFile_ ? documentFile_->ListLabels(list, mask, Identity()) : 0;
+}
+
+int LumenwriteDoc::ListKeys(ByteBuffer& list, const TextString& key) {
+    return documentFile_ ? documentFile_->ListKeys(list, key, Identity()) : 0;
 }
 
 // ---- The last session ----------------------------------------------------------------------------

@@ -178,10 +178,15 @@ public:
     // The named targets of the kinds in the mask: name and number each;
     // the count.
     virtual int ListTargets(ByteBuffer& list, std::uint32_t mask);
+    // The named targets and labels under the key, in ListTargets' form; the
+    // count.
+    int ListKeys(ByteBuffer& list, const TextString& key);
 
     // ---- The document's part (a sub-document's own; nothing in a document) ----
     virtual bool StorePart(int) { return false; }
     virtual bool ReadPartAsTeX(ByteBuffer&) { return false; }
+    // The part's plain text, a line per paragraph.
+    virtual bool ReadPartText(ByteBuffer&) { return false; }
 
     // ---- The last session ---------------------------------------------------------
     // The key of document entry n of the session record (section 1274).

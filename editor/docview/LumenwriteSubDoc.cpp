@@ -82,6 +82,8 @@ bool LumenwriteSubDoc::StorePart(int) {
 
 bool LumenwriteSubDoc::ReadPartAsTeX(ByteBuffer& out) { return bound_ && File()->GetPartAsTeX(Identity(), out); }
 
+bool LumenwriteSubDoc::ReadPartText(ByteBuffer& out) { return bound_ && File()->CopyPart(Identity(), out); }
+
 int LumenwriteSubDoc::ClassifyReference(const TextString& reference, bool targetOnly) {
     const int answer = LumenwriteDoc::ClassifyReference(reference, targetOnly);
     return answer == 1 ? 1 : 5;

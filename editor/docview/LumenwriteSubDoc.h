@@ -30,6 +30,7 @@ public:
     bool IsReadOnly() override { return (GetKind() & kKindReadOnly) != 0; }
     bool StorePart(int mode) override;
     bool ReadPartAsTeX(ByteBuffer& out) override;
+    bool ReadPartText(ByteBuffer& out) override;
     int ClassifyReference(const TextString& reference, bool targetOnly) override;
     int ListTargets(ByteBuffer& list, std::uint32_t mask) override;
     bool GetSavedViewFlags(std::uint32_t& flags) const override;

@@ -186,7 +186,7 @@ public:
     // ---- Folders and files ----
     void SetFolder(int index, const TextString& path);
     const FileSpec& Folder(int index) const { return folders_[index]; }
-    void SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder);
+    void SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder) override;
     void SetDocumentLocation(const TextString& documentPath, const TextString& secondFolder, bool relocate,
                              bool extended);
     void SetDocumentPath(const TextString& path, const TextString& parent, bool relocate, bool extended);
@@ -425,6 +425,10 @@ bool InstallFrameExport(FilterOptions& options, FrameExportRecord* record);
 // Where the export settings of saves and exports are read (null: none,
 // every value at its default); answers the previous source.
 ExportSettingsSource* SetExportSettingsSource(ExportSettingsSource* source);
+// The export target whose settings a filter write uses: PDF typesetting
+// the second; otherwise by the filter's type: portable LaTeX the fourth,
+// RTF the third, HTML and every other type the first.
+int ExportTargetFor(bool pdf, int filterType);
 // The document's export preparing one settings object: maps cleared,
 // the output document, the third template, the target's default export
 // extension, then the values of the target's descriptor (target 0 to 3:

@@ -234,11 +234,22 @@ void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const F
     settings.LoadFromSettings(*kDescriptors[target], source, PictureTypesOf(service));
 }
 
+int ExportTargetFor(bool pdf, int filterType)
+{
+    if (pdf) return 1;
+    switch (filterType) {
+    case kFilterTypePortableLatex: return 3;
+    case kFilterTypeRtf: return 2;
+    default: return 0;
+    }
+}
+
 void DocumentGraphics::BeginFilterWrite(FilterOptions& options, const FileSpec& output, bool pdf, bool)
 {
     NoExportSettings none;
     filterSettings_ = std::make_unique<ExportGraphicsSettings>();
-    PrepareExportSettings(*filterSettings_, pdf ? 1 : 0, output, gExportSource ? *gExportSource : none, service_);
+    PrepareExportSettings(*filterSettings_, ExportTargetFor(pdf, options.filterType), output,
+                          gExportSource ? *gExportSource : none, service_);
     filterRecord_ = std::make_unique<FrameExportRecord>(*this, *filterSettings_);
     if (!InstallFrameExport(options, filterRecord_.get())) {
         filterRecord_.reset();

@@ -536,6 +536,36 @@ TEST_F(DocumentCommands, AHelpPagesLinkIsAlsoLookedUpInTheHelpFolders) {
     }
 }
 
+// The Export command's types come from their own section (not the document
+// types'), and a child of a LaTeX parent is not offered those marked "R" only.
+TEST_F(DocumentCommands, TheExportTypesComeFromTheirOwnSectionByTheDocumentsFlags) {
+    ASSERT_TRUE(Start({Copy("latex/golden/structure.tex")}));
+    app_->Settings()->WriteString(744, 745, TextString("Doc,T,latex.so,IOSR,doc,.doc"), 2);
+    struct Case {
+        const char* codes;
+        std::uint32_t flags;
+        bool offered;
+    } cases[] = {
+        {"R", 0, true}, {"R", LumenwriteDoc::kFlagLatexParent, false}, {"OR", LumenwriteDoc::kFlagLatexParent, true},
+        {"O", 0, true}, {"IS", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codes) + " " + std::to_string(c.flags));
+        const std::string entry = std::string("Other,T,latex.so,") + c.codes + ",other,.oth";
+        app_->Settings()->WriteString(LumenwriteApp::kExportTypesSection, 747, TextString(entry.c_str()), 2);
+        FileTypeList* types = app_->ExportTypes(c.flags);
+        ASSERT_NE(types, nullptr);
+        int id = -1;
+        EXPECT_EQ(types->Find(TextString(".oth"), 5, id, -1), c.offered);
+        EXPECT_FALSE(types->Find(TextString(".doc"), 5, id, -1)) << "the document types' section";
+    }
+    // Settings stored before the export section existed: the document types
+    // stand in for it.
+    ASSERT_TRUE(app_->Settings()->DeleteKey(IniKey(LumenwriteApp::kExportTypesSection, 747)));
+    int id = -1;
+    EXPECT_TRUE(app_->ExportTypes(0)->Find(TextString(".doc"), 5, id, -1));
+}
+
 TEST(ConfiguredExportTypes, TheLinesOfTheSectionAreAddedOnce) {
     char pattern[] = "/tmp/lw-webemit-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -602,6 +602,18 @@ TEST_F(DocumentWindows, ReferencesAreClassifiedAndTheLinkCommandsFollowTheDocume
     };
     for (const Case& c : cases)
         EXPECT_EQ(document->ClassifyReference(TextString(c.reference), c.targetOnly), c.answer) << c.reference;
+    // The entries under a key: its name and kind bits each.
+    struct KeyCase {
+        const char* key;
+        int count;
+    } keyCases[] = {{"fig:one", 1}, {"sec:here", 1}, {"fig:on", 0}, {"", 0}};
+    for (const KeyCase& c : keyCases) {
+        ByteBuffer list;
+        EXPECT_EQ(document->ListKeys(list, TextString(c.key)), c.count) << c.key;
+        if (c.count > 0) {
+            EXPECT_EQ(std::string(list.GetData()), c.key);
+        }
+    }
 
     // Links of relations "next" and "Previous": their two commands only.
     DocumentProperties* properties = document->GetDocumentProperties();

@@ -232,6 +232,13 @@ TEST_F(NewDocuments, ASubDocumentWorksOnAPartOfItsParentsFileAndNeverOnTheParent
     ASSERT_TRUE(filled->ReadPartAsTeX(readBack));
     EXPECT_EQ(Text(readBack), Text(parentText));
     EXPECT_TRUE(filled->StorePart(0));
+    // Its plain text: a line per paragraph, no markup.
+    ByteBuffer plain;
+    ASSERT_TRUE(filled->ReadPartText(plain));
+    const std::string lines = Text(plain);
+    EXPECT_NE(lines.find("in text."), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\\frac"), std::string::npos) << lines;
+    EXPECT_FALSE(parent->ReadPartText(plain)) << "a document has no part of its own to read";
 
     // One without text holds one empty paragraph; replacing its text
     // leaves the parent's part as it was.
@@ -239,6 +246,9 @@ TEST_F(NewDocuments, ASubDocumentWorksOnAPartOfItsParentsFileAndNeverOnTheParent
     ASSERT_NE(empty, nullptr);
     ByteBuffer emptyText;
     ASSERT_TRUE(empty->ReadPartAsTeX(emptyText));
+    ByteBuffer emptyPlain;
+    ASSERT_TRUE(empty->ReadPartText(emptyPlain));
+    EXPECT_EQ(Text(emptyPlain), "\n") << "one empty paragraph, one empty line";
     EXPECT_NE(Text(emptyText), Text(parentText));
     EXPECT_TRUE(static_cast<LumenwriteSubDoc*>(empty)->InsertParagraphText(emptyText.GetData(), emptyText.GetLength()));
     ByteBuffer parentAfter;
@@ -355,6 +365,38 @@ TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {
     app_.reset();
     ASSERT_TRUE(Start({child}));
     EXPECT_EQ(app_->Documents().front()->Title().str(), "book,chapter.tex");
+}
+
+// A document told its parent looks for pictures beside itself and beside
+// its top parent (the parent's own parent line followed).
+TEST_F(NewDocuments, ADocumentToldItsLatexParentSearchesItsTopParentsFolderForPictures) {
+    fs::create_directories(documents_ + "/set/book/ch");
+    const std::string child = documents_ + "/set/book/ch/chapter.tex";
+    app_test::WriteFile(child, "\\documentclass{article}\n\\begin{document}\nWords.\n\\end{document}\n");
+    app_test::WriteFile(documents_ + "/set/book/book.tex", "\\documentclass{book}\n\\begin{document}\n\\end{document}\n");
+    app_test::WriteFile(documents_ + "/set/book/series.tex",
+                        "%WYRDATA{LaTeXparent=0,1,all.tex}\n\\documentclass{book}\n\\begin{document}\n\\end{document}\n");
+    ASSERT_TRUE(Start({child}));
+    LumenwriteDoc* document = app_->Documents().front();
+    DocumentGraphicsTable* graphics = document->File()->GraphicsTable(false);
+    ASSERT_NE(graphics, nullptr);
+    struct Case {
+        const char* parent;
+        std::string second;  // the second search folder
+    } cases[] = {
+        {"0,1,book.tex", documents_ + "/set/book/"},
+        {"0,1,series.tex", documents_ + "/set/"},
+        {"no parent", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parent);
+        EngineRequest request(0, nullptr);
+        request.SetTextString(2, TextString(child.c_str()));
+        request.SetTextString(3, TextString(c.parent));
+        app_->ExecuteRequest(4, request);
+        EXPECT_EQ(NativePath(FileSpec(graphics->FolderText(0))).str(), documents_ + "/set/book/ch/");
+        EXPECT_EQ(NativePath(FileSpec(graphics->FolderText(1))).str(), c.second);
+    }
 }
 
 TEST_F(NewDocuments, AQuizIsConvertedByTheFormRunnerAndItsAnswerOpensFromATemporaryFile) {

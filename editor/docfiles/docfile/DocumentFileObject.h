@@ -179,6 +179,11 @@ public:
         (void)index;
         return {};
     }
+    // The search folders: the document's (from its path) and a second one.
+    virtual void SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder)
+    {
+        (void)documentPath, (void)secondFolder;
+    }
     // The save is over: modes set for it end.
     virtual void Flush() {}
 };
@@ -355,6 +360,9 @@ public:
     // and its content as marked-up text; otherwise content stays empty.
     bool CopyFirstParagraph(ByteBuffer& header, ByteBuffer& content, Document document);
     bool GetPartAsTeX(Document document, ByteBuffer& out);
+    // The part's plain text: each paragraph's text without markup, followed
+    // by a line feed. False for a part that does not exist.
+    bool CopyPart(Document document, ByteBuffer& out);
     bool InsertParagraphText(Document document, const char* text, std::uint32_t length);
 
     // ---- Element reference texts and the outline ----
@@ -391,6 +399,9 @@ public:
                                  void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;
     int ListLabels(ByteBuffer& buffer, std::uint32_t mask, Document document) const;
+    // The entries of the label registry under the key whose element lies in
+    // the document's part, in ListLabels' form; the count.
+    int ListKeys(ByteBuffer& buffer, const TextString& key, Document document) const;
     bool MakeUniqueLabelName(TextString& name, std::uint32_t kind) const;
     int ListFormFieldNames(ByteBuffer& buffer, Document document);
     bool SaveRangeForUndo(int handle, UndoStep* owner, int first, int last);
@@ -453,6 +464,10 @@ public:
     // Renames the graphics table after the document (with its LaTeX
     // parent, slot 15, when it has one).
     void SetGraphicsName(const TextString& path, bool relocate, bool extended);
+    // The folders the graphics table searches: the document's (from its
+    // path) and a second one (a LaTeX child's top parent's folder). Only
+    // when the table exists.
+    void SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder);
 
     // ---- The record database ----
     KeyedTableStore* Store() const { return store_.get(); }
@@ -532,6 +547,10 @@ private:
     void MakeContainers();
     // The document's number in the engine's tables (0 without callbacks).
     std::uint16_t EngineDocumentNumber() const { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
+    // The label entries whose element lies in the document's part and that
+    // pick accepts, in ListLabels' form.
+    int ListPartLabels(ByteBuffer& buffer, Document document,
+                       const std::function<bool(const TextString&, const LabelRegistry::Entry&)>& pick) const;
     // The edit context behind a part handed out by LoadPart; null for a
     // part this document did not hand out.
     DocumentContext* ContextOfPart(PartContext* part) const;

@@ -594,6 +594,25 @@ bool DocumentFileObject::GetPartAsTeX(Document document, ByteBuffer& out)
     return true;
 }
 
+bool DocumentFileObject::CopyPart(Document document, ByteBuffer& out)
+{
+    TableCursor* part = PartOf(document);
+    if (!part)
+        return false;
+    ElementRef ref;
+    ref.Attach(part, 0, nullptr);
+    TextString text;
+    for (bool more = ref.MoveFirst(); more; more = ref.MoveNext()) {
+        // An unreadable paragraph leaves an empty line, so lines still
+        // count paragraphs.
+        if (!ParagraphText(ref, text, false))
+            text.Empty();
+        out.AppendText(text.c_str());
+        out.AppendText("\n");
+    }
+    return true;
+}
+
 bool DocumentFileObject::InsertParagraphText(Document document, const char* text, std::uint32_t length)
 {
     TableCursor* part = PartOf(document);

@@ -221,20 +221,36 @@ std::uint32_t DocumentFileObject::LabelKindsInDocument(Document document, const 
     return kinds;
 }
 
-int DocumentFileObject::ListLabels(ByteBuffer& buffer, std::uint32_t mask, Document document) const
+int DocumentFileObject::ListPartLabels(
+    ByteBuffer& buffer, Document document,
+    const std::function<bool(const TextString&, const LabelRegistry::Entry&)>& pick) const
 {
     TableCursor* part = PartOf(document);
     if (!labels_ || !part || IsDocumentPartClosed(document))
         return 0;
     int count = 0;
     labels_->ForEach([&](const TextString& name, const LabelRegistry::Entry& entry) {
-        if ((entry.kind & mask) == 0 || entry.element.Container() != part)
+        if (entry.element.Container() != part || !pick(name, entry))
             return;
         buffer.AppendTextZ(name.c_str());
         buffer.AppendTextZ(std::to_string(entry.kind).c_str());
         ++count;
     });
     return count;
+}
+
+int DocumentFileObject::ListLabels(ByteBuffer& buffer, std::uint32_t mask, Document document) const
+{
+    return ListPartLabels(buffer, document,
+                          [mask](const TextString&, const LabelRegistry::Entry& entry) { return (entry.kind & mask) != 0; });
+}
+
+int DocumentFileObject::ListKeys(ByteBuffer& buffer, const TextString& key, Document document) const
+{
+    if (key.IsEmpty())
+        return 0;
+    return ListPartLabels(buffer, document,
+                          [&key](const TextString& name, const LabelRegistry::Entry&) { return name == key; });
 }
 
 bool DocumentFileObject::MakeUniqueLabelName(TextString& name, std::uint32_t kind) const

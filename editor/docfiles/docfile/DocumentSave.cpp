@@ -158,6 +158,12 @@ void DocumentFileObject::SetGraphicsName(const TextString& path, bool relocate, 
     graphics_->RenameAfterDocument(path, parent, relocate, extended);
 }
 
+void DocumentFileObject::SetGraphicsFolders(const TextString& documentPath, const TextString& secondFolder)
+{
+    if (graphics_)
+        graphics_->SetGraphicsFolders(documentPath, secondFolder);
+}
+
 void DocumentFileObject::PrepareGraphicsSave(int kind, std::uint32_t extraFlags)
 {
     int mode = kind == kSaveCopy ? 5 : 1;

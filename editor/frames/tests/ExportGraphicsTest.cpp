@@ -249,4 +249,29 @@ TEST(ExportGraphicsSettings, ASaveForTypesettingLoadsItsTargetAndLendsTheFilterI
     table.EndFilterWrite(bare);
 }
 
+// A filter write takes its pictures' settings from the section of its
+// export type: HTML and the native format the web section, RTF the RTF
+// one, portable LaTeX its own, a save for PDF the PDF one.
+TEST(ExportGraphicsSettings, TheFiltersExportTypeChoosesWhoseSettingsThePicturesFollow)
+{
+    TableSource source;
+    source.values[{769, 773}] = ".gif";
+    source.values[{789, 805}] = ".jpg";
+    const FileSpec output(TextString("/tmp/lw-export/paper.htm"));
+    struct Case {
+        bool pdf;
+        int filterType;
+        const char* extension;
+    } cases[] = {
+        {false, kFilterTypeHtml, ".gif"}, {false, kFilterTypeLatex, ".gif"}, {false, kFilterTypeRtf, ".jpg"},
+        {false, kFilterTypePortableLatex, ".wmf"}, {true, kFilterTypeRtf, ".pdf"}, {true, kFilterTypeLatex, ".pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filterType) + (c.pdf ? " pdf" : ""));
+        ExportGraphicsSettings settings;
+        PrepareExportSettings(settings, ExportTargetFor(c.pdf, c.filterType), output, source, nullptr);
+        EXPECT_EQ(settings.exportExtension.str(), c.extension);
+    }
+}
+
 }  // namespace
