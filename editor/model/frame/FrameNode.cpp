@@ -16,6 +16,7 @@
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
+#include "RequestRouting.h"
 #include "TextConvert.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
@@ -904,6 +905,92 @@ void FrameNode::Notify(int notice, DocumentContext* context)
     case kNoticeCopied: link_->MoveToDocument(context); break;
     default: break;
     }
+}
+
+std::uint32_t FrameNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
+{
+    Notify(code, context);
+    return FrameBaseNode::OnDocumentNotification(code, change, context);
+}
+
+std::unique_ptr<EngineRequest> FrameNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t,
+                                                      std::int32_t)
+{
+    return MakePagesRequest(context, nullptr);
+}
+
+std::unique_ptr<EngineRequest> FrameNode::MakePagesRequest(DocumentContext* context, TextDrawState* state) const
+{
+    auto request = std::make_unique<EngineRequest>(62, nullptr);
+    request->SetInteger(0, 1);
+    auto block = std::make_unique<FrameProperties>(nullptr, link_ && link_->HoldsObject() ? 1 : 4, context);
+    FillProperties(*block, state);
+    // Without a picture the pages edit the kept argument as the contents.
+    if (!link_ && rawArgument_) {
+        block->extraData = std::make_unique<ByteBuffer>();
+        block->extraData->AppendText(rawArgument_->c_str());
+    }
+    request->SetOwnedPointer(1, std::move(block));
+    return request;
+}
+
+std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t,
+                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int,
+                                        AttrChain**, std::uint32_t* flags)
+{
+    IdPair pair;
+    const bool hasPair = request.GetPair(0, pair);
+    bool changed = false;
+    auto take = [&](FrameProperties& block) {
+        if (!(block.changes & FrameProperties::kChangeMask)) return;
+        if (block.changes & FrameProperties::kContentsChanged) {
+            if (block.extraData && block.extraData->GetLength() > 0)
+                rawArgument_ = std::make_unique<TextString>(block.extraData->GetData(),
+                                                            static_cast<int>(block.extraData->GetLength()));
+            else
+                rawArgument_.reset();
+            if (flags) *flags |= 0x8000;
+            changed = true;
+        }
+        bool applied = false;
+        ApplyProperties(block, tagState, applied);
+        changed = changed || applied;
+        if (static_cast<std::uint32_t>(block.displayFlags) != flags_) {
+            flags_ = static_cast<std::uint32_t>(block.displayFlags);
+            changed = true;
+        }
+    };
+    void* pointer = nullptr;
+    switch (request.Code()) {
+    case 14: {
+        if (!where || !hasPair || !(pair == IdPair(13, 1)) || !request.GetPointer(1, pointer) || !pointer) return 0;
+        auto& block = *static_cast<FrameProperties*>(pointer);
+        if ((block.changes & FrameProperties::kAccepted) == FrameProperties::kAccepted) take(block);
+        break;
+    }
+    case 45: {
+        if (!where) return 0;
+        bool replace = false;
+        if (hasPair && pair == IdPair(17, 1)) replace = true;
+        else if (hasPair && pair.Second() == 1 && !(pair == IdPair(13, 1))) return 0;
+        std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
+        void* made = nullptr;
+        if (pages->GetPointer(1, made) && made) static_cast<FrameProperties*>(made)->mode = replace ? 2 : 0;
+        RouteRequest(*pages, true);
+        return 1;
+    }
+    case 63: {
+        if (!request.GetPointer(5, pointer) || !pointer) return 0;
+        take(*static_cast<FrameProperties*>(pointer));
+        break;
+    }
+    default: return 0;
+    }
+    if (changed) {
+        SetRecordValueTree(0, 0, true);
+        if (modified) *modified = true;
+    }
+    return 1;
 }
 
 void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)

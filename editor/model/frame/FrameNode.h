@@ -193,8 +193,24 @@ public:
     // frame moved into another element.
     enum Notice : int { kNoticeSaved = 1, kNoticeReverted = 2, kNoticeMoved = 3, kNoticeCopied = 4 };
     void Notify(int notice, DocumentContext* context);
+    std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
+
+    // Requests at the frame: 14 takes an accepted property block back from
+    // the pages (pair argument 0 (13, 1), the block in pointer argument 1),
+    // 45 asks for the pages (a request 62 carrying a filled block is queued;
+    // pair (17, 1) replaces the picture, (13, 1) edits it), 63 takes a block
+    // in pointer argument 5 without the pages.
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    // The pages' request: code 62, integer argument 0 = 1, pointer argument
+    // 1 the frame's property block (owned by the request).
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                               std::int32_t b, std::int32_t c) override;
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    // The pages' request with the block filled in the state's units.
+    std::unique_ptr<EngineRequest> MakePagesRequest(DocumentContext* context, TextDrawState* state) const;
     void FillProperties(FrameProperties& block, TextDrawState* state) const override;
     int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
     bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const override;

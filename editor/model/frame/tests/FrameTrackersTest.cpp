@@ -6,7 +6,9 @@
 #include <string>
 
 #include "FixedMetricsDevice.h"
+#include "EngineRequest.h"
 #include "FrameNode.h"
+#include "FrameProperties.h"
 #include "FrameTrackers.h"
 #include "LineLayout.h"
 #include "ParagraphTestSupport.h"
@@ -292,6 +294,89 @@ TEST(FrameProperties, TheFrameFillsAndTakesABlock)
     const std::string after = f.Text();
     EXPECT_NE(after.find("\\FRAME{ftbpF}{300pt}{50pt}{10pt}{}{}{Chart}"), std::string::npos) << after;
     EXPECT_NE(after.find("cropleft \"0.25\";"), std::string::npos) << after;
+}
+
+// The pages' requests: 45 asks for the pages with a filled block, 14 takes
+// the block the pages accepted, 63 takes a block without the pages.
+TEST(FrameProperties, TheFrameAnswersThePagesRequests)
+{
+    enum class Block { kNone, kCancelled, kWider, kCropped, kUnmarked };
+    struct Case {
+        const char* what;
+        std::int32_t code;
+        IdPair pair;  // (0, 0): none
+        int slot;     // the block's pointer argument
+        Block block;
+        std::uint16_t answer;
+        bool modified;
+        const char* written;  // text the frame then writes (null: unchanged)
+    };
+    const Case cases[] = {
+        {"pages for an edit", 45, IdPair(13, 1), 1, Block::kNone, 1, false, nullptr},
+        {"pages replacing the picture", 45, IdPair(17, 1), 1, Block::kNone, 1, false, nullptr},
+        {"pages for another kind", 45, IdPair(12, 1), 1, Block::kNone, 0, false, nullptr},
+        {"accepted block", 14, IdPair(13, 1), 1, Block::kWider, 1, true, "{300pt}{50pt}{10pt}"},
+        {"cancelled block", 14, IdPair(13, 1), 1, Block::kCancelled, 1, false, nullptr},
+        {"block of another kind", 14, IdPair(17, 1), 1, Block::kWider, 0, false, nullptr},
+        {"block without pages", 63, IdPair(), 5, Block::kCropped, 1, true, "cropleft \"0.25\";"},
+        {"block that changed nothing", 63, IdPair(), 5, Block::kUnmarked, 1, false, nullptr},
+        {"no block", 63, IdPair(), 1, Block::kCropped, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(kFrame);
+        ASSERT_NE(f.frame, nullptr);
+        const std::string before = f.Text();
+        EngineRequest request(c.code, nullptr);
+        if (c.pair.Second() != 0) request.SetPair(0, c.pair);
+        FrameProperties block(nullptr, 1, nullptr);
+        f.frame->FillProperties(block, &f.state);
+        switch (c.block) {
+        case Block::kNone: break;
+        case Block::kCancelled:
+            block.changes = FrameProperties::kCancelled;
+            block.width = 300;
+            break;
+        case Block::kWider:
+            block.changes = FrameProperties::kAccepted | FrameProperties::kFrameChanged;
+            block.width = 300;
+            break;
+        case Block::kCropped:
+            block.changes = FrameProperties::kAccepted | FrameProperties::kPictureChanged;
+            block.cropLeft = 0x4000;
+            break;
+        case Block::kUnmarked:
+            block.changes = FrameProperties::kAccepted;
+            block.cropLeft = 0x4000;
+            break;
+        }
+        if (c.block != Block::kNone) request.SetPointer(c.slot, &block);
+        bool modified = false;
+        std::uint32_t flags = 0;
+        EXPECT_EQ(f.frame->ApplyRequestAt(request, 3, nullptr, 0, nullptr, &f.state, &modified, 0, nullptr, &flags),
+                  c.answer);
+        EXPECT_EQ(modified, c.modified);
+        const std::string after = f.Text();
+        if (c.written)
+            EXPECT_NE(after.find(c.written), std::string::npos) << after;
+        else
+            EXPECT_EQ(after, before);
+    }
+    // The pages' request carries the frame's block in the view's units.
+    Fixture f(kFrame);
+    std::unique_ptr<EngineRequest> pages = f.frame->MakePagesRequest(nullptr, &f.state);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->Code(), 62);
+    std::int32_t first = 0;
+    EXPECT_TRUE(pages->GetInteger(0, first));
+    EXPECT_EQ(first, 1);
+    void* pointer = nullptr;
+    ASSERT_TRUE(pages->GetPointer(1, pointer) && pointer);
+    const auto* filled = static_cast<const FrameProperties*>(pointer);
+    EXPECT_EQ(filled->frameClass, 1);
+    EXPECT_EQ(filled->width, 100);
+    EXPECT_EQ(filled->depth, 10);
+    EXPECT_EQ(filled->GetFileName().str(), "missing.png");
 }
 
 }  // namespace
