@@ -17,6 +17,8 @@
 
 class FrameProperties;
 class FrameTracker;
+class TrackParam;
+struct TrackRect;
 class PropListValue;
 
 // The placement letters of a frame: mode i/d/f, float places t/b/p/h,
@@ -102,6 +104,35 @@ public:
     // became in-line, 25 when it became displayed or floating; changed is
     // set when anything changed (the records are then reset).
     virtual int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed);
+
+    // The tools the frame offers in its tool area besides the sizing
+    // handles: the picture area, the picture mover, the zoom box, the
+    // rotation cube, and an extra choice on the second palette.
+    virtual bool OffersPictureArea() const { return false; }
+    virtual bool OffersPictureMove() const { return true; }
+    virtual bool OffersZoom() const { return true; }
+    virtual bool OffersRotation() const { return false; }
+    virtual bool OffersExtraChoice() const { return false; }
+    bool OffersTools() const { return OffersPictureArea() || OffersPictureMove() || OffersZoom() || OffersRotation(); }
+    // Adds what the frame's trackers read to an event's chain (frame box in
+    // frame coordinates): the choice lists of the tool palette (corner 4:
+    // mover 11509, rotation 11507, zoom in 11501 and out 11503, the first
+    // one selected) and of the second palette (corner 2: 11505, and 11516
+    // for the extra choice), and the picture's rectangle.
+    void BuildTrackParams(TrackParam& chain, const TrackRect& box) const;
+    // Makes the trackers for a view: the frame area with the sizing
+    // handles, then, when the frame offers tools, the tool area with its
+    // palettes and tools.
+    void BuildTrackers(TrackParam& chain, std::uint32_t key, std::int32_t unit);
+    // The picture's rectangle in frame coordinates (y upwards) for the box;
+    // false when the frame shows no picture of its own.
+    virtual bool PictureRectIn(const TrackRect& box, TrackRect& out) const;
+    // The picture moved to a new rectangle in the box: the frame shows the
+    // part of it the box covers (its crop); true when that changed.
+    virtual bool SetPictureRect(const TrackRect& box, const TrackRect& picture);
+    // The end of a drag: the chain's content rectangle, when it differs
+    // from the picture's, becomes the picture's rectangle.
+    bool CropFromItem(TrackParam& chain, const TrackRect& box);
 
     // Reads the frame back from its native text (the undo of a change).
     bool RestoreFrom(const TextString& native, DocumentContext* context);
@@ -214,6 +245,11 @@ public:
     void FillProperties(FrameProperties& block, TextDrawState* state) const override;
     int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
     bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const override;
+    // The picture mover is offered for pictures the link reports as kind
+    // 0x200 (the frame-flags word).
+    bool OffersPictureMove() const override;
+    bool PictureRectIn(const TrackRect& box, TrackRect& out) const override;
+    bool SetPictureRect(const TrackRect& box, const TrackRect& picture) override;
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
     void WriteProperties(ByteBuffer& out) const override;
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;

@@ -330,11 +330,18 @@ void FrameAreaTracker::Update(TrackParam& chain)
     flags_ |= kShown;
     std::int32_t widths[4] = {}, heights[4] = {}, counts[4] = {};
     bool palettes = false;
-    for (Tracker* t = first_; t; t = t->next)
+    // The palettes are the area's own or those of its tool area.
+    auto measure = [&](Tracker* t) {
         if (auto* palette = dynamic_cast<ToolPalette*>(t)) {
             palette->MeasurePalettes(widths, heights, counts);
             palettes = true;
         }
+    };
+    for (Tracker* t = first_; t; t = t->next) {
+        measure(t);
+        if (auto* tools = dynamic_cast<ToolArea*>(t))
+            for (Tracker* tool = tools->FirstChild(); tool; tool = tool->next) measure(tool);
+    }
     if (palettes) PlacePalettes(widths, heights, counts, chain);
     TrackerGroup::Update(chain);
 }
@@ -741,7 +748,17 @@ std::uint16_t ToolArea::HitTest(TrackParam& chain, std::int32_t& cursor, std::ui
 
 void ToolArea::HandleEvent(TrackParam& chain, std::uint32_t& status)
 {
-    TrackerGroup::HandleEvent(chain, status);
+    // Only the palettes and the tool in use hear the mouse: a tool that is
+    // not chosen is not shown either, and would otherwise take every press
+    // inside the area.
+    Tracker* asked = nullptr;
+    if (current_ && current_ != this && current_->IsCapturing()) {
+        asked = current_;
+        current_->HandleEvent(chain, status);
+    }
+    for (Tracker* t = first_; t && !(status & 0x8000); t = t->next)
+        if (t != asked && (t->Type() == 7 || t == current_)) t->HandleEvent(chain, status);
+    if (!(status & 0x8000) || IsCapturing()) HandleOwnEvent(chain, status);
     if ((flags_ & kShown) && (status & 0x8000) && !(status & 1)) {
         chain.cursor = Cursor(10);
         status |= 1;

@@ -177,6 +177,7 @@ public:
     void AddChild(std::unique_ptr<Tracker> child);
     Tracker* FindChild(int type) const;
     Tracker* Current() const { return current_; }
+    Tracker* FirstChild() const { return first_; }
     void SetCurrent(Tracker* child) { current_ = child; }
     // The focus goes to a child: it becomes current and selected, the
     // child that was current gives its capture and selection up.

@@ -49,7 +49,8 @@ public:
         return true;
     }
     void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
-    std::uint32_t GetPictureKind(int, std::uint32_t) override { return 0x200; }
+    std::uint32_t kind = 0x200;  // the picture kind the frame is told
+    std::uint32_t GetPictureKind(int, std::uint32_t) override { return kind; }
     bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
     void KeepWorking(int) override {}
     void RestoreKept(int) override {}
@@ -810,6 +811,76 @@ TEST(FrameBase, ACopyWritesTheSameText)
         f.frame->GetRangeText(a, wa, nullptr, nullptr);
         copy->GetRangeText(b, wb, nullptr, nullptr);
         EXPECT_EQ(paragraph_test::BufferText(b), paragraph_test::BufferText(a)) << text;
+    }
+}
+
+// A frame offers its tools: the picture mover only for pictures of kind
+// 0x200, the zoom always; the second palette holds the finish choice. The
+// mover of the frame's own tool area moves the picture, and the moved
+// picture becomes the frame's crop.
+TEST(FrameTools, TheFrameOffersItsToolsAndAMovedPictureBecomesItsCrop)
+{
+    struct Case {
+        std::uint32_t kind;
+        bool mover;
+        std::int32_t firstChoice;
+    };
+    for (const Case& c : {Case{0x200, true, 11509}, Case{0x100, false, 11501}}) {
+        SCOPED_TRACE(c.kind);
+        Fixture f(kFrame);
+        ASSERT_NE(f.frame, nullptr);
+        f.table.kind = c.kind;
+        EXPECT_EQ(f.frame->OffersPictureMove(), c.mover);
+        const DrawRect view = f.frame->BoxOf(f.state.Key());
+        const TrackRect box{view.left, -view.top, view.right, -view.bottom};
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(&f.state, 0, 0, kTrackMove, false, 1);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        f.frame->BuildTrackParams(*chain, box);
+        const TrackParam* tools = chain->Find(kTrackChoiceList, 0, 4);
+        ASSERT_NE(tools, nullptr);
+        EXPECT_EQ(tools->labels.size(), c.mover ? 3u : 2u);
+        EXPECT_EQ(tools->labels.front().first, c.firstChoice);
+        EXPECT_EQ(tools->currentId, c.firstChoice);
+        const TrackParam* second = chain->Find(kTrackChoiceList, 0, 2);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->labels.front().first, 11505);
+        TrackRect picture;
+        ASSERT_TRUE(chain->GetRect(kTrackContentRect, picture));
+        EXPECT_EQ(picture.left, box.left);
+        EXPECT_EQ(picture.right, box.right);
+
+        // A click makes the trackers: the handles, then the tool area.
+        f.Activate();
+        ASSERT_NE(f.frame->Trackers(), nullptr);
+        auto* area = dynamic_cast<TrackerGroup*>(f.frame->Trackers()->FindChild(4));
+        ASSERT_NE(area, nullptr);
+        EXPECT_NE(area->FindChild(5), nullptr);
+        auto* toolArea = dynamic_cast<ToolArea*>(area->FindChild(6));
+        ASSERT_NE(toolArea, nullptr);
+        EXPECT_EQ(toolArea->FindChild(10) != nullptr, c.mover);
+        EXPECT_NE(toolArea->FindChild(11), nullptr);
+        if (!c.mover) continue;
+        EXPECT_EQ(toolArea->DefaultTool(), 10);
+
+        // The mover drags the picture 25 to the right; the frame shows
+        // the part of it its box covers.
+        const std::string before = f.Text();
+        area->Update(*chain);  // places the palettes in their corners
+        PressAt(*toolArea, *chain, box.left + 30, 20);
+        DragTo(*toolArea, *chain, box.left + 55, 20);
+        Release(*toolArea, *chain);
+        TrackRect moved;
+        ASSERT_TRUE(chain->GetRect(kTrackContentRect, moved));
+        EXPECT_EQ(moved.left, picture.left + 25);
+        EXPECT_TRUE(f.frame->CropFromItem(*chain, box));
+        const std::string after = f.Text();
+        EXPECT_NE(after.find("cropleft \"-0.25\";"), std::string::npos) << after;
+        EXPECT_NE(after.find("cropright \"0.75\";"), std::string::npos) << after;
+        EXPECT_NE(after.find("croptop \"1\";"), std::string::npos) << after;
+        // The same rectangle again changes nothing.
+        EXPECT_FALSE(f.frame->CropFromItem(*chain, box));
+        EXPECT_NE(after, before);
     }
 }
 
