@@ -11,6 +11,7 @@
 
 #include "DocumentFileFixture.h"
 #include "DocumentGraphics.h"
+#include "DocumentGraphicsInstall.h"
 #include "DocumentRoundTrip.h"
 #include "GraphicsService.h"
 #include "IncludedGraphic.h"
@@ -314,14 +315,19 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The document's own graphics table, as the editor installs it.
         GraphicsService service(nullptr, "", "");
-        DocumentGraphics table(nullptr, &service);
-        gIncludedTable = &table;
+        struct Installed {
+            explicit Installed(GraphicsService* service) { InstallDocumentGraphics(service); }
+            ~Installed() { InstallDocumentGraphics(nullptr); }
+        } installed(&service);
         const fs::path source = dir / (std::string(c.name) + ".tex");
-        table.SetGraphicsFolders(TextString(source.string().c_str()), TextString());
         WriteAll(source, document);
         auto open = Open(source, (std::string(c.name) + ".dbf").c_str());
         ASSERT_TRUE(open->loaded);
+        auto* tableOfFile = dynamic_cast<DocumentGraphics*>(open->file->GraphicsTable(true));
+        ASSERT_NE(tableOfFile, nullptr);
+        DocumentGraphics& table = *tableOfFile;
         // The paragraph holding the frame, opened for editing.
         TableCursor* main = open->file->FindPart("MAIN");
         ASSERT_NE(main, nullptr);
@@ -365,7 +371,11 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
         } else {
             EXPECT_EQ(after, before);
         }
+        // Read back in this document (its table).
+        gIncludedTable = &table;
+        const FrameGraphicsLookup documentLookup = SetFrameGraphicsLookup(&IncludedTableOf);
         std::unique_ptr<ListNode> reread = paragraph_test::ReadList(kKindPara, after);
+        SetFrameGraphicsLookup(documentLookup);
         FrameNode* again = nullptr;
         for (int i = 1; i <= reread->ChildCount() && !again; ++i) again = dynamic_cast<FrameNode*>(reread->ChildAt(i));
         ASSERT_TRUE(again && again->Link());
@@ -375,10 +385,14 @@ TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
         EXPECT_TRUE(again->Link()->DrawStretched(state, box, box));
         if (c.writable) {
             EXPECT_NE(ReadAll(target).find(frameText), std::string::npos) << ReadAll(target);
+            // Saved again, the frame on the kept picture writes its file name.
+            const fs::path savedAgain = dir / (std::string(c.name) + "-again.tex");
+            ASSERT_TRUE(open->file->Save(Spec(savedAgain), FileSpec(), FileSpec(),
+                                         FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                         DocumentFileObject::kSaveAlways, &value, TextString()));
+            EXPECT_NE(ReadAll(savedAgain).find("filename 'pics/red.png';"), std::string::npos)
+                << ReadAll(savedAgain);
         }
-        ref.Release();  // before the document it points into
-        open.reset();
-        gIncludedTable = nullptr;
     }
 }
 

@@ -311,9 +311,14 @@ void TrackerGroup::HandleEvent(TrackParam& chain, std::uint32_t& status)
         current_->HandleEvent(chain, status);
     }
     for (Tracker* t = first_; t && !(status & 0x8000); t = t->next)
-        if (t != asked) t->HandleEvent(chain, status);
+        if (t != asked && Hears(t)) t->HandleEvent(chain, status);
     if (!(status & 0x8000) || IsCapturing()) HandleOwnEvent(chain, status);
 }
+
+// Only the palettes and the tool in use hear the mouse: a tool that is not
+// chosen is not shown either, and would otherwise take every press inside
+// the area.
+bool ToolArea::Hears(const Tracker* child) const { return child->Type() == 7 || child == current_; }
 
 // ---- FrameTracker, FrameAreaTracker ----------------------------------------------------
 
@@ -748,17 +753,7 @@ std::uint16_t ToolArea::HitTest(TrackParam& chain, std::int32_t& cursor, std::ui
 
 void ToolArea::HandleEvent(TrackParam& chain, std::uint32_t& status)
 {
-    // Only the palettes and the tool in use hear the mouse: a tool that is
-    // not chosen is not shown either, and would otherwise take every press
-    // inside the area.
-    Tracker* asked = nullptr;
-    if (current_ && current_ != this && current_->IsCapturing()) {
-        asked = current_;
-        current_->HandleEvent(chain, status);
-    }
-    for (Tracker* t = first_; t && !(status & 0x8000); t = t->next)
-        if (t != asked && (t->Type() == 7 || t == current_)) t->HandleEvent(chain, status);
-    if (!(status & 0x8000) || IsCapturing()) HandleOwnEvent(chain, status);
+    TrackerGroup::HandleEvent(chain, status);
     if ((flags_ & kShown) && (status & 0x8000) && !(status & 1)) {
         chain.cursor = Cursor(10);
         status |= 1;

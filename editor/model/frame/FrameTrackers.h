@@ -184,6 +184,8 @@ public:
     void TakeFocus(Tracker* child);
     // The own part of the dispatch after the children.
     virtual void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) { Tracker::HandleEvent(chain, status); }
+    // Whether a child that does not hold the mouse is offered an event.
+    virtual bool Hears(const Tracker*) const { return true; }
 
 protected:
     Tracker* first_ = nullptr;
@@ -262,6 +264,7 @@ class ToolArea : public TrackerGroup {
 public:
     ToolArea(int type, TrackParam& chain, TrackerGroup* parent);
     void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
+    bool Hears(const Tracker* child) const override;
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;
