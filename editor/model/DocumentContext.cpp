@@ -160,6 +160,13 @@ bool DocumentContext::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uin
     return true;
 }
 
+bool DocumentContext::NotifyNodes(std::int32_t code, DocumentContext* documentContext) {
+    if (!root_) return false;
+    std::uint32_t change = 0;
+    root_->OnDocumentNotification(code, &change, documentContext);
+    return true;
+}
+
 void DocumentContext::MarkModified() {
     byte1_ = 1;
     if (!root_) return;

@@ -104,6 +104,9 @@ public:
     // walk. False without a root.
     bool ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* outFlags, DeviceKey c);
     void MarkModified();
+    // Tells every node of the paragraph what happened to the document
+    // (Element::OnDocumentNotification); false without a root.
+    bool NotifyNodes(std::int32_t code, DocumentContext* documentContext);
     bool IsModified() const { return byte1_ != 0; }
     // The flags word is set or a caret or line mark exists.
     bool IsInUse() const;

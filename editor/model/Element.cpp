@@ -492,6 +492,14 @@ std::uint32_t Element::ForEachChildUntil(std::int32_t a, std::int32_t b, std::ui
     return all;
 }
 
+std::uint32_t Element::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) {
+    std::uint32_t all = 0;
+    for (int i = NextPartIndex(0, true); i != 0; i = NextPartIndex(i, true))
+        if (Element* part = ChildAt(i)) part->OnDocumentNotification(code, &all, context);
+    if (change) *change |= all;
+    if (all != 0) SetRecordValueTree(0, 0, false);
+    return all;
+}
 
 // ---- Walks over positions and ranges ---------------------------------------------------------------------
 //

@@ -585,6 +585,10 @@ public:
     // 108.
     virtual std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
                                             DocumentContext* context);
+    // What the document tells its nodes (code 1 saved, 2 reverted, 3 and 4
+    // moved into another document): every part hears it; the answer is the
+    // change word of the parts, and a changed part clears the records.
+    virtual std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context);
     // 109. The part or child at a 1-based index; null when missing.
     virtual Element* ChildAt(int index);
     // 110. Reads the rest of the node's native text: 0 success, 47

@@ -684,6 +684,15 @@ std::uint32_t ListNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::u
     return combined;
 }
 
+std::uint32_t ListNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) {
+    std::uint32_t combined = 0;
+    for (ChildCell* cell = head_; cell != nullptr; cell = cell->next)
+        if (cell->node != nullptr) cell->node->OnDocumentNotification(code, &combined, context);
+    if (change != nullptr) *change |= combined;
+    if (combined != 0) SetRecordValueTree(0, 0, false);
+    return combined;
+}
+
 int ListNode::LeafCount() const {
     int total = 0;
     for (const ChildCell* cell = head_; cell != nullptr; cell = cell->next) {

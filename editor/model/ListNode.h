@@ -146,6 +146,7 @@ public:
     Element* FirstLeaf() override;
     int ChildCount() const override;
     std::uint16_t ChildStyle(std::uint16_t style) const override;
+    std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
     std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
                                     DocumentContext* context) override;
     Element* ChildAt(int index) override;

@@ -395,6 +395,10 @@ public:
     bool ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags);
     // The same for the part of a document (false for one without a part).
     bool ApplyForDocument(Document document, int command, std::uint32_t& flags);
+    // Tells the nodes of every open paragraph what happened to the document
+    // (1 saved, 2 reverted, 3 and 4 moved): their frames keep, restore or
+    // move their pictures. Closed paragraphs hold only text.
+    void NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext);
     std::int32_t OnContentChange(EditContext& context, std::int32_t type, std::int32_t code, void* item,
                                  void* extra) override;
     std::uint32_t LabelKindsInDocument(Document document, const TextString& name) const;
@@ -429,6 +433,8 @@ public:
     static constexpr int kSaveCopy = 3;
     static constexpr int kSaveBackup = 4;
     static constexpr int kSaveExport = 5;
+    // The notice a successful save gives the nodes of the open paragraphs.
+    static constexpr std::int32_t kNoticeSaved = 1;
     // Save flags.
     static constexpr std::uint32_t kSaveKeepBackup = 0x1;
     static constexpr std::uint32_t kSaveForPdf = 0x2;

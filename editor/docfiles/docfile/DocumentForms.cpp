@@ -795,6 +795,14 @@ DocumentContext* DocumentFileObject::OpenContextOf(const ElementRef& ref) const
     return entry ? entry->context.get() : nullptr;
 }
 
+void DocumentFileObject::NotifyOpenParagraphs(std::int32_t code, DocumentContext* documentContext)
+{
+    if (!paragraphCache_)
+        return;
+    for (DocumentContext* context : paragraphCache_->Contexts())
+        context->NotifyNodes(code, documentContext);
+}
+
 bool DocumentFileObject::ApplyToPart(TableCursorBase* part, int command, std::uint32_t& flags)
 {
     if (!part || !paragraphCache_)

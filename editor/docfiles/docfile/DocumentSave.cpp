@@ -231,8 +231,11 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
             result = false;   // the document file itself was not written
         }
     }
-    if (result && kind != kSaveCopy && kind != kSaveBackup)
+    if (result && kind != kSaveCopy && kind != kSaveBackup) {
         ResetModified(nullptr);
+        // What was saved is what the frames keep showing until a revert.
+        NotifyOpenParagraphs(kNoticeSaved, nullptr);
+    }
     return result;
 }
 

@@ -203,6 +203,15 @@ void ParagraphCache::ForEach(std::uint8_t argument, bool drop)
             entry->context->ResetRecords(argument);
 }
 
+std::vector<DocumentContext*> ParagraphCache::Contexts() const
+{
+    std::vector<DocumentContext*> all;
+    for (Entry* head : buckets_)
+        for (Entry* entry = head; entry; entry = entry->next)
+            all.push_back(entry->context.get());
+    return all;
+}
+
 DocumentContext* ParagraphCache::NextOfContainer(int& counter, ElementRef& ref) const
 {
     ++counter;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DocumentContext.h"
 #include "ElementRef.h"
@@ -74,6 +75,8 @@ public:
     void Trim();
     // With drop, every entry goes; without, every context's ResetRecords(argument).
     void ForEach(std::uint8_t argument, bool drop);
+    // Every open paragraph context, bucket by bucket.
+    std::vector<DocumentContext*> Contexts() const;
     // The next cached context of ref's container after the counter-th entry
     // (counting from 1 across the buckets); ref's slot and the counter move
     // to it. Null when there is none.

@@ -11,6 +11,7 @@
 
 #include "DocumentFileFixture.h"
 #include "DocumentGraphics.h"
+#include "DocumentGraphicsInstall.h"
 #include "DocumentRoundTrip.h"
 #include "GraphicsService.h"
 #include "IncludedGraphic.h"
@@ -290,6 +291,109 @@ TEST_F(IncludedGraphics, APictureInAFigureIsShownAndTheFigureSavedUnchanged)
     for (const char* line : {"\\begin{figure}[htbp]", "\\includegraphics[width=2in]{pics/red.png}", "\\caption{Red}",
                              "\\label{fig:red}", "\\includegraphics[scale=0.5]{pics/blue.pdf}"})
         EXPECT_NE(savedText.find(line), std::string::npos) << line << "\n" << savedText;
+}
+
+// A save tells the frames of the open paragraphs: they keep the saved
+// picture (context 5) and go on drawing it; a copy saved aside, or a save
+// that fails, leaves them on the working picture.
+TEST_F(IncludedGraphics, ADocumentSaveTellsItsOpenFramesToKeepTheirPictures)
+{
+    const std::string frameText = "\\FRAME{itbpF}{1in}{0.5in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
+                                  "\"GRAPHIC\";display \"PICT\";valid_file \"F\";filename 'pics/red.png';}}";
+    const std::string document = "\\documentclass{article}\n\\begin{document}\n\nBefore.\n\n" + frameText +
+                                 "\n\nAfter.\n\n\\end{document}\n";
+    struct Case {
+        const char* name;
+        int kind;
+        bool writable;      // the target's folder exists
+        int keptContext;    // the frame's use context afterwards
+    };
+    const Case cases[] = {
+        {"save", DocumentFileObject::kSaveAlways, true, 5},
+        {"copy", DocumentFileObject::kSaveCopy, true, 0},
+        {"failed", DocumentFileObject::kSaveAlways, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The document's own graphics table, as the editor installs it.
+        GraphicsService service(nullptr, "", "");
+        struct Installed {
+            explicit Installed(GraphicsService* service) { InstallDocumentGraphics(service); }
+            ~Installed() { InstallDocumentGraphics(nullptr); }
+        } installed(&service);
+        const fs::path source = dir / (std::string(c.name) + ".tex");
+        WriteAll(source, document);
+        auto open = Open(source, (std::string(c.name) + ".dbf").c_str());
+        ASSERT_TRUE(open->loaded);
+        auto* tableOfFile = dynamic_cast<DocumentGraphics*>(open->file->GraphicsTable(true));
+        ASSERT_NE(tableOfFile, nullptr);
+        DocumentGraphics& table = *tableOfFile;
+        // The paragraph holding the frame, opened for editing.
+        TableCursor* main = open->file->FindPart("MAIN");
+        ASSERT_NE(main, nullptr);
+        ElementRef ref;
+        ref.Attach(main, 0, nullptr);
+        FrameNode* frame = nullptr;
+        ListNode* paragraph = nullptr;
+        for (bool more = ref.MoveFirst(); more && !frame; more = ref.MoveNext()) {
+            DocumentContext* context = open->file->EditContextFor(ref, open->tags.get());
+            if (!context || !context->Root()) continue;
+            for (int i = 1; i <= context->Root()->ChildCount() && !frame; ++i)
+                frame = dynamic_cast<FrameNode*>(context->Root()->ChildAt(i));
+            if (frame) paragraph = dynamic_cast<ListNode*>(context->Root());
+        }
+        ASSERT_TRUE(frame && paragraph && frame->Link() && frame->Link()->HoldsObject());
+        const std::string before = paragraph_test::NativeText(*paragraph);
+        const int handle = frame->Link()->Handle();
+        EXPECT_TRUE(table.Object(handle)->HasPicture(0));
+
+        // A folder that does not exist cannot be written into.
+        const fs::path target = dir / (c.writable ? "" : "missing") / (std::string(c.name) + "-saved.tex");
+        int value = 0;
+        EXPECT_EQ(open->file->Save(Spec(target), FileSpec(), FileSpec(), FileSpec(TextString(kLatexLibrary.c_str())),
+                                   0, c.kind, &value, TextString()),
+                  c.writable);
+        EXPECT_EQ(frame->Link()->UseContext(), static_cast<std::uint32_t>(c.keptContext));
+        EXPECT_EQ(table.Object(handle)->HasPicture(c.keptContext), true);
+        EXPECT_EQ(table.Object(handle)->HasPicture(5 - c.keptContext), false);
+        // The frame still draws its picture and writes the same text.
+        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(20, 20, 96);
+        PictureFacade facade(*dc);
+        TextDrawState state(nullptr, &facade, 1);
+        const DrawRect box{0, 0, 20 * kUnitsPerPixel, 20 * kUnitsPerPixel};
+        EXPECT_TRUE(frame->Link()->DrawStretched(state, box, box));
+        // A frame on the kept picture names it by its alias in the table;
+        // read back, the paragraph finds the same picture and draws it.
+        const std::string after = paragraph_test::NativeText(*paragraph);
+        if (c.keptContext == 5) {
+            EXPECT_EQ(after.find("filename"), std::string::npos) << after;
+            EXPECT_NE(after.find("file_alias"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        // Read back in this document (its table).
+        gIncludedTable = &table;
+        const FrameGraphicsLookup documentLookup = SetFrameGraphicsLookup(&IncludedTableOf);
+        std::unique_ptr<ListNode> reread = paragraph_test::ReadList(kKindPara, after);
+        SetFrameGraphicsLookup(documentLookup);
+        FrameNode* again = nullptr;
+        for (int i = 1; i <= reread->ChildCount() && !again; ++i) again = dynamic_cast<FrameNode*>(reread->ChildAt(i));
+        ASSERT_TRUE(again && again->Link());
+        if (c.keptContext == 5) {
+            EXPECT_EQ(again->Link()->Handle(), handle);
+        }
+        EXPECT_TRUE(again->Link()->DrawStretched(state, box, box));
+        if (c.writable) {
+            EXPECT_NE(ReadAll(target).find(frameText), std::string::npos) << ReadAll(target);
+            // Saved again, the frame on the kept picture writes its file name.
+            const fs::path savedAgain = dir / (std::string(c.name) + "-again.tex");
+            ASSERT_TRUE(open->file->Save(Spec(savedAgain), FileSpec(), FileSpec(),
+                                         FileSpec(TextString(kLatexLibrary.c_str())), 0,
+                                         DocumentFileObject::kSaveAlways, &value, TextString()));
+            EXPECT_NE(ReadAll(savedAgain).find("filename 'pics/red.png';"), std::string::npos)
+                << ReadAll(savedAgain);
+        }
+    }
 }
 
 // A frame of its own inside a figure's body is shown too; a body without a

@@ -75,6 +75,12 @@ void FrameGraphicLink::SetFileFromText(const TextString& text, bool alias, bool 
         handle = table_->CreateObjectFromNamesForDrawing(temporary ? text : none, 0, temporary ? none : text, 0,
                                                          Word(), context);
     handle_ = handle == 0xFFFF ? 0 : handle;
+    // A paragraph read again after its document was saved names a picture
+    // the save kept aside (context 5) and gave up in the working context:
+    // the frame goes on using the kept one, as the frames that were open.
+    if (alias && HoldsObject() && context_ == 0 && table_->GetPictureKind(handle_, Word()) == 0 &&
+        table_->GetPictureKind(handle_, 0xFFFF0000u | 5u) != 0)
+        context_ = 5;
 }
 
 bool FrameGraphicLink::SetFileFromPath(const TextString& path, std::uint32_t word, DocumentContext* context)

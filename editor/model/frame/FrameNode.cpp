@@ -1,6 +1,7 @@
 #include "FrameNode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
+#include "RequestRouting.h"
 #include "TextConvert.h"
 #include "TextDrawState.h"
 #include "TextRun.h"
@@ -145,16 +147,14 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
     chain->originY = trackerOrigin_.y;
     auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
     chain->Append(frameRect);
+    BuildTrackParams(*chain, box);
     const bool inside = x >= box.left && x < box.right && y >= box.bottom && y < box.top;
     if (!trackers_ || trackers_->Key() != static_cast<std::uint32_t>(state.Key())) {
         if (!inside || (code & 0xFF) != kTrackPress) return 0;
         // The trackers of the frame: its area, the handles inside it.
         std::int32_t unit = 1;
         if (state.Facade()) unit = std::max<std::int32_t>(1, state.Facade()->ScaleToDevice(state.Key(), 1));
-        trackers_ = std::make_unique<FrameTracker>(*this, static_cast<std::uint32_t>(state.Key()), unit);
-        auto area = std::make_unique<FrameAreaTracker>(trackers_.get());
-        area->AddChild(std::make_unique<SizingHandles>(area.get()));
-        trackers_->AddChild(std::move(area));
+        BuildTrackers(*chain, static_cast<std::uint32_t>(state.Key()), unit);
     }
     trackers_->Update(*chain);
     std::uint32_t status = 0;
@@ -164,18 +164,23 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
     if (status & 0x0400) {
         stateFlags_ &= static_cast<std::uint16_t>(~0x800);
         TrackRect result;
-        if (chain->GetRect(kTrackFrameRect, result) &&
-            (result.left != box.left || result.top != box.top || result.right != box.right ||
-             result.bottom != box.bottom)) {
-            if (undoText) {
-                ByteBuffer before;
-                TextWriterState writer;
-                GetRangeText(before, writer, nullptr, nullptr);
-                *undoText = TextString(before.GetData() ? before.GetData() : "", static_cast<int>(before.GetLength()));
-            }
+        const bool resized = chain->GetRect(kTrackFrameRect, result) &&
+                             (result.left != box.left || result.top != box.top || result.right != box.right ||
+                              result.bottom != box.bottom);
+        ByteBuffer before;
+        TextWriterState writer;
+        if (undoText) GetRangeText(before, writer, nullptr, nullptr);
+        // A moved picture first, in the box it was moved in; then the box.
+        bool changed = CropFromItem(*chain, box);
+        if (resized) {
             // The new box: height above the baseline and depth below it.
             const std::int32_t depth = std::max(0, -result.bottom);
             SetBoxSize(result.right - result.left, result.top - result.bottom, depth, state);
+            changed = true;
+        }
+        if (changed) {
+            if (undoText)
+                *undoText = TextString(before.GetData() ? before.GetData() : "", static_cast<int>(before.GetLength()));
             status |= 0x100000;
         }
     }
@@ -183,6 +188,72 @@ std::uint32_t FrameBaseNode::TrackMouse(TextDrawState& state, std::int32_t x, st
     // frame is painted afresh by the view, and its trackers with it.
     if (!(status & 0x100000)) trackers_->Draw(*chain, 3);
     return status;
+}
+
+bool FrameBaseNode::PictureRectIn(const TrackRect&, TrackRect&) const { return false; }
+bool FrameBaseNode::SetPictureRect(const TrackRect&, const TrackRect&) { return false; }
+
+void FrameBaseNode::BuildTrackParams(TrackParam& chain, const TrackRect& box) const
+{
+    if (OffersTools()) {
+        auto tools = std::make_unique<TrackParam>(kTrackChoiceList, TrackRect{}, 0x8000, 0, 4);
+        if (OffersPictureMove()) tools->labels.emplace_back(11509, 11510);
+        if (OffersRotation()) tools->labels.emplace_back(11507, 11508);
+        if (OffersZoom()) {
+            tools->labels.emplace_back(11501, 11502);
+            tools->labels.emplace_back(11503, 11504);
+        }
+        if (!tools->labels.empty()) {
+            tools->currentId = tools->labels.front().first;
+            chain.Append(tools);
+        }
+    }
+    auto second = std::make_unique<TrackParam>(kTrackChoiceList, TrackRect{}, 0x8000, 0, 2);
+    second->labels.emplace_back(11505, 11506);
+    if (OffersExtraChoice()) second->labels.emplace_back(11516, 11517);
+    chain.Append(second);
+    TrackRect picture;
+    if (PictureRectIn(box, picture)) {
+        auto content = std::make_unique<TrackParam>(kTrackContentRect, picture, 0x8000, 0, 0);
+        chain.Append(content);
+    }
+}
+
+void FrameBaseNode::BuildTrackers(TrackParam& chain, std::uint32_t key, std::int32_t unit)
+{
+    trackers_ = std::make_unique<FrameTracker>(*this, key, unit);
+    auto area = std::make_unique<FrameAreaTracker>(trackers_.get());
+    area->AddChild(std::make_unique<SizingHandles>(area.get()));
+    // The tools come after the handles: a press on the frame still moves
+    // and sizes it; the palettes and tools take what the handles leave.
+    if (OffersTools()) {
+        const std::int32_t cell = 16 * std::max<std::int32_t>(1, unit);
+        auto tools = std::make_unique<ToolArea>(6, chain, area.get());
+        // The palette shows the first tool chosen; the area uses it as its
+        // default tool until another is chosen.
+        auto add = [&](std::unique_ptr<Tracker> tool) { tools->AddChild(std::move(tool)); };
+        tools->AddChild(std::make_unique<ToolPalette>(4, chain, cell, cell, tools.get()));
+        TrackRect picture;
+        if (OffersPictureMove() && chain.GetRect(kTrackContentRect, picture))
+            add(std::make_unique<RectDragTracker>(10, picture, TrackRect{INT_MIN, INT_MAX, INT_MAX, INT_MIN}, 0x0101,
+                                                  tools.get()));
+        if (OffersRotation()) add(std::make_unique<RotationTracker>(chain, tools.get()));
+        if (OffersZoom()) add(std::make_unique<ZoomBoxTracker>(chain, tools.get()));
+        if (OffersPictureArea()) add(std::make_unique<PictureAreaTracker>(chain, tools.get()));
+        tools->AddChild(std::make_unique<ToolPalette>(2, chain, cell, cell, tools.get()));
+        area->AddChild(std::move(tools));
+    }
+    trackers_->AddChild(std::move(area));
+}
+
+bool FrameBaseNode::CropFromItem(TrackParam& chain, const TrackRect& box)
+{
+    TrackRect content, picture;
+    if (!chain.GetRect(kTrackContentRect, content) || !PictureRectIn(box, picture)) return false;
+    if (content.left == picture.left && content.top == picture.top && content.right == picture.right &&
+        content.bottom == picture.bottom)
+        return false;
+    return SetPictureRect(box, content);
 }
 
 std::uint16_t FrameBaseNode::ChangeOptions(std::uint16_t set, std::uint16_t clear)
@@ -904,6 +975,127 @@ void FrameNode::Notify(int notice, DocumentContext* context)
     case kNoticeCopied: link_->MoveToDocument(context); break;
     default: break;
     }
+}
+
+std::uint32_t FrameNode::OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context)
+{
+    Notify(code, context);
+    return FrameBaseNode::OnDocumentNotification(code, change, context);
+}
+
+std::unique_ptr<EngineRequest> FrameNode::MakeRequest(DocumentContext* context, AttrChain*, std::int32_t, std::int32_t,
+                                                      std::int32_t)
+{
+    return MakePagesRequest(context, nullptr);
+}
+
+std::unique_ptr<EngineRequest> FrameNode::MakePagesRequest(DocumentContext* context, TextDrawState* state) const
+{
+    auto request = std::make_unique<EngineRequest>(62, nullptr);
+    request->SetInteger(0, 1);
+    auto block = std::make_unique<FrameProperties>(nullptr, link_ && link_->HoldsObject() ? 1 : 4, context);
+    FillProperties(*block, state);
+    // Without a picture the pages edit the kept argument as the contents.
+    if (!link_ && rawArgument_) {
+        block->extraData = std::make_unique<ByteBuffer>();
+        block->extraData->AppendText(rawArgument_->c_str());
+    }
+    request->SetOwnedPointer(1, std::move(block));
+    return request;
+}
+
+std::uint16_t FrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain*, std::uint16_t,
+                                        DocumentContext* context, TextDrawState* tagState, bool* modified, int,
+                                        AttrChain**, std::uint32_t* flags)
+{
+    IdPair pair;
+    const bool hasPair = request.GetPair(0, pair);
+    bool changed = false;
+    auto take = [&](FrameProperties& block) {
+        if (!(block.changes & FrameProperties::kChangeMask)) return;
+        if (block.changes & FrameProperties::kContentsChanged) {
+            if (block.extraData && block.extraData->GetLength() > 0)
+                rawArgument_ = std::make_unique<TextString>(block.extraData->GetData(),
+                                                            static_cast<int>(block.extraData->GetLength()));
+            else
+                rawArgument_.reset();
+            if (flags) *flags |= 0x8000;
+            changed = true;
+        }
+        bool applied = false;
+        ApplyProperties(block, tagState, applied);
+        changed = changed || applied;
+        if (static_cast<std::uint32_t>(block.displayFlags) != flags_) {
+            flags_ = static_cast<std::uint32_t>(block.displayFlags);
+            changed = true;
+        }
+    };
+    void* pointer = nullptr;
+    switch (request.Code()) {
+    case 14: {
+        if (!where || !hasPair || !(pair == IdPair(13, 1)) || !request.GetPointer(1, pointer) || !pointer) return 0;
+        auto& block = *static_cast<FrameProperties*>(pointer);
+        if ((block.changes & FrameProperties::kAccepted) == FrameProperties::kAccepted) take(block);
+        break;
+    }
+    case 45: {
+        if (!where) return 0;
+        bool replace = false;
+        if (hasPair && pair == IdPair(17, 1)) replace = true;
+        else if (hasPair && pair.Second() == 1 && !(pair == IdPair(13, 1))) return 0;
+        std::unique_ptr<EngineRequest> pages = MakePagesRequest(context, tagState);
+        void* made = nullptr;
+        if (pages->GetPointer(1, made) && made) static_cast<FrameProperties*>(made)->mode = replace ? 2 : 0;
+        RouteRequest(*pages, true);
+        return 1;
+    }
+    case 63: {
+        if (!request.GetPointer(5, pointer) || !pointer) return 0;
+        take(*static_cast<FrameProperties*>(pointer));
+        break;
+    }
+    default: return 0;
+    }
+    if (changed) {
+        SetRecordValueTree(0, 0, true);
+        if (modified) *modified = true;
+    }
+    return 1;
+}
+
+bool FrameNode::OffersPictureMove() const
+{
+    const std::uint32_t state = link_ ? link_->GetState() : flags_;
+    return (state & 0x200) != 0;
+}
+
+bool FrameNode::PictureRectIn(const TrackRect& box, TrackRect& out) const
+{
+    if (!link_ || !link_->HoldsObject()) return false;
+    // The view rectangle (y downwards) of the same box.
+    const DrawRect view = PictureRect(DrawRect{box.left, -box.top, box.right, -box.bottom});
+    out = TrackRect{view.left, -view.top, view.right, -view.bottom};
+    return true;
+}
+
+bool FrameNode::SetPictureRect(const TrackRect& box, const TrackRect& picture)
+{
+    const double pw = picture.right - picture.left, ph = picture.top - picture.bottom;
+    if (pw <= 0 || ph <= 0 || !link_) return false;
+    // The box's edges as fractions of the picture, the bottom counting 0.
+    const double left = (box.left - picture.left) / pw, right = (box.right - picture.left) / pw;
+    const double bottom = (box.bottom - picture.bottom) / ph, top = (box.top - picture.bottom) / ph;
+    auto differs = [](const CropEnd& end, double v) { return std::fabs(end.value - v) > 1e-9; };
+    if (hasHorizontal_ && hasVertical_ && !differs(horizontal_[0], left) && !differs(horizontal_[1], right) &&
+        !differs(vertical_[0], bottom) && !differs(vertical_[1], top))
+        return false;
+    hasHorizontal_ = hasVertical_ = true;
+    horizontal_[0].Set(left);
+    horizontal_[1].Set(right);
+    vertical_[0].Set(bottom);
+    vertical_[1].Set(top);
+    SetRecordValueTree(0, 0, true);
+    return true;
 }
 
 void FrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)

@@ -17,6 +17,8 @@
 
 class FrameProperties;
 class FrameTracker;
+class TrackParam;
+struct TrackRect;
 class PropListValue;
 
 // The placement letters of a frame: mode i/d/f, float places t/b/p/h,
@@ -102,6 +104,35 @@ public:
     // became in-line, 25 when it became displayed or floating; changed is
     // set when anything changed (the records are then reset).
     virtual int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed);
+
+    // The tools the frame offers in its tool area besides the sizing
+    // handles: the picture area, the picture mover, the zoom box, the
+    // rotation cube, and an extra choice on the second palette.
+    virtual bool OffersPictureArea() const { return false; }
+    virtual bool OffersPictureMove() const { return true; }
+    virtual bool OffersZoom() const { return true; }
+    virtual bool OffersRotation() const { return false; }
+    virtual bool OffersExtraChoice() const { return false; }
+    bool OffersTools() const { return OffersPictureArea() || OffersPictureMove() || OffersZoom() || OffersRotation(); }
+    // Adds what the frame's trackers read to an event's chain (frame box in
+    // frame coordinates): the choice lists of the tool palette (corner 4:
+    // mover 11509, rotation 11507, zoom in 11501 and out 11503, the first
+    // one selected) and of the second palette (corner 2: 11505, and 11516
+    // for the extra choice), and the picture's rectangle.
+    void BuildTrackParams(TrackParam& chain, const TrackRect& box) const;
+    // Makes the trackers for a view: the frame area with the sizing
+    // handles, then, when the frame offers tools, the tool area with its
+    // palettes and tools.
+    void BuildTrackers(TrackParam& chain, std::uint32_t key, std::int32_t unit);
+    // The picture's rectangle in frame coordinates (y upwards) for the box;
+    // false when the frame shows no picture of its own.
+    virtual bool PictureRectIn(const TrackRect& box, TrackRect& out) const;
+    // The picture moved to a new rectangle in the box: the frame shows the
+    // part of it the box covers (its crop); true when that changed.
+    virtual bool SetPictureRect(const TrackRect& box, const TrackRect& picture);
+    // The end of a drag: the chain's content rectangle, when it differs
+    // from the picture's, becomes the picture's rectangle.
+    bool CropFromItem(TrackParam& chain, const TrackRect& box);
 
     // Reads the frame back from its native text (the undo of a change).
     bool RestoreFrom(const TextString& native, DocumentContext* context);
@@ -193,11 +224,32 @@ public:
     // frame moved into another element.
     enum Notice : int { kNoticeSaved = 1, kNoticeReverted = 2, kNoticeMoved = 3, kNoticeCopied = 4 };
     void Notify(int notice, DocumentContext* context);
+    std::uint32_t OnDocumentNotification(std::int32_t code, std::uint32_t* change, DocumentContext* context) override;
+
+    // Requests at the frame: 14 takes an accepted property block back from
+    // the pages (pair argument 0 (13, 1), the block in pointer argument 1),
+    // 45 asks for the pages (a request 62 carrying a filled block is queued;
+    // pair (17, 1) replaces the picture, (13, 1) edits it), 63 takes a block
+    // in pointer argument 5 without the pages.
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    // The pages' request: code 62, integer argument 0 = 1, pointer argument
+    // 1 the frame's property block (owned by the request).
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                               std::int32_t b, std::int32_t c) override;
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    // The pages' request with the block filled in the state's units.
+    std::unique_ptr<EngineRequest> MakePagesRequest(DocumentContext* context, TextDrawState* state) const;
     void FillProperties(FrameProperties& block, TextDrawState* state) const override;
     int ApplyProperties(const FrameProperties& block, TextDrawState* state, bool& changed) override;
     bool PictureNaturalSize(std::int32_t& width, std::int32_t& height) const override;
+    // The picture mover is offered for pictures the link reports as kind
+    // 0x200 (the frame-flags word).
+    bool OffersPictureMove() const override;
+    bool PictureRectIn(const TrackRect& box, TrackRect& out) const override;
+    bool SetPictureRect(const TrackRect& box, const TrackRect& picture) override;
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
     void WriteProperties(ByteBuffer& out) const override;
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;

@@ -77,6 +77,8 @@ public:
     DocumentContext* context;
     std::uint8_t converted = 0;
     std::uint16_t changes = 0;
+    // 2 when the pages replace the picture, 0 when they edit it.
+    std::uint16_t mode = 0;
     void* owner;
 
 private:

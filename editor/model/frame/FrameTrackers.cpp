@@ -311,9 +311,14 @@ void TrackerGroup::HandleEvent(TrackParam& chain, std::uint32_t& status)
         current_->HandleEvent(chain, status);
     }
     for (Tracker* t = first_; t && !(status & 0x8000); t = t->next)
-        if (t != asked) t->HandleEvent(chain, status);
+        if (t != asked && Hears(t)) t->HandleEvent(chain, status);
     if (!(status & 0x8000) || IsCapturing()) HandleOwnEvent(chain, status);
 }
+
+// Only the palettes and the tool in use hear the mouse: a tool that is not
+// chosen is not shown either, and would otherwise take every press inside
+// the area.
+bool ToolArea::Hears(const Tracker* child) const { return child->Type() == 7 || child == current_; }
 
 // ---- FrameTracker, FrameAreaTracker ----------------------------------------------------
 
@@ -330,11 +335,18 @@ void FrameAreaTracker::Update(TrackParam& chain)
     flags_ |= kShown;
     std::int32_t widths[4] = {}, heights[4] = {}, counts[4] = {};
     bool palettes = false;
-    for (Tracker* t = first_; t; t = t->next)
+    // The palettes are the area's own or those of its tool area.
+    auto measure = [&](Tracker* t) {
         if (auto* palette = dynamic_cast<ToolPalette*>(t)) {
             palette->MeasurePalettes(widths, heights, counts);
             palettes = true;
         }
+    };
+    for (Tracker* t = first_; t; t = t->next) {
+        measure(t);
+        if (auto* tools = dynamic_cast<ToolArea*>(t))
+            for (Tracker* tool = tools->FirstChild(); tool; tool = tool->next) measure(tool);
+    }
     if (palettes) PlacePalettes(widths, heights, counts, chain);
     TrackerGroup::Update(chain);
 }

@@ -177,12 +177,15 @@ public:
     void AddChild(std::unique_ptr<Tracker> child);
     Tracker* FindChild(int type) const;
     Tracker* Current() const { return current_; }
+    Tracker* FirstChild() const { return first_; }
     void SetCurrent(Tracker* child) { current_ = child; }
     // The focus goes to a child: it becomes current and selected, the
     // child that was current gives its capture and selection up.
     void TakeFocus(Tracker* child);
     // The own part of the dispatch after the children.
     virtual void HandleOwnEvent(TrackParam& chain, std::uint32_t& status) { Tracker::HandleEvent(chain, status); }
+    // Whether a child that does not hold the mouse is offered an event.
+    virtual bool Hears(const Tracker*) const { return true; }
 
 protected:
     Tracker* first_ = nullptr;
@@ -261,6 +264,7 @@ class ToolArea : public TrackerGroup {
 public:
     ToolArea(int type, TrackParam& chain, TrackerGroup* parent);
     void HandleEvent(TrackParam& chain, std::uint32_t& status) override;
+    bool Hears(const Tracker* child) const override;
     std::uint16_t HitTest(TrackParam& chain, std::int32_t& cursor, std::uint32_t& status) override;
     void OnPress(TrackParam& chain, std::uint32_t& status, Tracker* origin, std::uint16_t part) override;
     void OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin) override;

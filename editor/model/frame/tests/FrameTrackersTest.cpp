@@ -6,7 +6,9 @@
 #include <string>
 
 #include "FixedMetricsDevice.h"
+#include "EngineRequest.h"
 #include "FrameNode.h"
+#include "FrameProperties.h"
 #include "FrameTrackers.h"
 #include "LineLayout.h"
 #include "ParagraphTestSupport.h"
@@ -47,7 +49,8 @@ public:
         return true;
     }
     void GetPictureSize(int, std::int32_t& w, std::int32_t& h, std::uint32_t) override { w = h = 0; }
-    std::uint32_t GetPictureKind(int, std::uint32_t) override { return 0x200; }
+    std::uint32_t kind = 0x200;  // the picture kind the frame is told
+    std::uint32_t GetPictureKind(int, std::uint32_t) override { return kind; }
     bool DrawStretched(int, TextDrawState&, const DrawRect&, const DrawRect&, std::uint32_t) override { return false; }
     void KeepWorking(int) override {}
     void RestoreKept(int) override {}
@@ -292,6 +295,89 @@ TEST(FrameProperties, TheFrameFillsAndTakesABlock)
     const std::string after = f.Text();
     EXPECT_NE(after.find("\\FRAME{ftbpF}{300pt}{50pt}{10pt}{}{}{Chart}"), std::string::npos) << after;
     EXPECT_NE(after.find("cropleft \"0.25\";"), std::string::npos) << after;
+}
+
+// The pages' requests: 45 asks for the pages with a filled block, 14 takes
+// the block the pages accepted, 63 takes a block without the pages.
+TEST(FrameProperties, TheFrameAnswersThePagesRequests)
+{
+    enum class Block { kNone, kCancelled, kWider, kCropped, kUnmarked };
+    struct Case {
+        const char* what;
+        std::int32_t code;
+        IdPair pair;  // (0, 0): none
+        int slot;     // the block's pointer argument
+        Block block;
+        std::uint16_t answer;
+        bool modified;
+        const char* written;  // text the frame then writes (null: unchanged)
+    };
+    const Case cases[] = {
+        {"pages for an edit", 45, IdPair(13, 1), 1, Block::kNone, 1, false, nullptr},
+        {"pages replacing the picture", 45, IdPair(17, 1), 1, Block::kNone, 1, false, nullptr},
+        {"pages for another kind", 45, IdPair(12, 1), 1, Block::kNone, 0, false, nullptr},
+        {"accepted block", 14, IdPair(13, 1), 1, Block::kWider, 1, true, "{300pt}{50pt}{10pt}"},
+        {"cancelled block", 14, IdPair(13, 1), 1, Block::kCancelled, 1, false, nullptr},
+        {"block of another kind", 14, IdPair(17, 1), 1, Block::kWider, 0, false, nullptr},
+        {"block without pages", 63, IdPair(), 5, Block::kCropped, 1, true, "cropleft \"0.25\";"},
+        {"block that changed nothing", 63, IdPair(), 5, Block::kUnmarked, 1, false, nullptr},
+        {"no block", 63, IdPair(), 1, Block::kCropped, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(kFrame);
+        ASSERT_NE(f.frame, nullptr);
+        const std::string before = f.Text();
+        EngineRequest request(c.code, nullptr);
+        if (c.pair.Second() != 0) request.SetPair(0, c.pair);
+        FrameProperties block(nullptr, 1, nullptr);
+        f.frame->FillProperties(block, &f.state);
+        switch (c.block) {
+        case Block::kNone: break;
+        case Block::kCancelled:
+            block.changes = FrameProperties::kCancelled;
+            block.width = 300;
+            break;
+        case Block::kWider:
+            block.changes = FrameProperties::kAccepted | FrameProperties::kFrameChanged;
+            block.width = 300;
+            break;
+        case Block::kCropped:
+            block.changes = FrameProperties::kAccepted | FrameProperties::kPictureChanged;
+            block.cropLeft = 0x4000;
+            break;
+        case Block::kUnmarked:
+            block.changes = FrameProperties::kAccepted;
+            block.cropLeft = 0x4000;
+            break;
+        }
+        if (c.block != Block::kNone) request.SetPointer(c.slot, &block);
+        bool modified = false;
+        std::uint32_t flags = 0;
+        EXPECT_EQ(f.frame->ApplyRequestAt(request, 3, nullptr, 0, nullptr, &f.state, &modified, 0, nullptr, &flags),
+                  c.answer);
+        EXPECT_EQ(modified, c.modified);
+        const std::string after = f.Text();
+        if (c.written)
+            EXPECT_NE(after.find(c.written), std::string::npos) << after;
+        else
+            EXPECT_EQ(after, before);
+    }
+    // The pages' request carries the frame's block in the view's units.
+    Fixture f(kFrame);
+    std::unique_ptr<EngineRequest> pages = f.frame->MakePagesRequest(nullptr, &f.state);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->Code(), 62);
+    std::int32_t first = 0;
+    EXPECT_TRUE(pages->GetInteger(0, first));
+    EXPECT_EQ(first, 1);
+    void* pointer = nullptr;
+    ASSERT_TRUE(pages->GetPointer(1, pointer) && pointer);
+    const auto* filled = static_cast<const FrameProperties*>(pointer);
+    EXPECT_EQ(filled->frameClass, 1);
+    EXPECT_EQ(filled->width, 100);
+    EXPECT_EQ(filled->depth, 10);
+    EXPECT_EQ(filled->GetFileName().str(), "missing.png");
 }
 
 }  // namespace
@@ -725,6 +811,76 @@ TEST(FrameBase, ACopyWritesTheSameText)
         f.frame->GetRangeText(a, wa, nullptr, nullptr);
         copy->GetRangeText(b, wb, nullptr, nullptr);
         EXPECT_EQ(paragraph_test::BufferText(b), paragraph_test::BufferText(a)) << text;
+    }
+}
+
+// A frame offers its tools: the picture mover only for pictures of kind
+// 0x200, the zoom always; the second palette holds the finish choice. The
+// mover of the frame's own tool area moves the picture, and the moved
+// picture becomes the frame's crop.
+TEST(FrameTools, TheFrameOffersItsToolsAndAMovedPictureBecomesItsCrop)
+{
+    struct Case {
+        std::uint32_t kind;
+        bool mover;
+        std::int32_t firstChoice;
+    };
+    for (const Case& c : {Case{0x200, true, 11509}, Case{0x100, false, 11501}}) {
+        SCOPED_TRACE(c.kind);
+        Fixture f(kFrame);
+        ASSERT_NE(f.frame, nullptr);
+        f.table.kind = c.kind;
+        EXPECT_EQ(f.frame->OffersPictureMove(), c.mover);
+        const DrawRect view = f.frame->BoxOf(f.state.Key());
+        const TrackRect box{view.left, -view.top, view.right, -view.bottom};
+        std::unique_ptr<TrackParam> chain = TrackParam::Event(&f.state, 0, 0, kTrackMove, false, 1);
+        auto frameRect = std::make_unique<TrackParam>(kTrackFrameRect, box, 0x8000, 0, 0);
+        chain->Append(frameRect);
+        f.frame->BuildTrackParams(*chain, box);
+        const TrackParam* tools = chain->Find(kTrackChoiceList, 0, 4);
+        ASSERT_NE(tools, nullptr);
+        EXPECT_EQ(tools->labels.size(), c.mover ? 3u : 2u);
+        EXPECT_EQ(tools->labels.front().first, c.firstChoice);
+        EXPECT_EQ(tools->currentId, c.firstChoice);
+        const TrackParam* second = chain->Find(kTrackChoiceList, 0, 2);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->labels.front().first, 11505);
+        TrackRect picture;
+        ASSERT_TRUE(chain->GetRect(kTrackContentRect, picture));
+        EXPECT_EQ(picture.left, box.left);
+        EXPECT_EQ(picture.right, box.right);
+
+        // A click makes the trackers: the handles, then the tool area.
+        f.Activate();
+        ASSERT_NE(f.frame->Trackers(), nullptr);
+        auto* area = dynamic_cast<TrackerGroup*>(f.frame->Trackers()->FindChild(4));
+        ASSERT_NE(area, nullptr);
+        EXPECT_NE(area->FindChild(5), nullptr);
+        auto* toolArea = dynamic_cast<ToolArea*>(area->FindChild(6));
+        ASSERT_NE(toolArea, nullptr);
+        EXPECT_EQ(toolArea->FindChild(10) != nullptr, c.mover);
+        EXPECT_NE(toolArea->FindChild(11), nullptr);
+        if (!c.mover) continue;
+        EXPECT_EQ(toolArea->DefaultTool(), 10);
+
+        // The mover drags the picture 25 to the right; the frame shows
+        // the part of it its box covers.
+        const std::string before = f.Text();
+        area->Update(*chain);  // places the palettes in their corners
+        PressAt(*toolArea, *chain, box.left + 30, 20);
+        DragTo(*toolArea, *chain, box.left + 55, 20);
+        Release(*toolArea, *chain);
+        TrackRect moved;
+        ASSERT_TRUE(chain->GetRect(kTrackContentRect, moved));
+        EXPECT_EQ(moved.left, picture.left + 25);
+        EXPECT_TRUE(f.frame->CropFromItem(*chain, box));
+        const std::string after = f.Text();
+        EXPECT_NE(after.find("cropleft \"-0.25\";"), std::string::npos) << after;
+        EXPECT_NE(after.find("cropright \"0.75\";"), std::string::npos) << after;
+        EXPECT_NE(after.find("croptop \"1\";"), std::string::npos) << after;
+        // The same rectangle again changes nothing.
+        EXPECT_FALSE(f.frame->CropFromItem(*chain, box));
+        EXPECT_NE(after, before);
     }
 }
 
