@@ -1401,6 +1401,9 @@ bool PasteText(EditPosition& at, ByteBuffer& buffer, EngineRequest& request, Tex
     EngineRequest paste(18, request.Context());
     paste.SetPointer(0, &buffer);
     paste.SetInteger(1, 0);
+    std::int32_t keepFormula = 0;
+    if (request.GetInteger(kPasteArgKeepFormula, keepFormula) && keepFormula != 0)
+        paste.SetInteger(kPasteArgKeepFormula, 1);
     if (keep.Part() == at.Part() && keep.Handle() != at.Handle())
         paste.SetInteger(6, static_cast<std::int32_t>(keep.Handle()));
     std::int32_t redraw = 0;
@@ -1563,17 +1566,20 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         mode |= ComputeContext::kRenderReplace;
     const TextString rendered = compute.Render(mode);
     // The answer is mathematics: after or inside a formula it goes to the
-    // end of that formula, never into its middle (pasted at text level
-    // after the formula it would stand outside it and be saved without
-    // its "$").
-    EditPosition at(end);
+    // end of that formula, never into its middle; at text level it comes
+    // as a formula of its own (its items alone would be saved outside any
+    // "$").
+    EditPosition at(inPlace ? start : end);
     if (!inPlace)
         context->EnterFormulaBefore(static_cast<int>(at.Handle()));
-    ByteBuffer text;
-    text.Append(rendered.c_str(), static_cast<std::uint32_t>(rendered.GetLength()));
     EngineRequest paste(18, request.Context());
     paste.SetInteger(3, 1);
-    paste.SetTextString(4, rendered);
+    if (context->IsCaretInMathematics(static_cast<int>(at.Handle()))) {
+        paste.SetTextString(4, rendered);
+    } else {
+        paste.SetTextString(4, TextString("$") + rendered + TextString("$"));
+        paste.SetInteger(kPasteArgKeepFormula, 1);
+    }
     bool done = false;
     if (inPlace) {
         done = RunOnRange(start, end, paste, display);

@@ -347,6 +347,9 @@ public:
     // text level after a formula would stand outside it). True when the
     // caret ends inside a formula.
     bool EnterFormulaBefore(int caret);
+    // The caret stands in mathematics (a formula or a display), where
+    // pasted TeX is read as mathematics.
+    bool IsCaretInMathematics(int caret) const;
     // One step of find and replace over this paragraph (FindState's phase):
     // the occurrence of the pattern paragraph's tags and content is
     // selected between carets a and b, or replaced by the replacement

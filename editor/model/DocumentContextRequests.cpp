@@ -1054,6 +1054,11 @@ bool DocumentContext::EnterFormulaBefore(int caret) {
     return true;
 }
 
+bool DocumentContext::IsCaretInMathematics(int caret) const {
+    const AttrChain* at = CaretPosition(caret);
+    return at && (InMathematics(at) || (at->ContextFlags(nullptr) & kZoneMath));
+}
+
 bool DocumentContext::SearchStep(int caretA, int caretB, int caretC, EngineRequest& request, std::int32_t& redraw,
                                  TextDrawState* drawState) {
     redraw = 0;

@@ -20,6 +20,11 @@
 class TextRun;
 struct TagRef;
 
+// The integer argument of a paste (request 18) that keeps a pasted list
+// made of one formula a formula in a paragraph, which otherwise takes the
+// formula's content.
+constexpr int kPasteArgKeepFormula = 10;
+
 // ---- The child chain ------------------------------------------------------------------
 
 struct ChildCell {

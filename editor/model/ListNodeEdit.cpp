@@ -835,8 +835,13 @@ std::uint16_t ListNode::PasteHere(EditCall& call, int index) {
     // 1. What a paste list may bring here.
     if (list->Kind() == kKindPasteList) {
         Element* only = list->ChildCount() == 1 ? list->ChildAt(1) : nullptr;
+        // A paste that brings a formula of its own (a computed answer at
+        // text level) keeps it: its content alone would be written outside
+        // any "$".
+        std::int32_t keepFormula = 0;
+        call.request.GetInteger(kPasteArgKeepFormula, keepFormula);
         if (only != nullptr && only->Kind() == kKindMath && only->IsListKind()) {
-            if (kind_ == kKindPara) {
+            if (kind_ == kKindPara && keepFormula == 0) {
                 // The paragraph takes the formula's content, not the group.
                 if (list->RemoveChild(1, false, false)) {
                     list->SetChildren(only, context, 1);

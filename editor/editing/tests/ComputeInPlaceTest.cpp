@@ -38,7 +38,8 @@ TEST_F(ComputeInPlaceTest, TheResultFollowsTheSelectionAndIsUndoneLikeAnEdit) {
     view.Select(0, 3);
     ASSERT_TRUE(Compute(view, 128, 20001));
     EXPECT_EQ(engine->evaluations, 1);
-    EXPECT_EQ(view.file.AllText(), "6*7=42");
+    // At text level the answer comes as a formula of its own.
+    EXPECT_EQ(view.file.AllText(), "6*7$=42$");
     ASSERT_TRUE(view.Run(12));
     EXPECT_EQ(view.file.AllText(), "6*7");
 }
@@ -47,7 +48,7 @@ TEST_F(ComputeInPlaceTest, ReplacingPutsTheResultInPlaceOfTheSelection) {
     View view({"2+3"});
     view.Select(0, 3);
     ASSERT_TRUE(Compute(view, 128, 20001, 1));
-    EXPECT_EQ(view.file.AllText(), "5");
+    EXPECT_EQ(view.file.AllText(), "$5$");
 }
 
 TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing) {

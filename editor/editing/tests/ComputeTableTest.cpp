@@ -244,6 +244,38 @@ TEST_F(ComputeTableTest, TheAnswerStaysInsideTheFormula)
     }
 }
 
+// An answer whose place is at text level (the selection ends in text)
+// comes as a formula of its own behind the text, and the saved paragraph
+// reads back as it was written.
+TEST_F(ComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::string paragraph;
+        std::int32_t command;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a selection ending in text after a formula", "$x^{2}-1$ and", 20005,
+         "\\left( x-1\\right) \\left( x+1\\right) "},
+        {"mathematics typed as text", "6*7", 20001, "42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({c.paragraph});
+        ASSERT_TRUE(Compute(view, c.command));
+        const std::string text = view.file.AllText();
+        const std::string lead = c.paragraph + "$=";
+        ASSERT_EQ(text.compare(0, lead.size(), lead), 0) << text;
+        ASSERT_EQ(text.back(), '$') << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '$'),
+                  std::count(c.paragraph.begin(), c.paragraph.end(), '$') + 2);
+        EXPECT_TRUE(SameMathematics(text.substr(lead.size(), text.size() - lead.size() - 1), c.expected));
+        View reopened({text});
+        EXPECT_EQ(reopened.file.AllText(), text);
+    }
+}
+
 TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
 {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "ByteBuffer.h"
 #include "DocumentContext.h"
+#include "EngineRequest.h"
 #include "ListNode.h"
 #include "NodeFactory.h"
 #include "TextRun.h"
@@ -143,7 +144,7 @@ int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterStat
 
 ResultNode::ResultNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request)
     : TexButtonNode(context, argument, request) {
-    ItemsFromBody(context, nullptr);
+    BuildAttached(context, nullptr);
 }
 
 ResultNode::ResultNode(const ResultNode& other) : TexButtonNode(other), items_(CloneChain(other.items_.get(), nullptr)) {}
@@ -156,34 +157,56 @@ std::unique_ptr<Element> ResultNode::Clone(DocumentContext* context) const {
     return copy;
 }
 
-void ResultNode::ItemsFromBody(DocumentContext* context, TagProperties* properties) {
+void ResultNode::BuildAttached(DocumentContext* context, TagProperties* properties) {
     items_ = ReadResultItems(body_.c_str(), body_.GetLength(), context, properties);
+}
+
+void ResultNode::FreeAttached() {
+    items_.reset();
+    body_.Empty();
+}
+
+void ResultNode::BodyFromItems() {
+    if (!items_) return;
+    ByteBuffer items;
+    WriteResultItems(items, items_.get(), nullptr);
+    body_ = items.GetLength() ? TextString(items.GetData(), static_cast<int>(items.GetLength())) : TextString();
 }
 
 std::uint16_t ResultNode::ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) {
     const std::uint16_t answer = TexButtonNode::ReadContent(context, style, scanner);
-    if (answer != kReadMalformed) ItemsFromBody(context, scanner ? scanner->Tags() : nullptr);
+    if (answer != kReadMalformed) BuildAttached(context, scanner ? scanner->Tags() : nullptr);
     return answer;
 }
 
 void ResultNode::SetBody(const TextString& text) {
     TexButtonNode::SetBody(text);
-    ItemsFromBody(nullptr, nullptr);
+    BuildAttached(nullptr, nullptr);
 }
 
 int ResultNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, AttrChain* start, AttrChain* end) {
-    if (items_) {
-        // The body is the items' text as they stand now.
-        ByteBuffer items;
-        WriteResultItems(items, items_.get(), nullptr);
-        body_ = items.GetLength() ? TextString(items.GetData(), static_cast<int>(items.GetLength())) : TextString();
-    }
+    BodyFromItems();
     return TexButtonNode::GetRangeText(buffer, state, start, end);
+}
+
+std::unique_ptr<EngineRequest> ResultNode::MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                                       std::int32_t b, std::int32_t c) {
+    // The note made again from the request must carry its paragraphs as
+    // edited, not as they were read.
+    BodyFromItems();
+    return TexButtonNode::MakeRequest(context, position, a, b, c);
+}
+
+bool ResultNode::MatchesAttached(const NodeMatcher& matcher) {
+    for (ResultItem* item = items_.get(); item; item = item->Next())
+        if (item->ContainsMatch(matcher)) return true;
+    return false;
 }
 
 std::uint32_t ResultNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
                                             DocumentContext* context) {
-    std::uint32_t answer = TexButtonNode::ForEachChildUntil(a, b, flags, context);
+    // The items are offered the call before the node's own children.
+    std::uint32_t answer = 0;
     for (ResultItem* item = items_.get(); item; item = item->Next()) answer |= item->ForEachChildUntil(a, b, flags, context);
-    return answer;
+    return answer | TexButtonNode::ForEachChildUntil(a, b, flags, context);
 }

@@ -64,6 +64,15 @@ public:
     ~ResultNode() override;
 
     const ResultItem* Items() const { return items_.get(); }
+    // Deletes every item and empties the body.
+    void FreeAttached();
+    // The items read again from the body text (none when it does not begin
+    // with the item control word).
+    void BuildAttached(DocumentContext* context, TagProperties* properties);
+    // True when a node of one of the items' paragraphs matches. Kept apart
+    // from ContainsMatch: the node's paragraphs are not its content (a
+    // formula in a note does not make the note mathematics).
+    bool MatchesAttached(const NodeMatcher& matcher);
 
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     std::uint16_t ReadContent(DocumentContext* context, std::uint16_t style, TextRun* scanner) override;
@@ -71,10 +80,12 @@ public:
     std::uint32_t ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
                                     DocumentContext* context) override;
     void SetBody(const TextString& text) override;
+    std::unique_ptr<EngineRequest> MakeRequest(DocumentContext* context, AttrChain* position, std::int32_t a,
+                                               std::int32_t b, std::int32_t c) override;
 
 private:
-    // The items read again from the body text.
-    void ItemsFromBody(DocumentContext* context, TagProperties* properties);
+    // The body as the items stand now (their content may have been edited).
+    void BodyFromItems();
 
     std::unique_ptr<ResultItem> items_;
 };

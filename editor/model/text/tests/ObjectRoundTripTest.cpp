@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "EngineRequest.h"
 #include "ObjectTestSupport.h"
 #include "TextTestNames.h"
 #include "text/IndexEntryNode.h"
@@ -125,6 +126,41 @@ TEST_F(ObjectRoundTripTest, NoteParagraphsAreResultItems) {
     std::unique_ptr<ResultItem> copy = CloneChain(first, nullptr);
     ASSERT_NE(copy->Next(), nullptr);
     EXPECT_EQ(copy->Next()->Header().str(), kNoteHeader);
+}
+
+// A note made again from its request carries its paragraphs as they stand
+// after an edit; freed, it has none and writes an empty group; a search
+// of its paragraphs finds what they hold.
+TEST_F(ObjectRoundTripTest, NoteParagraphsFollowEditsSearchesAndFreeing) {
+    const std::string one = "\\PARA{" + kNoteHeader + "One.}";
+    Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{" + one + "\\PARA{" + kNoteHeader + "see \\HYPERLINK{t}{here}.}}");
+    auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->MatchesAttached(NodeMatcher(kKindTexLink)));
+    EXPECT_FALSE(note->MatchesAttached(NodeMatcher(kKindMath)));
+
+    ListNode* second = note->Items()->Next()->Content();
+    while (second->ChildCount() > 0) second->RemoveChild(1, true, false);
+    EXPECT_FALSE(note->MatchesAttached(NodeMatcher(kKindTexLink)));
+    std::unique_ptr<EngineRequest> request = note->MakeRequest(&paragraph.context, nullptr, 0, 0, 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->Code(), 78);
+    std::int32_t subType = 0, number = 0;
+    EXPECT_TRUE(request->GetInteger(1, subType) && request->GetInteger(2, number));
+    EXPECT_EQ(subType, 9);
+    EXPECT_EQ(number, 2);
+    const std::string edited = one + "\\PARA{" + kNoteHeader + "}";
+    TextString items;
+    ASSERT_TRUE(request->GetTextString(4, items));
+    EXPECT_EQ(items.str(), edited);
+    ResultNode remade(&paragraph.context, 0, *request);
+    ASSERT_NE(remade.Items(), nullptr);
+    ASSERT_NE(remade.Items()->Next(), nullptr);
+    EXPECT_TRUE(remade.Items()->Next()->Content()->IsEmpty());
+
+    note->FreeAttached();
+    EXPECT_EQ(note->Items(), nullptr);
+    EXPECT_EQ(paragraph.Written(), "n\\FOOTNOTE[2]{b}{}");
 }
 
 TEST_F(ObjectRoundTripTest, ResultItemHeaderLengthComesFromItsFirstDigits) {
