@@ -254,6 +254,41 @@ TEST(SpellPass, AnUnusableLexiconGivesItsAlertAndNothingIsChecked)
     }
 }
 
+TEST(SpellPass, TheEndOfTheRangeOffersTheStartAndTheCountsAreReported)
+{
+    SpellFolder folder;
+    const struct {
+        int answer;             // to the question at the end of the range
+        std::size_t words;      // of "the house" repeated, before the start word
+        std::vector<std::string> shown;
+        std::vector<unsigned> alerts;
+    } cases[] = {
+        {AlertAnswer::kNo, 2, {"hosue"}, {kAlertSpellWrap}},
+        {AlertAnswer::kYes, 2, {"hosue", "smal"}, {kAlertSpellWrap}},
+        {AlertAnswer::kYes, 10, {"hosue", "smal"}, {kAlertSpellWrap, kAlertSpellDone}},
+    };
+    for (const auto& c : cases) {
+        RecordingAlerts alerts;
+        alerts.answer = c.answer;
+        LexiconSpellService service(folder.settings);
+        std::u16string text = u"smal ";
+        for (std::size_t i = 0; i < c.words; ++i)
+            text += u"the house ";
+        const std::size_t start = text.size();
+        text += u"hosue";
+        TexSpellExecutor executor(text, service, start);
+        ASSERT_TRUE(service.StartPass(1, SpellChecker::kWrapAtEnd, 2, &executor));
+        std::vector<std::string> shown;
+        service.RunPass([&](SpellWordRecord& record) {
+            shown.push_back(Narrow(record.word));
+            return SpellChecker::kIgnore;
+        });
+        service.EndPass();
+        EXPECT_EQ(shown, c.shown) << c.words;
+        EXPECT_EQ(alerts.ids, c.alerts) << c.words;
+    }
+}
+
 TEST(SpellPass, LanguageTableFields)
 {
     SpellFolder folder;
