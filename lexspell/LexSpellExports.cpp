@@ -99,6 +99,16 @@ Area Load(const void* context) {
 }
 void Store(void* context, const Area& a) { std::memcpy(context, &a, sizeof a); }
 
+// The state a work area names, when it is one of this search path's: an
+// area filled for a path since freed may name a new path at the same
+// address, and its state is gone with the old one.
+template <typename T>
+T* OwnState(const std::vector<std::unique_ptr<T>>& states, const void* state) {
+    for (const auto& own : states)
+        if (own.get() == state) return own.get();
+    return nullptr;
+}
+
 VerifyContext* VerifyOf(const void* context) {
     if (!context) return nullptr;
     Area a = Load(context);
@@ -258,7 +268,7 @@ int IsWordInit(void* path, int flags, int language, void* context) {
     if (!p || !context) return 0;
     Area a = Load(context);
     VerifyContext* v = nullptr;
-    if (a.mark == kVerifyMark && a.path == path) v = static_cast<VerifyContext*>(a.state);
+    if (a.mark == kVerifyMark && a.path == path) v = OwnState(p->verifies, a.state);
     if (!v) {
         p->verifies.push_back(std::make_unique<VerifyContext>());
         v = p->verifies.back().get();
@@ -289,7 +299,7 @@ int CorrectInit(void* path, int flags, int language, void* context) {
     if (!p || !context) return 0;
     Area a = Load(context);
     CorrectState* c = nullptr;
-    if (a.mark == kCorrectMark && a.path == path) c = static_cast<CorrectState*>(a.state);
+    if (a.mark == kCorrectMark && a.path == path) c = OwnState(p->corrects, a.state);
     if (!c) {
         p->corrects.push_back(std::make_unique<CorrectState>());
         c = p->corrects.back().get();

@@ -7,6 +7,7 @@
 #include "DocumentGraphics.h"
 #include "ExportGraphicsSettings.h"
 #include "IniPassSettings.h"
+#include "LexiconCheckPass.h"
 #include "ParagraphPart.h"
 #include "TextNodeMakers.h"
 #include "grid/GridKinds.h"
@@ -60,9 +61,11 @@ void RegisterStartupNodeMakers() {
 void InstallDocumentFactories() {
     SetDocumentPartFactory(&MakeParagraphPart);
     InstallDocumentForms();
+    InstallLexiconLoader();
 }
 
 void RemoveDocumentFactories() {
     SetDocumentPartFactory(nullptr);
     SetDocumentFormFieldsFactory(nullptr);
+    SetLexiconLoader(nullptr);
 }

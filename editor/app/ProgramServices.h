@@ -14,6 +14,10 @@ void RegisterStartupNodeMakers();
 void InstallDocumentFactories();
 void RemoveDocumentFactories();
 
+// The view's lexicon pass loads the spelling lexicon library through the
+// document layer's client.
+void InstallLexiconLoader();
+
 class IniDbase;
 
 // The export settings of saves for typesetting and of exports are read from

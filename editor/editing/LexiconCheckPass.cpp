@@ -146,9 +146,10 @@ bool LexiconCheckPass::Load(std::uint16_t wanted)
 
 int LexiconCheckPass::LibraryState() { return lexicon_ && lexicon_->IsLoaded() ? 3 : 0; }
 
-int LexiconCheckPass::CodePageOf() const
+int LexiconCheckPass::CodePageOf() const { return LexiconCodePage(Language()); }
+
+int LexiconCodePage(int language)
 {
-    const int language = Language();
     if (language >= 18 && language <= 20) return 1251;
     if ((language >= 21 && language <= 24) || language == 28) return 1250;
     if (language == 25) return 1253;

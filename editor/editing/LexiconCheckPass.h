@@ -56,6 +56,9 @@ public:
     virtual bool ClamNext(std::string& word) = 0;
 };
 
+// The code page of a lexicon language (the words the pass hands over).
+int LexiconCodePage(int language);
+
 // Loads the library at a path; null when it cannot.
 using LexiconLoader = std::unique_ptr<LexiconLibrary> (*)(const TextString& path);
 void SetLexiconLoader(LexiconLoader loader);
