@@ -487,6 +487,10 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
             int p = command.start + 4;
             while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
             if (p >= bufferEnd || (text[p] != '\\' && text[p] != '~')) return kKeepAsTeX;
+            // A name with "@" is one only where \makeatletter is in force:
+            // moved to the top of the body, it would define "\@" instead.
+            for (int q = p + 1; q < bufferEnd && (IsLetter(text[q]) || text[q] == '@'); ++q)
+                if (text[q] == '@') return kKeepAsTeX;
             return kDef;
         }
         case ScanCode::kBeginExpansion: return kBeginExpansion;

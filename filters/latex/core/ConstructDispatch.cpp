@@ -280,16 +280,19 @@ int ActionBeginList(ConstructStep& step) {
     // The environment's arguments (the widest label of a bibliography, a
     // theorem's note) are consumed with it.
     if (IsTheoremLike(name)) {
-        // A theorem's note opens the title line of its first paragraph.
+        // A theorem's note opens the title line of its first paragraph; a
+        // theorem without one is marked too, so that the next theorem of the
+        // same kind starts a theorem of its own.
+        std::string_view note;
         for (int i = 1; i <= CommandScanner::kMaxArguments; ++i) {
             const ArgumentExtent& a = step.Argument(i);
             if (a.kind == ArgumentKind::kEnd) break;
             if (a.start >= 0 && step.Text()[a.start] == '[') {
-                const std::string_view note = step.ArgumentInside(i);
-                scopes.AppendQitLine('I', note.data(), static_cast<int>(note.size()), 'L', nullptr, 0);
+                note = step.ArgumentInside(i);
                 break;
             }
         }
+        scopes.AppendQitLine('I', note.data(), static_cast<int>(note.size()), 'L', nullptr, 0);
     }
     // Other arguments (an environment the document defined with arguments,
     // a list's options) have no place in the paragraph header: they are
@@ -356,6 +359,7 @@ int ActionEndList(ConstructStep& step) {
         reader.clearPartAfterToken = true;
         reader.emptyTokenFlag = true;
         if (step.call.ArgumentMode()) return SpanResult::kContinue;
+        reader.blockEndedParagraph = step.action == 115;
         return SpanResult::kParagraphEnds;
     }
     if (step.call.ArgumentMode()) return SpanResult::kContinue;
@@ -821,6 +825,11 @@ int ActionEndShape(ConstructStep& step) {
         step.reader.scopes->PopScope(written, step.Token(), step.TokenLength(), written);
     }
     if (step.call.ArgumentMode()) return SpanResult::kContinue;
+    // LaTeX's own (quote, center, ...) are lists to TeX; the editor's
+    // "Body Text" environments are not.
+    const char* name = step.environmentName ? step.environmentName : "";
+    step.reader.blockEndedParagraph =
+        written && TextEnvironmentCode(name, static_cast<int>(std::strlen(name))) >= kFirstListShapeCode;
     return written ? SpanResult::kParagraphEnds : SpanResult::kContinue;
 }
 
@@ -1388,7 +1397,10 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
         if (top != nullptr && top->kind == DispatchScope::kEnvironmentTag) {
             reader.scopes->PopScope(true, *call.token, *call.position, true);
         }
-        if (*call.paragraphState != ParagraphHeader::kNone) return SpanResult::kParagraphEnds;
+        if (*call.paragraphState != ParagraphHeader::kNone) {
+            reader.blockEndedParagraph = true;
+            return SpanResult::kParagraphEnds;
+        }
         if (call.depthOut) *call.depthOut = reader.scopes->Depth();
         return -1;
     }
@@ -1480,8 +1492,7 @@ int TranslateSpan(SpanCall& call) {
                 *call.start = p;
                 // Words right after a list's end, with no empty line
                 // between, go on unindented in TeX.
-                reader.continuesUnindented = reader.listJustEnded && call.text[p] != '\\' &&
-                                             call.text[p] != '%' && call.text[p] != '{' && call.text[p] != '}';
+                reader.continuesUnindented = reader.listJustEnded && ContinuesAsText(call.text[p]);
                 reader.listJustEnded = false;
                 result = SpanResult::kParagraphEnds;
                 break;

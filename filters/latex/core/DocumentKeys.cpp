@@ -70,6 +70,22 @@ int ListEnvironmentKind(const char* name, bool references) {
     return 0;
 }
 
+const char* const kDefaultTheoremLines[10] = {
+    "\\newtheorem{axiom}{Axiom}",         "\\newtheorem{lemma}{Lemma}",
+    "\\newtheorem{remark}{Remark}",       "\\newtheorem{theorem}{Theorem}",
+    "\\newtheorem{example}{Example}",     "\\newtheorem{exercise}{Exercise}",
+    "\\newtheorem{corollary}{Corollary}", "\\newtheorem{conjecture}{Conjecture}",
+    "\\newtheorem{definition}{Definition}", "\\newtheorem{proposition}{Proposition}",
+};
+
+std::string_view DefaultTheoremName(const char* line) {
+    const std::string_view text(line);
+    const std::size_t open = text.find('{');
+    const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) return {};
+    return text.substr(open + 1, close - open - 1);
+}
+
 int TextEnvironmentCode(const char* name, int length) {
     const std::string_view key = View(name, length);
     if (key.empty()) return -1;

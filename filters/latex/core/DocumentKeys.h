@@ -5,6 +5,8 @@
 // version number.
 #pragma once
 
+#include <string_view>
+
 #include "TextString.h"
 
 struct ArgumentExtent;
@@ -21,6 +23,15 @@ constexpr int kVerbatimEnvironmentCode = 34;
 // "Body Text" 0, "Body Text" + A..J 1-10, quote 30, quotation 31,
 // center 32, verse 33, flushleft 35, flushright 36; -1 for others.
 int TextEnvironmentCode(const char* name, int length);
+
+// The theorems the editor's own theorem options ("thms", "thmdefs") define:
+// "\\newtheorem{name}{Title}" lines, for the reader's definitions and the
+// writer's knowledge of which environments are theorems.
+extern const char* const kDefaultTheoremLines[10];
+// The name of such a line ("axiom"), empty for a line of another form.
+std::string_view DefaultTheoremName(const char* line);
+// The first of those codes that LaTeX builds as a list (quote onwards).
+constexpr int kFirstListShapeCode = 30;
 // 34 for verbatim, verbatim* and the document's own verbatim environments;
 // -1 for others.
 int VerbatimEnvironmentCode(const char* name, int length);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ByteBuffer.h"
+#include "DocumentKeys.h"
 
 namespace {
 
@@ -216,24 +217,15 @@ bool MacroReader::DefineEnvironment(int sort, const char* text, const ArgumentEx
 }
 
 void MacroReader::DefineDefaultTheorems() {
-    static constexpr const char* kTheorems[] = {
-        "\\newtheorem{axiom}{Axiom}",         "\\newtheorem{lemma}{Lemma}",
-        "\\newtheorem{remark}{Remark}",       "\\newtheorem{theorem}{Theorem}",
-        "\\newtheorem{example}{Example}",     "\\newtheorem{exercise}{Exercise}",
-        "\\newtheorem{corollary}{Corollary}", "\\newtheorem{conjecture}{Conjecture}",
-        "\\newtheorem{definition}{Definition}", "\\newtheorem{proposition}{Proposition}",
-    };
     theoremsDefined = true;
-    for (const char* theorem : kTheorems) {
-        const std::string_view text(theorem);
-        const std::size_t open = text.find('{');
-        const std::size_t close = text.find('}', open);
+    for (const char* theorem : kDefaultTheoremLines) {
+        const std::string_view name = DefaultTheoremName(theorem);
         auto definition = std::make_unique<EnvironmentDefinition>();
         definition->sort = EnvironmentDefinition::kSortTheorem;
-        const std::string_view rest = text.substr(close + 1);
+        const std::string_view rest(name.data() + name.size() + 1);
         definition->SetArgument(1, rest.data(), static_cast<int>(rest.size()));
-        dictionary_.Add(text.data() + open + 1, static_cast<int>(close - open - 1),
-                        DictionaryKind::kEnvironment, std::move(definition));
+        dictionary_.Add(name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment,
+                        std::move(definition));
     }
 }
 

@@ -190,10 +190,13 @@ int DisplayEnvironment(ReadActionContext& context, const ClassifiedCommand& comm
         MakeDisplayLayout(text, command.start, limit, math.subNumbering, math.keptLabel.c_str(), labels);
     if (display != nullptr) {
         if (math.subNumbering == 1) math.subNumbering = 2;
+        // A display inside an equation (split, aligned) gives the equation
+        // back its mode: a \label after it is still the equation's.
+        const int outer = context.scanner->mathMode == MathMode::kEquation ? MathMode::kEquation : MathMode::kText;
         if (!PushMathScope(context, MathScope::kDisplay, MathMode::kDisplay)) return SpanResult::kFailed;
         const bool ok = context.scopes->WriteMatrixRows(*display, *context.token, *context.position);
         PopMathScope(context, true);
-        context.scanner->mathMode = MathMode::kText;
+        context.scanner->mathMode = outer;
         if (!ok) return SpanResult::kFailed;
         context.Consume(command.start + display->ConsumedLength());
         return SpanResult::kContinue;

@@ -55,11 +55,12 @@ public:
 // Reads the next line into the scanner's empty buffer, dropping blank lines
 // when asked (each one moves the paragraph position). kInputEnd, kBlankLine
 // or kLine.
-int NextLine(NativeReaderState& reader, bool skipBlank) {
+int NextLine(NativeReaderState& reader, bool skipBlank, int* skipped = nullptr) {
     CommandScanner& scanner = *reader.scanner;
     for (;;) {
         const int r = scanner.ReadMoreInput();
         if (r != CommandScanner::kBlankLine || !skipBlank) return r;
+        if (skipped) ++*skipped;
         reader.paragraphPosition += scanner.Length();
         scanner.Reset(reader.paragraphPosition);
     }
@@ -292,13 +293,19 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     int result = SpanResult::kContinue;
     bool atEnd = false;
     bool firstLine = true;
+    // Lines skipped before the first text: the rest of the line an ending
+    // environment stood on, then the empty lines.
+    int skippedBlank = 0;
+    const bool afterBlock = reader.blockEndedParagraph;
+    reader.blockEndedParagraph = false;
+    reader.listJustEnded = false;
     for (;;) {
         int r;
         if (state != ParagraphHeader::kNone && state != ParagraphHeader::kEndedEmpty) {
             r = NextLine(reader, reader.skipBlankLines);
             reader.skipBlankLines = false;
         } else {
-            r = NextLine(reader, reader.RawModeValue() != RawMode::kVerbatim);
+            r = NextLine(reader, reader.RawModeValue() != RawMode::kVerbatim, &skippedBlank);
         }
         if (scanner.Error() == CommandScanner::kErrorBufferFull) {
             CloseAllScopes(reader, buffer, position);
@@ -313,6 +320,11 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         int start = 0;
         if (firstLine && state == ParagraphHeader::kNone && reader.RawModeValue() == RawMode::kNone) {
             while (start < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[start]) < '!') ++start;
+            // TeX goes on without indenting after such an environment when
+            // no empty line follows it.
+            if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
+                ContinuesAsText(scanner.Buffer()[start]))
+                reader.continuesUnindented = true;
         }
         firstLine = false;
         SpanCall call;

@@ -93,6 +93,10 @@ struct NativeReaderState {
     // own: that paragraph starts with \noindent.
     bool listJustEnded = false;
     bool continuesUnindented = false;
+    // A display-like environment (verbatim, center, quote, a tag
+    // environment) ended its paragraph: the next paragraph goes on
+    // unindented when no empty line came between.
+    bool blockEndedParagraph = false;
     int openParagraphGroups = 0;
     TextString currentEnvironmentTag;     // at most 63 characters
     TextString rawEndName;                // the environment that ends raw mode 1

@@ -156,6 +156,8 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         // An item that starts a list closes the one open at its level,
         // unless that list holds only what stood before its first item.
         if (m && m->kind == 'S' && !(w.leadingOpen && k + 1 == E.size())) break;
+        // A theorem's mark starts a theorem: two in a row stay two.
+        if (m && m->kind == 'I' && w.theorems.count(E[k])) break;
         // The arguments of the innermost environment start a new one of
         // the same name (two in a row, not one).
         if (k + 1 == E.size() && E[k] == w.reopened) break;
@@ -238,7 +240,8 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         // An environment of the document's own that the reader found items
         // in (\newenvironment around a list, enumitem's \newlist) is a list
         // too; the label of one just opened is its argument instead.
-        const bool ownList = list == 0 && m && (m->kind == 'S' || (m->kind == 'I' && (!opened[i] || m->label.empty())));
+        const bool ownList = list == 0 && m && !w.theorems.count(E[i]) &&
+                             (m->kind == 'S' || (m->kind == 'I' && (!opened[i] || m->label.empty())));
         if (!makes || (list == 0 && !ownList)) continue;
         const bool innermost = i + 1 == E.size();
         std::string item;

@@ -154,6 +154,22 @@ void BuildDefinitions(const FilterInfo* info)
             if (b.Present()) def.value = std::string(b.Inner(line.c_str()));
         }
         w.definitions[{name, kind}] = def;
+        if (kind == 1) w.theorems.insert(name);
+    }
+}
+
+// The theorems the reader knows: the head's \\newtheorem lines and the
+// editor's default ones where the class or packages name its options.
+void CollectTheorems(const FilterInfo* info)
+{
+    WriterState& w = W();
+    for (const std::string& line : DefinitionLines(SlotText(info, 5))) {
+        std::string name;
+        if (ParseDefinitionLine(line, name) == 1) w.theorems.insert(name);
+    }
+    const std::string options = SlotText(info, 3) + SlotText(info, 4);
+    if (options.find("thms") != std::string::npos || options.find("thmdefs") != std::string::npos) {
+        for (const char* line : kDefaultTheoremLines) w.theorems.insert(std::string(DefaultTheoremName(line)));
     }
 }
 
@@ -161,6 +177,7 @@ bool WritePreambleData(const FilterInfo* info)
 {
     WriterState& w = W();
     BuildDefinitions(info);
+    CollectTheorems(info);
     bool inputPresent = false;
     if (HasText(info, 5)) {
         std::string slot5 = SlotText(info, 5);

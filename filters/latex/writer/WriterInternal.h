@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -184,6 +185,9 @@ struct WriterState {
     std::int64_t maxMatrixOffset = 0;
     std::map<std::pair<std::string, int>, Definition> definitions;
     bool haveDefinitions = false;
+    // The document's theorem environments (its \\newtheorem lines, the
+    // editor's default theorems when its options ask for them).
+    std::set<std::string, std::less<>> theorems;
     std::string verbatimNames;
     std::string slot18;
     std::string parentText;

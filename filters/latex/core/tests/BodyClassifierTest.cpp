@@ -113,6 +113,9 @@ TEST_F(ClassifierFixture, CommandsAndTheirActions) {
         {"\xE9t\xE9", 0, BodyAction::kHighByte, "\xE9"},
         {"%BeginExpansion", 0, BodyAction::kBeginExpansion, "%BeginExpansion"},
         {"\\def\\x{y}", 0, BodyAction::kDef, "\\def\\x{y}"},
+        // An internal name is one only under \makeatletter: kept where it stands.
+        {"\\def\\@mark{y}", 0, BodyAction::kKeepAsTeX, "\\def\\@mark{y}"},
+        {"\\def\\c@x{y}", 0, BodyAction::kKeepAsTeX, "\\def\\c@x{y}"},
         {"\\newcommand{\\x}{y}", 0, BodyAction::kNewcommand, "\\newcommand{\\x}{y}"},
         {"\\bad\x07", 0, BodyAction::kKeepAsTeX, "\\bad"},
         {"\\\x07", 0, BodyAction::kBadControl, "\\"},

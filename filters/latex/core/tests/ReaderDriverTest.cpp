@@ -128,7 +128,8 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
-         {kHeader + "\\QTR{small}{ One.}", Header("verbatim") + "\\ x\r\n", kHeader + "\\QTR{small}{Two.}"}},
+         {kHeader + "\\QTR{small}{ One.}", Header("verbatim") + "\\ x\r\n",
+          kHeader + "\\QTR{small}{\\noindent Two.}"}},
         {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
          {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
@@ -216,6 +217,39 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
     EXPECT_EQ(result.tokens[2].text, listHeader + "\\QIT{\\QLS{}}Three.");
     // Text right after a list, with no empty line, goes on unindented.
     EXPECT_EQ(result.tokens[3].text, kHeader + "\\noindent After.");
+}
+
+// TeX goes on unindented after an environment built on a list (verbatim, a
+// tag environment such as center or quote) when no empty line follows it;
+// after an empty line, or before a command, it starts a paragraph as usual.
+TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* last;   // the last paragraph's text after its header
+    };
+    const Case cases[] = {
+        {"verbatim, next line", "\\begin{verbatim}\nx\n\\end{verbatim}\nAfter.", "\\noindent After."},
+        {"verbatim, same line", "\\begin{verbatim}\nx\n\\end{verbatim} After.", "\\noindent After."},
+        {"verbatim, empty line", "\\begin{verbatim}\nx\n\\end{verbatim}\n\nAfter.", "After."},
+        {"tag environment, next line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n$x$ after.",
+         "\\noindent $x$ after."},
+        {"tag environment, empty line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n\nAfter.", "After."},
+        {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\noindent After."},
+        {"quote, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\nAfter.", "After."},
+        {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
+        // A list's end seen earlier says nothing about a later paragraph.
+        {"list, empty line", "\\begin{itemize}\\item A.\\end{itemize}\n\nAfter.", "After."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = ReadFile("\\documentclass{article}\n\\QTagDef{boxed}{150}{E}\n"
+                                           "\\begin{document}\n" + std::string(c.body) + "\n\\end{document}\n");
+        ASSERT_FALSE(result.tokens.empty());
+        const std::string& text = result.tokens.back().text;
+        ASSERT_NE(text.find('>'), std::string::npos);
+        EXPECT_EQ(text.substr(text.find('>') + 1), c.last);
+    }
 }
 
 // Broken input is read to its end; every token is a paragraph with its
