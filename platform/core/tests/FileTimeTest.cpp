@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -96,10 +98,18 @@ TEST(FileTime, TimeAndTimespecConversions)
 
 TEST(FileTime, NowAgreesWithTheCLibrary)
 {
-    const std::time_t before = std::time(nullptr);
+    // std::time may read the kernel's coarse clock, which lags the precise
+    // one by up to a tick: around a second's turn it still says the old
+    // second. The system clock reads the precise one, as the file time does.
+    const auto seconds = [] {
+        return static_cast<std::time_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+    };
+    const std::time_t before = seconds();
     lwp::FILETIME ft;
     lwp::GetSystemTimeAsFileTime(&ft);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds();
     EXPECT_GE(lwp::FileTimeToTime(ft), before);
     EXPECT_LE(lwp::FileTimeToTime(ft), after);
 }
