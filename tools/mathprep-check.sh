@@ -45,7 +45,9 @@ my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
 # Environments of the document's own whose begin code is LaTeX's \verbatim
 # (or \Verbatim) are verbatim too: their text runs to their own \end.
 my @ownverb;
-while ($t =~ /\\(?:re)?newenvironment\*?\s*\{([^}]*)\}\s*(?:\[\d\])?\s*(?:\[[^\]]*\])?\s*($br)/gs) {
+# A % ends a line of the definition as often as a blank does.
+my $gap = qr/(?:\s|%[^\n]*\n)*/;
+while ($t =~ /\\(?:re)?newenvironment\*?$gap\{([^}]*)\}$gap(?:\[\d\])?$gap(?:\[[^\]]*\])?$gap($br)/gs) {
   my ($name, $begin) = ($1, $2);
   push @ownverb, quotemeta($name) if $begin =~ /\\[vV]erbatim(?![A-Za-z@])/;
 }
