@@ -4,8 +4,9 @@
 # Runs mathprep over every LaTeX document under FOLDER (every .tex file that
 # holds \begin{document}) and compares, per document, the formulas of the
 # source with what came out: MathML elements plus formulas kept as TeX.
-# Formulas are counted outside comments, verbatim text (\verb and the
-# verbatim environments) and definition bodies (\def, \newcommand ...):
+# Formulas are counted outside comments, verbatim text (\verb, the
+# verbatim environments and the document's own environments defined
+# around \verbatim) and definition bodies (\def, \newcommand ...):
 # $...$, $$...$$, \(...\), \[...\] and the display environments.
 #
 # One line per document: "ok" or "DIFF", the source count, the output
@@ -40,8 +41,18 @@ open(my $fh, '<:raw', $file) or die "$file: $!";
 local $/; my $t = <$fh>; close $fh;
 my $mathml = 0;
 if ($mode eq 'output') { $mathml = () = $t =~ /<mml:math[\s>]/g; $t =~ s/<mml:math[\s>].*?<\/mml:math>//gs; }
-my $verb = qr/verbatim\*?|Verbatim|lstlisting|comment/;
 my $br; $br = qr/\{(?:[^{}\\]++|\\.|(??{$br}))*\}/s;
+# Environments of the document's own whose begin code is LaTeX's \verbatim
+# (or \Verbatim) are verbatim too: their text runs to their own \end.
+my @ownverb;
+# A % ends a line of the definition as often as a blank does.
+my $gap = qr/(?:\s|%[^\n]*\n)*/;
+while ($t =~ /\\(?:re)?newenvironment\*?$gap\{([^}]*)\}$gap(?:\[\d\])?$gap(?:\[[^\]]*\])?$gap($br)/gs) {
+  my ($name, $begin) = ($1, $2);
+  push @ownverb, quotemeta($name) if $begin =~ /\\[vV]erbatim(?![A-Za-z@])/;
+}
+my $verb = join '|', 'verbatim\*?', 'Verbatim', 'lstlisting', 'comment', @ownverb;
+$verb = qr/$verb/;
 # Verbatim text and comments go; an escaped character (\\, \$, \%) becomes
 # a blank pair. The classes of LaTeX's own guides and of the amsmath guide
 # make |...| verbatim too (the output has it as \verb|...|).

@@ -320,6 +320,7 @@ const FaultDocument kFaultDocuments[] = {
     {"shortverb.tex", 2, {"\\verb|\\setbox$|", "\\verb|\\font|", "delta \\font", "echo"}},
     {"utf8.tex", 1, {"unter Umst\xc3\xa4nden", "gr\xc3\xb6\xc3\x9f" "er"}},
     {"packages.tex", 4, {"Alpha", "bravo", "charlie", "delta", "echo"}},
+    {"user-verbatim.tex", 3, {"cost = $5 and $10 \\foo{ % not a comment", "$x$ \\end{lcode} \\[", "charlie", "Delta", "echo", "foxtrot"}},
     {"unread-package.tex", 6, {"bravo", "delta", "echo", "foxtrot", "hotel", "india", "kilo"}},
 };
 
