@@ -590,7 +590,7 @@ void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
 {
     KeyedRecord* record = GetRecord(key);
     if (record->valid && style == Argument()) {
-        if (line) line->AddWidth(record->extent.width);
+        if (line) line->AddWidth(record->extent.width + 2 * record->Value3());
     } else {
         SetArgument(style);
         Extent measured;
