@@ -21,16 +21,6 @@ std::unique_ptr<ListNode> ReadList(const TextString& text, DocumentContext* cont
     return list;
 }
 
-std::unique_ptr<ListNode> CopyOf(const ListNode* list, DocumentContext* context)
-{
-    if (!list) return nullptr;
-    std::unique_ptr<Element> copy = list->Clone(context);
-    auto* asList = dynamic_cast<ListNode*>(copy.get());
-    if (!asList) return nullptr;
-    copy.release();
-    return std::unique_ptr<ListNode>(asList);
-}
-
 bool EmptyList(const ListNode* list) { return !list || list->IsEmpty(); }
 
 void AppendList(ByteBuffer& out, ListNode* list)
@@ -44,7 +34,7 @@ void AppendList(ByteBuffer& out, ListNode* list)
 FrameCaption::FrameCaption() = default;
 
 FrameCaption::FrameCaption(const FrameCaption& other, DocumentContext* context)
-    : long_(CopyOf(other.long_.get(), context)), short_(CopyOf(other.short_.get(), context)),
+    : long_(CopyList(other.long_.get(), context)), short_(CopyList(other.short_.get(), context)),
       showShort_(other.showShort_)
 {
 }
@@ -95,12 +85,12 @@ bool FrameCaption::IsEmpty(bool includeShort) const
 
 void FrameCaption::SetList(bool shortList, const ListNode* node, DocumentContext* context)
 {
-    (shortList ? short_ : long_) = CopyOf(node, context);
+    (shortList ? short_ : long_) = CopyList(node, context);
 }
 
 std::unique_ptr<ListNode> FrameCaption::CloneList(bool shortList, DocumentContext* context) const
 {
-    return CopyOf(List(shortList), context);
+    return CopyList(List(shortList), context);
 }
 
 Extent FrameCaption::Measure(DeviceKey key, TextDrawState* state, std::int32_t width, bool floating)
