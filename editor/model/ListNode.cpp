@@ -251,6 +251,15 @@ std::unique_ptr<Element> ListNode::Clone(DocumentContext* context) const {
 
 std::unique_ptr<KeyedRecord> ListNode::NewRecord(DeviceKey key) const { return std::make_unique<ListRecord>(key); }
 
+std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* context) {
+    if (!list) return nullptr;
+    std::unique_ptr<Element> copy = list->Clone(context);
+    auto* asList = dynamic_cast<ListNode*>(copy.get());
+    if (!asList) return nullptr;
+    copy.release();
+    return std::unique_ptr<ListNode>(asList);
+}
+
 std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argument, DocumentContext* context,
                                          const TagRef* tag) {
     int runMode = 0;

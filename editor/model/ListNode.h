@@ -449,3 +449,5 @@ private:
 // argument 1, whatever argument was passed.
 std::unique_ptr<ListNode> MakeListOfKind(std::int32_t kind, std::uint16_t argument, DocumentContext* context,
                                          const TagRef* tag);
+// A deep copy of a list for a context; null for null.
+std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* context);

@@ -10,10 +10,12 @@
 #include "ByteBuffer.h"
 #include "DimenDevice.h"
 #include "DrawFacade.h"
+#include "FrameCaption.h"
 #include "FrameProperties.h"
 #include "FrameTrackers.h"
 #include "IncludedGraphic.h"
 #include "LineLayout.h"
+#include "ListNode.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
@@ -116,6 +118,26 @@ void CropEnd::SetText(const char* t)
     if (!std::isfinite(value)) Set(0);
 }
 
+namespace {
+
+// The captions group: "\\Qct" and the caption above, "\\Qcb" and the
+// caption below (empty captions are left out).
+std::string WrittenCaptions(const FrameCaption* above, const FrameCaption* below, bool floating = true)
+{
+    ByteBuffer out;
+    if (above && !above->IsEmpty(true)) {
+        out.AppendText("\\Qct");
+        above->Write(out, floating);
+    }
+    if (below && !below->IsEmpty(true)) {
+        out.AppendText("\\Qcb");
+        below->Write(out, floating);
+    }
+    return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetLength());
+}
+
+}  // namespace
+
 // ---- FrameBaseNode ---------------------------------------------------------------------
 
 FrameBaseNode::FrameBaseNode(std::int32_t kind, std::uint16_t style) : Element(kind, style)
@@ -127,9 +149,23 @@ FrameBaseNode::FrameBaseNode(const FrameBaseNode& other)
     : Element(other.Kind(), other.Argument()), placement_(other.placement_), placementText_(other.placementText_),
       width_(other.width_), height_(other.height_), depth_(other.depth_), widthText_(other.widthText_),
       heightText_(other.heightText_), depthText_(other.depthText_), emptySizes_(other.emptySizes_),
-      captions_(other.captions_),
+      captions_(other.captions_), captionsEdited_(other.captionsEdited_),
       label_(other.label_), labelGroup_(other.labelGroup_), name_(other.name_)
 {
+}
+
+void FrameBaseNode::CopyCaptionsFrom(const FrameBaseNode& other, DocumentContext* context)
+{
+    captionAbove_ = other.captionAbove_ ? std::make_unique<FrameCaption>(*other.captionAbove_, context) : nullptr;
+    captionBelow_ = other.captionBelow_ ? std::make_unique<FrameCaption>(*other.captionBelow_, context) : nullptr;
+}
+
+FrameCaption* FrameBaseNode::GetCaption(bool above) const
+{
+    const bool floating = placement_.mode == 3;
+    if (above) return floating ? captionAbove_.get() : nullptr;
+    if (captionBelow_ || floating) return captionBelow_.get();
+    return captionAbove_.get();
 }
 
 FrameBaseNode::~FrameBaseNode() = default;
@@ -296,6 +332,8 @@ void FrameBaseNode::FillProperties(FrameProperties& block, TextDrawState* state)
     block.unit = static_cast<std::uint16_t>(width_.Unit() & 0x7FFF);
     block.mayFloat = (Argument() >> 8) == 0 ? 1 : 0;
     block.captions = captions_;
+    block.captionAbove = captionAbove_ ? std::make_unique<FrameCaption>(*captionAbove_, block.context) : nullptr;
+    block.captionBelow = captionBelow_ ? std::make_unique<FrameCaption>(*captionBelow_, block.context) : nullptr;
     block.fileBase.reset();
     block.fileExtension.reset();
     block.fileFlags = 0;
@@ -324,9 +362,26 @@ int FrameBaseNode::ApplyProperties(const FrameProperties& block, TextDrawState* 
         SetBoxSize(block.width, block.height, block.depth, *state);
         changed = true;
     }
-    if ((block.changes & FrameProperties::kCaptionsChanged) && block.captions.str() != captions_.str()) {
-        captions_ = block.captions;
-        changed = true;
+    if (block.changes & FrameProperties::kCaptionsChanged) {
+        if (block.captions.str() != captions_.str()) {
+            // The pages changed the captions' text.
+            captions_ = block.captions;
+            captionsEdited_ = false;
+            ParseCaptions(captions_, block.context, captionAbove_, captionBelow_);
+            changed = true;
+        } else if (WrittenCaptions(block.captionAbove.get(), block.captionBelow.get()) != WrittenCaptions(captionAbove_.get(), captionBelow_.get())) {
+            auto copy = [&block](const FrameCaption* caption) {
+                return caption && !caption->IsEmpty(true) ? std::make_unique<FrameCaption>(*caption, block.context)
+                                                          : nullptr;
+            };
+            captionAbove_ = copy(block.captionAbove.get());
+            captionBelow_ = copy(block.captionBelow.get());
+            captionsEdited_ = true;
+            changed = true;
+        }
+        placement_.captionAndLabel &= static_cast<std::uint16_t>(~3);
+        if (captionBelow_) placement_.captionAndLabel |= 1;
+        if (captionAbove_) placement_.captionAndLabel |= 2;
     }
     if (block.label.str() != label_.str()) {
         label_ = block.label;
@@ -396,11 +451,10 @@ std::uint16_t FrameBaseNode::ReadContent(DocumentContext* context, std::uint16_t
         }
     }
     captions_ = count > 4 ? groups[4] : TextString();
-    if (!captions_.IsEmpty()) {
-        if (captions_.Find('\\') >= 0 && std::strstr(captions_.c_str(), "\\Qct")) placement_.captionAndLabel |= 2;
-        if (!std::strstr(captions_.c_str(), "\\Qct") || std::strstr(captions_.c_str(), "\\Qcb"))
-            placement_.captionAndLabel |= 1;
-    }
+    captionsEdited_ = false;
+    ParseCaptions(captions_, context, captionAbove_, captionBelow_);
+    if (captionBelow_) placement_.captionAndLabel |= 1;
+    if (captionAbove_) placement_.captionAndLabel |= 2;
     labelGroup_ = count > 5 ? groups[5] : TextString();
     label_.Empty();
     if (!labelGroup_.IsEmpty()) {
@@ -446,7 +500,8 @@ int FrameBaseNode::GetRangeText(ByteBuffer& buffer, TextWriterState& state, Attr
     buffer.AppendText("}{");
     objtext::Append(buffer, dimension(depthText_, depth_, 4));
     buffer.AppendText("}{");
-    objtext::Append(buffer, captions_);
+    if (captionsEdited_) buffer.AppendText(WrittenCaptions(GetCaption(true), GetCaption(false), placement_.mode == 3).c_str());
+    else objtext::Append(buffer, captions_);
     buffer.AppendText("}{");
     if (!labelGroup_.IsEmpty()) {
         objtext::Append(buffer, labelGroup_);
@@ -535,7 +590,7 @@ void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
 {
     KeyedRecord* record = GetRecord(key);
     if (record->valid && style == Argument()) {
-        if (line) line->AddWidth(record->extent.width);
+        if (line) line->AddWidth(record->extent.width + 2 * record->Value3());
     } else {
         SetArgument(style);
         Extent measured;
@@ -556,18 +611,79 @@ void FrameBaseNode::PlaceOnLine(DeviceKey key, TextDrawState* drawState, std::ui
         measured.height = std::max(0, h) - measured.depth;
         record->SetExtent(measured, 1);
         record->valid = 1;
+        LayoutCaptions(record, drawState);
         if (line) {
             line->useWidthB = 1;
             line->widthB = 0;
         }
     }
-    if (extent) extent->Set(*record->GetExtent(), 0, 0, 0);
+    if (extent) {
+        Extent whole;
+        GetExtent(whole, key);
+        extent->Set(whole, 0, 0, 0);
+    }
 }
 
-void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::int32_t& skip, std::int32_t& room)
+void FrameBaseNode::LayoutCaptions(KeyedRecord* record, TextDrawState* state)
+{
+    // values: 0 the room the caption above takes, 1 the room the caption
+    // below takes, 2 the box's offset from the left end of the whole.
+    record->SetValue1(0);
+    record->SetValue2(0);
+    record->SetValue3(0);
+    FrameCaption* above = GetCaption(true);
+    FrameCaption* below = GetCaption(false);
+    if ((!above || above->IsEmpty(true)) && (!below || below->IsEmpty(true))) return;
+    const bool floating = placement_.mode == 3;
+    const std::int32_t width = record->extent.width;
+    const std::int32_t gap = ToDevice(DimenValue("4pt", 3), state);
+    std::int32_t widest = width;
+    for (FrameCaption* caption : {above, below}) {
+        if (!caption || caption->IsEmpty(true)) continue;
+        const Extent extent = caption->Measure(record->key, state, width, floating);
+        widest = std::max(widest, extent.width);
+        const std::int32_t room = extent.height + extent.depth + gap;
+        if (caption == above) record->SetValue1(room);
+        else record->SetValue2(room);
+    }
+    record->SetValue3((widest - width) / 2);
+}
+
+void FrameBaseNode::GetExtent(Extent& out, DeviceKey key)
+{
+    const KeyedRecord* record = FindRecord(key);
+    out = record ? record->extent : Extent{};
+    if (!record) return;
+    out.height += record->Value1();
+    out.depth += record->Value2();
+    out.width += 2 * record->Value3();
+}
+
+void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& whole, AttrChain*, std::int32_t& skip, std::int32_t& room)
 {
     const KeyedRecord* record = FindRecord(state ? state->Key() : 0);
     const std::int32_t width = record ? record->extent.width : 0;
+    // The box stands centred under and over the captions.
+    const std::int32_t offset = record ? record->Value3() : 0;
+    DrawPoint origin = whole;
+    origin.x += offset;
+    if (state && record) {
+        const FrameCaption* above = GetCaption(true);
+        const FrameCaption* below = GetCaption(false);
+        const std::int32_t centre = origin.x + width / 2;
+        if (above && record->Value1() > 0) {
+            Extent shown;
+            if (const ListNode* list = above->Shown(); list && list->FindRecord(state->Key()))
+                shown = list->FindRecord(state->Key())->extent;
+            above->Draw(state, DrawPoint{centre - shown.width / 2, origin.y - record->extent.height - record->Value1() + shown.height});
+        }
+        if (below && record->Value2() > 0) {
+            Extent shown;
+            if (const ListNode* list = below->Shown(); list && list->FindRecord(state->Key()))
+                shown = list->FindRecord(state->Key())->extent;
+            below->Draw(state, DrawPoint{centre - shown.width / 2, origin.y + record->extent.depth + record->Value2() - shown.depth});
+        }
+    }
     // While a sizing drag shows, the frame itself is not drawn.
     if (state && record && width > 0 && !(stateFlags_ & 0x800)) {
         const DrawRect box{origin.x, origin.y - record->extent.height, origin.x + width,
@@ -592,8 +708,9 @@ void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, st
         trackers_->Update(*chain);
         trackers_->Draw(*chain, 7);
     }
-    origin.x += width;
-    room += skip - width;
+    const std::int32_t advance = width + 2 * offset;
+    whole.x += advance;
+    room += skip - advance;
     skip = 0;
 }
 
@@ -614,6 +731,7 @@ FrameNode::FrameNode(const FrameNode& other, DocumentContext* context)
       hasVertical_(other.hasVertical_), originalWidth_(other.originalWidth_), originalHeight_(other.originalHeight_),
       aliasSeen_(other.aliasSeen_)
 {
+    CopyCaptionsFrom(other, context);
     for (int i = 0; i < 2; ++i) {
         horizontal_[i] = other.horizontal_[i];
         vertical_[i] = other.vertical_[i];

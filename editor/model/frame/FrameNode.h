@@ -15,6 +15,7 @@
 #include "TexDimension.h"
 #include "TextString.h"
 
+class FrameCaption;
 class FrameProperties;
 class FrameTracker;
 class TrackParam;
@@ -58,6 +59,13 @@ public:
     const DimenValue& Depth() const { return depth_; }
     const TextString& Label() const { return label_; }
     const TextString& Name() const { return name_; }
+    // The caption above (shown only while the frame floats) and below.
+    FrameCaption* CaptionAbove() const { return captionAbove_.get(); }
+    FrameCaption* CaptionBelow() const { return captionBelow_.get(); }
+    // The caption shown in a place: above only for a floating frame; a
+    // frame that does not float shows its caption above below it when it
+    // has no caption below.
+    FrameCaption* GetCaption(bool above) const;
     void SetName(const TextString& name) { name_ = name; }
     bool IsDisplayedFrame() const { return placement_.mode == 2 || placement_.mode == 3; }
     // The options word; ChangeOptions sets bits and clears others and
@@ -156,8 +164,15 @@ public:
               std::int32_t& room) override;
     bool InsertsWhole() const override { return true; }
     bool GetKeyText(TextString& out) const override;
+    // The box with the captions laid out above and below it.
+    void GetExtent(Extent& out, DeviceKey key) override;
 
 protected:
+    // Deep copies of another frame's captions for a context.
+    void CopyCaptionsFrom(const FrameBaseNode& other, DocumentContext* context);
+    // Lays the shown captions out for the frame box of the record (which
+    // keeps the box; the space the captions add is kept beside it).
+    void LayoutCaptions(KeyedRecord* record, TextDrawState* state);
     std::unique_ptr<KeyedRecord> NewRecord(DeviceKey key) const override;
 
     FramePlacement placement_;
@@ -167,7 +182,9 @@ protected:
     // Size groups read empty (bit 0 width, 1 height, 2 depth): written
     // back empty until the frame is sized.
     std::uint8_t emptySizes_ = 0;
-    TextString captions_;  // the captions group as read
+    TextString captions_;  // the captions group as read: written back while the captions are unchanged
+    std::unique_ptr<FrameCaption> captionAbove_, captionBelow_;
+    bool captionsEdited_ = false;
     TextString label_;
     TextString labelGroup_;  // the label group as read
     TextString name_;

@@ -1,5 +1,8 @@
 #include "FrameProperties.h"
 
+#include "FrameCaption.h"
+#include "ListNode.h"
+
 #include <cstring>
 #include <string>
 
@@ -138,4 +141,27 @@ void FrameProperties::ScaleTwipsToPoints()
         *v = FromTwips(*v);
     unit = unit == 1 ? 0 : unit == 2 ? 1 : unit == 3 ? 3 : 4;
     converted = 0;
+}
+
+FrameProperties::~FrameProperties() = default;
+
+FrameCaption* FrameProperties::CaptionAt(bool above) const { return above ? captionAbove.get() : captionBelow.get(); }
+
+std::unique_ptr<ListNode> FrameProperties::CaptionCall(bool above, bool shortList) const
+{
+    const FrameCaption* caption = CaptionAt(above);
+    return caption ? caption->CloneList(shortList, context) : nullptr;
+}
+
+void FrameProperties::SetCaption(const ListNode* source, bool above, bool shortList)
+{
+    std::unique_ptr<FrameCaption>& caption = above ? captionAbove : captionBelow;
+    if (source) {
+        if (!caption) caption = std::make_unique<FrameCaption>();
+        caption->SetList(shortList, source, context);
+        return;
+    }
+    if (!caption) return;
+    caption->SetList(shortList, nullptr, context);
+    if (caption->IsEmpty(true)) caption.reset();
 }

@@ -12,6 +12,8 @@
 #include "TextString.h"
 
 class DocumentContext;
+class FrameCaption;
+class ListNode;
 
 class FrameProperties {
 public:
@@ -30,6 +32,19 @@ public:
     // frameClass: 1 a frame with a picture, 2 a plot frame, 3 a table-like
     // frame without a picture, 4 any other frame without one.
     FrameProperties(void* owner, std::uint16_t frameClass, DocumentContext* context);
+    ~FrameProperties();
+    FrameProperties(const FrameProperties&) = delete;
+    FrameProperties& operator=(const FrameProperties&) = delete;
+
+    // The caption above (above true) or below.
+    FrameCaption* CaptionAt(bool above) const;
+    // A copy of that caption's long or short list for the block's context;
+    // null without the caption.
+    std::unique_ptr<ListNode> CaptionCall(bool above, bool shortList) const;
+    // With a source: the caption is made when missing and the list set to
+    // a copy of it. Without: the list is cleared, and a caption left empty
+    // is dropped.
+    void SetCaption(const ListNode* source, bool above, bool shortList);
 
     // False when the same text is there; an empty text takes defaultText.
     bool SetPlacementText(const char* text, const char* defaultText = "ftbpF");
@@ -68,6 +83,8 @@ public:
     std::int32_t cropLeft = 0, cropTop = 0x10000, cropRight = 0x10000, cropBottom = 0;
     std::int32_t maxWidth = kLimitMax, maxHeight = kLimitMax, minWidth = 0, minHeight = 0;
     TextString captions;  // the captions group as the frame writes it
+    std::unique_ptr<FrameCaption> captionBelow;  // copies of the frame's captions
+    std::unique_ptr<FrameCaption> captionAbove;
     TextString label;
     TextString name;
     std::unique_ptr<ByteBuffer> extraData;

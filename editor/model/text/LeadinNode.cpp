@@ -90,15 +90,6 @@ std::unique_ptr<ListNode> ReadLeadinText(const TextString& text, DocumentContext
     return list;
 }
 
-std::unique_ptr<ListNode> CopyList(const ListNode* list, DocumentContext* context) {
-    if (!list) return nullptr;
-    std::unique_ptr<Element> copy = list->Clone(context);
-    auto* asList = dynamic_cast<ListNode*>(copy.get());
-    if (!asList) return nullptr;
-    copy.release();
-    return std::unique_ptr<ListNode>(asList);
-}
-
 TextString ListTextOf(Element* list) {
     ByteBuffer buffer;
     AppendList(buffer, list);
