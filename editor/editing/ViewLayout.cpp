@@ -131,6 +131,7 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
             break;
     }
     FitToExtent(nullptr);
+    CountOutsideParagraphs(cursor);
 }
 
 void ViewLayout::FitToExtent(AlertSink*)
@@ -273,6 +274,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
             break;
     }
     FitToExtent(nullptr);
+    CountOutsideParagraphs(from->Cursor());
     return boxes_.empty() ? 4 : 0;
 }
 
@@ -329,16 +331,26 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
         return false;
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
+    bool laidOut = false;
     for (int i = 0; i < steps; ++i) {
-        if (firstVisible_ + 1 >= static_cast<int>(boxes_.size()) && !ExtendForward(drawState, cursor))
-            break;
+        if (firstVisible_ + 1 >= static_cast<int>(boxes_.size())) {
+            if (!ExtendForward(drawState, cursor))
+                break;
+            laidOut = true;
+        }
         ++firstVisible_;
         moved = true;
     }
     // Lines below the new last visible one are laid out as they come.
     FitToExtent(nullptr);
-    while (lastVisible_ + 1 >= static_cast<int>(boxes_.size()) && ExtendForward(drawState, cursor))
+    while (lastVisible_ + 1 >= static_cast<int>(boxes_.size()) && ExtendForward(drawState, cursor)) {
+        laidOut = true;
         FitToExtent(nullptr);
+    }
+    if (laidOut)
+        TrimCache(cursor);
+    else
+        CountOutsideParagraphs(cursor);
     return moved;
 }
 
@@ -348,13 +360,21 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
         return false;
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
+    bool laidOut = false;
     for (int i = 0; i < steps; ++i) {
-        if (firstVisible_ == 0 && !ExtendBackward(drawState, cursor))
-            break;
+        if (firstVisible_ == 0) {
+            if (!ExtendBackward(drawState, cursor))
+                break;
+            laidOut = true;
+        }
         --firstVisible_;
         moved = true;
     }
     FitToExtent(nullptr);
+    if (laidOut)
+        TrimCache(cursor);
+    else
+        CountOutsideParagraphs(cursor);
     return moved;
 }
 
@@ -367,7 +387,98 @@ bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int 
             return false;
     firstVisible_ = index;
     FitToExtent(nullptr);
+    TrimCache(cursor);
     return true;
+}
+
+// ---- Scroll measures and the size of the cache ---------------------------------------------------
+
+ViewLayout::ScrollMeasures ViewLayout::ScrollMetrics() const
+{
+    ScrollMeasures measures;
+    measures.position = firstVisible_ + 5 * paragraphsBefore_;
+    measures.rest = lastVisible_ + 5 * paragraphsAfter_;
+    measures.total = LineCount() + 5 * (paragraphsBefore_ + paragraphsAfter_);
+    return measures;
+}
+
+void ViewLayout::CountOutsideParagraphs(PartCursor* cursor)
+{
+    // Counted outside the cached lines, not the visible ones: the scroll
+    // measures add the cached lines themselves, and a count from the
+    // visible lines would count the cached lines above them twice.
+    paragraphsBefore_ = 0;
+    paragraphsAfter_ = 0;
+    if (!cursor || boxes_.empty())
+        return;
+    ParagraphPart* first = boxes_.front()->Paragraph();
+    if (!first || first->IsDiscarded())
+        return;
+    // The document answers no paragraph index: the cursor counts, comparing
+    // places without loading the parts it passes.
+    PartCursor target(*cursor);
+    target.SeekPart(first);
+    PartCursor walk(*cursor);
+    if (!walk.ToFirst())
+        return;
+    int index = 0;
+    int total = 1;
+    bool found = walk.SamePart(target);
+    while (walk.ToNext()) {
+        ++total;
+        if (!found) {
+            ++index;
+            found = walk.SamePart(target);
+        }
+    }
+    if (!found)
+        return;
+    int cached = 1;
+    for (std::size_t i = 1; i < boxes_.size(); ++i)
+        if (boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph())
+            ++cached;
+    paragraphsBefore_ = index;
+    paragraphsAfter_ = total - cached - index > 0 ? total - cached - index : 0;
+}
+
+int ViewLayout::ParagraphRun(std::size_t index, bool forward) const
+{
+    const ParagraphPart* part = boxes_[index]->Paragraph();
+    int run = 0;
+    if (forward) {
+        for (std::size_t i = index; i < boxes_.size() && boxes_[i]->Paragraph() == part; ++i)
+            ++run;
+    } else {
+        for (std::size_t i = index + 1; i-- > 0 && boxes_[i]->Paragraph() == part;)
+            ++run;
+    }
+    return run;
+}
+
+void ViewLayout::TrimCache(PartCursor* cursor)
+{
+    if (firstVisible_ >= 0) {
+        // Whole paragraphs leave the front, never the first visible line's,
+        // while enough lines stay above the window and in the cache.
+        while (firstVisible_ > keptLines_) {
+            const int run = ParagraphRun(0, true);
+            if (boxes_.front()->Paragraph() == boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph() ||
+                firstVisible_ - run < kMinKeptLines || LineCount() - run < keptLines_)
+                break;
+            boxes_.erase(boxes_.begin(), boxes_.begin() + run);
+            firstVisible_ -= run;
+            lastVisible_ -= run;
+        }
+        // The same behind the window, from the end.
+        while (LineCount() - 1 - lastVisible_ > keptLines_) {
+            const int run = ParagraphRun(boxes_.size() - 1, false);
+            if (boxes_.back()->Paragraph() == boxes_[static_cast<std::size_t>(lastVisible_)]->Paragraph() ||
+                LineCount() - 1 - lastVisible_ - run < kMinKeptLines || LineCount() - run < keptLines_)
+                break;
+            boxes_.erase(boxes_.end() - run, boxes_.end());
+        }
+    }
+    CountOutsideParagraphs(cursor);
 }
 
 bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& out) const

@@ -96,6 +96,23 @@ public:
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
 
+    // The scroll bar's measures without laying out the whole document:
+    // each paragraph outside the laid-out lines counts as five lines.
+    struct ScrollMeasures {
+        int position = 0;
+        int rest = 0;
+        int total = 0;
+    };
+    ScrollMeasures ScrollMetrics() const;
+    int ParagraphsBefore() const { return paragraphsBefore_; }
+    int ParagraphsAfter() const { return paragraphsAfter_; }
+    // Lines kept beyond the window on each side before whole paragraphs
+    // are dropped; never fewer than kMinKeptLines stay on a side.
+    static constexpr int kDefaultKeptLines = 100;
+    static constexpr int kMinKeptLines = 30;
+    void SetKeptLines(int lines) { keptLines_ = lines > 0 ? lines : kDefaultKeptLines; }
+    int KeptLines() const { return keptLines_; }
+
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
@@ -111,6 +128,14 @@ private:
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
     bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
+    // Counts the paragraphs before the first cached line's and after the
+    // last cached line's.
+    void CountOutsideParagraphs(PartCursor* cursor);
+    // Drops whole paragraphs of lines far above and below the window.
+    void TrimCache(PartCursor* cursor);
+    // The number of lines from `index` on (or back from it) that belong to
+    // its paragraph.
+    int ParagraphRun(std::size_t index, bool forward) const;
 
     LayoutKey key_;
     std::vector<std::unique_ptr<LineBox>> boxes_;
@@ -119,4 +144,7 @@ private:
     std::int32_t scale_ = 0;
     bool alongLine_ = true;
     int linesLaidOut_ = 0;
+    int paragraphsBefore_ = 0;
+    int paragraphsAfter_ = 0;
+    int keptLines_ = kDefaultKeptLines;
 };
