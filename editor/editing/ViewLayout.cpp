@@ -122,6 +122,12 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
     PartCursor walk(*cursor);
     if (position && position->Part())
         walk.SeekPart(position->Part());
+    FillFrom(drawState, walk);
+    CountOutsideParagraphs(cursor);
+}
+
+void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
+{
     const std::int32_t room = Height() + Depth();
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
@@ -131,7 +137,6 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
             break;
     }
     FitToExtent(nullptr);
-    CountOutsideParagraphs(cursor);
 }
 
 void ViewLayout::FitToExtent(AlertSink*)
@@ -400,6 +405,40 @@ ViewLayout::ScrollMeasures ViewLayout::ScrollMetrics() const
     measures.rest = lastVisible_ + 5 * paragraphsAfter_;
     measures.total = LineCount() + 5 * (paragraphsBefore_ + paragraphsAfter_);
     return measures;
+}
+
+bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, int position)
+{
+    if (!cursor)
+        return false;
+    if (position < 0)
+        position = 0;
+    const int before = 5 * paragraphsBefore_;
+    if (position >= before && position - before < LineCount()) {
+        ScrollToLine(drawState, cursor, position - before);
+        return false;
+    }
+    // Outside the cache the paragraph is estimated at five lines each.
+    PartCursor walk(*cursor);
+    if (position >= before && !boxes_.empty()) {
+        walk.SeekPart(boxes_.back()->Paragraph());
+        for (int steps = (position - before - LineCount()) / 5 + 1; steps > 0; --steps)
+            if (!walk.ToNext())
+                break;
+    } else {
+        if (!walk.ToFirst())
+            return false;
+        for (int steps = position / 5; steps > 0; --steps)
+            if (!walk.ToNext())
+                break;
+    }
+    boxes_.clear();
+    firstVisible_ = -1;
+    lastVisible_ = -1;
+    linesLaidOut_ = 0;
+    FillFrom(drawState, walk);
+    CountOutsideParagraphs(cursor);
+    return true;
 }
 
 void ViewLayout::CountOutsideParagraphs(PartCursor* cursor)

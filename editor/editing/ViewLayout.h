@@ -104,6 +104,10 @@ public:
         int total = 0;
     };
     ScrollMeasures ScrollMetrics() const;
+    // Scrolls to a position in the units of the scroll measures: within
+    // the cached lines by lines; elsewhere the window is filled again from
+    // the paragraph the estimate points at. True when it was filled again.
+    bool ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, int position);
     int ParagraphsBefore() const { return paragraphsBefore_; }
     int ParagraphsAfter() const { return paragraphsAfter_; }
     // Lines kept beyond the window on each side before whole paragraphs
@@ -128,6 +132,8 @@ private:
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
     bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
+    // Lays out from the walk's paragraph on until the window is filled.
+    void FillFrom(TextDrawState* drawState, PartCursor& walk);
     // Counts the paragraphs before the first cached line's and after the
     // last cached line's.
     void CountOutsideParagraphs(PartCursor* cursor);
