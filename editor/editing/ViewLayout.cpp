@@ -207,14 +207,65 @@ int ViewLayout::StepRight(EditPosition& caret, TextDrawState* drawState, bool by
     return 0;
 }
 
-int ViewLayout::LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t)
+int ViewLayout::LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX)
 {
-    return caret.StepDown(drawState) ? 0 : 3;
+    return MoveAcrossLines(caret, drawState, desiredX, true);
 }
 
-int ViewLayout::LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t)
+int ViewLayout::LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX)
 {
-    return caret.StepUp(drawState) ? 0 : 1;
+    return MoveAcrossLines(caret, drawState, desiredX, false);
+}
+
+int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX, bool down)
+{
+    const int line = LineOf(caret);
+    // The line's own mathematics takes the step first (numerator to
+    // denominator and the like) while the caret stays on the line.
+    EditPosition inside(caret);
+    if ((down ? inside.StepDown(drawState) : inside.StepUp(drawState)) && (line < 0 || LineOf(inside) == line)) {
+        caret = inside;
+        return 0;
+    }
+    if (line < 0)
+        return 3;
+    PartCursor* cursor = caret.Cursor();
+    int target = line + (down ? 1 : -1);
+    if (target >= LineCount() && !ExtendForward(drawState, cursor))
+        return 3;
+    if (target < 0) {
+        const int before = LineCount();
+        if (!ExtendBackward(drawState, cursor))
+            return 3;
+        target += LineCount() - before;
+    }
+    // The caret keeps its column: the point at the same x on the next line.
+    EditPosition moved(caret);
+    if (!LineStart(target, drawState, moved))
+        return 3;
+    const LineBox& next = *boxes_[static_cast<std::size_t>(target)];
+    Extent box;
+    box.height = next.Height();
+    box.depth = next.Depth();
+    box.width = next.Width();
+    DrawPoint at{desiredX - next.Offset(), 0};
+    next.Paragraph()->Context()->PlaceCaretAtPoint(next.StartMark(), next.EndMark(), drawState,
+                                                   static_cast<int>(moved.Handle()), box, at, false);
+    caret = moved;
+    // The window follows the caret one line at a time.
+    for (int guard = LineCount(); guard > 0; --guard) {
+        const int at = LineOf(caret);
+        if (at > lastVisible_ && lastVisible_ >= 0) {
+            if (!ScrollForward(drawState, cursor, 2))
+                break;
+        } else if (at >= 0 && at < firstVisible_) {
+            if (!ScrollBack(drawState, cursor, 2))
+                break;
+        } else {
+            break;
+        }
+    }
+    return 0;
 }
 
 int ViewLayout::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)

@@ -93,6 +93,8 @@ public:
     // Makes line `index` the first visible one, laying out following parts
     // as far as needed; false when the document has no such line.
     bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
+    // The box index of the line that holds the position; -1 when none.
+    int LineOf(const EditPosition& position) const;
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
 
@@ -121,8 +123,6 @@ private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
-    // The box index of the line that holds the position; -1 when none.
-    int LineOf(const EditPosition& position) const;
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
     // The position's x along its line; false when the line does not hold it.
@@ -134,6 +134,10 @@ private:
     bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
     // Lays out from the walk's paragraph on until the window is filled.
     void FillFrom(TextDrawState* drawState, PartCursor& walk);
+    // The caret to the line below or above at the column desiredX, laying
+    // out the next paragraph when the cache ends and scrolling the window
+    // after it; 0 when it moved, 3 at the document's edge.
+    int MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX, bool down);
     // Counts the paragraphs before the first cached line's and after the
     // last cached line's.
     void CountOutsideParagraphs(PartCursor* cursor);

@@ -157,4 +157,42 @@ TEST_F(ViewLayoutTest, ScrollingFarKeepsABoundedCacheOfWholeParagraphs) {
     EXPECT_GT(layout.ParagraphsAfter(), 0);
 }
 
+TEST_F(ViewLayoutTest, TheCaretMovesLineByLineKeepingItsColumn) {
+    // Lines of 20 characters 10 wide: each paragraph breaks into
+    // "aaaa bbbb cccc dddd " and "eeee ffff" (90 wide).
+    struct Case {
+        int start;      // characters from the document's start
+        int moves;      // lines down (negative: up)
+        int answer;     // of the last move
+        int line;       // the caret's line after the moves
+        std::int32_t x; // the caret's x there
+    };
+    for (const Case& c : {Case{7, 1, 0, 1, 70}, Case{7, 2, 0, 2, 70}, Case{27, -1, 0, 0, 70},
+                          Case{18, 1, 0, 1, 90}, Case{18, 2, 0, 2, 180}, Case{3, -1, 3, 0, 30},
+                          Case{5, 30, 0, 30, 50}}) {
+        SCOPED_TRACE(testing::Message() << c.start << " by " << c.moves);
+        View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        ViewLayout& layout = *view.display->Layout();
+        view.CaretAt(c.start);
+        EditPosition caret(view.controller->Caret());
+        DrawPoint point;
+        DrawExtent box;
+        ASSERT_TRUE(view.display->PositionBox(caret, point, box));
+        const std::int32_t column = point.x;
+        int answer = -1;
+        for (int i = 0; i < (c.moves < 0 ? -c.moves : c.moves); ++i)
+            answer = c.moves < 0 ? layout.LineUp(caret, view.display->DrawState(), column)
+                                 : layout.LineDown(caret, view.display->DrawState(), column);
+        EXPECT_EQ(answer, c.answer);
+        // Lines scrolled past stay cached here, so the index counts from
+        // the document's first line.
+        EXPECT_EQ(layout.LineOf(caret), c.line);
+        ASSERT_TRUE(view.display->PositionBox(caret, point, box));
+        EXPECT_EQ(point.x, c.x);
+        // The window follows the caret.
+        EXPECT_TRUE(view.display->IsInLayout(caret));
+    }
+}
+
 }  // namespace
