@@ -280,6 +280,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
                              const RefreshFlags&)
 {
     linesLaidOut_ = 0;
+    const ParagraphPart* front = boxes_.empty() ? nullptr : boxes_.front()->Paragraph();
     // Lines of parts that have gone leave first.
     for (std::size_t i = 0; i < boxes_.size();) {
         ParagraphPart* part = boxes_[i]->Paragraph();
@@ -330,7 +331,11 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
             break;
     }
     FitToExtent(nullptr);
-    CountOutsideParagraphs(from->Cursor());
+    // Paragraphs split or joined inside the cache change the cache and the
+    // document alike; the counts outside change only with its first
+    // paragraph (counting walks the document, too slow for every key).
+    if (boxes_.empty() || boxes_.front()->Paragraph() != front)
+        CountOutsideParagraphs(from->Cursor());
     return boxes_.empty() ? 4 : 0;
 }
 
@@ -363,7 +368,12 @@ bool ViewLayout::ExtendForward(TextDrawState* drawState, PartCursor* cursor)
     if (!walk.ToNext())
         return false;
     auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
-    return part && LayOutPart(part, drawState, boxes_.size()) > 0;
+    if (!part || LayOutPart(part, drawState, boxes_.size()) == 0)
+        return false;
+    // One paragraph fewer lies behind the cache.
+    if (paragraphsAfter_ > 0)
+        --paragraphsAfter_;
+    return true;
 }
 
 bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
@@ -378,6 +388,8 @@ bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
     const int made = part ? LayOutPart(part, drawState, 0) : 0;
     if (made > 0 && firstVisible_ >= 0)
         firstVisible_ += made;
+    if (made > 0 && paragraphsBefore_ > 0)
+        --paragraphsBefore_;
     return made > 0;
 }
 
@@ -404,9 +416,7 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
         FitToExtent(nullptr);
     }
     if (laidOut)
-        TrimCache(cursor);
-    else
-        CountOutsideParagraphs(cursor);
+        TrimCache();
     return moved;
 }
 
@@ -428,9 +438,7 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
     }
     FitToExtent(nullptr);
     if (laidOut)
-        TrimCache(cursor);
-    else
-        CountOutsideParagraphs(cursor);
+        TrimCache();
     return moved;
 }
 
@@ -443,7 +451,7 @@ bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int 
             return false;
     firstVisible_ = index;
     FitToExtent(nullptr);
-    TrimCache(cursor);
+    TrimCache();
     return true;
 }
 
@@ -545,7 +553,7 @@ int ViewLayout::ParagraphRun(std::size_t index, bool forward) const
     return run;
 }
 
-void ViewLayout::TrimCache(PartCursor* cursor)
+void ViewLayout::TrimCache()
 {
     if (firstVisible_ >= 0) {
         // Whole paragraphs leave the front, never the first visible line's,
@@ -558,6 +566,7 @@ void ViewLayout::TrimCache(PartCursor* cursor)
             boxes_.erase(boxes_.begin(), boxes_.begin() + run);
             firstVisible_ -= run;
             lastVisible_ -= run;
+            ++paragraphsBefore_;
         }
         // The same behind the window, from the end.
         while (LineCount() - 1 - lastVisible_ > keptLines_) {
@@ -566,9 +575,9 @@ void ViewLayout::TrimCache(PartCursor* cursor)
                 LineCount() - 1 - lastVisible_ - run < kMinKeptLines || LineCount() - run < keptLines_)
                 break;
             boxes_.erase(boxes_.end() - run, boxes_.end());
+            ++paragraphsAfter_;
         }
     }
-    CountOutsideParagraphs(cursor);
 }
 
 bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& out) const

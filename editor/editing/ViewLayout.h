@@ -139,10 +139,12 @@ private:
     // after it; 0 when it moved, 3 at the document's edge.
     int MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX, bool down);
     // Counts the paragraphs before the first cached line's and after the
-    // last cached line's.
+    // last cached line's by walking the document (on a new fill; scrolls
+    // keep the counts by the paragraphs they lay out and drop).
     void CountOutsideParagraphs(PartCursor* cursor);
-    // Drops whole paragraphs of lines far above and below the window.
-    void TrimCache(PartCursor* cursor);
+    // Drops whole paragraphs of lines far above and below the window; the
+    // counts outside follow without walking the document.
+    void TrimCache();
     // The number of lines from `index` on (or back from it) that belong to
     // its paragraph.
     int ParagraphRun(std::size_t index, bool forward) const;
