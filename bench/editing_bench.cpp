@@ -71,6 +71,22 @@ void BM_UndoTypedCharacter(benchmark::State& state)
 }
 BENCHMARK(BM_UndoTypedCharacter)->Unit(benchmark::kMicrosecond);
 
+// The window scrolled one line down through the middle of the document:
+// paragraphs laid out as they come into view and dropped far behind it.
+void BM_ScrollLineDown(benchmark::State& state)
+{
+    RegisterTextNodeMakers();
+    LongDocument document;
+    for (auto _ : state) {
+        if (!document.view.display->ScrollBy(1, 1, 0)) {
+            state.PauseTiming();
+            document.view.display->ScrollBy(1, 4, 0);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_ScrollLineDown)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -132,9 +132,12 @@ bool EditDisplay::IsInLayout(const EditPosition& position) { return layout_ && l
 
 void EditDisplay::LineSpan(int& first, int& last, int& count) const
 {
-    first = layout_ ? layout_->FirstVisible() : 0;
-    last = layout_ ? layout_->LastVisible() : 0;
-    count = layout_ ? layout_->LineCount() : 0;
+    // In the scroll measures' units: the lines outside the cache are an
+    // estimate from its paragraphs.
+    const ViewLayout::ScrollMeasures measures = layout_ ? layout_->ScrollMetrics() : ViewLayout::ScrollMeasures{};
+    first = measures.position;
+    last = measures.rest;
+    count = measures.total;
 }
 
 bool EditDisplay::HitTest(DrawPoint point, EditPosition& out)
@@ -159,7 +162,13 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
     case 1: changed = layout_->ScrollForward(&drawState_, &cursor, 2); break;
     case 2: changed = layout_->ScrollBack(&drawState_, &cursor, 4); break;
     case 3: changed = layout_->ScrollForward(&drawState_, &cursor, 4); break;
-    case 4: changed = layout_->ScrollToLine(&drawState_, &cursor, value); break;
+    case 4: {
+        const int before = layout_->FirstVisible();
+        const int lines = layout_->LineCount();
+        changed = layout_->ScrollToPosition(&drawState_, &cursor, value) || layout_->FirstVisible() != before ||
+                  layout_->LineCount() != lines;
+        break;
+    }
     default: break;
     }
     if (changed) {

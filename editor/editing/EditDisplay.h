@@ -65,12 +65,13 @@ public:
     // negative, x from the left); true when the layout placed it.
     bool HitTest(DrawPoint point, EditPosition& out);
     // axis 1: one line back (kind 0) or forward (1), a page back (2) or
-    // forward (3), or to line `value` (4); other axes scroll through the
+    // forward (3), or to position `value` of the scroll measures (4); other axes scroll through the
     // facade. True when the view changed.
     bool ScrollBy(int axis, int kind, std::int32_t value);
     // The start of the first visible line.
     bool FirstVisiblePosition(EditPosition& out);
-    // The first, last visible line and the line count.
+    // The scroll measures: first and last visible line and the line count,
+    // paragraphs outside the cached lines counting five lines each.
     void LineSpan(int& first, int& last, int& count) const;
     // The layout's caret box of a position (the draw state first set to its
     // part) and box of a range; false without a layout or a line for them.

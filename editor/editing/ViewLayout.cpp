@@ -122,6 +122,12 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
     PartCursor walk(*cursor);
     if (position && position->Part())
         walk.SeekPart(position->Part());
+    FillFrom(drawState, walk);
+    CountOutsideParagraphs(cursor);
+}
+
+void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
+{
     const std::int32_t room = Height() + Depth();
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
@@ -201,14 +207,65 @@ int ViewLayout::StepRight(EditPosition& caret, TextDrawState* drawState, bool by
     return 0;
 }
 
-int ViewLayout::LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t)
+int ViewLayout::LineDown(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX)
 {
-    return caret.StepDown(drawState) ? 0 : 3;
+    return MoveAcrossLines(caret, drawState, desiredX, true);
 }
 
-int ViewLayout::LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t)
+int ViewLayout::LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX)
 {
-    return caret.StepUp(drawState) ? 0 : 1;
+    return MoveAcrossLines(caret, drawState, desiredX, false);
+}
+
+int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX, bool down)
+{
+    const int line = LineOf(caret);
+    // The line's own mathematics takes the step first (numerator to
+    // denominator and the like) while the caret stays on the line.
+    EditPosition inside(caret);
+    if ((down ? inside.StepDown(drawState) : inside.StepUp(drawState)) && (line < 0 || LineOf(inside) == line)) {
+        caret = inside;
+        return 0;
+    }
+    if (line < 0)
+        return 3;
+    PartCursor* cursor = caret.Cursor();
+    int target = line + (down ? 1 : -1);
+    if (target >= LineCount() && !ExtendForward(drawState, cursor))
+        return 3;
+    if (target < 0) {
+        const int before = LineCount();
+        if (!ExtendBackward(drawState, cursor))
+            return 3;
+        target += LineCount() - before;
+    }
+    // The caret keeps its column: the point at the same x on the next line.
+    EditPosition moved(caret);
+    if (!LineStart(target, drawState, moved))
+        return 3;
+    const LineBox& next = *boxes_[static_cast<std::size_t>(target)];
+    Extent box;
+    box.height = next.Height();
+    box.depth = next.Depth();
+    box.width = next.Width();
+    DrawPoint at{desiredX - next.Offset(), 0};
+    next.Paragraph()->Context()->PlaceCaretAtPoint(next.StartMark(), next.EndMark(), drawState,
+                                                   static_cast<int>(moved.Handle()), box, at, false);
+    caret = moved;
+    // The window follows the caret one line at a time.
+    for (int guard = LineCount(); guard > 0; --guard) {
+        const int at = LineOf(caret);
+        if (at > lastVisible_ && lastVisible_ >= 0) {
+            if (!ScrollForward(drawState, cursor, 2))
+                break;
+        } else if (at >= 0 && at < firstVisible_) {
+            if (!ScrollBack(drawState, cursor, 2))
+                break;
+        } else {
+            break;
+        }
+    }
+    return 0;
 }
 
 int ViewLayout::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState)
@@ -223,6 +280,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
                              const RefreshFlags&)
 {
     linesLaidOut_ = 0;
+    const ParagraphPart* front = boxes_.empty() ? nullptr : boxes_.front()->Paragraph();
     // Lines of parts that have gone leave first.
     for (std::size_t i = 0; i < boxes_.size();) {
         ParagraphPart* part = boxes_[i]->Paragraph();
@@ -273,6 +331,11 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
             break;
     }
     FitToExtent(nullptr);
+    // Paragraphs split or joined inside the cache change the cache and the
+    // document alike; the counts outside change only with its first
+    // paragraph (counting walks the document, too slow for every key).
+    if (boxes_.empty() || boxes_.front()->Paragraph() != front)
+        CountOutsideParagraphs(from->Cursor());
     return boxes_.empty() ? 4 : 0;
 }
 
@@ -305,7 +368,12 @@ bool ViewLayout::ExtendForward(TextDrawState* drawState, PartCursor* cursor)
     if (!walk.ToNext())
         return false;
     auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
-    return part && LayOutPart(part, drawState, boxes_.size()) > 0;
+    if (!part || LayOutPart(part, drawState, boxes_.size()) == 0)
+        return false;
+    // One paragraph fewer lies behind the cache.
+    if (paragraphsAfter_ > 0)
+        --paragraphsAfter_;
+    return true;
 }
 
 bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
@@ -320,6 +388,8 @@ bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
     const int made = part ? LayOutPart(part, drawState, 0) : 0;
     if (made > 0 && firstVisible_ >= 0)
         firstVisible_ += made;
+    if (made > 0 && paragraphsBefore_ > 0)
+        --paragraphsBefore_;
     return made > 0;
 }
 
@@ -329,16 +399,24 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
         return false;
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
+    bool laidOut = false;
     for (int i = 0; i < steps; ++i) {
-        if (firstVisible_ + 1 >= static_cast<int>(boxes_.size()) && !ExtendForward(drawState, cursor))
-            break;
+        if (firstVisible_ + 1 >= static_cast<int>(boxes_.size())) {
+            if (!ExtendForward(drawState, cursor))
+                break;
+            laidOut = true;
+        }
         ++firstVisible_;
         moved = true;
     }
     // Lines below the new last visible one are laid out as they come.
     FitToExtent(nullptr);
-    while (lastVisible_ + 1 >= static_cast<int>(boxes_.size()) && ExtendForward(drawState, cursor))
+    while (lastVisible_ + 1 >= static_cast<int>(boxes_.size()) && ExtendForward(drawState, cursor)) {
+        laidOut = true;
         FitToExtent(nullptr);
+    }
+    if (laidOut)
+        TrimCache();
     return moved;
 }
 
@@ -348,13 +426,19 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
         return false;
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
+    bool laidOut = false;
     for (int i = 0; i < steps; ++i) {
-        if (firstVisible_ == 0 && !ExtendBackward(drawState, cursor))
-            break;
+        if (firstVisible_ == 0) {
+            if (!ExtendBackward(drawState, cursor))
+                break;
+            laidOut = true;
+        }
         --firstVisible_;
         moved = true;
     }
     FitToExtent(nullptr);
+    if (laidOut)
+        TrimCache();
     return moved;
 }
 
@@ -367,7 +451,133 @@ bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int 
             return false;
     firstVisible_ = index;
     FitToExtent(nullptr);
+    TrimCache();
     return true;
+}
+
+// ---- Scroll measures and the size of the cache ---------------------------------------------------
+
+ViewLayout::ScrollMeasures ViewLayout::ScrollMetrics() const
+{
+    ScrollMeasures measures;
+    measures.position = firstVisible_ + 5 * paragraphsBefore_;
+    measures.rest = lastVisible_ + 5 * paragraphsAfter_;
+    measures.total = LineCount() + 5 * (paragraphsBefore_ + paragraphsAfter_);
+    return measures;
+}
+
+bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, int position)
+{
+    if (!cursor)
+        return false;
+    if (position < 0)
+        position = 0;
+    const int before = 5 * paragraphsBefore_;
+    if (position >= before && position - before < LineCount()) {
+        ScrollToLine(drawState, cursor, position - before);
+        return false;
+    }
+    // Outside the cache the paragraph is estimated at five lines each.
+    PartCursor walk(*cursor);
+    if (position >= before && !boxes_.empty()) {
+        walk.SeekPart(boxes_.back()->Paragraph());
+        for (int steps = (position - before - LineCount()) / 5 + 1; steps > 0; --steps)
+            if (!walk.ToNext())
+                break;
+    } else {
+        if (!walk.ToFirst())
+            return false;
+        for (int steps = position / 5; steps > 0; --steps)
+            if (!walk.ToNext())
+                break;
+    }
+    boxes_.clear();
+    firstVisible_ = -1;
+    lastVisible_ = -1;
+    linesLaidOut_ = 0;
+    FillFrom(drawState, walk);
+    CountOutsideParagraphs(cursor);
+    return true;
+}
+
+void ViewLayout::CountOutsideParagraphs(PartCursor* cursor)
+{
+    // Counted outside the cached lines, not the visible ones: the scroll
+    // measures add the cached lines themselves, and a count from the
+    // visible lines would count the cached lines above them twice.
+    paragraphsBefore_ = 0;
+    paragraphsAfter_ = 0;
+    if (!cursor || boxes_.empty())
+        return;
+    ParagraphPart* first = boxes_.front()->Paragraph();
+    if (!first || first->IsDiscarded())
+        return;
+    // The document answers no paragraph index: the cursor counts, comparing
+    // places without loading the parts it passes.
+    PartCursor target(*cursor);
+    target.SeekPart(first);
+    PartCursor walk(*cursor);
+    if (!walk.ToFirst())
+        return;
+    int index = 0;
+    int total = 1;
+    bool found = walk.SamePart(target);
+    while (walk.ToNext()) {
+        ++total;
+        if (!found) {
+            ++index;
+            found = walk.SamePart(target);
+        }
+    }
+    if (!found)
+        return;
+    int cached = 1;
+    for (std::size_t i = 1; i < boxes_.size(); ++i)
+        if (boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph())
+            ++cached;
+    paragraphsBefore_ = index;
+    paragraphsAfter_ = total - cached - index > 0 ? total - cached - index : 0;
+}
+
+int ViewLayout::ParagraphRun(std::size_t index, bool forward) const
+{
+    const ParagraphPart* part = boxes_[index]->Paragraph();
+    int run = 0;
+    if (forward) {
+        for (std::size_t i = index; i < boxes_.size() && boxes_[i]->Paragraph() == part; ++i)
+            ++run;
+    } else {
+        for (std::size_t i = index + 1; i-- > 0 && boxes_[i]->Paragraph() == part;)
+            ++run;
+    }
+    return run;
+}
+
+void ViewLayout::TrimCache()
+{
+    if (firstVisible_ >= 0) {
+        // Whole paragraphs leave the front, never the first visible line's,
+        // while enough lines stay above the window and in the cache.
+        while (firstVisible_ > keptLines_) {
+            const int run = ParagraphRun(0, true);
+            if (boxes_.front()->Paragraph() == boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph() ||
+                firstVisible_ - run < kMinKeptLines || LineCount() - run < keptLines_)
+                break;
+            boxes_.erase(boxes_.begin(), boxes_.begin() + run);
+            firstVisible_ -= run;
+            lastVisible_ -= run;
+            ++paragraphsBefore_;
+        }
+        // The same behind the window, from the end.
+        while (LineCount() - 1 - lastVisible_ > keptLines_) {
+            const int run = ParagraphRun(boxes_.size() - 1, false);
+            if (boxes_.back()->Paragraph() == boxes_[static_cast<std::size_t>(lastVisible_)]->Paragraph() ||
+                LineCount() - 1 - lastVisible_ - run < kMinKeptLines || LineCount() - run < keptLines_)
+                break;
+            boxes_.erase(boxes_.end() - run, boxes_.end());
+            ++paragraphsAfter_;
+        }
+    }
 }
 
 bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& out) const

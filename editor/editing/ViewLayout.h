@@ -93,15 +93,36 @@ public:
     // Makes line `index` the first visible one, laying out following parts
     // as far as needed; false when the document has no such line.
     bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
+    // The box index of the line that holds the position; -1 when none.
+    int LineOf(const EditPosition& position) const;
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
+
+    // The scroll bar's measures without laying out the whole document:
+    // each paragraph outside the laid-out lines counts as five lines.
+    struct ScrollMeasures {
+        int position = 0;
+        int rest = 0;
+        int total = 0;
+    };
+    ScrollMeasures ScrollMetrics() const;
+    // Scrolls to a position in the units of the scroll measures: within
+    // the cached lines by lines; elsewhere the window is filled again from
+    // the paragraph the estimate points at. True when it was filled again.
+    bool ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, int position);
+    int ParagraphsBefore() const { return paragraphsBefore_; }
+    int ParagraphsAfter() const { return paragraphsAfter_; }
+    // Lines kept beyond the window on each side before whole paragraphs
+    // are dropped; never fewer than kMinKeptLines stay on a side.
+    static constexpr int kDefaultKeptLines = 100;
+    static constexpr int kMinKeptLines = 30;
+    void SetKeptLines(int lines) { keptLines_ = lines > 0 ? lines : kDefaultKeptLines; }
+    int KeptLines() const { return keptLines_; }
 
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
-    // The box index of the line that holds the position; -1 when none.
-    int LineOf(const EditPosition& position) const;
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
     // The position's x along its line; false when the line does not hold it.
@@ -111,6 +132,22 @@ private:
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
     bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
+    // Lays out from the walk's paragraph on until the window is filled.
+    void FillFrom(TextDrawState* drawState, PartCursor& walk);
+    // The caret to the line below or above at the column desiredX, laying
+    // out the next paragraph when the cache ends and scrolling the window
+    // after it; 0 when it moved, 3 at the document's edge.
+    int MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX, bool down);
+    // Counts the paragraphs before the first cached line's and after the
+    // last cached line's by walking the document (on a new fill; scrolls
+    // keep the counts by the paragraphs they lay out and drop).
+    void CountOutsideParagraphs(PartCursor* cursor);
+    // Drops whole paragraphs of lines far above and below the window; the
+    // counts outside follow without walking the document.
+    void TrimCache();
+    // The number of lines from `index` on (or back from it) that belong to
+    // its paragraph.
+    int ParagraphRun(std::size_t index, bool forward) const;
 
     LayoutKey key_;
     std::vector<std::unique_ptr<LineBox>> boxes_;
@@ -119,4 +156,7 @@ private:
     std::int32_t scale_ = 0;
     bool alongLine_ = true;
     int linesLaidOut_ = 0;
+    int paragraphsBefore_ = 0;
+    int paragraphsAfter_ = 0;
+    int keptLines_ = kDefaultKeptLines;
 };

@@ -94,4 +94,105 @@ TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
     EXPECT_TRUE(view.Run(35));
 }
 
+TEST_F(ViewLayoutTest, ScrollMeasuresCountParagraphsOutsideTheLinesAsFiveLines) {
+    // Paragraphs of two lines each in a window of about ten lines.
+    struct Case {
+        int paragraphs;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, "aaaa"}, Case{3, "aaaa bbbb cccc dddd eeee ffff"},
+                          Case{40, "aaaa bbbb cccc dddd eeee ffff"}}) {
+        SCOPED_TRACE(c.paragraphs);
+        View view(std::vector<std::string>(static_cast<std::size_t>(c.paragraphs), c.text), false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        const ViewLayout& layout = *view.display->Layout();
+        const int laidOutParagraphs = c.paragraphs == 1 ? 1 : layout.LineCount() / 2;
+        EXPECT_EQ(layout.ParagraphsBefore(), 0);
+        EXPECT_EQ(layout.ParagraphsAfter(), c.paragraphs - laidOutParagraphs);
+        const ViewLayout::ScrollMeasures measures = layout.ScrollMetrics();
+        EXPECT_EQ(measures.position, 0);
+        EXPECT_EQ(measures.rest, layout.LastVisible() + 5 * layout.ParagraphsAfter());
+        EXPECT_EQ(measures.total, layout.LineCount() + 5 * layout.ParagraphsAfter());
+        if (c.paragraphs < 40)
+            EXPECT_EQ(measures.total, layout.LineCount());
+        else
+            EXPECT_LT(laidOutParagraphs, c.paragraphs);
+    }
+}
+
+TEST_F(ViewLayoutTest, ScrollingFarKeepsABoundedCacheOfWholeParagraphs) {
+    // 200 paragraphs of two lines: line n is in paragraph n / 2.
+    View view(std::vector<std::string>(200, "aaaa bbbb cccc dddd eeee ffff"), false);
+    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    ViewLayout& layout = *view.display->Layout();
+    int firstLine = 0;
+    bool trimmed = false;
+    for (int step = 0; step < 320; ++step) {
+        ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+        ++firstLine;
+        SCOPED_TRACE(firstLine);
+        // Lines above the window: at most the kept lines and the paragraph
+        // that crossed the limit; once trimmed, never fewer than the floor.
+        EXPECT_LE(layout.FirstVisible(), ViewLayout::kDefaultKeptLines + 2);
+        if (layout.ParagraphsBefore() > 0) {
+            trimmed = true;
+            EXPECT_GE(layout.FirstVisible(), ViewLayout::kMinKeptLines);
+        }
+        // The counted paragraphs and the cached lines above the window
+        // make up the lines scrolled past.
+        EXPECT_EQ(2 * layout.ParagraphsBefore() + layout.FirstVisible(), firstLine);
+        EXPECT_EQ(layout.ParagraphsBefore() + layout.LineCount() / 2 + layout.ParagraphsAfter(), 200);
+        EXPECT_EQ(layout.ScrollMetrics().position, layout.FirstVisible() + 5 * layout.ParagraphsBefore());
+    }
+    EXPECT_TRUE(trimmed);
+    // Back to the top: the paragraphs dropped are laid out again and the
+    // lines behind the window are trimmed in their turn.
+    for (int step = 0; step < 320; ++step)
+        ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+    EXPECT_FALSE(view.display->ScrollBy(1, 0, 0));
+    EXPECT_EQ(layout.ParagraphsBefore(), 0);
+    EXPECT_EQ(layout.FirstVisible(), 0);
+    EXPECT_LE(layout.LineCount() - 1 - layout.LastVisible(), ViewLayout::kDefaultKeptLines + 2);
+    EXPECT_GE(layout.LineCount() - 1 - layout.LastVisible(), ViewLayout::kMinKeptLines);
+    EXPECT_GT(layout.ParagraphsAfter(), 0);
+}
+
+TEST_F(ViewLayoutTest, TheCaretMovesLineByLineKeepingItsColumn) {
+    // Lines of 20 characters 10 wide: each paragraph breaks into
+    // "aaaa bbbb cccc dddd " and "eeee ffff" (90 wide).
+    struct Case {
+        int start;      // characters from the document's start
+        int moves;      // lines down (negative: up)
+        int answer;     // of the last move
+        int line;       // the caret's line after the moves
+        std::int32_t x; // the caret's x there
+    };
+    for (const Case& c : {Case{7, 1, 0, 1, 70}, Case{7, 2, 0, 2, 70}, Case{27, -1, 0, 0, 70},
+                          Case{18, 1, 0, 1, 90}, Case{18, 2, 0, 2, 180}, Case{3, -1, 3, 0, 30},
+                          Case{5, 30, 0, 30, 50}}) {
+        SCOPED_TRACE(testing::Message() << c.start << " by " << c.moves);
+        View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        ViewLayout& layout = *view.display->Layout();
+        view.CaretAt(c.start);
+        EditPosition caret(view.controller->Caret());
+        DrawPoint point;
+        DrawExtent box;
+        ASSERT_TRUE(view.display->PositionBox(caret, point, box));
+        const std::int32_t column = point.x;
+        int answer = -1;
+        for (int i = 0; i < (c.moves < 0 ? -c.moves : c.moves); ++i)
+            answer = c.moves < 0 ? layout.LineUp(caret, view.display->DrawState(), column)
+                                 : layout.LineDown(caret, view.display->DrawState(), column);
+        EXPECT_EQ(answer, c.answer);
+        // Lines scrolled past stay cached here, so the index counts from
+        // the document's first line.
+        EXPECT_EQ(layout.LineOf(caret), c.line);
+        ASSERT_TRUE(view.display->PositionBox(caret, point, box));
+        EXPECT_EQ(point.x, c.x);
+        // The window follows the caret.
+        EXPECT_TRUE(view.display->IsInLayout(caret));
+    }
+}
+
 }  // namespace

@@ -69,11 +69,26 @@ TEST_F(ViewRequestsTest, LinesAndPagesScrollAndTheCaretFollowsIntoView) {
 }
 
 TEST_F(ViewRequestsTest, TheThumbScrollsToItsShareOfTheLinesAndTheEndTakesTheCaretThere) {
-    int first = 0, last = 0, count = 0;
-    view.display->LineSpan(first, last, count);
-    ASSERT_TRUE(Scroll(4, 16383));
-    const int expected = static_cast<int>(static_cast<unsigned>(count - 1) * 16383u / 0x7fffu);
-    EXPECT_EQ(layout()->FirstVisible(), expected);
+    // One line per paragraph, five lines in the window; paragraphs outside
+    // the cached lines count five lines each in the scroll measures. A
+    // position within the cache scrolls to its line; elsewhere the window
+    // is filled again from the estimated paragraph.
+    struct Case {
+        int position;
+        int paragraphsBefore;
+        int firstVisible;
+    };
+    ASSERT_EQ(layout()->LineCount(), 5);
+    for (const Case& c : {Case{3, 0, 3}, Case{64, 4 + (64 - 5) / 5 + 1, 0}, Case{20, 4, 0}, Case{22, 4, 2}}) {
+        SCOPED_TRACE(c.position);
+        int first = 0, last = 0, count = 0;
+        view.display->LineSpan(first, last, count);
+        const std::int32_t thumb = (c.position * 0x7fff + count - 2) / (count - 1);
+        ASSERT_TRUE(Scroll(4, thumb));
+        EXPECT_EQ(layout()->ParagraphsBefore(), c.paragraphsBefore);
+        EXPECT_EQ(layout()->FirstVisible(), c.firstVisible);
+        EXPECT_EQ(layout()->ParagraphsBefore() + layout()->LineCount() + layout()->ParagraphsAfter(), 30);
+    }
     ASSERT_TRUE(Scroll(4, 0x7fff));
     EXPECT_EQ(CaretPart(), 29);
 }

@@ -1,0 +1,68 @@
+// An editor's port on its part: the part bound while the port lives, the
+// editor's document questions answered for that part, and an embedded
+// editor's content taken as paragraph text.
+#include <gtest/gtest.h>
+
+#include "DocumentFileFixture.h"
+#include "PartPort.h"
+
+using namespace docfiletest;
+
+namespace {
+
+class PartPortTest : public DocumentFileFixture {};
+
+std::string Text(const ByteBuffer& buffer) { return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()); }
+
+TEST_F(PartPortTest, APortHoldsItsPartAndAnswersForIt)
+{
+    auto open = Open(kTestData / "latex" / "golden" / "structure.tex");
+    ASSERT_TRUE(open->loaded);
+    DocumentFileObject& file = *open->file;
+    const std::vector<std::string> records = Records(file, "MAIN");
+    ASSERT_GE(records.size(), 2u);
+    ByteBuffer expected;
+    ASSERT_TRUE(file.GetPartAsTeX(open->identity(), expected));
+
+    // The port is the part's one key, as an editor's is.
+    TableCursor* main = file.PartOf(open->identity());
+    ASSERT_TRUE(file.ReleaseDocument(open->identity(), 0));
+    auto owned = std::make_unique<PartPort>(0, &file, open->tags.get(), nullptr);
+    const void* key = owned->Key();
+    {
+        PartPort& port = *owned;
+        ASSERT_TRUE(port.IsAttached());
+        EXPECT_EQ(file.PartOf(port.Key()), main);
+        ByteBuffer tex;
+        ASSERT_TRUE(port.GetPartAsTeX(tex));
+        EXPECT_EQ(Text(tex), Text(expected));
+
+        // Content is taken only by an embedded editor, and only as
+        // paragraph groups; anything else leaves the part as it was.
+        const std::string swapped = "\\PARA{" + records[1] + "}\\PARA{" + records[0] + "}";
+        struct Case {
+            std::uint32_t flags;
+            std::string content;
+            bool taken;
+            std::vector<std::string> after;
+        };
+        for (const Case& c : {Case{0, swapped, false, records}, Case{PartPort::kEmbeddedEditor, "plain", false, records},
+                              Case{PartPort::kEmbeddedEditor, swapped, true, {records[1], records[0]}}}) {
+            SCOPED_TRACE(c.content);
+            port.SetFlags(c.flags);
+            EXPECT_EQ(port.Attach(c.content.c_str()), c.taken);
+            std::vector<std::string> now = Records(file, "MAIN");
+            now.resize(c.after.size() <= now.size() ? c.after.size() : now.size());
+            EXPECT_EQ(now, c.after);
+        }
+        ASSERT_TRUE(port.ResetModified());
+        EXPECT_FALSE(port.IsModified());
+        EXPECT_FALSE(port.LastModified());
+        port.SetFlags(0);
+    }
+    owned.reset();
+    // Released with the port.
+    EXPECT_EQ(file.PartOf(key), nullptr);
+}
+
+}  // namespace
