@@ -52,3 +52,4 @@ void BM_PlotBlockWrite(benchmark::State& state)
 BENCHMARK(BM_PlotBlockWrite);
 
 }  // namespace
+BENCHMARK_MAIN();
