@@ -1,0 +1,108 @@
+// The plot object of a plot frame: its type, items, ranges, views, camera,
+// axes and texts, as stored in the frame's brace property list. This layer
+// keeps every value in the text form the list holds, so a block read and
+// written again comes back byte for byte; the value kinds (colours, lights,
+// coordinate systems) are read from these texts by the layers that use them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Lower and upper bound of one range slot, as text; empty when unset.
+struct PlotBounds {
+    std::string lower, upper;
+    bool HasValue() const { return !lower.empty() || !upper.empty(); }
+};
+
+struct PlotItem {
+    std::string function;   // the expression's text
+    std::string lineColor;  // a named colour, empty when none
+    int lineStyle = 0;
+    bool pointPlot = false;
+    std::string radius;     // tube plots only
+    int discont = 0;        // bit 2: continuous asked, bit 4: discontinuities asked
+    std::uint32_t rangeFlags = 0;  // bits 0-3: X, Y, Z, A ranges set by the user
+    std::array<PlotBounds, 4> ranges;  // x, y, z, animation parameter
+    std::array<int, 3> gridSize{};
+    std::array<int, 2> ptsPerImageCurve{};
+    std::string plotStyle;
+};
+
+struct PlotCamera {
+    std::string distance, orientation, viewingAngle, focalPoint;  // empty: not given
+    bool orientationFixed = false;
+    bool orthogonal = false;
+    bool Present() const
+    {
+        return !distance.empty() || !orientation.empty() || !viewingAngle.empty() || !focalPoint.empty() ||
+               orientationFixed || orthogonal;
+    }
+};
+
+struct PlotText {
+    std::string text, font, align, position, orientation;
+};
+
+// Engine bits of `lastEngine`.
+namespace plotengine {
+inline constexpr int kNone = 0, kFirst = 1, kSecond = 2, kThird = 4;
+}
+
+class PlotObject {
+public:
+    // True for the plot types drawn in the plane.
+    static bool IsPlaneType(int plotType);
+    bool IsPlane() const { return IsPlaneType(plotType); }
+    // Slots 4-6 are the view axes x, y, z; types 20 and 21 draw y, and 21
+    // also x, on a logarithmic scale.
+    bool IsLogAxisSlot(int slot) const;
+
+    // The engine's name for the bits of `lastEngine`, and back (any case;
+    // an unknown name is no engine).
+    static const char* EngineName(int bits);
+    static int EngineFromName(const std::string& name);
+
+    // Appends the plot's keys; returns the number of bytes appended.
+    std::size_t WriteProperties(std::string& out) const;
+    // Reads the plot's keys from a brace property list; keys of other owners
+    // (the frame's own) and what cannot be read are passed over.
+    void ReadProperties(const std::string& block);
+
+    bool mustRecompute = false;
+    int lastEngine = plotengine::kNone;
+    bool animated = false;
+    std::string currentAnimationTime;
+    int plotType = 1;
+    int plotTicks = 0;
+    bool ticksDisabled = false;
+    std::array<int, 3> numTicks{};
+    int labelOverrides = 0;
+    std::array<std::string, 3> labels;
+    std::string axesFont;
+    bool constrained = false;
+    int phi = 45, theta = 45;
+    PlotCamera camera;
+    std::array<PlotBounds, 3> views;   // slots 4-6
+    std::uint32_t rangeViewFlags = 0;  // bits 0-3 ranges, 8-10 views
+    std::string axesStyle;
+    bool axesArrows = false;
+    bool gridLines = false;
+    std::string backgroundColor;
+    std::string shading;
+    int lighting = 0;             // built-in scheme number
+    std::string lightingScheme;   // a lights list matching no built-in scheme
+    std::array<std::string, 4> axisNames;  // x, y, z, animation parameter
+    std::array<std::string, 4> varNames;
+    int numBoxes = 0, boxType = 0;
+    bool snapshotResolutionDefault = true;
+    int snapshotResolution = 0;
+    std::string viewerFile;
+    bool viewerFileIsAlias = false;
+    // items[0] holds the settings given before the first "function" key.
+    std::vector<PlotItem> items{PlotItem{}};
+    std::vector<PlotText> texts;
+
+    int ItemCount() const { return static_cast<int>(items.size()) - 1; }
+};

@@ -1,0 +1,315 @@
+// The plot's keys in the brace property list: written in one fixed order
+// with nothing between entries, read back key by key. Keys after a
+// "function" key belong to that item; keys before the first belong to item 0.
+#include <cstdio>
+#include <string>
+
+#include "PlotObject.h"
+#include "PropList.h"
+
+namespace {
+
+void Add(std::string& out, const char* format, const char* a, const char* b = "", const char* c = "")
+{
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+        out += buffer;
+        return;
+    }
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), format, a, b, c);
+    big.resize(static_cast<std::size_t>(n));
+    out += big;
+}
+
+void AddNumber(std::string& out, const char* key, int value)
+{
+    out += key;
+    out += ' ';
+    out += std::to_string(value);
+    out += ';';
+}
+
+void AddQuoted(std::string& out, const char* key, const std::string& value)
+{
+    Add(out, "%s \"%s\";", key, value.c_str());
+}
+
+void AddTexux(std::string& out, const char* key, const std::string& value)
+{
+    out += key;
+    out += " \\TEXUX{";
+    out += value;
+    out += "};";
+}
+
+void AddPair(std::string& out, const char* lowKey, const char* highKey, const PlotBounds& b)
+{
+    out += lowKey;
+    out += " \"" + b.lower + "\";";
+    out += highKey;
+    out += " \"" + b.upper + "\";";
+}
+
+void AddLetters(std::string& out, const char* key, std::uint32_t flags, const char* letters, int shift)
+{
+    std::string set;
+    for (int i = 0; letters[i]; ++i)
+        if (flags & (1u << (i + shift))) set += letters[i];
+    if (set.empty()) return;
+    out += key;
+    out += '"' + set + "\";";
+}
+
+// Letters to range bits: A, X, Y, Z in either case give 8, 1, 2, 4.
+std::uint32_t RangeLetters(const char* text)
+{
+    std::uint32_t bits = 0;
+    for (const char* p = text; *p; ++p) {
+        switch (*p | 0x20) {
+        case 'x': bits |= 1; break;
+        case 'y': bits |= 2; break;
+        case 'z': bits |= 4; break;
+        case 'a': bits |= 8; break;
+        default: break;
+        }
+    }
+    return bits;
+}
+
+const char* const kRangeKeys[4][2] = {
+    {"xmin", "xmax"}, {"ymin", "ymax"}, {"zmin", "zmax"}, {"animationParamMin", "animationParamMax"}};
+const char* const kViewKeys[3][2] = {{"xviewmin", "xviewmax"}, {"yviewmin", "yviewmax"}, {"zviewmin", "zviewmax"}};
+const char* const kItemRangeKeys[4] = {"var1range", "var2range", "var3range", "animationParamRange"};
+const char* const kGridKeys[3] = {"num-x-gridlines", "num-y-gridlines", "num-z-gridlines"};
+const char* const kTickKeys[3] = {"num-x-ticks", "num-y-ticks", "num-z-ticks"};
+const char* const kLabelKeys[3] = {"x-label", "y-label", "z-label"};
+const char* const kAxisKeys[4] = {"xis", "yis", "zis", "animationParam"};
+const char* const kVarKeys[4] = {"var1name", "var2name", "var3name", "animationParamList"};
+
+}  // namespace
+
+std::size_t PlotObject::WriteProperties(std::string& out) const
+{
+    const std::size_t start = out.size();
+    out += mustRecompute ? "mustRecompute TRUE;" : "mustRecompute FALSE;";
+    AddQuoted(out, "lastEngine", EngineName(lastEngine));
+    if (animated) {
+        out += "animated TRUE;";
+        if (!currentAnimationTime.empty()) AddQuoted(out, "currentAnimationTime", currentAnimationTime);
+    }
+    const PlotItem& item0 = items[0];
+    const PlotItem* ranged = &item0;
+    if (items.size() > 1) {
+        for (const PlotBounds& b : items[1].ranges)
+            if (b.HasValue()) ranged = &items[1];
+    }
+    for (int slot = 0; slot < 4; ++slot)
+        if (ranged->ranges[slot].HasValue())
+            AddPair(out, kRangeKeys[slot][0], kRangeKeys[slot][1], ranged->ranges[slot]);
+    for (int slot = 0; slot < 3; ++slot)
+        if (views[slot].HasValue()) AddPair(out, kViewKeys[slot][0], kViewKeys[slot][1], views[slot]);
+    AddLetters(out, "viewset", rangeViewFlags, "XYZ", 8);
+    AddLetters(out, "rangeset", rangeViewFlags, "XYZA", 0);
+    if (!IsPlane()) {
+        AddNumber(out, "phi", phi);
+        AddNumber(out, "theta", theta);
+        if (!camera.distance.empty()) AddQuoted(out, "cameraDistance", camera.distance);
+        if (!camera.orientation.empty()) AddQuoted(out, "cameraOrientation", camera.orientation);
+        if (!camera.viewingAngle.empty()) AddQuoted(out, "viewingAngle", camera.viewingAngle);
+        if (!camera.focalPoint.empty()) AddQuoted(out, "focalPoint", camera.focalPoint);
+        if (camera.orientationFixed) out += "cameraOrientationFixed TRUE;";
+        if (camera.orthogonal) out += "orthogonalProjection TRUE;";
+    }
+    AddNumber(out, "plottype", plotType);
+    if (plotTicks) AddNumber(out, "plotticks", plotTicks);
+    if (ticksDisabled) out += "plottickdisable TRUE;";
+    for (int i = 0; i < 3; ++i)
+        if (numTicks[i]) AddNumber(out, kTickKeys[i], numTicks[i]);
+    if (labelOverrides) AddNumber(out, "labeloverrides", labelOverrides);
+    for (int i = 0; i < 3; ++i)
+        if ((labelOverrides & (1 << i)) && !labels[i].empty()) Add(out, "%s \"%s\";", kLabelKeys[i], labels[i].c_str());
+    AddQuoted(out, "axesFont", axesFont);
+    if (constrained) out += "constrained TRUE;";
+    // A single grid size, or a second one of 0, is the number of points.
+    const auto& grid = item0.gridSize;
+    for (int i = 0; i < 3; ++i)
+        if (grid[i]) AddNumber(out, i == 0 && grid[1] == 0 ? "numpoints" : kGridKeys[i], grid[i]);
+    if (item0.ptsPerImageCurve[0]) AddNumber(out, "numpts-xgridline", item0.ptsPerImageCurve[0]);
+    if (item0.ptsPerImageCurve[1]) AddNumber(out, "numpts-ygridline", item0.ptsPerImageCurve[1]);
+    const std::string& style = items.size() > 1 && !items[1].plotStyle.empty() ? items[1].plotStyle : item0.plotStyle;
+    if (!style.empty()) AddQuoted(out, "plotstyle", style);
+    if (!axesStyle.empty()) AddQuoted(out, "axesstyle", axesStyle);
+    out += axesArrows ? "axestips TRUE;" : "axestips FALSE;";
+    if (gridLines) out += "gridLines TRUE;";
+    if (!backgroundColor.empty()) AddQuoted(out, "backgroundColor", backgroundColor);
+    if (!IsPlane()) {
+        if (!shading.empty()) AddQuoted(out, "plotshading", shading);
+        if (!lightingScheme.empty())
+            AddQuoted(out, "lightingScheme", lightingScheme);
+        else
+            AddNumber(out, "lighting", lighting);
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!axisNames[i].empty() && (i < 3 || animated)) AddTexux(out, kAxisKeys[i], axisNames[i]);
+    for (int i = 0; i < 4; ++i)
+        if (!varNames[i].empty() && (i < 3 || animated)) AddTexux(out, kVarKeys[i], varNames[i]);
+    if (numBoxes > 0) {
+        if (boxType) AddNumber(out, "boxtype", boxType);
+        AddNumber(out, "numboxes", numBoxes);
+    }
+    if (!snapshotResolutionDefault) AddNumber(out, "snapshot-resolution", snapshotResolution);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const PlotItem& item = items[i];
+        AddTexux(out, "function", item.function);
+        if (!item.lineColor.empty()) AddQuoted(out, "linecolor", item.lineColor);
+        AddNumber(out, "linestyle", item.lineStyle);
+        if (item.pointPlot) out += "pointplot TRUE;";
+        if (plotType == 13 && !item.radius.empty()) AddTexux(out, "radius", item.radius);
+        if (item.discont & 6) out += item.discont & 4 ? "discont TRUE;" : "discont FALSE;";
+        for (int slot = 0; slot < 4; ++slot) {
+            const PlotBounds& b = item.ranges[slot];
+            if (b.HasValue()) Add(out, "%s \"%s,%s\";", kItemRangeKeys[slot], b.lower.c_str(), b.upper.c_str());
+        }
+        for (int g = 0; g < 3; ++g)
+            if (item.gridSize[g]) AddNumber(out, kGridKeys[g], item.gridSize[g]);
+        AddLetters(out, "rangeset", item.rangeFlags, "XYZA", 0);
+    }
+    for (const PlotText& t : texts) {
+        if (!t.text.empty()) AddQuoted(out, "plotText", t.text);
+        if (!t.font.empty()) AddQuoted(out, "plotTextFont", t.font);
+        if (!t.align.empty()) AddQuoted(out, "plotTextAlign", t.align);
+        if (!t.position.empty()) AddQuoted(out, "plotTextPosition", t.position);
+        if (!t.orientation.empty()) AddQuoted(out, "plotTextOrientation", t.orientation);
+    }
+    if (!viewerFile.empty()) {
+        if (viewerFileIsAlias)
+            AddQuoted(out, "VCamAlias", viewerFile);
+        else
+            Add(out, "%s '%s';", "VCamFile", viewerFile.c_str());
+    }
+    return out.size() - start;
+}
+
+namespace {
+
+// Splits "lower<sep>upper"; false when the separator is missing.
+bool SplitRange(const std::string& text, const char* sep, PlotBounds& out)
+{
+    const std::size_t at = text.find(sep);
+    if (at == std::string::npos) return false;
+    out.lower = text.substr(0, at);
+    out.upper = text.substr(at + std::char_traits<char>::length(sep));
+    return true;
+}
+
+bool Consume(void* context, const PropListValue& v)
+{
+    auto& plot = *static_cast<PlotObject*>(context);
+    const std::string text = v.Text() ? v.Text() : "";
+    const int n = v.Number();
+    const bool on = v.Boolean();
+    PlotItem& item = plot.items.back();
+    const bool atTop = plot.items.size() == 1;
+    const int id = v.id;
+    if (id >= 17 && id <= 24) {  // xmin ... animationParamMax
+        PlotBounds& b = item.ranges[(id - 17) / 2];
+        ((id - 17) % 2 ? b.upper : b.lower) = text;
+        return true;
+    }
+    if (id >= 25 && id <= 30) {  // xviewmin ... zviewmax
+        PlotBounds& b = plot.views[(id - 25) / 2];
+        ((id - 25) % 2 ? b.upper : b.lower) = text;
+        return true;
+    }
+    if (id >= 42 && id <= 45) {
+        plot.axisNames[id - 42] = text;
+        return true;
+    }
+    if (id >= 46 && id <= 49) {
+        plot.varNames[id - 46] = text;
+        return true;
+    }
+    if (id >= 53 && id <= 55) {
+        plot.numTicks[id - 53] = n;
+        return true;
+    }
+    if (id >= 57 && id <= 59) {
+        plot.labels[id - 57] = text;
+        return true;
+    }
+    switch (id) {
+    case 5: plot.items.emplace_back(); plot.items.back().function = text; break;
+    case 6: item.radius = text; break;
+    case 8: plot.animated = on; break;
+    case 9: plot.phi = n; break;
+    case 10: plot.theta = n; break;
+    case 11: plot.camera.distance = text; break;
+    case 12: plot.camera.orientation = text; break;
+    case 13: plot.camera.orientationFixed = on; break;
+    case 14: plot.camera.focalPoint = text; break;
+    case 15: plot.camera.viewingAngle = text; break;
+    case 16: plot.camera.orthogonal = on; break;
+    case 31: case 32: case 33: SplitRange(text, "..", item.ranges[id - 31]); break;
+    case 34: SplitRange(text, ",", item.ranges[3]); break;
+    case 35: case 36: case 37: SplitRange(text, ",", item.ranges[id - 35]); break;
+    case 38: plot.rangeViewFlags = (plot.rangeViewFlags & ~0x700u) | (RangeLetters(text.c_str()) & 7) << 8; break;
+    case 39:
+        if (atTop)
+            plot.rangeViewFlags = (plot.rangeViewFlags & ~0xFu) | RangeLetters(text.c_str());
+        else
+            item.rangeFlags = RangeLetters(text.c_str());
+        break;
+    case 40: case 41: plot.mustRecompute = on; break;
+    case 50: plot.plotType = n; break;
+    case 51: plot.plotTicks = n; break;
+    case 52: plot.ticksDisabled = on; break;
+    case 56: plot.labelOverrides = n; break;
+    case 60: case 61: item.gridSize[0] = n; break;
+    case 62: item.gridSize[1] = n; break;
+    case 63: item.gridSize[2] = n; break;
+    case 64: case 65:
+        if (plot.plotType == 9) item.ptsPerImageCurve[id - 64] = n;
+        break;
+    case 66: plot.boxType = n; break;
+    case 68: plot.numBoxes = n; break;
+    case 70: item.plotStyle = text; break;
+    case 73: plot.lighting = n; break;
+    case 74: plot.lightingScheme = text; break;
+    case 75: plot.backgroundColor = text; break;
+    case 76: case 77: case 78: plot.axesStyle = text; break;
+    case 79: plot.axesArrows = on; break;
+    case 80: plot.gridLines = on; break;
+    case 81: plot.shading = text; break;
+    case 82: case 84: item.lineColor = text; break;
+    case 91: item.lineStyle = n; break;
+    case 95: item.pointPlot = on; break;
+    case 96: plot.constrained = on; break;
+    case 102: plot.snapshotResolution = n; plot.snapshotResolutionDefault = false; break;
+    case 123: item.discont = on ? 4 : 2; break;
+    case 125: plot.lastEngine = PlotObject::EngineFromName(text); break;
+    case 126: plot.currentAnimationTime = text; break;
+    case 132: plot.texts.emplace_back(); plot.texts.back().text = text; break;
+    case 133: case 134: case 135: case 136: {
+        if (plot.texts.empty()) plot.texts.emplace_back();
+        PlotText& t = plot.texts.back();
+        std::string* field[] = {&t.font, &t.align, &t.position, &t.orientation};
+        *field[id - 133] = text;
+        break;
+    }
+    case 137: plot.axesFont = text; break;
+    case 138: plot.viewerFile = text; plot.viewerFileIsAlias = false; break;
+    case 139: plot.viewerFile = text; plot.viewerFileIsAlias = true; break;
+    default: break;  // the frame's own keys, and keys this layer keeps no value for
+    }
+    return true;
+}
+
+}  // namespace
+
+void PlotObject::ReadProperties(const std::string& block)
+{
+    PropListParser parser(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
+    parser.Parse();
+}

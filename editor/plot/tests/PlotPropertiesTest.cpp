@@ -1,0 +1,176 @@
+// The plot's keys in the brace property list: what is written for a plot,
+// and blocks read and written again byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PlotObject.h"
+
+namespace {
+
+std::string Written(const PlotObject& plot)
+{
+    std::string out = "{";
+    const std::size_t appended = plot.WriteProperties(out);
+    EXPECT_EQ(appended + 1, out.size());
+    return out.substr(1);
+}
+
+std::string Reread(const std::string& keys)
+{
+    PlotObject plot;
+    plot.ReadProperties("{" + keys + "}");
+    return Written(plot);
+}
+
+TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
+{
+    const char* const blocks[] = {
+        // a new plane plot
+        "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";axestips FALSE;",
+        // plane plot with ranges, views, letters, ticks, labels, two items
+        "mustRecompute TRUE;lastEngine \"symbolic\";xmin \"-1\";xmax \"2.5\";"
+        "xviewmin \"-5\";xviewmax \"5\";viewset\"XZ\";rangeset\"XA\";plottype 2;plotticks 3;plottickdisable TRUE;"
+        "num-x-ticks 4;num-z-ticks 2;labeloverrides 5;x-label \"time\";z-label \"depth\";axesFont \"Arial,10\";"
+        "constrained TRUE;num-x-gridlines 20;num-y-gridlines 30;plotstyle \"Line\";axesstyle \"Boxed\";"
+        "axestips TRUE;gridLines TRUE;backgroundColor \"#ffeecc\";xis \\TEXUX{t};"
+        "boxtype 2;numboxes 8;snapshot-resolution 300;"
+        "function \\TEXUX{\\sin t};linecolor \"red\";linestyle 2;pointplot TRUE;discont TRUE;"
+        "var1range \"-1,2.5\";rangeset\"X\";"
+        "function \\TEXUX{t^{2}};linestyle 0;discont FALSE;num-x-gridlines 50;"
+        "plotText \"peak\";plotTextFont \"Serif\";plotTextAlign \"left\";plotTextPosition \"[1,2]\";"
+        "VCamFile 'viewer.bin';",
+        // a surface with camera, shading, a lights list, variables, animation
+        "mustRecompute FALSE;lastEngine \"viewer\";animated TRUE;currentAnimationTime \"0.5\";"
+        "xmin \"0\";xmax \"1\";animationParamMin \"0\";animationParamMax \"6\";zviewmin \"-2\";zviewmax \"2\";"
+        "phi 30;theta 60;cameraDistance \"12\";cameraOrientation \"[10,20,30]\";viewingAngle \"40\";"
+        "focalPoint \"[0,0,1]\";cameraOrientationFixed TRUE;orthogonalProjection TRUE;plottype 6;"
+        "axesFont \"Sans\";numpoints 25;axestips FALSE;plotshading \"ZHue\";lightingScheme \"[[1,0,0],[0,1,0]]\";"
+        "xis \\TEXUX{x};yis \\TEXUX{y};animationParam \\TEXUX{s};var1name \\TEXUX{x};animationParamList \\TEXUX{s};"
+        "function \\TEXUX{x y s};linestyle 1;VCamAlias \"alias-data\";",
+        // a tube plot: radius, lighting scheme number
+        "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;axesFont \"\";axestips FALSE;"
+        "lighting 3;function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
+    };
+    for (const char* keys : blocks) {
+        SCOPED_TRACE(keys);
+        EXPECT_EQ(Reread(keys), keys);
+    }
+}
+
+TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
+{
+    struct Case {
+        const char* name;
+        void (*set)(PlotObject&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"3-D without camera", [](PlotObject& p) { p.plotType = 6; },
+         "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 6;axesFont \"\";axestips FALSE;"
+         "lighting 0;"},
+        {"one grid size is the number of points", [](PlotObject& p) { p.items[0].gridSize = {25, 0, 0}; },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";numpoints 25;axestips FALSE;"},
+        {"second size 0", [](PlotObject& p) { p.items[0].gridSize = {20, 0, 7}; },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";numpoints 20;num-z-gridlines 7;"
+         "axestips FALSE;"},
+        {"two sizes", [](PlotObject& p) { p.items[0].gridSize = {20, 30, 0}; },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";num-x-gridlines 20;"
+         "num-y-gridlines 30;axestips FALSE;"},
+        {"label without its override bit",
+         [](PlotObject& p) {
+             p.labels = {"a", "b", ""};
+             p.labelOverrides = 2;
+         },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;labeloverrides 2;y-label \"b\";axesFont \"\";"
+         "axestips FALSE;"},
+        {"animation names only when animated",
+         [](PlotObject& p) {
+             p.axisNames[3] = "s";
+             p.varNames[3] = "s";
+         },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";axestips FALSE;"},
+        {"radius only for tube plots", [](PlotObject& p) {
+             p.items.emplace_back();
+             p.items.back().function = "f";
+             p.items.back().radius = "r";
+         },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";axestips FALSE;"
+         "function \\TEXUX{f};linestyle 0;"},
+        {"engine bits by precedence", [](PlotObject& p) { p.lastEngine = 6; },
+         "mustRecompute FALSE;lastEngine \"viewer\";plottype 1;axesFont \"\";axestips FALSE;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotObject plot;
+        c.set(plot);
+        EXPECT_EQ(Written(plot), c.expected);
+    }
+}
+
+TEST(PlotProperties, ReadingAppliesKeysToTheCurrentItem)
+{
+    PlotObject plot;
+    plot.ReadProperties("{plottype 9;numpts-xgridline 7;xrange \"1..2\";LASTENGINE \"NUMERIC\";"
+                        "function \\TEXUX{z};numpts-ygridline 3;yrange \"3..4\";zrange \"no separator\";"
+                        "rangeset\"zyq\";viewset\"xX\";}");
+    ASSERT_EQ(plot.ItemCount(), 1);
+    EXPECT_EQ(plot.lastEngine, plotengine::kSecond);
+    EXPECT_EQ(plot.items[0].ptsPerImageCurve[0], 7);
+    EXPECT_EQ(plot.items[0].ranges[0].upper, "2");
+    EXPECT_EQ(plot.items[1].ptsPerImageCurve[1], 3);
+    EXPECT_EQ(plot.items[1].ranges[1].lower, "3");
+    EXPECT_FALSE(plot.items[1].ranges[2].HasValue());
+    EXPECT_EQ(plot.items[1].rangeFlags, 6u);
+    EXPECT_EQ(plot.rangeViewFlags, 0x100u);
+
+    PlotObject plane;  // points per image curve are read for conformal plots only
+    plane.ReadProperties("{plottype 2;numpts-xgridline 7;}");
+    EXPECT_EQ(plane.items[0].ptsPerImageCurve[0], 0);
+}
+
+TEST(PlotProperties, MalformedBlocksReadAsFarAsValid)
+{
+    struct Case {
+        const char* block;
+        int plotType;
+        int items;
+    };
+    const Case cases[] = {
+        {"{plottype 7;function \\TEXUX{x", 7, 1},
+        {"{plottype 7;plotTextFont \"orphan\";xmin \"unclosed", 7, 0},
+        {"{frob 3;plottype \"seven\";function;linestyle 2;", 1, 0},
+        {"{plottype 5;@@;;}}}function \\TEXUX{x};", 5, 0},
+        {"", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        PlotObject plot;
+        plot.ReadProperties(c.block);
+        EXPECT_EQ(plot.plotType, c.plotType);
+        EXPECT_EQ(plot.ItemCount(), c.items);
+        std::string out;
+        plot.WriteProperties(out);
+        PlotObject again;
+        again.ReadProperties("{" + out + "}");
+        EXPECT_EQ(Written(again), out);
+    }
+}
+
+TEST(PlotObject, TypesAndLogAxes)
+{
+    for (int type : {1, 2, 3, 4, 8, 9, 10, 11, 12, 19, 20, 21, 25}) EXPECT_TRUE(PlotObject::IsPlaneType(type)) << type;
+    for (int type : {5, 6, 7, 13, 14, 15, 16, 17, 18, 22, 23, 24}) EXPECT_FALSE(PlotObject::IsPlaneType(type)) << type;
+    struct Case {
+        int type, slot;
+        bool log;
+    };
+    for (const Case& c : {Case{21, 4, true}, Case{21, 5, true}, Case{20, 5, true}, Case{20, 4, false},
+                          Case{1, 5, false}, Case{21, 6, false}}) {
+        PlotObject plot;
+        plot.plotType = c.type;
+        EXPECT_EQ(plot.IsLogAxisSlot(c.slot), c.log) << c.type << " " << c.slot;
+    }
+}
+
+}  // namespace
