@@ -1,5 +1,7 @@
 #include "ViewLayout.h"
 
+#include <algorithm>
+
 #include "EditPosition.h"
 #include "ParagraphPart.h"
 #include "TextDrawState.h"
@@ -65,12 +67,80 @@ ViewLayout::ViewLayout(LayoutKey key) : key_(key) {}
 
 ViewLayout::~ViewLayout() = default;
 
+namespace {
+
+// Tag properties of a paragraph's format (lengths in points).
+constexpr int kTagRightMargin = 5652;
+constexpr int kTagLeftMargin = 5653;
+constexpr int kTagFirstIndent = 5654;
+constexpr int kTagOtherIndent = 5655;
+constexpr int kTagSpaceBefore = 5656;
+constexpr int kTagSpaceAfter = 5657;
+constexpr int kTagLineSpace = 5658;
+constexpr int kTagAlignment = 5659;
+constexpr std::int32_t kCentred = 2;
+constexpr std::int32_t kRightAligned = 3;
+
+// Room for a line when the view has no width yet.
+constexpr std::int32_t kUnbounded = 0x7fffffff;
+
+} // namespace
+
+ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context)
+{
+    ParagraphFormat format;
+    if (!drawState || !drawState->Tags())
+        return format;
+    // The paragraph's tags decide its format: make it the state's part first.
+    if (context)
+        drawState->SetPart(context);
+    auto read = [&](int id) {
+        std::int32_t value = 0;
+        if (!drawState->Tags()->GetIntForContext(drawState->Context(), id, value, nullptr, 0))
+            return std::int32_t{0};
+        return value;
+    };
+    auto length = [&](int id) {
+        const std::int32_t value = read(id);
+        return drawState->Facade() ? drawState->Facade()->ScaleToDevice(drawState->Key(), value) : value;
+    };
+    format.alignment = static_cast<std::int16_t>(read(kTagAlignment));
+    format.firstIndent = length(kTagFirstIndent);
+    format.otherIndent = length(kTagOtherIndent);
+    format.spaceBefore = length(kTagSpaceBefore);
+    format.spaceAfter = length(kTagSpaceAfter);
+    format.lineSpace = length(kTagLineSpace);
+    format.leftMargin = length(kTagLeftMargin);
+    format.rightMargin = length(kTagRightMargin);
+    // Paragraphs are never closer than their own lines.
+    format.spaceBefore = std::max(format.spaceBefore, format.lineSpace);
+    return format;
+}
+
+std::int32_t ViewLayout::LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
+                                    std::int32_t width)
+{
+    const std::int32_t start = format.leftMargin + indent;
+    // An alignment applies only where it leaves the line at a positive x,
+    // so a line far wider than the room keeps its place at the indent.
+    std::int64_t aligned = 0;
+    if (format.alignment == kCentred)
+        aligned = format.leftMargin + (std::int64_t{available} - width - format.leftMargin - indent) / 2 + indent;
+    else if (format.alignment == kRightAligned)
+        aligned = std::int64_t{available} - width;
+    if (aligned > 0 && available != kUnbounded)
+        return static_cast<std::int32_t>(aligned);
+    return start;
+}
+
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
     DocumentContext* context = part->Context();
     int mark = context->NewMark(0, false);
     if (mark == 0)
         return 0;
+    const ParagraphFormat format = ReadParagraphFormat(drawState, context);
+    const std::int32_t available = Width() > 0 ? Width() - format.rightMargin : kUnbounded;
     int made = 0;
     // A line that does not advance ends the paragraph; the guard only
     // bounds a breaker that would go on for ever.
@@ -80,7 +150,13 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
         Extent box;
         std::uint16_t flags = 0;
         std::uint8_t byte = 0;
-        context->BreakLine(mark, drawState, Width() > 0 ? Width() : 0x7fffffff, next, box, flags, byte);
+        const std::int32_t indent = made == 0 ? format.firstIndent : format.otherIndent;
+        // Margins and indents wider than the view still leave a line room
+        // for one item, so that the paragraph advances.
+        const std::int64_t room =
+            available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
+        context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)),
+                           next, box, flags, byte);
         // The breaker's answer does not say whether the line advanced; the
         // marks do.
         if (next == 0 || context->CompareMarks(mark, next) != 1) {
@@ -92,6 +168,8 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
         line->SetHeight(box.height, scale_);
         line->SetDepth(box.depth, scale_);
         line->SetWidth(box.width);
+        line->SetSpaceAbove(made == 0 ? format.spaceBefore : format.lineSpace, scale_);
+        line->SetOffset(LineOffset(format, available, indent, box.width));
         boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(made)),
                       std::move(line));
         ++made;
@@ -100,6 +178,8 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
             break;
     }
     context->DeleteMark(mark);
+    if (made > 0)
+        boxes_[at + static_cast<std::size_t>(made) - 1]->SetSpaceBelow(format.spaceAfter, scale_);
     linesLaidOut_ += made;
     return made;
 }

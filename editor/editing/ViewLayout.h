@@ -119,6 +119,23 @@ public:
     void SetKeptLines(int lines) { keptLines_ = lines > 0 ? lines : kDefaultKeptLines; }
     int KeptLines() const { return keptLines_; }
 
+    // A paragraph's format as its tags give it, lengths in device units.
+    struct ParagraphFormat {
+        std::int16_t alignment = 0; // 2 centred, 3 right, else left
+        std::int32_t firstIndent = 0;
+        std::int32_t otherIndent = 0;
+        std::int32_t spaceBefore = 0; // never less than lineSpace
+        std::int32_t spaceAfter = 0;
+        std::int32_t lineSpace = 0;
+        std::int32_t leftMargin = 0;
+        std::int32_t rightMargin = 0;
+    };
+    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context);
+    // A line's x in the view: after the left margin and its indent, or
+    // centred or set against the room's right edge when it fits.
+    static std::int32_t LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
+                                   std::int32_t width);
+
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.

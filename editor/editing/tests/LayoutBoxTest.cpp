@@ -3,6 +3,8 @@
 // view is filled, refreshed after an edit, painted and used for line moves.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "EditingFixture.h"
 #include "TextNodeMakers.h"
 #include "ViewLayout.h"
@@ -192,6 +194,120 @@ TEST_F(ViewLayoutTest, TheCaretMovesLineByLineKeepingItsColumn) {
         EXPECT_EQ(point.x, c.x);
         // The window follows the caret.
         EXPECT_TRUE(view.display->IsInLayout(caret));
+    }
+}
+
+// The paragraph format properties the layout reads (lengths in device
+// units on the fixed-metrics device).
+constexpr int kRightMargin = 5652, kLeftMargin = 5653, kFirstIndent = 5654, kOtherIndent = 5655,
+              kSpaceBefore = 5656, kSpaceAfter = 5657, kLineSpace = 5658, kAlignment = 5659;
+
+TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat) {
+    // A view 200 wide; characters 10 wide. Each paragraph is laid out in
+    // the room left by the margins and the line's indent.
+    struct Case {
+        const char* name;
+        std::map<int, std::int32_t> format;
+        std::vector<std::int32_t> offsets; // of the paragraph's lines
+        std::vector<std::int32_t> widths;
+    };
+    const std::map<int, std::int32_t> margins{{kLeftMargin, 20}, {kRightMargin, 40}, {kFirstIndent, 30},
+                                              {kOtherIndent, 10}};
+    auto with = [&](int alignment) {
+        auto format = margins;
+        format[kAlignment] = alignment;
+        return format;
+    };
+    const Case cases[] = {
+        {"plain", {}, {0, 0}, {200, 90}},
+        // Room 110 for the first line, 130 for the others.
+        {"left", with(0), {50, 30, 30}, {100, 100, 90}},
+        // left margin + (room - width - left margin - indent) / 2 + indent
+        {"centred", with(2), {55, 45, 50}, {100, 100, 90}},
+        // Against the right margin (160); the spaces at the line ends go.
+        {"right", with(3), {70, 70, 70}, {90, 90, 90}},
+        // Without a margin a line as wide as the room stays where it is.
+        {"centred full width", {{kAlignment, 2}}, {0, 55}, {200, 90}},
+        {"right, line-end space trimmed", {{kAlignment, 3}}, {10, 110}, {190, 90}},
+        // Margins wider than the view: one item a line, at the indent.
+        {"no room", {{kLeftMargin, 150}, {kFirstIndent, 100}},
+         {250, 150, 150, 150, 150, 150}, {50, 50, 50, 50, 50, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.device.tags.ints = c.format;
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        const ViewLayout& layout = *view.display->Layout();
+        const int lines = static_cast<int>(c.offsets.size());
+        ASSERT_GE(layout.LineCount(), 2 * lines);
+        // Both paragraphs alike.
+        for (int i = 0; i < 2 * lines; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(layout.Line(i)->Offset(), c.offsets[static_cast<std::size_t>(i % lines)]);
+            EXPECT_EQ(layout.Line(i)->Width(), c.widths[static_cast<std::size_t>(i % lines)]);
+        }
+    }
+}
+
+TEST_F(ViewLayoutTest, ParagraphSpacingGoesAboveAndBelowItsLines) {
+    struct Case {
+        std::int32_t before, after, between;
+        std::int32_t firstAbove; // the space before, raised to the line spacing
+    };
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{12, 4, 3, 12}, Case{2, 0, 6, 6}}) {
+        SCOPED_TRACE(testing::Message() << c.before << "/" << c.after << "/" << c.between);
+        View view(std::vector<std::string>(3, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.device.tags.ints = {{kSpaceBefore, c.before}, {kSpaceAfter, c.after}, {kLineSpace, c.between}};
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        const ViewLayout& layout = *view.display->Layout();
+        ASSERT_GE(layout.LineCount(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const bool first = i % 2 == 0;
+            EXPECT_EQ(layout.Line(i)->SpaceAbove(), first ? c.firstAbove : c.between);
+            EXPECT_EQ(layout.Line(i)->SpaceBelow(), first ? 0 : c.after);
+        }
+        // The caret boxes move down by the spacing: the second line's
+        // baseline lies below the first line's by its full advance.
+        DrawPoint first, second;
+        DrawExtent box;
+        view.CaretAt(1);
+        ASSERT_TRUE(view.display->PositionBox(view.controller->Caret(), first, box));
+        view.CaretAt(22);
+        ASSERT_TRUE(view.display->PositionBox(view.controller->Caret(), second, box));
+        EXPECT_EQ(first.y - second.y, 2 + c.between + 8);
+        EXPECT_EQ(first.x, 10);
+    }
+}
+
+TEST_F(ViewLayoutTest, AnEditRelaysOnlyItsParagraphInItsFormat) {
+    View view(std::vector<std::string>(3, "aaaa bbbb cccc dddd eeee ffff"), false);
+    // Rooms of 110 and 130: lines "aaaa bbbb ", "cccc dddd ", "eeee ffff".
+    view.device.tags.ints = {{kLeftMargin, 60}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4}};
+    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    const ViewLayout& layout = *view.display->Layout();
+    ASSERT_EQ(layout.LineCount(), 9);
+    std::vector<const LineBox*> before;
+    for (int i = 0; i < layout.LineCount(); ++i)
+        before.push_back(layout.Line(i));
+    // Typing at the second paragraph's start lengthens it.
+    view.CaretAt(30);
+    ASSERT_TRUE(view.Type(u"xxxx yyyy zzzz "));
+    ASSERT_EQ(view.file.Text(1), "xxxx yyyy zzzz aaaa bbbb cccc dddd eeee ffff");
+    const int made = layout.LineCount() - 6;
+    ASSERT_GT(made, 3);
+    EXPECT_EQ(layout.LinesLaidOut(), made);
+    // The paragraphs around it keep their lines.
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(layout.Line(i), before[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(layout.Line(3 + made + i), before[static_cast<std::size_t>(6 + i)]);
+    }
+    // Its new lines keep the paragraph's indents and its space below.
+    for (int i = 3; i < 3 + made; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(layout.Line(i)->Offset(), i == 3 ? 90 : 70);
+        EXPECT_EQ(layout.Line(i)->SpaceBelow(), i == 2 + made ? 4 : 0);
     }
 }
 
