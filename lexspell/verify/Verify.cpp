@@ -7,6 +7,7 @@
 #include "lexspell/verify/Compound.h"
 #include "lexspell/wordlist/WordList.h"
 
+#include <algorithm>
 #include <new>
 
 namespace lexspell {
@@ -234,8 +235,14 @@ bool VerifyContext::Standard(const std::string& typed) {
 bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
     switch (language_) {
     case 1: case 6: case 8: case 10: return ApostropheS(word, from, to);
-    case 3: case 13: return FrenchElision(word, from, to);
-    default: return false;  // the Italian and Catalan rules are not built
+    case 3: case 13: {
+        if (FrenchInversion(word, from, to)) return true;
+        // A failed inversion leaves no marks for the elision to inherit.
+        std::fill(status_.begin() + from, status_.begin() + to, 0);
+        return FrenchElision(word, from, to);
+    }
+    case 5: return ItalianElision(word, from, to);
+    default: return false;  // the Catalan rule is not built
     }
 }
 

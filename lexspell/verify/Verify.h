@@ -111,6 +111,9 @@ private:
     bool Elision(const std::string& word, size_t from, size_t to);
     bool ApostropheS(const std::string& word, size_t from, size_t to);
     bool FrenchElision(const std::string& word, size_t from, size_t to);
+    bool FrenchInversion(const std::string& word, size_t from, size_t to);
+    bool ItalianElision(const std::string& word, size_t from, size_t to);
+    std::string Lowered(const std::string& word, size_t from, size_t to) const;
     void Record(const SearchPath::Entry& e, int value);
 
     SearchPath* path_ = nullptr;
