@@ -1,5 +1,6 @@
 #include "lexspell/lexicon/Lexicon.h"
 
+#include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
 #include "lexspell/phon/Phonetic.h"
 #include "lexspell/verify/Verify.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,50 @@ TEST(Lexicon, Copyright) {
     char buffer[256];
     EXPECT_EQ(LexCopyright("/nonexistent/x.lex", 0, buffer, &error), 0);
     EXPECT_EQ(error, kErrOpen);
+}
+
+}  // namespace
+}  // namespace lexspell
+
+namespace lexspell {
+namespace {
+
+TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
+    // As in real modules, code 5 is the pair (9, 11), the previous letter
+    // again, and accented letters follow their base letter in code order, so
+    // words differing by accents sit together in a lexicon.
+    PhoneticData d = InventedData(3, "");
+    d.pairs.insert(d.pairs.begin() + 5, {9, 11});
+    for (const char* accented : {"ê", "è", "é"}) {
+        auto e = std::find(d.pairs.begin(), d.pairs.end(), std::pair<uint8_t, uint8_t>{'e', 11});
+        d.pairs.insert(e + 1, {static_cast<uint8_t>(ProxFromUtf8(accented, 3)[0]), 11});
+    }
+    d.absentCode = static_cast<int>(d.pairs.size()) - 1;
+    auto phon = PhoneticModule::FromBytes(WritePhoneticFile(d), nullptr);
+    ASSERT_TRUE(phon);
+    std::vector<std::string> words;
+    for (const char* w : {"école", "élève", "être", "tête", "table", "ecu"}) words.push_back(ProxFromUtf8(w, 3));
+    TempFile file(WriteLexicon(words, *phon, "", false));
+    auto pool = MemPool::Alloc(2, 4);
+    auto lex = Lexicon::Open(file.path.string(), 0, pool.get(), phon.get(), nullptr);
+    ASSERT_TRUE(lex);
+    const struct {
+        const char* typed;
+        bool allowed;
+        bool found;
+        bool throughAccent;
+    } cases[] = {
+        {"Ecole", true, true, true},   {"ECOLE", true, true, true},   {"ecole", true, false, false},
+        {"Ecole", false, false, false}, {"Eleve", true, false, false}, {"ELEVE", true, true, true},
+        {"TETE", true, true, true},    {"Tete", true, false, false},  {"École", true, true, false},
+        {"Ecu", true, true, false},    {"Etre", true, true, true},    {"Ecolz", true, false, false},
+    };
+    for (const auto& c : cases) {
+        int value = 0;
+        bool accent = c.allowed;
+        EXPECT_EQ(lex->Accepts(ProxFromUtf8(c.typed, 3), &value, &accent), c.found) << c.typed;
+        EXPECT_EQ(accent, c.throughAccent) << c.typed;
+    }
 }
 
 }  // namespace

@@ -52,11 +52,9 @@ public:
     explicit LexDict(Lexicon* l) : lex_(l) {}
     int Kind() const override { return 3; }
     int Language() const override { return lex_->Language(); }
-    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
-        // Accent-tolerant matching needs the comparison of the phonetic
-        // module, which is not built: exact matches only.
-        *accent = false;
-        return lex_->Accepts(word, value);
+    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override {
+        *accent = accentAllowed;
+        return lex_->Accepts(word, value, accent);
     }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
     bool Compound(const std::string& word, int* value, uint8_t* status) override {
