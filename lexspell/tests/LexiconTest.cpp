@@ -161,17 +161,7 @@ namespace lexspell {
 namespace {
 
 TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
-    // As in real modules, code 5 is the pair (9, 11), the previous letter
-    // again, and accented letters follow their base letter in code order, so
-    // words differing by accents sit together in a lexicon.
-    PhoneticData d = InventedData(3, "");
-    d.pairs.insert(d.pairs.begin() + 5, {9, 11});
-    for (const char* accented : {"ê", "è", "é"}) {
-        auto e = std::find(d.pairs.begin(), d.pairs.end(), std::pair<uint8_t, uint8_t>{'e', 11});
-        d.pairs.insert(e + 1, {static_cast<uint8_t>(ProxFromUtf8(accented, 3)[0]), 11});
-    }
-    d.absentCode = static_cast<int>(d.pairs.size()) - 1;
-    auto phon = PhoneticModule::FromBytes(WritePhoneticFile(d), nullptr);
+    auto phon = InventedAccented(3, {"ê", "è", "é"});
     ASSERT_TRUE(phon);
     std::vector<std::string> words;
     for (const char* w : {"école", "élève", "être", "tête", "table", "ecu"}) words.push_back(ProxFromUtf8(w, 3));
@@ -195,6 +185,22 @@ TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
         bool accent = c.allowed;
         EXPECT_EQ(lex->Accepts(ProxFromUtf8(c.typed, 3), &value, &accent), c.found) << c.typed;
         EXPECT_EQ(accent, c.throughAccent) << c.typed;
+    }
+    // Verification asks for it with its flag 0x01 on entries with flag 0x02,
+    // and tells the caller the word was accepted through its accents.
+    auto dict = LexiconDictionary(lex.get());
+    const struct {
+        int verifyFlags;
+        int entryFlags;
+        bool valid;
+    } paths[] = {{29, 31, true}, {28, 31, false}, {29, 31 & ~0x02, false}};
+    for (const auto& c : paths) {
+        auto path = SearchPath::Alloc(1);
+        path->Add(dict.get(), 1, c.entryFlags);
+        VerifyContext ctx;
+        ctx.Init(path.get(), c.verifyFlags, 3);
+        EXPECT_EQ(ctx.IsWord("Ecole", nullptr), c.valid) << c.verifyFlags << " " << c.entryFlags;
+        EXPECT_EQ(ctx.ResultFlags() & kResultAccent, c.valid ? kResultAccent : 0);
     }
 }
 

@@ -142,16 +142,8 @@ namespace lexspell {
 namespace {
 
 TEST(PhoneticModule, AccentTolerantComparisonAndGate) {
-    // Code 5 is the pair (9, 11), the previous letter again, as in the
-    // modules of these languages.
-    auto module = [](int language, const char* extra) {
-        PhoneticData d = InventedData(language, ProxFromUtf8(extra, language));
-        d.pairs.insert(d.pairs.begin() + 5, {9, 11});
-        d.absentCode = static_cast<int>(d.pairs.size()) - 1;
-        return PhoneticModule::FromBytes(WritePhoneticFile(d), nullptr);
-    };
-    auto fr = module(3, "éè");
-    auto sv = module(8, "é");
+    auto fr = InventedAccented(3, {"é", "è"});
+    auto sv = InventedAccented(8, {"é"});
     ASSERT_TRUE(fr && sv);
     const struct {
         const PhoneticModule* phon;

@@ -70,10 +70,10 @@ public:
     explicit ListDict(WordList* l) : list_(l) {}
     int Kind() const override { return 4; }
     int Language() const override { return list_->Language(); }
-    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
-        *accent = false;
+    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override {
+        *accent = accentAllowed;
         int typed = 0;
-        *value = list_->Lookup(word, &typed);
+        *value = list_->Lookup(word, &typed, accent);
         return *value && ClassAccepts(typed, *value);
     }
 
