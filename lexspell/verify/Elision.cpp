@@ -2,6 +2,7 @@
 
 #include "lexspell/charset/Charsets.h"
 
+#include <functional>
 #include <string>
 
 namespace lexspell {
@@ -11,6 +12,25 @@ std::string VerifyContext::Lowered(const std::string& word, size_t from, size_t 
     std::string out;
     for (size_t i = from; i < to; ++i) out += g ? static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]) : word[i];
     return out;
+}
+
+// The common start of a prefix rule: the text before the first apostrophe,
+// lowered, must be one of the rule's prefixes (`flagOf` gives its flag, 0
+// for none); then the marks and the result flag are set and a double quote
+// after the apostrophe is skipped. The rest's position, or npos when the
+// rule does not apply or nothing follows the prefix.
+size_t VerifyContext::ElidedPrefix(const std::string& word, size_t from, size_t to,
+                                   const std::function<int(const std::string&)>& flagOf, int* flag) {
+    size_t apos = word.find('\'', from);
+    if (apos == std::string::npos || apos >= to || apos == from) return std::string::npos;
+    *flag = flagOf(Lowered(word, from, apos));
+    if (!*flag) return std::string::npos;
+    result_ |= kResultElision;
+    status_[from] = kStatusPrefix;
+    status_[apos] = kStatusBoundary;
+    size_t rest = apos + 1;
+    if (rest < to && word[rest] == '"') ++rest;
+    return rest < to ? rest : std::string::npos;
 }
 
 // French verb-subject inversion: donne-t-il, prend-elle, qu'a-t-on. The
@@ -63,19 +83,13 @@ bool VerifyContext::ItalianElision(const std::string& word, size_t from, size_t 
     // Forms of the verb avere that keep an elided article's h: l'ho, m'hanno.
     static const char* const kAvere[] = {"a", "ai", "anno", "o"};
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
-    size_t apos = word.find('\'', from);
-    if (!g || apos == std::string::npos || apos >= to || apos == from) return false;
-    std::string prefix = Lowered(word, from, apos);
     int flag = 0;
-    for (const auto& p : kPrefixes)
-        if (prefix == p.prefix) flag = p.flag;
-    if (!flag) return false;
-    result_ |= kResultElision;
-    status_[from] = kStatusPrefix;
-    status_[apos] = kStatusBoundary;
-    size_t rest = apos + 1;
-    if (rest < to && word[rest] == '"') ++rest;
-    if (rest >= to) return false;
+    size_t rest = ElidedPrefix(word, from, to, [&](const std::string& prefix) {
+        for (const auto& p : kPrefixes)
+            if (prefix == p.prefix) return p.flag;
+        return 0;
+    }, &flag);
+    if (!g || rest == std::string::npos) return false;
     std::string lowered = Lowered(word, rest, to);
     char first = static_cast<char>(g->base[static_cast<uint8_t>(lowered[0])]);
     static const std::string kVowels = "aeiou";

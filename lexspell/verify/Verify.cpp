@@ -275,23 +275,14 @@ bool VerifyContext::FrenchElision(const std::string& word, size_t from, size_t t
         "ibou", "ideuse", "ideuses", "ideux", "iérarchie", "ochet", "ockeyeur", "ollandais", "ollandaise", "ollande",
         "omard", "onte", "onteuse", "onteux", "oquet", "ors", "ouille", "oule", "oulette", "ouleuse", "ouleuses",
         "ouleux", "ouppe", "ourra", "ousse", "uis", "uit", "uitaine", "uitième", "érisser", "âter"};
-    const GroupTables* g = TablesOfGroup(GroupOf(language_));
-    size_t apos = word.find('\'', from);
-    if (!g || apos == std::string::npos || apos >= to || apos == from) return false;
-    std::string prefix;
-    for (size_t i = from; i < apos; ++i) prefix += static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]);
     int flag = 0;
-    for (const auto& p : kPrefixes)
-        if (prefix == p.prefix) flag = p.flag;
-    if (!flag) return false;
-    result_ |= kResultElision;
-    status_[from] = kStatusPrefix;
-    status_[apos] = kStatusBoundary;
-    size_t rest = apos + 1;
-    if (rest < to && word[rest] == '"') ++rest;
-    if (rest >= to) return false;
-    std::string lowered;
-    for (size_t i = rest; i < to; ++i) lowered += static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]);
+    size_t rest = ElidedPrefix(word, from, to, [&](const std::string& prefix) {
+        for (const auto& p : kPrefixes)
+            if (prefix == p.prefix) return p.flag;
+        return 0;
+    }, &flag);
+    if (rest == std::string::npos) return false;
+    std::string lowered = Lowered(word, rest, to);
     if (flag == 1 && lowered == "y") {
         status_[rest] = kStatusFound;
         return true;
