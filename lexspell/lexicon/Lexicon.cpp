@@ -223,29 +223,56 @@ bool Lexicon::DecodeInfo(const std::string& word, Found* found) const {
     return true;
 }
 
-bool Lexicon::Lookup(const std::string& normalised, Found* found) {
+bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass, bool* accent) {
+    bool tolerant = accent && *accent;
+    if (accent) *accent = false;
     std::string key = phon_->WordKey(normalised, flags_ & kFixedKeys);
     // The last page whose first word is not greater than the key.
     auto it = std::upper_bound(pageFirst_.begin(), pageFirst_.end(), key,
                                [](const std::string& k, const std::string& w) { return k < Comparable(w); });
-    if (it == pageFirst_.begin()) return false;
-    int page = static_cast<int>(it - pageFirst_.begin()) - 1;
-    std::vector<std::string> words;
-    if (!ReadPageWords(page, &words)) return false;
-    for (const std::string& w : words) {
-        std::string c = Comparable(w);
-        if (c == key) return DecodeInfo(w, found);
-        if (c > key) return false;
+    if (it != pageFirst_.begin()) {
+        int page = static_cast<int>(it - pageFirst_.begin()) - 1;
+        std::vector<std::string> words;
+        if (!ReadPageWords(page, &words)) return false;
+        for (const std::string& w : words) {
+            std::string c = Comparable(w);
+            if (c == key) return DecodeInfo(w, found);
+            if (c > key) break;
+        }
+    }
+    if (!tolerant || !AccentMarker(language_) || !AccentGate(normalised, caseClass, language_)) return false;
+    // Words that differ by accents share the two phonetic-key bytes: walk
+    // that group from its first word while the comparison says "further".
+    std::string group = key.substr(0, 2);
+    auto first = std::lower_bound(pageFirst_.begin(), pageFirst_.end(), group,
+                                  [](const std::string& w, const std::string& k) { return Comparable(w) < k; });
+    int page = first == pageFirst_.begin() ? 0 : static_cast<int>(first - pageFirst_.begin()) - 1;
+    for (; page < static_cast<int>(pageFirst_.size()); ++page) {
+        std::vector<std::string> words;
+        if (!ReadPageWords(page, &words)) return false;
+        for (const std::string& w : words) {
+            std::string c = Comparable(w);
+            if (c < group) continue;
+            int r = phon_->AccentCompare(key, caseClass, c);
+            if (r == 0) {
+                *accent = true;
+                return DecodeInfo(w, found);
+            }
+            if (r < 0) return false;
+        }
     }
     return false;
 }
 
-bool Lexicon::Accepts(const std::string& typed, int* value) {
+bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent) {
     *value = 0;
     Normalised n = Normalise(typed, language_);
-    if (!n.caseClass) return false;
+    if (!n.caseClass) {
+        if (accent) *accent = false;
+        return false;
+    }
     Found f;
-    if (!Lookup(n.form, &f)) return false;
+    if (!Lookup(n.form, &f, n.caseClass, accent)) return false;
     for (int c : f.classes)
         if (ClassAccepts(n.caseClass, c)) {
             *value = c;

@@ -31,10 +31,14 @@ public:
     };
     // Lookup of a normalised word (its key built here); false when absent
     // or a page cannot be read.
-    bool Lookup(const std::string& normalised, Found* found);
+    // With `accent` set on entry, a word of a language with an accent
+    // marker that is not found exactly is looked for again with accent
+    // tolerance (its typed case class decides what may differ); `accent`
+    // comes back set when only that match was made.
+    bool Lookup(const std::string& normalised, Found* found, int caseClass = 0, bool* accent = nullptr);
     // The typed word is in the lexicon in a case it accepts; `value` gets
     // the first accepted class (or the first stored one when none is).
-    bool Accepts(const std::string& typed, int* value);
+    bool Accepts(const std::string& typed, int* value, bool* accent = nullptr);
 
 private:
     bool DecodeInfo(const std::string& word, Found* found) const;

@@ -310,6 +310,79 @@ std::pair<uint8_t, uint8_t> PhoneticModule::PairAt(int index) const {
     return {pairs_[at], pairs_[at + 1]};
 }
 
+int PhoneticModule::AccentCompare(const std::string& typedKey, int typedClass, const std::string& storedKey) const {
+    for (size_t i = 0; i < 2; ++i) {
+        int t = i < typedKey.size() ? static_cast<uint8_t>(typedKey[i]) : 0;
+        int s = i < storedKey.size() ? static_cast<uint8_t>(storedKey[i]) : 0;
+        if (t != s) return t - s;
+    }
+    const char marker = AccentMarker(language_);
+    const uint8_t* alpha = AlphabetOf(language_);
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    const bool capitalised = (typedClass & kCaseUpper) == kCaseCapital;
+    const bool upper = (typedClass & kCaseUpper) == kCaseUpper;
+    auto letter = [&](int code) { return code ? PairAt(code).first : uint8_t{0}; };
+    auto tolerant = [&](uint8_t c) { return (alpha[c] & kMatchesBase) != 0; };
+    bool tolerated = false;
+    int previous = 0;
+    size_t n = std::max(typedKey.size(), storedKey.size());
+    for (size_t i = 2; i < n; ++i) {
+        int t = i < typedKey.size() ? static_cast<uint8_t>(typedKey[i]) : 0;
+        int s = i < storedKey.size() ? static_cast<uint8_t>(storedKey[i]) : 0;
+        if (t == 5) t = previous;  // the typed code before it again
+        previous = t;
+        if (t == 4) t = 0;
+        if (s == 4) s = 0;
+        bool first = i == 2;
+        uint8_t tl = letter(t), sl = letter(s);
+        if (t == s) {
+            if (marker == 'A' && t && tolerant(tl)) tolerated = true;
+            continue;
+        }
+        bool match = false;
+        if (marker == 'A' && alpha && g) {
+            match = (first || !capitalised) && tl && sl != tl && tolerant(sl) && g->base[sl] == tl;
+        } else if (marker == 'B' && alpha && g) {
+            match = (tl > 127 && (alpha[tl] & kAccentMayGo) && sl && g->base[tl] == sl) ||
+                    (tl && tl < 128 && sl != tl && tolerant(sl) && g->base[sl] == tl &&
+                     (first ? (typedClass & kCaseCapital) != 0 : upper));
+        }
+        if (match) {
+            tolerated = true;
+            continue;
+        }
+        return tolerated ? 1 : t - s;
+    }
+    return 0;
+}
+
+bool AccentGate(const std::string& w, int caseClass, int language) {
+    const char marker = AccentMarker(language);
+    const uint8_t* alpha = AlphabetOf(language);
+    if (!alpha || w.empty()) return false;
+    const bool upper = (caseClass & kCaseUpper) == kCaseUpper;
+    auto plainTolerant = [&](uint8_t c) { return c < 128 && (alpha[c] & kMatchesBase); };
+    auto optional = [&](uint8_t c) { return c > 127 && (alpha[c] & kAccentMayGo); };
+    const uint8_t head = static_cast<uint8_t>(w[0]);
+    if (marker == 'A') {
+        if (!(caseClass & kCaseCapital)) return false;
+        if (plainTolerant(head)) return true;
+        if (upper)
+            for (size_t i = 1; i < w.size(); ++i)
+                if (plainTolerant(static_cast<uint8_t>(w[i]))) return true;
+        return false;
+    }
+    if (marker == 'B') {
+        if (caseClass & kCaseIrregular) return false;
+        if (optional(head) || (plainTolerant(head) && (caseClass & kCaseCapital))) return true;
+        for (size_t i = 1; i < w.size(); ++i) {
+            uint8_t c = static_cast<uint8_t>(w[i]);
+            if (optional(c) || (plainTolerant(c) && upper)) return true;
+        }
+    }
+    return false;
+}
+
 std::string PhoneticModule::LettersOfKey(const std::string& key) const {
     std::string out;
     uint8_t previous = 0;

@@ -37,6 +37,12 @@ public:
 
     // The (letter, code) pair of a pair code; (0, 0) outside the table.
     std::pair<uint8_t, uint8_t> PairAt(int index) const;
+    // Accent-tolerant comparison of a typed word's key with a stored key,
+    // for languages with an accent marker: 0 when they match, 1 when they
+    // differ after a tolerated accent, else the difference of the first
+    // differing bytes (typed minus stored), so a caller scanning keys in
+    // order may go on while the answer is positive.
+    int AccentCompare(const std::string& typedKey, int typedClass, const std::string& storedKey) const;
     // A key's codes back to letters: 9 repeats the previous letter, letter
     // 11 is dropped, the pair of letter 8 copies the rest unchanged.
     std::string LettersOfKey(const std::string& key) const;
@@ -75,6 +81,10 @@ struct PhoneticData {
     int longMatchOffset = 0;                          // H6
     std::string weightsA, weightsB;                   // at most 512 bytes each
 };
+// Whether a normalised word not found exactly is worth an accent-tolerant
+// retry in its language (false for languages without an accent marker).
+bool AccentGate(const std::string& normalised, int caseClass, int language);
+
 std::string WritePhoneticFile(const PhoneticData& data);
 
 }  // namespace lexspell

@@ -1,3 +1,4 @@
+#include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
 #include "lexspell/verify/Verify.h"
 
@@ -59,6 +60,47 @@ TEST(Elision, FrenchArticlesAndPronouns) {
     ctx.Init(p.path.get(), 29, 3);
     for (const auto& c : cases) EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
     ASSERT_FALSE(ctx.IsWord("l'table", nullptr));
+    EXPECT_EQ(ctx.StatusAt(0), kStatusPrefix);
+    EXPECT_EQ(ctx.StatusAt(1), kStatusBoundary);
+    EXPECT_EQ(ctx.StatusAt(2), kStatusFound | kStatusFailed);
+}
+
+TEST(Elision, FrenchInversion) {
+    Path p(3, {"donne", "prend", "va", "est", "dit", "a", "mange", "zigzag"});
+    const struct {
+        const char* word;
+        bool valid;
+    } cases[] = {
+        {"donne-t-il", true}, {"va-t-elle", true}, {"prend-il", true}, {"est-ce", false}, {"dit-on", true},
+        {"Dit-ON", true}, {"prend-t-il", false}, {"donne-il", false}, {"qu'a-t-on", true}, {"l'est-il", true},
+        {"x'est-il", false}, {"dit-dit-il", false}, {"-t-il", false}, {"mange-t-ils", true}, {"va-t-", false},
+        {"zog-t-il", false},
+    };
+    VerifyContext ctx;
+    ctx.Init(p.path.get(), 29, 3);
+    for (const auto& c : cases) EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
+    ASSERT_TRUE(ctx.IsWord("donne-t-il", nullptr));
+    EXPECT_EQ(ctx.ResultFlags() & kResultElision, kResultElision);
+    EXPECT_EQ(ctx.StatusAt(5), kStatusBoundary);
+    EXPECT_EQ(ctx.StatusAt(8), 6);
+}
+
+TEST(Elision, ItalianArticlesAndPrepositions) {
+    Path p(5, {"amico", "anno", "estate", ProxFromUtf8("è", 5), "ho", "hanno", "hotel", "uomo", "isola", "zio"});
+    const struct {
+        std::string word;
+        bool valid;
+    } cases[] = {
+        {"l'amico", true}, {"L'amico", true}, {"dell'anno", true}, {"quest'estate", true},
+        {ProxFromUtf8("c'è", 5), true}, {"c'amico", false}, {"l'ho", true}, {"m'hanno", false},
+        {"l'hotel", true}, {"dell'hotel", false}, {"dell'hanno", true}, {"m'hotel", true}, {"gliel'ho", false},
+        {"un'isola", true}, {"n'isola", false}, {"l'zio", false}, {"l'", false}, {"x'amico", false},
+        {"l'\"amico", true}, {"fors'uomo", false}, {"terz'uomo", false},
+    };
+    VerifyContext ctx;
+    ctx.Init(p.path.get(), 29, 5);
+    for (const auto& c : cases) EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
+    ASSERT_FALSE(ctx.IsWord("n'isola", nullptr));
     EXPECT_EQ(ctx.StatusAt(0), kStatusPrefix);
     EXPECT_EQ(ctx.StatusAt(1), kStatusBoundary);
     EXPECT_EQ(ctx.StatusAt(2), kStatusFound | kStatusFailed);

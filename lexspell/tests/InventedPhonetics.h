@@ -3,7 +3,11 @@
 // the pair of the two-part separator sits at index 4.
 #pragma once
 
+#include "lexspell/charset/Charsets.h"
 #include "lexspell/phon/Phonetic.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <memory>
 
@@ -29,6 +33,21 @@ inline PhoneticData InventedData(int language, const std::string& extra) {
     s.radix = 3;
     s.rules = {{"b", 1}, {"d", 2}};
     return s;
+}
+
+// A module for a language with accent tolerance: as in real modules, code 5
+// is the pair (9, 11), the previous letter again, and the accented forms of
+// e (UTF-8 letters in `accented`) follow e in code order, so that words
+// differing by accents sit together in lexicons and word lists.
+inline std::unique_ptr<PhoneticModule> InventedAccented(int language, const std::vector<const char*>& accented) {
+    PhoneticData d = InventedData(language, "");
+    d.pairs.insert(d.pairs.begin() + 5, {9, 11});
+    for (const char* letter : accented) {
+        auto e = std::find(d.pairs.begin(), d.pairs.end(), std::pair<uint8_t, uint8_t>{'e', 11});
+        d.pairs.insert(e + 1, {static_cast<uint8_t>(ProxFromUtf8(letter, language)[0]), 11});
+    }
+    d.absentCode = static_cast<int>(d.pairs.size()) - 1;
+    return PhoneticModule::FromBytes(WritePhoneticFile(d), nullptr);
 }
 
 inline PhoneticData InventedEnglishData() { return InventedData(1, ""); }

@@ -1,5 +1,6 @@
 #include "lexspell/lexicon/Lexicon.h"
 
+#include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
 #include "lexspell/phon/Phonetic.h"
 #include "lexspell/verify/Verify.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,56 @@ TEST(Lexicon, Copyright) {
     char buffer[256];
     EXPECT_EQ(LexCopyright("/nonexistent/x.lex", 0, buffer, &error), 0);
     EXPECT_EQ(error, kErrOpen);
+}
+
+}  // namespace
+}  // namespace lexspell
+
+namespace lexspell {
+namespace {
+
+TEST(Lexicon, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
+    auto phon = InventedAccented(3, {"ê", "è", "é"});
+    ASSERT_TRUE(phon);
+    std::vector<std::string> words;
+    for (const char* w : {"école", "élève", "être", "tête", "table", "ecu"}) words.push_back(ProxFromUtf8(w, 3));
+    TempFile file(WriteLexicon(words, *phon, "", false));
+    auto pool = MemPool::Alloc(2, 4);
+    auto lex = Lexicon::Open(file.path.string(), 0, pool.get(), phon.get(), nullptr);
+    ASSERT_TRUE(lex);
+    const struct {
+        const char* typed;
+        bool allowed;
+        bool found;
+        bool throughAccent;
+    } cases[] = {
+        {"Ecole", true, true, true},   {"ECOLE", true, true, true},   {"ecole", true, false, false},
+        {"Ecole", false, false, false}, {"Eleve", true, false, false}, {"ELEVE", true, true, true},
+        {"TETE", true, true, true},    {"Tete", true, false, false},  {"École", true, true, false},
+        {"Ecu", true, true, false},    {"Etre", true, true, true},    {"Ecolz", true, false, false},
+    };
+    for (const auto& c : cases) {
+        int value = 0;
+        bool accent = c.allowed;
+        EXPECT_EQ(lex->Accepts(ProxFromUtf8(c.typed, 3), &value, &accent), c.found) << c.typed;
+        EXPECT_EQ(accent, c.throughAccent) << c.typed;
+    }
+    // Verification asks for it with its flag 0x01 on entries with flag 0x02,
+    // and tells the caller the word was accepted through its accents.
+    auto dict = LexiconDictionary(lex.get());
+    const struct {
+        int verifyFlags;
+        int entryFlags;
+        bool valid;
+    } paths[] = {{29, 31, true}, {28, 31, false}, {29, 31 & ~0x02, false}};
+    for (const auto& c : paths) {
+        auto path = SearchPath::Alloc(1);
+        path->Add(dict.get(), 1, c.entryFlags);
+        VerifyContext ctx;
+        ctx.Init(path.get(), c.verifyFlags, 3);
+        EXPECT_EQ(ctx.IsWord("Ecole", nullptr), c.valid) << c.verifyFlags << " " << c.entryFlags;
+        EXPECT_EQ(ctx.ResultFlags() & kResultAccent, c.valid ? kResultAccent : 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "lexspell/phon/Phonetic.h"
 
+#include "lexspell/charset/Charsets.h"
+#include "lexspell/tests/InventedPhonetics.h"
+
 #include "lexspell/charset/Errors.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +133,74 @@ TEST(PhoneticModule, DamagedFilesAreRefused) {
     int error = 0;
     EXPECT_EQ(PhoneticModule::Open("/nonexistent/en.phon", 0, &error), nullptr);
     EXPECT_EQ(error, kErrOpen);
+}
+
+}  // namespace
+}  // namespace lexspell
+
+namespace lexspell {
+namespace {
+
+TEST(PhoneticModule, AccentTolerantComparisonAndGate) {
+    auto fr = InventedAccented(3, {"é", "è"});
+    auto sv = InventedAccented(8, {"é"});
+    ASSERT_TRUE(fr && sv);
+    const struct {
+        const PhoneticModule* phon;
+        const char* typed;
+        int typedClass;
+        const char* stored;
+        int expect;  // 0 match, 1 tolerated then differing, -1 below, 2 above
+    } cases[] = {
+        // Marker A: a stored accented letter matches its typed base letter.
+        {fr.get(), "ecole", kCaseCapital, "école", 0},
+        {fr.get(), "ecole", kCaseUpper, "école", 0},
+        {fr.get(), "eleve", kCaseUpper, "élève", 0},
+        {fr.get(), "eleve", kCaseCapital, "élève", 1},  // capitalised: only the first letter
+        {fr.get(), "école", kCaseCapital, "ecole", 2},  // typed accent, stored plain
+        {fr.get(), "école", kCaseLower, "école", 0},
+        {fr.get(), "ecolz", kCaseUpper, "école", 1},
+        {fr.get(), "ecola", kCaseLower, "ecolz", 1},  // an equal tolerant letter counts too
+        {fr.get(), "trs", kCaseLower, "trz", -1},
+        {fr.get(), "trz", kCaseLower, "trs", 2},
+        {fr.get(), "trss", kCaseLower, "trs", 2},
+        // Marker B: a typed optional accent matches the stored base letter;
+        // a typed base letter matches a stored accent only in capitals.
+        {sv.get(), "café", kCaseLower, "cafe", 0},
+        {sv.get(), "cafe", kCaseLower, "café", -1},
+        {sv.get(), "cafe", kCaseCapital, "café", -1},  // after the first letter: capitals only
+        {sv.get(), "étz", kCaseLower, "eta", 1},
+        {sv.get(), "cafe", kCaseUpper, "café", 0},
+        {sv.get(), "eta", kCaseCapital, "éta", 0},
+        {sv.get(), "eta", kCaseLower, "éta", -1},
+    };
+    for (const auto& c : cases) {
+        int language = c.phon->Language();
+        std::string typed = c.phon->WordKey(ProxFromUtf8(c.typed, language), false);
+        std::string stored = c.phon->WordKey(ProxFromUtf8(c.stored, language), false);
+        ASSERT_EQ(typed.substr(0, 2), stored.substr(0, 2)) << c.typed;
+        int r = c.phon->AccentCompare(typed, c.typedClass, stored);
+        int got = r == 0 ? 0 : r == 1 ? 1 : r < 0 ? -1 : 2;
+        EXPECT_EQ(got, c.expect) << c.typed << " / " << c.stored << " class " << c.typedClass;
+    }
+    // Keys of different phonetic groups are ordered by their first bytes.
+    EXPECT_LT(fr->AccentCompare(std::string("\x01\x01", 2), kCaseUpper, std::string("\x01\x02", 2)), 0);
+
+    const struct {
+        int language;
+        const char* word;
+        int caseClass;
+        bool gate;
+    } gates[] = {
+        {3, "ecole", kCaseLower, false}, {3, "ecole", kCaseCapital, true}, {3, "ecole", kCaseUpper, true},
+        {3, "tete", kCaseCapital, false}, {3, "tete", kCaseUpper, true}, {3, "trs", kCaseUpper, false},
+        {8, "café", kCaseLower, true},    {8, "cafe", kCaseLower, false},  {8, "cafe", kCaseUpper, true},
+        {8, "eta", kCaseCapital, true},   {8, "café", kCaseLower | kCaseIrregular, false},
+        {1, "cafe", kCaseUpper, false},
+    };
+    for (const auto& g : gates)
+        EXPECT_EQ(AccentGate(ProxFromUtf8(g.word, g.language), g.caseClass, g.language), g.gate)
+            << g.language << " " << g.word << " " << g.caseClass;
 }
 
 }  // namespace

@@ -157,3 +157,34 @@ TEST(WordList, OpeningChecksTheFile) {
 
 }  // namespace
 }  // namespace lexspell
+
+namespace lexspell {
+namespace {
+
+TEST(WordList, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
+    auto phon = InventedAccented(3, {"ê", "è", "é"});
+    ASSERT_TRUE(phon);
+    auto pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), nullptr);
+    ASSERT_TRUE(list);
+    for (const char* w : {"école", "élève", "tête", "ecu", "zèbre"}) ASSERT_TRUE(list->Add(ProxFromUtf8(w, 3))) << w;
+    const struct {
+        const char* typed;
+        bool allowed;
+        int value;
+        bool throughAccent;
+    } cases[] = {
+        {"Ecole", true, 1, true},  {"ECOLE", true, 1, true},  {"ecole", true, 0, false}, {"Ecole", false, 0, false},
+        {"Eleve", true, 0, false}, {"ELEVE", true, 1, true},  {"ZEBRE", true, 1, true},  {"Ecu", true, 1, false},
+        {"Ecolz", true, 0, false}, {"TETES", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        bool accent = c.allowed;
+        EXPECT_EQ(list->Lookup(ProxFromUtf8(c.typed, 3), nullptr, &accent), c.value) << c.typed;
+        EXPECT_EQ(accent, c.throughAccent) << c.typed;
+    }
+}
+
+}  // namespace
+}  // namespace lexspell

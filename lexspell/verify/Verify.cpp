@@ -7,6 +7,7 @@
 #include "lexspell/verify/Compound.h"
 #include "lexspell/wordlist/WordList.h"
 
+#include <algorithm>
 #include <new>
 
 namespace lexspell {
@@ -51,11 +52,9 @@ public:
     explicit LexDict(Lexicon* l) : lex_(l) {}
     int Kind() const override { return 3; }
     int Language() const override { return lex_->Language(); }
-    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
-        // Accent-tolerant matching needs the comparison of the phonetic
-        // module, which is not built: exact matches only.
-        *accent = false;
-        return lex_->Accepts(word, value);
+    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override {
+        *accent = accentAllowed;
+        return lex_->Accepts(word, value, accent);
     }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
     bool Compound(const std::string& word, int* value, uint8_t* status) override {
@@ -71,10 +70,10 @@ public:
     explicit ListDict(WordList* l) : list_(l) {}
     int Kind() const override { return 4; }
     int Language() const override { return list_->Language(); }
-    bool Exact(const std::string& word, bool, int* value, bool* accent) override {
-        *accent = false;
+    bool Exact(const std::string& word, bool accentAllowed, int* value, bool* accent) override {
+        *accent = accentAllowed;
         int typed = 0;
-        *value = list_->Lookup(word, &typed);
+        *value = list_->Lookup(word, &typed, accent);
         return *value && ClassAccepts(typed, *value);
     }
 
@@ -234,8 +233,14 @@ bool VerifyContext::Standard(const std::string& typed) {
 bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
     switch (language_) {
     case 1: case 6: case 8: case 10: return ApostropheS(word, from, to);
-    case 3: case 13: return FrenchElision(word, from, to);
-    default: return false;  // the Italian and Catalan rules are not built
+    case 3: case 13: {
+        if (FrenchInversion(word, from, to)) return true;
+        // A failed inversion leaves no marks for the elision to inherit.
+        std::fill(status_.begin() + from, status_.begin() + to, 0);
+        return FrenchElision(word, from, to);
+    }
+    case 5: return ItalianElision(word, from, to);
+    default: return false;  // the Catalan rule is not built
     }
 }
 
@@ -270,23 +275,14 @@ bool VerifyContext::FrenchElision(const std::string& word, size_t from, size_t t
         "ibou", "ideuse", "ideuses", "ideux", "iérarchie", "ochet", "ockeyeur", "ollandais", "ollandaise", "ollande",
         "omard", "onte", "onteuse", "onteux", "oquet", "ors", "ouille", "oule", "oulette", "ouleuse", "ouleuses",
         "ouleux", "ouppe", "ourra", "ousse", "uis", "uit", "uitaine", "uitième", "érisser", "âter"};
-    const GroupTables* g = TablesOfGroup(GroupOf(language_));
-    size_t apos = word.find('\'', from);
-    if (!g || apos == std::string::npos || apos >= to || apos == from) return false;
-    std::string prefix;
-    for (size_t i = from; i < apos; ++i) prefix += static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]);
     int flag = 0;
-    for (const auto& p : kPrefixes)
-        if (prefix == p.prefix) flag = p.flag;
-    if (!flag) return false;
-    result_ |= kResultElision;
-    status_[from] = kStatusPrefix;
-    status_[apos] = kStatusBoundary;
-    size_t rest = apos + 1;
-    if (rest < to && word[rest] == '"') ++rest;
-    if (rest >= to) return false;
-    std::string lowered;
-    for (size_t i = rest; i < to; ++i) lowered += static_cast<char>(g->lower[static_cast<uint8_t>(word[i])]);
+    size_t rest = ElidedPrefix(word, from, to, [&](const std::string& prefix) {
+        for (const auto& p : kPrefixes)
+            if (prefix == p.prefix) return p.flag;
+        return 0;
+    }, &flag);
+    if (rest == std::string::npos) return false;
+    std::string lowered = Lowered(word, rest, to);
     if (flag == 1 && lowered == "y") {
         status_[rest] = kStatusFound;
         return true;

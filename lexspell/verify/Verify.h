@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +112,11 @@ private:
     bool Elision(const std::string& word, size_t from, size_t to);
     bool ApostropheS(const std::string& word, size_t from, size_t to);
     bool FrenchElision(const std::string& word, size_t from, size_t to);
+    bool FrenchInversion(const std::string& word, size_t from, size_t to);
+    bool ItalianElision(const std::string& word, size_t from, size_t to);
+    std::string Lowered(const std::string& word, size_t from, size_t to) const;
+    size_t ElidedPrefix(const std::string& word, size_t from, size_t to,
+                        const std::function<int(const std::string&)>& flagOf, int* flag);
     void Record(const SearchPath::Entry& e, int value);
 
     SearchPath* path_ = nullptr;

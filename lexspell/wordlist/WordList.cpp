@@ -305,7 +305,9 @@ bool WordList::Delete(const std::string& word) {
     return Insert(key, 0);
 }
 
-int WordList::Lookup(const std::string& word, int* typed) {
+int WordList::Lookup(const std::string& word, int* typed, bool* accent) {
+    bool tolerant = accent && *accent;
+    if (accent) *accent = false;
     int cls = 0;
     std::string key = KeyOf(word, &cls);
     if (typed) *typed = cls;
@@ -314,6 +316,26 @@ int WordList::Lookup(const std::string& word, int* typed) {
     if (!Search(key, nullptr, &leaf)) return 0;
     for (const Entry& e : leaf.entries)
         if (e.key == key) return e.value;
+    if (!tolerant || !AccentMarker(language_) || !AccentGate(Normalise(word, language_).form, cls, language_)) return 0;
+    // The entries of the word's phonetic group, in key order across leaves.
+    std::string group = key.substr(0, 2);
+    std::vector<int32_t> path;
+    if (!Search(group, &path, &leaf)) return 0;
+    int32_t page = path.back();
+    for (int guard = 0; guard < 1 << 16; ++guard) {
+        for (const Entry& e : leaf.entries) {
+            if (e.key < group) continue;
+            int r = phon_->AccentCompare(key, cls, e.key);
+            if (r == 0) {
+                *accent = true;
+                return e.value;
+            }
+            if (r < 0) return 0;
+        }
+        if (page == 0 || leaf.link == kNoLink || leaf.link == 0) return 0;
+        page = leaf.link;
+        if (!ReadPage(page, &leaf)) return 0;
+    }
     return 0;
 }
 

@@ -33,8 +33,10 @@ public:
     // The next word (not deleted) in key order, in its stored case.
     bool Next(std::string* word);
     // The stored class of the word (0: absent or deleted); `typed` gets its
-    // class.
-    int Lookup(const std::string& word, int* typed = nullptr);
+    // class. With `accent` set on entry, a word not found exactly is looked
+    // for again with accent tolerance (languages with an accent marker);
+    // `accent` comes back set when only that match was made.
+    int Lookup(const std::string& word, int* typed = nullptr, bool* accent = nullptr);
     bool InErrorState() const { return state_ & kError; }
     int PagesInUse() const { return pages_; }
 
