@@ -643,6 +643,14 @@ int ActionFont(ConstructStep& step) {
     } else {
         name = std::string(step.Name().substr(1));
     }
+    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() &&
+        reader.unrecognisedNesting == 0 &&
+        scopes.Top() != nullptr && scopes.Top()->kind == ScopeKind::kDocument) {
+        // A declaration at the body's own level lasts to the document's
+        // end and stays as written: a group around it would end the local
+        // settings made under it before the last page is shipped out.
+        return ActionCopy(step);
+    }
     step.Consume();
     if (step.action == 21) {
         for (const TextString& tag : scopes.TextTagsInForce()) {

@@ -167,7 +167,7 @@ TEST_F(WriterTest, ConstructsHoldTheRoundTrip)
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}\n\\end{subequations}\n",
          "\\begin{subequations}\n\\begin{equation}\np = q\n\\end{equation}"},
         {"a declaration the reader does not know before a group", "\\documentclass{article}\n",
-         "\\scshape\\Large Big words\n", "\\scshape\n{\\Large Big words}"},
+         "\\scshape\\Large Big words\n", "\\scshape\\Large Big words"},
         {"no line ends at the blank after a control word",
          "\\documentclass{article}\n",
          "Every formula will be by default numbered Arabic. To switch to Roman\n"
