@@ -1,5 +1,5 @@
-// The document commands that run a dialog over the document's class
-// specification or properties: the style (which may read the document
+// The document commands that run a dialog over the document's class line
+// (class and options) or properties: the style (which may read the document
 // again), the class options and the document properties.
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -16,7 +16,7 @@ constexpr int kSlotStyleText = 32;
 
 LumenwriteDoc::DialogRunner gDialogRunner;
 
-// A copy of the document's class specification (an empty one when it has
+// A copy of the document's class and options (an empty one when it has
 // none), owned by the caller.
 std::unique_ptr<DocumentClassSpec> ClassSpecCopy(DocumentProperties* properties) {
     const DocumentClassSpec* spec = properties ? properties->ClassSpec() : nullptr;

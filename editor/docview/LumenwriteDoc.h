@@ -240,8 +240,8 @@ public:
 
     // The document dialogs (style, class options, properties) are run by
     // the dialogs layer above when it installs its runner; without one these
-    // commands are disabled. The runner edits spec (a copy of the class
-    // specification) and the properties and answers the dialog's result:
+    // commands are disabled. The runner edits spec (a copy of the class line's
+    // class and options) and the properties and answers the dialog's result:
     // for the style 0 cancel, 1 apply, 2 apply and read the document again;
     // for the others 1 for OK.
     struct DialogRequest {
@@ -256,7 +256,7 @@ public:
     using DialogRunner = std::function<int(LumenwriteDoc& document, DialogRequest& request)>;
     static void SetDialogRunner(DialogRunner runner);
     static bool HasDialogRunner();
-    // Stores a class specification as the class line; the file is modified.
+    // Stores a class and its options as the class line; the file is modified.
     void SetClassSpec(const DocumentClassSpec& spec);
     // The style dialog; after result 2 the document may be closed and read
     // again, so it must not be used afterwards.

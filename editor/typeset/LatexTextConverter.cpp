@@ -265,7 +265,7 @@ struct LatexTextConverter::State {
         }
         if (!AtEnd()) Emit(out, static_cast<char16_t>(static_cast<unsigned char>(in[pos++])));
     }
-    // Arguments by a specification "RTK,OMD,...".
+    // Arguments by a pattern of three-letter kinds "RTK,OMD,...".
     void Arguments(std::u16string& out, const char* spec, bool math)
     {
         for (const char* item = spec; *item; item += (item[3] == ',' ? 4 : 3)) {

@@ -8,7 +8,7 @@
 namespace lw::typeset {
 
 // The markers of a numbered parent link ("root levels,parent levels,master
-// name") and of an older one (a parent specification "path;...,name").
+// name") and of an older one (a parent list "path;...,name").
 extern const char* const kNumberedParentMarker;
 extern const char* const kOlderParentMarker;
 

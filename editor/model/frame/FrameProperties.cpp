@@ -95,32 +95,31 @@ bool FrameProperties::SetCrop(std::int32_t left, std::int32_t top, std::int32_t 
     return changed;
 }
 
-bool FrameProperties::SetPictureWidth(std::int32_t w)
+// The picture's size along one axis changes; the crop span (far edge minus
+// near edge, 16.16 fractions of the whole picture) is rescaled so the same
+// part stays shown, moving the far edge. True when the span changed.
+static bool RescaleCropSpan(std::int32_t& size, std::int32_t& farEdge, std::int32_t nearEdge, std::int32_t newSize)
 {
-    const std::int32_t d = cropRight - cropLeft;
+    const std::int32_t d = farEdge - nearEdge;
     if (d == 0) {
-        pictureWidth = w;
+        size = newSize;
         return false;
     }
-    const std::int32_t full = MulDivRound(pictureWidth, 0x10000, d);
-    const std::int32_t f = full ? MulDivRound(w, 0x10000, full) : d;
-    pictureWidth = w;
-    cropRight += f - d;
+    const std::int32_t full = MulDivRound(size, 0x10000, d);
+    const std::int32_t f = full ? MulDivRound(newSize, 0x10000, full) : d;
+    size = newSize;
+    farEdge += f - d;
     return f != d;
+}
+
+bool FrameProperties::SetPictureWidth(std::int32_t w)
+{
+    return RescaleCropSpan(pictureWidth, cropRight, cropLeft, w);
 }
 
 bool FrameProperties::SetPictureHeight(std::int32_t h)
 {
-    const std::int32_t d = cropTop - cropBottom;
-    if (d == 0) {
-        pictureHeight = h;
-        return false;
-    }
-    const std::int32_t full = MulDivRound(pictureHeight, 0x10000, d);
-    const std::int32_t f = full ? MulDivRound(h, 0x10000, full) : d;
-    pictureHeight = h;
-    cropTop += f - d;
-    return f != d;
+    return RescaleCropSpan(pictureHeight, cropTop, cropBottom, h);
 }
 
 void FrameProperties::ScalePointsToTwips()

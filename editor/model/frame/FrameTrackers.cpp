@@ -205,7 +205,9 @@ void Tracker::OnTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
     if (parent_) parent_->OnTrack(chain, status, this);
 }
 
-void Tracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
+// A drag ends or is cancelled alike: the tracker that held the mouse lets
+// it go; every tracker up the chain leaves its tracking state.
+void Tracker::LeaveTracking(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
     if (origin == this) {
         StopTracking();
@@ -213,17 +215,17 @@ void Tracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* orig
         status |= 0x8400;
     }
     flags_ &= static_cast<std::uint16_t>(~kTracking);
+}
+
+void Tracker::OnEndTrack(TrackParam& chain, std::uint32_t& status, Tracker* origin)
+{
+    LeaveTracking(chain, status, origin);
     if (parent_) parent_->OnEndTrack(chain, status, this);
 }
 
 void Tracker::OnCancel(TrackParam& chain, std::uint32_t& status, Tracker* origin)
 {
-    if (origin == this) {
-        StopTracking();
-        chain.eventFlags &= 0xFFF6;
-        status |= 0x8400;
-    }
-    flags_ &= static_cast<std::uint16_t>(~kTracking);
+    LeaveTracking(chain, status, origin);
     if (parent_) parent_->OnCancel(chain, status, this);
 }
 

@@ -146,6 +146,7 @@ public:
     // that was current gives its capture and selection up.
     void StartTracking();
     void StopTracking();
+    void LeaveTracking(TrackParam& chain, std::uint32_t& status, Tracker* origin);
     // Shown and selected: it has the focus within its group.
     void Select() { flags_ |= kShown | kSelected; }
     // Gives the mouse and the selection up.
