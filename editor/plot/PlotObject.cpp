@@ -7,8 +7,8 @@
 bool PlotObject::IsPlaneType(int type)
 {
     switch (type) {
-    case 1: case 2: case 3: case 4: case 8: case 9: case 10: case 11: case 12:
-    case 19: case 20: case 21: case 25:
+    case 1: case 2: case 3: case 4: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
+    case 19: case 20: case 21: case 22: case 25:
         return true;
     default:
         return false;

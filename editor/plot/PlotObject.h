@@ -8,12 +8,23 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+class PropListValue;
 
 // Lower and upper bound of one range slot, as text; empty when unset.
 struct PlotBounds {
     std::string lower, upper;
     bool HasValue() const { return !lower.empty() || !upper.empty(); }
+};
+
+// An item's animation: start and end time and frame rate as read, and
+// whether the item shows before the start and after the end.
+struct PlotAnimation {
+    std::string start, end, rate;
+    bool visibleBefore = true, visibleAfter = true;
+    bool Present() const { return !start.empty() || !end.empty() || !rate.empty() || !visibleBefore || !visibleAfter; }
 };
 
 struct PlotItem {
@@ -28,6 +39,13 @@ struct PlotItem {
     std::array<int, 3> gridSize{};
     std::array<int, 2> ptsPerImageCurve{};
     std::string plotStyle;
+    PlotAnimation animation;
+    // The item's other settings by attribute id, ascending, each as the
+    // text its key gave (line width: the number's decimal text).
+    std::vector<std::pair<int, std::string>> attributes;
+
+    void SetAttribute(int id, std::string text);
+    const std::string* Attribute(int id) const;
 };
 
 struct PlotCamera {
@@ -69,6 +87,8 @@ public:
     // Reads the plot's keys from a brace property list; keys of other owners
     // (the frame's own) and what cannot be read are passed over.
     void ReadProperties(const std::string& block);
+    // Takes one key of the list; false for the keys that are not the plot's.
+    bool ApplyProperty(const PropListValue& value);
 
     bool mustRecompute = false;
     int lastEngine = plotengine::kNone;

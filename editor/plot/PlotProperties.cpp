@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "PlotAttributes.h"
 #include "PlotObject.h"
 #include "PropList.h"
 
@@ -88,7 +89,102 @@ const char* const kLabelKeys[3] = {"x-label", "y-label", "z-label"};
 const char* const kAxisKeys[4] = {"xis", "yis", "zis", "animationParam"};
 const char* const kVarKeys[4] = {"var1name", "var2name", "var3name", "animationParamList"};
 
+const char* KeptKeyName(int attribute)
+{
+    switch (attribute) {
+    case plotattr::kPointStyle: return "pointstyle";
+    case plotattr::kLineWidth: return "linethickness";
+    case plotattr::kLineStyle: return "lineAttributes";
+    case plotattr::kApproxIntBoxType: return "approxIntBoxType";
+    case plotattr::kApproxIntShowInfo: return "approxIntShowInfo";
+    case plotattr::kCoordinateSystem: return "coordinateSystem";
+    case plotattr::kCurveStyle: return "curveStyle";
+    case plotattr::kFillColor: return "fillColor";
+    case plotattr::kFillColor2: return "fillColor2";
+    case plotattr::kFillStyle: return "fillStyle";
+    case plotattr::kFillStyle2: return "fillStyle2";
+    case plotattr::kCurveColor2: return "curveColor2";
+    case plotattr::kSurfaceColor: return "surfaceColor";
+    case plotattr::kSurfaceStyle: return "surfaceStyle";
+    case plotattr::kSurfaceMesh: return "surfaceMesh";
+    default: return nullptr;
+    }
+}
+
+void AddAnimationTimes(std::string& out, const PlotAnimation& a)
+{
+    if (a.start.empty() && a.end.empty() && a.rate.empty()) return;
+    out += "animationStartTime \"" + a.start + "\"; animationEndTime \"" + a.end +
+           "\"; animationFramesPerSecond \"" + a.rate + "\";";
+}
+
+void AddAttribute(std::string& out, int id, const std::string& text)
+{
+    const char* key = KeptKeyName(id);
+    if (!key || text.empty()) return;
+    if (id == plotattr::kLineWidth) {
+        out += key;
+        out += ' ' + text + ';';
+        return;
+    }
+    // The two cartesian systems are the default and not written.
+    if (id == plotattr::kCoordinateSystem) {
+        const int system = FindAttributeValueName(id, text);
+        if (system == 0 || system == 4) return;
+    }
+    AddQuoted(out, key, text);
+}
+
+// The item's settings in ascending attribute id: its own ranges and grid
+// sizes (the plane or the solid attributes), the kept attributes, and its
+// animation.
+void AddItemAttributes(std::string& out, const PlotItem& item, bool plane, bool animationTimes)
+{
+    const int rangeId = plane ? plotattr::kRange2d : plotattr::kRange3d;
+    const int gridId = plane ? plotattr::kGridSize2d : plotattr::kGridSize3d;
+    auto ranges = [&] {
+        for (int slot = 0; slot < 4; ++slot) {
+            const PlotBounds& b = item.ranges[static_cast<std::size_t>(slot)];
+            if (b.HasValue()) Add(out, "%s \"%s,%s\";", kItemRangeKeys[slot], b.lower.c_str(), b.upper.c_str());
+        }
+    };
+    auto grid = [&] {
+        for (int g = 0; g < 3; ++g)
+            if (item.gridSize[static_cast<std::size_t>(g)]) AddNumber(out, kGridKeys[g], item.gridSize[static_cast<std::size_t>(g)]);
+    };
+    bool rangesDone = false, gridDone = false;
+    for (const auto& [id, text] : item.attributes) {
+        if (!rangesDone && id > rangeId) ranges(), rangesDone = true;
+        if (!gridDone && id > gridId) grid(), gridDone = true;
+        AddAttribute(out, id, text);
+    }
+    if (!rangesDone) ranges();
+    if (!gridDone) grid();
+    const PlotAnimation& a = item.animation;
+    if (!a.Present()) return;
+    if (animationTimes) AddAnimationTimes(out, a);
+    if (!a.visibleBefore) out += "animationVisibleBeforeStart FALSE;";
+    if (!a.visibleAfter) out += "animationVisibleAfterEnd FALSE;";
+}
+
 }  // namespace
+
+void PlotItem::SetAttribute(int id, std::string text)
+{
+    auto at = attributes.begin();
+    while (at != attributes.end() && at->first < id) ++at;
+    if (at != attributes.end() && at->first == id)
+        at->second = std::move(text);
+    else
+        attributes.emplace(at, id, std::move(text));
+}
+
+const std::string* PlotItem::Attribute(int id) const
+{
+    for (const auto& [key, text] : attributes)
+        if (key == id) return &text;
+    return nullptr;
+}
 
 std::size_t PlotObject::WriteProperties(std::string& out) const
 {
@@ -98,6 +194,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
     if (animated) {
         out += "animated TRUE;";
         if (!currentAnimationTime.empty()) AddQuoted(out, "currentAnimationTime", currentAnimationTime);
+        AddAnimationTimes(out, items[0].animation);
     }
     const PlotItem& item0 = items[0];
     const PlotItem* ranged = &item0;
@@ -160,6 +257,15 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         AddNumber(out, "numboxes", numBoxes);
     }
     if (!snapshotResolutionDefault) AddNumber(out, "snapshot-resolution", snapshotResolution);
+    // Settings read before the first item are kept here, where they read
+    // back into the plot's default item.
+    for (const auto& [id, text] : item0.attributes) AddAttribute(out, id, text);
+    if (item0.animation.Present()) {
+        const PlotAnimation& a = item0.animation;
+        if (!animated) AddAnimationTimes(out, a);
+        if (!a.visibleBefore) out += "animationVisibleBeforeStart FALSE;";
+        if (!a.visibleAfter) out += "animationVisibleAfterEnd FALSE;";
+    }
     for (std::size_t i = 1; i < items.size(); ++i) {
         const PlotItem& item = items[i];
         AddTexux(out, "function", item.function);
@@ -168,12 +274,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         if (item.pointPlot) out += "pointplot TRUE;";
         if (plotType == 13 && !item.radius.empty()) AddTexux(out, "radius", item.radius);
         if (item.discont & 6) out += item.discont & 4 ? "discont TRUE;" : "discont FALSE;";
-        for (int slot = 0; slot < 4; ++slot) {
-            const PlotBounds& b = item.ranges[slot];
-            if (b.HasValue()) Add(out, "%s \"%s,%s\";", kItemRangeKeys[slot], b.lower.c_str(), b.upper.c_str());
-        }
-        for (int g = 0; g < 3; ++g)
-            if (item.gridSize[g]) AddNumber(out, kGridKeys[g], item.gridSize[g]);
+        AddItemAttributes(out, item, IsPlane(), true);
         AddLetters(out, "rangeset", item.rangeFlags, "XYZA", 0);
     }
     for (const PlotText& t : texts) {
@@ -204,15 +305,36 @@ bool SplitRange(const std::string& text, const char* sep, PlotBounds& out)
     return true;
 }
 
-bool Consume(void* context, const PropListValue& v)
+// Item keys kept as attribute texts: the key's id and the attribute's.
+struct KeptKey {
+    int key, attribute;
+};
+constexpr KeptKey kKeptKeys[] = {
+    {67, plotattr::kApproxIntBoxType}, {69, plotattr::kApproxIntShowInfo}, {71, plotattr::kSurfaceStyle},
+    {72, plotattr::kSurfaceMesh},      {83, plotattr::kCurveStyle},        {85, plotattr::kSurfaceColor},
+    {86, plotattr::kFillColor},        {87, plotattr::kFillColor2},        {88, plotattr::kFillStyle},
+    {89, plotattr::kFillStyle2},       {90, plotattr::kCurveColor2},       {92, plotattr::kLineStyle},
+    {93, plotattr::kLineWidth},        {94, plotattr::kPointStyle},        {124, plotattr::kCoordinateSystem},
+};
+
+bool Consume(void* context, const PropListValue& v) { return static_cast<PlotObject*>(context)->ApplyProperty(v); }
+
+}  // namespace
+
+bool PlotObject::ApplyProperty(const PropListValue& v)
 {
-    auto& plot = *static_cast<PlotObject*>(context);
+    PlotObject& plot = *this;
     const std::string text = v.Text() ? v.Text() : "";
     const int n = v.Number();
     const bool on = v.Boolean();
     PlotItem& item = plot.items.back();
     const bool atTop = plot.items.size() == 1;
     const int id = v.id;
+    for (const KeptKey& kept : kKeptKeys) {
+        if (kept.key != id) continue;
+        item.SetAttribute(kept.attribute, id == 93 ? std::to_string(n) : text);
+        return true;
+    }
     if (id >= 17 && id <= 24) {  // xmin ... animationParamMax
         PlotBounds& b = item.ranges[(id - 17) / 2];
         ((id - 17) % 2 ? b.upper : b.lower) = text;
@@ -290,9 +412,15 @@ bool Consume(void* context, const PropListValue& v)
     case 123: item.discont = on ? 4 : 2; break;
     case 125: plot.lastEngine = PlotObject::EngineFromName(text); break;
     case 126: plot.currentAnimationTime = text; break;
+    case 127: item.animation.start = text; break;
+    case 128: item.animation.end = text; break;
+    case 129: item.animation.rate = text; break;
+    case 130: item.animation.visibleBefore = on; break;
+    case 131: item.animation.visibleAfter = on; break;
     case 132: plot.texts.emplace_back(); plot.texts.back().text = text; break;
     case 133: case 134: case 135: case 136: {
-        if (plot.texts.empty()) plot.texts.emplace_back();
+        // A text's settings without a text are passed over.
+        if (plot.texts.empty()) break;
         PlotText& t = plot.texts.back();
         std::string* field[] = {&t.font, &t.align, &t.position, &t.orientation};
         *field[id - 133] = text;
@@ -301,12 +429,11 @@ bool Consume(void* context, const PropListValue& v)
     case 137: plot.axesFont = text; break;
     case 138: plot.viewerFile = text; plot.viewerFileIsAlias = false; break;
     case 139: plot.viewerFile = text; plot.viewerFileIsAlias = true; break;
-    default: break;  // the frame's own keys, and keys this layer keeps no value for
+    case 0: case 1: case 2: case 3: case 4: case 7: return false;
+    default: break;  // the frame's own keys
     }
     return true;
 }
-
-}  // namespace
 
 void PlotObject::ReadProperties(const std::string& block)
 {

@@ -44,13 +44,29 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         "mustRecompute FALSE;lastEngine \"viewer\";animated TRUE;currentAnimationTime \"0.5\";"
         "xmin \"0\";xmax \"1\";animationParamMin \"0\";animationParamMax \"6\";zviewmin \"-2\";zviewmax \"2\";"
         "phi 30;theta 60;cameraDistance \"12\";cameraOrientation \"[10,20,30]\";viewingAngle \"40\";"
-        "focalPoint \"[0,0,1]\";cameraOrientationFixed TRUE;orthogonalProjection TRUE;plottype 6;"
+        "focalPoint \"[0,0,1]\";cameraOrientationFixed TRUE;orthogonalProjection TRUE;plottype 5;"
         "axesFont \"Sans\";numpoints 25;axestips FALSE;plotshading \"ZHue\";lightingScheme \"[[1,0,0],[0,1,0]]\";"
         "xis \\TEXUX{x};yis \\TEXUX{y};animationParam \\TEXUX{s};var1name \\TEXUX{x};animationParamList \\TEXUX{s};"
         "function \\TEXUX{x y s};linestyle 1;VCamAlias \"alias-data\";",
         // a tube plot: radius, lighting scheme number
         "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;axesFont \"\";axestips FALSE;"
         "lighting 3;function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
+        // item settings kept by attribute, in ascending attribute order;
+        // those read before the first item stay with the plot's defaults
+        "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;axesFont \"\";axestips FALSE;"
+        "curveStyle \"Line\";"
+        "fillStyle \"Solid\";animationVisibleBeforeStart FALSE;"
+        "function \\TEXUX{x};linestyle 0;pointstyle \"Circle\";linethickness 2;lineAttributes \"Dashed\";"
+        "approxIntBoxType \"left\";approxIntShowInfo \"noInfo\";coordinateSystem \"polar\";var1range \"0,1\";"
+        "num-x-gridlines 40;curveStyle \"Point\";fillColor \"blue\";fillColor2 \"#00ff00\";fillStyle \"Solid\";"
+        "fillStyle2 \"CrossedLines\";curveColor2 \"green\";animationStartTime \"0\"; animationEndTime \"10\"; "
+        "animationFramesPerSecond \"5\";animationVisibleAfterEnd FALSE;",
+        // a surface's settings, around its own ranges and grid; the plot's
+        // animation times come from its default item
+        "mustRecompute FALSE;lastEngine \"none\";animated TRUE;animationStartTime \"1\"; animationEndTime \"2\"; "
+        "animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;axesFont \"\";axestips FALSE;lighting 0;"
+        "function \\TEXUX{x y};linestyle 0;var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";"
+        "surfaceStyle \"WireFrame\";num-x-gridlines 10;num-y-gridlines 12;surfaceMesh \"Contour\";",
     };
     for (const char* keys : blocks) {
         SCOPED_TRACE(keys);
@@ -66,8 +82,8 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
         const char* expected;
     };
     const Case cases[] = {
-        {"3-D without camera", [](PlotObject& p) { p.plotType = 6; },
-         "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 6;axesFont \"\";axestips FALSE;"
+        {"3-D without camera", [](PlotObject& p) { p.plotType = 5; },
+         "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \"\";axestips FALSE;"
          "lighting 0;"},
         {"one grid size is the number of points", [](PlotObject& p) { p.items[0].gridSize = {25, 0, 0}; },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";numpoints 25;axestips FALSE;"},
@@ -159,8 +175,9 @@ TEST(PlotProperties, MalformedBlocksReadAsFarAsValid)
 
 TEST(PlotObject, TypesAndLogAxes)
 {
-    for (int type : {1, 2, 3, 4, 8, 9, 10, 11, 12, 19, 20, 21, 25}) EXPECT_TRUE(PlotObject::IsPlaneType(type)) << type;
-    for (int type : {5, 6, 7, 13, 14, 15, 16, 17, 18, 22, 23, 24}) EXPECT_FALSE(PlotObject::IsPlaneType(type)) << type;
+    for (int type : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21, 22, 25})
+        EXPECT_TRUE(PlotObject::IsPlaneType(type)) << type;
+    for (int type : {5, 13, 14, 15, 16, 17, 18, 23, 24}) EXPECT_FALSE(PlotObject::IsPlaneType(type)) << type;
     struct Case {
         int type, slot;
         bool log;

@@ -1,0 +1,137 @@
+#include "PlotFrameNode.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "NodeFactory.h"
+#include "ObjectText.h"
+#include "PropList.h"
+
+namespace {
+constexpr unsigned kAnsiCodePage = 1252;
+constexpr std::int32_t kPlotTypeKey = 50;
+}  // namespace
+
+PlotFrameNode::PlotFrameNode(std::uint16_t style) : FrameNode(kKindGeoSpace, style) {}
+
+PlotFrameNode::PlotFrameNode(const PlotFrameNode& other, DocumentContext* context)
+    : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr),
+      valid_(other.valid_)
+{
+}
+
+PlotFrameNode::~PlotFrameNode() = default;
+
+std::unique_ptr<Element> PlotFrameNode::Clone(DocumentContext* context) const
+{
+    return std::make_unique<PlotFrameNode>(*this, context);
+}
+
+std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const TextString& argument)
+{
+    // The block is the argument of a \special when there is one, else the
+    // whole group.
+    const char* text = argument.c_str();
+    const int length = argument.GetLength();
+    int at = 0;
+    while (at < length && static_cast<unsigned char>(text[at]) <= ' ') ++at;
+    TextString block = argument;
+    if (at + 8 <= length && text[at] == '\\' && strncasecmp(text + at + 1, "special", 7) == 0) {
+        int p = at + 8;
+        TextString inner;
+        if (objtext::ReadBracedArgument(text, length, p, inner, false)) block = inner;
+    }
+    plot_.reset();
+    rawArgument_.reset();
+    if (block.IsEmpty()) {
+        // The frame keeps no plot content.
+        if (link_) link_->Release();
+        link_.reset();
+        valid_ = true;
+        return 0;
+    }
+    plot_ = std::make_unique<PlotObject>();
+    const TextString full = TextString("{") + block + "}";
+    readContext_ = context;
+    auto consumer = [](void* self, const PropListValue& value) {
+        return static_cast<PlotFrameNode*>(self)->ApplyPlotProperty(value);
+    };
+    PropListParser parser(full.c_str(), full.GetLength(), 0, 0, this, consumer, kAnsiCodePage);
+    // The type first: keys read before "plottype" may depend on it.
+    PropListValue type;
+    if (parser.FindKey(kPlotTypeKey, type, false)) plot_->plotType = type.Number();
+    parser.Reset();
+    // Only the block's own key keeps snapshots.
+    flags_ &= ~kSnapshots;
+    const int result = parser.Parse();
+    readContext_ = nullptr;
+    valid_ = (result & 0xFFFF) == 0;
+    if (valid_) SetRecordValueTree(0, 0, true);
+    return static_cast<std::uint16_t>(result);
+}
+
+bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
+{
+    using namespace propkey;
+    const char* text = value.Text() ? value.Text() : "";
+    switch (value.id) {
+    case 0: case kType: case kLanguage: return false;
+    // The frame head gives the sizes; the block repeats them.
+    case kWidth: case kHeight: case kDepth: case kOriginalWidth: case kOriginalHeight: return true;
+    case kValidFile: case kValidFile2:
+        if (std::strpbrk(text, "FP")) flags_ |= kFileValid;
+        else if (std::strchr(text, 'T')) flags_ |= kTempValid;
+        return true;
+    case kFitToFrame: case kCropLeft: case kCropTop: case kCropRight: case kCropBottom:
+    case 109: case 110: case 111: case 112:
+        return true;
+    default: break;
+    }
+    if (value.id >= kDisplay && value.id <= kTempAlias2 && value.id != 102) return ApplyProperty(value);
+    return plot_->ApplyProperty(value);
+}
+
+void PlotFrameNode::WriteProperties(ByteBuffer& out) const
+{
+    if (!plot_ && !link_) return;
+    out.AppendText("\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";");
+    AppendDimensionKey(out, "width", widthText_, width_);
+    AppendDimensionKey(out, "height", heightText_, height_);
+    AppendDimensionKey(out, "depth", depthText_, depth_);
+    AppendDisplayKey(out);
+    if (flags_ & kKeepAspect) out.AppendText("maintain-aspect-ratio TRUE;");
+    out.AppendText(flags_ & kSnapshots ? "plot_snapshots TRUE;" : "plot_snapshots FALSE;");
+    if (plot_) {
+        std::string keys;
+        plot_->WriteProperties(keys);
+        out.Append(keys.data(), static_cast<std::uint32_t>(keys.size()));
+    }
+    if (link_ && link_->HoldsObject()) {
+        if (flags_ & kTempValid) out.AppendText("valid_file \"T\";");
+        else if (flags_ & kFileValid) out.AppendText("valid_file \"P\";");
+        link_->WriteFileKeys(out);
+    }
+    out.AppendText("}");
+}
+
+void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
+{
+    // The stored picture in the picture display modes, else (or without
+    // one) the frame's placeholder.
+    FrameNode::DrawPicture(state, box);
+}
+
+namespace {
+std::unique_ptr<Element> MakePlotFrame(NodeSeed& seed)
+{
+    // A new plot comes from the computation engine's insert, which is not
+    // here: a request makes no plot frame.
+    if (seed.request) return nullptr;
+    return std::make_unique<PlotFrameNode>(seed.style);
+}
+}  // namespace
+
+void RegisterPlotFrameNodeMaker() { SetNodeMaker(NodeClass::PlotFrame, &MakePlotFrame); }

@@ -1,0 +1,41 @@
+// A plot in a document: a frame of its own node kind (7, "GEOSPACE") that
+// owns the plot model and, like the graphic frame, may hold a picture of
+// the plot in the document's graphics table. Its eighth group holds a
+// \special whose property block carries the frame's own keys (type
+// "MAPLEPLOT", sizes, display, snapshots, picture files) and the plot's.
+// Without an engine to compute the plot, the frame shows the stored
+// picture, or a placeholder when there is none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "FrameNode.h"
+#include "PlotObject.h"
+
+class PlotFrameNode : public FrameNode {
+public:
+    explicit PlotFrameNode(std::uint16_t style);
+    PlotFrameNode(const PlotFrameNode& other, DocumentContext* context);
+    ~PlotFrameNode() override;
+
+    // The plot model; null until a property block was read, and when the
+    // block was empty.
+    PlotObject* Plot() const { return plot_.get(); }
+    // The last property block read was accepted: the frame may draw.
+    bool Valid() const { return valid_; }
+
+    std::unique_ptr<Element> Clone(DocumentContext* context) const override;
+    void WriteProperties(ByteBuffer& out) const override;
+    std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
+    void DrawPicture(TextDrawState& state, const DrawRect& box) override;
+
+private:
+    bool ApplyPlotProperty(const PropListValue& value);
+
+    std::unique_ptr<PlotObject> plot_;
+    bool valid_ = false;
+};
+
+// Registers the maker of plot frames with the node factory.
+void RegisterPlotFrameNodeMaker();
