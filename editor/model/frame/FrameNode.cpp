@@ -438,7 +438,8 @@ std::uint16_t FrameBaseNode::ReadContent(DocumentContext* context, std::uint16_t
         if (!objtext::ReadBracedArgument(text, length, pos, groups[count], false)) break;
     // Placement
     placementText_ = count > 0 ? groups[0] : TextString();
-    placement_.Parse(count > 0 ? groups[0].c_str() : nullptr, 1, Kind(), (style >> 8) != 0);
+    // Plot frames are figures of their own kind.
+    placement_.Parse(count > 0 ? groups[0].c_str() : nullptr, Kind() == kKindGeoSpace ? 3 : 1, Kind(), (style >> 8) != 0);
     // Width, height, depth: kept as written.
     TextString* texts[3] = {&widthText_, &heightText_, &depthText_};
     DimenValue* values[3] = {&width_, &height_, &depth_};
@@ -716,7 +717,9 @@ void FrameBaseNode::Draw(TextDrawState* state, DrawPoint& whole, AttrChain*, std
 
 // ---- FrameNode ---------------------------------------------------------------------------
 
-FrameNode::FrameNode(std::uint16_t style) : FrameBaseNode(kKindFrameNode, style)
+FrameNode::FrameNode(std::uint16_t style) : FrameNode(kKindFrameNode, style) {}
+
+FrameNode::FrameNode(std::int32_t kind, std::uint16_t style) : FrameBaseNode(kind, style)
 {
     horizontal_[0].Set(0);
     horizontal_[1].Set(1);
@@ -910,23 +913,11 @@ void FrameNode::WriteProperties(ByteBuffer& out) const
     }
     out.AppendText("\\special{language \"Lumenwrite\";type \"GRAPHIC\";");
     if (flags_ & kKeepAspect) out.AppendText("maintain-aspect-ratio TRUE;");
-    if (flags_ & kUseDefaultDisplay) {
-        out.AppendText("display \"USEDEF\";");
-    } else {
-        static const char* const kModes[] = {"ICON", "FRAME", "PICT", "FULL"};
-        out.AppendText("display \"");
-        out.AppendText(kModes[flags_ & kDisplayMask]);
-        out.AppendText("\";");
-    }
+    AppendDisplayKey(out);
     if (flags_ & kTempValid) out.AppendText("valid_file \"T\";");
     else if (flags_ & kFileValid) out.AppendText("valid_file \"F\";");
     auto dimension = [&out](const char* key, const TextString& text, const DimenValue& value) {
-        out.AppendText(key);
-        out.AppendText(" ");
-        TextString formatted = text;
-        if (formatted.IsEmpty()) value.FormatText(formatted, false);
-        out.AppendText(formatted.Left(32).c_str());
-        out.AppendText(";");
+        AppendDimensionKey(out, key, text, value);
     };
     dimension("width", widthText_, width_);
     dimension("height", heightText_, height_);
@@ -949,6 +940,28 @@ void FrameNode::WriteProperties(ByteBuffer& out) const
     if (hasVertical_) crop("cropbottom", vertical_[0]);
     link_->WriteFileKeys(out);
     out.AppendText("}");
+}
+
+void FrameNode::AppendDisplayKey(ByteBuffer& out) const
+{
+    if (flags_ & kUseDefaultDisplay) {
+        out.AppendText("display \"USEDEF\";");
+        return;
+    }
+    static const char* const kModes[] = {"ICON", "FRAME", "PICT", "FULL"};
+    out.AppendText("display \"");
+    out.AppendText(kModes[flags_ & kDisplayMask]);
+    out.AppendText("\";");
+}
+
+void FrameNode::AppendDimensionKey(ByteBuffer& out, const char* key, const TextString& text, const DimenValue& value)
+{
+    out.AppendText(key);
+    out.AppendText(" ");
+    TextString formatted = text;
+    if (formatted.IsEmpty()) value.FormatText(formatted, false);
+    out.AppendText(formatted.Left(32).c_str());
+    out.AppendText(";");
 }
 
 void FrameNode::FillProperties(FrameProperties& block, TextDrawState* state) const

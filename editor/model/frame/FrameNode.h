@@ -273,7 +273,13 @@ public:
     bool GetKeyText(TextString& out) const override;
 
 protected:
+    // A frame of another node kind that shows its picture the same way.
+    FrameNode(std::int32_t kind, std::uint16_t style);
     FrameGraphicLink& EnsureLink(DocumentContext* context);
+    // "display" and its value; "key dimension;" with the dimension as read
+    // (at most 32 bytes), else formatted.
+    void AppendDisplayKey(ByteBuffer& out) const;
+    static void AppendDimensionKey(ByteBuffer& out, const char* key, const TextString& text, const DimenValue& value);
     // Reads the first picture a kept argument places into shown_.
     void FindShownPicture(const TextString& argument, DocumentContext* context);
 
