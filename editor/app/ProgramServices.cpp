@@ -9,6 +9,7 @@
 #include "IniPassSettings.h"
 #include "LexiconCheckPass.h"
 #include "ParagraphPart.h"
+#include "PlotFrameNode.h"
 #include "TextNodeMakers.h"
 #include "grid/GridKinds.h"
 #include "math/MathNodeMakers.h"
@@ -56,6 +57,7 @@ void RegisterStartupNodeMakers() {
     RegisterTextNodeMakers();
     RegisterMathNodeMakers();
     RegisterGridNodeMakers();
+    RegisterPlotFrameNodeMaker();
 }
 
 void InstallDocumentFactories() {

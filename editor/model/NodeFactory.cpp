@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <strings.h>
+
 #include "AttrChain.h"
 #include "ByteBuffer.h"
 #include "EditContext.h"
@@ -10,6 +12,7 @@
 #include "IncludedGraphic.h"
 #include "ListNode.h"
 #include "MarkupText.h"
+#include "PropList.h"
 #include "TagRef.h"
 #include "TextRun.h"
 #include "WordNode.h"
@@ -197,6 +200,18 @@ bool FindSpecialCommand(const TextRun& scanner, TextString& rest) {
     return false;
 }
 
+// The property block this system writes for a plot: its "type" key names
+// a plot.
+bool IsPlotPropertyBlock(const TextString& rest) {
+    int at = 0;
+    while (at < rest.GetLength() && static_cast<unsigned char>(rest[at]) <= ' ') ++at;
+    if (at >= rest.GetLength() || rest[at] != '{') return false;
+    PropListParser parser(rest.c_str() + at, rest.GetLength() - at, 0, 0, nullptr, nullptr, 1252);
+    PropListValue type;
+    return parser.FindKey(propkey::kType, type, true) && type.Text() &&
+           strncasecmp(type.Text(), "MAPLEPLOT", 9) == 0;
+}
+
 // ---- Reading -----------------------------------------------------------------------------
 
 // What a token asks of the reader.
@@ -262,8 +277,10 @@ Decision DecideCommand(TextRun& scanner, int code, NodeSeed& seed) {
         d.reads = false;
     } else if (code == 63123) {
         TextString rest;
-        const bool plot = FindSpecialCommand(scanner, rest) && IsPlotSpecial(rest, kPlotSpecialLimit);
-        make(plot ? NodeClass::PlotFrame : NodeClass::Frame);
+        const bool plot = FindSpecialCommand(scanner, rest) &&
+                          (IsPlotSpecial(rest, kPlotSpecialLimit) || IsPlotPropertyBlock(rest));
+        // Where no plot frames are made the graphic frame keeps the text.
+        make(plot && GetNodeMaker(NodeClass::PlotFrame) ? NodeClass::PlotFrame : NodeClass::Frame);
     } else if (code == 63131) {
         const TextString rest(scanner.Text() + scanner.Position(), scanner.Length() - scanner.Position());
         if (IsPlotSpecial(rest, kPlotSpecialLimit)) {

@@ -19,7 +19,7 @@ PlotFrameNode::PlotFrameNode(std::uint16_t style) : FrameNode(kKindGeoSpace, sty
 
 PlotFrameNode::PlotFrameNode(const PlotFrameNode& other, DocumentContext* context)
     : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr),
-      valid_(other.valid_)
+      valid_(other.valid_), unheldFileKeys_(other.unheldFileKeys_)
 {
 }
 
@@ -46,6 +46,7 @@ std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const Text
     }
     plot_.reset();
     rawArgument_.reset();
+    unheldFileKeys_.clear();
     if (block.IsEmpty()) {
         // The frame keeps no plot content.
         if (link_) link_->Release();
@@ -68,6 +69,7 @@ std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const Text
     flags_ &= ~kSnapshots;
     const int result = parser.Parse();
     readContext_ = nullptr;
+    if (link_ && link_->HoldsObject()) unheldFileKeys_.clear();
     valid_ = (result & 0xFFFF) == 0;
     if (valid_) SetRecordValueTree(0, 0, true);
     return static_cast<std::uint16_t>(result);
@@ -77,6 +79,14 @@ bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
 {
     using namespace propkey;
     const char* text = value.Text() ? value.Text() : "";
+    const bool fileKey = value.id == kValidFile || value.id == kValidFile2 ||
+                         (value.id >= kFileName && value.id <= kTempFileProperties) ||
+                         (value.id >= kFileAlias && value.id <= kTempAlias2);
+    if (fileKey) {
+        ByteBuffer entry;
+        WritePropListEntry(entry, value);
+        unheldFileKeys_.append(reinterpret_cast<const char*>(entry.GetData()), entry.GetLength());
+    }
     switch (value.id) {
     case 0: case kType: case kLanguage: return false;
     // The frame head gives the sizes; the block repeats them.
@@ -113,6 +123,8 @@ void PlotFrameNode::WriteProperties(ByteBuffer& out) const
         if (flags_ & kTempValid) out.AppendText("valid_file \"T\";");
         else if (flags_ & kFileValid) out.AppendText("valid_file \"P\";");
         link_->WriteFileKeys(out);
+    } else if (!unheldFileKeys_.empty()) {
+        out.Append(unheldFileKeys_.data(), static_cast<std::uint32_t>(unheldFileKeys_.size()));
     }
     out.AppendText("}");
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "FrameNode.h"
 #include "PlotObject.h"
@@ -35,6 +36,9 @@ private:
 
     std::unique_ptr<PlotObject> plot_;
     bool valid_ = false;
+    // The picture keys as read, written back when no graphics object took
+    // them (no graphics table, a picture that is not there).
+    std::string unheldFileKeys_;
 };
 
 // Registers the maker of plot frames with the node factory.
