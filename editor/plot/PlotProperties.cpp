@@ -1,6 +1,7 @@
 // The plot's keys in the brace property list: written in one fixed order
 // with nothing between entries, read back key by key. Keys after a
 // "function" key belong to that item; keys before the first belong to item 0.
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -317,6 +318,17 @@ constexpr KeptKey kKeptKeys[] = {
     {93, plotattr::kLineWidth},        {94, plotattr::kPointStyle},        {124, plotattr::kCoordinateSystem},
 };
 
+// The attribute a kept key sets; 0 for the other keys.
+int KeptAttribute(int key)
+{
+    static const auto table = [] {
+        std::array<int, 160> attributes{};
+        for (const KeptKey& kept : kKeptKeys) attributes[static_cast<std::size_t>(kept.key)] = kept.attribute;
+        return attributes;
+    }();
+    return key > 0 && key < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(key)] : 0;
+}
+
 bool Consume(void* context, const PropListValue& v) { return static_cast<PlotObject*>(context)->ApplyProperty(v); }
 
 }  // namespace
@@ -330,9 +342,8 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     PlotItem& item = plot.items.back();
     const bool atTop = plot.items.size() == 1;
     const int id = v.id;
-    for (const KeptKey& kept : kKeptKeys) {
-        if (kept.key != id) continue;
-        item.SetAttribute(kept.attribute, id == 93 ? std::to_string(n) : text);
+    if (const int attribute = KeptAttribute(id)) {
+        item.SetAttribute(attribute, id == 93 ? std::to_string(n) : text);
         return true;
     }
     if (id >= 17 && id <= 24) {  // xmin ... animationParamMax

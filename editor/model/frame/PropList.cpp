@@ -1,7 +1,10 @@
 #include "PropList.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ByteBuffer.h"
 #include "TextConvert.h"
@@ -166,11 +169,64 @@ PropListParser::PropListParser(const char* text, int length, std::uint32_t tag, 
 
 bool PropListParser::IsLead(unsigned char c) const { return c >= 0x80 && IsLeadByte(c, codePage_); }
 
+namespace {
+
+// The keys folded to upper case (as the comparison folds them) in an open
+// hash table of their table positions: a key is found with one hash and
+// usually one comparison instead of a walk over the whole table, which a
+// plot block with many items asks for hundreds of times.
+constexpr std::size_t kKeywordSlots = 512;  // a power of two, over three times the keys
+
+std::uint32_t FoldedHash(const char* folded, std::size_t n)
+{
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(folded[i])) * 16777619u;
+    return h;
+}
+
+struct KeywordIndex {
+    std::array<std::string, kKeywordSlots> names;
+    std::array<int, kKeywordSlots> positions{};  // 0: an empty slot
+};
+
+const KeywordIndex& Keywords()
+{
+    static const KeywordIndex index = [] {
+        KeywordIndex built;
+        for (int i = 1; PropKeywords[i].name; ++i) {
+            std::string folded(PropKeywords[i].name);
+            for (char& c : folded)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            std::size_t slot = FoldedHash(folded.data(), folded.size()) & (kKeywordSlots - 1);
+            while (built.positions[slot] && built.names[slot] != folded) slot = (slot + 1) & (kKeywordSlots - 1);
+            // Equal names keep the first position.
+            if (built.positions[slot]) continue;
+            built.names[slot] = folded;
+            built.positions[slot] = i;
+        }
+        return built;
+    }();
+    return index;
+}
+
+}  // namespace
+
 int PropListParser::LookupKeyword(const char* name)
 {
     if (!name) return 0;
-    for (int i = 1; PropKeywords[i].name; ++i)
-        if (EqualNoCase(PropKeywords[i].name, name, std::strlen(PropKeywords[i].name) + 1)) return i;
+    char folded[64];
+    std::size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n + 1 >= sizeof folded) return 0;  // longer than any key
+        const char c = name[n];
+        folded[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    const KeywordIndex& index = Keywords();
+    for (std::size_t slot = FoldedHash(folded, n) & (kKeywordSlots - 1); index.positions[slot];
+         slot = (slot + 1) & (kKeywordSlots - 1)) {
+        const std::string& candidate = index.names[slot];
+        if (candidate.size() == n && std::memcmp(candidate.data(), folded, n) == 0) return index.positions[slot];
+    }
     return 0;
 }
 
@@ -285,7 +341,8 @@ void PropListParser::ReadTexux()
 {
     const char* t = text_.c_str();
     ++position_;  // the backslash
-    if (!EqualNoCase(t + position_, "TEXUX", 5) || std::strlen(t + position_) < 5) return;
+    // The comparison stops at the text's terminating zero.
+    if (!EqualNoCase(t + position_, "TEXUX", 5)) return;
     position_ += 5;
     if (t[position_] != '{') return;
     ++position_;
@@ -312,8 +369,7 @@ void PropListParser::ReadTexux()
             continue;
         }
         if (c == '\\') {
-            if (std::strlen(t + position_ + 1) >= 4 && EqualNoCase(t + position_ + 1, "verb", 4) &&
-                t[position_ + 5]) {
+            if (EqualNoCase(t + position_ + 1, "verb", 4) && t[position_ + 5]) {
                 // \verb and its delimited text: braces inside do not count.
                 token_.append(t + position_, 5);
                 position_ += 5;
@@ -342,9 +398,11 @@ int PropListParser::Scan()
     const unsigned char c = static_cast<unsigned char>(t[position_]);
     if (!c) return T_EOP;
     if (c == '_' || IsLetter(c)) {
+        const int start = position_;
         while (IsLetter(static_cast<unsigned char>(t[position_])) || IsDigit(static_cast<unsigned char>(t[position_])) ||
                t[position_] == '-' || t[position_] == '.' || t[position_] == '_')
-            Add(t[position_++]);
+            ++position_;
+        token_.append(t + start, static_cast<std::size_t>(position_ - start));
         if (EqualNoCase(token_.c_str(), "TRUE", 5) || EqualNoCase(token_.c_str(), "FALSE", 6)) return T_BOOLEAN;
         return T_NAME;
     }
