@@ -11,21 +11,36 @@ char Matching(char open)
 
 bool FindClosing(const std::string& text, std::size_t& position, char closer)
 {
+    // The groups open at this point, innermost last: a stack instead of
+    // recursion, so that deep nesting costs no stack and an unclosed group
+    // is given up once instead of being searched again from every opener
+    // inside it.
+    struct Open {
+        std::size_t at;
+        char closer;
+    };
+    std::vector<Open> open;
     std::size_t at = position;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c == closer) {
-            position = at;
-            return true;
-        }
-        if (c == '(' || c == '[' || c == '{') {
-            std::size_t end = at + 1;
-            at = FindClosing(text, end, Matching(c)) ? end + 1 : at + 1;
+    for (;;) {
+        if (at >= text.size()) {
+            if (open.empty()) return false;
+            // The innermost group has no closer: its opener is stepped over.
+            at = open.back().at + 1;
+            open.pop_back();
             continue;
+        }
+        const char c = text[at];
+        if (c == (open.empty() ? closer : open.back().closer)) {
+            if (open.empty()) {
+                position = at;
+                return true;
+            }
+            open.pop_back();
+        } else if (c == '(' || c == '[' || c == '{') {
+            open.push_back({at, Matching(c)});
         }
         ++at;  // any other character, and a closing bracket of another kind
     }
-    return false;
 }
 
 bool SplitBracketedList(const std::string& text, std::size_t& position, std::vector<std::string>& elements,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PlotAttributes.h"
+#include "PlotLights.h"
 #include "PlotObject.h"
 #include "PropList.h"
 
@@ -409,7 +410,19 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 68: plot.numBoxes = n; break;
     case 70: item.plotStyle = text; break;
     case 73: plot.lighting = n; break;
-    case 74: plot.lightingScheme = text; break;
+    case 74: {
+        // Lights equal to a built-in scheme are that scheme's number.
+        PlotLights lights;
+        SetLighting(text, lights);
+        const int scheme = LightingSchemeIndexOf(lights);
+        if (scheme >= 0) {
+            plot.lighting = scheme;
+            plot.lightingScheme.clear();
+        } else {
+            plot.lightingScheme = text;
+        }
+        break;
+    }
     case 75: plot.backgroundColor = text; break;
     case 76: case 77: case 78: plot.axesStyle = text; break;
     case 79: plot.axesArrows = on; break;

@@ -140,6 +140,12 @@ TEST(PlotProperties, ReadingAppliesKeysToTheCurrentItem)
     EXPECT_EQ(plot.items[1].rangeFlags, 6u);
     EXPECT_EQ(plot.rangeViewFlags, 0x100u);
 
+    // Lights equal to a built-in scheme are written as its number.
+    PlotObject lit;
+    lit.ReadProperties("{plottype 5;lightingScheme \"[[flat]]\";}");
+    EXPECT_EQ(lit.lighting, 1);
+    EXPECT_TRUE(lit.lightingScheme.empty());
+
     PlotObject plane;  // points per image curve are read for conformal plots only
     plane.ReadProperties("{plottype 2;numpts-xgridline 7;}");
     EXPECT_EQ(plane.items[0].ptsPerImageCurve[0], 0);
