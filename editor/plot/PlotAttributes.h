@@ -66,13 +66,34 @@ int PlotKindFromName(std::string_view name);
 // The name of a kind 0-10; empty otherwise.
 const char* PlotKindName(int kind);
 
-// An item's kind record as the attribute rules read it.
+// The shape of a plot item, fixed by the plot type when the item is made.
 struct PlotItemShape {
     int objectKind = plotkind::kFunctionGraph;
     int dimension = 2;
-    int variables = 1;
+    int variables = 1;  // independent variables
     bool animated = false;
+    int componentCount = 1;  // 2 for tube plots
+    bool fieldVariant = false;
+    bool conformal = false;
+    bool parametric = false;
+
+    bool Implicit() const { return objectKind == plotkind::kEquality || objectKind == plotkind::kInequality; }
+    bool ParametricItem() const
+    {
+        return parametric && (objectKind == plotkind::kFunctionImage || objectKind == plotkind::kComplexImage ||
+                              objectKind == plotkind::kCurviLinear);
+    }
 };
+// The shape of the items of a plot type.
+PlotItemShape ItemShapeForType(int plotType, bool animated);
+
+// Default names by plot type. Greek letters are the engine's names
+// "v58130" (theta), "v58144" (phi) and "v58139" (rho); an empty text is no
+// name. Coordinates: axis 0-2; variables and labels: slot 1-4 (4 the
+// animation parameter).
+std::string GetCoordinateName(int plotType, int axis, int variant);
+std::string GetAxisVariableName(int plotType, const PlotItemShape& shape, int slot, int variant);
+std::string GetAxisLabelTeX(int plotType, const PlotItemShape& shape, int slot, int variant);
 int ItemColourAttribute(const PlotItemShape& shape);
 int ItemStyleAttribute(const PlotItemShape& shape);
 // 0 when the attribute does not apply to the item, else 1 or 2.
