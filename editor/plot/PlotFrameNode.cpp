@@ -21,6 +21,7 @@ PlotFrameNode::PlotFrameNode(const PlotFrameNode& other, DocumentContext* contex
     : FrameNode(other, context), plot_(other.plot_ ? std::make_unique<PlotObject>(*other.plot_) : nullptr),
       valid_(other.valid_), unheldFileKeys_(other.unheldFileKeys_)
 {
+    if (plot_) plot_->ForgetEngine();
 }
 
 PlotFrameNode::~PlotFrameNode() = default;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <array>
+#include <ctime>
 
 bool PlotObject::IsPlaneType(int type)
 {
@@ -39,4 +40,76 @@ int PlotObject::EngineFromName(const std::string& name)
     if (!strcasecmp(name.c_str(), kEngineNames[2])) return plotengine::kSecond;
     if (!strcasecmp(name.c_str(), kEngineNames[3])) return plotengine::kThird;
     return plotengine::kNone;
+}
+
+PlotObject::PlotObject() { ForgetEngine(); }
+
+void PlotObject::ForgetEngine()
+{
+    engineHandles = {EngineHandleEntry{plotengine::kFirst, -1, {}}, EngineHandleEntry{plotengine::kThird, -1, {}}};
+    engineMarker = 0;
+}
+
+EngineHandleEntry& PlotObject::FindEngineEntry(int kind)
+{
+    for (EngineHandleEntry& entry : engineHandles)
+        if (entry.kind == kind) return entry;
+    engineHandles.push_back(EngineHandleEntry{kind, -1, {}});
+    return engineHandles.back();
+}
+
+int PlotObject::GetEngineHandle(int kind) const
+{
+    for (const EngineHandleEntry& entry : engineHandles)
+        if (entry.kind == kind) return entry.handle;
+    return -1;
+}
+
+EngineHandleEntry& PlotObject::SetEngineHandle(int kind, int handle)
+{
+    EngineHandleEntry& entry = FindEngineEntry(kind);
+    entry.handle = handle;
+    return entry;
+}
+
+void PlotObject::SetEngineEntryText(int kind, const std::string& text) { FindEngineEntry(kind).text = text; }
+
+std::string PlotObject::GetEngineEntryText(int kind) const
+{
+    for (const EngineHandleEntry& entry : engineHandles)
+        if (entry.kind == kind) return entry.text;
+    return {};
+}
+
+bool PlotObject::CheckEngineChanged(int runningKind)
+{
+    if (runningKind != plotengine::kNone && runningKind != lastEngine) {
+        engineChanged = true;
+        SetMustRecompute(true);
+    }
+    return mustRecompute;
+}
+
+void PlotObject::SetMustRecompute(bool flag)
+{
+    mustRecompute = flag;
+    if (!flag) return;
+    TouchRecomputeTime();
+    if (engineMarker == kEngineFailed) engineMarker = 0;
+}
+
+void PlotObject::TouchRecomputeTime() { recomputeTime = static_cast<std::int64_t>(std::time(nullptr)); }
+
+void PlotObject::EndRecompute()
+{
+    if (engineMarker == kEngineBuilt || engineMarker == kEngineFailed) mustRecompute = false;
+}
+
+void PlotObject::GetDefaultRect(std::int32_t out[4], int kind) const
+{
+    if (kind == 0) kind = lastEngine;
+    static constexpr std::int32_t kFirstMargins[4] = {5664, 6464, 5280, 6848};
+    static constexpr std::int32_t kThirdMargins[4] = {1024, 1536, 1024, 1536};
+    for (int i = 0; i < 4; ++i)
+        out[i] = kind == plotengine::kFirst ? kFirstMargins[i] : kind == plotengine::kThird ? kThirdMargins[i] : 0;
 }

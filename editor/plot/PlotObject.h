@@ -68,8 +68,18 @@ namespace plotengine {
 inline constexpr int kNone = 0, kFirst = 1, kSecond = 2, kThird = 4;
 }
 
+// A computation engine's hold on a plot: its kind, its handle (-1: none)
+// and its file for the plot (the viewer's scene file for kind 4).
+struct EngineHandleEntry {
+    int kind = 0;
+    int handle = -1;
+    std::string text;
+};
+
 class PlotObject {
 public:
+    PlotObject();
+
     // True for the plot types drawn in the plane.
     static bool IsPlaneType(int plotType);
     bool IsPlane() const { return IsPlaneType(plotType); }
@@ -125,4 +135,36 @@ public:
     std::vector<PlotText> texts;
 
     int ItemCount() const { return static_cast<int>(items.size()) - 1; }
+
+    // ---- The engines' hold on the plot ----
+    // Markers an engine leaves after building the plot.
+    static constexpr int kEngineBuilt = 1234, kEngineFailed = 4321;
+    // A copy starts without engine plots: one entry for each of the two
+    // engines that draw plots, with no handle.
+    void ForgetEngine();
+    EngineHandleEntry& FindEngineEntry(int kind);  // appended when missing
+    int GetEngineHandle(int kind) const;           // -1 when none
+    EngineHandleEntry& SetEngineHandle(int kind, int handle);
+    void SetEngineEntryText(int kind, const std::string& text);
+    std::string GetEngineEntryText(int kind) const;
+    void SetLastEngineFromName(const std::string& name) { lastEngine = EngineFromName(name); }
+    // An engine of another kind than the last one runs: the plot must be
+    // computed again. Answers mustRecompute.
+    bool CheckEngineChanged(int runningKind);
+    // Setting stamps the time and lets a failed plot be tried again.
+    void SetMustRecompute(bool flag);
+    void TouchRecomputeTime();
+    // An engine answered (built or failed): nothing is pending.
+    void EndRecompute();
+    // The margins of the plot area inside the frame for an engine kind (0:
+    // the last engine), as 16.16 fractions: left and right of the width,
+    // top and bottom of the height.
+    void GetDefaultRect(std::int32_t out[4], int kind) const;
+    void MarkEngineRefresh() { engineRefresh = true; }
+
+    std::vector<EngineHandleEntry> engineHandles;
+    int engineMarker = 0;
+    bool engineChanged = false;
+    bool engineRefresh = false;
+    std::int64_t recomputeTime = 0;  // seconds since the epoch
 };

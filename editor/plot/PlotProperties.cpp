@@ -395,7 +395,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         else
             item.rangeFlags = RangeLetters(text.c_str());
         break;
-    case 40: case 41: plot.mustRecompute = on; break;
+    case 40: case 41: plot.SetMustRecompute(on); break;
     case 50: plot.plotType = n; break;
     case 51: plot.plotTicks = n; break;
     case 52: plot.ticksDisabled = on; break;
@@ -434,7 +434,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 96: plot.constrained = on; break;
     case 102: plot.snapshotResolution = n; plot.snapshotResolutionDefault = false; break;
     case 123: item.discont = on ? 4 : 2; break;
-    case 125: plot.lastEngine = PlotObject::EngineFromName(text); break;
+    case 125: plot.SetLastEngineFromName(text); break;
     case 126: plot.currentAnimationTime = text; break;
     case 127: item.animation.start = text; break;
     case 128: item.animation.end = text; break;
@@ -451,8 +451,12 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         break;
     }
     case 137: plot.axesFont = text; break;
-    case 138: plot.viewerFile = text; plot.viewerFileIsAlias = false; break;
-    case 139: plot.viewerFile = text; plot.viewerFileIsAlias = true; break;
+    case 138: case 139:
+        // The viewer engine's scene file.
+        plot.viewerFile = text;
+        plot.viewerFileIsAlias = id == 139;
+        plot.SetEngineEntryText(plotengine::kThird, text);
+        break;
     case 0: case 1: case 2: case 3: case 4: case 7: return false;
     default: break;  // the frame's own keys
     }

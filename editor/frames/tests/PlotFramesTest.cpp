@@ -111,11 +111,15 @@ TEST_F(PlotFrames, ReadWriteBackAndDraw)
     EXPECT_TRUE(parabola->Link() && parabola->Link()->HoldsObject());
     EXPECT_EQ(surface->Flags() & 0x3007u, 0x7u);  // full display, keep aspect, no snapshots
     EXPECT_EQ(surface->Plot()->phi, 30);
-    // A copy is a plot frame with its own plot.
+    // A copy is a plot frame with its own plot, which no engine holds yet.
+    surface->Plot()->engineMarker = PlotObject::kEngineBuilt;
+    surface->Plot()->SetEngineHandle(plotengine::kThird, 3);
     std::unique_ptr<Element> copy = surface->Clone(nullptr);
     auto* copied = dynamic_cast<PlotFrameNode*>(copy.get());
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied->Plot(), surface->Plot());
+    EXPECT_EQ(copied->Plot()->GetEngineHandle(plotengine::kThird), -1);
+    EXPECT_EQ(copied->Plot()->engineMarker, 0);
     EXPECT_EQ(paragraph_test::NativeText(*copied), paragraph_test::NativeText(*surface));
 
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(700, 200, 96);

@@ -197,3 +197,55 @@ TEST(PlotObject, TypesAndLogAxes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotObject, EngineHoldAndRecomputeState)
+{
+    PlotObject plot;
+    ASSERT_EQ(plot.engineHandles.size(), 2u);
+    EXPECT_EQ(plot.engineHandles[0].kind, plotengine::kFirst);
+    EXPECT_EQ(plot.engineHandles[1].kind, plotengine::kThird);
+    EXPECT_EQ(plot.GetEngineHandle(plotengine::kSecond), -1);
+    EXPECT_EQ(plot.engineHandles.size(), 2u);
+    plot.SetEngineHandle(plotengine::kSecond, 7);
+    EXPECT_EQ(plot.engineHandles.size(), 3u);
+    EXPECT_EQ(plot.GetEngineHandle(plotengine::kSecond), 7);
+
+    struct Case {
+        int marker, after;
+    };
+    for (const Case& c : {Case{PlotObject::kEngineFailed, 0}, Case{PlotObject::kEngineBuilt, PlotObject::kEngineBuilt}}) {
+        plot.engineMarker = c.marker;
+        plot.SetMustRecompute(true);
+        EXPECT_EQ(plot.engineMarker, c.after);
+        EXPECT_NE(plot.recomputeTime, 0);
+    }
+    plot.EndRecompute();
+    EXPECT_FALSE(plot.mustRecompute);
+
+    // An engine of another kind than the last one makes the plot stale.
+    plot.lastEngine = plotengine::kFirst;
+    EXPECT_FALSE(plot.CheckEngineChanged(plotengine::kFirst));
+    EXPECT_FALSE(plot.CheckEngineChanged(plotengine::kNone));
+    EXPECT_TRUE(plot.CheckEngineChanged(plotengine::kThird));
+    EXPECT_TRUE(plot.engineChanged);
+
+    std::int32_t margins[4];
+    plot.lastEngine = plotengine::kThird;
+    plot.GetDefaultRect(margins, 0);
+    EXPECT_EQ(margins[0], 1024);
+    EXPECT_EQ(margins[3], 1536);
+    plot.GetDefaultRect(margins, plotengine::kFirst);
+    EXPECT_EQ(margins[1], 6464);
+    plot.GetDefaultRect(margins, plotengine::kSecond);
+    EXPECT_EQ(margins[2], 0);
+
+    // The viewer's scene file read from the block goes to its engine's entry.
+    PlotObject read;
+    read.ReadProperties("{VCamFile 'scene.bin';lastEngine \"Viewer\";}");
+    EXPECT_EQ(read.GetEngineEntryText(plotengine::kThird), "scene.bin");
+    EXPECT_EQ(read.lastEngine, plotengine::kThird);
+}
+
+}  // namespace
