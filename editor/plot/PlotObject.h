@@ -48,7 +48,9 @@ struct PlotItem {
     const std::string* Attribute(int id) const;
 };
 
-struct PlotCamera {
+// The camera keys of the block as their texts (the camera the texts
+// describe is a PlotCamera).
+struct PlotCameraKeys {
     std::string distance, orientation, viewingAngle, focalPoint;  // empty: not given
     bool orientationFixed = false;
     bool orthogonal = false;
@@ -113,7 +115,7 @@ public:
     std::string axesFont;
     bool constrained = false;
     int phi = 45, theta = 45;
-    PlotCamera camera;
+    PlotCameraKeys camera;
     std::array<PlotBounds, 3> views;   // slots 4-6
     std::uint32_t rangeViewFlags = 0;  // bits 0-3 ranges, 8-10 views
     std::string axesStyle;
