@@ -11,36 +11,34 @@ char Matching(char open)
 
 bool FindClosing(const std::string& text, std::size_t& position, char closer)
 {
-    // The groups open at this point, innermost last: a stack instead of
-    // recursion, so that deep nesting costs no stack and an unclosed group
-    // is given up once instead of being searched again from every opener
-    // inside it.
-    struct Open {
-        std::size_t at;
-        char closer;
-    };
-    std::vector<Open> open;
-    std::size_t at = position;
-    for (;;) {
-        if (at >= text.size()) {
-            if (open.empty()) return false;
-            // The innermost group has no closer: its opener is stepped over.
-            at = open.back().at + 1;
-            open.pop_back();
-            continue;
+    // From the end back to the start, for every position and for each
+    // closer that is looked for (the three brackets and the caller's), the
+    // first place it is found from there on with the groups on the way
+    // skipped: a group's end is known once the text after it is. Linear,
+    // where searching each group again from every opener inside it is
+    // exponential in the number of unclosed groups.
+    constexpr std::size_t kNone = std::string::npos;
+    if (position >= text.size()) return false;
+    const std::size_t n = text.size() - position;
+    static constexpr char kClosers[3] = {')', ']', '}'};
+    std::vector<std::size_t> next[4];
+    for (auto& row : next) row.assign(n + 1, kNone);
+    for (std::size_t i = n; i-- > 0;) {
+        const char c = text[position + i];
+        std::size_t after = i + 1;  // where the scan goes on from
+        if (c == '(' || c == '[' || c == '{') {
+            const int kind = c == '(' ? 0 : c == '[' ? 1 : 2;
+            const std::size_t end = next[kind][i + 1];
+            if (end != kNone) after = end + 1;  // an unclosed opener is stepped over
         }
-        const char c = text[at];
-        if (c == (open.empty() ? closer : open.back().closer)) {
-            if (open.empty()) {
-                position = at;
-                return true;
-            }
-            open.pop_back();
-        } else if (c == '(' || c == '[' || c == '{') {
-            open.push_back({at, Matching(c)});
+        for (int k = 0; k < 4; ++k) {
+            const char wanted = k < 3 ? kClosers[k] : closer;
+            next[k][i] = c == wanted ? i : next[k][after];
         }
-        ++at;  // any other character, and a closing bracket of another kind
     }
+    if (next[3][0] == kNone) return false;
+    position += next[3][0];
+    return true;
 }
 
 bool SplitBracketedList(const std::string& text, std::size_t& position, std::vector<std::string>& elements,
