@@ -20,7 +20,7 @@ bool Degrees(int system)
 double ToRadians(double v, bool degrees) { return degrees ? v * kPi / 180 : v; }
 double FromRadians(double v, bool degrees) { return degrees ? v * 180 / kPi : v; }
 
-void Copy(PlotPoint& to, const PlotPoint& from) { std::memcpy(to, from, sizeof(PlotPoint)); }
+void Copy(PlotXYZ& to, const PlotXYZ& from) { std::memcpy(to, from, sizeof(PlotXYZ)); }
 
 std::string Trim(const std::string& s)
 {
@@ -32,13 +32,13 @@ std::string Trim(const std::string& s)
 
 // Radius, polar angle and azimuth in degrees of a point, compared as the
 // camera compares points.
-bool Spherical(const PlotPoint& p, int system, PlotPoint& out)
+bool Spherical(const PlotXYZ& p, int system, PlotXYZ& out)
 {
     Copy(out, p);
     return ConvertPoint3D(system, coordsys::kSphericalDegrees, out);
 }
 
-bool Differs(const PlotPoint& a, const PlotPoint& b, bool anglesAtOrigin)
+bool Differs(const PlotXYZ& a, const PlotXYZ& b, bool anglesAtOrigin)
 {
     if (a[0] != 0)
         return std::fabs((a[0] - b[0]) / a[0]) > 0.1 || std::fabs(a[1] - b[1]) > 1 || std::fabs(a[2] - b[2]) > 1;
@@ -57,7 +57,7 @@ int CoordinateSystemClass(int system)
     return 0;
 }
 
-bool ToCartesian(int system, PlotPoint& p)
+bool ToCartesian(int system, PlotXYZ& p)
 {
     switch (system) {
     case 0: case 4: return true;
@@ -80,7 +80,7 @@ bool ToCartesian(int system, PlotPoint& p)
     }
 }
 
-bool FromCartesian(int system, PlotPoint& p)
+bool FromCartesian(int system, PlotXYZ& p)
 {
     switch (system) {
     case 0: case 4: return true;
@@ -110,7 +110,7 @@ bool FromCartesian(int system, PlotPoint& p)
     }
 }
 
-bool ConvertAngleValue(int from, int to, PlotPoint& p)
+bool ConvertAngleValue(int from, int to, PlotXYZ& p)
 {
     if (CoordinateSystemClass(from) != 2 || CoordinateSystemClass(to) != 2) return false;
     if (from == to) return true;
@@ -120,7 +120,7 @@ bool ConvertAngleValue(int from, int to, PlotPoint& p)
     return true;
 }
 
-bool ConvertPoint3D(int from, int to, PlotPoint& p)
+bool ConvertPoint3D(int from, int to, PlotXYZ& p)
 {
     if (CoordinateSystemClass(from) != 3 || CoordinateSystemClass(to) != 3) return false;
     if (from == to) return true;
@@ -198,19 +198,19 @@ void PlotCamera::ChangeSystem(int system)
     system_ = system;
 }
 
-bool PlotCamera::GetPosition(PlotPoint& out, int system) const
+bool PlotCamera::GetPosition(PlotXYZ& out, int system) const
 {
     Copy(out, position_);
     return ConvertPoint3D(system_, system, out);
 }
 
-bool PlotCamera::GetFocalPoint(PlotPoint& out, int system) const
+bool PlotCamera::GetFocalPoint(PlotXYZ& out, int system) const
 {
     Copy(out, focalPoint_);
     return ConvertPoint3D(system_, system, out);
 }
 
-bool PlotCamera::GetUpVector(PlotPoint& out, int system) const
+bool PlotCamera::GetUpVector(PlotXYZ& out, int system) const
 {
     if (upVector_[0] == 0 && upVector_[1] == 0 && upVector_[2] == 0) {
         Copy(out, upVector_);
@@ -221,41 +221,41 @@ bool PlotCamera::GetUpVector(PlotPoint& out, int system) const
     return system == system_ || ConvertPoint3D(system_, system, out);
 }
 
-bool PlotCamera::GetAbsolutePosition(PlotPoint& out, int system) const
+bool PlotCamera::GetAbsolutePosition(PlotXYZ& out, int system) const
 {
-    PlotPoint focal;
+    PlotXYZ focal;
     GetPosition(out, coordsys::kCartesian3d);
     GetFocalPoint(focal, coordsys::kCartesian3d);
     for (int i = 0; i < 3; ++i) out[i] += focal[i];
     return FromCartesian(system, out);
 }
 
-bool PlotCamera::PositionDiffers(const PlotPoint& p, int system) const
+bool PlotCamera::PositionDiffers(const PlotXYZ& p, int system) const
 {
-    PlotPoint a, b;
+    PlotXYZ a, b;
     Spherical(p, system, a);
     Spherical(position_, system_, b);
     return Differs(a, b, false);
 }
 
-bool PlotCamera::FocalPointDiffers(const PlotPoint& p, int system) const
+bool PlotCamera::FocalPointDiffers(const PlotXYZ& p, int system) const
 {
-    PlotPoint a, b;
+    PlotXYZ a, b;
     Spherical(p, system, a);
     Spherical(focalPoint_, system_, b);
     return Differs(a, b, true);
 }
 
-bool PlotCamera::UpVectorDiffers(const PlotPoint& p, int system) const
+bool PlotCamera::UpVectorDiffers(const PlotXYZ& p, int system) const
 {
-    PlotPoint a, b;
+    PlotXYZ a, b;
     Spherical(p, system, a);
     GetUpVector(b, coordsys::kSphericalDegrees);
     if ((a[0] == 0) != (b[0] == 0)) return true;
     return std::fabs(a[1] - b[1]) > 1 || std::fabs(a[2] - b[2]) > 1;
 }
 
-bool PlotCamera::SetPosition(const PlotPoint& p, int system)
+bool PlotCamera::SetPosition(const PlotXYZ& p, int system)
 {
     const bool differs = PositionDiffers(p, system);
     Copy(position_, p);
@@ -263,7 +263,7 @@ bool PlotCamera::SetPosition(const PlotPoint& p, int system)
     return differs;
 }
 
-bool PlotCamera::SetFocalPoint(const PlotPoint& p, int system)
+bool PlotCamera::SetFocalPoint(const PlotXYZ& p, int system)
 {
     const bool differs = FocalPointDiffers(p, system);
     Copy(focalPoint_, p);
@@ -271,7 +271,7 @@ bool PlotCamera::SetFocalPoint(const PlotPoint& p, int system)
     return differs;
 }
 
-bool PlotCamera::SetUpVector(const PlotPoint& p, int system)
+bool PlotCamera::SetUpVector(const PlotXYZ& p, int system)
 {
     const bool differs = UpVectorDiffers(p, system);
     Copy(upVector_, p);
@@ -281,14 +281,14 @@ bool PlotCamera::SetUpVector(const PlotPoint& p, int system)
 
 double PlotCamera::GetDistance() const
 {
-    PlotPoint p;
+    PlotXYZ p;
     GetPosition(p, coordsys::kSpherical);
     return std::fabs(p[0]);
 }
 
 bool PlotCamera::SetDistance(double r)
 {
-    PlotPoint p;
+    PlotXYZ p;
     GetPosition(p, coordsys::kSpherical);
     p[0] = r;
     return SetPosition(p, coordsys::kSpherical);
@@ -296,21 +296,21 @@ bool PlotCamera::SetDistance(double r)
 
 int PlotCamera::GetThetaDegrees() const
 {
-    PlotPoint p;
+    PlotXYZ p;
     GetPosition(p, coordsys::kSphericalDegrees);
     return NormaliseDegrees(static_cast<int>(std::trunc(p[2])));
 }
 
 int PlotCamera::GetPhiDegrees() const
 {
-    PlotPoint p;
+    PlotXYZ p;
     GetPosition(p, coordsys::kSphericalDegrees);
     return NormaliseDegrees(static_cast<int>(std::trunc(p[1])));
 }
 
 bool PlotCamera::SetThetaDegrees(int angle)
 {
-    PlotPoint p;
+    PlotXYZ p;
     GetPosition(p, coordsys::kSphericalDegrees);
     p[2] = NormaliseDegrees(angle);
     return SetPosition(p, coordsys::kSphericalDegrees);
@@ -318,7 +318,7 @@ bool PlotCamera::SetThetaDegrees(int angle)
 
 bool PlotCamera::SetPhiDegrees(int angle)
 {
-    PlotPoint p;
+    PlotXYZ p;
     GetPosition(p, coordsys::kSphericalDegrees);
     p[1] = NormaliseDegrees(angle);
     return SetPosition(p, coordsys::kSphericalDegrees);
@@ -335,7 +335,7 @@ bool PlotCamera::ViewingAngleDiffers(double angle) const
     return viewingAngle != 0 ? std::fabs(viewingAngle - angle) > 0.1 : angle != 0;
 }
 
-void DefaultUpVector(const PlotPoint& p, int system, PlotPoint& out)
+void DefaultUpVector(const PlotXYZ& p, int system, PlotXYZ& out)
 {
     if (system == coordsys::kCartesian3d) {
         const double x = p[0], y = p[1], z = p[2];

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-using PlotPoint = double[3];
+using PlotXYZ = double[3];
 
 namespace coordsys {
 inline constexpr int kCartesian2d = 0, kPolar = 1, kPolarDegrees = 2, kProc2d = 3, kCartesian3d = 4,
@@ -16,10 +16,10 @@ inline constexpr int kCartesian2d = 0, kPolar = 1, kPolarDegrees = 2, kProc2d = 
 
 double PlotConstant(int index);  // pi for 0 or less, e for 1 or more
 int CoordinateSystemClass(int system);  // 2, 3, or 0 for the procedural systems and others
-bool ToCartesian(int system, PlotPoint& p);
-bool FromCartesian(int system, PlotPoint& p);
-bool ConvertAngleValue(int from, int to, PlotPoint& p);  // 2-D systems 0-2
-bool ConvertPoint3D(int from, int to, PlotPoint& p);     // 3-D systems 4-8
+bool ToCartesian(int system, PlotXYZ& p);
+bool FromCartesian(int system, PlotXYZ& p);
+bool ConvertAngleValue(int from, int to, PlotXYZ& p);  // 2-D systems 0-2
+bool ConvertPoint3D(int from, int to, PlotXYZ& p);     // 3-D systems 4-8
 // An integer angle brought into -179 ... 180.
 int NormaliseDegrees(int angle);
 
@@ -44,19 +44,19 @@ public:
 
     int System() const { return system_; }
     void ChangeSystem(int system);
-    bool GetPosition(PlotPoint& out, int system) const;
-    bool GetFocalPoint(PlotPoint& out, int system) const;
+    bool GetPosition(PlotXYZ& out, int system) const;
+    bool GetFocalPoint(PlotXYZ& out, int system) const;
     // The stored up vector, or the one derived from the position when none
     // was set.
-    bool GetUpVector(PlotPoint& out, int system) const;
-    bool GetAbsolutePosition(PlotPoint& out, int system) const;
+    bool GetUpVector(PlotXYZ& out, int system) const;
+    bool GetAbsolutePosition(PlotXYZ& out, int system) const;
     // Each setter answers whether the new point differs noticeably.
-    bool SetPosition(const PlotPoint& p, int system);
-    bool SetFocalPoint(const PlotPoint& p, int system);
-    bool SetUpVector(const PlotPoint& p, int system);
-    bool PositionDiffers(const PlotPoint& p, int system) const;
-    bool FocalPointDiffers(const PlotPoint& p, int system) const;
-    bool UpVectorDiffers(const PlotPoint& p, int system) const;
+    bool SetPosition(const PlotXYZ& p, int system);
+    bool SetFocalPoint(const PlotXYZ& p, int system);
+    bool SetUpVector(const PlotXYZ& p, int system);
+    bool PositionDiffers(const PlotXYZ& p, int system) const;
+    bool FocalPointDiffers(const PlotXYZ& p, int system) const;
+    bool UpVectorDiffers(const PlotXYZ& p, int system) const;
 
     double GetDistance() const;
     bool SetDistance(double r);
@@ -80,4 +80,4 @@ private:
 };
 
 // The up direction for a camera at p (systems 4, 7 and 8).
-void DefaultUpVector(const PlotPoint& p, int system, PlotPoint& out);
+void DefaultUpVector(const PlotXYZ& p, int system, PlotXYZ& out);

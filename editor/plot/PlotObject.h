@@ -19,9 +19,10 @@ struct PlotBounds {
     bool HasValue() const { return !lower.empty() || !upper.empty(); }
 };
 
-// An item's animation: start and end time and frame rate as read, and
-// whether the item shows before the start and after the end.
-struct PlotAnimation {
+// An item's animation keys: start and end time and frame rate as read,
+// and whether the item shows before the start and after the end (the
+// record they describe is a PlotAnimation).
+struct PlotAnimationKeys {
     std::string start, end, rate;
     bool visibleBefore = true, visibleAfter = true;
     bool Present() const { return !start.empty() || !end.empty() || !rate.empty() || !visibleBefore || !visibleAfter; }
@@ -39,7 +40,7 @@ struct PlotItem {
     std::array<int, 3> gridSize{};
     std::array<int, 2> ptsPerImageCurve{};
     std::string plotStyle;
-    PlotAnimation animation;
+    PlotAnimationKeys animation;
     // The item's other settings by attribute id, ascending, each as the
     // text its key gave (line width: the number's decimal text).
     std::vector<std::pair<int, std::string>> attributes;
@@ -61,7 +62,8 @@ struct PlotCameraKeys {
     }
 };
 
-struct PlotText {
+// A free text's keys as read (the text they describe is a PlotText).
+struct PlotTextKeys {
     std::string text, font, align, position, orientation;
 };
 
@@ -134,7 +136,7 @@ public:
     bool viewerFileIsAlias = false;
     // items[0] holds the settings given before the first "function" key.
     std::vector<PlotItem> items{PlotItem{}};
-    std::vector<PlotText> texts;
+    std::vector<PlotTextKeys> texts;
 
     int ItemCount() const { return static_cast<int>(items.size()) - 1; }
 

@@ -113,7 +113,7 @@ const char* KeptKeyName(int attribute)
     }
 }
 
-void AddAnimationTimes(std::string& out, const PlotAnimation& a)
+void AddAnimationTimes(std::string& out, const PlotAnimationKeys& a)
 {
     if (a.start.empty() && a.end.empty() && a.rate.empty()) return;
     out += "animationStartTime \"" + a.start + "\"; animationEndTime \"" + a.end +
@@ -162,7 +162,7 @@ void AddItemAttributes(std::string& out, const PlotItem& item, bool plane, bool 
     }
     if (!rangesDone) ranges();
     if (!gridDone) grid();
-    const PlotAnimation& a = item.animation;
+    const PlotAnimationKeys& a = item.animation;
     if (!a.Present()) return;
     if (animationTimes) AddAnimationTimes(out, a);
     if (!a.visibleBefore) out += "animationVisibleBeforeStart FALSE;";
@@ -263,7 +263,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
     // back into the plot's default item.
     for (const auto& [id, text] : item0.attributes) AddAttribute(out, id, text);
     if (item0.animation.Present()) {
-        const PlotAnimation& a = item0.animation;
+        const PlotAnimationKeys& a = item0.animation;
         if (!animated) AddAnimationTimes(out, a);
         if (!a.visibleBefore) out += "animationVisibleBeforeStart FALSE;";
         if (!a.visibleAfter) out += "animationVisibleAfterEnd FALSE;";
@@ -279,7 +279,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         AddItemAttributes(out, item, IsPlane(), true);
         AddLetters(out, "rangeset", item.rangeFlags, "XYZA", 0);
     }
-    for (const PlotText& t : texts) {
+    for (const PlotTextKeys& t : texts) {
         if (!t.text.empty()) AddQuoted(out, "plotText", t.text);
         if (!t.font.empty()) AddQuoted(out, "plotTextFont", t.font);
         if (!t.align.empty()) AddQuoted(out, "plotTextAlign", t.align);
@@ -445,7 +445,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 133: case 134: case 135: case 136: {
         // A text's settings without a text are passed over.
         if (plot.texts.empty()) break;
-        PlotText& t = plot.texts.back();
+        PlotTextKeys& t = plot.texts.back();
         std::string* field[] = {&t.font, &t.align, &t.position, &t.orientation};
         *field[id - 133] = text;
         break;

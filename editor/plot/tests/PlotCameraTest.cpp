@@ -9,7 +9,7 @@
 
 namespace {
 
-void ExpectPoint(const PlotPoint& p, double a, double b, double c)
+void ExpectPoint(const PlotXYZ& p, double a, double b, double c)
 {
     EXPECT_NEAR(p[0], a, 1e-9);
     EXPECT_NEAR(p[1], b, 1e-9);
@@ -39,7 +39,7 @@ TEST(PlotCoordinates, PointsConvertBetweenSystems)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-        PlotPoint p = {c.in[0], c.in[1], c.in[2]};
+        PlotXYZ p = {c.in[0], c.in[1], c.in[2]};
         const bool ok = CoordinateSystemClass(c.from) == 2 ? ConvertAngleValue(c.from, c.to, p)
                                                            : ConvertPoint3D(c.from, c.to, p);
         EXPECT_EQ(ok, c.ok);
@@ -94,7 +94,7 @@ TEST(PlotCamera, AnglesAndUpVectors)
     for (const Case& c : {Case{{1, 1, 0}, {0, 0, 1}}, Case{{0, 0, -2}, {0, -1, 0}}}) {
         PlotCamera cartesian;
         cartesian.SetPosition(c.at, coordsys::kCartesian3d);
-        PlotPoint up;
+        PlotXYZ up;
         cartesian.GetUpVector(up, coordsys::kCartesian3d);
         ExpectPoint(up, c.up[0], c.up[1], c.up[2]);
     }
@@ -103,11 +103,11 @@ TEST(PlotCamera, AnglesAndUpVectors)
 TEST(PlotCamera, NoticeableChanges)
 {
     PlotCamera camera;
-    const PlotPoint at = {10, 60, 30};
+    const PlotXYZ at = {10, 60, 30};
     camera.SetPosition(at, coordsys::kSphericalDegrees);
-    const PlotPoint close = {10.5, 60.5, 30.5};
-    const PlotPoint far = {11.5, 60, 30};
-    const PlotPoint turned = {10, 62, 30};
+    const PlotXYZ close = {10.5, 60.5, 30.5};
+    const PlotXYZ far = {11.5, 60, 30};
+    const PlotXYZ turned = {10, 62, 30};
     EXPECT_FALSE(camera.PositionDiffers(close, coordsys::kSphericalDegrees));
     EXPECT_TRUE(camera.PositionDiffers(far, coordsys::kSphericalDegrees));
     EXPECT_TRUE(camera.PositionDiffers(turned, coordsys::kSphericalDegrees));
