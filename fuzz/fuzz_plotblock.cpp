@@ -1,7 +1,8 @@
 // The plot's property-list reader: any text read into a plot object, which
 // is then written; the written keys read again must read without fault.
 // The same text is also read as the value texts a plot block carries: a
-// colour, a list of lights and a coordinate system.
+// colour, a list of lights, a coordinate system, a font, an alignment and
+// a position.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "PlotColour.h"
 #include "PlotLights.h"
 #include "PlotObject.h"
+#include "PlotTexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -31,5 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlotCoordinateSystem system;
     system.ParseText(text);
     system.ParseText(system.ToText());
+    PlotFont::ParseText(PlotFont::ParseText(text).ToText());
+    PlotText placed(3);
+    placed.SetAlignText(text);
+    placed.SetPositionText(text);
+    placed.SetPositionText(placed.PositionText());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <utility>
 
 bool PlotObject::IsPlaneType(int type)
 {
@@ -112,4 +113,89 @@ void PlotObject::GetDefaultRect(std::int32_t out[4], int kind) const
     static constexpr std::int32_t kThirdMargins[4] = {1024, 1536, 1024, 1536};
     for (int i = 0; i < 4; ++i)
         out[i] = kind == plotengine::kFirst ? kFirstMargins[i] : kind == plotengine::kThird ? kThirdMargins[i] : 0;
+}
+
+namespace {
+// The text of index i, or null outside the texts.
+template <typename Texts>
+auto TextAt(Texts& texts, int i) -> decltype(&texts[0])
+{
+    return i >= 0 && i < static_cast<int>(texts.size()) ? &texts[static_cast<std::size_t>(i)] : nullptr;
+}
+
+bool Answer(std::string& out, std::string value)
+{
+    out = std::move(value);
+    return !out.empty();
+}
+}  // namespace
+
+bool PlotObject::GetPlotText(int i, std::string& out) const
+{
+    const PlotText* t = TextAt(texts, i);
+    return t && Answer(out, t->text);
+}
+
+bool PlotObject::GetPlotTextFont(int i, std::string& out) const
+{
+    const PlotText* t = TextAt(texts, i);
+    return t && Answer(out, t->font.ToText());
+}
+
+bool PlotObject::GetPlotTextAlign(int i, std::string& out) const
+{
+    const PlotText* t = TextAt(texts, i);
+    return t && Answer(out, t->AlignText());
+}
+
+bool PlotObject::GetPlotTextPosition(int i, std::string& out) const
+{
+    const PlotText* t = TextAt(texts, i);
+    return t && Answer(out, t->PositionText());
+}
+
+bool PlotObject::GetPlotTextOrientation(int i, std::string& out) const
+{
+    const PlotText* t = TextAt(texts, i);
+    return t && Answer(out, t->orientationDefault ? std::string() : t->orientation.ToText());
+}
+
+void PlotObject::AddPlotText(const std::string& text)
+{
+    texts.emplace_back(IsPlane() ? 2 : 3);
+    texts.back().text = text;
+}
+
+bool PlotObject::SetPlotTextFont(int i, const std::string& text)
+{
+    PlotText* t = TextAt(texts, i);
+    if (!t) return false;
+    // A font that says it follows the default keeps doing so, so that a
+    // text written with the default font reads back with it.
+    bool namedDefault = false;
+    PlotFont font = PlotFont::ParseText(text, &namedDefault);
+    font.useDefault = namedDefault;
+    const bool changed = !(font == t->font);
+    t->font = font;
+    return changed;
+}
+
+bool PlotObject::SetPlotTextAlign(int i, const std::string& text)
+{
+    PlotText* t = TextAt(texts, i);
+    return t && t->SetAlignText(text);
+}
+
+bool PlotObject::SetPlotTextPosition(int i, const std::string& text)
+{
+    PlotText* t = TextAt(texts, i);
+    return t && t->SetPositionText(text);
+}
+
+void PlotObject::SetPlotTextOrientation(int i, const std::string& text)
+{
+    PlotText* t = TextAt(texts, i);
+    if (!t) return;
+    t->orientation.ParseText(text);
+    t->orientationDefault = false;
 }

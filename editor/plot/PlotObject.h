@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "PlotTexts.h"
+
 class PropListValue;
 
 // Lower and upper bound of one range slot, as text; empty when unset.
@@ -62,10 +64,6 @@ struct PlotCameraKeys {
     }
 };
 
-// A free text's keys as read (the text they describe is a PlotText).
-struct PlotTextKeys {
-    std::string text, font, align, position, orientation;
-};
 
 // Engine bits of `lastEngine`.
 namespace plotengine {
@@ -136,9 +134,29 @@ public:
     bool viewerFileIsAlias = false;
     // items[0] holds the settings given before the first "function" key.
     std::vector<PlotItem> items{PlotItem{}};
-    std::vector<PlotTextKeys> texts;
+    std::vector<PlotText> texts;
 
     int ItemCount() const { return static_cast<int>(items.size()) - 1; }
+
+    // ---- Free texts ----
+    int PlotTextCount() const { return static_cast<int>(texts.size()); }
+    // Each answers whether out is not empty afterwards; out is left alone
+    // for an index outside the texts. No orientation of its own gives an
+    // empty orientation text.
+    bool GetPlotText(int i, std::string& out) const;
+    bool GetPlotTextFont(int i, std::string& out) const;
+    bool GetPlotTextAlign(int i, std::string& out) const;
+    bool GetPlotTextPosition(int i, std::string& out) const;
+    bool GetPlotTextOrientation(int i, std::string& out) const;
+    // A new text in the plot's dimension, following the default font,
+    // without an orientation of its own.
+    void AddPlotText(const std::string& text);
+    // A font read for a text follows the default only when it says so.
+    // True when the font changed.
+    bool SetPlotTextFont(int i, const std::string& text);
+    bool SetPlotTextAlign(int i, const std::string& text);
+    bool SetPlotTextPosition(int i, const std::string& text);
+    void SetPlotTextOrientation(int i, const std::string& text);
 
     // ---- The engines' hold on the plot ----
     // Markers an engine leaves after building the plot.

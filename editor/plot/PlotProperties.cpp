@@ -279,12 +279,15 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         AddItemAttributes(out, item, IsPlane(), true);
         AddLetters(out, "rangeset", item.rangeFlags, "XYZA", 0);
     }
-    for (const PlotTextKeys& t : texts) {
-        if (!t.text.empty()) AddQuoted(out, "plotText", t.text);
-        if (!t.font.empty()) AddQuoted(out, "plotTextFont", t.font);
-        if (!t.align.empty()) AddQuoted(out, "plotTextAlign", t.align);
-        if (!t.position.empty()) AddQuoted(out, "plotTextPosition", t.position);
-        if (!t.orientation.empty()) AddQuoted(out, "plotTextOrientation", t.orientation);
+    for (int i = 0; i < PlotTextCount(); ++i) {
+        // "plotText" even for an empty text: the keys after it belong to it.
+        std::string part;
+        GetPlotText(i, part);
+        AddQuoted(out, "plotText", part);
+        if (GetPlotTextFont(i, part)) AddQuoted(out, "plotTextFont", part);
+        if (GetPlotTextAlign(i, part)) AddQuoted(out, "plotTextAlign", part);
+        if (GetPlotTextPosition(i, part)) AddQuoted(out, "plotTextPosition", part);
+        if (GetPlotTextOrientation(i, part)) AddQuoted(out, "plotTextOrientation", part);
     }
     if (!viewerFile.empty()) {
         if (viewerFileIsAlias)
@@ -441,15 +444,13 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 129: item.animation.rate = text; break;
     case 130: item.animation.visibleBefore = on; break;
     case 131: item.animation.visibleAfter = on; break;
-    case 132: plot.texts.emplace_back(); plot.texts.back().text = text; break;
-    case 133: case 134: case 135: case 136: {
-        // A text's settings without a text are passed over.
-        if (plot.texts.empty()) break;
-        PlotTextKeys& t = plot.texts.back();
-        std::string* field[] = {&t.font, &t.align, &t.position, &t.orientation};
-        *field[id - 133] = text;
-        break;
-    }
+    case 132: plot.AddPlotText(text); break;
+    // A text's settings apply to the last text; without one they are
+    // passed over.
+    case 133: plot.SetPlotTextFont(plot.PlotTextCount() - 1, text); break;
+    case 134: plot.SetPlotTextAlign(plot.PlotTextCount() - 1, text); break;
+    case 135: plot.SetPlotTextPosition(plot.PlotTextCount() - 1, text); break;
+    case 136: plot.SetPlotTextOrientation(plot.PlotTextCount() - 1, text); break;
     case 137: plot.axesFont = text; break;
     case 138: case 139:
         // The viewer engine's scene file.

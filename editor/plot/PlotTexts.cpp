@@ -51,9 +51,10 @@ std::string Number(double v)
 
 }  // namespace
 
-PlotFont PlotFont::ParseText(const std::string& text)
+PlotFont PlotFont::ParseText(const std::string& text, bool* namedDefault)
 {
     PlotFont font;
+    if (namedDefault) *namedDefault = false;
     const std::vector<std::string> tokens = Tokens(text);
     font.face = tokens[0];
     if (tokens.size() > 1) font.size = TextToInt(tokens[1].c_str());
@@ -64,7 +65,10 @@ PlotFont PlotFont::ParseText(const std::string& text)
     }
     std::string styles;
     for (std::size_t i = 3; i < tokens.size(); ++i) {
-        if (i == 3 && tokens[i] == kUseDefault) continue;  // a new font follows the default already
+        if (i == 3 && tokens[i] == kUseDefault) {
+            if (namedDefault) *namedDefault = true;
+            continue;  // a new font follows the default already
+        }
         styles += "," + tokens[i];
     }
     font.SetStyleFromText(styles);

@@ -17,8 +17,9 @@ struct PlotFont {
     bool useDefault = true;  // follows the document's default plot font
 
     // Every font read follows the default; callers that need otherwise
-    // clear the flag.
-    static PlotFont ParseText(const std::string& text);
+    // clear the flag. namedDefault (may be null) tells whether the text
+    // said "useDefault".
+    static PlotFont ParseText(const std::string& text, bool* namedDefault = nullptr);
     std::string ToText() const;
     std::string StyleText() const;
     // The OR of the comma-separated style names (exact case); true when

@@ -38,7 +38,9 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         "function \\TEXUX{\\sin t};linecolor \"red\";linestyle 2;pointplot TRUE;discont TRUE;"
         "var1range \"-1,2.5\";rangeset\"X\";"
         "function \\TEXUX{t^{2}};linestyle 0;discont FALSE;num-x-gridlines 50;"
-        "plotText \"peak\";plotTextFont \"Serif\";plotTextAlign \"left\";plotTextPosition \"[1,2]\";"
+        "plotText \"peak\";plotTextFont \"Serif,0,0000000000,normal\";plotTextAlign \"left,baseline\";"
+        "plotTextPosition \"[1,2]\";plotText \"\";plotTextFont \",0,0000000000,useDefault,normal\";"
+        "plotTextAlign \"center,baseline\";plotTextPosition \"header\";plotTextOrientation \"[0,1]\";"
         "VCamFile 'viewer.bin';",
         // a surface with camera, shading, a lights list, variables, animation
         "mustRecompute FALSE;lastEngine \"viewer\";animated TRUE;currentAnimationTime \"0.5\";"
