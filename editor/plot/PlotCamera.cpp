@@ -46,6 +46,14 @@ bool Differs(const PlotXYZ& a, const PlotXYZ& b, bool anglesAtOrigin)
     return anglesAtOrigin && (std::fabs(a[1] - b[1]) > 1 || std::fabs(a[2] - b[2]) > 1);
 }
 
+// A stored angle in whole degrees: truncated, and brought into the range
+// of int first (a full turn changes nothing).
+int WholeDegrees(double angle)
+{
+    if (!std::isfinite(angle)) return 0;
+    return static_cast<int>(std::fmod(std::trunc(angle), 360.0));
+}
+
 }  // namespace
 
 double PlotConstant(int index) { return index <= 0 ? kPi : kE; }
@@ -152,9 +160,10 @@ bool ConvertPoint3D(int from, int to, PlotXYZ& p)
 
 int NormaliseDegrees(int angle)
 {
-    if (angle > 180) angle -= 360 * ((angle + 179) / 360);
-    if (angle <= -180) angle += 360 * ((180 - angle) / 360);
-    return angle;
+    long long a = angle;  // no overflow near the ends of int
+    if (a > 180) a -= 360 * ((a + 179) / 360);
+    if (a <= -180) a += 360 * ((180 - a) / 360);
+    return static_cast<int>(a);
 }
 
 void PlotCoordinateSystem::ParseText(const std::string& text)
@@ -298,14 +307,14 @@ int PlotCamera::GetThetaDegrees() const
 {
     PlotXYZ p;
     GetPosition(p, coordsys::kSphericalDegrees);
-    return NormaliseDegrees(static_cast<int>(std::trunc(p[2])));
+    return NormaliseDegrees(WholeDegrees(p[2]));
 }
 
 int PlotCamera::GetPhiDegrees() const
 {
     PlotXYZ p;
     GetPosition(p, coordsys::kSphericalDegrees);
-    return NormaliseDegrees(static_cast<int>(std::trunc(p[1])));
+    return NormaliseDegrees(WholeDegrees(p[1]));
 }
 
 bool PlotCamera::SetThetaDegrees(int angle)

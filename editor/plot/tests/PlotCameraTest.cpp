@@ -77,7 +77,7 @@ TEST(PlotCamera, AnglesAndUpVectors)
     PlotCamera camera = PlotCamera::CreateDefault();
     EXPECT_EQ(camera.GetThetaDegrees(), 45);
     EXPECT_EQ(camera.GetPhiDegrees(), 45);
-    const int normalised[][2] = {{190, -170}, {-180, 180}, {540, 180}, {45, 45}, {-179, -179}};
+    const int normalised[][2] = {{190, -170}, {-180, 180}, {540, 180}, {45, 45}, {-179, -179}, {2147483647, 127}};
     for (const auto& c : normalised) {
         camera.SetThetaDegrees(c[0]);
         EXPECT_EQ(camera.GetThetaDegrees(), c[1]) << c[0];
