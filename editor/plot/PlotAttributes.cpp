@@ -1,4 +1,5 @@
 #include "PlotAttributes.h"
+#include "PlotStrings.h"
 
 #include <strings.h>
 
@@ -6,6 +7,8 @@
 #include <cctype>
 
 namespace {
+
+using plottext::Trim;
 
 using namespace plotvalue;
 
@@ -94,13 +97,6 @@ static_assert(kRowCount == 59);
 constexpr std::array<const char*, 11> kKindNames{"nullObject",   "explicitList", "functionGraph", "functionImage",
                                                  "complexImage", "equality",     "inequality",    "crossSection",
                                                  "curviLinear",  "vectorField",  "stepped"};
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {

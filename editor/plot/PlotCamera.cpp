@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "PlotAttributes.h"
+#include "PlotStrings.h"
 
 namespace {
+
+using plottext::TrimCopy;
 
 const double kPi = 2 * std::asin(1.0);
 const double kE = std::exp(1.0);
@@ -21,14 +24,6 @@ double ToRadians(double v, bool degrees) { return degrees ? v * kPi / 180 : v; }
 double FromRadians(double v, bool degrees) { return degrees ? v * 180 / kPi : v; }
 
 void Copy(PlotXYZ& to, const PlotXYZ& from) { std::memcpy(to, from, sizeof(PlotXYZ)); }
-
-std::string Trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
 
 // Radius, polar angle and azimuth in degrees of a point, compared as the
 // camera compares points.
@@ -174,7 +169,7 @@ void PlotCoordinateSystem::ParseText(const std::string& text)
         if (found >= 0) kind = found;
         return;
     }
-    const std::string name = Trim(text.substr(0, open));
+    const std::string name = TrimCopy(text.substr(0, open));
     const std::size_t close = text.rfind(']');
     procedure = close != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : std::string();
     const int found = FindAttributeValueName(kSystemAttribute, name);

@@ -10,22 +10,17 @@
 #include <cstring>
 
 #include "TextConvert.h"
+#include "PlotStrings.h"
 
 namespace {
+
+using plottext::TrimCopy;
 
 constexpr std::array<const char*, 6> kSchemeNames{"flat", "linear", "polynomial", "monochrome", "rainbow", "custom"};
 constexpr std::array<const char*, 4> kModelNames{"RGB", "HSL", "Name", "Function"};
 constexpr const char* kAxisLetters = "XYZUVW";
 
 PlotColourNameLookup gNameLookup = nullptr;
-
-std::string Trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
 
 bool BeginsHex(const std::string& s) { return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'); }
 
@@ -101,7 +96,7 @@ void PlotValueList::ParseText(const std::string& source)
     scheme = kFlat;
     axes = 0;
     entries.clear();
-    const std::string text = Trim(source);
+    const std::string text = TrimCopy(source);
     auto add = [this](const std::string& t, int model) {
         PlotColourEntry entry;
         entry.SetFromText(t, model);
@@ -121,17 +116,17 @@ void PlotValueList::ParseText(const std::string& source)
             if (colon == std::string::npos) break;
             start = colon + 1;
         }
-        const std::string name = Trim(parts[0]);
+        const std::string name = TrimCopy(parts[0]);
         for (std::size_t i = 0; i < kSchemeNames.size(); ++i)
             if (strcasecmp(name.c_str(), kSchemeNames[i]) == 0) scheme = static_cast<int>(i);
         if (scheme != kCustom) {
             if (parts.size() > 1)
-                for (char c : Trim(parts[1]))
+                for (char c : TrimCopy(parts[1]))
                     if (const char* at = c ? std::strchr(kAxisLetters, c) : nullptr)
                         axes |= 1u << static_cast<unsigned>(at - kAxisLetters);
             int model = -1;
             for (std::size_t i = 2; i < parts.size(); ++i) {
-                const std::string part = Trim(parts[i]);
+                const std::string part = TrimCopy(parts[i]);
                 if (part.empty()) continue;
                 if (BeginsHex(part)) {
                     model = PlotColourEntry::kRGB;

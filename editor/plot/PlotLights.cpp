@@ -11,8 +11,12 @@
 
 #include "BracketList.h"
 #include "TextConvert.h"
+#include "PlotStrings.h"
 
 namespace {
+
+using plottext::Number;
+using plottext::TrimCopy;
 
 constexpr std::array<const char*, 6> kKindNames{"defaultLight", "flat", "ambient", "distant", "point", "spot"};
 
@@ -45,21 +49,6 @@ constexpr BuiltIn kBuiltIn[] = {
 };
 constexpr int kBuiltInCount = static_cast<int>(sizeof kBuiltIn / sizeof kBuiltIn[0]);
 
-std::string Trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
-std::string Number(double v)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
 std::string Point(const double p[3]) { return "[" + Number(p[0]) + "," + Number(p[1]) + "," + Number(p[2]) + "]"; }
 
 // The schemes by name (byte order), built on first use.
@@ -81,7 +70,7 @@ std::map<std::string, PlotLights>& Schemes()
 
 int LightKindFromName(const std::string& name)
 {
-    const std::string trimmed = Trim(name);
+    const std::string trimmed = TrimCopy(name);
     for (std::size_t i = 0; i < kKindNames.size(); ++i)
         if (strcasecmp(trimmed.c_str(), kKindNames[i]) == 0) return static_cast<int>(i);
     return PlotLight::kAmbient;
@@ -272,7 +261,7 @@ void AddUserLightingSchemes(const std::vector<std::string>& settingTexts)
 
 bool SetLighting(const std::string& source, PlotLights& out)
 {
-    const std::string text = Trim(source);
+    const std::string text = TrimCopy(source);
     if (!text.empty() && text[0] == '[' && ParseLights(text, out)) return true;
     auto byIndex = [&out](int index) {
         const bool exists = index >= 0 && index < kBuiltInCount && LightingSchemeByName(kBuiltIn[index].name);

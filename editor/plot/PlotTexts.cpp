@@ -7,8 +7,12 @@
 #include "BracketList.h"
 #include "PlotColour.h"
 #include "TextConvert.h"
+#include "PlotStrings.h"
 
 namespace {
+
+using plottext::Number;
+using plottext::TrimCopy;
 
 struct StyleName {
     std::uint32_t value;
@@ -23,30 +27,15 @@ constexpr const char* kHeader = "header";
 constexpr const char* kFooter = "footer";
 constexpr const char* kUseDefault = "useDefault";
 
-std::string Trim(const std::string& s)
-{
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
 std::vector<std::string> Tokens(const std::string& text)
 {
     std::vector<std::string> tokens;
     for (std::size_t start = 0;;) {
         const std::size_t comma = text.find(',', start);
-        tokens.push_back(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        tokens.push_back(TrimCopy(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) return tokens;
         start = comma + 1;
     }
-}
-
-std::string Number(double v)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
 }
 
 }  // namespace
