@@ -2,6 +2,7 @@
 
 #include "lexspell/charset/Charsets.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -107,6 +108,64 @@ bool VerifyContext::ItalianElision(const std::string& word, size_t from, size_t 
         return false;
     }
     return VerifyFrom(word, rest, to);
+}
+
+// Catalan elided articles and pronouns in front (l'home, d'aigua) and
+// enclitic pronouns at the end (porta'ns, fes-ho, dona-me-la). The ending's
+// first character says what may stand before it: a vowel other than u
+// before an apostrophe, a consonant or u before a hyphen.
+bool VerifyContext::CatalanElision(const std::string& word, size_t from, size_t to) {
+    static const char* const kEndings[] = {
+        "-la", "-me-la", "-se-la", "-te-la", "'ls-la", "'ns-la", "-los-la", "-nos-la", "-vos-la", "-us-la", "-me",
+        "-ne", "-se", "-te", "-la'hi", "-li'hi", "-l'hi", "-m'hi", "-n'hi", "-me-n'hi", "-s'hi", "-t'hi", "-hi",
+        "'ls-la-hi", "-les-hi", "'ls-hi", "'ns-hi", "-los-hi", "-nos-hi", "-vos-hi", "-us-hi", "-li", "-me-li",
+        "-se-li", "-te-li", "'ns-li", "-nos-li", "-vos-li", "-us-li", "'l", "-me'l", "-se'l", "-te'l", "'ls-el",
+        "'ns-el", "-los-el", "-nos-el", "-vos-el", "-us-el", "'m", "-se'm", "-te'm", "-vos-em", "-us-em", "'n",
+        "-la'n", "-me'n", "-se'n", "-te'n", "-li'n", "-l'en", "-les-en", "'ls-en", "-me'ls-en", "'ns-en", "-los-en",
+        "-nos-en", "-vos-en", "-us-en", "-li'ho", "-m'ho", "-s'ho", "-t'ho", "-ho", "'ls-ho", "'ns-ho", "-los-ho",
+        "-nos-ho", "-vos-ho", "-us-ho", "-lo", "'s", "-les", "-me-les", "-se-les", "-te-les", "'ls-les", "'ns-les",
+        "-los-les", "-nos-les", "-vos-les", "-us-les", "'ls", "-me'ls", "-se'ls", "-te'ls", "'ls-els", "'ns-els",
+        "-los-els", "-nos-els", "-vos-els", "-us-els", "'ns", "-se'ns", "-te'ns", "-vos-ens", "-us-ens", "-los",
+        "-nos", "-vos", "-se-us", "'t", "-se't"};
+    const uint8_t* alphabet = AlphabetOf(language_);
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    if (!alphabet || !g) return false;
+    auto vowel = [&](char c) { return (alphabet[static_cast<uint8_t>(c)] & kVowel) != 0; };
+    size_t rest = from;
+    if (to - from >= 2 && word[from + 1] == '\'' && std::string("DLMNSTdlmnst").find(word[from]) != std::string::npos) {
+        result_ |= kResultElision;
+        status_[from] = kStatusPrefix;
+        status_[from + 1] = kStatusBoundary;
+        rest = from + 2;
+        if (rest >= to) return false;
+        char first = Lowered(word, rest, rest + 1)[0];
+        if (!vowel(first) && first != 'h') {
+            status_[rest] = kStatusFound | kStatusFailed;
+            return false;
+        }
+    }
+    std::string lowered = Lowered(word, rest, to);
+    size_t longest = 0;
+    for (const char* e : kEndings) {
+        size_t n = std::strlen(e);
+        if (n > longest && n < lowered.size() && lowered.compare(lowered.size() - n, n, e) == 0) longest = n;
+    }
+    if (!longest) return rest != from && VerifyFrom(word, rest, to);
+    size_t at = to - longest;
+    result_ |= kResultElision;
+    status_[at] = kStatusBoundary;
+    status_[at + 1] = 6;
+    char before = lowered[at - rest - 1];
+    bool fits = word[at] == '\'' ? vowel(before) && before != 'u'
+                                 : (g->cls[static_cast<uint8_t>(before)] & (kLowerLetter | kUpperLetter | kCaselessLetter)) &&
+                                       (!vowel(before) || before == 'u');
+    if (!fits) {
+        // The hyphen handler must not accept the pieces of a wrong ending.
+        status_[at] |= kStatusFailed;
+        pronounFailed_ = true;
+        return false;
+    }
+    return VerifyFrom(word, rest, at);
 }
 
 }  // namespace lexspell

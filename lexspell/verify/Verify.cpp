@@ -195,7 +195,10 @@ bool VerifyContext::Hyphens(const std::string& word) {
             // An empty part fails: its preceding mark gets the failed bit.
             if (start > 0) status_[start - 1] |= kStatusFailed;
             all = false;
-        } else if (!VerifyFrom(word, start, end) && !((flags_ & kVerifyElision) && Elision(word, start, end))) {
+        } else if (!VerifyFrom(word, start, end) &&
+                   !((flags_ & kVerifyElision) && language_ != 17 && Elision(word, start, end))) {
+            // Catalan parts get no rule of their own: the pronouns are the
+            // whole word's endings.
             all = false;
         }
         if (hyphen == std::string::npos) break;
@@ -217,8 +220,9 @@ bool VerifyContext::Standard(const std::string& typed) {
     std::string w = period ? typed.substr(0, typed.size() - 1) : typed;
     if (!w.empty()) {
         if (VerifyFrom(w, 0, w.size())) return true;
+        pronounFailed_ = false;
         if ((flags_ & kVerifyElision) && Elision(w, 0, w.size())) return true;
-        if ((flags_ & kVerifyHyphens) && Hyphens(w)) return true;
+        if ((flags_ & kVerifyHyphens) && !pronounFailed_ && Hyphens(w)) return true;
     }
     if (!period) return false;
     if (ExactLookup(typed)) {
@@ -240,7 +244,8 @@ bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
         return FrenchElision(word, from, to);
     }
     case 5: return ItalianElision(word, from, to);
-    default: return false;  // the Catalan rule is not built
+    case 17: return CatalanElision(word, from, to);
+    default: return false;
     }
 }
 

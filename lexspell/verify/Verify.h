@@ -114,6 +114,7 @@ private:
     bool FrenchElision(const std::string& word, size_t from, size_t to);
     bool FrenchInversion(const std::string& word, size_t from, size_t to);
     bool ItalianElision(const std::string& word, size_t from, size_t to);
+    bool CatalanElision(const std::string& word, size_t from, size_t to);
     std::string Lowered(const std::string& word, size_t from, size_t to) const;
     size_t ElidedPrefix(const std::string& word, size_t from, size_t to,
                         const std::function<int(const std::string&)>& flagOf, int* flag);
@@ -130,6 +131,7 @@ private:
     int value_ = 0;
     int alert_ = 0;
     int disk_ = 0;
+    bool pronounFailed_ = false;
 };
 
 }  // namespace lexspell
