@@ -16,6 +16,21 @@ namespace lexspell {
 
 class PhoneticModule;
 
+// The suffix tables of a lexicon (flag 0x0800): a first list of endings
+// whose admission by a paradigm code is a bit table, and a second list of
+// endings that may stand outside them. Each list is stored twice: entries
+// of `lead1`/`lead2` leading bytes and a string (kept whole here, for
+// correction), then the plain strings, which the rules match.
+struct SuffixTables {
+    int rows = 0, width = 0;
+    std::vector<uint8_t> bits;  // rows x width; bit i of a row is byte i / 8, bit i % 8
+    int lead1 = 0, lead2 = 0;
+    uint16_t correction[2] = {0, 0};  // header bytes 10-11 and 14-15
+    std::vector<std::string> firstLead, first, secondLead, second;
+    // The row of paradigm code `p` admits the first list's entry `i`.
+    bool Admits(int p, size_t i) const;
+};
+
 class Lexicon {
 public:
     // LexOpen: `offset` in units of 1024 bytes (low 24 bits). The file
@@ -39,8 +54,20 @@ public:
     // The typed word is in the lexicon in a case it accepts; `value` gets
     // the first accepted class (or the first stored one when none is).
     bool Accepts(const std::string& typed, int* value, bool* accent = nullptr);
+    const SuffixTables* Suffixes() const { return hasSuffixes_ ? &suffixes_ : nullptr; }
 
 private:
+    // The word rules of the lookup (clitic pronouns of languages 4, 5, 11,
+    // 12; the suffix rule of lexicons with suffix tables), for a word the
+    // plain lookup did not find; `found` gets the accepting form's data.
+    bool RuleLookup(const std::string& form, int caseClass, Found* found);
+    bool SpanishClitics(const std::string& form, int caseClass, Found* found);
+    bool ItalianClitics(const std::string& form, Found* found);
+    bool PortugueseClitics(const std::string& form, Found* found);
+    bool SuffixRule(const std::string& form, Found* found);
+    // The plain lookup of a normalised form (no accent tolerance).
+    bool Plain(const std::string& form, Found* found) { return Lookup(form, found); }
+    bool ReadSuffixTables(long at);
     bool DecodeInfo(const std::string& word, Found* found) const;
     bool ReadPageWords(int dataPage, std::vector<std::string>* words);
 
@@ -56,6 +83,8 @@ private:
     MemPool* pool_ = nullptr;
     const PhoneticModule* phon_ = nullptr;
     int codes_ = 0;  // N1
+    bool hasSuffixes_ = false;
+    SuffixTables suffixes_;
 };
 
 // LexCopyright: the number of line feeds of the copyright text (0 also on
@@ -67,5 +96,12 @@ int LexCopyright(const std::string& path, long offset, char* buffer256, int* err
 // Empty when a key holds a byte the token scheme cannot carry.
 std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon,
                          const std::string& copyright, bool fixedKeys);
+// The same with paradigm codes (0 to 127, -1 for none) and suffix tables.
+struct LexiconWord {
+    std::string word;
+    int paradigm = -1;
+};
+std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon,
+                         const std::string& copyright, bool fixedKeys, const SuffixTables* suffixes = nullptr);
 
 }  // namespace lexspell
