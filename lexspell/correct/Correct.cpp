@@ -2,6 +2,7 @@
 
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/verify/ElisionRules.h"
 
 #include <algorithm>
 
@@ -17,7 +18,10 @@ constexpr uint32_t kEditFloor = 55808;
 constexpr uint32_t kScoreEqual = 65535, kScoreSwap = 65526, kScoreMissing = 65501, kScoreExtra = 65485,
                    kScoreFirstChanged = 65480, kScoreChanged = 65464;
 
-bool HasEndingSplit(int language) { return language == 1 || language == 6 || language == 8 || language == 10; }
+bool HasApostropheS(int language) { return language == 1 || language == 6 || language == 8 || language == 10; }
+bool HasSplitRules(int language) {
+    return HasApostropheS(language) || language == 3 || language == 5 || language == 13 || language == 17;
+}
 
 // Letters equal, or equal but for an accent (counted).
 struct LetterMatch {
@@ -84,7 +88,50 @@ bool CorrectContext::Init(SearchPath* path, int flags, int language) {
     flags_ = flags;
     language_ = language;
     lengthFilter_ = language != 18;
-    return HasEndingSplit(language);
+    return HasSplitRules(language);
+}
+
+std::string CorrectContext::Lower(const std::string& s) const {
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    std::string out = s;
+    if (g)
+        for (char& c : out) c = static_cast<char>(g->lower[static_cast<uint8_t>(c)]);
+    return out;
+}
+
+size_t CorrectContext::PrefixSplit(const std::string& word, int* flag) const {
+    *flag = 0;
+    size_t apos = word.find('\'');
+    if (apos == std::string::npos || apos == 0) return 0;
+    switch (language_) {
+    case 3: case 13: *flag = FrenchPrefixFlag(Lower(word.substr(0, apos))); break;
+    case 5: *flag = ItalianPrefixFlag(Lower(word.substr(0, apos))); break;
+    case 17: *flag = apos == 1 && IsCatalanPrefixLetter(word[0]); break;
+    default: break;
+    }
+    if (!*flag) return 0;
+    return apos + 1 < word.size() && word[apos + 1] == '"' ? apos + 2 : apos + 1;
+}
+
+bool CorrectContext::SuitsPieces(const std::string& text, int cls) const {
+    if (prefix_.empty() && ending_.empty()) return true;
+    if ((cls != 1 && cls != 2) || text.empty()) return false;
+    std::string lowered = Lower(text);
+    if (!prefix_.empty()) {
+        int own = 0;
+        if (PrefixSplit(text, &own)) return false;
+        bool fits = language_ == 5    ? ItalianElisionAllows(prefixFlag_, lowered, language_)
+                    : language_ == 17 ? CatalanElisionAllows(lowered[0], language_)
+                                      : FrenchElisionAllows(prefixFlag_, lowered, language_);
+        if (!fits) return false;
+    }
+    if (ending_.empty()) return true;
+    if (language_ == 17) return !CatalanEnding(lowered) && CatalanEndingAllows(ending_[0], lowered.back(), language_);
+    // Given back a possessive ending: ending in s for a bare apostrophe, and
+    // without such an ending of its own.
+    if (ending_[0] == '\'' && (ending_.size() == 1 || ending_[1] == '.') && text.back() != 's') return false;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "'s") == 0) return false;
+    return text.back() != '\'';
 }
 
 std::vector<uint32_t> CorrectContext::Scores() const {
@@ -94,14 +141,7 @@ std::vector<uint32_t> CorrectContext::Scores() const {
 }
 
 uint32_t CorrectContext::Insert(const std::string& text, int cls, uint32_t score) {
-    if (!ending_.empty()) {
-        // A word given back its split-off ending: of class 1 or 2, ending in
-        // s for a bare apostrophe, and without such an ending of its own.
-        if (cls != 1 && cls != 2) return cutoff_;
-        if (ending_ == "'" && (text.empty() || text.back() != 's')) return cutoff_;
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "'s") == 0) return cutoff_;
-        if (!text.empty() && text.back() == '\'') return cutoff_;
-    }
+    if (!SuitsPieces(text, cls)) return cutoff_;
     int r = 0;
     for (; r < used_; ++r) {
         const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
@@ -195,7 +235,7 @@ void CorrectContext::Finish() {
             d |= s.cls & (kCaseFinalPeriod | kCaseDotted);
         else
             d |= (typed | s.cls) & kCaseFinalPeriod;
-        result_.push_back(Recapitalise(s.text, d, language_) + ending_);
+        result_.push_back(prefix_ + Recapitalise(s.text, d, language_) + ending_);
         sources_.push_back(s.entry);
     }
 }
@@ -206,25 +246,34 @@ const std::vector<std::string>& CorrectContext::Correct(const std::string& word,
     capital_ = capital;
     typedClass_ = 0;
     entry_ = nullptr;
+    prefix_.clear();
+    prefixFlag_ = 0;
     ending_.clear();
     result_.clear();
     sources_.clear();
     if (word.empty() || !path_) return result_;
     std::string w = word.substr(0, kMaxWordBytes - 1);
-    core_ = w;
-    if (HasEndingSplit(language_)) {
-        // The final period is set aside while the ending is looked for.
-        std::string body = w;
-        if (!body.empty() && body.back() == '.') body.pop_back();
-        size_t cut = std::string::npos;
+    size_t front = PrefixSplit(w, &prefixFlag_);
+    // The final period is set aside while the ending is looked for.
+    std::string body = w;
+    if (!body.empty() && body.back() == '.') body.pop_back();
+    size_t cut = std::string::npos;
+    if (HasApostropheS(language_)) {
         if (body.size() >= 2 && body.compare(body.size() - 2, 2, "'s") == 0)
             cut = body.size() - 2;
         else if (!body.empty() && body.back() == '\'')
             cut = body.size() - 1;
-        if (cut != std::string::npos && cut > 0) {
-            ending_ = w.substr(cut);
-            core_ = w.substr(0, cut);
-        }
+    } else if (language_ == 17 && body.size() > front) {
+        if (size_t n = CatalanEnding(Lower(body.substr(front)))) cut = body.size() - n;
+    }
+    if (cut == std::string::npos || cut < front) cut = w.size();
+    core_ = w.substr(front, cut - front);
+    if (core_.empty()) {
+        core_ = w;
+        prefixFlag_ = 0;
+    } else {
+        prefix_ = w.substr(0, front);
+        ending_ = w.substr(cut);
     }
     if (flags_ & kCorrectEdit) {
         for (const SearchPath::Entry& e : path_->Entries()) {
@@ -237,8 +286,6 @@ const std::vector<std::string>& CorrectContext::Correct(const std::string& word,
         for (int r = 2; r < used_; ++r)
             slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])].score = kEditFloor - static_cast<uint32_t>(r);
     }
-    // The phonetic pass needs lexicons and word lists with their phonetic
-    // module, which this library does not read yet.
     Finish();
     return result_;
 }

@@ -117,5 +117,37 @@ TEST(Correction, LongAndStrangeWordsDoNotBreakIt) {
     EXPECT_TRUE(none.ctx.Correct("teh", false).empty());
 }
 
+TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack) {
+    const struct {
+        int language;
+        std::vector<std::string> words;
+        const char* typed;
+        std::vector<std::string> result;  // in order
+    } cases[] = {
+        // French: the rest must admit the elision (vowel, mute h).
+        {3, {"\x82" "cole", "hache", "vache", "ache"}, "l'ecole", {"l'\x82" "cole"}},
+        {3, {"\x82" "cole", "hache", "vache", "ache"}, "L'ecole", {"L'\x82" "cole"}},
+        {3, {"\x82" "cole", "hache", "vache", "ache"}, "l'aache", {"l'ache"}},
+        {3, {"\x82" "cole", "hache", "vache", "ache"}, "qu'\"aache", {"qu'\"ache"}},
+        // Italian: the vowels the elided form allows.
+        {5, {"anno", "inno", "onno"}, "dell'unno", {"dell'anno", "dell'inno", "dell'onno"}},
+        {5, {"anno", "inno", "onno"}, "n'unno", {"n'anno"}},
+        // Catalan: elided articles, and pronouns after a letter that suits them.
+        {17, {"home", "porta", "fes", "fe"}, "l'hame", {"l'home"}},
+        {17, {"home", "porta", "fes", "fe"}, "prta'ns", {"porta'ns"}},
+        {17, {"home", "porta", "fes", "fe"}, "fex-ho", {"fes-ho"}},
+        {17, {"home", "porta", "fes", "fe"}, "fex'ns", {"fe'ns"}},
+        // Nothing but the pieces: the whole word is corrected.
+        {3, {"le", "la"}, "l'", {"la", "le"}},
+    };
+    for (const auto& c : cases) {
+        Corrector k(c.language, c.words);
+        EXPECT_EQ(k.ctx.Correct(c.typed, false), c.result) << c.typed;
+    }
+    CorrectContext ctx;
+    for (int language : {1, 3, 5, 6, 8, 10, 13, 17}) EXPECT_TRUE(ctx.Init(nullptr, 3, language)) << language;
+    for (int language : {2, 4, 11, 18}) EXPECT_FALSE(ctx.Init(nullptr, 3, language)) << language;
+}
+
 }  // namespace
 }  // namespace lexspell

@@ -264,49 +264,6 @@ bool VerifyContext::ApostropheS(const std::string& word, size_t from, size_t to)
     return VerifyFrom(word, from, apos);
 }
 
-// French elided articles and pronouns: l', d', qu', jusqu' ... in front of
-// a word that begins with a vowel or a mute h (or the single word y after
-// a short form).
-bool VerifyContext::FrenchElision(const std::string& word, size_t from, size_t to) {
-    static const struct {
-        const char* prefix;
-        int flag;  // 1 short form, 2 conjunction form
-    } kPrefixes[] = {{"d", 1}, {"j", 1}, {"jusqu", 2}, {"l", 1}, {"lorsqu", 2}, {"m", 1}, {"n", 1}, {"presqu", 2},
-                     {"puisqu", 2}, {"qu", 1}, {"quelqu", 2}, {"quoiqu", 2}, {"s", 1}, {"t", 1}};
-    static const char* const kAspirated[] = {
-        "ache", "achisch", "achure", "aie", "aine", "aineuse", "aineuses", "aineux", "alage", "alle", "andicaper",
-        "anter", "apper", "aranguer", "arassant", "arassante", "arassantes", "arceler", "arnacher", "arponner",
-        "asarder", "asardeuse", "asardeuses", "asardeux", "ausser", "aut", "aute", "autes", "avre", "aïr", "eurt",
-        "ibou", "ideuse", "ideuses", "ideux", "iérarchie", "ochet", "ockeyeur", "ollandais", "ollandaise", "ollande",
-        "omard", "onte", "onteuse", "onteux", "oquet", "ors", "ouille", "oule", "oulette", "ouleuse", "ouleuses",
-        "ouleux", "ouppe", "ourra", "ousse", "uis", "uit", "uitaine", "uitième", "érisser", "âter"};
-    int flag = 0;
-    size_t rest = ElidedPrefix(word, from, to, [&](const std::string& prefix) {
-        for (const auto& p : kPrefixes)
-            if (prefix == p.prefix) return p.flag;
-        return 0;
-    }, &flag);
-    if (rest == std::string::npos) return false;
-    std::string lowered = Lowered(word, rest, to);
-    if (flag == 1 && lowered == "y") {
-        status_[rest] = kStatusFound;
-        return true;
-    }
-    bool allowed;
-    if (lowered[0] == 'h') {
-        allowed = true;
-        for (const char* a : kAspirated)
-            if (lowered.substr(1) == ProxFromUtf8(a, language_)) allowed = false;
-    } else {
-        allowed = AlphabetOf(language_)[static_cast<uint8_t>(lowered[0])] & kVowel;
-    }
-    if (!allowed) {
-        status_[rest] = kStatusFound | kStatusFailed;
-        return false;
-    }
-    return VerifyFrom(word, rest, to);
-}
-
 // The German SS and the Russian yo retries: a word typed in capitals (or
 // yo written as e) is tried again in the spelling the dictionary holds.
 bool VerifyContext::Retry(const std::string& word) {
