@@ -81,6 +81,21 @@ size_t LcsLength(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+// The accents of a French candidate's capitals (but Ç) are left out when
+// every letter of it belongs to the alphabet.
+void DropCapitalAccents(const GroupTables* g, std::string* text) {
+    const uint8_t* alphabet = AlphabetOf(3);
+    const auto cedilla = static_cast<uint8_t>(ProxFromUtf8("Ç", 3)[0]);
+    for (char ch : *text) {
+        auto c = static_cast<uint8_t>(ch);
+        if ((g->cls[c] & (kLowerLetter | kUpperLetter)) && !(alphabet[c] & (kAlphaUpper | kAlphaLower))) return;
+    }
+    for (char& ch : *text) {
+        auto c = static_cast<uint8_t>(ch);
+        if ((g->cls[c] & kUpperLetter) && c != cedilla) ch = static_cast<char>(g->base[c]);
+    }
+}
+
 }  // namespace
 
 bool CorrectContext::Init(SearchPath* path, int flags, int language) {
@@ -218,6 +233,16 @@ void CorrectContext::Finish() {
         lmax = std::max(lmax, l);
     }
     auto typedLength = static_cast<int64_t>(typedLetters.size());
+    // French capitals are often typed without their accents: a candidate
+    // then shows its capitals the same way.
+    bool capitals = false, accented = false;
+    for (char ch : core_) {
+        auto c = static_cast<uint8_t>(ch);
+        if (!(g->cls[c] & kUpperLetter)) continue;
+        capitals = true;
+        accented = accented || g->base[c] != c;
+    }
+    const bool plainCapitals = capitals && !accented;
     for (int r = 0; r < used_; ++r) {
         const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
         if (lengthFilter_) {
@@ -235,7 +260,9 @@ void CorrectContext::Finish() {
             d |= s.cls & (kCaseFinalPeriod | kCaseDotted);
         else
             d |= (typed | s.cls) & kCaseFinalPeriod;
-        result_.push_back(prefix_ + Recapitalise(s.text, d, language_) + ending_);
+        std::string shown = Recapitalise(s.text, d, language_);
+        if (language_ == 3 && plainCapitals) DropCapitalAccents(g, &shown);
+        result_.push_back(prefix_ + shown + ending_);
         sources_.push_back(s.entry);
     }
 }

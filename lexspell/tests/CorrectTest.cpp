@@ -1,5 +1,6 @@
 #include "lexspell/correct/Correct.h"
 
+#include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,18 @@ TEST(Correction, ElidedFormsAndPronounsAreSplitOffAndGivenBack) {
     for (const auto& c : cases) {
         Corrector k(c.language, c.words);
         EXPECT_EQ(k.ctx.Correct(c.typed, false), c.result) << c.typed;
+    }
+    // French capitals typed without accents are proposed without them.
+    Corrector french(3, {ProxFromUtf8("école", 3), ProxFromUtf8("garçon", 3)});
+    const struct {
+        const char* typed;
+        const char* first;
+    } capitals[] = {{"ECOLLE", "ECOLE"}, {"ÉCOLLE", "ÉCOLE"}, {"Ecolle", "Ecole"}, {"ecolle", "école"},
+                    {"GARCOON", "GARÇON"}};
+    for (const auto& c : capitals) {
+        const auto& result = french.ctx.Correct(ProxFromUtf8(c.typed, 3), false);
+        ASSERT_FALSE(result.empty()) << c.typed;
+        EXPECT_EQ(result[0], ProxFromUtf8(c.first, 3)) << c.typed;
     }
     CorrectContext ctx;
     for (int language : {1, 3, 5, 6, 8, 10, 13, 17}) EXPECT_TRUE(ctx.Init(nullptr, 3, language)) << language;
