@@ -286,8 +286,24 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
     }
     if (!tolerant || !AccentMarker(language_) || !AccentGate(normalised, caseClass, language_)) return false;
     // Words that differ by accents share the two phonetic-key bytes: walk
-    // that group from its first word while the comparison says "further".
-    std::string group = key.substr(0, 2);
+    // that group while the comparison says "further".
+    bool matched = false;
+    ForEachInGroup(key.substr(0, 2), [&](const std::string& stored, const Found& f) {
+        int r = phon_->AccentCompare(key, caseClass, stored);
+        if (r == 0) {
+            matched = true;
+            *found = f;
+        }
+        return r > 0;
+    });
+    *accent = matched;
+    return matched;
+}
+
+bool Lexicon::FixedKeys() const { return flags_ & kFixedKeys; }
+
+bool Lexicon::ForEachInGroup(const std::string& group,
+                             const std::function<bool(const std::string&, const Found&)>& visit) {
     auto first = std::lower_bound(pageFirst_.begin(), pageFirst_.end(), group,
                                   [](const std::string& w, const std::string& k) { return Comparable(w) < k; });
     int page = first == pageFirst_.begin() ? 0 : static_cast<int>(first - pageFirst_.begin()) - 1;
@@ -297,15 +313,13 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
         for (const std::string& w : words) {
             std::string c = Comparable(w);
             if (c < group) continue;
-            int r = phon_->AccentCompare(key, caseClass, c);
-            if (r == 0) {
-                *accent = true;
-                return DecodeInfo(w, found);
-            }
-            if (r < 0) return false;
+            if (c.compare(0, group.size(), group) != 0) return true;
+            Found f;
+            DecodeInfo(w, &f);
+            if (!visit(c, f)) return true;
         }
     }
-    return false;
+    return true;
 }
 
 bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ public:
     // the first accepted class (or the first stored one when none is).
     bool Accepts(const std::string& typed, int* value, bool* accent = nullptr);
     const SuffixTables* Suffixes() const { return hasSuffixes_ ? &suffixes_ : nullptr; }
+    const PhoneticModule* Phonetics() const { return phon_; }
+    bool FixedKeys() const;
+    // The stored words whose keys begin with `group` (the two phonetic-key
+    // bytes), in key order: `visit` gets each key and its information and
+    // answers false to stop. False when a page cannot be read.
+    bool ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, const Found&)>& visit);
 
 private:
     // The word rules of the lookup (clitic pronouns of languages 4, 5, 11,
