@@ -2,6 +2,7 @@
 
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/phon/Phonetic.h"
 #include "lexspell/verify/ElisionRules.h"
 
 #include <algorithm>
@@ -79,6 +80,117 @@ size_t LcsLength(const std::string& a, const std::string& b) {
         }
     }
     return row[b.size()];
+}
+
+// The phonetic pass's thresholds: longer words are held to a closer match.
+constexpr uint32_t kThresholdLong = 0xA400, kThresholdShort = 0x8000;
+constexpr size_t kS1Bytes = 22;
+
+// One sweep of the similarity measure over two sequences aligned at their
+// ends: each symbol met adds its weight to a running total, each symbol
+// whose count balances adds its weight to a running match; the totals of
+// both running sums grow at every step. With weights of one, twice the
+// match equals the total exactly when the sequences hold the same symbols.
+template <typename T, typename Weight>
+void Sweep(const std::vector<T>& a, const std::vector<T>& b, Weight weight, uint64_t* total, uint64_t* matched) {
+    const std::vector<T>& shorter = a.size() <= b.size() ? a : b;
+    const std::vector<T>& longer = a.size() <= b.size() ? b : a;
+    size_t m = shorter.size(), surplus = longer.size() - m;
+    std::vector<int> count(512, 0);
+    uint64_t runTotal = 0, runMatch = 0;
+    for (size_t i = 0; i < surplus; ++i) {
+        --count[longer[i] % 512];
+        runTotal += weight(longer[i]);
+        *total += runTotal;
+    }
+    for (size_t k = 0; k < m; ++k) {
+        T s = shorter[k], l = longer[surplus + k];
+        int noted = ++count[s % 512];
+        --count[l % 512];
+        runTotal += weight(s) + weight(l);
+        if (count[l % 512] >= 0) runMatch += weight(l);
+        if (noted <= 0) runMatch += weight(s);
+        *total += runTotal;
+        *matched += runMatch;
+    }
+}
+
+// Letter similarity of two transcriptions (their first 22 bytes).
+uint32_t LetterSimilarity(const std::string& a, const std::string& b) {
+    std::vector<uint8_t> x(a.begin(), a.begin() + static_cast<long>(std::min(a.size(), kS1Bytes)));
+    std::vector<uint8_t> y(b.begin(), b.begin() + static_cast<long>(std::min(b.size(), kS1Bytes)));
+    uint64_t total = 0, matched = 0;
+    Sweep(x, y, [](uint8_t) { return 1u; }, &total, &matched);
+    if (2 * matched == total) return kTopScore;
+    return static_cast<uint32_t>(((2 * matched + 30) * 65536) / (total + 30));
+}
+
+// A transcription as symbols: letters, class codes and the transitions
+// between classes.
+struct Symbols {
+    std::vector<uint16_t> seq;
+    int classCodes = 0;
+    int transitions = 0;
+};
+
+Symbols SymbolsOf(const std::string& transcription, int language) {
+    Symbols out;
+    const bool everyTransition = language == 2 || language == 14 || language == 18;
+    int d = 16, a = 16;
+    for (size_t i = 0; i + 1 < transcription.size(); i += 2) {
+        auto letter = static_cast<uint8_t>(transcription[i]);
+        auto code = static_cast<uint8_t>(transcription[i + 1]);
+        if (letter == 0 || letter == kTwoPartSeparator) break;
+        if (letter != 11) out.seq.push_back(letter);
+        if (code < 16 || code > 31) continue;
+        bool quiet = code == 24 || code == 30 || code == 31;
+        if (code == 16 || code == 25) {
+            ++out.classCodes;
+            ++out.transitions;
+            out.seq.push_back(code);
+            continue;
+        }
+        if (code == d) {
+            if (!quiet) ++out.classCodes;
+            continue;
+        }
+        ++out.classCodes;
+        auto transition = static_cast<uint16_t>(a + 16 * code - 16);
+        if (everyTransition) {
+            ++out.transitions;
+            out.seq.push_back(transition);
+            out.seq.push_back(code);
+            a = code;
+        } else if (quiet) {
+            out.seq.push_back(code);
+        } else {
+            ++out.transitions;
+            if (code != a) out.seq.push_back(transition);
+            out.seq.push_back(code);
+            a = code;
+        }
+        d = code;
+    }
+    return out;
+}
+
+// Weighted similarity of two symbol sequences: aligned at their ends with
+// the low-bits weights, then at their starts with the high-bits weights.
+uint32_t WeightedSimilarity(const Symbols& a, const Symbols& b, const PhoneticModule& phon, bool tableA) {
+    uint64_t total = 0, matched = 0;
+    Sweep(a.seq, b.seq, [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightLow(tableA, s)); }, &total,
+          &matched);
+    if (4 * matched < total) return 0;
+    std::vector<uint16_t> ra(a.seq.rbegin(), a.seq.rend()), rb(b.seq.rbegin(), b.seq.rend());
+    Sweep(ra, rb, [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightHigh(tableA, s)); }, &total, &matched);
+    if (total == 0) return 0;
+    if (2 * matched == total) return kTopScore;
+    return static_cast<uint32_t>(std::min<uint64_t>(2 * matched * 65536 / total, kTopScore));
+}
+
+template <typename T>
+T Distance(T a, T b) {
+    return a > b ? a - b : b - a;
 }
 
 // The accents of a French candidate's capitals (but Ç) are left out when
@@ -210,6 +322,48 @@ void CorrectContext::EditPass(const CoreLexicon& core) {
     }
 }
 
+void CorrectContext::PhoneticPass(Dictionary& dictionary) {
+    const PhoneticModule* phon = dictionary.Phonetics();
+    if (!phon) return;
+    int language = dictionary.Language();
+    Normalised n = Normalise(core_, language);
+    if (!n.caseClass) return;
+    typedClass_ = n.caseClass;
+    const std::string typed = phon->Transcribe(n.form);
+    const std::string key = phon->WordKey(n.form, dictionary.FixedKeys());
+    if (key.size() < 2) return;
+    const Symbols typedSymbols = SymbolsOf(typed, language);
+    size_t letters = n.form.find(static_cast<char>(kTwoPartSeparator));
+    if (letters == std::string::npos) letters = n.form.size();
+    const bool tableA = letters > 5;
+    const uint32_t threshold = tableA ? kThresholdLong : kThresholdShort;
+    uint32_t current = threshold;
+    dictionary.ForEachInGroup(key.substr(0, 2), [&](const std::string& stored, const std::vector<int>& classes, int) {
+        // The stored word's transcription, from its codes up to the
+        // separator.
+        std::string t;
+        for (size_t i = 2; i < stored.size() && stored[i] != 4; ++i) {
+            auto [letter, code] = phon->PairAt(static_cast<uint8_t>(stored[i]));
+            t += static_cast<char>(letter);
+            t += static_cast<char>(code);
+        }
+        if (Distance(t.size(), typed.size()) > 6 || LetterSimilarity(typed, t) < threshold) return true;
+        Symbols s = SymbolsOf(t, language);
+        if (Distance(s.classCodes, typedSymbols.classCodes) > 2 || Distance(s.transitions, typedSymbols.transitions) > 1 ||
+            Distance(s.seq.size(), typedSymbols.seq.size()) > 6)
+            return true;
+        uint32_t score = WeightedSimilarity(typedSymbols, s, *phon, tableA);
+        if (score < current) return true;
+        std::string text = phon->LettersOfKey(stored);
+        for (int cls : classes) {
+            if (score < current) break;
+            uint32_t cut = Insert(text, cls, score);
+            current = cut ? cut : threshold;
+        }
+        return true;
+    });
+}
+
 void CorrectContext::Finish() {
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     result_.clear();
@@ -312,6 +466,13 @@ const std::vector<std::string>& CorrectContext::Correct(const std::string& word,
         }
         for (int r = 2; r < used_; ++r)
             slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])].score = kEditFloor - static_cast<uint32_t>(r);
+    }
+    if (flags_ & kCorrectPhonetic) {
+        for (const SearchPath::Entry& e : path_->Entries()) {
+            if (!(e.flags & kEntryPhonetic)) continue;
+            entry_ = &e;
+            PhoneticPass(*e.dictionary);
+        }
     }
     Finish();
     return result_;

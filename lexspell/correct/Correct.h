@@ -44,6 +44,7 @@ private:
         const SearchPath::Entry* entry = nullptr;
     };
     void EditPass(const CoreLexicon& core);
+    void PhoneticPass(Dictionary& dictionary);
     void Finish();
     // The elided form at the start of `word` (up to its apostrophe), by the
     // language's prefix split: its length, 0 for none; `flag` gets its flag.

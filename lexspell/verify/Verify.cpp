@@ -56,6 +56,13 @@ public:
         *accent = accentAllowed;
         return lex_->Accepts(word, value, accent);
     }
+    const PhoneticModule* Phonetics() const override { return lex_->Phonetics(); }
+    bool FixedKeys() const override { return lex_->FixedKeys(); }
+    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override {
+        lex_->ForEachInGroup(group, [&](const std::string& key, const Lexicon::Found& f) {
+            return visit(key, f.classes, f.paradigm);
+        });
+    }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
     bool Compound(const std::string& word, int* value, uint8_t* status) override {
         return CompoundLookup(word, *lex_, value, status);
@@ -75,6 +82,12 @@ public:
         int typed = 0;
         *value = list_->Lookup(word, &typed, accent);
         return *value && ClassAccepts(typed, *value);
+    }
+    const PhoneticModule* Phonetics() const override { return list_->Phonetics(); }
+    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override {
+        list_->ForEachInGroup(group, [&](const std::string& key, int value) {
+            return value == 0 || visit(key, {value}, -1);
+        });
     }
 
 private:
