@@ -338,30 +338,60 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
     const bool tableA = letters > 5;
     const uint32_t threshold = tableA ? kThresholdLong : kThresholdShort;
     uint32_t current = threshold;
-    dictionary.ForEachInGroup(key.substr(0, 2), [&](const std::string& stored, const std::vector<int>& classes, int) {
-        // The stored word's transcription, from its codes up to the
-        // separator.
-        std::string t;
-        for (size_t i = 2; i < stored.size() && stored[i] != 4; ++i) {
-            auto [letter, code] = phon->PairAt(static_cast<uint8_t>(stored[i]));
-            t += static_cast<char>(letter);
-            t += static_cast<char>(code);
-        }
-        if (Distance(t.size(), typed.size()) > 6 || LetterSimilarity(typed, t) < threshold) return true;
+    // Scores a stored word (its transcription and letters) and inserts it
+    // once per class while it stays above the current threshold.
+    auto score = [&](const std::string& t, const std::string& text, const std::vector<int>& classes) {
+        if (Distance(t.size(), typed.size()) > 6 || LetterSimilarity(typed, t) < threshold) return;
         Symbols s = SymbolsOf(t, language);
         if (Distance(s.classCodes, typedSymbols.classCodes) > 2 || Distance(s.transitions, typedSymbols.transitions) > 1 ||
             Distance(s.seq.size(), typedSymbols.seq.size()) > 6)
-            return true;
-        uint32_t score = WeightedSimilarity(typedSymbols, s, *phon, tableA);
-        if (score < current) return true;
-        std::string text = phon->LettersOfKey(stored);
+            return;
+        uint32_t value = WeightedSimilarity(typedSymbols, s, *phon, tableA);
         for (int cls : classes) {
-            if (score < current) break;
-            uint32_t cut = Insert(text, cls, score);
+            if (value < current) break;
+            uint32_t cut = Insert(text, cls, value);
             current = cut ? cut : threshold;
         }
-        return true;
-    });
+    };
+    // The groups to walk: the typed word's own, and, for lexicons whose word
+    // rules cut endings off, the group of the word without each ending
+    // that ends it (the endings are then put back on words that take them).
+    struct Cut {
+        size_t index;
+        std::string ending, pairs;
+    };
+    std::vector<std::string> groups = {key.substr(0, 2)};
+    std::vector<Cut> cuts;
+    const std::vector<std::string>* endings = dictionary.RuleEndings();
+    if (endings && !(n.caseClass & (kCaseIrregular | kCaseDotted))) {
+        for (size_t i = 0; i < endings->size(); ++i) {
+            const std::string& e = (*endings)[i];
+            if (e.empty() || e.size() >= n.form.size() || n.form.compare(n.form.size() - e.size(), e.size(), e) != 0)
+                continue;
+            std::string stemKey = phon->WordKey(n.form.substr(0, n.form.size() - e.size()), dictionary.FixedKeys());
+            if (stemKey.size() >= 2 && std::find(groups.begin(), groups.end(), stemKey.substr(0, 2)) == groups.end())
+                groups.push_back(stemKey.substr(0, 2));
+            cuts.push_back({i, e, phon->Transcribe(e)});
+        }
+    }
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        dictionary.ForEachInGroup(*g, [&](const std::string& stored, const std::vector<int>& classes, int paradigm) {
+            // The stored word's transcription, from its codes up to the
+            // separator.
+            std::string t;
+            for (size_t i = 2; i < stored.size() && stored[i] != 4; ++i) {
+                auto [letter, code] = phon->PairAt(static_cast<uint8_t>(stored[i]));
+                t += static_cast<char>(letter);
+                t += static_cast<char>(code);
+            }
+            std::string text = phon->LettersOfKey(stored);
+            score(t, text, classes);
+            if (paradigm >= 0)
+                for (const Cut& c : cuts)
+                    if (dictionary.TakesEnding(paradigm, c.index)) score(t + c.pairs, text + c.ending, classes);
+            return true;
+        });
+    }
 }
 
 void CorrectContext::Finish() {

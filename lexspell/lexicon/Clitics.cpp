@@ -195,6 +195,60 @@ char CheckWith(Lexicon& lex, const std::string& stem, const std::vector<Row>& ro
 
 }  // namespace
 
+namespace {
+
+const std::vector<std::string>& ItalianEndings() {
+    static const std::vector<std::string> endings = InSet(kItalian, std::size(kItalian), 5);
+    return endings;
+}
+const std::vector<Row>& ItalianRows() {
+    static const std::vector<Row> rows = ParseRows(kItalianMasks);
+    return rows;
+}
+const std::vector<std::string>& SpanishEndings() {
+    static const std::vector<std::string> endings = InSet(kSpanish, std::size(kSpanish), 4);
+    return endings;
+}
+const std::vector<Row>& SpanishRows() {
+    static const std::vector<Row> rows = ParseRows(kSpanishMasks);
+    return rows;
+}
+const std::vector<std::string>& PortugueseEndings() {
+    static const std::vector<std::string> endings = InSet(kPortuguese, std::size(kPortuguese), 11);
+    return endings;
+}
+const std::vector<Row>& PortugueseRows() {
+    static const std::vector<Row> rows = ParseRows(kPortugueseMasks);
+    return rows;
+}
+
+bool RowTakes(const std::vector<Row>& rows, int row, size_t i) {
+    return row >= 0 && static_cast<size_t>(row) < rows.size() && i < kMaxEndings && rows[static_cast<size_t>(row)].test(i);
+}
+
+}  // namespace
+
+const std::vector<std::string>& Lexicon::RuleEndings() const {
+    static const std::vector<std::string> none;
+    if (hasSuffixes_) return suffixes_.first;
+    switch (language_) {
+    case 4: return SpanishEndings();
+    case 5: return ItalianEndings();
+    case 11: case 12: return PortugueseEndings();
+    default: return none;
+    }
+}
+
+bool Lexicon::TakesEnding(int paradigm, size_t i) const {
+    if (hasSuffixes_) return suffixes_.Admits(paradigm, i);
+    switch (language_) {
+    case 4: return paradigm >= 0 && RowTakes(SpanishRows(), paradigm % 16, i);
+    case 5: return RowTakes(ItalianRows(), paradigm, i);
+    case 11: case 12: return RowTakes(PortugueseRows(), paradigm, i);
+    default: return false;
+    }
+}
+
 bool Lexicon::RuleLookup(const std::string& form, int caseClass, Found* found) {
     if (hasSuffixes_) return SuffixRule(form, found);
     switch (language_) {
@@ -206,8 +260,8 @@ bool Lexicon::RuleLookup(const std::string& form, int caseClass, Found* found) {
 }
 
 bool Lexicon::ItalianClitics(const std::string& form, Found* found) {
-    static const std::vector<std::string> endings = InSet(kItalian, std::size(kItalian), 5);
-    static const std::vector<Row> rows = ParseRows(kItalianMasks);
+    const std::vector<std::string>& endings = ItalianEndings();
+    const std::vector<Row>& rows = ItalianRows();
     int longest, shortest;
     Matching(endings, form, &longest, &shortest);
     auto attempt = [&](size_t e) {
@@ -238,8 +292,8 @@ bool Lexicon::ItalianClitics(const std::string& form, Found* found) {
 }
 
 bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* found) {
-    static const std::vector<std::string> endings = InSet(kSpanish, std::size(kSpanish), 4);
-    static const std::vector<Row> rows = ParseRows(kSpanishMasks);
+    const std::vector<std::string>& endings = SpanishEndings();
+    const std::vector<Row>& rows = SpanishRows();
     static const std::string accented = ProxFromUtf8("áéíóú", 4);
     static const std::string weakAccented = ProxFromUtf8("íú", 4);
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
@@ -338,8 +392,8 @@ bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* foun
 
 bool Lexicon::PortugueseClitics(const std::string& form, Found* found) {
     static const std::vector<std::string> mesoclises = InSet(kMesoclisis, std::size(kMesoclisis), 11);
-    static const std::vector<std::string> clitics = InSet(kPortuguese, std::size(kPortuguese), 11);
-    static const std::vector<Row> rows = ParseRows(kPortugueseMasks);
+    const std::vector<std::string>& clitics = PortugueseEndings();
+    const std::vector<Row>& rows = PortugueseRows();
     size_t firstHyphen = form.find('-');
     if (firstHyphen == std::string::npos) return false;
     std::string word = form, meso;

@@ -58,6 +58,12 @@ public:
     const SuffixTables* Suffixes() const { return hasSuffixes_ ? &suffixes_ : nullptr; }
     const PhoneticModule* Phonetics() const { return phon_; }
     bool FixedKeys() const;
+    // The endings the lexicon's word rules cut off (clitic pronouns of
+    // languages 4, 5, 11, 12; the first suffix list), in list order, and
+    // whether a paradigm code takes the ending of index `i`: correction
+    // proposes stored words with such endings put back. Empty for others.
+    const std::vector<std::string>& RuleEndings() const;
+    bool TakesEnding(int paradigm, size_t i) const;
     // The stored words whose keys begin with `group` (the two phonetic-key
     // bytes), in key order: `visit` gets each key and its information and
     // answers false to stop. False when a page cannot be read.

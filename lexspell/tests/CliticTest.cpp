@@ -3,11 +3,14 @@
 // with paradigm codes.
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/charset/Errors.h"
+#include "lexspell/correct/Correct.h"
 #include "lexspell/lexicon/Lexicon.h"
+#include "lexspell/verify/Verify.h"
 #include "lexspell/tests/InventedPhonetics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,9 +26,13 @@ namespace fs = std::filesystem;
 
 // A lexicon of `words` (UTF-8, with paradigm codes) opened from a file.
 struct Opened {
+    static PhoneticData Data(int language) {
+        PhoneticData d = InventedData(language, ProxFromUtf8("áéíóúñüàèìòùãõâêôç", language));
+        d.weightsA = d.weightsB = std::string(256, '\x09');
+        return d;
+    }
     Opened(int language, const std::vector<std::pair<const char*, int>>& words, const SuffixTables* suffixes = nullptr)
-        : phon(PhoneticModule::FromBytes(WritePhoneticFile(InventedData(language, ProxFromUtf8("áéíóúñüàèìòùãõâêôç", language))),
-                                         nullptr)) {
+        : phon(PhoneticModule::FromBytes(WritePhoneticFile(Data(language)), nullptr)) {
         std::vector<LexiconWord> list;
         for (const auto& [w, p] : words) list.push_back({ProxFromUtf8(w, language), p});
         std::string bytes = WriteLexiconWords(list, *phon, "", false, suffixes);
@@ -130,6 +137,30 @@ TEST(Clitics, SuffixRule) {
         int error = 0;
         EXPECT_FALSE(Lexicon::Open(o.path.string(), 0, o.pool.get(), o.phon.get(), &error)) << cut;
         EXPECT_EQ(error, kErrRead) << cut;
+    }
+}
+
+// Correction proposes stored words with the rule's endings put back, when
+// their paradigm codes take them.
+TEST(Clitics, CorrectionPutsEndingsBackOnStoredWords) {
+    Opened o(5, {{"porta", 1}, {"dicendo", 2}, {"fare", 0}});
+    ASSERT_TRUE(o.lex);
+    auto dict = LexiconDictionary(o.lex.get());
+    auto path = SearchPath::Alloc(1);
+    path->Add(dict.get(), 0, 31);
+    CorrectContext ctx;
+    ctx.Init(path.get(), kCorrectPhonetic, 5);
+    const struct {
+        const char* typed;
+        const char* proposed;
+        bool present;
+    } cases[] = {
+        {"portxla", "portala", true},    {"portxlo", "portalo", true},   {"dicendxlo", "dicendolo", true},
+        {"dicendxla", "dicendola", false}, {"porta", "portala", false},
+    };
+    for (const auto& c : cases) {
+        const auto& result = ctx.Correct(c.typed, false);
+        EXPECT_EQ(std::count(result.begin(), result.end(), c.proposed), c.present ? 1 : 0) << c.typed;
     }
 }
 

@@ -63,6 +63,10 @@ public:
             return visit(key, f.classes, f.paradigm);
         });
     }
+    const std::vector<std::string>* RuleEndings() const override {
+        return lex_->RuleEndings().empty() ? nullptr : &lex_->RuleEndings();
+    }
+    bool TakesEnding(int paradigm, size_t i) const override { return lex_->TakesEnding(paradigm, i); }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
     bool Compound(const std::string& word, int* value, uint8_t* status) override {
         return CompoundLookup(word, *lex_, value, status);

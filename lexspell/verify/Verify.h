@@ -43,6 +43,10 @@ public:
     virtual bool FixedKeys() const { return false; }
     using GroupVisitor = std::function<bool(const std::string& key, const std::vector<int>& classes, int paradigm)>;
     virtual void ForEachInGroup(const std::string&, const GroupVisitor&) {}
+    // The endings its word rules cut off, and whether a paradigm code takes
+    // ending `i` (lexicons of languages with such rules).
+    virtual const std::vector<std::string>* RuleEndings() const { return nullptr; }
+    virtual bool TakesEnding(int, size_t) const { return false; }
     virtual bool HasCompound() const { return false; }
     virtual bool Compound(const std::string&, int* value, uint8_t*) {
         *value = 0;
