@@ -13,6 +13,7 @@ public:
     explicit IniSpellSettings(IniDbase& db) : db_(db) {}
     bool Read(int section, int key, int instance, std::string& out) override;
     void ExpandVariables(std::string& text, int section) override;
+    bool Write(int section, int key, int instance, const std::string& text) override;
 
 private:
     IniDbase& db_;
