@@ -2,6 +2,8 @@
 
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/phon/Phonetic.h"
+#include "lexspell/verify/ElisionRules.h"
 
 #include <algorithm>
 
@@ -17,7 +19,10 @@ constexpr uint32_t kEditFloor = 55808;
 constexpr uint32_t kScoreEqual = 65535, kScoreSwap = 65526, kScoreMissing = 65501, kScoreExtra = 65485,
                    kScoreFirstChanged = 65480, kScoreChanged = 65464;
 
-bool HasEndingSplit(int language) { return language == 1 || language == 6 || language == 8 || language == 10; }
+bool HasApostropheS(int language) { return language == 1 || language == 6 || language == 8 || language == 10; }
+bool HasSplitRules(int language) {
+    return HasApostropheS(language) || language == 3 || language == 5 || language == 13 || language == 17;
+}
 
 // Letters equal, or equal but for an accent (counted).
 struct LetterMatch {
@@ -77,6 +82,132 @@ size_t LcsLength(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+// The phonetic pass's thresholds: longer words are held to a closer match.
+constexpr uint32_t kThresholdLong = 0xA400, kThresholdShort = 0x8000;
+constexpr size_t kS1Bytes = 22;
+
+// One sweep of the similarity measure over two sequences aligned at their
+// ends: each symbol met adds its weight to a running total, each symbol
+// whose count balances adds its weight to a running match; the totals of
+// both running sums grow at every step. With weights of one, twice the
+// match equals the total exactly when the sequences hold the same symbols.
+template <typename T, typename Weight>
+void Sweep(const std::vector<T>& a, const std::vector<T>& b, Weight weight, uint64_t* total, uint64_t* matched) {
+    const std::vector<T>& shorter = a.size() <= b.size() ? a : b;
+    const std::vector<T>& longer = a.size() <= b.size() ? b : a;
+    size_t m = shorter.size(), surplus = longer.size() - m;
+    std::vector<int> count(512, 0);
+    uint64_t runTotal = 0, runMatch = 0;
+    for (size_t i = 0; i < surplus; ++i) {
+        --count[longer[i] % 512];
+        runTotal += weight(longer[i]);
+        *total += runTotal;
+    }
+    for (size_t k = 0; k < m; ++k) {
+        T s = shorter[k], l = longer[surplus + k];
+        int noted = ++count[s % 512];
+        --count[l % 512];
+        runTotal += weight(s) + weight(l);
+        if (count[l % 512] >= 0) runMatch += weight(l);
+        if (noted <= 0) runMatch += weight(s);
+        *total += runTotal;
+        *matched += runMatch;
+    }
+}
+
+// Letter similarity of two transcriptions (their first 22 bytes).
+uint32_t LetterSimilarity(const std::string& a, const std::string& b) {
+    std::vector<uint8_t> x(a.begin(), a.begin() + static_cast<long>(std::min(a.size(), kS1Bytes)));
+    std::vector<uint8_t> y(b.begin(), b.begin() + static_cast<long>(std::min(b.size(), kS1Bytes)));
+    uint64_t total = 0, matched = 0;
+    Sweep(x, y, [](uint8_t) { return 1u; }, &total, &matched);
+    if (2 * matched == total) return kTopScore;
+    return static_cast<uint32_t>(((2 * matched + 30) * 65536) / (total + 30));
+}
+
+// A transcription as symbols: letters, class codes and the transitions
+// between classes.
+struct Symbols {
+    std::vector<uint16_t> seq;
+    int classCodes = 0;
+    int transitions = 0;
+};
+
+Symbols SymbolsOf(const std::string& transcription, int language) {
+    Symbols out;
+    const bool everyTransition = language == 2 || language == 14 || language == 18;
+    int d = 16, a = 16;
+    for (size_t i = 0; i + 1 < transcription.size(); i += 2) {
+        auto letter = static_cast<uint8_t>(transcription[i]);
+        auto code = static_cast<uint8_t>(transcription[i + 1]);
+        if (letter == 0 || letter == kTwoPartSeparator) break;
+        if (letter != 11) out.seq.push_back(letter);
+        if (code < 16 || code > 31) continue;
+        bool quiet = code == 24 || code == 30 || code == 31;
+        if (code == 16 || code == 25) {
+            ++out.classCodes;
+            ++out.transitions;
+            out.seq.push_back(code);
+            continue;
+        }
+        if (code == d) {
+            if (!quiet) ++out.classCodes;
+            continue;
+        }
+        ++out.classCodes;
+        auto transition = static_cast<uint16_t>(a + 16 * code - 16);
+        if (everyTransition) {
+            ++out.transitions;
+            out.seq.push_back(transition);
+            out.seq.push_back(code);
+            a = code;
+        } else if (quiet) {
+            out.seq.push_back(code);
+        } else {
+            ++out.transitions;
+            if (code != a) out.seq.push_back(transition);
+            out.seq.push_back(code);
+            a = code;
+        }
+        d = code;
+    }
+    return out;
+}
+
+// Weighted similarity of two symbol sequences: aligned at their ends with
+// the low-bits weights, then at their starts with the high-bits weights.
+uint32_t WeightedSimilarity(const Symbols& a, const Symbols& b, const PhoneticModule& phon, bool tableA) {
+    uint64_t total = 0, matched = 0;
+    Sweep(a.seq, b.seq, [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightLow(tableA, s)); }, &total,
+          &matched);
+    if (4 * matched < total) return 0;
+    std::vector<uint16_t> ra(a.seq.rbegin(), a.seq.rend()), rb(b.seq.rbegin(), b.seq.rend());
+    Sweep(ra, rb, [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightHigh(tableA, s)); }, &total, &matched);
+    if (total == 0) return 0;
+    if (2 * matched == total) return kTopScore;
+    return static_cast<uint32_t>(std::min<uint64_t>(2 * matched * 65536 / total, kTopScore));
+}
+
+template <typename T>
+T Distance(T a, T b) {
+    return a > b ? a - b : b - a;
+}
+
+// The accents of a French candidate's capitals (but Ç) are left out when
+// every letter of it belongs to the alphabet.
+void DropCapitalAccents(const GroupTables* g, std::string* text) {
+    const uint8_t* alphabet = AlphabetOf(3);
+    const auto cedilla = static_cast<uint8_t>(ProxFromUtf8("Ç", 3)[0]);
+    for (char ch : *text) {
+        auto c = static_cast<uint8_t>(ch);
+        if ((g->cls[c] & (kLowerLetter | kUpperLetter)) && !(alphabet[c] & (kAlphaUpper | kAlphaLower))) return;
+    }
+    for (char& ch : *text) {
+        auto c = static_cast<uint8_t>(ch);
+        if ((g->cls[c] & kUpperLetter) && c != cedilla) ch = static_cast<char>(g->base[c]);
+    }
+}
+
 }  // namespace
 
 bool CorrectContext::Init(SearchPath* path, int flags, int language) {
@@ -84,7 +215,50 @@ bool CorrectContext::Init(SearchPath* path, int flags, int language) {
     flags_ = flags;
     language_ = language;
     lengthFilter_ = language != 18;
-    return HasEndingSplit(language);
+    return HasSplitRules(language);
+}
+
+std::string CorrectContext::Lower(const std::string& s) const {
+    const GroupTables* g = TablesOfGroup(GroupOf(language_));
+    std::string out = s;
+    if (g)
+        for (char& c : out) c = static_cast<char>(g->lower[static_cast<uint8_t>(c)]);
+    return out;
+}
+
+size_t CorrectContext::PrefixSplit(const std::string& word, int* flag) const {
+    *flag = 0;
+    size_t apos = word.find('\'');
+    if (apos == std::string::npos || apos == 0) return 0;
+    switch (language_) {
+    case 3: case 13: *flag = FrenchPrefixFlag(Lower(word.substr(0, apos))); break;
+    case 5: *flag = ItalianPrefixFlag(Lower(word.substr(0, apos))); break;
+    case 17: *flag = apos == 1 && IsCatalanPrefixLetter(word[0]); break;
+    default: break;
+    }
+    if (!*flag) return 0;
+    return apos + 1 < word.size() && word[apos + 1] == '"' ? apos + 2 : apos + 1;
+}
+
+bool CorrectContext::SuitsPieces(const std::string& text, int cls) const {
+    if (prefix_.empty() && ending_.empty()) return true;
+    if ((cls != 1 && cls != 2) || text.empty()) return false;
+    std::string lowered = Lower(text);
+    if (!prefix_.empty()) {
+        int own = 0;
+        if (PrefixSplit(text, &own)) return false;
+        bool fits = language_ == 5    ? ItalianElisionAllows(prefixFlag_, lowered, language_)
+                    : language_ == 17 ? CatalanElisionAllows(lowered[0], language_)
+                                      : FrenchElisionAllows(prefixFlag_, lowered, language_);
+        if (!fits) return false;
+    }
+    if (ending_.empty()) return true;
+    if (language_ == 17) return !CatalanEnding(lowered) && CatalanEndingAllows(ending_[0], lowered.back(), language_);
+    // Given back a possessive ending: ending in s for a bare apostrophe, and
+    // without such an ending of its own.
+    if (ending_[0] == '\'' && (ending_.size() == 1 || ending_[1] == '.') && text.back() != 's') return false;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "'s") == 0) return false;
+    return text.back() != '\'';
 }
 
 std::vector<uint32_t> CorrectContext::Scores() const {
@@ -94,14 +268,7 @@ std::vector<uint32_t> CorrectContext::Scores() const {
 }
 
 uint32_t CorrectContext::Insert(const std::string& text, int cls, uint32_t score) {
-    if (!ending_.empty()) {
-        // A word given back its split-off ending: of class 1 or 2, ending in
-        // s for a bare apostrophe, and without such an ending of its own.
-        if (cls != 1 && cls != 2) return cutoff_;
-        if (ending_ == "'" && (text.empty() || text.back() != 's')) return cutoff_;
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "'s") == 0) return cutoff_;
-        if (!text.empty() && text.back() == '\'') return cutoff_;
-    }
+    if (!SuitsPieces(text, cls)) return cutoff_;
     int r = 0;
     for (; r < used_; ++r) {
         const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
@@ -155,6 +322,78 @@ void CorrectContext::EditPass(const CoreLexicon& core) {
     }
 }
 
+void CorrectContext::PhoneticPass(Dictionary& dictionary) {
+    const PhoneticModule* phon = dictionary.Phonetics();
+    if (!phon) return;
+    int language = dictionary.Language();
+    Normalised n = Normalise(core_, language);
+    if (!n.caseClass) return;
+    typedClass_ = n.caseClass;
+    const std::string typed = phon->Transcribe(n.form);
+    const std::string key = phon->WordKey(n.form, dictionary.FixedKeys());
+    if (key.size() < 2) return;
+    const Symbols typedSymbols = SymbolsOf(typed, language);
+    size_t letters = n.form.find(static_cast<char>(kTwoPartSeparator));
+    if (letters == std::string::npos) letters = n.form.size();
+    const bool tableA = letters > 5;
+    const uint32_t threshold = tableA ? kThresholdLong : kThresholdShort;
+    uint32_t current = threshold;
+    // Scores a stored word (its transcription and letters) and inserts it
+    // once per class while it stays above the current threshold.
+    auto score = [&](const std::string& t, const std::string& text, const std::vector<int>& classes) {
+        if (Distance(t.size(), typed.size()) > 6 || LetterSimilarity(typed, t) < threshold) return;
+        Symbols s = SymbolsOf(t, language);
+        if (Distance(s.classCodes, typedSymbols.classCodes) > 2 || Distance(s.transitions, typedSymbols.transitions) > 1 ||
+            Distance(s.seq.size(), typedSymbols.seq.size()) > 6)
+            return;
+        uint32_t value = WeightedSimilarity(typedSymbols, s, *phon, tableA);
+        for (int cls : classes) {
+            if (value < current) break;
+            uint32_t cut = Insert(text, cls, value);
+            current = cut ? cut : threshold;
+        }
+    };
+    // The groups to walk: the typed word's own, and, for lexicons whose word
+    // rules cut endings off, the group of the word without each ending
+    // that ends it (the endings are then put back on words that take them).
+    struct Cut {
+        size_t index;
+        std::string ending, pairs;
+    };
+    std::vector<std::string> groups = {key.substr(0, 2)};
+    std::vector<Cut> cuts;
+    const std::vector<std::string>* endings = dictionary.RuleEndings();
+    if (endings && !(n.caseClass & (kCaseIrregular | kCaseDotted))) {
+        for (size_t i = 0; i < endings->size(); ++i) {
+            const std::string& e = (*endings)[i];
+            if (e.empty() || e.size() >= n.form.size() || n.form.compare(n.form.size() - e.size(), e.size(), e) != 0)
+                continue;
+            std::string stemKey = phon->WordKey(n.form.substr(0, n.form.size() - e.size()), dictionary.FixedKeys());
+            if (stemKey.size() >= 2 && std::find(groups.begin(), groups.end(), stemKey.substr(0, 2)) == groups.end())
+                groups.push_back(stemKey.substr(0, 2));
+            cuts.push_back({i, e, phon->Transcribe(e)});
+        }
+    }
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        dictionary.ForEachInGroup(*g, [&](const std::string& stored, const std::vector<int>& classes, int paradigm) {
+            // The stored word's transcription, from its codes up to the
+            // separator.
+            std::string t;
+            for (size_t i = 2; i < stored.size() && stored[i] != 4; ++i) {
+                auto [letter, code] = phon->PairAt(static_cast<uint8_t>(stored[i]));
+                t += static_cast<char>(letter);
+                t += static_cast<char>(code);
+            }
+            std::string text = phon->LettersOfKey(stored);
+            score(t, text, classes);
+            if (paradigm >= 0)
+                for (const Cut& c : cuts)
+                    if (dictionary.TakesEnding(paradigm, c.index)) score(t + c.pairs, text + c.ending, classes);
+            return true;
+        });
+    }
+}
+
 void CorrectContext::Finish() {
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
     result_.clear();
@@ -178,6 +417,16 @@ void CorrectContext::Finish() {
         lmax = std::max(lmax, l);
     }
     auto typedLength = static_cast<int64_t>(typedLetters.size());
+    // French capitals are often typed without their accents: a candidate
+    // then shows its capitals the same way.
+    bool capitals = false, accented = false;
+    for (char ch : core_) {
+        auto c = static_cast<uint8_t>(ch);
+        if (!(g->cls[c] & kUpperLetter)) continue;
+        capitals = true;
+        accented = accented || g->base[c] != c;
+    }
+    const bool plainCapitals = capitals && !accented;
     for (int r = 0; r < used_; ++r) {
         const Slot& s = slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])];
         if (lengthFilter_) {
@@ -195,7 +444,9 @@ void CorrectContext::Finish() {
             d |= s.cls & (kCaseFinalPeriod | kCaseDotted);
         else
             d |= (typed | s.cls) & kCaseFinalPeriod;
-        result_.push_back(Recapitalise(s.text, d, language_) + ending_);
+        std::string shown = Recapitalise(s.text, d, language_);
+        if (language_ == 3 && plainCapitals) DropCapitalAccents(g, &shown);
+        result_.push_back(prefix_ + shown + ending_);
         sources_.push_back(s.entry);
     }
 }
@@ -206,25 +457,34 @@ const std::vector<std::string>& CorrectContext::Correct(const std::string& word,
     capital_ = capital;
     typedClass_ = 0;
     entry_ = nullptr;
+    prefix_.clear();
+    prefixFlag_ = 0;
     ending_.clear();
     result_.clear();
     sources_.clear();
     if (word.empty() || !path_) return result_;
     std::string w = word.substr(0, kMaxWordBytes - 1);
-    core_ = w;
-    if (HasEndingSplit(language_)) {
-        // The final period is set aside while the ending is looked for.
-        std::string body = w;
-        if (!body.empty() && body.back() == '.') body.pop_back();
-        size_t cut = std::string::npos;
+    size_t front = PrefixSplit(w, &prefixFlag_);
+    // The final period is set aside while the ending is looked for.
+    std::string body = w;
+    if (!body.empty() && body.back() == '.') body.pop_back();
+    size_t cut = std::string::npos;
+    if (HasApostropheS(language_)) {
         if (body.size() >= 2 && body.compare(body.size() - 2, 2, "'s") == 0)
             cut = body.size() - 2;
         else if (!body.empty() && body.back() == '\'')
             cut = body.size() - 1;
-        if (cut != std::string::npos && cut > 0) {
-            ending_ = w.substr(cut);
-            core_ = w.substr(0, cut);
-        }
+    } else if (language_ == 17 && body.size() > front) {
+        if (size_t n = CatalanEnding(Lower(body.substr(front)))) cut = body.size() - n;
+    }
+    if (cut == std::string::npos || cut < front) cut = w.size();
+    core_ = w.substr(front, cut - front);
+    if (core_.empty()) {
+        core_ = w;
+        prefixFlag_ = 0;
+    } else {
+        prefix_ = w.substr(0, front);
+        ending_ = w.substr(cut);
     }
     if (flags_ & kCorrectEdit) {
         for (const SearchPath::Entry& e : path_->Entries()) {
@@ -237,8 +497,13 @@ const std::vector<std::string>& CorrectContext::Correct(const std::string& word,
         for (int r = 2; r < used_; ++r)
             slots_[static_cast<size_t>(rank_[static_cast<size_t>(r)])].score = kEditFloor - static_cast<uint32_t>(r);
     }
-    // The phonetic pass needs lexicons and word lists with their phonetic
-    // module, which this library does not read yet.
+    if (flags_ & kCorrectPhonetic) {
+        for (const SearchPath::Entry& e : path_->Entries()) {
+            if (!(e.flags & kEntryPhonetic)) continue;
+            entry_ = &e;
+            PhoneticPass(*e.dictionary);
+        }
+    }
     Finish();
     return result_;
 }

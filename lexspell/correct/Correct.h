@@ -44,7 +44,14 @@ private:
         const SearchPath::Entry* entry = nullptr;
     };
     void EditPass(const CoreLexicon& core);
+    void PhoneticPass(Dictionary& dictionary);
     void Finish();
+    // The elided form at the start of `word` (up to its apostrophe), by the
+    // language's prefix split: its length, 0 for none; `flag` gets its flag.
+    size_t PrefixSplit(const std::string& word, int* flag) const;
+    // Whether candidate `text` may be given back the split-off pieces.
+    bool SuitsPieces(const std::string& text, int cls) const;
+    std::string Lower(const std::string& s) const;
 
     SearchPath* path_ = nullptr;
     int flags_ = 0;
@@ -52,6 +59,8 @@ private:
     bool lengthFilter_ = true;
     // Per call.
     std::string core_;
+    std::string prefix_;
+    int prefixFlag_ = 0;
     std::string ending_;
     bool capital_ = false;
     std::string normal_;

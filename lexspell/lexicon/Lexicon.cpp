@@ -104,9 +104,53 @@ std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, Mem
     }
     long stringEnd = base + 256 + 16 + static_cast<long>(tables.size());
     lex->firstPage_ = static_cast<int32_t>((stringEnd + kPageSize - 1) / kPageSize);
-    // The suffix tables (flag 0x0800) serve the affix rules and correction's
-    // paradigms; exact lookup does not read them.
+    if ((lex->flags_ & kSuffixTables) &&
+        !lex->ReadSuffixTables((lex->firstPage_ + static_cast<long>(lex->pageFirst_.size())) * kPageSize)) {
+        *error = kErrRead;
+        return nullptr;
+    }
     return lex;
+}
+
+bool SuffixTables::Admits(int p, size_t i) const {
+    if (rows <= 0 || p < 0) return false;
+    size_t at = static_cast<size_t>(p % 64) * static_cast<size_t>(width) + i / 8;
+    return p % 64 < rows && i / 8 < static_cast<size_t>(width) && at < bits.size() && (bits[at] >> (i % 8)) & 1;
+}
+
+bool Lexicon::ReadSuffixTables(long at) {
+    uint8_t h[16];
+    if (!file_->ReadAt(at, h, sizeof h)) return false;
+    size_t size = Get16(h + 2);
+    std::vector<uint8_t> data(size);
+    if (h[1] < sizeof h || (size && !file_->ReadAt(at + h[1], data.data(), size))) return false;
+    SuffixTables& t = suffixes_;
+    t.rows = h[8];
+    t.width = h[9];
+    t.lead1 = h[12];
+    t.lead2 = h[13];
+    t.correction[0] = Get16(h + 10);
+    t.correction[1] = Get16(h + 14);
+    size_t pos = static_cast<size_t>(t.rows) * static_cast<size_t>(t.width);
+    if (pos > size) return false;
+    t.bits.assign(data.begin(), data.begin() + static_cast<long>(pos));
+    auto strings = [&](size_t count, int lead, std::vector<std::string>* out) {
+        for (size_t i = 0; i < count; ++i) {
+            size_t start = pos;
+            pos += static_cast<size_t>(lead);
+            while (pos < size && data[pos] != 0) ++pos;
+            if (pos >= size) return false;
+            out->emplace_back(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(pos));
+            ++pos;
+        }
+        return true;
+    };
+    size_t l1 = Get16(h + 4), l2 = Get16(h + 6);
+    if (!strings(l1, t.lead1, &t.firstLead) || !strings(l1, 0, &t.first) || !strings(l2, t.lead2, &t.secondLead) ||
+        !strings(l2, 0, &t.second))
+        return false;
+    hasSuffixes_ = true;
+    return true;
 }
 
 Lexicon::~Lexicon() {
@@ -242,8 +286,24 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
     }
     if (!tolerant || !AccentMarker(language_) || !AccentGate(normalised, caseClass, language_)) return false;
     // Words that differ by accents share the two phonetic-key bytes: walk
-    // that group from its first word while the comparison says "further".
-    std::string group = key.substr(0, 2);
+    // that group while the comparison says "further".
+    bool matched = false;
+    ForEachInGroup(key.substr(0, 2), [&](const std::string& stored, const Found& f) {
+        int r = phon_->AccentCompare(key, caseClass, stored);
+        if (r == 0) {
+            matched = true;
+            *found = f;
+        }
+        return r > 0;
+    });
+    *accent = matched;
+    return matched;
+}
+
+bool Lexicon::FixedKeys() const { return flags_ & kFixedKeys; }
+
+bool Lexicon::ForEachInGroup(const std::string& group,
+                             const std::function<bool(const std::string&, const Found&)>& visit) {
     auto first = std::lower_bound(pageFirst_.begin(), pageFirst_.end(), group,
                                   [](const std::string& w, const std::string& k) { return Comparable(w) < k; });
     int page = first == pageFirst_.begin() ? 0 : static_cast<int>(first - pageFirst_.begin()) - 1;
@@ -253,15 +313,13 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
         for (const std::string& w : words) {
             std::string c = Comparable(w);
             if (c < group) continue;
-            int r = phon_->AccentCompare(key, caseClass, c);
-            if (r == 0) {
-                *accent = true;
-                return DecodeInfo(w, found);
-            }
-            if (r < 0) return false;
+            if (c.compare(0, group.size(), group) != 0) return true;
+            Found f;
+            DecodeInfo(w, &f);
+            if (!visit(c, f)) return true;
         }
     }
-    return false;
+    return true;
 }
 
 bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent) {
@@ -272,7 +330,17 @@ bool Lexicon::Accepts(const std::string& typed, int* value, bool* accent) {
         return false;
     }
     Found f;
-    if (!Lookup(n.form, &f, n.caseClass, accent)) return false;
+    bool found = Lookup(n.form, &f, n.caseClass, accent);
+    // A form that only stands with an ending is not a word by itself.
+    if (found && hasSuffixes_ && f.paradigm >= 0 && !(f.paradigm & 0x40)) return false;
+    if (found && (language_ == 11 || language_ == 12)) {
+        if (f.paradigm == 1 || f.paradigm == 2) found = false;
+        if (f.paradigm == 25) f.classes = {2};
+    }
+    if (!found) {
+        if (n.caseClass & (kCaseDotted | kCaseIrregular) || !RuleLookup(n.form, n.caseClass, &f)) return false;
+        if (accent) *accent = false;
+    }
     for (int c : f.classes)
         if (ClassAccepts(n.caseClass, c)) {
             *value = c;
@@ -315,18 +383,33 @@ int LexCopyright(const std::string& path, long offset, char* buffer, int* error)
 
 std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon,
                          const std::string& copyright, bool fixedKeys) {
+    std::vector<LexiconWord> plain;
+    plain.reserve(words.size());
+    for (const std::string& w : words) plain.push_back({w, -1});
+    return WriteLexiconWords(plain, phon, copyright, fixedKeys);
+}
+
+std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon,
+                         const std::string& copyright, bool fixedKeys, const SuffixTables* suffixes) {
     const int n1 = phon.CodeCount();
-    // Key -> classes (in order met).
-    std::map<std::string, std::vector<int>> entries;
-    for (const std::string& w : words) {
-        Normalised n = Normalise(w, phon.Language());
+    // Key -> classes (in order met) and paradigm code.
+    struct Entry {
+        std::vector<int> classes;
+        int paradigm = -1;
+    };
+    std::map<std::string, Entry> entries;
+    for (const LexiconWord& w : words) {
+        Normalised n = Normalise(w.word, phon.Language());
         if (!n.caseClass) continue;
-        auto& classes = entries[phon.WordKey(n.form, fixedKeys)];
-        if (std::find(classes.begin(), classes.end(), n.caseClass) == classes.end()) classes.push_back(n.caseClass);
+        Entry& e = entries[phon.WordKey(n.form, fixedKeys)];
+        if (std::find(e.classes.begin(), e.classes.end(), n.caseClass) == e.classes.end())
+            e.classes.push_back(n.caseClass);
+        if (w.paradigm >= 0) e.paradigm = w.paradigm & 0x7F;
     }
     if (n1 < 5 || n1 > 200) return "";
     std::vector<std::string> stored;
-    for (const auto& [key, classes] : entries) {
+    for (const auto& [key, entry] : entries) {
+        const std::vector<int>& classes = entry.classes;
         // Bytes of the key are code tokens (below N1) up to a code 4,
         // literals after it.
         size_t literal = key.find('\x04');
@@ -340,6 +423,10 @@ std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticMo
                 s += static_cast<char>(kInfo);
                 s += static_cast<char>(c);
             }
+        if (entry.paradigm >= 0) {
+            s += static_cast<char>(kInfo);
+            s += static_cast<char>(0x80 | entry.paradigm);
+        }
         stored.push_back(s);
     }
     // Pages: the first word of each goes to the string block; the others
@@ -387,7 +474,7 @@ std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticMo
               out.begin());
     Put16(out, phon.Language());
     Put16(out, 1280);
-    Put16(out, fixedKeys ? kFixedKeys : 0);
+    Put16(out, (fixedKeys ? kFixedKeys : 0) | (suffixes ? kSuffixTables : 0));
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, 0);
@@ -396,6 +483,40 @@ std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticMo
     out += strings;
     out.resize((out.size() + kPageSize - 1) / kPageSize * kPageSize, '\0');
     for (const std::string& p : pages) out += p;
+    if (suffixes) {
+        const SuffixTables& t = *suffixes;
+        std::string data(t.bits.begin(), t.bits.end());
+        data.resize(static_cast<size_t>(t.rows) * static_cast<size_t>(t.width), '\0');
+        auto strings = [&](const std::vector<std::string>& lead, const std::vector<std::string>& plainList,
+                           int leadBytes) {
+            for (size_t i = 0; i < plainList.size(); ++i) {
+                std::string l = i < lead.size() ? lead[i] : std::string(static_cast<size_t>(leadBytes), '\1') + plainList[i];
+                if (l.size() < static_cast<size_t>(leadBytes)) l.resize(static_cast<size_t>(leadBytes), '\1');
+                data += l + '\0';
+            }
+            for (const std::string& p : plainList) data += p + '\0';
+        };
+        strings(t.firstLead, t.first, t.lead1);
+        strings(t.secondLead, t.second, t.lead2);
+        if (data.size() > 0xFFFF || t.rows > 255 || t.width > 255) return "";
+        std::string h(16, '\0');
+        h[1] = 16;
+        h[2] = static_cast<char>(data.size() & 0xFF);
+        h[3] = static_cast<char>(data.size() >> 8);
+        h[4] = static_cast<char>(t.first.size() & 0xFF);
+        h[5] = static_cast<char>(t.first.size() >> 8);
+        h[6] = static_cast<char>(t.second.size() & 0xFF);
+        h[7] = static_cast<char>(t.second.size() >> 8);
+        h[8] = static_cast<char>(t.rows);
+        h[9] = static_cast<char>(t.width);
+        h[10] = static_cast<char>(t.correction[0] & 0xFF);
+        h[11] = static_cast<char>(t.correction[0] >> 8);
+        h[12] = static_cast<char>(t.lead1);
+        h[13] = static_cast<char>(t.lead2);
+        h[14] = static_cast<char>(t.correction[1] & 0xFF);
+        h[15] = static_cast<char>(t.correction[1] >> 8);
+        out += h + data;
+    }
     return out;
 }
 

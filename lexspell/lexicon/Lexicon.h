@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,21 @@
 namespace lexspell {
 
 class PhoneticModule;
+
+// The suffix tables of a lexicon (flag 0x0800): a first list of endings
+// whose admission by a paradigm code is a bit table, and a second list of
+// endings that may stand outside them. Each list is stored twice: entries
+// of `lead1`/`lead2` leading bytes and a string (kept whole here, for
+// correction), then the plain strings, which the rules match.
+struct SuffixTables {
+    int rows = 0, width = 0;
+    std::vector<uint8_t> bits;  // rows x width; bit i of a row is byte i / 8, bit i % 8
+    int lead1 = 0, lead2 = 0;
+    uint16_t correction[2] = {0, 0};  // header bytes 10-11 and 14-15
+    std::vector<std::string> firstLead, first, secondLead, second;
+    // The row of paradigm code `p` admits the first list's entry `i`.
+    bool Admits(int p, size_t i) const;
+};
 
 class Lexicon {
 public:
@@ -39,8 +55,32 @@ public:
     // The typed word is in the lexicon in a case it accepts; `value` gets
     // the first accepted class (or the first stored one when none is).
     bool Accepts(const std::string& typed, int* value, bool* accent = nullptr);
+    const SuffixTables* Suffixes() const { return hasSuffixes_ ? &suffixes_ : nullptr; }
+    const PhoneticModule* Phonetics() const { return phon_; }
+    bool FixedKeys() const;
+    // The endings the lexicon's word rules cut off (clitic pronouns of
+    // languages 4, 5, 11, 12; the first suffix list), in list order, and
+    // whether a paradigm code takes the ending of index `i`: correction
+    // proposes stored words with such endings put back. Empty for others.
+    const std::vector<std::string>& RuleEndings() const;
+    bool TakesEnding(int paradigm, size_t i) const;
+    // The stored words whose keys begin with `group` (the two phonetic-key
+    // bytes), in key order: `visit` gets each key and its information and
+    // answers false to stop. False when a page cannot be read.
+    bool ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, const Found&)>& visit);
 
 private:
+    // The word rules of the lookup (clitic pronouns of languages 4, 5, 11,
+    // 12; the suffix rule of lexicons with suffix tables), for a word the
+    // plain lookup did not find; `found` gets the accepting form's data.
+    bool RuleLookup(const std::string& form, int caseClass, Found* found);
+    bool SpanishClitics(const std::string& form, int caseClass, Found* found);
+    bool ItalianClitics(const std::string& form, Found* found);
+    bool PortugueseClitics(const std::string& form, Found* found);
+    bool SuffixRule(const std::string& form, Found* found);
+    // The plain lookup of a normalised form (no accent tolerance).
+    bool Plain(const std::string& form, Found* found) { return Lookup(form, found); }
+    bool ReadSuffixTables(long at);
     bool DecodeInfo(const std::string& word, Found* found) const;
     bool ReadPageWords(int dataPage, std::vector<std::string>* words);
 
@@ -56,6 +96,8 @@ private:
     MemPool* pool_ = nullptr;
     const PhoneticModule* phon_ = nullptr;
     int codes_ = 0;  // N1
+    bool hasSuffixes_ = false;
+    SuffixTables suffixes_;
 };
 
 // LexCopyright: the number of line feeds of the copyright text (0 also on
@@ -67,5 +109,12 @@ int LexCopyright(const std::string& path, long offset, char* buffer256, int* err
 // Empty when a key holds a byte the token scheme cannot carry.
 std::string WriteLexicon(const std::vector<std::string>& words, const PhoneticModule& phon,
                          const std::string& copyright, bool fixedKeys);
+// The same with paradigm codes (0 to 127, -1 for none) and suffix tables.
+struct LexiconWord {
+    std::string word;
+    int paradigm = -1;
+};
+std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const PhoneticModule& phon,
+                         const std::string& copyright, bool fixedKeys, const SuffixTables* suffixes = nullptr);
 
 }  // namespace lexspell

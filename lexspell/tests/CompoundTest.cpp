@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 
 // A lexicon of one language on a search path, verifying with compounds.
 struct CompoundSetup {
-    CompoundSetup(int language, const std::vector<std::string>& words) : language(language) {
-        phon = PhoneticModule::FromBytes(WritePhoneticFile(InventedData(language, ProxFromUtf8("äöüß", 2))), nullptr);
+    CompoundSetup(int language, const std::vector<std::string>& words, const char* letters = "äöüß")
+        : language(language) {
+        phon = PhoneticModule::FromBytes(WritePhoneticFile(InventedData(language, ProxFromUtf8(letters, language))),
+                                         nullptr);
         std::ofstream(file, std::ios::binary) << WriteLexicon(words, *phon, "", false);
         pool = MemPool::Alloc(4, 20);
         lex = Lexicon::Open(file.string(), 0, pool.get(), phon.get(), nullptr);
@@ -99,6 +101,28 @@ TEST(CompoundWords, PolishPrefixSearch) {
     EXPECT_EQ(ctx.StatusAt(3), 1);
     EXPECT_FALSE(HasCompoundRules(1));
     EXPECT_TRUE(HasCompoundRules(14));
+}
+
+TEST(CompoundWords, RussianPrefixSearch) {
+    const char* cyrillic = "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+    CompoundSetup s(18, {ProxFromUtf8("хороший", 18), ProxFromUtf8("большой", 18), ProxFromUtf8("Москва", 18)},
+                    cyrillic);
+    ASSERT_TRUE(s.lex);
+    const struct {
+        const char* word;
+        bool valid;
+    } cases[] = {
+        {"нехороший", true}, {"НЕХОРОШИЙ", true}, {"Небольшой", true}, {"ненехороший", false}, {"не", false},
+        {"незлой", false}, {"немосква", false}, {"хороший", true}, {"нахороший", false},
+    };
+    VerifyContext ctx;
+    ctx.Init(s.path.get(), 29, 18);
+    for (const auto& c : cases) EXPECT_EQ(ctx.IsWord(ProxFromUtf8(c.word, 18), nullptr), c.valid) << c.word;
+    ASSERT_TRUE(ctx.IsWord(ProxFromUtf8("нехороший", 18), nullptr));
+    EXPECT_EQ(ctx.StatusAt(0), 2);
+    EXPECT_EQ(ctx.StatusAt(2), 1);
+    ASSERT_FALSE(ctx.IsWord(ProxFromUtf8("ненехороший", 18), nullptr));
+    EXPECT_EQ(ctx.StatusAt(2), 129);
 }
 
 }  // namespace

@@ -106,5 +106,35 @@ TEST(Elision, ItalianArticlesAndPrepositions) {
     EXPECT_EQ(ctx.StatusAt(2), kStatusFound | kStatusFailed);
 }
 
+TEST(Elision, CatalanArticlesAndEnclitics) {
+    Path p(17, {"porta", "obre", "fes", "home", "aigua", "dona", "ho", "compreu", "hi", "zigzag"});
+    const struct {
+        const char* word;
+        bool valid;
+    } cases[] = {
+        {"porta'ns", true}, {"obre'ns", true}, {"fes-ho", true}, {"compreu-ho", true}, {"fes-me-la", true},
+        {"dona'm", true}, {"Porta'ns", true}, {"l'home", true}, {"d'aigua", true}, {"L'home", true},
+        {"l'home'ns", true}, {"fes'ns", false}, {"compreu'ns", false}, {"porta-ho", false}, {"l'porta", false},
+        {"l'", false}, {"x'home", false}, {"porta'x", false}, {"zog'ns", false}, {"'ns", false},
+        {"fes-hi", true}, {"home-hi", false},
+    };
+    VerifyContext ctx;
+    ctx.Init(p.path.get(), 29, 17);
+    for (const auto& c : cases) EXPECT_EQ(ctx.IsWord(c.word, nullptr), c.valid) << c.word;
+    // A vowel before a hyphen's pronoun fails the boundary, and the pieces
+    // are then not taken one by one.
+    ASSERT_FALSE(ctx.IsWord("porta-ho", nullptr));
+    EXPECT_EQ(ctx.StatusAt(5), kStatusBoundary | kStatusFailed);
+    EXPECT_EQ(ctx.ResultFlags() & kResultHyphens, 0);
+    ASSERT_TRUE(ctx.IsWord("l'home'ns", nullptr));
+    EXPECT_EQ(ctx.StatusAt(0), kStatusPrefix);
+    EXPECT_EQ(ctx.StatusAt(1), kStatusBoundary);
+    EXPECT_EQ(ctx.StatusAt(2), kStatusFound);
+    EXPECT_EQ(ctx.StatusAt(6), kStatusBoundary);
+    EXPECT_EQ(ctx.StatusAt(7), 6);
+    ASSERT_FALSE(ctx.IsWord("l'porta", nullptr));
+    EXPECT_EQ(ctx.StatusAt(2), kStatusFound | kStatusFailed);
+}
+
 }  // namespace
 }  // namespace lexspell

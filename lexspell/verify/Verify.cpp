@@ -56,6 +56,17 @@ public:
         *accent = accentAllowed;
         return lex_->Accepts(word, value, accent);
     }
+    const PhoneticModule* Phonetics() const override { return lex_->Phonetics(); }
+    bool FixedKeys() const override { return lex_->FixedKeys(); }
+    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override {
+        lex_->ForEachInGroup(group, [&](const std::string& key, const Lexicon::Found& f) {
+            return visit(key, f.classes, f.paradigm);
+        });
+    }
+    const std::vector<std::string>* RuleEndings() const override {
+        return lex_->RuleEndings().empty() ? nullptr : &lex_->RuleEndings();
+    }
+    bool TakesEnding(int paradigm, size_t i) const override { return lex_->TakesEnding(paradigm, i); }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
     bool Compound(const std::string& word, int* value, uint8_t* status) override {
         return CompoundLookup(word, *lex_, value, status);
@@ -75,6 +86,12 @@ public:
         int typed = 0;
         *value = list_->Lookup(word, &typed, accent);
         return *value && ClassAccepts(typed, *value);
+    }
+    const PhoneticModule* Phonetics() const override { return list_->Phonetics(); }
+    void ForEachInGroup(const std::string& group, const GroupVisitor& visit) override {
+        list_->ForEachInGroup(group, [&](const std::string& key, int value) {
+            return value == 0 || visit(key, {value}, -1);
+        });
     }
 
 private:
@@ -195,7 +212,10 @@ bool VerifyContext::Hyphens(const std::string& word) {
             // An empty part fails: its preceding mark gets the failed bit.
             if (start > 0) status_[start - 1] |= kStatusFailed;
             all = false;
-        } else if (!VerifyFrom(word, start, end) && !((flags_ & kVerifyElision) && Elision(word, start, end))) {
+        } else if (!VerifyFrom(word, start, end) &&
+                   !((flags_ & kVerifyElision) && language_ != 17 && Elision(word, start, end))) {
+            // Catalan parts get no rule of their own: the pronouns are the
+            // whole word's endings.
             all = false;
         }
         if (hyphen == std::string::npos) break;
@@ -217,8 +237,9 @@ bool VerifyContext::Standard(const std::string& typed) {
     std::string w = period ? typed.substr(0, typed.size() - 1) : typed;
     if (!w.empty()) {
         if (VerifyFrom(w, 0, w.size())) return true;
+        pronounFailed_ = false;
         if ((flags_ & kVerifyElision) && Elision(w, 0, w.size())) return true;
-        if ((flags_ & kVerifyHyphens) && Hyphens(w)) return true;
+        if ((flags_ & kVerifyHyphens) && !pronounFailed_ && Hyphens(w)) return true;
     }
     if (!period) return false;
     if (ExactLookup(typed)) {
@@ -240,7 +261,8 @@ bool VerifyContext::Elision(const std::string& word, size_t from, size_t to) {
         return FrenchElision(word, from, to);
     }
     case 5: return ItalianElision(word, from, to);
-    default: return false;  // the Catalan rule is not built
+    case 17: return CatalanElision(word, from, to);
+    default: return false;
     }
 }
 
@@ -257,49 +279,6 @@ bool VerifyContext::ApostropheS(const std::string& word, size_t from, size_t to)
     char before = word[apos - 1];
     if (ending.empty() ? (before != 's' && before != 'S') : (ending != "s" && ending != "S")) return false;
     return VerifyFrom(word, from, apos);
-}
-
-// French elided articles and pronouns: l', d', qu', jusqu' ... in front of
-// a word that begins with a vowel or a mute h (or the single word y after
-// a short form).
-bool VerifyContext::FrenchElision(const std::string& word, size_t from, size_t to) {
-    static const struct {
-        const char* prefix;
-        int flag;  // 1 short form, 2 conjunction form
-    } kPrefixes[] = {{"d", 1}, {"j", 1}, {"jusqu", 2}, {"l", 1}, {"lorsqu", 2}, {"m", 1}, {"n", 1}, {"presqu", 2},
-                     {"puisqu", 2}, {"qu", 1}, {"quelqu", 2}, {"quoiqu", 2}, {"s", 1}, {"t", 1}};
-    static const char* const kAspirated[] = {
-        "ache", "achisch", "achure", "aie", "aine", "aineuse", "aineuses", "aineux", "alage", "alle", "andicaper",
-        "anter", "apper", "aranguer", "arassant", "arassante", "arassantes", "arceler", "arnacher", "arponner",
-        "asarder", "asardeuse", "asardeuses", "asardeux", "ausser", "aut", "aute", "autes", "avre", "aïr", "eurt",
-        "ibou", "ideuse", "ideuses", "ideux", "iérarchie", "ochet", "ockeyeur", "ollandais", "ollandaise", "ollande",
-        "omard", "onte", "onteuse", "onteux", "oquet", "ors", "ouille", "oule", "oulette", "ouleuse", "ouleuses",
-        "ouleux", "ouppe", "ourra", "ousse", "uis", "uit", "uitaine", "uitième", "érisser", "âter"};
-    int flag = 0;
-    size_t rest = ElidedPrefix(word, from, to, [&](const std::string& prefix) {
-        for (const auto& p : kPrefixes)
-            if (prefix == p.prefix) return p.flag;
-        return 0;
-    }, &flag);
-    if (rest == std::string::npos) return false;
-    std::string lowered = Lowered(word, rest, to);
-    if (flag == 1 && lowered == "y") {
-        status_[rest] = kStatusFound;
-        return true;
-    }
-    bool allowed;
-    if (lowered[0] == 'h') {
-        allowed = true;
-        for (const char* a : kAspirated)
-            if (lowered.substr(1) == ProxFromUtf8(a, language_)) allowed = false;
-    } else {
-        allowed = AlphabetOf(language_)[static_cast<uint8_t>(lowered[0])] & kVowel;
-    }
-    if (!allowed) {
-        status_[rest] = kStatusFound | kStatusFailed;
-        return false;
-    }
-    return VerifyFrom(word, rest, to);
 }
 
 // The German SS and the Russian yo retries: a word typed in capitals (or

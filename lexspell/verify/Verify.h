@@ -17,6 +17,7 @@ class WordCache;
 class CoreLexicon;
 class Lexicon;
 class WordList;
+class PhoneticModule;
 
 // A dictionary as the search path sees it.
 class Dictionary {
@@ -33,6 +34,19 @@ public:
     virtual const CoreLexicon* Core() const { return nullptr; }
     // Compound lookup (lexicons of languages with compound rules): the
     // word valid as a chain of parts; marks at the parts' starts in status.
+    // The phonetic pass of correction (lexicons and word lists): the
+    // dictionary's phonetic module (null: it has no phonetic generator),
+    // whether it stores fixed keys, and its words whose keys begin with
+    // `group` with their classes and paradigm code (-1 for none); `visit`
+    // answers false to stop.
+    virtual const PhoneticModule* Phonetics() const { return nullptr; }
+    virtual bool FixedKeys() const { return false; }
+    using GroupVisitor = std::function<bool(const std::string& key, const std::vector<int>& classes, int paradigm)>;
+    virtual void ForEachInGroup(const std::string&, const GroupVisitor&) {}
+    // The endings its word rules cut off, and whether a paradigm code takes
+    // ending `i` (lexicons of languages with such rules).
+    virtual const std::vector<std::string>* RuleEndings() const { return nullptr; }
+    virtual bool TakesEnding(int, size_t) const { return false; }
     virtual bool HasCompound() const { return false; }
     virtual bool Compound(const std::string&, int* value, uint8_t*) {
         *value = 0;
@@ -114,6 +128,7 @@ private:
     bool FrenchElision(const std::string& word, size_t from, size_t to);
     bool FrenchInversion(const std::string& word, size_t from, size_t to);
     bool ItalianElision(const std::string& word, size_t from, size_t to);
+    bool CatalanElision(const std::string& word, size_t from, size_t to);
     std::string Lowered(const std::string& word, size_t from, size_t to) const;
     size_t ElidedPrefix(const std::string& word, size_t from, size_t to,
                         const std::function<int(const std::string&)>& flagOf, int* flag);
@@ -130,6 +145,7 @@ private:
     int value_ = 0;
     int alert_ = 0;
     int disk_ = 0;
+    bool pronounFailed_ = false;
 };
 
 }  // namespace lexspell

@@ -317,26 +317,32 @@ int WordList::Lookup(const std::string& word, int* typed, bool* accent) {
     for (const Entry& e : leaf.entries)
         if (e.key == key) return e.value;
     if (!tolerant || !AccentMarker(language_) || !AccentGate(Normalise(word, language_).form, cls, language_)) return 0;
-    // The entries of the word's phonetic group, in key order across leaves.
-    std::string group = key.substr(0, 2);
+    int value = 0;
+    ForEachInGroup(key.substr(0, 2), [&](const std::string& stored, int v) {
+        int r = phon_->AccentCompare(key, cls, stored);
+        if (r == 0) {
+            *accent = true;
+            value = v;
+        }
+        return r > 0;
+    });
+    return value;
+}
+
+void WordList::ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, int)>& visit) {
+    Page leaf;
     std::vector<int32_t> path;
-    if (!Search(group, &path, &leaf)) return 0;
+    if ((state_ & kError) || !Search(group, &path, &leaf)) return;
     int32_t page = path.back();
     for (int guard = 0; guard < 1 << 16; ++guard) {
         for (const Entry& e : leaf.entries) {
             if (e.key < group) continue;
-            int r = phon_->AccentCompare(key, cls, e.key);
-            if (r == 0) {
-                *accent = true;
-                return e.value;
-            }
-            if (r < 0) return 0;
+            if (e.key.compare(0, group.size(), group) != 0 || !visit(e.key, e.value)) return;
         }
-        if (page == 0 || leaf.link == kNoLink || leaf.link == 0) return 0;
+        if (page == 0 || leaf.link == kNoLink || leaf.link == 0) return;
         page = leaf.link;
-        if (!ReadPage(page, &leaf)) return 0;
+        if (!ReadPage(page, &leaf)) return;
     }
-    return 0;
 }
 
 void WordList::Rewind() { enumerating_ = false; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     // `accent` comes back set when only that match was made.
     int Lookup(const std::string& word, int* typed = nullptr, bool* accent = nullptr);
     bool InErrorState() const { return state_ & kError; }
+    const PhoneticModule* Phonetics() const { return phon_; }
+    // The entries whose keys begin with `group` (the two phonetic-key
+    // bytes), in key order across leaves, deleted ones (value 0) included:
+    // `visit` gets each key and value and answers false to stop.
+    void ForEachInGroup(const std::string& group, const std::function<bool(const std::string&, int)>& visit);
     int PagesInUse() const { return pages_; }
 
 private:

@@ -23,10 +23,12 @@ public:
     int UserWordList(std::vector<std::u16string>& out) override;
     bool AddUserWord(const std::u16string& word) override;
     bool RemoveUserWord(const std::u16string& word) override;
+    // The second kind of user dictionary belongs to spelling engines other
+    // than the lexicon library; this program has none, so nothing is kept.
     bool AddSecondWord(const std::u16string&) override { return false; }
     bool RemoveSecondWord(const std::u16string&) override { return false; }
     bool OpenLanguage(int entry) override;
-    int UserDictionaryKind() override { return 1; }
+    int UserDictionaryKind() override { return library_.IsLoaded() ? 1 : 2; }
     bool CopyrightText(std::string& out) override;
     int CharacterSet() override;
 

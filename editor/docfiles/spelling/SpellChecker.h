@@ -38,6 +38,9 @@ public:
     virtual bool Read(int section, int key, int instance, std::string& out) = 0;
     // "%INS_...%" variables replaced from a section.
     virtual void ExpandVariables(std::string& text, int section) = 0;
+    // Stores a value in the user's settings (the spelling dialogs' choices);
+    // false when it cannot be stored.
+    virtual bool Write(int, int, int, const std::string&) { return false; }
 };
 
 // Field 1-8 of spelling language `entry` (1-28): alert 5005 outside that

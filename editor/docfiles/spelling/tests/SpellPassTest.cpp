@@ -2,6 +2,7 @@
 // which words are shown in two languages, corrections with undo, and a
 // lexicon that cannot be used.
 #include "LexiconSpellService.h"
+#include "SpellCommand.h"
 #include "TexSpellExecutor.h"
 
 #include "AppAlerts.h"
@@ -17,6 +18,7 @@
 #include <tuple>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -312,6 +314,95 @@ TEST(SpellPass, LanguageTableFields)
     LexiconSpellService service(folder.settings);
     EXPECT_EQ(service.LanguageIndex("French"), 3);
     EXPECT_EQ(service.LanguageIndex("french"), 0);
+}
+
+// The command's checks before a run: each missing piece of the current
+// language gives its alert and stops the command; a later lexicon file that
+// is missing is reported and the check goes on. Opening the language comes
+// before the lexicon files are looked for, so a missing first lexicon or
+// core lexicon is reported by the opening.
+TEST(SpellCommand, MissingLexiconFilesEachGiveTheirAlert)
+{
+    const struct {
+        std::function<void(SpellFolder&)> damage;
+        bool ok;
+        std::vector<unsigned> alerts;
+    } cases[] = {
+        {[](SpellFolder&) {}, true, {}},
+        {[](SpellFolder& f) { f.settings.values.erase({kSpellUserSection, kSpellChoiceKey, 0}); }, false, {5004}},
+        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,words.core,"; },
+         false, {5002}},
+        {[](SpellFolder& f) { fs::remove_all(f.dir / "en"); }, false, {5003}},
+        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,,,,%INS_SPELL%/en"; },
+         false, {5006}},
+        {[](SpellFolder& f) { fs::remove(f.dir / "lexspell.so"); }, false, {5007}},
+        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,,words.core,%INS_SPELL%/en"; },
+         false, {5008}},
+        {[](SpellFolder& f) { fs::remove(f.dir / "en" / "words.phon"); }, false, {5009}},
+        {[](SpellFolder& f) { SpellFolder::Put(f.dir / "en" / "words.core", "damaged"); }, false, {5085, 5010}},
+        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLexiconsKey, 1}] = "gone.lex,words.lex"; },
+         false, {5085, 5010}},
+        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLexiconsKey, 1}] = "words.lex,gone.lex,more.lex"; },
+         true, {5012, 5012}},
+        {[](SpellFolder& f) { f.settings.values[{kSpellSection, kSpellLanguageKey, 1}] = "English,p,words.phon,,%INS_SPELL%/en"; },
+         false, {5084, 5010}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SpellFolder folder;
+        folder.settings.values[{kSpellUserSection, kSpellChoiceKey, 0}] = "1";
+        cases[i].damage(folder);
+        RecordingAlerts alerts;
+        LexiconSpellService service(folder.settings);
+        SpellCommand command(service, folder.settings);
+        EXPECT_EQ(command.CheckLexiconFiles(), cases[i].ok) << i;
+        EXPECT_EQ(alerts.ids, cases[i].alerts) << i;
+    }
+}
+
+// The document's language: its property when the table knows it, else the
+// current language offered to the author, who may decline.
+TEST(SpellCommand, TheDocumentsLanguageComesFromItsPropertyOrTheAuthor)
+{
+    SpellFolder folder;
+    folder.settings.values[{kSpellUserSection, kSpellChoiceKey, 0}] = "1";
+    LexiconSpellService service(folder.settings);
+    SpellCommand command(service, folder.settings);
+    const struct {
+        std::optional<std::string> property;
+        int answer;
+        int entry;
+        bool save;
+        std::vector<unsigned> alerts;
+    } cases[] = {
+        {std::string("French  "), 0, 3, false, {}},
+        {std::string("Klingon"), AlertAnswer::kOk, 1, true, {5082}},
+        {std::string("Klingon"), AlertAnswer::kCancel, 0, false, {5082}},
+        {std::string(""), 0, 1, true, {}},
+        {std::nullopt, 0, 1, false, {}},
+    };
+    for (const auto& c : cases) {
+        RecordingAlerts alerts;
+        alerts.answer = c.answer;
+        SpellCommand::DocumentLanguage found = command.FindDocumentLanguage(c.property);
+        EXPECT_EQ(found.entry, c.entry) << c.property.value_or("<none>");
+        EXPECT_EQ(found.save, c.save) << c.property.value_or("<none>");
+        EXPECT_EQ(alerts.ids, c.alerts) << c.property.value_or("<none>");
+    }
+    folder.settings.values.erase({kSpellUserSection, kSpellChoiceKey, 0});
+    RecordingAlerts alerts;
+    EXPECT_EQ(command.FindDocumentLanguage(std::string("Klingon")).entry, 0);
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{5004});
+    // A flagged word is answered by the alert: OK leaves it, else the run stops.
+    SpellWordRecord record;
+    int dialogs = 0;
+    auto dialog = [&](SpellWordRecord&) { ++dialogs; return int{SpellChecker::kChange}; };
+    alerts.answer = AlertAnswer::kOk;
+    EXPECT_EQ(SpellCommand::AnswerWord(record, true, dialog), SpellChecker::kIgnore);
+    alerts.answer = AlertAnswer::kCancel;
+    EXPECT_EQ(SpellCommand::AnswerWord(record, true, dialog), 0);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(SpellCommand::AnswerWord(record, false, dialog), SpellChecker::kChange);
+    EXPECT_EQ(dialogs, 1);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "SpellCommand.h"
+
+#include <filesystem>
+
+#include "AppAlerts.h"
+#include "TextConvert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Number(const std::string& text)
+{
+    try {
+        return std::stoi(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string InFolder(std::string folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + name;
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::exists(path, error);
+}
+
+}  // namespace
+
+int SpellCommand::CurrentLanguage()
+{
+    std::string text;
+    return settings_.Read(kSpellUserSection, kSpellChoiceKey, 0, text) ? Number(text) : 0;
+}
+
+std::uint16_t SpellCommand::Options()
+{
+    std::string text;
+    return settings_.Read(kSpellUserSection, kSpellOptionsKey, 0, text) ? static_cast<std::uint16_t>(Number(text)) : 0;
+}
+
+bool SpellCommand::Field(int entry, int field, std::string& out) { return GetSpellLanguageSetting(settings_, entry, field, out); }
+
+bool SpellCommand::CheckLexiconFiles()
+{
+    const int entry = CurrentLanguage();
+    if (!entry) {
+        ShowAlert(1, kAlertSpellNoLanguage);
+        return false;
+    }
+    std::string folder, kind, phonetic, core;
+    if (!Field(entry, 5, folder)) {
+        ShowAlert(1, kAlertSpellFolderMissing);
+        return false;
+    }
+    if (!Exists(folder)) {
+        ShowAlert(1, kAlertSpellFolderAbsent, folder.c_str());
+        return false;
+    }
+    if (!Field(entry, 2, kind)) {
+        ShowAlert(1, kAlertSpellKindMissing);
+        return false;
+    }
+    if (kind[0] == 'p') {
+        std::string library;
+        settings_.Read(kSpellSection, kSpellFolderKey, 0, library);
+        library = InFolder(library, GetResText(kSpellLibraryName).str());
+        if (!Exists(library)) {
+            ShowAlert(1, kAlertSpellLibraryAbsent, library.c_str());
+            return false;
+        }
+    }
+    if (!Field(entry, 3, phonetic)) {
+        ShowAlert(1, kAlertSpellPhoneticMissing);
+        return false;
+    }
+    if (!Exists(InFolder(folder, phonetic))) {
+        ShowAlert(1, kAlertSpellPhoneticAbsent, InFolder(folder, phonetic).c_str());
+        return false;
+    }
+    if (!checker_.SelectLanguage(entry)) {
+        ShowAlert(1, kAlertSpellSelectFailed);
+        return false;
+    }
+    checker_.LoadLexiconLists(entry);
+    std::string file, second;
+    for (bool first = true; checker_.NextLexiconFiles(file, second); first = false) {
+        if (Exists(InFolder(folder, file))) continue;
+        ShowAlert(1, first ? kAlertSpellFirstLexiconAbsent : kAlertSpellLexiconAbsent, InFolder(folder, file).c_str());
+        if (first) {
+            checker_.ClearLexiconLists();
+            return false;
+        }
+    }
+    checker_.ClearLexiconLists();
+    if (!Field(entry, 4, core)) {
+        ShowAlert(1, kAlertSpellCoreMissing);
+        return false;
+    }
+    if (!Exists(InFolder(folder, core))) {
+        ShowAlert(1, kAlertSpellCoreAbsent, InFolder(folder, core).c_str());
+        return false;
+    }
+    return true;
+}
+
+SpellCommand::DocumentLanguage SpellCommand::FindDocumentLanguage(const std::optional<std::string>& property)
+{
+    DocumentLanguage result;
+    std::string name;
+    if (property) {
+        name = *property;
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' || name.back() == '\n'))
+            name.pop_back();
+        if (!name.empty()) {
+            if (int entry = checker_.LanguageIndex(name)) {
+                result.entry = entry;
+                return result;
+            }
+            // Another language than the table knows: the author may check
+            // in the current one instead, which then becomes the document's.
+            const int current = CurrentLanguage();
+            if (!current) {
+                ShowAlert(1, kAlertSpellNoLanguage);
+                return result;
+            }
+            std::string currentName;
+            Field(current, 1, currentName);
+            if (ShowAlert(5, kAlertSpellOfferLanguage, name.c_str(), currentName.c_str()) != AlertAnswer::kOk)
+                return result;
+        }
+        result.save = true;
+    }
+    result.entry = CurrentLanguage();
+    if (!result.entry) {
+        ShowAlert(1, kAlertSpellNoLanguage);
+        result.save = false;
+    }
+    return result;
+}
+
+int SpellCommand::AnswerWord(SpellWordRecord& record, bool confirmOnly,
+                             const std::function<int(SpellWordRecord&)>& wordDialog)
+{
+    if (confirmOnly)
+        return ShowAlert(5, kAlertSpellConfirmWord) == AlertAnswer::kOk ? SpellChecker::kIgnore : 0;
+    return wordDialog ? wordDialog(record) : 0;
+}
