@@ -130,6 +130,20 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
 
 bool EditDisplay::IsInLayout(const EditPosition& position) { return layout_ && layout_->IsInLayout(position); }
 
+void EditDisplay::RefreshStaleLines(const EditPosition& caret)
+{
+    if (!layout_ || !caret.Cursor())
+        return;
+    EnterSink();
+    PartCursor cursor(document_, view_, tags_);
+    if (layout_->RefreshStaleLines(&drawState_, &cursor) == 4) {
+        EditPosition at(caret);
+        layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
+    }
+    dirty_ = true;
+    LeaveSink();
+}
+
 void EditDisplay::LineSpan(int& first, int& last, int& count) const
 {
     // In the scroll measures' units: the lines outside the cache are an

@@ -61,6 +61,9 @@ public:
     void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
                       const EditPosition* caret);
     bool IsInLayout(const EditPosition& position);
+    // Lays out again the cached lines whose measures went out of date; a
+    // layout left without lines is filled again from the caret.
+    void RefreshStaleLines(const EditPosition& caret);
     // The position under a point (y from the top of the view downward
     // negative, x from the left); true when the layout placed it.
     bool HitTest(DrawPoint point, EditPosition& out);

@@ -61,6 +61,14 @@ bool LineBox::IsLaidOut(TextDrawState* context)
 
 DocumentContext* LineBox::Part() { return part_ ? part_->Context() : nullptr; }
 
+bool LineBox::HasStart() const
+{
+    if (!part_ || part_->IsDiscarded())
+        return false;
+    const LineMark* mark = part_->Context()->Marks().At(startMark_);
+    return mark && mark->position;
+}
+
 // ---- ViewLayout ---------------------------------------------------------------------------------
 
 ViewLayout::ViewLayout(LayoutKey key) : key_(key) {}
@@ -133,6 +141,45 @@ std::int32_t ViewLayout::LineOffset(const ParagraphFormat& format, std::int32_t 
     return start;
 }
 
+std::int32_t ViewLayout::Available(const ParagraphFormat& format) const
+{
+    return Width() > 0 ? Width() - format.rightMargin : kUnbounded;
+}
+
+std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState* drawState,
+                                              const ParagraphFormat& format, bool firstLine, int& mark, bool& last)
+{
+    DocumentContext* context = part->Context();
+    const std::int32_t available = Available(format);
+    const std::int32_t indent = firstLine ? format.firstIndent : format.otherIndent;
+    // Margins and indents wider than the view still leave a line room for
+    // one item, so that the paragraph advances.
+    const std::int64_t room =
+        available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
+    int next = 0;
+    Extent box;
+    std::uint16_t flags = 0;
+    std::uint8_t byte = 0;
+    context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)),
+                       next, box, flags, byte);
+    // The breaker's answer does not say whether the line advanced; the
+    // marks do.
+    if (next == 0 || context->CompareMarks(mark, next) != 1) {
+        if (next)
+            context->DeleteMark(next);
+        return nullptr;
+    }
+    auto line = std::make_unique<LineBox>(part, mark, context->CopyMark(next));
+    line->SetHeight(box.height, scale_);
+    line->SetDepth(box.depth, scale_);
+    line->SetWidth(box.width);
+    line->SetSpaceAbove(firstLine ? format.spaceBefore : format.lineSpace, scale_);
+    line->SetOffset(LineOffset(format, available, indent, box.width));
+    mark = next;
+    last = context->IsMarkAtEnd(next);
+    return line;
+}
+
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
     DocumentContext* context = part->Context();
@@ -140,41 +187,18 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
     if (mark == 0)
         return 0;
     const ParagraphFormat format = ReadParagraphFormat(drawState, context);
-    const std::int32_t available = Width() > 0 ? Width() - format.rightMargin : kUnbounded;
     int made = 0;
     // A line that does not advance ends the paragraph; the guard only
     // bounds a breaker that would go on for ever.
-    const int guard = 1 << 16;
-    for (int i = 0; i < guard; ++i) {
-        int next = 0;
-        Extent box;
-        std::uint16_t flags = 0;
-        std::uint8_t byte = 0;
-        const std::int32_t indent = made == 0 ? format.firstIndent : format.otherIndent;
-        // Margins and indents wider than the view still leave a line room
-        // for one item, so that the paragraph advances.
-        const std::int64_t room =
-            available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
-        context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)),
-                           next, box, flags, byte);
-        // The breaker's answer does not say whether the line advanced; the
-        // marks do.
-        if (next == 0 || context->CompareMarks(mark, next) != 1) {
-            if (next)
-                context->DeleteMark(next);
+    for (int guard = 0; guard < 1 << 16; ++guard) {
+        bool last = false;
+        auto line = BreakOne(part, drawState, format, made == 0, mark, last);
+        if (!line)
             break;
-        }
-        auto line = std::make_unique<LineBox>(part, mark, context->CopyMark(next));
-        line->SetHeight(box.height, scale_);
-        line->SetDepth(box.depth, scale_);
-        line->SetWidth(box.width);
-        line->SetSpaceAbove(made == 0 ? format.spaceBefore : format.lineSpace, scale_);
-        line->SetOffset(LineOffset(format, available, indent, box.width));
         boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(made)),
                       std::move(line));
         ++made;
-        mark = next;
-        if (context->IsMarkAtEnd(next))
+        if (last)
             break;
     }
     context->DeleteMark(mark);
@@ -195,6 +219,8 @@ std::int32_t ViewLayout::FilledDepth() const
 void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int, bool, AlertSink*)
 {
     boxes_.clear();
+    dirty_ = false;
+    dirtyLimit_ = -1;
     linesLaidOut_ = 0;
     firstVisible_ = -1;
     if (!cursor)
@@ -356,66 +382,340 @@ int ViewLayout::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawSta
     return boxes_[static_cast<std::size_t>(line)]->ToLineEdge(end, caret, drawState);
 }
 
+// ---- Updates after an edit ----------------------------------------------------------------------
+
+void ViewLayout::Change::Add(int from, int to, bool shifts)
+{
+    first = first < 0 ? from : std::min(first, from);
+    last = std::max(last, to);
+    moved = moved || shifts;
+}
+
+ViewLayout::Run ViewLayout::RunOf(const ParagraphPart* part) const
+{
+    Run run{boxes_.size(), boxes_.size()};
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (boxes_[i]->Paragraph() != part)
+            continue;
+        run.begin = i;
+        run.end = i + static_cast<std::size_t>(ParagraphRun(i, true));
+        break;
+    }
+    return run;
+}
+
+std::size_t ViewLayout::LineHolding(const EditPosition& position, Run run) const
+{
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        const LineBox& line = *boxes_[i];
+        // A line whose start went with the edit would claim every place.
+        if (line.HasStart() && line.Paragraph()->Context()->IsCaretInLine(static_cast<int>(position.Handle()),
+                                                                          line.StartMark(), line.EndMark()))
+            return i;
+    }
+    return run.end;
+}
+
+void ViewLayout::RelayParagraph(ParagraphPart* part, TextDrawState* drawState, Run run, Change& change)
+{
+    std::int32_t before = 0;
+    for (std::size_t i = run.begin; i < run.end; ++i)
+        before += boxes_[i]->SizeAlong(false);
+    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                 boxes_.begin() + static_cast<std::ptrdiff_t>(run.end));
+    const int made = LayOutPart(part, drawState, run.begin);
+    std::int32_t after = 0;
+    for (std::size_t i = run.begin; i < run.begin + static_cast<std::size_t>(made); ++i)
+        after += boxes_[i]->SizeAlong(false);
+    const int first = static_cast<int>(run.begin);
+    change.Add(first, first + std::max(made, 1) - 1,
+               before != after || static_cast<std::size_t>(made) != run.end - run.begin);
+}
+
+bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from,
+                              const EditPosition* keepAfter, Change& change)
+{
+    DocumentContext* context = part->Context();
+    if (!boxes_[from]->HasStart())
+        return false;
+    int mark = context->CopyMark(boxes_[from]->StartMark());
+    if (mark == 0)
+        return false;
+    const ParagraphFormat format = ReadParagraphFormat(drawState, context);
+    // An old line may stay behind the new breaks only when it starts where
+    // one of them ends and lies wholly behind the edit.
+    auto keepable = [&](std::size_t i) {
+        const LineBox& line = *boxes_[i];
+        return keepAfter && line.HasStart() &&
+               !context->IsMarkBeforeCaret(line.StartMark(), static_cast<int>(keepAfter->Handle()));
+    };
+    std::vector<std::unique_ptr<LineBox>> made;
+    std::size_t same = from;        // old lines before `same` stay as they were
+    std::size_t scan = from;        // old lines before `scan` start inside the new ones
+    std::size_t keepFrom = run.end; // old lines from here on stay behind the new ones
+    bool ended = false;
+    for (int guard = 0; guard < 1 << 16 && !ended; ++guard) {
+        bool last = false;
+        auto line = BreakOne(part, drawState, format, same == run.begin && made.empty(), mark, last);
+        if (!line) {
+            ended = true;
+            break;
+        }
+        ended = last;
+        if (made.empty() && same < run.end) {
+            // While the breaks fall where they fell, the old boxes stay.
+            const LineBox& old = *boxes_[same];
+            if (context->CompareMarks(line->EndMark(), old.EndMark()) == 2 && old.Height() == line->Height() &&
+                old.Depth() == line->Depth() && old.Width() == line->Width() && old.Offset() == line->Offset()) {
+                scan = ++same;
+                if (!ended && same < run.end && keepable(same)) {
+                    keepFrom = same;
+                    break;
+                }
+                continue;
+            }
+        }
+        made.push_back(std::move(line));
+        // Old lines that now start inside the new ones go; one that starts
+        // where the new ones end stays with all after it.
+        bool kept = false;
+        for (; !ended && scan < run.end; ++scan) {
+            const LineBox& old = *boxes_[scan];
+            if (!old.HasStart())
+                continue;
+            const int order = context->CompareMarks(old.StartMark(), mark);
+            if (order == 1 || order == 0)
+                continue;
+            kept = order == 2 && keepable(scan);
+            break;
+        }
+        if (kept) {
+            keepFrom = scan;
+            break;
+        }
+    }
+    context->DeleteMark(mark);
+    const std::size_t replaceEnd = ended ? run.end : keepFrom;
+    // The paragraph's last line carries the space after it, no other.
+    if (ended && !made.empty())
+        made.back()->SetSpaceBelow(format.spaceAfter, scale_);
+    std::int32_t before = 0;
+    for (std::size_t i = same; i < replaceEnd; ++i)
+        before += boxes_[i]->SizeAlong(false);
+    std::int32_t after = 0;
+    for (const auto& line : made)
+        after += line->SizeAlong(false);
+    const std::size_t count = made.size();
+    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(same),
+                 boxes_.begin() + static_cast<std::ptrdiff_t>(replaceEnd));
+    boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(same), std::make_move_iterator(made.begin()),
+                  std::make_move_iterator(made.end()));
+    linesLaidOut_ += static_cast<int>(count);
+    if (count > 0 || replaceEnd > same)
+        change.Add(static_cast<int>(same), static_cast<int>(same + std::max<std::size_t>(count, 1)) - 1,
+                   count != replaceEnd - same || before != after);
+    if (same > run.begin) {
+        LineBox& kept = *boxes_[same - 1];
+        const std::int32_t old = kept.SpaceBelow();
+        kept.SetSpaceBelow(ended && count == 0 ? format.spaceAfter : 0, scale_);
+        if (kept.SpaceBelow() != old)
+            change.Add(static_cast<int>(same) - 1, static_cast<int>(same) - 1, true);
+    }
+    return true;
+}
+
 int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
-                             const RefreshFlags&)
+                             const RefreshFlags& flags)
 {
     linesLaidOut_ = 0;
+    // Lines side by side have no breaks to update.
+    if (alongLine_)
+        return 1;
     const ParagraphPart* front = boxes_.empty() ? nullptr : boxes_.front()->Paragraph();
+    const LineBox* top = firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)].get() : nullptr;
+    const int topIndex = firstVisible_;
+    Change change;
     // Lines of parts that have gone leave first.
     for (std::size_t i = 0; i < boxes_.size();) {
         ParagraphPart* part = boxes_[i]->Paragraph();
-        if (!part || part->IsDiscarded())
+        if (!part || part->IsDiscarded()) {
             boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
-        else
+            change.Add(static_cast<int>(i), static_cast<int>(i), true);
+        } else {
             ++i;
+        }
     }
-    if (!from || !from->Part())
+    if (!from || !from->Part()) {
+        FinishChange(drawState, nullptr, top, topIndex, change);
         return boxes_.empty() ? 4 : 0;
-    // The parts from the one of `from` to the one of `to`, each laid out
-    // again where its lines stood. A part the layout does not show yet is
-    // laid out after the part before it when that one is shown.
+    }
+    // The parts from the one of `from` to the one of `to`. A part the
+    // layout does not show yet is laid out after the part before it when
+    // that one is shown.
     PartCursor walk(*from->Cursor());
     walk.SeekPart(from->Part());
     const PartContext* last = to && to->Part() ? to->Part() : from->Part();
     for (int guard = 0; guard < 1 << 20; ++guard) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
         if (part) {
-            std::size_t at = boxes_.size();
-            bool found = false;
-            for (std::size_t i = 0; i < boxes_.size();) {
-                if (boxes_[i]->Paragraph() == part) {
-                    if (!found)
-                        at = i;
-                    found = true;
-                    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
+            const Run run = RunOf(part);
+            if (run.begin < run.end) {
+                bool done = false;
+                if (part == from->Part() && (flags.flags & 0x200) == 0) {
+                    // From the line before the change: what was typed at a
+                    // line's start, or taken off it, can move the break
+                    // before it.
+                    const std::size_t holding = LineHolding(*from, run);
+                    const std::size_t back = (flags.flags & 8) ? 2 : 1;
+                    if (holding < run.end) {
+                        const std::size_t start = holding >= run.begin + back ? holding - back : run.begin;
+                        done = RebreakLines(part, drawState, run, start, to && to->Part() == part ? to : nullptr,
+                                            change);
+                        // The changed line is repainted even when its
+                        // breaks stayed.
+                        if (done)
+                            change.Add(static_cast<int>(holding), static_cast<int>(holding), false);
+                    }
                 }
-            }
-            if (!found) {
+                if (!done)
+                    RelayParagraph(part, drawState, run, change);
+            } else {
                 PartCursor previous(walk);
                 if (previous.ToPrevious()) {
-                    PartContext* before = previous.LoadPart();
-                    for (std::size_t i = boxes_.size(); i-- > 0;)
-                        if (boxes_[i]->Paragraph() == before) {
-                            at = i + 1;
-                            found = true;
-                            break;
-                        }
+                    const Run before = RunOf(dynamic_cast<ParagraphPart*>(previous.LoadPart()));
+                    if (before.begin < before.end) {
+                        const int made = LayOutPart(part, drawState, before.end);
+                        change.Add(static_cast<int>(before.end), static_cast<int>(before.end) + made, made > 0);
+                    }
                 }
             }
-            if (found)
-                LayOutPart(part, drawState, at);
         }
         if (part == last || !walk.ToNext())
             break;
     }
-    FitToExtent(nullptr);
+    FinishChange(drawState, from->Cursor(), top, topIndex, change);
     // Paragraphs split or joined inside the cache change the cache and the
     // document alike; the counts outside change only with its first
     // paragraph (counting walks the document, too slow for every key).
     if (boxes_.empty() || boxes_.front()->Paragraph() != front)
         CountOutsideParagraphs(from->Cursor());
+    return boxes_.empty() ? 4 : 0;
+}
+
+void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, const LineBox* top, int topIndex,
+                              const Change& change)
+{
+    // The first visible line stays first when it survived; else its index
+    // does.
+    bool topKept = false;
+    if (top) {
+        if (topIndex < LineCount() && boxes_[static_cast<std::size_t>(topIndex)].get() == top) {
+            topKept = true;
+        } else {
+            for (std::size_t i = 0; i < boxes_.size(); ++i)
+                if (boxes_[i].get() == top) {
+                    firstVisible_ = static_cast<int>(i);
+                    topKept = true;
+                    break;
+                }
+        }
+        if (!topKept)
+            firstVisible_ = std::min(topIndex, LineCount() - 1);
+    }
+    FitToExtent(nullptr);
+    // Lines that went leave room at the window's bottom for the next
+    // paragraphs.
+    const std::int32_t room = Height() + Depth();
+    auto shown = [&] {
+        std::int32_t sum = 0;
+        for (int i = firstVisible_; i >= 0 && i <= lastVisible_; ++i)
+            sum += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+        return sum;
+    };
+    while (cursor && room > 0 && !boxes_.empty() && lastVisible_ + 1 >= LineCount() && shown() < room &&
+           ExtendForward(drawState, cursor))
+        FitToExtent(nullptr);
+    dirty_ = false;
+    dirtyLimit_ = -1;
+    DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
+    if (change.first < 0 || !facade || firstVisible_ < 0)
+        return;
+    const std::int32_t bottom = -room;
+    if (!topKept || (change.moved && change.first < firstVisible_)) {
+        facade->InvalidateRange(drawState->Key(), DrawPoint{0, 0}, DrawPoint{Width(), bottom});
+        return;
+    }
+    if (change.first > lastVisible_ || (!change.moved && change.last < firstVisible_))
+        return;
+    const int first = std::max(change.first, firstVisible_);
+    if (change.moved) {
+        // The lines below moved: everything from the change down.
+        facade->InvalidateRange(drawState->Key(), DrawPoint{0, LineTop(first)}, DrawPoint{Width(), bottom});
+        return;
+    }
+    // Only the changed lines, in place.
+    const int last = std::min(change.last, lastVisible_);
+    facade->InvalidateRange(drawState->Key(), DrawPoint{0, LineTop(first)},
+                            DrawPoint{Width(), LineTop(last) - boxes_[static_cast<std::size_t>(last)]->SizeAlong(false)});
+    dirty_ = true;
+    dirtyLimit_ = last;
+}
+
+int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
+{
+    linesLaidOut_ = 0;
+    if (firstVisible_ < 0)
+        return boxes_.empty() ? 4 : 0;
+    const LineBox* top = boxes_[static_cast<std::size_t>(firstVisible_)].get();
+    const ParagraphPart* firstPart = top->Paragraph();
+    const ParagraphPart* lastPart = boxes_[static_cast<std::size_t>(lastVisible_)]->Paragraph();
+    auto stale = [&](std::size_t i) { return !boxes_[i]->IsLaidOut(drawState); };
+    auto paragraphs = [&](std::size_t from, std::size_t to) {
+        int count = 0;
+        for (std::size_t i = from; i < to; ++i)
+            if (i == from || boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph())
+                ++count;
+        return count;
+    };
+    // Behind the window the cache ends before the first stale paragraph
+    // (whole paragraphs, so that the next one is laid out after it).
+    for (std::size_t i = RunOf(lastPart).end; i < boxes_.size(); ++i) {
+        if (!stale(i))
+            continue;
+        const std::size_t cut = RunOf(boxes_[i]->Paragraph()).begin;
+        paragraphsAfter_ += paragraphs(cut, boxes_.size());
+        boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(cut), boxes_.end());
+        break;
+    }
+    // In front of it the cache starts after the last stale paragraph.
+    for (std::size_t i = RunOf(firstPart).begin; i-- > 0;) {
+        if (!stale(i))
+            continue;
+        const std::size_t cut = RunOf(boxes_[i]->Paragraph()).end;
+        paragraphsBefore_ += paragraphs(0, cut);
+        boxes_.erase(boxes_.begin(), boxes_.begin() + static_cast<std::ptrdiff_t>(cut));
+        firstVisible_ -= static_cast<int>(cut);
+        lastVisible_ -= static_cast<int>(cut);
+        break;
+    }
+    // The window's own paragraphs are laid out again where they stand.
+    const int topIndex = firstVisible_;
+    Change change;
+    for (std::size_t i = RunOf(firstPart).begin; i < boxes_.size();) {
+        ParagraphPart* part = boxes_[i]->Paragraph();
+        Run run = RunOf(part);
+        bool any = false;
+        for (std::size_t j = run.begin; j < run.end && !any; ++j)
+            any = stale(j);
+        if (any) {
+            RelayParagraph(part, drawState, run, change);
+            run = RunOf(part);
+        }
+        if (part == lastPart)
+            break;
+        i = run.end;
+    }
+    FinishChange(drawState, cursor, top, topIndex, change);
     return boxes_.empty() ? 4 : 0;
 }
 
@@ -572,6 +872,8 @@ bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, 
                 break;
     }
     boxes_.clear();
+    dirty_ = false;
+    dirtyLimit_ = -1;
     firstVisible_ = -1;
     lastVisible_ = -1;
     linesLaidOut_ = 0;

@@ -23,6 +23,8 @@ public:
     ParagraphPart* Paragraph() const { return part_; }
     int StartMark() const { return startMark_; }
     int EndMark() const { return endMark_; }
+    // The start still names a place (an edit can drop a line's marks).
+    bool HasStart() const;
 
     std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
     bool HasLines() override { return true; }
@@ -56,8 +58,26 @@ public:
     bool HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int flag) override;
     bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
     bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    // After an edit between `from` and `to`: the lines of the changed
+    // paragraphs are brought up to date. In the paragraph of `from` the
+    // lines are broken again only from the line before the change on, and
+    // only until a new break meets an old line start behind the change;
+    // the lines before and after keep their boxes. Paragraphs between are
+    // laid out again whole (also `from`'s with flag 0x200); flag 8 starts
+    // two lines before the change. The lines whose look changed are
+    // invalidated through the facade: the changed lines alone when the
+    // lines below keep their place, else down to the window's bottom.
+    // 0, or 4 when no line is left (the caller fills the window again).
     int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
                      const RefreshFlags& flags) override;
+    // Brings up to date every cached line whose measures went out of date
+    // (a zoom, a changed tag): visible ones, and those of the last visible
+    // line's paragraph, are laid out again where they stand; stale
+    // paragraphs behind the window are dropped from the cache with all
+    // after them, those in front of it with all before them (the first
+    // visible line's paragraph is laid out again). 0, or 4 when no line is
+    // left.
+    int RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor);
     bool IsValid() override;
     DocumentContext* FirstLinePart(bool end) override;
     DocumentContext* LastLinePart(bool whole) override;
@@ -90,6 +110,10 @@ public:
     const LineBox* Line(int index) const { return boxes_[static_cast<std::size_t>(index)].get(); }
     // Lines laid out by the last refresh (for the caller's bookkeeping).
     int LinesLaidOut() const { return linesLaidOut_; }
+    // Set when the last update after an edit repainted only the changed
+    // lines in place; DirtyLimit is the last of them. Cleared by a new fill.
+    bool IsDirty() const { return dirty_; }
+    int DirtyLimit() const { return dirtyLimit_; }
     // Makes line `index` the first visible one, laying out following parts
     // as far as needed; false when the document has no such line.
     bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
@@ -140,6 +164,45 @@ private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
+    // The room of a paragraph's lines: the view's width less the right
+    // margin (unbounded before the view has a width).
+    std::int32_t Available(const ParagraphFormat& format) const;
+    // Breaks one line from the working mark `mark`: the line takes the
+    // mark as its start and `mark` becomes a new working mark at the
+    // line's end. Null (mark kept) when the paragraph has ended; `last`
+    // tells whether the line ends it.
+    std::unique_ptr<LineBox> BreakOne(ParagraphPart* part, TextDrawState* drawState, const ParagraphFormat& format,
+                                      bool firstLine, int& mark, bool& last);
+    // The lines [begin, end) of one paragraph in the cache.
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    Run RunOf(const ParagraphPart* part) const;
+    // What an update changed: the lines [first, last] in the new order,
+    // and whether the lines below them moved.
+    struct Change {
+        int first = -1;
+        int last = -1;
+        bool moved = false;
+        void Add(int from, int to, bool shifts);
+    };
+    // Breaks the paragraph's lines `run` again from line `from` on (see
+    // RefreshRange); keepAfter: a position of the paragraph behind which
+    // old lines may be kept, null when none may. False when the old marks
+    // cannot tell where to start.
+    bool RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from,
+                      const EditPosition* keepAfter, Change& change);
+    // Lays the whole paragraph out again in place of its lines `run`.
+    void RelayParagraph(ParagraphPart* part, TextDrawState* drawState, Run run, Change& change);
+    // The line of the run that holds the position, judged by lines whose
+    // marks still name places; run.end when none.
+    std::size_t LineHolding(const EditPosition& position, Run run) const;
+    // Keeps the first visible line in place across a change of the lines
+    // before it, fills the window when lines went, and invalidates what
+    // the change touched.
+    void FinishChange(TextDrawState* drawState, PartCursor* cursor, const LineBox* top, int topIndex,
+                      const Change& change);
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
     // The position's x along its line; false when the line does not hold it.
@@ -176,4 +239,6 @@ private:
     int paragraphsBefore_ = 0;
     int paragraphsAfter_ = 0;
     int keptLines_ = kDefaultKeptLines;
+    bool dirty_ = false;
+    int dirtyLimit_ = -1;
 };

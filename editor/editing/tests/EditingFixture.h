@@ -277,6 +277,9 @@ public:
     void ShowCaretAt(EditController*, DrawPoint point) override { events.push_back({"show", point, {}}); }
     void HideCaret(EditController*) override { events.push_back({"hide", {}, {}}); }
     void InvertRange(DeviceKey, DrawPoint from, DrawPoint to) override { events.push_back({"invert", from, to}); }
+    void InvalidateRange(DeviceKey, DrawPoint from, DrawPoint to) override {
+        events.push_back({"invalidate", from, to});
+    }
     bool IsFrameActive(EditController*) override { return frameActive; }
     void PointerPoint(DeviceKey, DrawPoint& out) override { out = pointer; }
     std::int32_t SetPointerShape(EditController*, std::int32_t value) override {

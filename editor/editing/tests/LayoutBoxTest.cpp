@@ -312,3 +312,167 @@ TEST_F(ViewLayoutTest, AnEditRelaysOnlyItsParagraphInItsFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line as both layouts must give it: its ends as position texts and its
+// measures.
+struct LineShape {
+    int paragraph;
+    std::string start, end;
+    std::int32_t height, depth, width, offset, above, below;
+    bool operator==(const LineShape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineShape& line)
+{
+    return out << "{p" << line.paragraph << " " << line.start << ".." << line.end << " h" << line.height << " d"
+               << line.depth << " w" << line.width << " x" << line.offset << " a" << line.above << " b"
+               << line.below << "}";
+}
+
+std::string MarkText(DocumentContext& context, int mark)
+{
+    const int caret = context.NewCaretAtMark(mark);
+    TextString text;
+    context.CaretPositionText(text, caret);
+    context.DeleteCaret(caret);
+    return text.c_str();
+}
+
+std::vector<LineShape> Shapes(const View& view)
+{
+    const ViewLayout& layout = *view.display->Layout();
+    std::vector<LineShape> shapes;
+    for (int i = 0; i < layout.LineCount(); ++i) {
+        const LineBox& line = *layout.Line(i);
+        int paragraph = 0;
+        while (paragraph < view.file.PartCount() && view.file.PartAt(paragraph) != line.Paragraph())
+            ++paragraph;
+        DocumentContext& context = *line.Paragraph()->Context();
+        shapes.push_back({paragraph, MarkText(context, line.StartMark()), MarkText(context, line.EndMark()),
+                          line.Height(), line.Depth(), line.Width(), line.Offset(), line.SpaceAbove(),
+                          line.SpaceBelow()});
+    }
+    return shapes;
+}
+
+}  // namespace
+
+TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText) {
+    // Two paragraphs of five lines (rooms of 150 for a first line, 170
+    // for the others) and a short one; the window holds them all.
+    const std::string words =
+        "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr ssss tttt";
+    // Stops: the second paragraph runs from 100 to 199, the third starts
+    // at 200.
+    struct Case {
+        const char* name;
+        int caret;
+        int select; // stops selected from the caret on
+        std::u16string typed;
+        int code; // request run `times` times after typing
+        int times;
+    };
+    const Case cases[] = {
+        {"a character at a paragraph's start", 100, 0, u"x", 0, 0},
+        {"a character in the middle", 150, 0, u"x", 0, 0},
+        {"a character at a paragraph's end", 199, 0, u"x", 0, 0},
+        {"a word that moves the breaks", 150, 0, u"xxxxxxxxx ", 0, 0},
+        {"a space that splits a word", 152, 0, u" ", 0, 0},
+        {"a long word at a line's start", 117, 0, u"yyyyyyyyyyyy", 0, 0},
+        {"one character deleted backward", 150, 0, u"", 8, 1},
+        {"a word deleted backward", 125, 0, u"", 8, 5},
+        {"a line's first word shortened to fit the line before", 134, 0, u"", 8, 3},
+        {"deleted forward at a paragraph's start", 100, 0, u"", 6, 5},
+        {"deleted backward at a paragraph's end", 199, 0, u"", 8, 3},
+        {"a selection over lines typed over", 110, 40, u"z", 0, 0},
+        {"split at a paragraph's start", 100, 0, u"", 26, 1},
+        {"split in the middle", 150, 0, u"", 26, 1},
+        {"split at a paragraph's end", 199, 0, u"", 26, 1},
+        {"joined by deleting backward at the start", 100, 0, u"", 8, 1},
+        {"joined by deleting forward at the end", 99, 0, u"", 6, 1},
+        {"the short paragraph joined to the one before", 200, 0, u"", 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({words, words, "uuuu vvvv"}, false);
+        view.device.tags.ints = {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4},
+                                 {kSpaceBefore, 3}, {kLineSpace, 1}};
+        const ViewExtent extent{1000, 0, 200};
+        view.controller->Attach(&view.device.facade, extent);
+        if (c.select > 0)
+            view.Select(c.caret, c.select);
+        else
+            view.CaretAt(c.caret);
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(view.Type(c.typed));
+        }
+        for (int i = 0; i < c.times; ++i)
+            ASSERT_TRUE(view.Run(c.code));
+        const std::vector<LineShape> updated = Shapes(view);
+        view.CaretAt(0);
+        view.display->ShowFrom(extent, view.controller->Caret(), false, true, true);
+        EXPECT_EQ(updated, Shapes(view));
+    }
+}
+
+TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem) {
+    // A window 215 wide and 100 high; lines 10 high. The middle paragraph
+    // breaks into "aaaa bbbb cccc dddd ", "ee ff " (the long word does not
+    // fit behind it) and "qqqqqqqqqqqqqqqq rrrr"; the view's lines are
+    // "zzzz", those three and "zzzz" (stops: the middle paragraph starts
+    // at 5, its last line at 31).
+    struct Case {
+        const char* name;
+        int caret;
+        std::u16string typed;
+        int code;
+        std::vector<int> lines; // the old line each line now is, -1 for a new one
+        std::int32_t top, bottom; // the one area invalidated
+    };
+    const Case cases[] = {
+        {"a character: the break stays", 12, u"x", 0, {0, -1, 2, 3, 4}, -10, -20},
+        {"a word: the next line takes what no longer fits", 10, u"xxxxx ", 0, {0, -1, -1, 3, 4}, -10, -30},
+        {"a character in the last line: it breaks in two", 40, u"x", 0, {0, 1, 2, -1, -1, 4}, -30, -100},
+        {"a split", 12, u"", 26, {0, -1, -1, -1, 4}, -10, -100},
+        {"a join with the paragraph before", 5, u"", 8, {-1, -1, -1, 4}, 0, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"zzzz", "aaaa bbbb cccc dddd ee ff qqqqqqqqqqqqqqqq rrrr", "zzzz"}, false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 215});
+        const ViewLayout& layout = *view.display->Layout();
+        ASSERT_EQ(layout.LineCount(), 5);
+        ASSERT_EQ(layout.Line(3)->Width(), 210);
+        ASSERT_EQ(layout.Line(2)->Width(), 60);
+        std::vector<const LineBox*> before;
+        for (int i = 0; i < layout.LineCount(); ++i)
+            before.push_back(layout.Line(i));
+        view.CaretAt(c.caret);
+        view.facade.events.clear();
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(view.Type(c.typed));
+        } else {
+            ASSERT_TRUE(view.Run(c.code));
+        }
+        ASSERT_EQ(layout.LineCount(), static_cast<int>(c.lines.size()));
+        int made = 0;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (c.lines[i] < 0)
+                ++made;
+            else
+                EXPECT_EQ(layout.Line(static_cast<int>(i)), before[static_cast<std::size_t>(c.lines[i])]);
+        }
+        // Only the new lines were broken (a line broken again where it
+        // stood, to the same end, keeps its box).
+        EXPECT_EQ(layout.LinesLaidOut(), made);
+        ASSERT_EQ(view.facade.Count("invalidate"), 1);
+        const RecordingFacade::Event& area = *view.facade.Last("invalidate");
+        EXPECT_EQ(area.a.y, c.top);
+        EXPECT_EQ(area.b.y, c.bottom);
+        EXPECT_EQ(area.a.x, 0);
+        EXPECT_EQ(area.b.x, 215);
+    }
+}
