@@ -1,6 +1,7 @@
 #include "ViewLayout.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "EditPosition.h"
 #include "ParagraphPart.h"
@@ -86,6 +87,11 @@ constexpr int kTagSpaceBefore = 5656;
 constexpr int kTagSpaceAfter = 5657;
 constexpr int kTagLineSpace = 5658;
 constexpr int kTagAlignment = 5659;
+constexpr int kTagBackground = 5631;
+// A colour property without a value.
+constexpr std::int32_t kNoValue = std::numeric_limits<std::int32_t>::min();
+// Fills drawn with it cover what lies below them.
+constexpr std::int32_t kOpaque = 0x40000000;
 constexpr std::int32_t kCentred = 2;
 constexpr std::int32_t kRightAligned = 3;
 
@@ -122,6 +128,10 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
     format.rightMargin = length(kTagRightMargin);
     // Paragraphs are never closer than their own lines.
     format.spaceBefore = std::max(format.spaceBefore, format.lineSpace);
+    std::int32_t colour = 0;
+    format.coloured = drawState->Tags()->GetIntForContext(drawState->Context(), kTagBackground, colour, nullptr, 0) &&
+                      colour != kNoValue;
+    format.colour = format.coloured ? colour : 0;
     return format;
 }
 
@@ -267,8 +277,24 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
 {
     if (firstVisible_ < 0)
         return point.y;
-    for (int i = firstVisible_; i <= lastVisible_; ++i)
-        point.y = boxes_[static_cast<std::size_t>(i)]->Paint(drawState, point, direction, area);
+    DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
+    const ParagraphPart* part = nullptr;
+    ParagraphFormat format;
+    for (int i = firstVisible_; i <= lastVisible_; ++i) {
+        LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        const bool valid = facade && line.IsValid();
+        if (valid && line.Paragraph() != part) {
+            part = line.Paragraph();
+            format = ReadParagraphFormat(drawState, part->Context());
+        }
+        if (valid && format.coloured && Width() > 0) {
+            const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(),
+                                    Available(format) - format.leftMargin};
+            facade->DrawBox(drawState->Key(), DrawPoint{point.x + format.leftMargin, point.y - extent.height},
+                            extent, format.colour | kOpaque, 4);
+        }
+        point.y = line.Paint(drawState, point, direction, area);
+    }
     return point.y;
 }
 

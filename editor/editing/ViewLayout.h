@@ -47,6 +47,9 @@ public:
 
     void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options, bool keep,
                 AlertSink* sink) override;
+    // Paints the visible lines from the window's top down, each on the
+    // background of its paragraph's colour (between the margins) when it
+    // has one.
     std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
     bool HasLines() override { return !boxes_.empty(); }
     bool Contains(const EditPosition& position, DrawPoint* point, int flag) override;
@@ -153,6 +156,9 @@ public:
         std::int32_t lineSpace = 0;
         std::int32_t leftMargin = 0;
         std::int32_t rightMargin = 0;
+        // The paragraph's background colour (0x00BBGGRR) when it has one.
+        bool coloured = false;
+        std::int32_t colour = 0;
     };
     static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context);
     // A line's x in the view: after the left margin and its indent, or

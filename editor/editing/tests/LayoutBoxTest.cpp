@@ -3,6 +3,7 @@
 // view is filled, refreshed after an edit, painted and used for line moves.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "EditingFixture.h"
@@ -474,5 +475,111 @@ TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem
         EXPECT_EQ(area.b.y, c.bottom);
         EXPECT_EQ(area.a.x, 0);
         EXPECT_EQ(area.b.x, 215);
+    }
+}
+
+TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsideIt) {
+    // 40 paragraphs of two lines; the window (ten lines) scrolled down 60
+    // lines and back 20, so that lines are cached on both sides of it: the
+    // paragraphs from 20 before the first visible line's to 15 after it.
+    struct Case {
+        const char* name;
+        int stale;  // paragraph made stale, from the first visible line's; none when 99
+        int made;   // lines laid out again
+        int firstCached, lastCached; // paragraphs, from the first visible line's
+    };
+    const Case cases[] = {
+        {"nothing stale", 99, 0, -20, 15},
+        {"a paragraph in the window", 2, 2, -20, 15},
+        {"a paragraph behind the window", 8, 0, -20, 7},
+        {"a paragraph in front of the window", -3, 0, -2, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        ViewLayout& layout = *view.display->Layout();
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+        auto indexOf = [&](int line) {
+            for (int p = 0; p < view.file.PartCount(); ++p)
+                if (view.file.PartAt(p) == layout.Line(line)->Paragraph())
+                    return p;
+            return -1;
+        };
+        const int window = indexOf(layout.FirstVisible());
+        ASSERT_EQ(window, 20);
+        ASSERT_EQ(indexOf(0), 0);
+        ASSERT_EQ(indexOf(layout.LineCount() - 1), 35);
+        std::vector<const LineBox*> before;
+        for (int i = 0; i < layout.LineCount(); ++i)
+            before.push_back(layout.Line(i));
+        const LineBox* top = layout.Line(layout.FirstVisible());
+        if (c.stale != 99)
+            view.file.PartAt(window + c.stale)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+        view.facade.events.clear();
+        view.display->RefreshStaleLines(view.controller->Caret());
+        EXPECT_EQ(layout.LinesLaidOut(), c.made);
+        EXPECT_EQ(layout.Line(layout.FirstVisible()), top);
+        EXPECT_EQ(indexOf(0), window + c.firstCached);
+        EXPECT_EQ(indexOf(layout.LineCount() - 1), window + c.lastCached);
+        EXPECT_EQ(layout.ParagraphsBefore(), window + c.firstCached);
+        EXPECT_EQ(layout.ParagraphsAfter(), 39 - window - c.lastCached);
+        // Every line not laid out again is the line it was.
+        for (int i = 0; i < layout.LineCount(); ++i) {
+            const int paragraph = indexOf(i) - window;
+            if (paragraph != c.stale) {
+                EXPECT_NE(std::find(before.begin(), before.end(), layout.Line(i)), before.end()) << i;
+            }
+        }
+        // Only lines laid out again in the window are repainted.
+        EXPECT_EQ(view.facade.Count("invalidate"), c.made > 0 ? 1 : 0);
+    }
+}
+
+TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
+    constexpr int kBackground = 5631;
+    struct Case {
+        const char* name;
+        std::map<int, std::int32_t> format;
+        int fills;
+        std::int32_t x, width;
+    };
+    const Case cases[] = {
+        {"no colour", {}, 0, 0, 0},
+        {"a colour without a value", {{kBackground, std::numeric_limits<std::int32_t>::min()}}, 0, 0, 0},
+        {"a colour", {{kBackground, 0x123456}}, 4, 0, 200},
+        // Between the margins; each line's height with its spaces.
+        {"a colour within margins",
+         {{kBackground, 0x123456}, {kLeftMargin, 20}, {kRightMargin, 30}, {kSpaceAfter, 4}, {kLineSpace, 2}},
+         4, 20, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.device.tags.ints = c.format;
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        const ViewLayout& layout = *view.display->Layout();
+        view.facade.events.clear();
+        ASSERT_TRUE(view.display->Paint(nullptr));
+        ASSERT_EQ(view.facade.Count("fill"), c.fills);
+        std::int32_t top = 0;
+        int line = 0;
+        for (const RecordingFacade::Event& e : view.facade.events) {
+            if (e.what != "fill")
+                continue;
+            SCOPED_TRACE(line);
+            const LineBox& box = *layout.Line(line++);
+            EXPECT_EQ(e.colour, 0x40123456);
+            EXPECT_EQ(e.a.x, c.x);
+            EXPECT_EQ(e.b.x, c.width);
+            // The fill covers the line from its top to its bottom, and the
+            // next line's starts below it.
+            EXPECT_EQ(e.a.y, top - box.SpaceAbove() - box.Height());
+            EXPECT_EQ(e.b.y, box.SizeAlong(false));
+            top -= box.SizeAlong(false);
+        }
     }
 }
