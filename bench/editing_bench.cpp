@@ -87,6 +87,20 @@ void BM_TypeCharacterInLongParagraph(benchmark::State& state)
 }
 BENCHMARK(BM_TypeCharacterInLongParagraph)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The layout's part of the above alone: the caret's line and the one
+// before it broken again after an edit there (the text left as it was, so
+// that every iteration does the same work).
+void BM_RelayCaretLine(benchmark::State& state)
+{
+    RegisterTextNodeMakers();
+    LongDocument document(true, 850);
+    const EditPosition caret(document.view.controller->Caret());
+    for (auto _ : state)
+        document.view.display->RefreshRange(&caret, &caret, RefreshFlags{0x4003, 0}, nullptr);
+    state.counters["lines_broken"] = document.view.display->Layout()->LinesLaidOut();
+}
+BENCHMARK(BM_RelayCaretLine)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_UndoTypedCharacter(benchmark::State& state)
 {
     RegisterTextNodeMakers();
