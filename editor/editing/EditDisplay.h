@@ -2,8 +2,8 @@
 // It keeps the view's layout object (made on the first ShowFrom), the
 // view's TextDrawState, the layout key and the scroll origin; it forwards
 // painting, caret moves and line queries to the layout and lays out again
-// what an edit changed (RefreshRange). Work that may lay out text runs
-// inside the alert sink's mode 3 when an alert sink is installed.
+// what an edit changed (RefreshRange). Work that may lay out or measure
+// text runs inside the alert sink's mode 3 when an alert sink is installed.
 #pragma once
 
 #include <cstdint>
@@ -95,9 +95,6 @@ public:
     bool MoveToLocation(EditPosition& position, const char* text, DocumentCommandTarget* context);
 
 private:
-    void EnterSink();
-    void LeaveSink();
-
     DocumentFile* document_;
     TextDrawState drawState_;
     std::unique_ptr<ViewLayout> layout_;

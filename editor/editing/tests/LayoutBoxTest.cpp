@@ -3,9 +3,11 @@
 // view is filled, refreshed after an edit, painted and used for line moves.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 
+#include "AppTestDoubles.h"
 #include "EditingFixture.h"
 #include "TextNodeMakers.h"
 #include "ViewLayout.h"
@@ -581,5 +583,53 @@ TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
             EXPECT_EQ(e.b.y, box.SizeAlong(false));
             top -= box.SizeAlong(false);
         }
+    }
+}
+
+TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone) {
+    // Alerts that node code raises while the view lays out or measures wait
+    // in the sink (its mode 3) until the work is done.
+    struct Sink : AlertSink {
+        void EnterMode(int mode) override { entered += mode == 3 ? 1 : 100; }
+        void LeaveMode(int mode) override { left += mode == 3 ? 1 : 100; }
+        int BatchCount() override { return 0; }
+        bool QueueRequest(ViewRequestEntry*, const EngineRequest&, int) override { return false; }
+        int entered = 0, left = 0;
+    };
+    struct App : BareApp {
+        AlertSink* GetAlertSink() override { return &sink; }
+        Sink sink;
+    } app;
+    AppInstalled installed(&app);
+    View view(std::vector<std::string>(20, "aaaa bbbb cccc dddd eeee ffff"), false);
+    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    view.CaretAt(12);
+    EditPosition caret(view.controller->Caret());
+    EditPosition other(caret);
+    DrawPoint point;
+    DrawExtent box;
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Operation operations[] = {
+        {"showing", [&] { view.display->ShowFrom(view.display->Visible(), caret, false, true, false); }},
+        {"painting", [&] { view.display->Paint(nullptr); }},
+        {"a step", [&] { view.display->StepRight(caret, false, false); }},
+        {"a line down", [&] { view.display->LineDown(caret, 40); }},
+        {"to the line's end", [&] { view.display->ToLineEdge(true, caret); }},
+        {"the caret's box", [&] { view.display->PositionBox(caret, point, box); }},
+        {"a range's box", [&] { view.display->RangeBox(caret, other, point, box); }},
+        {"a hit", [&] { view.display->HitTest(DrawPoint{30, -5}, caret); }},
+        {"a scroll", [&] { view.display->ScrollBy(1, 1, 0); }},
+        {"an update", [&] { view.display->RefreshRange(&caret, &caret, RefreshFlags{1, 0}, nullptr); }},
+        {"stale lines", [&] { view.display->RefreshStaleLines(caret); }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        app.sink.entered = app.sink.left = 0;
+        operation.run();
+        EXPECT_GE(app.sink.entered, 1);
+        EXPECT_EQ(app.sink.left, app.sink.entered);
     }
 }
