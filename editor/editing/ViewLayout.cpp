@@ -192,6 +192,7 @@ std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState
 
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
+    found_ = {};
     DocumentContext* context = part->Context();
     int mark = context->NewMark(0, false);
     if (mark == 0)
@@ -229,6 +230,7 @@ std::int32_t ViewLayout::FilledDepth() const
 void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int, bool, AlertSink*)
 {
     boxes_.clear();
+    found_ = {};
     dirty_ = false;
     dirtyLimit_ = -1;
     linesLaidOut_ = 0;
@@ -300,9 +302,17 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
 
 int ViewLayout::LineOf(const EditPosition& position) const
 {
+    // The caret is looked for many times between two changes of the lines,
+    // mostly on the line it was found on last.
+    if (found_.line >= 0 && static_cast<std::size_t>(found_.line) < boxes_.size() &&
+        boxes_[static_cast<std::size_t>(found_.line)].get() == found_.box && found_.box->HasStart() &&
+        found_.box->Contains(position, nullptr, 0))
+        return found_.line;
     for (std::size_t i = 0; i < boxes_.size(); ++i)
-        if (boxes_[i]->Contains(position, nullptr, 0))
+        if (boxes_[i]->Contains(position, nullptr, 0)) {
+            found_ = {static_cast<int>(i), boxes_[i].get()};
             return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -554,6 +564,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
                              const RefreshFlags& flags)
 {
     linesLaidOut_ = 0;
+    found_ = {};
     // Lines side by side have no breaks to update.
     if (alongLine_)
         return 1;
@@ -690,6 +701,7 @@ void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, cons
 int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
 {
     linesLaidOut_ = 0;
+    found_ = {};
     if (firstVisible_ < 0)
         return boxes_.empty() ? 4 : 0;
     const LineBox* top = boxes_[static_cast<std::size_t>(firstVisible_)].get();
@@ -898,6 +910,7 @@ bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, 
                 break;
     }
     boxes_.clear();
+    found_ = {};
     dirty_ = false;
     dirtyLimit_ = -1;
     firstVisible_ = -1;
@@ -963,6 +976,7 @@ int ViewLayout::ParagraphRun(std::size_t index, bool forward) const
 
 void ViewLayout::TrimCache()
 {
+    found_ = {};
     if (firstVisible_ >= 0) {
         // Whole paragraphs leave the front, never the first visible line's,
         // while enough lines stay above the window and in the cache.

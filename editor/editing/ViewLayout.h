@@ -120,7 +120,8 @@ public:
     // Makes line `index` the first visible one, laying out following parts
     // as far as needed; false when the document has no such line.
     bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
-    // The box index of the line that holds the position; -1 when none.
+    // The box index of the line that holds the position (the line found
+    // last is asked first); -1 when none.
     int LineOf(const EditPosition& position) const;
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
@@ -247,4 +248,11 @@ private:
     int keptLines_ = kDefaultKeptLines;
     bool dirty_ = false;
     int dirtyLimit_ = -1;
+    // The line the last search found a position on (forgotten whenever
+    // lines are made or dropped).
+    struct Found {
+        int line = -1;
+        LineBox* box = nullptr;
+    };
+    mutable Found found_;
 };
