@@ -264,7 +264,8 @@ void ViewLayout::FitToExtent(AlertSink*)
     else if (firstVisible_ < 0 || firstVisible_ >= static_cast<int>(boxes_.size()))
         firstVisible_ = 0;
     lastVisible_ = -1;
-    std::int32_t sum = 0;
+    // What a tall first line has scrolled up out of the window.
+    std::int32_t sum = -WindowTop();
     const std::int32_t room = Height() + Depth();
     for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
          i < boxes_.size(); ++i) {
@@ -282,6 +283,7 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
     const ParagraphPart* part = nullptr;
     ParagraphFormat format;
+    point.y += WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const bool valid = facade && line.IsValid();
@@ -569,8 +571,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
     if (alongLine_)
         return 1;
     const ParagraphPart* front = boxes_.empty() ? nullptr : boxes_.front()->Paragraph();
-    const LineBox* top = firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)].get() : nullptr;
-    const int topIndex = firstVisible_;
+    const Top top = TopLine();
     Change change;
     // Lines of parts that have gone leave first.
     for (std::size_t i = 0; i < boxes_.size();) {
@@ -583,7 +584,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
         }
     }
     if (!from || !from->Part()) {
-        FinishChange(drawState, nullptr, top, topIndex, change);
+        FinishChange(drawState, nullptr, top, change);
         return boxes_.empty() ? 4 : 0;
     }
     // The parts from the one of `from` to the one of `to`. A part the
@@ -630,7 +631,7 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
         if (part == last || !walk.ToNext())
             break;
     }
-    FinishChange(drawState, from->Cursor(), top, topIndex, change);
+    FinishChange(drawState, from->Cursor(), top, change);
     // Paragraphs split or joined inside the cache change the cache and the
     // document alike; the counts outside change only with its first
     // paragraph (counting walks the document, too slow for every key).
@@ -639,25 +640,46 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
     return boxes_.empty() ? 4 : 0;
 }
 
-void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, const LineBox* top, int topIndex,
-                              const Change& change)
+ViewLayout::Top ViewLayout::TopLine() const
+{
+    Top top;
+    if (firstVisible_ < 0)
+        return top;
+    const LineBox& line = *boxes_[static_cast<std::size_t>(firstVisible_)];
+    top.box = &line;
+    top.index = firstVisible_;
+    top.scrolled = line.Scrolled();
+    top.height = line.SizeAlong(false);
+    return top;
+}
+
+void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, const Top& top, const Change& change)
 {
     // The first visible line stays first when it survived; else its index
     // does.
     bool topKept = false;
-    if (top) {
-        if (topIndex < LineCount() && boxes_[static_cast<std::size_t>(topIndex)].get() == top) {
+    if (top.box) {
+        if (top.index < LineCount() && boxes_[static_cast<std::size_t>(top.index)].get() == top.box) {
             topKept = true;
         } else {
             for (std::size_t i = 0; i < boxes_.size(); ++i)
-                if (boxes_[i].get() == top) {
+                if (boxes_[i].get() == top.box) {
                     firstVisible_ = static_cast<int>(i);
                     topKept = true;
                     break;
                 }
         }
-        if (!topKept)
-            firstVisible_ = std::min(topIndex, LineCount() - 1);
+        if (!topKept) {
+            firstVisible_ = std::min(top.index, LineCount() - 1);
+            // A tall line scrolled inside itself keeps its place, less
+            // what it grew by.
+            if (top.scrolled > 0 && firstVisible_ >= 0) {
+                LineBox& line = *boxes_[static_cast<std::size_t>(firstVisible_)];
+                const std::int32_t grown = std::max(0, line.SizeAlong(false) - top.height);
+                const std::int32_t room = std::max(0, line.SizeAlong(false) - (Height() + Depth()));
+                line.SetScrollOffset(std::min(top.scrolled - grown, room));
+            }
+        }
     }
     FitToExtent(nullptr);
     // Lines that went leave room at the window's bottom for the next
@@ -704,8 +726,7 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
     found_ = {};
     if (firstVisible_ < 0)
         return boxes_.empty() ? 4 : 0;
-    const LineBox* top = boxes_[static_cast<std::size_t>(firstVisible_)].get();
-    const ParagraphPart* firstPart = top->Paragraph();
+    const ParagraphPart* firstPart = boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph();
     const ParagraphPart* lastPart = boxes_[static_cast<std::size_t>(lastVisible_)]->Paragraph();
     auto stale = [&](std::size_t i) { return !boxes_[i]->IsLaidOut(drawState); };
     auto paragraphs = [&](std::size_t from, std::size_t to) {
@@ -737,7 +758,7 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
         break;
     }
     // The window's own paragraphs are laid out again where they stand.
-    const int topIndex = firstVisible_;
+    const Top top = TopLine();
     Change change;
     for (std::size_t i = RunOf(firstPart).begin; i < boxes_.size();) {
         ParagraphPart* part = boxes_[i]->Paragraph();
@@ -753,7 +774,7 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
             break;
         i = run.end;
     }
-    FinishChange(drawState, cursor, top, topIndex, change);
+    FinishChange(drawState, cursor, top, change);
     return boxes_.empty() ? 4 : 0;
 }
 
@@ -811,10 +832,45 @@ bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
     return made > 0;
 }
 
+std::int32_t ViewLayout::WindowTop() const
+{
+    return firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
+}
+
+std::int32_t ViewLayout::SingleLineOffset() const
+{
+    return firstVisible_ >= 0 && firstVisible_ == lastVisible_ ? WindowTop() : 0;
+}
+
+bool ViewLayout::PartialScrollStep(bool forward, const LineBox& line, std::int32_t& step) const
+{
+    const std::int32_t window = Height() + Depth();
+    const std::int32_t height = line.SizeAlong(false);
+    const std::int32_t offset = line.Scrolled();
+    if (window <= 0 || height <= window)
+        return false;
+    // Half a window at a time; the last bit of the line in one step when
+    // it is little more than that.
+    const std::int32_t half = window / 2;
+    const std::int32_t rest = forward ? height - window - offset : offset;
+    if (rest <= 0)
+        return false;
+    step = rest - half / 2 - half < 0 ? rest : half;
+    step = std::clamp(Scaled(step, scale_), std::int32_t{1}, rest);
+    return true;
+}
+
 bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount)
 {
     if (firstVisible_ < 0)
         return false;
+    LineBox& shown = *boxes_[static_cast<std::size_t>(firstVisible_)];
+    std::int32_t step = 0;
+    if (firstVisible_ == lastVisible_ && PartialScrollStep(true, shown, step)) {
+        shown.SetScrollOffset(shown.Scrolled() + step);
+        FitToExtent(nullptr);
+        return true;
+    }
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
     bool laidOut = false;
@@ -824,6 +880,8 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
                 break;
             laidOut = true;
         }
+        // A line scrolled inside itself shows its top when it comes back.
+        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
         ++firstVisible_;
         moved = true;
     }
@@ -842,6 +900,13 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
 {
     if (firstVisible_ < 0)
         return false;
+    LineBox& shown = *boxes_[static_cast<std::size_t>(firstVisible_)];
+    std::int32_t step = 0;
+    if (PartialScrollStep(false, shown, step)) {
+        shown.SetScrollOffset(shown.Scrolled() - step);
+        FitToExtent(nullptr);
+        return true;
+    }
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
     bool laidOut = false;
@@ -851,8 +916,15 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
                 break;
             laidOut = true;
         }
+        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
         --firstVisible_;
         moved = true;
+    }
+    // Scrolling back onto a line taller than the window goes on from its
+    // bottom, so that no part of it is skipped.
+    if (moved) {
+        LineBox& now = *boxes_[static_cast<std::size_t>(firstVisible_)];
+        now.SetScrollOffset(std::max(0, now.SizeAlong(false) - (Height() + Depth())));
     }
     FitToExtent(nullptr);
     if (laidOut)
@@ -867,6 +939,8 @@ bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int 
     while (index >= static_cast<int>(boxes_.size()))
         if (!ExtendForward(drawState, cursor))
             return false;
+    if (firstVisible_ >= 0)
+        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
     firstVisible_ = index;
     FitToExtent(nullptr);
     TrimCache();
@@ -1021,7 +1095,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
 {
     if (firstVisible_ < 0 || !out.Cursor())
         return false;
-    std::int32_t top = 0;
+    std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);
@@ -1047,7 +1121,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
 std::int32_t ViewLayout::LineTop(int index) const
 {
     const int first = firstVisible_ < 0 ? 0 : firstVisible_;
-    std::int32_t top = 0;
+    std::int32_t top = WindowTop();
     if (index >= first) {
         for (int i = first; i < index; ++i)
             top -= boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
@@ -1171,7 +1245,7 @@ std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, Tex
 {
     if (firstVisible_ < 0 || !from || !to || !from->Cursor())
         return 0xFFFF;
-    std::int32_t top = 0;
+    std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);

@@ -25,6 +25,11 @@ public:
     int EndMark() const { return endMark_; }
     // The start still names a place (an edit can drop a line's marks).
     bool HasStart() const;
+    // How far a line taller than the window is scrolled inside itself:
+    // its top lies that far above the window's top.
+    std::int32_t ScrollOffset() override { return scrolled_; }
+    void SetScrollOffset(std::int32_t value) override { scrolled_ = value > 0 ? value : 0; }
+    std::int32_t Scrolled() const { return scrolled_; }
 
     std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
     bool HasLines() override { return true; }
@@ -38,6 +43,7 @@ private:
     ParagraphPart* part_;
     int startMark_;
     int endMark_;
+    std::int32_t scrolled_ = 0;
 };
 
 class ViewLayout : public LayoutBox {
@@ -59,8 +65,15 @@ public:
     int LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX) override;
     int ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState) override;
     bool HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int flag) override;
+    // Scrolling by lines (amount 2) or by a page (4). A line taller than
+    // the window that is shown alone is scrolled inside itself first, in
+    // steps of about half the window; scrolling back onto such a line
+    // shows its bottom.
     bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
     bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    // The inner scroll offset of the first visible line when it is the
+    // only one shown, else 0.
+    std::int32_t SingleLineOffset() const;
     // After an edit between `from` and `to`: the lines of the changed
     // paragraphs are brought up to date. In the paragraph of `from` the
     // lines are broken again only from the line before the change on, and
@@ -208,8 +221,19 @@ private:
     // Keeps the first visible line in place across a change of the lines
     // before it, fills the window when lines went, and invalidates what
     // the change touched.
-    void FinishChange(TextDrawState* drawState, PartCursor* cursor, const LineBox* top, int topIndex,
-                      const Change& change);
+    struct Top {
+        const LineBox* box = nullptr;
+        int index = -1;
+        std::int32_t scrolled = 0;
+        std::int32_t height = 0;
+    };
+    Top TopLine() const;
+    void FinishChange(TextDrawState* drawState, PartCursor* cursor, const Top& top, const Change& change);
+    // The step by which a line taller than the window scrolls inside
+    // itself; false when it has no room left that way.
+    bool PartialScrollStep(bool forward, const LineBox& line, std::int32_t& step) const;
+    // The top of the first visible line against the window's top.
+    std::int32_t WindowTop() const;
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
     // The position's x along its line; false when the line does not hold it.

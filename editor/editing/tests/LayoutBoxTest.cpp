@@ -633,3 +633,40 @@ TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone) {
         EXPECT_EQ(app.sink.left, app.sink.entered);
     }
 }
+
+TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself) {
+    // A window 5 high: each line (10 high) is taller than it. Steps of
+    // half the window (2), the rest of the line in one step when it is
+    // less than one and a half steps.
+    View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+    view.controller->Attach(&view.device.facade, ViewExtent{5, 0, 200});
+    const ViewLayout& layout = *view.display->Layout();
+    view.CaretAt(1);
+    const EditPosition caret(view.controller->Caret());
+    struct Step {
+        bool forward;
+        bool answer;
+        int first;            // the first visible line afterwards
+        std::int32_t offset;  // its inner offset
+    };
+    const Step steps[] = {
+        {true, true, 0, 2},   {true, true, 0, 4}, {true, true, 0, 5}, {true, true, 1, 0},
+        {true, true, 1, 2},   {false, true, 1, 0},
+        // Back onto the line above: from its bottom.
+        {false, true, 0, 5},  {false, true, 0, 3}, {false, true, 0, 1}, {false, true, 0, 0},
+        {false, false, 0, 0},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        EXPECT_EQ(view.display->ScrollBy(1, step.forward ? 1 : 0, 0), step.answer);
+        ASSERT_EQ(layout.FirstVisible(), step.first);
+        EXPECT_EQ(layout.LastVisible(), step.first);
+        EXPECT_EQ(layout.SingleLineOffset(), step.offset);
+        // The first line's caret box moves up with it.
+        DrawPoint point;
+        DrawExtent box;
+        ASSERT_TRUE(view.display->PositionBox(caret, point, box));
+        EXPECT_EQ(point.y, step.offset - 8 + (step.first == 1 ? 10 : 0));
+    }
+}
