@@ -62,6 +62,7 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
         if (DrawFacade* facade = drawState_.Facade())
             layout_->SetScale(facade->Scale(layoutKey_));
         layout_->SetMode(false);
+        layout_->SetRenderOptions(options_);
     }
     layout_->SetWidth(extent.width);
     layout_->SetDepth(extent.height + extent.depth, 0);
@@ -150,6 +151,13 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
 }
 
 bool EditDisplay::IsInLayout(const EditPosition& position) { return layout_ && layout_->IsInLayout(position); }
+
+void EditDisplay::SetRenderOptions(RenderOptions* options)
+{
+    options_ = options;
+    if (layout_)
+        layout_->SetRenderOptions(options);
+}
 
 void EditDisplay::RefreshStaleLines(const EditPosition& caret)
 {

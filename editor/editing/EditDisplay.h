@@ -17,6 +17,7 @@ class AlertSink;
 class DrawFacade;
 class EditPosition;
 class ViewLayout;
+struct RenderOptions;
 
 // The visible extent of a view: the height above the top line's baseline
 // and the room below it, and the width.
@@ -61,6 +62,9 @@ public:
     void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
                       const EditPosition* caret);
     bool IsInLayout(const EditPosition& position);
+    // The options of a printed page's drawing passes (not owned), handed
+    // to every layout the display makes; null on screen.
+    void SetRenderOptions(RenderOptions* options);
     // Lays out again the cached lines whose measures went out of date; a
     // layout left without lines is filled again from the caret.
     void RefreshStaleLines(const EditPosition& caret);
@@ -104,4 +108,5 @@ private:
     bool dirty_ = false;
     CursorOwner view_;
     TagProperties* tags_;
+    RenderOptions* options_ = nullptr;
 };

@@ -100,7 +100,8 @@ constexpr std::int32_t kUnbounded = 0x7fffffff;
 
 } // namespace
 
-ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context)
+ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context,
+                                                           const RenderOptions* options)
 {
     ParagraphFormat format;
     if (!drawState || !drawState->Tags())
@@ -119,13 +120,15 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
         return drawState->Facade() ? drawState->Facade()->ScaleToDevice(drawState->Key(), value) : value;
     };
     format.alignment = static_cast<std::int16_t>(read(kTagAlignment));
-    format.firstIndent = length(kTagFirstIndent);
-    format.otherIndent = length(kTagOtherIndent);
-    format.spaceBefore = length(kTagSpaceBefore);
-    format.spaceAfter = length(kTagSpaceAfter);
     format.lineSpace = length(kTagLineSpace);
-    format.leftMargin = length(kTagLeftMargin);
-    format.rightMargin = length(kTagRightMargin);
+    if (!options || !options->page || !options->page->SuppressesMargins()) {
+        format.firstIndent = length(kTagFirstIndent);
+        format.otherIndent = length(kTagOtherIndent);
+        format.spaceBefore = length(kTagSpaceBefore);
+        format.spaceAfter = length(kTagSpaceAfter);
+        format.leftMargin = length(kTagLeftMargin);
+        format.rightMargin = length(kTagRightMargin);
+    }
     // Paragraphs are never closer than their own lines.
     format.spaceBefore = std::max(format.spaceBefore, format.lineSpace);
     std::int32_t colour = 0;
@@ -136,18 +139,20 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
 }
 
 std::int32_t ViewLayout::LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
-                                    std::int32_t width)
+                                    std::int32_t width, bool aligned)
 {
     const std::int32_t start = format.leftMargin + indent;
+    if (!aligned)
+        return start;
     // An alignment applies only where it leaves the line at a positive x,
     // so a line far wider than the room keeps its place at the indent.
-    std::int64_t aligned = 0;
+    std::int64_t offset = 0;
     if (format.alignment == kCentred)
-        aligned = format.leftMargin + (std::int64_t{available} - width - format.leftMargin - indent) / 2 + indent;
+        offset = format.leftMargin + (std::int64_t{available} - width - format.leftMargin - indent) / 2 + indent;
     else if (format.alignment == kRightAligned)
-        aligned = std::int64_t{available} - width;
-    if (aligned > 0 && available != kUnbounded)
-        return static_cast<std::int32_t>(aligned);
+        offset = std::int64_t{available} - width;
+    if (offset > 0 && available != kUnbounded)
+        return static_cast<std::int32_t>(offset);
     return start;
 }
 
@@ -184,7 +189,10 @@ std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState
     line->SetDepth(box.depth, scale_);
     line->SetWidth(box.width);
     line->SetSpaceAbove(firstLine ? format.spaceBefore : format.lineSpace, scale_);
-    line->SetOffset(LineOffset(format, available, indent, box.width));
+    PrintedPage* page = options_ ? options_->page : nullptr;
+    line->SetOffset(LineOffset(format, available, indent, box.width, !page || !page->SkipsAlignment()));
+    if (options_)
+        options_->widest = std::max(options_->widest, format.leftMargin + indent + box.width);
     mark = next;
     last = context->IsMarkAtEnd(next);
     return line;
@@ -197,7 +205,11 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
     int mark = context->NewMark(0, false);
     if (mark == 0)
         return 0;
-    const ParagraphFormat format = ReadParagraphFormat(drawState, context);
+    const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
+    if (options_ && options_->page && options_->page->TakesParagraphColour() && format.coloured) {
+        options_->coloured = true;
+        options_->colour = format.colour;
+    }
     int made = 0;
     // A line that does not advance ends the paragraph; the guard only
     // bounds a breaker that would go on for ever.
@@ -247,14 +259,22 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
 void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
 {
     const std::int32_t room = Height() + Depth();
+    bool documentEnded = false;
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
         if (part)
             LayOutPart(part, drawState, boxes_.size());
-        if ((room > 0 && FilledDepth() >= room) || !walk.ToNext())
+        if (room > 0 && FilledDepth() >= room)
             break;
+        if (!walk.ToNext()) {
+            documentEnded = true;
+            break;
+        }
     }
     FitToExtent(nullptr);
+    // A page that shows the document's last line is its last page.
+    if (documentEnded && options_ && options_->page && lastVisible_ + 1 == LineCount())
+        options_->page->DocumentEnds();
 }
 
 void ViewLayout::FitToExtent(AlertSink*)
@@ -274,6 +294,17 @@ void ViewLayout::FitToExtent(AlertSink*)
         if (room > 0 && sum >= room)
             break;
     }
+    if (!options_)
+        return;
+    // A page may take whole lines only: a last line cut by its bottom
+    // goes to the next page (unless it is the only one).
+    if (options_->wholeLines && room > 0 && sum > room && lastVisible_ > firstVisible_) {
+        sum -= boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
+        --lastVisible_;
+    }
+    options_->height = sum;
+    if (lastVisible_ >= 0 && lastVisible_ == firstVisible_)
+        options_->singleLineHeight = boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
 }
 
 std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area)
@@ -289,7 +320,7 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
         const bool valid = facade && line.IsValid();
         if (valid && line.Paragraph() != part) {
             part = line.Paragraph();
-            format = ReadParagraphFormat(drawState, part->Context());
+            format = ReadParagraphFormat(drawState, part->Context(), options_);
         }
         if (valid && format.coloured && Width() > 0) {
             const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(),
@@ -479,7 +510,7 @@ bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run
     int mark = context->CopyMark(boxes_[from]->StartMark());
     if (mark == 0)
         return false;
-    const ParagraphFormat format = ReadParagraphFormat(drawState, context);
+    const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
     // An old line may stay behind the new breaks only when it starts where
     // one of them ends and lies wholly behind the edit.
     auto keepable = [&](std::size_t i) {

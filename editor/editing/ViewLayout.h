@@ -10,6 +10,7 @@
 
 #include "LayoutBox.h"
 #include "PartContext.h"
+#include "RenderOptions.h"
 
 class ParagraphPart;
 
@@ -174,11 +175,17 @@ public:
         bool coloured = false;
         std::int32_t colour = 0;
     };
-    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context);
+    // A printed page that suppresses margins leaves the margins, indents
+    // and the spaces before and after at 0.
+    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context,
+                                               const RenderOptions* options = nullptr);
     // A line's x in the view: after the left margin and its indent, or
     // centred or set against the room's right edge when it fits.
     static std::int32_t LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
-                                   std::int32_t width);
+                                   std::int32_t width, bool aligned = true);
+    // The options of the drawing pass for a printed page (not owned);
+    // null on screen.
+    void SetRenderOptions(RenderOptions* options) { options_ = options; }
 
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
@@ -279,4 +286,5 @@ private:
         LineBox* box = nullptr;
     };
     mutable Found found_;
+    RenderOptions* options_ = nullptr;
 };

@@ -670,3 +670,63 @@ TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself) {
         EXPECT_EQ(point.y, step.offset - 8 + (step.first == 1 ? 10 : 0));
     }
 }
+
+TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds) {
+    // Two centred paragraphs with margins and a background colour, laid
+    // out 200 wide for a page (lines 10 high, 4 below a paragraph).
+    struct Page : PrintedPage {
+        bool suppress = false, colour = false, unaligned = false;
+        int ends = 0;
+        bool SuppressesMargins() const override { return suppress; }
+        bool TakesParagraphColour() const override { return colour; }
+        bool SkipsAlignment() const override { return unaligned; }
+        void DocumentEnds() override { ++ends; }
+    };
+    struct Case {
+        const char* name;
+        bool printed, suppress, colour, unaligned, wholeLines;
+        std::int32_t window;
+        std::vector<std::int32_t> offsets; // of the first paragraph's lines
+        std::int32_t widest, height;       // reported to the page
+        int lastVisible;
+        bool coloured;
+        int ends;
+    };
+    const Case cases[] = {
+        {"on screen", false, false, false, false, false, 100, {55, 45, 50}, 0, 0, 5, false, 0},
+        {"a page as the screen", true, false, false, false, false, 100, {55, 45, 50}, 150, 68, 5, false, 1},
+        {"without margins", true, true, false, false, false, 100, {0, 55}, 200, 40, 3, false, 1},
+        {"without alignment", true, false, false, true, false, 100, {50, 30, 30}, 150, 68, 5, false, 1},
+        {"with the paragraph's colour", true, false, true, false, false, 100, {55, 45, 50}, 150, 68, 5, true, 1},
+        {"ending inside a line", true, false, false, false, false, 25, {55, 45, 50}, 150, 34, 2, false, 0},
+        {"whole lines only", true, false, false, false, true, 25, {55, 45, 50}, 150, 20, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.device.tags.ints = {{kLeftMargin, 20}, {kRightMargin, 40}, {kFirstIndent, 30}, {kOtherIndent, 10},
+                                 {kAlignment, 2}, {kSpaceAfter, 4}, {5631, 0x123456}};
+        Page page;
+        page.suppress = c.suppress;
+        page.colour = c.colour;
+        page.unaligned = c.unaligned;
+        RenderOptions options;
+        options.page = &page;
+        options.wholeLines = c.wholeLines;
+        if (c.printed)
+            view.display->SetRenderOptions(&options);
+        view.controller->Attach(&view.device.facade, ViewExtent{c.window, 0, 200});
+        const ViewLayout& layout = *view.display->Layout();
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(layout.Line(static_cast<int>(i))->Offset(), c.offsets[i]) << i;
+        EXPECT_EQ(layout.Line(static_cast<int>(c.offsets.size()) - 1)->SpaceBelow(), c.suppress ? 0 : 4);
+        EXPECT_EQ(layout.LastVisible(), c.lastVisible);
+        EXPECT_EQ(options.widest, c.widest);
+        EXPECT_EQ(options.height, c.height);
+        EXPECT_EQ(options.coloured, c.coloured);
+        if (c.coloured) {
+            EXPECT_EQ(options.colour, 0x123456);
+        }
+        EXPECT_EQ(page.ends, c.ends);
+    }
+}
