@@ -396,27 +396,38 @@ TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText) {
         {"joined by deleting backward at the start", 100, 0, u"", 8, 1},
         {"joined by deleting forward at the end", 99, 0, u"", 6, 1},
         {"the short paragraph joined to the one before", 200, 0, u"", 8, 1},
+        {"a selection over two paragraphs deleted", 150, 60, u"", 8, 1},
+        {"typing undone", 150, 0, u"xxxxxxxxx ", 12, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        View view({words, words, "uuuu vvvv"}, false);
-        view.device.tags.ints = {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4},
-                                 {kSpaceBefore, 3}, {kLineSpace, 1}};
-        const ViewExtent extent{1000, 0, 200};
-        view.controller->Attach(&view.device.facade, extent);
-        if (c.select > 0)
-            view.Select(c.caret, c.select);
-        else
-            view.CaretAt(c.caret);
-        if (!c.typed.empty()) {
-            ASSERT_TRUE(view.Type(c.typed));
+        // In a window that holds everything, and in a short one scrolled
+        // down into the second paragraph, so that lines lie above it.
+        for (const bool scrolled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (scrolled ? ", scrolled" : ""));
+            View view({words, words, "uuuu vvvv"}, false);
+            view.device.tags.ints = {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4},
+                                     {kSpaceBefore, 3}, {kLineSpace, 1}};
+            view.controller->Attach(&view.device.facade, ViewExtent{scrolled ? 30 : 1000, 0, 200});
+            for (int i = 0; scrolled && i < 6; ++i)
+                ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+            if (c.select > 0)
+                view.Select(c.caret, c.select);
+            else
+                view.CaretAt(c.caret);
+            if (!c.typed.empty()) {
+                ASSERT_TRUE(view.Type(c.typed));
+            }
+            for (int i = 0; i < c.times; ++i)
+                ASSERT_TRUE(view.Run(c.code));
+            const std::vector<LineShape> updated = Shapes(view);
+            view.CaretAt(0);
+            view.display->ShowFrom(ViewExtent{1000, 0, 200}, view.controller->Caret(), false, true, true);
+            std::vector<LineShape> full = Shapes(view);
+            // The short window caches the paragraphs down to the window's.
+            ASSERT_GE(full.size(), updated.size());
+            full.resize(updated.size());
+            EXPECT_EQ(updated, full);
         }
-        for (int i = 0; i < c.times; ++i)
-            ASSERT_TRUE(view.Run(c.code));
-        const std::vector<LineShape> updated = Shapes(view);
-        view.CaretAt(0);
-        view.display->ShowFrom(extent, view.controller->Caret(), false, true, true);
-        EXPECT_EQ(updated, Shapes(view));
     }
 }
 
