@@ -79,6 +79,13 @@ TEST(LayoutBoxTest, DefaultsOfABoxThatOverridesNothing) {
 class ViewLayoutTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
+    // Lays the view out 200 wide in the paragraph format given.
+    static const ViewLayout& Show(View& view, const std::map<int, std::int32_t>& format, std::int32_t height = 100)
+    {
+        view.device.tags.ints = format;
+        view.controller->Attach(&view.device.facade, ViewExtent{height, 0, 200});
+        return *view.display->Layout();
+    }
 };
 
 TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
@@ -239,9 +246,7 @@ TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
-        view.device.tags.ints = c.format;
-        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
-        const ViewLayout& layout = *view.display->Layout();
+        const ViewLayout& layout = Show(view, c.format);
         const int lines = static_cast<int>(c.offsets.size());
         ASSERT_GE(layout.LineCount(), 2 * lines);
         // Both paragraphs alike.
@@ -572,9 +577,7 @@ TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
-        view.device.tags.ints = c.format;
-        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
-        const ViewLayout& layout = *view.display->Layout();
+        const ViewLayout& layout = Show(view, c.format);
         view.facade.events.clear();
         ASSERT_TRUE(view.display->Paint(nullptr));
         ASSERT_EQ(view.facade.Count("fill"), c.fills);
