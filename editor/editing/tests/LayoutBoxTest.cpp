@@ -744,3 +744,21 @@ TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds)
         EXPECT_EQ(page.ends, c.ends);
     }
 }
+
+TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph) {
+    // Ten paragraphs of two lines; the window holds ten lines, the first
+    // five paragraphs. Joining the first two leaves three lines for them.
+    View view(std::vector<std::string>(10, "aaaa bbbb cccc dddd eeee ffff"), false);
+    const ViewLayout& layout = Show(view, {});
+    ASSERT_EQ(layout.LineCount(), 10);
+    ASSERT_EQ(layout.ParagraphsAfter(), 5);
+    view.CaretAt(29);
+    ASSERT_TRUE(view.Run(6));
+    ASSERT_EQ(view.file.PartCount(), 9);
+    // The next paragraph (the fifth now) is laid out into the room at the
+    // bottom; four remain after it.
+    EXPECT_EQ(layout.LineCount(), 11);
+    EXPECT_EQ(layout.LastVisible(), 9);
+    EXPECT_EQ(layout.Line(10)->Paragraph(), view.file.PartAt(4));
+    EXPECT_EQ(layout.ParagraphsAfter(), 4);
+}
