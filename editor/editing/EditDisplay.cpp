@@ -15,6 +15,27 @@ AlertSink* Sink()
     return app ? app->GetAlertSink() : nullptr;
 }
 
+// Holds the alert sink in mode 3 while layout work runs: alerts that node
+// code raises meanwhile wait in the sink until the work is done.
+class HeldAlerts {
+public:
+    HeldAlerts() : sink_(Sink())
+    {
+        if (sink_)
+            sink_->EnterMode(3);
+    }
+    ~HeldAlerts()
+    {
+        if (sink_)
+            sink_->LeaveMode(3);
+    }
+    HeldAlerts(const HeldAlerts&) = delete;
+    HeldAlerts& operator=(const HeldAlerts&) = delete;
+
+private:
+    AlertSink* sink_;
+};
+
 }  // namespace
 
 EditDisplay::EditDisplay(DocumentFile* document, TagProperties* tags, DrawFacade* facade, CursorOwner view,
@@ -24,18 +45,6 @@ EditDisplay::EditDisplay(DocumentFile* document, TagProperties* tags, DrawFacade
 }
 
 EditDisplay::~EditDisplay() = default;
-
-void EditDisplay::EnterSink()
-{
-    if (AlertSink* sink = Sink())
-        sink->EnterMode(3);
-}
-
-void EditDisplay::LeaveSink()
-{
-    if (AlertSink* sink = Sink())
-        sink->LeaveMode(3);
-}
 
 void EditDisplay::SetOrigin(DrawPoint point)
 {
@@ -47,12 +56,13 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
 {
     if (!position.Cursor())
         return;
-    EnterSink();
+    HeldAlerts held;
     if (!layout_ || force || relayout || extent.width != layout_->Width()) {
         layout_ = std::make_unique<ViewLayout>(layoutKey_);
         if (DrawFacade* facade = drawState_.Facade())
             layout_->SetScale(facade->Scale(layoutKey_));
         layout_->SetMode(false);
+        layout_->SetRenderOptions(options_);
     }
     layout_->SetWidth(extent.width);
     layout_->SetDepth(extent.height + extent.depth, 0);
@@ -60,43 +70,56 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
     layout_->Layout(&drawState_, start.Cursor(), &start, 4, !relayout, Sink());
     dirty_ = true;
     visible_ = extent;
-    LeaveSink();
 }
 
 bool EditDisplay::Paint(const std::int32_t* area)
 {
     if (!layout_)
         return false;
-    EnterSink();
+    HeldAlerts held;
     layout_->Paint(&drawState_, DrawPoint{origin_.x, -origin_.y}, 0, area);
     dirty_ = true;
-    LeaveSink();
     return true;
 }
 
 bool EditDisplay::StepLeft(EditPosition& caret, bool byObject, bool extend)
 {
-    return layout_ && layout_->StepLeft(caret, &drawState_, byObject, extend) == 0;
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->StepLeft(caret, &drawState_, byObject, extend) == 0;
 }
 
 bool EditDisplay::StepRight(EditPosition& caret, bool byObject, bool extend)
 {
-    return layout_ && layout_->StepRight(caret, &drawState_, byObject, extend) == 0;
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->StepRight(caret, &drawState_, byObject, extend) == 0;
 }
 
 bool EditDisplay::LineUp(EditPosition& caret, std::int32_t desiredX)
 {
-    return layout_ && layout_->LineUp(caret, &drawState_, desiredX) == 0;
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->LineUp(caret, &drawState_, desiredX) == 0;
 }
 
 bool EditDisplay::LineDown(EditPosition& caret, std::int32_t desiredX)
 {
-    return layout_ && layout_->LineDown(caret, &drawState_, desiredX) == 0;
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->LineDown(caret, &drawState_, desiredX) == 0;
 }
 
 bool EditDisplay::ToLineEdge(bool end, EditPosition& caret)
 {
-    return layout_ && layout_->ToLineEdge(end, caret, &drawState_) == 0;
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->ToLineEdge(end, caret, &drawState_) == 0;
 }
 
 bool EditDisplay::TakeDirty()
@@ -111,7 +134,7 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
 {
     if (!layout_)
         return;
-    EnterSink();
+    HeldAlerts held;
     int answer = 0;
     if (flags.flags & 0x40)
         answer = 4;
@@ -125,10 +148,29 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
         }
     }
     dirty_ = true;
-    LeaveSink();
 }
 
 bool EditDisplay::IsInLayout(const EditPosition& position) { return layout_ && layout_->IsInLayout(position); }
+
+void EditDisplay::SetRenderOptions(RenderOptions* options)
+{
+    options_ = options;
+    if (layout_)
+        layout_->SetRenderOptions(options);
+}
+
+void EditDisplay::RefreshStaleLines(const EditPosition& caret)
+{
+    if (!layout_ || !caret.Cursor())
+        return;
+    HeldAlerts held;
+    PartCursor cursor(document_, view_, tags_);
+    if (layout_->RefreshStaleLines(&drawState_, &cursor) == 4) {
+        EditPosition at(caret);
+        layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
+    }
+    dirty_ = true;
+}
 
 void EditDisplay::LineSpan(int& first, int& last, int& count) const
 {
@@ -144,9 +186,8 @@ bool EditDisplay::HitTest(DrawPoint point, EditPosition& out)
 {
     if (!layout_)
         return false;
-    EnterSink();
+    HeldAlerts held;
     const bool hit = layout_->HitTest(point, &drawState_, out, 0);
-    LeaveSink();
     return hit;
 }
 
@@ -154,7 +195,7 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
 {
     if (!layout_ || axis != 1)
         return false;
-    EnterSink();
+    HeldAlerts held;
     PartCursor cursor(document_, view_, tags_);
     bool changed = false;
     switch (kind) {
@@ -176,19 +217,22 @@ bool EditDisplay::ScrollBy(int axis, int kind, std::int32_t value)
             facade->Invalidate(layoutKey_);
         dirty_ = true;
     }
-    LeaveSink();
     return changed;
 }
 
 bool EditDisplay::FirstVisiblePosition(EditPosition& out)
 {
-    return layout_ && layout_->LineStart(layout_->FirstVisible(), &drawState_, out);
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->LineStart(layout_->FirstVisible(), &drawState_, out);
 }
 
 bool EditDisplay::PositionBox(const EditPosition& position, DrawPoint& point, DrawExtent& box)
 {
     if (!layout_)
         return false;
+    HeldAlerts held;
     if (DocumentContext* context = ParagraphPart::ContextOf(position.Part()))
         drawState_.SetPart(context);
     return layout_->PositionBox(&position, &drawState_, 0, point, box);
@@ -196,16 +240,18 @@ bool EditDisplay::PositionBox(const EditPosition& position, DrawPoint& point, Dr
 
 bool EditDisplay::RangeBox(const EditPosition& from, const EditPosition& to, DrawPoint& point, DrawExtent& box)
 {
-    return layout_ && layout_->RangeBox(&from, &to, &drawState_, point, box);
+    if (!layout_)
+        return false;
+    HeldAlerts held;
+    return layout_->RangeBox(&from, &to, &drawState_, point, box);
 }
 
 void EditDisplay::InvertHighlight(const EditPosition* from, const EditPosition* to)
 {
     if (!layout_)
         return;
-    EnterSink();
+    HeldAlerts held;
     layout_->InvertHighlight(&drawState_, from, to);
-    LeaveSink();
 }
 
 void EditDisplay::ShowRegion(const EditPosition& position, int mode)
@@ -243,8 +289,7 @@ std::uint16_t EditDisplay::SelectAtPoint(DrawPoint point, EditPosition& from, Ed
 {
     if (!layout_)
         return 0xFFFF;
-    EnterSink();
+    HeldAlerts held;
     const std::uint16_t answer = layout_->PointToRange(&from, &to, &drawState_, point, 0);
-    LeaveSink();
     return answer;
 }

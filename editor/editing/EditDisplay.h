@@ -2,8 +2,8 @@
 // It keeps the view's layout object (made on the first ShowFrom), the
 // view's TextDrawState, the layout key and the scroll origin; it forwards
 // painting, caret moves and line queries to the layout and lays out again
-// what an edit changed (RefreshRange). Work that may lay out text runs
-// inside the alert sink's mode 3 when an alert sink is installed.
+// what an edit changed (RefreshRange). Work that may lay out or measure
+// text runs inside the alert sink's mode 3 when an alert sink is installed.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ class AlertSink;
 class DrawFacade;
 class EditPosition;
 class ViewLayout;
+struct RenderOptions;
 
 // The visible extent of a view: the height above the top line's baseline
 // and the room below it, and the width.
@@ -61,6 +62,12 @@ public:
     void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
                       const EditPosition* caret);
     bool IsInLayout(const EditPosition& position);
+    // The options of a printed page's drawing passes (not owned), handed
+    // to every layout the display makes; null on screen.
+    void SetRenderOptions(RenderOptions* options);
+    // Lays out again the cached lines whose measures went out of date; a
+    // layout left without lines is filled again from the caret.
+    void RefreshStaleLines(const EditPosition& caret);
     // The position under a point (y from the top of the view downward
     // negative, x from the left); true when the layout placed it.
     bool HitTest(DrawPoint point, EditPosition& out);
@@ -92,9 +99,6 @@ public:
     bool MoveToLocation(EditPosition& position, const char* text, DocumentCommandTarget* context);
 
 private:
-    void EnterSink();
-    void LeaveSink();
-
     DocumentFile* document_;
     TextDrawState drawState_;
     std::unique_ptr<ViewLayout> layout_;
@@ -104,4 +108,5 @@ private:
     bool dirty_ = false;
     CursorOwner view_;
     TagProperties* tags_;
+    RenderOptions* options_ = nullptr;
 };

@@ -107,10 +107,12 @@ public:
     std::int32_t Depth() const { return depth_; }
     std::int32_t SpaceBelow() const { return spaceBelow_; }
 
-private:
+protected:
     // Scale 0 stores the value; otherwise a whole multiple of the scale,
     // rounded outward.
     static std::int32_t Scaled(std::int32_t value, std::int32_t scale);
+
+private:
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

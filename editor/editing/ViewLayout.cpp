@@ -1,6 +1,7 @@
 #include "ViewLayout.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "EditPosition.h"
 #include "ParagraphPart.h"
@@ -61,6 +62,14 @@ bool LineBox::IsLaidOut(TextDrawState* context)
 
 DocumentContext* LineBox::Part() { return part_ ? part_->Context() : nullptr; }
 
+bool LineBox::HasStart() const
+{
+    if (!part_ || part_->IsDiscarded())
+        return false;
+    const LineMark* mark = part_->Context()->Marks().At(startMark_);
+    return mark && mark->position;
+}
+
 // ---- ViewLayout ---------------------------------------------------------------------------------
 
 ViewLayout::ViewLayout(LayoutKey key) : key_(key) {}
@@ -78,6 +87,11 @@ constexpr int kTagSpaceBefore = 5656;
 constexpr int kTagSpaceAfter = 5657;
 constexpr int kTagLineSpace = 5658;
 constexpr int kTagAlignment = 5659;
+constexpr int kTagBackground = 5631;
+// A colour property without a value.
+constexpr std::int32_t kNoValue = std::numeric_limits<std::int32_t>::min();
+// Fills drawn with it cover what lies below them.
+constexpr std::int32_t kOpaque = 0x40000000;
 constexpr std::int32_t kCentred = 2;
 constexpr std::int32_t kRightAligned = 3;
 
@@ -86,7 +100,8 @@ constexpr std::int32_t kUnbounded = 0x7fffffff;
 
 } // namespace
 
-ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context)
+ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context,
+                                                           const RenderOptions* options)
 {
     ParagraphFormat format;
     if (!drawState || !drawState->Tags())
@@ -105,76 +120,108 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
         return drawState->Facade() ? drawState->Facade()->ScaleToDevice(drawState->Key(), value) : value;
     };
     format.alignment = static_cast<std::int16_t>(read(kTagAlignment));
-    format.firstIndent = length(kTagFirstIndent);
-    format.otherIndent = length(kTagOtherIndent);
-    format.spaceBefore = length(kTagSpaceBefore);
-    format.spaceAfter = length(kTagSpaceAfter);
     format.lineSpace = length(kTagLineSpace);
-    format.leftMargin = length(kTagLeftMargin);
-    format.rightMargin = length(kTagRightMargin);
+    if (!options || !options->page || !options->page->SuppressesMargins()) {
+        format.firstIndent = length(kTagFirstIndent);
+        format.otherIndent = length(kTagOtherIndent);
+        format.spaceBefore = length(kTagSpaceBefore);
+        format.spaceAfter = length(kTagSpaceAfter);
+        format.leftMargin = length(kTagLeftMargin);
+        format.rightMargin = length(kTagRightMargin);
+    }
     // Paragraphs are never closer than their own lines.
     format.spaceBefore = std::max(format.spaceBefore, format.lineSpace);
+    std::int32_t colour = 0;
+    format.coloured = drawState->Tags()->GetIntForContext(drawState->Context(), kTagBackground, colour, nullptr, 0) &&
+                      colour != kNoValue;
+    format.colour = format.coloured ? colour : 0;
     return format;
 }
 
 std::int32_t ViewLayout::LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
-                                    std::int32_t width)
+                                    std::int32_t width, bool aligned)
 {
     const std::int32_t start = format.leftMargin + indent;
+    if (!aligned)
+        return start;
     // An alignment applies only where it leaves the line at a positive x,
     // so a line far wider than the room keeps its place at the indent.
-    std::int64_t aligned = 0;
+    std::int64_t offset = 0;
     if (format.alignment == kCentred)
-        aligned = format.leftMargin + (std::int64_t{available} - width - format.leftMargin - indent) / 2 + indent;
+        offset = format.leftMargin + (std::int64_t{available} - width - format.leftMargin - indent) / 2 + indent;
     else if (format.alignment == kRightAligned)
-        aligned = std::int64_t{available} - width;
-    if (aligned > 0 && available != kUnbounded)
-        return static_cast<std::int32_t>(aligned);
+        offset = std::int64_t{available} - width;
+    if (offset > 0 && available != kUnbounded)
+        return static_cast<std::int32_t>(offset);
     return start;
+}
+
+std::int32_t ViewLayout::Available(const ParagraphFormat& format) const
+{
+    return Width() > 0 ? Width() - format.rightMargin : kUnbounded;
+}
+
+std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState* drawState,
+                                              const ParagraphFormat& format, bool firstLine, int& mark, bool& last)
+{
+    DocumentContext* context = part->Context();
+    const std::int32_t available = Available(format);
+    const std::int32_t indent = firstLine ? format.firstIndent : format.otherIndent;
+    // Margins and indents wider than the view still leave a line room for
+    // one item, so that the paragraph advances.
+    const std::int64_t room =
+        available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
+    int next = 0;
+    Extent box;
+    std::uint16_t flags = 0;
+    std::uint8_t byte = 0;
+    context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)),
+                       next, box, flags, byte);
+    // The breaker's answer does not say whether the line advanced; the
+    // marks do.
+    if (next == 0 || context->CompareMarks(mark, next) != 1) {
+        if (next)
+            context->DeleteMark(next);
+        return nullptr;
+    }
+    auto line = std::make_unique<LineBox>(part, mark, context->CopyMark(next));
+    line->SetHeight(box.height, scale_);
+    line->SetDepth(box.depth, scale_);
+    line->SetWidth(box.width);
+    line->SetSpaceAbove(firstLine ? format.spaceBefore : format.lineSpace, scale_);
+    PrintedPage* page = options_ ? options_->page : nullptr;
+    line->SetOffset(LineOffset(format, available, indent, box.width, !page || !page->SkipsAlignment()));
+    if (options_)
+        options_->widest = std::max(options_->widest, format.leftMargin + indent + box.width);
+    mark = next;
+    last = context->IsMarkAtEnd(next);
+    return line;
 }
 
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
+    found_ = {};
     DocumentContext* context = part->Context();
     int mark = context->NewMark(0, false);
     if (mark == 0)
         return 0;
-    const ParagraphFormat format = ReadParagraphFormat(drawState, context);
-    const std::int32_t available = Width() > 0 ? Width() - format.rightMargin : kUnbounded;
+    const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
+    if (options_ && options_->page && options_->page->TakesParagraphColour() && format.coloured) {
+        options_->coloured = true;
+        options_->colour = format.colour;
+    }
     int made = 0;
     // A line that does not advance ends the paragraph; the guard only
     // bounds a breaker that would go on for ever.
-    const int guard = 1 << 16;
-    for (int i = 0; i < guard; ++i) {
-        int next = 0;
-        Extent box;
-        std::uint16_t flags = 0;
-        std::uint8_t byte = 0;
-        const std::int32_t indent = made == 0 ? format.firstIndent : format.otherIndent;
-        // Margins and indents wider than the view still leave a line room
-        // for one item, so that the paragraph advances.
-        const std::int64_t room =
-            available == kUnbounded ? kUnbounded : std::int64_t{available} - format.leftMargin - indent;
-        context->BreakLine(mark, drawState, static_cast<std::int32_t>(std::clamp<std::int64_t>(room, 1, kUnbounded)),
-                           next, box, flags, byte);
-        // The breaker's answer does not say whether the line advanced; the
-        // marks do.
-        if (next == 0 || context->CompareMarks(mark, next) != 1) {
-            if (next)
-                context->DeleteMark(next);
+    for (int guard = 0; guard < 1 << 16; ++guard) {
+        bool last = false;
+        auto line = BreakOne(part, drawState, format, made == 0, mark, last);
+        if (!line)
             break;
-        }
-        auto line = std::make_unique<LineBox>(part, mark, context->CopyMark(next));
-        line->SetHeight(box.height, scale_);
-        line->SetDepth(box.depth, scale_);
-        line->SetWidth(box.width);
-        line->SetSpaceAbove(made == 0 ? format.spaceBefore : format.lineSpace, scale_);
-        line->SetOffset(LineOffset(format, available, indent, box.width));
         boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(made)),
                       std::move(line));
         ++made;
-        mark = next;
-        if (context->IsMarkAtEnd(next))
+        if (last)
             break;
     }
     context->DeleteMark(mark);
@@ -195,6 +242,9 @@ std::int32_t ViewLayout::FilledDepth() const
 void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int, bool, AlertSink*)
 {
     boxes_.clear();
+    found_ = {};
+    dirty_ = false;
+    dirtyLimit_ = -1;
     linesLaidOut_ = 0;
     firstVisible_ = -1;
     if (!cursor)
@@ -209,14 +259,22 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
 void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
 {
     const std::int32_t room = Height() + Depth();
+    bool documentEnded = false;
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
         if (part)
             LayOutPart(part, drawState, boxes_.size());
-        if ((room > 0 && FilledDepth() >= room) || !walk.ToNext())
+        if (room > 0 && FilledDepth() >= room)
             break;
+        if (!walk.ToNext()) {
+            documentEnded = true;
+            break;
+        }
     }
     FitToExtent(nullptr);
+    // A page that shows the document's last line is its last page.
+    if (documentEnded && options_ && options_->page && lastVisible_ + 1 == LineCount())
+        options_->page->DocumentEnds();
 }
 
 void ViewLayout::FitToExtent(AlertSink*)
@@ -226,7 +284,8 @@ void ViewLayout::FitToExtent(AlertSink*)
     else if (firstVisible_ < 0 || firstVisible_ >= static_cast<int>(boxes_.size()))
         firstVisible_ = 0;
     lastVisible_ = -1;
-    std::int32_t sum = 0;
+    // What a tall first line has scrolled up out of the window.
+    std::int32_t sum = -WindowTop();
     const std::int32_t room = Height() + Depth();
     for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
          i < boxes_.size(); ++i) {
@@ -235,22 +294,58 @@ void ViewLayout::FitToExtent(AlertSink*)
         if (room > 0 && sum >= room)
             break;
     }
+    if (!options_)
+        return;
+    // A page may take whole lines only: a last line cut by its bottom
+    // goes to the next page (unless it is the only one).
+    if (options_->wholeLines && room > 0 && sum > room && lastVisible_ > firstVisible_) {
+        sum -= boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
+        --lastVisible_;
+    }
+    options_->height = sum;
+    if (lastVisible_ >= 0 && lastVisible_ == firstVisible_)
+        options_->singleLineHeight = boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
 }
 
 std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area)
 {
     if (firstVisible_ < 0)
         return point.y;
-    for (int i = firstVisible_; i <= lastVisible_; ++i)
-        point.y = boxes_[static_cast<std::size_t>(i)]->Paint(drawState, point, direction, area);
+    DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
+    const ParagraphPart* part = nullptr;
+    ParagraphFormat format;
+    point.y += WindowTop();
+    for (int i = firstVisible_; i <= lastVisible_; ++i) {
+        LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        const bool valid = facade && line.IsValid();
+        if (valid && line.Paragraph() != part) {
+            part = line.Paragraph();
+            format = ReadParagraphFormat(drawState, part->Context(), options_);
+        }
+        if (valid && format.coloured && Width() > 0) {
+            const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(),
+                                    Available(format) - format.leftMargin};
+            facade->DrawBox(drawState->Key(), DrawPoint{point.x + format.leftMargin, point.y - extent.height},
+                            extent, format.colour | kOpaque, 4);
+        }
+        point.y = line.Paint(drawState, point, direction, area);
+    }
     return point.y;
 }
 
 int ViewLayout::LineOf(const EditPosition& position) const
 {
+    // The caret is looked for many times between two changes of the lines,
+    // mostly on the line it was found on last.
+    if (found_.line >= 0 && static_cast<std::size_t>(found_.line) < boxes_.size() &&
+        boxes_[static_cast<std::size_t>(found_.line)].get() == found_.box && found_.box->HasStart() &&
+        found_.box->Contains(position, nullptr, 0))
+        return found_.line;
     for (std::size_t i = 0; i < boxes_.size(); ++i)
-        if (boxes_[i]->Contains(position, nullptr, 0))
+        if (boxes_[i]->Contains(position, nullptr, 0)) {
+            found_ = {static_cast<int>(i), boxes_[i].get()};
             return static_cast<int>(i);
+        }
     return -1;
 }
 
@@ -356,66 +451,361 @@ int ViewLayout::ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawSta
     return boxes_[static_cast<std::size_t>(line)]->ToLineEdge(end, caret, drawState);
 }
 
+// ---- Updates after an edit ----------------------------------------------------------------------
+
+void ViewLayout::Change::Add(int from, int to, bool shifts)
+{
+    first = first < 0 ? from : std::min(first, from);
+    last = std::max(last, to);
+    moved = moved || shifts;
+}
+
+ViewLayout::Run ViewLayout::RunOf(const ParagraphPart* part) const
+{
+    Run run{boxes_.size(), boxes_.size()};
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (boxes_[i]->Paragraph() != part)
+            continue;
+        run.begin = i;
+        run.end = i + static_cast<std::size_t>(ParagraphRun(i, true));
+        break;
+    }
+    return run;
+}
+
+std::size_t ViewLayout::LineHolding(const EditPosition& position, Run run) const
+{
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        const LineBox& line = *boxes_[i];
+        // A line whose start went with the edit would claim every place.
+        if (line.HasStart() && line.Paragraph()->Context()->IsCaretInLine(static_cast<int>(position.Handle()),
+                                                                          line.StartMark(), line.EndMark()))
+            return i;
+    }
+    return run.end;
+}
+
+void ViewLayout::RelayParagraph(ParagraphPart* part, TextDrawState* drawState, Run run, Change& change)
+{
+    std::int32_t before = 0;
+    for (std::size_t i = run.begin; i < run.end; ++i)
+        before += boxes_[i]->SizeAlong(false);
+    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                 boxes_.begin() + static_cast<std::ptrdiff_t>(run.end));
+    const int made = LayOutPart(part, drawState, run.begin);
+    std::int32_t after = 0;
+    for (std::size_t i = run.begin; i < run.begin + static_cast<std::size_t>(made); ++i)
+        after += boxes_[i]->SizeAlong(false);
+    const int first = static_cast<int>(run.begin);
+    change.Add(first, first + std::max(made, 1) - 1,
+               before != after || static_cast<std::size_t>(made) != run.end - run.begin);
+}
+
+bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from,
+                              const EditPosition* keepAfter, Change& change)
+{
+    DocumentContext* context = part->Context();
+    if (!boxes_[from]->HasStart())
+        return false;
+    int mark = context->CopyMark(boxes_[from]->StartMark());
+    if (mark == 0)
+        return false;
+    const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
+    // An old line may stay behind the new breaks only when it starts where
+    // one of them ends and lies wholly behind the edit.
+    auto keepable = [&](std::size_t i) {
+        const LineBox& line = *boxes_[i];
+        return keepAfter && line.HasStart() &&
+               !context->IsMarkBeforeCaret(line.StartMark(), static_cast<int>(keepAfter->Handle()));
+    };
+    std::vector<std::unique_ptr<LineBox>> made;
+    std::size_t same = from;        // old lines before `same` stay as they were
+    std::size_t scan = from;        // old lines before `scan` start inside the new ones
+    std::size_t keepFrom = run.end; // old lines from here on stay behind the new ones
+    bool ended = false;
+    for (int guard = 0; guard < 1 << 16 && !ended; ++guard) {
+        bool last = false;
+        auto line = BreakOne(part, drawState, format, same == run.begin && made.empty(), mark, last);
+        if (!line) {
+            ended = true;
+            break;
+        }
+        ended = last;
+        if (made.empty() && same < run.end) {
+            // While the breaks fall where they fell, the old boxes stay.
+            const LineBox& old = *boxes_[same];
+            if (context->CompareMarks(line->EndMark(), old.EndMark()) == 2 && old.Height() == line->Height() &&
+                old.Depth() == line->Depth() && old.Width() == line->Width() && old.Offset() == line->Offset()) {
+                scan = ++same;
+                if (!ended && same < run.end && keepable(same)) {
+                    keepFrom = same;
+                    break;
+                }
+                continue;
+            }
+        }
+        made.push_back(std::move(line));
+        // Old lines that now start inside the new ones go; one that starts
+        // where the new ones end stays with all after it.
+        bool kept = false;
+        for (; !ended && scan < run.end; ++scan) {
+            const LineBox& old = *boxes_[scan];
+            if (!old.HasStart())
+                continue;
+            const int order = context->CompareMarks(old.StartMark(), mark);
+            if (order == 1 || order == 0)
+                continue;
+            kept = order == 2 && keepable(scan);
+            break;
+        }
+        if (kept) {
+            keepFrom = scan;
+            break;
+        }
+    }
+    context->DeleteMark(mark);
+    const std::size_t replaceEnd = ended ? run.end : keepFrom;
+    // The paragraph's last line carries the space after it, no other.
+    if (ended && !made.empty())
+        made.back()->SetSpaceBelow(format.spaceAfter, scale_);
+    std::int32_t before = 0;
+    for (std::size_t i = same; i < replaceEnd; ++i)
+        before += boxes_[i]->SizeAlong(false);
+    std::int32_t after = 0;
+    for (const auto& line : made)
+        after += line->SizeAlong(false);
+    const std::size_t count = made.size();
+    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(same),
+                 boxes_.begin() + static_cast<std::ptrdiff_t>(replaceEnd));
+    boxes_.insert(boxes_.begin() + static_cast<std::ptrdiff_t>(same), std::make_move_iterator(made.begin()),
+                  std::make_move_iterator(made.end()));
+    linesLaidOut_ += static_cast<int>(count);
+    if (count > 0 || replaceEnd > same)
+        change.Add(static_cast<int>(same), static_cast<int>(same + std::max<std::size_t>(count, 1)) - 1,
+                   count != replaceEnd - same || before != after);
+    if (same > run.begin) {
+        LineBox& kept = *boxes_[same - 1];
+        const std::int32_t old = kept.SpaceBelow();
+        kept.SetSpaceBelow(ended && count == 0 ? format.spaceAfter : 0, scale_);
+        if (kept.SpaceBelow() != old)
+            change.Add(static_cast<int>(same) - 1, static_cast<int>(same) - 1, true);
+    }
+    return true;
+}
+
 int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
-                             const RefreshFlags&)
+                             const RefreshFlags& flags)
 {
     linesLaidOut_ = 0;
+    found_ = {};
+    // Lines side by side have no breaks to update.
+    if (alongLine_)
+        return 1;
     const ParagraphPart* front = boxes_.empty() ? nullptr : boxes_.front()->Paragraph();
+    const Top top = TopLine();
+    Change change;
     // Lines of parts that have gone leave first.
     for (std::size_t i = 0; i < boxes_.size();) {
         ParagraphPart* part = boxes_[i]->Paragraph();
-        if (!part || part->IsDiscarded())
+        if (!part || part->IsDiscarded()) {
             boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
-        else
+            change.Add(static_cast<int>(i), static_cast<int>(i), true);
+        } else {
             ++i;
+        }
     }
-    if (!from || !from->Part())
+    if (!from || !from->Part()) {
+        FinishChange(drawState, nullptr, top, change);
         return boxes_.empty() ? 4 : 0;
-    // The parts from the one of `from` to the one of `to`, each laid out
-    // again where its lines stood. A part the layout does not show yet is
-    // laid out after the part before it when that one is shown.
+    }
+    // The parts from the one of `from` to the one of `to`. A part the
+    // layout does not show yet is laid out after the part before it when
+    // that one is shown.
     PartCursor walk(*from->Cursor());
     walk.SeekPart(from->Part());
     const PartContext* last = to && to->Part() ? to->Part() : from->Part();
     for (int guard = 0; guard < 1 << 20; ++guard) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
         if (part) {
-            std::size_t at = boxes_.size();
-            bool found = false;
-            for (std::size_t i = 0; i < boxes_.size();) {
-                if (boxes_[i]->Paragraph() == part) {
-                    if (!found)
-                        at = i;
-                    found = true;
-                    boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
+            const Run run = RunOf(part);
+            if (run.begin < run.end) {
+                bool done = false;
+                if (part == from->Part() && (flags.flags & 0x200) == 0) {
+                    // From the line before the change: what was typed at a
+                    // line's start, or taken off it, can move the break
+                    // before it.
+                    const std::size_t holding = LineHolding(*from, run);
+                    const std::size_t back = (flags.flags & 8) ? 2 : 1;
+                    if (holding < run.end) {
+                        const std::size_t start = holding >= run.begin + back ? holding - back : run.begin;
+                        done = RebreakLines(part, drawState, run, start, to && to->Part() == part ? to : nullptr,
+                                            change);
+                        // The changed line is repainted even when its
+                        // breaks stayed.
+                        if (done)
+                            change.Add(static_cast<int>(holding), static_cast<int>(holding), false);
+                    }
                 }
-            }
-            if (!found) {
+                if (!done)
+                    RelayParagraph(part, drawState, run, change);
+            } else {
                 PartCursor previous(walk);
                 if (previous.ToPrevious()) {
-                    PartContext* before = previous.LoadPart();
-                    for (std::size_t i = boxes_.size(); i-- > 0;)
-                        if (boxes_[i]->Paragraph() == before) {
-                            at = i + 1;
-                            found = true;
-                            break;
-                        }
+                    const Run before = RunOf(dynamic_cast<ParagraphPart*>(previous.LoadPart()));
+                    if (before.begin < before.end) {
+                        const int made = LayOutPart(part, drawState, before.end);
+                        change.Add(static_cast<int>(before.end), static_cast<int>(before.end) + made, made > 0);
+                    }
                 }
             }
-            if (found)
-                LayOutPart(part, drawState, at);
         }
         if (part == last || !walk.ToNext())
             break;
     }
-    FitToExtent(nullptr);
+    FinishChange(drawState, from->Cursor(), top, change);
     // Paragraphs split or joined inside the cache change the cache and the
     // document alike; the counts outside change only with its first
     // paragraph (counting walks the document, too slow for every key).
     if (boxes_.empty() || boxes_.front()->Paragraph() != front)
         CountOutsideParagraphs(from->Cursor());
+    return boxes_.empty() ? 4 : 0;
+}
+
+ViewLayout::Top ViewLayout::TopLine() const
+{
+    Top top;
+    if (firstVisible_ < 0)
+        return top;
+    const LineBox& line = *boxes_[static_cast<std::size_t>(firstVisible_)];
+    top.box = &line;
+    top.index = firstVisible_;
+    top.scrolled = line.Scrolled();
+    top.height = line.SizeAlong(false);
+    return top;
+}
+
+void ViewLayout::FinishChange(TextDrawState* drawState, PartCursor* cursor, const Top& top, const Change& change)
+{
+    // The first visible line stays first when it survived; else its index
+    // does.
+    bool topKept = false;
+    if (top.box) {
+        if (top.index < LineCount() && boxes_[static_cast<std::size_t>(top.index)].get() == top.box) {
+            topKept = true;
+        } else {
+            for (std::size_t i = 0; i < boxes_.size(); ++i)
+                if (boxes_[i].get() == top.box) {
+                    firstVisible_ = static_cast<int>(i);
+                    topKept = true;
+                    break;
+                }
+        }
+        if (!topKept) {
+            firstVisible_ = std::min(top.index, LineCount() - 1);
+            // A tall line scrolled inside itself keeps its place, less
+            // what it grew by.
+            if (top.scrolled > 0 && firstVisible_ >= 0) {
+                LineBox& line = *boxes_[static_cast<std::size_t>(firstVisible_)];
+                const std::int32_t grown = std::max(0, line.SizeAlong(false) - top.height);
+                const std::int32_t room = std::max(0, line.SizeAlong(false) - (Height() + Depth()));
+                line.SetScrollOffset(std::min(top.scrolled - grown, room));
+            }
+        }
+    }
+    FitToExtent(nullptr);
+    // Lines that went leave room at the window's bottom for the next
+    // paragraphs.
+    const std::int32_t room = Height() + Depth();
+    auto shown = [&] {
+        std::int32_t sum = 0;
+        for (int i = firstVisible_; i >= 0 && i <= lastVisible_; ++i)
+            sum += boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
+        return sum;
+    };
+    while (cursor && room > 0 && !boxes_.empty() && lastVisible_ + 1 >= LineCount() && shown() < room &&
+           ExtendForward(drawState, cursor))
+        FitToExtent(nullptr);
+    dirty_ = false;
+    dirtyLimit_ = -1;
+    DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
+    if (change.first < 0 || !facade || firstVisible_ < 0)
+        return;
+    const std::int32_t bottom = -room;
+    if (!topKept || (change.moved && change.first < firstVisible_)) {
+        facade->InvalidateRange(drawState->Key(), DrawPoint{0, 0}, DrawPoint{Width(), bottom});
+        return;
+    }
+    if (change.first > lastVisible_ || (!change.moved && change.last < firstVisible_))
+        return;
+    const int first = std::max(change.first, firstVisible_);
+    if (change.moved) {
+        // The lines below moved: everything from the change down.
+        facade->InvalidateRange(drawState->Key(), DrawPoint{0, LineTop(first)}, DrawPoint{Width(), bottom});
+        return;
+    }
+    // Only the changed lines, in place.
+    const int last = std::min(change.last, lastVisible_);
+    facade->InvalidateRange(drawState->Key(), DrawPoint{0, LineTop(first)},
+                            DrawPoint{Width(), LineTop(last) - boxes_[static_cast<std::size_t>(last)]->SizeAlong(false)});
+    dirty_ = true;
+    dirtyLimit_ = last;
+}
+
+int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
+{
+    linesLaidOut_ = 0;
+    found_ = {};
+    if (firstVisible_ < 0)
+        return boxes_.empty() ? 4 : 0;
+    const ParagraphPart* firstPart = boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph();
+    const ParagraphPart* lastPart = boxes_[static_cast<std::size_t>(lastVisible_)]->Paragraph();
+    auto stale = [&](std::size_t i) { return !boxes_[i]->IsLaidOut(drawState); };
+    auto paragraphs = [&](std::size_t from, std::size_t to) {
+        int count = 0;
+        for (std::size_t i = from; i < to; ++i)
+            if (i == from || boxes_[i]->Paragraph() != boxes_[i - 1]->Paragraph())
+                ++count;
+        return count;
+    };
+    // Behind the window the cache ends before the first stale paragraph
+    // (whole paragraphs, so that the next one is laid out after it).
+    for (std::size_t i = RunOf(lastPart).end; i < boxes_.size(); ++i) {
+        if (!stale(i))
+            continue;
+        const std::size_t cut = RunOf(boxes_[i]->Paragraph()).begin;
+        paragraphsAfter_ += paragraphs(cut, boxes_.size());
+        boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(cut), boxes_.end());
+        break;
+    }
+    // In front of it the cache starts after the last stale paragraph.
+    for (std::size_t i = RunOf(firstPart).begin; i-- > 0;) {
+        if (!stale(i))
+            continue;
+        const std::size_t cut = RunOf(boxes_[i]->Paragraph()).end;
+        paragraphsBefore_ += paragraphs(0, cut);
+        boxes_.erase(boxes_.begin(), boxes_.begin() + static_cast<std::ptrdiff_t>(cut));
+        firstVisible_ -= static_cast<int>(cut);
+        lastVisible_ -= static_cast<int>(cut);
+        break;
+    }
+    // The window's own paragraphs are laid out again where they stand.
+    const Top top = TopLine();
+    Change change;
+    for (std::size_t i = RunOf(firstPart).begin; i < boxes_.size();) {
+        ParagraphPart* part = boxes_[i]->Paragraph();
+        Run run = RunOf(part);
+        bool any = false;
+        for (std::size_t j = run.begin; j < run.end && !any; ++j)
+            any = stale(j);
+        if (any) {
+            RelayParagraph(part, drawState, run, change);
+            run = RunOf(part);
+        }
+        if (part == lastPart)
+            break;
+        i = run.end;
+    }
+    FinishChange(drawState, cursor, top, change);
     return boxes_.empty() ? 4 : 0;
 }
 
@@ -473,10 +863,45 @@ bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
     return made > 0;
 }
 
+std::int32_t ViewLayout::WindowTop() const
+{
+    return firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
+}
+
+std::int32_t ViewLayout::SingleLineOffset() const
+{
+    return firstVisible_ >= 0 && firstVisible_ == lastVisible_ ? WindowTop() : 0;
+}
+
+bool ViewLayout::PartialScrollStep(bool forward, const LineBox& line, std::int32_t& step) const
+{
+    const std::int32_t window = Height() + Depth();
+    const std::int32_t height = line.SizeAlong(false);
+    const std::int32_t offset = line.Scrolled();
+    if (window <= 0 || height <= window)
+        return false;
+    // Half a window at a time; the last bit of the line in one step when
+    // it is little more than that.
+    const std::int32_t half = window / 2;
+    const std::int32_t rest = forward ? height - window - offset : offset;
+    if (rest <= 0)
+        return false;
+    step = rest - half / 2 - half < 0 ? rest : half;
+    step = std::clamp(Scaled(step, scale_), std::int32_t{1}, rest);
+    return true;
+}
+
 bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount)
 {
     if (firstVisible_ < 0)
         return false;
+    LineBox& shown = *boxes_[static_cast<std::size_t>(firstVisible_)];
+    std::int32_t step = 0;
+    if (firstVisible_ == lastVisible_ && PartialScrollStep(true, shown, step)) {
+        shown.SetScrollOffset(shown.Scrolled() + step);
+        FitToExtent(nullptr);
+        return true;
+    }
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
     bool laidOut = false;
@@ -486,6 +911,8 @@ bool ViewLayout::ScrollForward(TextDrawState* drawState, PartCursor* cursor, int
                 break;
             laidOut = true;
         }
+        // A line scrolled inside itself shows its top when it comes back.
+        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
         ++firstVisible_;
         moved = true;
     }
@@ -504,6 +931,13 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
 {
     if (firstVisible_ < 0)
         return false;
+    LineBox& shown = *boxes_[static_cast<std::size_t>(firstVisible_)];
+    std::int32_t step = 0;
+    if (PartialScrollStep(false, shown, step)) {
+        shown.SetScrollOffset(shown.Scrolled() - step);
+        FitToExtent(nullptr);
+        return true;
+    }
     const int steps = amount == 4 ? (lastVisible_ > firstVisible_ ? lastVisible_ - firstVisible_ : 1) : 1;
     bool moved = false;
     bool laidOut = false;
@@ -513,8 +947,15 @@ bool ViewLayout::ScrollBack(TextDrawState* drawState, PartCursor* cursor, int am
                 break;
             laidOut = true;
         }
+        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
         --firstVisible_;
         moved = true;
+    }
+    // Scrolling back onto a line taller than the window goes on from its
+    // bottom, so that no part of it is skipped.
+    if (moved) {
+        LineBox& now = *boxes_[static_cast<std::size_t>(firstVisible_)];
+        now.SetScrollOffset(std::max(0, now.SizeAlong(false) - (Height() + Depth())));
     }
     FitToExtent(nullptr);
     if (laidOut)
@@ -529,6 +970,8 @@ bool ViewLayout::ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int 
     while (index >= static_cast<int>(boxes_.size()))
         if (!ExtendForward(drawState, cursor))
             return false;
+    if (firstVisible_ >= 0)
+        boxes_[static_cast<std::size_t>(firstVisible_)]->SetScrollOffset(0);
     firstVisible_ = index;
     FitToExtent(nullptr);
     TrimCache();
@@ -572,6 +1015,9 @@ bool ViewLayout::ScrollToPosition(TextDrawState* drawState, PartCursor* cursor, 
                 break;
     }
     boxes_.clear();
+    found_ = {};
+    dirty_ = false;
+    dirtyLimit_ = -1;
     firstVisible_ = -1;
     lastVisible_ = -1;
     linesLaidOut_ = 0;
@@ -635,6 +1081,7 @@ int ViewLayout::ParagraphRun(std::size_t index, bool forward) const
 
 void ViewLayout::TrimCache()
 {
+    found_ = {};
     if (firstVisible_ >= 0) {
         // Whole paragraphs leave the front, never the first visible line's,
         // while enough lines stay above the window and in the cache.
@@ -679,7 +1126,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
 {
     if (firstVisible_ < 0 || !out.Cursor())
         return false;
-    std::int32_t top = 0;
+    std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);
@@ -705,7 +1152,7 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
 std::int32_t ViewLayout::LineTop(int index) const
 {
     const int first = firstVisible_ < 0 ? 0 : firstVisible_;
-    std::int32_t top = 0;
+    std::int32_t top = WindowTop();
     if (index >= first) {
         for (int i = first; i < index; ++i)
             top -= boxes_[static_cast<std::size_t>(i)]->SizeAlong(false);
@@ -829,7 +1276,7 @@ std::uint16_t ViewLayout::PointToRange(EditPosition* from, EditPosition* to, Tex
 {
     if (firstVisible_ < 0 || !from || !to || !from->Cursor())
         return 0xFFFF;
-    std::int32_t top = 0;
+    std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);

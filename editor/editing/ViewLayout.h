@@ -10,6 +10,7 @@
 
 #include "LayoutBox.h"
 #include "PartContext.h"
+#include "RenderOptions.h"
 
 class ParagraphPart;
 
@@ -23,6 +24,13 @@ public:
     ParagraphPart* Paragraph() const { return part_; }
     int StartMark() const { return startMark_; }
     int EndMark() const { return endMark_; }
+    // The start still names a place (an edit can drop a line's marks).
+    bool HasStart() const;
+    // How far a line taller than the window is scrolled inside itself:
+    // its top lies that far above the window's top.
+    std::int32_t ScrollOffset() override { return scrolled_; }
+    void SetScrollOffset(std::int32_t value) override { scrolled_ = value > 0 ? value : 0; }
+    std::int32_t Scrolled() const { return scrolled_; }
 
     std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
     bool HasLines() override { return true; }
@@ -36,6 +44,7 @@ private:
     ParagraphPart* part_;
     int startMark_;
     int endMark_;
+    std::int32_t scrolled_ = 0;
 };
 
 class ViewLayout : public LayoutBox {
@@ -45,6 +54,9 @@ public:
 
     void Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int options, bool keep,
                 AlertSink* sink) override;
+    // Paints the visible lines from the window's top down, each on the
+    // background of its paragraph's colour (between the margins) when it
+    // has one.
     std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
     bool HasLines() override { return !boxes_.empty(); }
     bool Contains(const EditPosition& position, DrawPoint* point, int flag) override;
@@ -54,10 +66,35 @@ public:
     int LineUp(EditPosition& caret, TextDrawState* drawState, std::int32_t desiredX) override;
     int ToLineEdge(bool end, EditPosition& caret, TextDrawState* drawState) override;
     bool HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int flag) override;
+    // Scrolling by lines (amount 2) or by a page (4). A line taller than
+    // the window that is shown alone is scrolled inside itself first, in
+    // steps of about half the window; scrolling back onto such a line
+    // shows its bottom.
     bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
     bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    // The inner scroll offset of the first visible line when it is the
+    // only one shown, else 0.
+    std::int32_t SingleLineOffset() const;
+    // After an edit between `from` and `to`: the lines of the changed
+    // paragraphs are brought up to date. In the paragraph of `from` the
+    // lines are broken again only from the line before the change on, and
+    // only until a new break meets an old line start behind the change;
+    // the lines before and after keep their boxes. Paragraphs between are
+    // laid out again whole (also `from`'s with flag 0x200); flag 8 starts
+    // two lines before the change. The lines whose look changed are
+    // invalidated through the facade: the changed lines alone when the
+    // lines below keep their place, else down to the window's bottom.
+    // 0, or 4 when no line is left (the caller fills the window again).
     int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
                      const RefreshFlags& flags) override;
+    // Brings up to date every cached line whose measures went out of date
+    // (a zoom, a changed tag): visible ones, and those of the last visible
+    // line's paragraph, are laid out again where they stand; stale
+    // paragraphs behind the window are dropped from the cache with all
+    // after them, those in front of it with all before them (the first
+    // visible line's paragraph is laid out again). 0, or 4 when no line is
+    // left.
+    int RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor);
     bool IsValid() override;
     DocumentContext* FirstLinePart(bool end) override;
     DocumentContext* LastLinePart(bool whole) override;
@@ -90,10 +127,15 @@ public:
     const LineBox* Line(int index) const { return boxes_[static_cast<std::size_t>(index)].get(); }
     // Lines laid out by the last refresh (for the caller's bookkeeping).
     int LinesLaidOut() const { return linesLaidOut_; }
+    // Set when the last update after an edit repainted only the changed
+    // lines in place; DirtyLimit is the last of them. Cleared by a new fill.
+    bool IsDirty() const { return dirty_; }
+    int DirtyLimit() const { return dirtyLimit_; }
     // Makes line `index` the first visible one, laying out following parts
     // as far as needed; false when the document has no such line.
     bool ScrollToLine(TextDrawState* drawState, PartCursor* cursor, int index);
-    // The box index of the line that holds the position; -1 when none.
+    // The box index of the line that holds the position (the line found
+    // last is asked first); -1 when none.
     int LineOf(const EditPosition& position) const;
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
@@ -129,17 +171,76 @@ public:
         std::int32_t lineSpace = 0;
         std::int32_t leftMargin = 0;
         std::int32_t rightMargin = 0;
+        // The paragraph's background colour (0x00BBGGRR) when it has one.
+        bool coloured = false;
+        std::int32_t colour = 0;
     };
-    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context);
+    // A printed page that suppresses margins leaves the margins, indents
+    // and the spaces before and after at 0.
+    static ParagraphFormat ReadParagraphFormat(TextDrawState* drawState, DocumentContext* context,
+                                               const RenderOptions* options = nullptr);
     // A line's x in the view: after the left margin and its indent, or
     // centred or set against the room's right edge when it fits.
     static std::int32_t LineOffset(const ParagraphFormat& format, std::int32_t available, std::int32_t indent,
-                                   std::int32_t width);
+                                   std::int32_t width, bool aligned = true);
+    // The options of the drawing pass for a printed page (not owned);
+    // null on screen.
+    void SetRenderOptions(RenderOptions* options) { options_ = options; }
 
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
+    // The room of a paragraph's lines: the view's width less the right
+    // margin (unbounded before the view has a width).
+    std::int32_t Available(const ParagraphFormat& format) const;
+    // Breaks one line from the working mark `mark`: the line takes the
+    // mark as its start and `mark` becomes a new working mark at the
+    // line's end. Null (mark kept) when the paragraph has ended; `last`
+    // tells whether the line ends it.
+    std::unique_ptr<LineBox> BreakOne(ParagraphPart* part, TextDrawState* drawState, const ParagraphFormat& format,
+                                      bool firstLine, int& mark, bool& last);
+    // The lines [begin, end) of one paragraph in the cache.
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    Run RunOf(const ParagraphPart* part) const;
+    // What an update changed: the lines [first, last] in the new order,
+    // and whether the lines below them moved.
+    struct Change {
+        int first = -1;
+        int last = -1;
+        bool moved = false;
+        void Add(int from, int to, bool shifts);
+    };
+    // Breaks the paragraph's lines `run` again from line `from` on (see
+    // RefreshRange); keepAfter: a position of the paragraph behind which
+    // old lines may be kept, null when none may. False when the old marks
+    // cannot tell where to start.
+    bool RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run run, std::size_t from,
+                      const EditPosition* keepAfter, Change& change);
+    // Lays the whole paragraph out again in place of its lines `run`.
+    void RelayParagraph(ParagraphPart* part, TextDrawState* drawState, Run run, Change& change);
+    // The line of the run that holds the position, judged by lines whose
+    // marks still name places; run.end when none.
+    std::size_t LineHolding(const EditPosition& position, Run run) const;
+    // Keeps the first visible line in place across a change of the lines
+    // before it, fills the window when lines went, and invalidates what
+    // the change touched.
+    struct Top {
+        const LineBox* box = nullptr;
+        int index = -1;
+        std::int32_t scrolled = 0;
+        std::int32_t height = 0;
+    };
+    Top TopLine() const;
+    void FinishChange(TextDrawState* drawState, PartCursor* cursor, const Top& top, const Change& change);
+    // The step by which a line taller than the window scrolls inside
+    // itself; false when it has no room left that way.
+    bool PartialScrollStep(bool forward, const LineBox& line, std::int32_t& step) const;
+    // The top of the first visible line against the window's top.
+    std::int32_t WindowTop() const;
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
     // The position's x along its line; false when the line does not hold it.
@@ -176,4 +277,14 @@ private:
     int paragraphsBefore_ = 0;
     int paragraphsAfter_ = 0;
     int keptLines_ = kDefaultKeptLines;
+    bool dirty_ = false;
+    int dirtyLimit_ = -1;
+    // The line the last search found a position on (forgotten whenever
+    // lines are made or dropped).
+    struct Found {
+        int line = -1;
+        LineBox* box = nullptr;
+    };
+    mutable Found found_;
+    RenderOptions* options_ = nullptr;
 };

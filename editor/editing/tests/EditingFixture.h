@@ -264,6 +264,7 @@ public:
         std::string what;
         DrawPoint a;
         DrawPoint b;
+        std::int32_t colour = 0;
     };
     std::vector<Event> events;
     DrawPoint pointer{-1, 1};
@@ -277,6 +278,16 @@ public:
     void ShowCaretAt(EditController*, DrawPoint point) override { events.push_back({"show", point, {}}); }
     void HideCaret(EditController*) override { events.push_back({"hide", {}, {}}); }
     void InvertRange(DeviceKey, DrawPoint from, DrawPoint to) override { events.push_back({"invert", from, to}); }
+    // A filled box: its baseline's left end, its width and its height
+    // above and depth below the baseline.
+    void DrawBox(DeviceKey key, DrawPoint point, const DrawExtent& extent, std::int32_t colour, int type) override {
+        FixedMetricsFacade::DrawBox(key, point, extent, colour, type);
+        if (type == 4)
+            events.push_back({"fill", point, {extent.width, extent.height + extent.depth}, colour});
+    }
+    void InvalidateRange(DeviceKey, DrawPoint from, DrawPoint to) override {
+        events.push_back({"invalidate", from, to});
+    }
     bool IsFrameActive(EditController*) override { return frameActive; }
     void PointerPoint(DeviceKey, DrawPoint& out) override { out = pointer; }
     std::int32_t SetPointerShape(EditController*, std::int32_t value) override {

@@ -3,8 +3,11 @@
 // view is filled, refreshed after an edit, painted and used for line moves.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
 
+#include "AppTestDoubles.h"
 #include "EditingFixture.h"
 #include "TextNodeMakers.h"
 #include "ViewLayout.h"
@@ -76,6 +79,13 @@ TEST(LayoutBoxTest, DefaultsOfABoxThatOverridesNothing) {
 class ViewLayoutTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
+    // Lays the view out 200 wide in the paragraph format given.
+    static const ViewLayout& Show(View& view, const std::map<int, std::int32_t>& format, std::int32_t height = 100)
+    {
+        view.device.tags.ints = format;
+        view.controller->Attach(&view.device.facade, ViewExtent{height, 0, 200});
+        return *view.display->Layout();
+    }
 };
 
 TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
@@ -236,9 +246,7 @@ TEST_F(ViewLayoutTest, LinesFollowTheParagraphFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
-        view.device.tags.ints = c.format;
-        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
-        const ViewLayout& layout = *view.display->Layout();
+        const ViewLayout& layout = Show(view, c.format);
         const int lines = static_cast<int>(c.offsets.size());
         ASSERT_GE(layout.LineCount(), 2 * lines);
         // Both paragraphs alike.
@@ -312,3 +320,445 @@ TEST_F(ViewLayoutTest, AnEditRelaysOnlyItsParagraphInItsFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line as both layouts must give it: its ends as position texts and its
+// measures.
+struct LineShape {
+    int paragraph;
+    std::string start, end;
+    std::int32_t height, depth, width, offset, above, below;
+    bool operator==(const LineShape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineShape& line)
+{
+    return out << "{p" << line.paragraph << " " << line.start << ".." << line.end << " h" << line.height << " d"
+               << line.depth << " w" << line.width << " x" << line.offset << " a" << line.above << " b"
+               << line.below << "}";
+}
+
+std::string MarkText(DocumentContext& context, int mark)
+{
+    const int caret = context.NewCaretAtMark(mark);
+    TextString text;
+    context.CaretPositionText(text, caret);
+    context.DeleteCaret(caret);
+    return text.c_str();
+}
+
+std::vector<LineShape> Shapes(const View& view)
+{
+    const ViewLayout& layout = *view.display->Layout();
+    std::vector<LineShape> shapes;
+    for (int i = 0; i < layout.LineCount(); ++i) {
+        const LineBox& line = *layout.Line(i);
+        int paragraph = 0;
+        while (paragraph < view.file.PartCount() && view.file.PartAt(paragraph) != line.Paragraph())
+            ++paragraph;
+        DocumentContext& context = *line.Paragraph()->Context();
+        shapes.push_back({paragraph, MarkText(context, line.StartMark()), MarkText(context, line.EndMark()),
+                          line.Height(), line.Depth(), line.Width(), line.Offset(), line.SpaceAbove(),
+                          line.SpaceBelow()});
+    }
+    return shapes;
+}
+
+}  // namespace
+
+TEST_F(ViewLayoutTest, AnUpdatedLayoutEqualsAFullLayoutOfTheSameText) {
+    // Two paragraphs of five lines (rooms of 150 for a first line, 170
+    // for the others) and a short one; the window holds them all.
+    const std::string words =
+        "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq rrrr ssss tttt";
+    // Stops: the second paragraph runs from 100 to 199, the third starts
+    // at 200.
+    struct Case {
+        const char* name;
+        int caret;
+        int select; // stops selected from the caret on
+        std::u16string typed;
+        int code; // request run `times` times after typing
+        int times;
+    };
+    const Case cases[] = {
+        {"a character at a paragraph's start", 100, 0, u"x", 0, 0},
+        {"a character in the middle", 150, 0, u"x", 0, 0},
+        {"a character at a paragraph's end", 199, 0, u"x", 0, 0},
+        {"a word that moves the breaks", 150, 0, u"xxxxxxxxx ", 0, 0},
+        {"a space that splits a word", 152, 0, u" ", 0, 0},
+        {"a long word at a line's start", 117, 0, u"yyyyyyyyyyyy", 0, 0},
+        {"one character deleted backward", 150, 0, u"", 8, 1},
+        {"a word deleted backward", 125, 0, u"", 8, 5},
+        {"a line's first word shortened to fit the line before", 134, 0, u"", 8, 3},
+        {"deleted forward at a paragraph's start", 100, 0, u"", 6, 5},
+        {"deleted backward at a paragraph's end", 199, 0, u"", 8, 3},
+        {"a selection over lines typed over", 110, 40, u"z", 0, 0},
+        {"split at a paragraph's start", 100, 0, u"", 26, 1},
+        {"split in the middle", 150, 0, u"", 26, 1},
+        {"split at a paragraph's end", 199, 0, u"", 26, 1},
+        {"joined by deleting backward at the start", 100, 0, u"", 8, 1},
+        {"joined by deleting forward at the end", 99, 0, u"", 6, 1},
+        {"the short paragraph joined to the one before", 200, 0, u"", 8, 1},
+        {"a selection over two paragraphs deleted", 150, 60, u"", 8, 1},
+        {"typing undone", 150, 0, u"xxxxxxxxx ", 12, 1},
+    };
+    for (const Case& c : cases) {
+        // In a window that holds everything, and in a short one scrolled
+        // down into the second paragraph, so that lines lie above it.
+        for (const bool scrolled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (scrolled ? ", scrolled" : ""));
+            View view({words, words, "uuuu vvvv"}, false);
+            view.device.tags.ints = {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}, {kSpaceAfter, 4},
+                                     {kSpaceBefore, 3}, {kLineSpace, 1}};
+            view.controller->Attach(&view.device.facade, ViewExtent{scrolled ? 30 : 1000, 0, 200});
+            for (int i = 0; scrolled && i < 6; ++i)
+                ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+            if (c.select > 0)
+                view.Select(c.caret, c.select);
+            else
+                view.CaretAt(c.caret);
+            if (!c.typed.empty()) {
+                ASSERT_TRUE(view.Type(c.typed));
+            }
+            for (int i = 0; i < c.times; ++i)
+                ASSERT_TRUE(view.Run(c.code));
+            const std::vector<LineShape> updated = Shapes(view);
+            view.CaretAt(0);
+            view.display->ShowFrom(ViewExtent{1000, 0, 200}, view.controller->Caret(), false, true, true);
+            std::vector<LineShape> full = Shapes(view);
+            // The short window caches the paragraphs down to the window's.
+            ASSERT_GE(full.size(), updated.size());
+            full.resize(updated.size());
+            EXPECT_EQ(updated, full);
+        }
+    }
+}
+
+TEST_F(ViewLayoutTest, AnEditReplacesOnlyTheLinesItChangedAndInvalidatesOnlyThem) {
+    // A window 215 wide and 100 high; lines 10 high. The middle paragraph
+    // breaks into "aaaa bbbb cccc dddd ", "ee ff " (the long word does not
+    // fit behind it) and "qqqqqqqqqqqqqqqq rrrr"; the view's lines are
+    // "zzzz", those three and "zzzz" (stops: the middle paragraph starts
+    // at 5, its last line at 31).
+    struct Case {
+        const char* name;
+        int caret;
+        std::u16string typed;
+        int code;
+        std::vector<int> lines; // the old line each line now is, -1 for a new one
+        std::int32_t top, bottom; // the one area invalidated
+    };
+    const Case cases[] = {
+        {"a character: the break stays", 12, u"x", 0, {0, -1, 2, 3, 4}, -10, -20},
+        {"a word: the next line takes what no longer fits", 10, u"xxxxx ", 0, {0, -1, -1, 3, 4}, -10, -30},
+        {"a character in the last line: it breaks in two", 40, u"x", 0, {0, 1, 2, -1, -1, 4}, -30, -100},
+        {"a split", 12, u"", 26, {0, -1, -1, -1, 4}, -10, -100},
+        {"a join with the paragraph before", 5, u"", 8, {-1, -1, -1, 4}, 0, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"zzzz", "aaaa bbbb cccc dddd ee ff qqqqqqqqqqqqqqqq rrrr", "zzzz"}, false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 215});
+        const ViewLayout& layout = *view.display->Layout();
+        ASSERT_EQ(layout.LineCount(), 5);
+        ASSERT_EQ(layout.Line(3)->Width(), 210);
+        ASSERT_EQ(layout.Line(2)->Width(), 60);
+        std::vector<const LineBox*> before;
+        for (int i = 0; i < layout.LineCount(); ++i)
+            before.push_back(layout.Line(i));
+        view.CaretAt(c.caret);
+        view.facade.events.clear();
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(view.Type(c.typed));
+        } else {
+            ASSERT_TRUE(view.Run(c.code));
+        }
+        ASSERT_EQ(layout.LineCount(), static_cast<int>(c.lines.size()));
+        int made = 0;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (c.lines[i] < 0)
+                ++made;
+            else
+                EXPECT_EQ(layout.Line(static_cast<int>(i)), before[static_cast<std::size_t>(c.lines[i])]);
+        }
+        // Only the new lines were broken (a line broken again where it
+        // stood, to the same end, keeps its box).
+        EXPECT_EQ(layout.LinesLaidOut(), made);
+        ASSERT_EQ(view.facade.Count("invalidate"), 1);
+        const RecordingFacade::Event& area = *view.facade.Last("invalidate");
+        EXPECT_EQ(area.a.y, c.top);
+        EXPECT_EQ(area.b.y, c.bottom);
+        EXPECT_EQ(area.a.x, 0);
+        EXPECT_EQ(area.b.x, 215);
+    }
+}
+
+TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsideIt) {
+    // 40 paragraphs of two lines; the window (ten lines) scrolled down 60
+    // lines and back 20, so that lines are cached on both sides of it: the
+    // paragraphs from 20 before the first visible line's to 15 after it.
+    struct Case {
+        const char* name;
+        int stale;  // paragraph made stale, from the first visible line's; none when 99
+        int made;   // lines laid out again
+        int firstCached, lastCached; // paragraphs, from the first visible line's
+    };
+    const Case cases[] = {
+        {"nothing stale", 99, 0, -20, 15},
+        {"a paragraph in the window", 2, 2, -20, 15},
+        {"a paragraph behind the window", 8, 0, -20, 7},
+        {"a paragraph in front of the window", -3, 0, -2, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        ViewLayout& layout = *view.display->Layout();
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+        auto indexOf = [&](int line) {
+            for (int p = 0; p < view.file.PartCount(); ++p)
+                if (view.file.PartAt(p) == layout.Line(line)->Paragraph())
+                    return p;
+            return -1;
+        };
+        const int window = indexOf(layout.FirstVisible());
+        ASSERT_EQ(window, 20);
+        ASSERT_EQ(indexOf(0), 0);
+        ASSERT_EQ(indexOf(layout.LineCount() - 1), 35);
+        std::vector<const LineBox*> before;
+        for (int i = 0; i < layout.LineCount(); ++i)
+            before.push_back(layout.Line(i));
+        const LineBox* top = layout.Line(layout.FirstVisible());
+        if (c.stale != 99)
+            view.file.PartAt(window + c.stale)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+        view.facade.events.clear();
+        view.display->RefreshStaleLines(view.controller->Caret());
+        EXPECT_EQ(layout.LinesLaidOut(), c.made);
+        EXPECT_EQ(layout.Line(layout.FirstVisible()), top);
+        EXPECT_EQ(indexOf(0), window + c.firstCached);
+        EXPECT_EQ(indexOf(layout.LineCount() - 1), window + c.lastCached);
+        EXPECT_EQ(layout.ParagraphsBefore(), window + c.firstCached);
+        EXPECT_EQ(layout.ParagraphsAfter(), 39 - window - c.lastCached);
+        // Every line not laid out again is the line it was.
+        for (int i = 0; i < layout.LineCount(); ++i) {
+            const int paragraph = indexOf(i) - window;
+            if (paragraph != c.stale) {
+                EXPECT_NE(std::find(before.begin(), before.end(), layout.Line(i)), before.end()) << i;
+            }
+        }
+        // Only lines laid out again in the window are repainted.
+        EXPECT_EQ(view.facade.Count("invalidate"), c.made > 0 ? 1 : 0);
+    }
+}
+
+TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
+    constexpr int kBackground = 5631;
+    struct Case {
+        const char* name;
+        std::map<int, std::int32_t> format;
+        int fills;
+        std::int32_t x, width;
+    };
+    const Case cases[] = {
+        {"no colour", {}, 0, 0, 0},
+        {"a colour without a value", {{kBackground, std::numeric_limits<std::int32_t>::min()}}, 0, 0, 0},
+        {"a colour", {{kBackground, 0x123456}}, 4, 0, 200},
+        // Between the margins; each line's height with its spaces.
+        {"a colour within margins",
+         {{kBackground, 0x123456}, {kLeftMargin, 20}, {kRightMargin, 30}, {kSpaceAfter, 4}, {kLineSpace, 2}},
+         4, 20, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+        const ViewLayout& layout = Show(view, c.format);
+        view.facade.events.clear();
+        ASSERT_TRUE(view.display->Paint(nullptr));
+        ASSERT_EQ(view.facade.Count("fill"), c.fills);
+        std::int32_t top = 0;
+        int line = 0;
+        for (const RecordingFacade::Event& e : view.facade.events) {
+            if (e.what != "fill")
+                continue;
+            SCOPED_TRACE(line);
+            const LineBox& box = *layout.Line(line++);
+            EXPECT_EQ(e.colour, 0x40123456);
+            EXPECT_EQ(e.a.x, c.x);
+            EXPECT_EQ(e.b.x, c.width);
+            // The fill covers the line from its top to its bottom, and the
+            // next line's starts below it.
+            EXPECT_EQ(e.a.y, top - box.SpaceAbove() - box.Height());
+            EXPECT_EQ(e.b.y, box.SizeAlong(false));
+            top -= box.SizeAlong(false);
+        }
+    }
+}
+
+TEST_F(ViewLayoutTest, LayoutWorkHoldsAlertsUntilItIsDone) {
+    // Alerts that node code raises while the view lays out or measures wait
+    // in the sink (its mode 3) until the work is done.
+    struct Sink : AlertSink {
+        void EnterMode(int mode) override { entered += mode == 3 ? 1 : 100; }
+        void LeaveMode(int mode) override { left += mode == 3 ? 1 : 100; }
+        int BatchCount() override { return 0; }
+        bool QueueRequest(ViewRequestEntry*, const EngineRequest&, int) override { return false; }
+        int entered = 0, left = 0;
+    };
+    struct App : BareApp {
+        AlertSink* GetAlertSink() override { return &sink; }
+        Sink sink;
+    } app;
+    AppInstalled installed(&app);
+    View view(std::vector<std::string>(20, "aaaa bbbb cccc dddd eeee ffff"), false);
+    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    view.CaretAt(12);
+    EditPosition caret(view.controller->Caret());
+    EditPosition other(caret);
+    DrawPoint point;
+    DrawExtent box;
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Operation operations[] = {
+        {"showing", [&] { view.display->ShowFrom(view.display->Visible(), caret, false, true, false); }},
+        {"painting", [&] { view.display->Paint(nullptr); }},
+        {"a step", [&] { view.display->StepRight(caret, false, false); }},
+        {"a line down", [&] { view.display->LineDown(caret, 40); }},
+        {"to the line's end", [&] { view.display->ToLineEdge(true, caret); }},
+        {"the caret's box", [&] { view.display->PositionBox(caret, point, box); }},
+        {"a range's box", [&] { view.display->RangeBox(caret, other, point, box); }},
+        {"a hit", [&] { view.display->HitTest(DrawPoint{30, -5}, caret); }},
+        {"a scroll", [&] { view.display->ScrollBy(1, 1, 0); }},
+        {"an update", [&] { view.display->RefreshRange(&caret, &caret, RefreshFlags{1, 0}, nullptr); }},
+        {"stale lines", [&] { view.display->RefreshStaleLines(caret); }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        app.sink.entered = app.sink.left = 0;
+        operation.run();
+        EXPECT_GE(app.sink.entered, 1);
+        EXPECT_EQ(app.sink.left, app.sink.entered);
+    }
+}
+
+TEST_F(ViewLayoutTest, ALineTallerThanTheWindowIsScrolledInsideItself) {
+    // A window 5 high: each line (10 high) is taller than it. Steps of
+    // half the window (2), the rest of the line in one step when it is
+    // less than one and a half steps.
+    View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+    view.controller->Attach(&view.device.facade, ViewExtent{5, 0, 200});
+    const ViewLayout& layout = *view.display->Layout();
+    view.CaretAt(1);
+    const EditPosition caret(view.controller->Caret());
+    struct Step {
+        bool forward;
+        bool answer;
+        int first;            // the first visible line afterwards
+        std::int32_t offset;  // its inner offset
+    };
+    const Step steps[] = {
+        {true, true, 0, 2},   {true, true, 0, 4}, {true, true, 0, 5}, {true, true, 1, 0},
+        {true, true, 1, 2},   {false, true, 1, 0},
+        // Back onto the line above: from its bottom.
+        {false, true, 0, 5},  {false, true, 0, 3}, {false, true, 0, 1}, {false, true, 0, 0},
+        {false, false, 0, 0},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        EXPECT_EQ(view.display->ScrollBy(1, step.forward ? 1 : 0, 0), step.answer);
+        ASSERT_EQ(layout.FirstVisible(), step.first);
+        EXPECT_EQ(layout.LastVisible(), step.first);
+        EXPECT_EQ(layout.SingleLineOffset(), step.offset);
+        // The first line's caret box moves up with it.
+        DrawPoint point;
+        DrawExtent box;
+        ASSERT_TRUE(view.display->PositionBox(caret, point, box));
+        EXPECT_EQ(point.y, step.offset - 8 + (step.first == 1 ? 10 : 0));
+    }
+}
+
+TEST_F(ViewLayoutTest, APrintedPageGetsItsLinesAsItAsksAndHearsWhereTheTextEnds) {
+    // Two centred paragraphs with margins and a background colour, laid
+    // out 200 wide for a page (lines 10 high, 4 below a paragraph).
+    struct Page : PrintedPage {
+        bool suppress = false, colour = false, unaligned = false;
+        int ends = 0;
+        bool SuppressesMargins() const override { return suppress; }
+        bool TakesParagraphColour() const override { return colour; }
+        bool SkipsAlignment() const override { return unaligned; }
+        void DocumentEnds() override { ++ends; }
+    };
+    struct Case {
+        const char* name;
+        bool printed, suppress, colour, unaligned, wholeLines;
+        std::int32_t window;
+        std::vector<std::int32_t> offsets; // of the first paragraph's lines
+        std::int32_t widest, height;       // reported to the page
+        int lastVisible;
+        bool coloured;
+        int ends;
+    };
+    const Case cases[] = {
+        {"on screen", false, false, false, false, false, 100, {55, 45, 50}, 0, 0, 5, false, 0},
+        {"a page as the screen", true, false, false, false, false, 100, {55, 45, 50}, 150, 68, 5, false, 1},
+        {"without margins", true, true, false, false, false, 100, {0, 55}, 200, 40, 3, false, 1},
+        {"without alignment", true, false, false, true, false, 100, {50, 30, 30}, 150, 68, 5, false, 1},
+        {"with the paragraph's colour", true, false, true, false, false, 100, {55, 45, 50}, 150, 68, 5, true, 1},
+        {"ending inside a line", true, false, false, false, false, 25, {55, 45, 50}, 150, 34, 2, false, 0},
+        {"whole lines only", true, false, false, false, true, 25, {55, 45, 50}, 150, 20, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(2, "aaaa bbbb cccc dddd eeee ffff"), false);
+        view.device.tags.ints = {{kLeftMargin, 20}, {kRightMargin, 40}, {kFirstIndent, 30}, {kOtherIndent, 10},
+                                 {kAlignment, 2}, {kSpaceAfter, 4}, {5631, 0x123456}};
+        Page page;
+        page.suppress = c.suppress;
+        page.colour = c.colour;
+        page.unaligned = c.unaligned;
+        RenderOptions options;
+        options.page = &page;
+        options.wholeLines = c.wholeLines;
+        if (c.printed)
+            view.display->SetRenderOptions(&options);
+        view.controller->Attach(&view.device.facade, ViewExtent{c.window, 0, 200});
+        const ViewLayout& layout = *view.display->Layout();
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_EQ(layout.Line(static_cast<int>(i))->Offset(), c.offsets[i]) << i;
+        EXPECT_EQ(layout.Line(static_cast<int>(c.offsets.size()) - 1)->SpaceBelow(), c.suppress ? 0 : 4);
+        EXPECT_EQ(layout.LastVisible(), c.lastVisible);
+        EXPECT_EQ(options.widest, c.widest);
+        EXPECT_EQ(options.height, c.height);
+        EXPECT_EQ(options.coloured, c.coloured);
+        if (c.coloured) {
+            EXPECT_EQ(options.colour, 0x123456);
+        }
+        EXPECT_EQ(page.ends, c.ends);
+    }
+}
+
+TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph) {
+    // Ten paragraphs of two lines; the window holds ten lines, the first
+    // five paragraphs. Joining the first two leaves three lines for them.
+    View view(std::vector<std::string>(10, "aaaa bbbb cccc dddd eeee ffff"), false);
+    const ViewLayout& layout = Show(view, {});
+    ASSERT_EQ(layout.LineCount(), 10);
+    ASSERT_EQ(layout.ParagraphsAfter(), 5);
+    view.CaretAt(29);
+    ASSERT_TRUE(view.Run(6));
+    ASSERT_EQ(view.file.PartCount(), 9);
+    // The next paragraph (the fifth now) is laid out into the room at the
+    // bottom; four remain after it.
+    EXPECT_EQ(layout.LineCount(), 11);
+    EXPECT_EQ(layout.LastVisible(), 9);
+    EXPECT_EQ(layout.Line(10)->Paragraph(), view.file.PartAt(4));
+    EXPECT_EQ(layout.ParagraphsAfter(), 4);
+}
