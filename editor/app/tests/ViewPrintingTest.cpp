@@ -20,7 +20,7 @@ namespace {
 constexpr std::int32_t kPoint = 16;  // logical units
 constexpr int kParagraphs = 60;
 
-std::string Run(const QString& program, const QStringList& arguments) {
+std::string RunTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(60000)) return std::string();
@@ -51,7 +51,7 @@ struct Word {
 
 // The words of each page with their boxes (points, y downwards).
 std::vector<std::vector<Word>> WordBoxes(const std::string& pdf) {
-    const std::string html = Run("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+    const std::string html = RunTool("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
     std::vector<std::vector<Word>> pages;
     static const QRegularExpression kItem(
         "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
@@ -102,7 +102,7 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
     std::string error;
     ASSERT_TRUE(view->PrintToPdf(pdf, 612 * kPoint, 792 * kPoint, error)) << error;
 
-    const std::string info = Run("pdfinfo", {QString::fromStdString(pdf)});
+    const std::string info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
     EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
     const std::vector<std::vector<Word>> pages = WordBoxes(pdf);
     ASSERT_GE(pages.size(), 3u) << "sixty paragraphs of three lines fill more than two pages";
@@ -111,6 +111,7 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
     // Every mark once, in order, each page's text inside its margins and
     // the header and footer in the margins above and below it.
     int next = 1;
+    std::size_t bodyWords = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE("page " + std::to_string(p + 1));
         const std::string folio = PageNumberText(static_cast<std::int32_t>(p + 1), 4).str();
@@ -134,7 +135,10 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
                 EXPECT_LE(w.xMax, 540 + 1) << w.text;
                 EXPECT_GE(w.yMin, 90 - 1) << w.text;
                 EXPECT_LE(w.yMax, 792 - 90 + 1) << w.text;
-                if (w.text.rfind("Mark", 0) == 0) EXPECT_EQ(w.text, Mark(next++));
+                ++bodyWords;
+                if (w.text.rfind("Mark", 0) == 0) {
+                    EXPECT_EQ(w.text, Mark(next++));
+                }
             }
         }
         EXPECT_TRUE(header);
@@ -142,8 +146,10 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
         EXPECT_TRUE(title);
     }
     EXPECT_EQ(next, kParagraphs + 1);
+    // No line lost or printed twice where a paragraph goes on to a page.
+    EXPECT_EQ(bodyWords, std::size_t{kParagraphs} * (1 + 5 * 8));
     // The layout text reads the same.
-    const std::string text = Run("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    const std::string text = RunTool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     EXPECT_LT(text.find("Mark001"), text.find("Mark002"));
     EXPECT_LT(text.find(Mark(kParagraphs - 1)), text.find(Mark(kParagraphs)));
     EXPECT_NE(text.find("Folio II"), std::string::npos);
@@ -177,7 +183,7 @@ TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
         EXPECT_FALSE(fs::is_regular_file(c.output));
     }
     // No half-written file anywhere.
-    ExpectOnlyDocumentFiles({"text.tex", "empty.tex", "taken"});
+    ExpectOnlyDocumentFiles({"text.tex", "text.aaa", "empty.tex", "empty.aaa", "taken"});
     // The document that has words still prints.
     std::string error;
     EXPECT_TRUE(ViewOf(text)->PrintToPdf(documents_ + "/text.pdf", 612 * kPoint, 792 * kPoint, error)) << error;
