@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "DocumentWindowFixture.h"
 #include "PrintLayout.h"
+#include "PrintPreview.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +156,69 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
     EXPECT_LT(text.find(Mark(kParagraphs - 1)), text.find(Mark(kParagraphs)));
     EXPECT_NE(text.find("Folio II"), std::string::npos);
     EXPECT_FALSE(view->GetDocument().IsModified());
+}
+
+// Dark pixels of an image.
+int Ink(const lwp::DeviceContext& dc) {
+    int n = 0;
+    for (int y = 0; y < dc.HeightPixels(); ++y)
+        for (int x = 0; x < dc.WidthPixels(); ++x) {
+            lwp::Colour c = 0;
+            if (dc.PixelAt(x, y, c) && lwp::RedOf(c) < 128) ++n;
+        }
+    return n;
+}
+
+TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
+    const std::string path = Write("preview.tex", LongDocument());
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    // A letter page at half a point a pixel.
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(306, 396, 36);
+    PrintJobInfo info;
+    info.preview = true;
+    info.previewPages = 2;
+    ASSERT_TRUE(view->OnPreparePrinting(info));
+    view->OnBeginPrinting(dc.get(), info);
+    ASSERT_NE(info.layout, nullptr);
+    EXPECT_EQ(info.minPage, 0) << "a two-page preview starts with the blank page before page 1";
+    PrintPreview preview(info);
+    // The ink of a page as the preview draws it; -1 when printing stops there.
+    auto draw = [&](std::int32_t page) {
+        dc->FillRect(dc->LogicalBounds(), 0xFFFFFF);
+        info.currentPage = page;
+        view->UpdateContinuePrinting(info);
+        if (!info.continuePrinting) return -1;
+        view->OnPrint(dc.get(), info);
+        return Ink(*dc);
+    };
+    std::map<std::int32_t, int> first;
+    // Forward through the pairs, then back and forward again.
+    for (const char* step : {"", "N", "N", "P", "P", "N", "N"}) {
+        if (*step == 'N') preview.NextPage();
+        if (*step == 'P') preview.PreviousPage();
+        SCOPED_TRACE("page " + std::to_string(preview.CurrentPage()));
+        EXPECT_EQ(preview.CurrentPage() % 2, 0);
+        for (std::int32_t page = preview.CurrentPage(); page < preview.CurrentPage() + 2; ++page) {
+            const int ink = draw(page);
+            if (page == 0) {
+                EXPECT_EQ(ink, 0);
+            } else if (page <= 4) {
+                EXPECT_GT(ink, 1000) << page;
+            } else {
+                EXPECT_EQ(ink, -1) << page;
+            }
+            if (first.count(page) == 0)
+                first[page] = ink;
+            else
+                EXPECT_EQ(ink, first[page]) << "page " << page << " drawn again";
+        }
+    }
+    EXPECT_EQ(first.size(), 6u);
+    EXPECT_EQ(info.maxPage, 4);
+    view->OnEndPrinting(dc.get(), info);
+    EXPECT_EQ(info.layout, nullptr);
 }
 
 TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
