@@ -182,37 +182,57 @@ PageRect PagedLayout::PageArea(PrintJobInfo*) {
     return area;
 }
 
+bool PagedLayout::ContinueLayout(const PageRecord& record, int& first) {
+    // The page after the one laid out last goes on from the lines already
+    // laid out: the layout scrolls on to them and lays out what follows.
+    ViewLayout* layout = display_ ? display_->Layout() : nullptr;
+    if (!layout || nextLine_ < 1 || nextLine_ >= layout->LineCount() || layout->Width() != record.body.Width())
+        return false;
+    PartCursor cursor(source_.file, reinterpret_cast<CursorOwner>(source_.cursorOwner), source_.tags);
+    TextDrawState* state = display_->DrawState();
+    layout->SetDepth(record.body.Height() + 1, 0);
+    if (!layout->ScrollToLine(state, &cursor, nextLine_ - 1) || !layout->ScrollForward(state, &cursor, 1))
+        return false;
+    first = layout->FirstVisible();
+    return first >= 0;
+}
+
 bool PagedLayout::LayOutBody(std::int32_t page, PageRecord& record) {
-    (void)page;
     record.lines = 0;
     record.usedHeight = 0;
     record.inked = false;
     record.last = true;
+    const bool follows = laidOutPage_ != kNoPage && laidOutPage_ == page - 1;
+    laidOutPage_ = kNoPage;
     if (!display_ || !record.start || record.body.Empty()) return false;
-    // A page that starts inside a paragraph lays the paragraph out from its
-    // start: the room takes the lines before the page's first one too.
-    ViewExtent extent{record.body.Height() + 1, 0, record.body.Width()};
-    display_->ShowFrom(extent, *record.start, false, true, true);
+    int first = 0;
+    if (!follows || !ContinueLayout(record, first)) {
+        // A page that starts inside a paragraph lays the paragraph out from
+        // its start: the room takes the lines before the page's first one.
+        ViewExtent extent{record.body.Height() + 1, 0, record.body.Width()};
+        display_->ShowFrom(extent, *record.start, false, true, true);
+        ViewLayout* layout = display_->Layout();
+        if (!layout) return false;
+        first = std::min(record.skip, layout->LineCount());
+        if (first > 0) {
+            for (int i = 0; i < first; ++i) extent.height += layout->Line(i)->SizeAlong(false);
+            display_->ShowFrom(extent, *record.start, false, true, true);
+        }
+    }
     ViewLayout* layout = display_->Layout();
     if (!layout) return false;
-    const int skip = std::min(record.skip, layout->LineCount());
-    if (skip > 0) {
-        std::int32_t before = 0;
-        for (int i = 0; i < skip; ++i) before += layout->Line(i)->SizeAlong(false);
-        extent.height += before;
-        display_->ShowFrom(extent, *record.start, false, true, true);
-        layout = display_->Layout();
-        if (!layout) return false;
-    }
     // Whole lines only; a line taller than the page still goes on it alone.
-    int i = skip;
+    int i = first;
     for (; i < layout->LineCount(); ++i) {
         const std::int32_t size = layout->Line(i)->SizeAlong(false);
-        if (i > skip && record.usedHeight + size > record.body.Height()) break;
+        if (i > first && record.usedHeight + size > record.body.Height()) break;
         record.usedHeight += size;
         if (layout->Line(i)->Width() > 0) record.inked = true;
     }
-    record.lines = i - skip;
+    record.firstLine = first;
+    record.lines = i - first;
+    laidOutPage_ = page;
+    nextLine_ = i;
     if (i >= layout->LineCount()) return true;
     // The next page starts at line i: its paragraph and the lines of it
     // that this page already holds.
@@ -232,8 +252,8 @@ void PagedLayout::DrawBody(const PageRecord& record) {
     if (!layout) return;
     TextDrawState* state = display_->DrawState();
     std::int32_t top = record.body.top;
-    const int end = std::min(layout->LineCount(), record.skip + record.lines);
-    for (int i = record.skip; i < end; ++i) {
+    const int end = std::min(layout->LineCount(), record.firstLine + record.lines);
+    for (int i = record.firstLine; i < end; ++i) {
         LineBox* line = LineAt(*layout, i);
         const std::int32_t baseline = top + line->SpaceAbove() + line->Height();
         if (line->IsValid()) {

@@ -10,6 +10,7 @@
 // bottom), as the device contexts have them.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,7 @@ struct PageRecord {
     bool last = false;                    // the document ends on this page
     std::unique_ptr<EditPosition> start;  // where the page's content starts
     int skip = 0;                         // lines of its paragraph on earlier pages
+    int firstLine = 0;                    // its first line in the layout while it is current
     ~PageRecord();
 };
 
@@ -201,6 +203,8 @@ protected:
     // Lays out the record's page into its body box from its start and
     // records what it holds and where the next page starts.
     bool LayOutBody(std::int32_t page, PageRecord& record);
+    // Goes on from the page laid out last; first is the page's first line.
+    bool ContinueLayout(const PageRecord& record, int& first);
     // Draws the lines laid out for the current page into its body box.
     void DrawBody(const PageRecord& record);
     // The record's content starts at the document's beginning.
@@ -219,6 +223,10 @@ protected:
     std::uint32_t options_ = 0;
     std::uint32_t displayFlags_ = 0;
     PageRect pageRect_;
+    // The page whose lines the display holds, and its next page's first line.
+    static constexpr std::int32_t kNoPage = INT32_MIN;
+    std::int32_t laidOutPage_ = kNoPage;
+    int nextLine_ = 0;
     std::vector<std::unique_ptr<PageRecord>> pages_;
 };
 
