@@ -73,6 +73,21 @@ std::string WriteLongDocument(const std::string& root) {
     return path;
 }
 
+// The program in this process keeps its settings and files in the folder.
+void EnterFolder(const std::string& root) {
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
+    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
+}
+
+void LeaveFolder(const std::string& root) {
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
+    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
+    (void)!std::system(("rm -rf '" + root + "'").c_str());
+}
+
 bool RunOnce(const std::string& root, const std::string& document) {
     return bench_program::RunOnce(kProgram, root, {"/Q", document});
 }
@@ -92,11 +107,7 @@ BENCHMARK(BM_StartWithLongDocumentShowAndExit)->Unit(benchmark::kMillisecond)->U
 void BM_FileOpenLongDocument(benchmark::State& state) {
     const std::string root = MakeFolder();
     const std::string document = WriteLongDocument(root);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
+    EnterFolder(root);
     {
         LumenwriteApp app;
         app.m_lpCmdLine = "/Q /N";
@@ -118,9 +129,7 @@ void BM_FileOpenLongDocument(benchmark::State& state) {
         }
         SetFileDialogHook(nullptr);
     }
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
-    (void)!std::system(("rm -rf '" + root + "'").c_str());
+    LeaveFolder(root);
 }
 BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
@@ -130,11 +139,7 @@ BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_PrintLongDocumentToPdf(benchmark::State& state) {
     const std::string root = MakeFolder();
     const std::string document = WriteLongDocument(root);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
+    EnterFolder(root);
     {
         LumenwriteApp app;
         app.m_lpCmdLine = "/Q \"" + document + "\"";
@@ -152,9 +157,7 @@ void BM_PrintLongDocumentToPdf(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
-    (void)!std::system(("rm -rf '" + root + "'").c_str());
+    LeaveFolder(root);
 }
 BENCHMARK(BM_PrintLongDocumentToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 

@@ -34,6 +34,13 @@ LayoutSource LayoutSourceOf(LumenwriteDoc& document, CLumenwriteView* view) {
     return source;
 }
 
+// Why a print or picture job cannot start; empty when it can.
+std::string JobRefusal(bool sized, bool hasContent, const char* what) {
+    if (!sized) return std::string("The ") + what + " has no size: nothing can be drawn on it.";
+    if (!hasContent) return "The document has no content to draw.";
+    return std::string();
+}
+
 }  // namespace
 
 bool LumenwriteView::OnPreparePrinting(PrintJobInfo& info) {
@@ -91,15 +98,8 @@ void LumenwriteView::OnEndPrinting(lwp::DeviceContext*, PrintJobInfo& info) {
 
 bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight,
                                 std::string& error) {
-    error.clear();
-    if (pageWidth <= 0 || pageHeight <= 0) {
-        error = "The page has no size: nothing can be printed on it.";
-        return false;
-    }
-    if (!document_.File()) {
-        error = "The document has no content to print.";
-        return false;
-    }
+    error = JobRefusal(pageWidth > 0 && pageHeight > 0, document_.File() != nullptr, "page");
+    if (!error.empty()) return false;
     // The PDF is written beside path and moved onto it only when complete.
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreatePdf(path, pageWidth, pageHeight);
     if (!dc) {
@@ -138,15 +138,8 @@ bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth,
 
 std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi,
                                                                     std::string& error) {
-    error.clear();
-    if (width <= 0 || dpi <= 0) {
-        error = "The picture has no size.";
-        return nullptr;
-    }
-    if (!document_.File()) {
-        error = "The document has no content to draw.";
-        return nullptr;
-    }
+    error = JobRefusal(width > 0 && dpi > 0, document_.File() != nullptr, "picture");
+    if (!error.empty()) return nullptr;
     PictureLayout layout(LayoutSourceOf(document_, this), document_.GetPageSetup(), 0, document_.GetViewFlags());
     // The layout measures on an image of the device's resolution first.
     std::unique_ptr<lwp::DeviceContext> measure = lwp::DeviceContext::CreateRaster(1, 1, dpi);

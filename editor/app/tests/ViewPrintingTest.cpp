@@ -77,6 +77,11 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
+    // The program started with a long document of that name; its view.
+    LumenwriteView* OpenLong(const std::string& name) {
+        const std::string path = Write(name, LongDocument());
+        return Start({path}) ? app_->ActiveView() : nullptr;
+    }
     LumenwriteView* ViewOf(const std::string& path) {
         for (LumenwriteDoc* document : app_->Documents())
             if (document->GetPathName().str().find(fs::path(path).filename().string()) != std::string::npos)
@@ -86,9 +91,7 @@ protected:
 };
 
 TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsInOrder) {
-    const std::string path = Write("long.tex", LongDocument());
-    ASSERT_TRUE(Start({path}));
-    LumenwriteView* view = app_->ActiveView();
+    LumenwriteView* view = OpenLong("long.tex");
     ASSERT_NE(view, nullptr);
     PageSetup& setup = view->GetDocument().GetPageSetup();
     setup.margins[0] = 72;  // left, right, top, bottom (points)
@@ -170,9 +173,7 @@ int Ink(const lwp::DeviceContext& dc) {
 }
 
 TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
-    const std::string path = Write("preview.tex", LongDocument());
-    ASSERT_TRUE(Start({path}));
-    LumenwriteView* view = app_->ActiveView();
+    LumenwriteView* view = OpenLong("preview.tex");
     ASSERT_NE(view, nullptr);
     // A letter page at half a point a pixel.
     std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(306, 396, 36);
@@ -255,9 +256,7 @@ TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
 }
 
 TEST_F(ViewPrinting, TheViewAsAPictureHasInkWhereItsTextIsAndNoneInTheMargins) {
-    const std::string path = Write("picture.tex", LongDocument());
-    ASSERT_TRUE(Start({path}));
-    LumenwriteView* view = app_->ActiveView();
+    LumenwriteView* view = OpenLong("picture.tex");
     ASSERT_NE(view, nullptr);
     PageSetup& setup = view->GetDocument().GetPageSetup();
     for (std::int32_t& margin : setup.margins) margin = 36;  // half an inch
