@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 
 #include "DateStamp.h"  // MulDivRound
 #include "DocumentContext.h"
@@ -19,6 +20,12 @@ namespace {
 // The face and size (points) of header and footer text.
 constexpr const char* kPartFace = "Times New Roman";
 constexpr std::int32_t kPartPoints = 10;
+
+// Keys below any address a view or controller key can have.
+DeviceKey NextLayoutKey() {
+    static std::atomic<DeviceKey> next{0x10000};
+    return next.fetch_add(0x10);
+}
 
 std::int32_t Scaled(std::int32_t value, std::int32_t scale) { return MulDivRound(value, scale, 65536); }
 
@@ -88,8 +95,8 @@ PageRecord::~PageRecord() = default;
 
 PagedLayout::PagedLayout(const LayoutSource& source, std::uint32_t options, const PageSetup& setup,
                          std::uint32_t displayFlags)
-    : source_(source), setup_(setup), host_(source.view), facade_(&host_), options_(options),
-      displayFlags_(displayFlags) {
+    : source_(source), key_(NextLayoutKey()), setup_(setup), host_(source.view), facade_(&host_),
+      options_(options), displayFlags_(displayFlags) {
     firstPage_ = setup_.firstPageNumber;
     currentPage_ = firstPage_ - 1;
 }
@@ -100,10 +107,10 @@ PagedLayout::~PagedLayout() {
     display_.reset();
 }
 
-void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale) {
+void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::int32_t zoom) {
     host_.record.dc = device;
     scale_ = scale > 0 ? scale : 16 << 16;
-    host_.record.scale = scale_;
+    host_.record.scale = MulDivRound(scale_, zoom > 0 ? zoom : 100, 100);
     host_.record.resolution = device ? device->Dpi() << 16 : 0;
     // A printing device: no caret, no screen zoom.
     host_.record.SetDeviceKind(Key(), 0x2);

@@ -152,11 +152,15 @@ public:
     PagedLayout& operator=(const PagedLayout&) = delete;
 
     // Binds the layout to the device it lays out and draws on (not owned);
-    // scale is logical units per point, 16.16.
-    void Attach(lwp::DeviceContext* device, std::int32_t scale = 16 << 16);
+    // scale is logical units per point at 100 %, 16.16; the content is
+    // drawn at zoom percent of it, margins, headers and footers at 100 %.
+    void Attach(lwp::DeviceContext* device, std::int32_t scale = 16 << 16, std::int32_t zoom = 100);
     lwp::DeviceContext* Device() const { return host_.record.dc; }
     DrawFacade* Facade() { return &facade_; }
-    DeviceKey Key() const { return reinterpret_cast<DeviceKey>(this); }
+    // The layout's drawing key: new for every layout, so that nothing the
+    // model measured for an earlier job (at another size or on another
+    // device) is taken for this one.
+    DeviceKey Key() const { return key_; }
 
     virtual bool DrawPage(const PageRect& clip);
     virtual bool GoToPage(std::int32_t page, PrintJobInfo* info, bool force);
@@ -212,6 +216,7 @@ protected:
     virtual void AddPartEntries(std::int32_t, PageRecord&) {}
 
     LayoutSource source_;
+    DeviceKey key_;
     PageSetup setup_;
     LayoutDrawHost host_;
     DrawFacade facade_;

@@ -54,7 +54,9 @@ void LumenwriteView::OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info)
     info.layout = nullptr;
     if (!dc || !document_.File()) return;
     printLayout_ = std::make_unique<PrintLayout>(LayoutSourceOf(document_, this), document_.GetPageSetup(), document_.GetPrintOptions());
-    printLayout_->Attach(dc);
+    // The document's print magnification (its own, or the view's when its
+    // print options say so).
+    printLayout_->Attach(dc, 16 << 16, document_.GetPrintZoom());
     info.layout = printLayout_.get();
     // A two-page preview starts on an even page, so that odd pages are on
     // the right.

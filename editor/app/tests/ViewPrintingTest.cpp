@@ -6,10 +6,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
 #include "PrintLayout.h"
 #include "PrintPreview.h"
@@ -159,6 +161,33 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
     EXPECT_LT(text.find(Mark(kParagraphs - 1)), text.find(Mark(kParagraphs)));
     EXPECT_NE(text.find("Folio II"), std::string::npos);
     EXPECT_FALSE(view->GetDocument().IsModified());
+}
+
+TEST_F(ViewPrinting, ThePrintMagnificationScalesTheTextNotTheMargins) {
+    LumenwriteView* view = OpenLong("zoom.tex");
+    ASSERT_NE(view, nullptr);
+    std::map<int, Word> first;
+    std::map<int, std::size_t> pages;
+    for (const char* zoom : {"100", "200"}) {
+        // The document's PrintViewPercent property.
+        view->GetDocument().GetDocumentProperties()->SetSlot(35, zoom, static_cast<int>(std::strlen(zoom)),
+                                                             DocumentProperties::kKindText, true);
+        const std::string pdf = documents_ + "/zoom" + zoom + ".pdf";
+        std::string error;
+        ASSERT_TRUE(view->PrintToPdf(pdf, 612 * kPoint, 792 * kPoint, error)) << error;
+        const std::vector<std::vector<Word>> boxes = WordBoxes(pdf);
+        ASSERT_FALSE(boxes.empty() || boxes[0].empty());
+        first[std::atoi(zoom)] = boxes[0][0];
+        pages[std::atoi(zoom)] = boxes.size();
+    }
+    EXPECT_EQ(first[100].text, "Mark001");
+    EXPECT_EQ(first[200].text, "Mark001");
+    const double ratio = (first[200].yMax - first[200].yMin) / (first[100].yMax - first[100].yMin);
+    EXPECT_NEAR(ratio, 2.0, 0.2);
+    // The page's margins stay: the first word starts at the same indent
+    // from the left margin, twice as far in.
+    EXPECT_GE(first[200].xMin, 72 - 1);
+    EXPECT_GE(pages[200], 3 * pages[100]) << "four times the area per line of text";
 }
 
 // Dark pixels of an image.
