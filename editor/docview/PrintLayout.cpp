@@ -287,9 +287,11 @@ bool PagedLayout::LayoutNextPage(bool, PrintJobInfo* info) {
         currentPage_ = n;
         return n == FirstShownPage(info);
     }
-    PageRecord* record = GetPageRecord(n);
-    if (n == firstPage_ && !record->start) StartAtDocument(*record);
-    if (!record->start) return false;  // the document ended before this page
+    // Pages after the first exist once the page before them ended with
+    // more to come.
+    PageRecord* record = n == firstPage_ ? GetPageRecord(n) : FindPageRecord(n);
+    if (record && n == firstPage_ && !record->start) StartAtDocument(*record);
+    if (!record || !record->start) return false;
     pageRect_ = PageArea(info);
     record->body = BodyBox(pageRect_, n);
     currentPage_ = n;
@@ -410,7 +412,6 @@ void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const
             dc->DrawText({x, baseline}, wide);
         }
         baseline += lineHeight;
-        (void)kind_;
     }
     dc->ClearClip();
 }
@@ -418,7 +419,7 @@ void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const
 // ---- PrintLayout ---------------------------------------------------------------------------------------
 
 PrintLayout::PrintLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t displayFlags)
-    : PagedLayout(source, kOptionPrinting, setup, displayFlags), headerEditor_(*this, 1), footerEditor_(*this, 2) {
+    : PagedLayout(source, kOptionPrinting, setup, displayFlags), headerEditor_(*this), footerEditor_(*this) {
     for (int kind = 1; kind <= 2; ++kind)
         for (int variant = 0; variant < 4; ++variant) {
             const TextString* text = setup_.HeaderFooter(kind, variant);
@@ -474,7 +475,7 @@ bool PrintLayout::GoToPage(std::int32_t page, PrintJobInfo* info, bool force) {
     return PagedLayout::GoToPage(page, info, force);
 }
 
-bool PrintLayout::LayoutNextPage(bool last, PrintJobInfo* info) {
+bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info) {
     if (!info) return false;
     info_ = info;
     const std::int32_t n = currentPage_ + 1;
@@ -482,8 +483,8 @@ bool PrintLayout::LayoutNextPage(bool last, PrintJobInfo* info) {
         currentPage_ = n;
         return n == RoundPreviewPage(firstPage_, info->preview, info->previewPages ? info->previewPages : 1);
     }
-    PageRecord* record = GetPageRecord(n);
-    if (!record->start && n != firstPage_) return false;
+    PageRecord* record = n == firstPage_ ? GetPageRecord(n) : FindPageRecord(n);
+    if (!record || (!record->start && n != firstPage_)) return false;
     // The body box without headers and footers, the margins lowered by
     // what the printer cannot reach.
     pageRect_ = PageArea(info);
@@ -526,7 +527,6 @@ bool PrintLayout::LayoutNextPage(bool last, PrintJobInfo* info) {
         record->footer->box = {box.left, pageRect_.bottom - footerTotal, box.right, pageRect_.bottom - footerDistance};
     if (record->header) record->header->measured = true;
     if (record->footer) record->footer->measured = true;
-    (void)last;
 
     record->body = box;
     currentPage_ = n;

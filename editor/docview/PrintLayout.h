@@ -240,7 +240,7 @@ protected:
 // {page}, {date}, {time} and {title} replaced by the layout's field texts.
 class HeaderFooterEditor {
 public:
-    HeaderFooterEditor(PagedLayout& layout, int kind) : layout_(layout), kind_(kind) {}
+    explicit HeaderFooterEditor(PagedLayout& layout) : layout_(layout) {}
     // The laid-out height of the source for a page, in logical units.
     std::int32_t Measure(const TextString& source, std::int32_t page);
     void Draw(const TextString& source, std::int32_t page, const PageRect& box);
@@ -250,7 +250,6 @@ public:
 private:
     int Font();
     PagedLayout& layout_;
-    int kind_;
 };
 
 class PrintLayout : public PagedLayout {

@@ -247,6 +247,9 @@ TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
     }
     EXPECT_EQ(first.size(), 6u);
     EXPECT_EQ(info.maxPage, 4);
+    // A page past the end cannot be gone to and adds no page.
+    EXPECT_FALSE(info.layout->GoToPage(9, &info, false));
+    EXPECT_EQ(info.layout->LastPage(), 4);
     view->OnEndPrinting(dc.get(), info);
     EXPECT_EQ(info.layout, nullptr);
 }
