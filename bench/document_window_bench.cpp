@@ -1,7 +1,8 @@
 // A long document in the program's window: the whole lumenwrite process
 // started with a 300-page document on its command line, to its frame shown
 // with the document open and exit; and File > Open of the same document in
-// a running program (the document closed again between the runs, untimed).
+// a running program (the document closed again between the runs, untimed);
+// and the open document printed to PDF.
 //
 // The document is built from the bodies of testdata's structure and
 // mathematics documents, repeated (their labels dropped, so that no label is
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -26,6 +28,7 @@
 
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "platform/registry/Registry.h"
 
@@ -70,6 +73,21 @@ std::string WriteLongDocument(const std::string& root) {
     return path;
 }
 
+// The program in this process keeps its settings and files in the folder.
+void EnterFolder(const std::string& root) {
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
+    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
+}
+
+void LeaveFolder(const std::string& root) {
+    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
+    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
+    (void)!std::system(("rm -rf '" + root + "'").c_str());
+}
+
 bool RunOnce(const std::string& root, const std::string& document) {
     return bench_program::RunOnce(kProgram, root, {"/Q", document});
 }
@@ -89,11 +107,7 @@ BENCHMARK(BM_StartWithLongDocumentShowAndExit)->Unit(benchmark::kMillisecond)->U
 void BM_FileOpenLongDocument(benchmark::State& state) {
     const std::string root = MakeFolder();
     const std::string document = WriteLongDocument(root);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
+    EnterFolder(root);
     {
         LumenwriteApp app;
         app.m_lpCmdLine = "/Q /N";
@@ -115,11 +129,37 @@ void BM_FileOpenLongDocument(benchmark::State& state) {
         }
         SetFileDialogHook(nullptr);
     }
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
-    (void)!std::system(("rm -rf '" + root + "'").c_str());
+    LeaveFolder(root);
 }
 BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
+
+// The open long document printed to a PDF through the view's print steps
+// (every page laid out for the page and drawn); the file removed between
+// runs, untimed.
+void BM_PrintLongDocumentToPdf(benchmark::State& state) {
+    const std::string root = MakeFolder();
+    const std::string document = WriteLongDocument(root);
+    EnterFolder(root);
+    {
+        LumenwriteApp app;
+        app.m_lpCmdLine = "/Q \"" + document + "\"";
+        LumenwriteView* view = app.InitInstance() ? app.ActiveView() : nullptr;
+        if (!view) {
+            state.SkipWithError("the document did not open");
+            return;
+        }
+        const std::string pdf = root + "/docs/long.pdf";
+        std::string error;
+        for (auto _ : state) {
+            if (!view->PrintToPdf(pdf, 612 * 16, 792 * 16, error)) state.SkipWithError(error.c_str());
+            state.PauseTiming();
+            std::remove(pdf.c_str());
+            state.ResumeTiming();
+        }
+    }
+    LeaveFolder(root);
+}
+BENCHMARK(BM_PrintLongDocumentToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

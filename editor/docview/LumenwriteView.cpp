@@ -5,6 +5,7 @@
 #include "EditController.h"
 #include "EditDisplay.h"
 #include "LumenwriteDoc.h"
+#include "PrintLayout.h"
 #include "RequestRouting.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"

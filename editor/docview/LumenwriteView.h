@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CommandTarget.h"
@@ -17,6 +18,8 @@
 
 class EditController;
 class EditDisplay;
+class PrintLayout;
+struct PrintJobInfo;
 class LumenwriteDoc;
 class WYRMDIChildWnd;
 namespace lwp {
@@ -76,6 +79,23 @@ public:
     std::int32_t CaretWidth() override { return 2; }
     void KillTimer(int) override {}
 
+    // ---- Printing and pictures (ViewPrinting.cpp) ----
+    // The print steps in the order a print job runs them; the job's page
+    // layout lives from OnBeginPrinting to OnEndPrinting.
+    bool OnPreparePrinting(PrintJobInfo& info);
+    void OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info);
+    void UpdateContinuePrinting(PrintJobInfo& info);
+    void OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info);
+    void OnEndPrinting(lwp::DeviceContext* dc, PrintJobInfo& info);
+    // The document printed into a PDF of pages of the given size (logical
+    // units); false, with a message in error and no file at path, when it
+    // cannot be printed.
+    bool PrintToPdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight, std::string& error);
+    // The document drawn as a picture `width` logical units wide (margins
+    // of the page setup around it) at dpi; null with a message when there
+    // is nothing to draw or no image can be made.
+    std::unique_ptr<lwp::DeviceContext> RenderAsPicture(std::int32_t width, int dpi, std::string& error);
+
 private:
     LumenwriteDoc& document_;
     WYRMDIChildWnd* frame_;
@@ -86,4 +106,6 @@ private:
     std::unique_ptr<EditController> controller_;
     std::vector<std::unique_ptr<EngineRequest>> queue_;
     bool detached_ = false;
+    // The print job's page layout (goes first: it lays out the document).
+    std::unique_ptr<PrintLayout> printLayout_;
 };

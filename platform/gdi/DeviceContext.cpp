@@ -372,7 +372,15 @@ void DeviceContext::Rectangle(const LRect& r) {
 void DeviceContext::FillRect(const LRect& r, Colour c) {
     if (r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    d_->painter.fillRect(QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top), ToQColor(c));
+    QRectF rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!d_->pdf) {
+        // A rule thinner than a pixel still covers one pixel; otherwise it
+        // would vanish from images at screen resolutions.
+        const double onePixel = 1.0 / PixelsPerLogical(d_->dpi);
+        if (rect.width() < onePixel) rect.setWidth(onePixel);
+        if (rect.height() < onePixel) rect.setHeight(onePixel);
+    }
+    d_->painter.fillRect(rect, ToQColor(c));
 }
 
 void DeviceContext::InvertRect(const LRect& r) {

@@ -162,6 +162,28 @@ TEST(DeviceContext, FillsRulesInLogicalUnits) {
     EXPECT_EQ(c, lwp::Rgb(255, 0, 0));
 }
 
+TEST(DeviceContext, RulesThinnerThanAPixelStillShow) {
+    // 96 dpi: a pixel is 12 logical units; these rules are one unit thick
+    // and cover no pixel's centre.
+    struct Case {
+        lwp::LRect rule;
+        int x, y0, y1;  // a column and the rows one of which must be inked
+    } cases[] = {
+        {{120, 241, 600, 242}, 30, 20, 21},  // horizontal
+        {{241, 120, 242, 600}, 20, 30, 30},  // vertical: column 20 or 21 at row 30
+    };
+    for (const Case& c : cases) {
+        auto dc = lwp::DeviceContext::CreateRaster(100, 100, 96);
+        ASSERT_TRUE(dc);
+        dc->FillRect(c.rule, 0);
+        bool inked = false;
+        for (int x = c.x; x <= c.x + 1; ++x)
+            for (int y = c.y0; y <= c.y1; ++y) inked = inked || !IsWhite(*dc, x, y);
+        EXPECT_TRUE(inked) << c.rule.left << "," << c.rule.top;
+        EXPECT_TRUE(IsWhite(*dc, 60, 60));
+    }
+}
+
 TEST(DeviceContext, ClipRectangleLimitsDrawing) {
     auto dc = lwp::DeviceContext::CreateRaster(50, 50, 1152);  // one logical unit per pixel
     ASSERT_TRUE(dc);

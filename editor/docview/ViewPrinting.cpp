@@ -1,0 +1,186 @@
+// The view's printing: every job lays the document out afresh for the
+// device in a print layout of its own (its own drawing key and display;
+// the screen's layout is left as it is) and draws one page at a time.
+// Pictures of the document are drawn the same way on an image.
+#include <algorithm>
+
+#include "CommandTarget.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "PrintLayout.h"
+#include "TagPropertyStore.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+
+namespace {
+
+AlertSink* Sink() {
+    CLumenwriteApp* app = GetLumenwriteApp();
+    return app ? app->GetAlertSink() : nullptr;
+}
+
+// The largest picture drawn at once (pixels); bigger ones are drawn
+// smaller, down to 3/16 of their size.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+
+// What a layout of the document lays out.
+LayoutSource LayoutSourceOf(LumenwriteDoc& document, CLumenwriteView* view) {
+    LayoutSource source;
+    source.file = document.File();
+    source.tags = document.Tags();
+    source.cursorOwner = document.Identity();
+    source.title = document.Title().str();
+    source.view = view;
+    return source;
+}
+
+// Why a print or picture job cannot start; empty when it can.
+std::string JobRefusal(bool sized, bool hasContent, const char* what) {
+    if (!sized) return std::string("The ") + what + " has no size: nothing can be drawn on it.";
+    if (!hasContent) return "The document has no content to draw.";
+    return std::string();
+}
+
+}  // namespace
+
+bool LumenwriteView::OnPreparePrinting(PrintJobInfo& info) {
+    info.minPage = document_.GetPageSetup().firstPageNumber;
+    info.currentPage = info.minPage;
+    return true;
+}
+
+void LumenwriteView::OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info) {
+    printLayout_.reset();
+    info.layout = nullptr;
+    if (!dc || !document_.File()) return;
+    printLayout_ = std::make_unique<PrintLayout>(LayoutSourceOf(document_, this), document_.GetPageSetup(), document_.GetPrintOptions());
+    // The document's print magnification (its own, or the view's when its
+    // print options say so).
+    printLayout_->Attach(dc, 16 << 16, document_.GetPrintZoom());
+    info.layout = printLayout_.get();
+    // A two-page preview starts on an even page, so that odd pages are on
+    // the right.
+    std::int32_t first = printLayout_->GetFirstPage();
+    if (info.preview && info.previewPages == 2) first &= ~1;
+    info.minPage = info.currentPage = first;
+}
+
+void LumenwriteView::UpdateContinuePrinting(PrintJobInfo& info) {
+    if (info.layout) {
+        info.continuePrinting = info.currentPage <= info.layout->LastPage();
+        return;
+    }
+    info.continuePrinting = false;
+    if (info.currentPage <= info.minPage) info.currentPage = info.minPage + 1;
+}
+
+void LumenwriteView::OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info) {
+    PrintLayout* layout = info.layout;
+    if (!layout || !dc) return;
+    AlertSink* sink = Sink();
+    // A preview page waits while an alert is pending; printing goes on.
+    if (info.preview && sink && sink->BatchCount() > 0) return;
+    if (info.preview && sink) sink->EnterMode(3);
+    if (info.drawRect.Empty()) {
+        const lwp::LRect bounds = dc->LogicalBounds();
+        info.drawRect = {bounds.left, bounds.top, bounds.right, bounds.bottom};
+    }
+    // A PDF page and an image reach every edge: no unprintable margins.
+    layout->SetPrinterMargins(0, 0, 0, 0);
+    if (info.currentPage >= info.minPage && info.currentPage <= layout->LastPage())
+        layout->DrawPageOf(info.currentPage, &info);
+    if (info.maxPage != layout->LastPage()) info.maxPage = layout->LastPage();
+    if (info.preview && sink) sink->LeaveMode(3);
+}
+
+void LumenwriteView::OnEndPrinting(lwp::DeviceContext*, PrintJobInfo& info) {
+    info.layout = nullptr;
+    printLayout_.reset();
+}
+
+bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight,
+                                std::string& error) {
+    error = JobRefusal(pageWidth > 0 && pageHeight > 0, document_.File() != nullptr, "page");
+    if (!error.empty()) return false;
+    // The PDF is written beside path and moved onto it only when complete.
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreatePdf(path, pageWidth, pageHeight);
+    if (!dc) {
+        error = "Cannot write the file " + path + ".";
+        return false;
+    }
+    PrintJobInfo info;
+    OnPreparePrinting(info);
+    OnBeginPrinting(dc.get(), info);
+    info.drawRect = {0, 0, pageWidth, pageHeight};
+    if (!info.layout) {
+        error = "The document cannot be laid out for printing.";
+        return false;
+    }
+    info.layout->SetPrinterMargins(0, 0, 0, 0);
+    if (info.layout->IsEmptyDocument(&info)) {
+        OnEndPrinting(dc.get(), info);
+        error = "The document is empty: there is nothing to print.";
+        return false;
+    }
+    // The framework's page loop: prepare, check whether to go on, print.
+    for (std::int32_t page = info.minPage;; ++page) {
+        info.currentPage = page;
+        UpdateContinuePrinting(info);
+        if (!info.continuePrinting) break;
+        if (page > info.minPage) dc->NewPage();
+        OnPrint(dc.get(), info);
+    }
+    OnEndPrinting(dc.get(), info);
+    if (!dc->Finish()) {
+        error = "Cannot write the file " + path + ".";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi,
+                                                                    std::string& error) {
+    error = JobRefusal(width > 0 && dpi > 0, document_.File() != nullptr, "picture");
+    if (!error.empty()) return nullptr;
+    PictureLayout layout(LayoutSourceOf(document_, this), document_.GetPageSetup(), 0, document_.GetViewFlags());
+    // The layout measures on an image of the device's resolution first.
+    std::unique_ptr<lwp::DeviceContext> measure = lwp::DeviceContext::CreateRaster(1, 1, dpi);
+    if (!measure) {
+        error = "No picture can be made.";
+        return nullptr;
+    }
+    layout.Attach(measure.get());
+    const std::int32_t height = layout.Measure(width);
+    if (height <= 0) {
+        error = "The document is empty: there is nothing to draw.";
+        return nullptr;
+    }
+    PageRect rect{0, 0, width, height};
+    layout.InflateByMargins(rect, false);
+    // A picture too large for memory is drawn at 15/16, 13/16 ... 3/16 of
+    // its resolution.
+    int reduced = 16;
+    std::int64_t w = lwp::LogicalToPixels(rect.Width(), dpi), h = lwp::LogicalToPixels(rect.Height(), dpi);
+    while (w * h > kMaxPicturePixels && reduced > 2) {
+        reduced -= 2;
+        w = lwp::LogicalToPixels(rect.Width(), dpi) * (reduced + 1) / 16;
+        h = lwp::LogicalToPixels(rect.Height(), dpi) * (reduced + 1) / 16;
+    }
+    const int pictureDpi = reduced == 16 ? dpi : std::max(1, dpi * (reduced + 1) / 16);
+    std::unique_ptr<lwp::DeviceContext> picture =
+        w * h > kMaxPicturePixels ? nullptr
+                                  : lwp::DeviceContext::CreateRaster(static_cast<int>(w), static_cast<int>(h), pictureDpi);
+    if (!picture) {
+        error = "The picture is too large to be made.";
+        return nullptr;
+    }
+    // The content's top left lands inside the margins.
+    picture->SetWindowOrigin({rect.left, rect.top});
+    layout.Attach(picture.get());
+    if (layout.Measure(width) <= 0 || !layout.Render(0xFFFFFF)) {
+        error = "The document is empty: there is nothing to draw.";
+        return nullptr;
+    }
+    picture->SetWindowOrigin({0, 0});
+    return picture;
+}
