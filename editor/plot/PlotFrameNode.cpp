@@ -90,8 +90,20 @@ bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
     }
     switch (value.id) {
     case 0: case kType: case kLanguage: return false;
-    // The frame head gives the sizes; the block repeats them.
-    case kWidth: case kHeight: case kDepth: case kOriginalWidth: case kOriginalHeight: return true;
+    case kWidth: case kHeight: case kDepth: {
+        // The block's sizes, read after the frame head's, are the frame's.
+        const int slot = value.id - kWidth;
+        TextString* texts[3] = {&widthText_, &heightText_, &depthText_};
+        DimenValue* values[3] = {&width_, &height_, &depth_};
+        if (value.Dimension() && !value.Dimension()->IsEmpty()) {
+            *texts[slot] = *value.Dimension();
+            *values[slot] = DimenValue(*value.Dimension(), 0);
+            emptySizes_ = static_cast<std::uint8_t>(emptySizes_ & ~(1u << slot));
+        }
+        return true;
+    }
+    // The original size is the picture's, which the plot does not keep.
+    case kOriginalWidth: case kOriginalHeight: return true;
     case kValidFile: case kValidFile2:
         if (std::strpbrk(text, "FP")) flags_ |= kFileValid;
         else if (std::strchr(text, 'T')) flags_ |= kTempValid;

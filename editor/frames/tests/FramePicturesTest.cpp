@@ -681,6 +681,10 @@ TEST_F(FramePictures, PlotFrameKeysAndEmptyBlocks)
                    "axestips FALSE;")},
         {"temporary picture keys", PlotFrame("display \"PICT\";plot_snapshots TRUE;", kParabola,
                                              "valid_file \"T\";tempfilename 'snap.png';"), ""},
+        {"the block's sizes are the frame's",
+         "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type \"MAPLEPLOT\";width 2in;"
+         "height 1.3333in;depth 0pt;display \"FULL\";plot_snapshots FALSE;" + kSurface + "}}",
+         PlotFrame("display \"FULL\";plot_snapshots FALSE;", kSurface)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -251,3 +251,35 @@ TEST(PlotObject, EngineHoldAndRecomputeState)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotProperties, EveryPlotTypeComesBackByteForByte)
+{
+    for (int type = 1; type <= 25; ++type) {
+        SCOPED_TRACE(type);
+        PlotObject plot;
+        plot.plotType = type;
+        plot.animated = type % 2 == 0;
+        plot.views[0] = {"-3", "3"};
+        plot.AddPlotText("label");
+        for (int i = 0; i < 2; ++i) {
+            PlotItem item;
+            item.function = "f_" + std::to_string(i);
+            item.ranges[0] = {"0", "1"};
+            item.gridSize = {20, i ? 30 : 0, 0};
+            item.SetAttribute(PlotObject::IsPlaneType(type) ? 52 : 61, "Line");
+            item.SetAttribute(46, "polar");
+            item.animation.start = "1";
+            item.animation.visibleAfter = false;
+            plot.items.push_back(item);
+        }
+        const std::string written = Written(plot);
+        EXPECT_EQ(Reread(written), written);
+        // The view of a 3-D plot has its camera angles and lighting.
+        EXPECT_EQ(written.find("phi 45;theta 45;") != std::string::npos, !PlotObject::IsPlaneType(type));
+        EXPECT_EQ(written.find("lighting 0;") != std::string::npos, !PlotObject::IsPlaneType(type));
+    }
+}
+
+}  // namespace
