@@ -3,6 +3,9 @@
 // page numbers, and their text is the document's in order; documents that
 // cannot be printed leave no file. The view drawn as a picture has ink
 // where its text is and none in the margins around it.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -15,6 +18,7 @@
 #include "DocumentWindowFixture.h"
 #include "PrintLayout.h"
 #include "PrintPreview.h"
+#include "PrintPreviewWindow.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace fs = std::filesystem;
@@ -252,6 +256,56 @@ TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
     EXPECT_EQ(info.layout->LastPage(), 4);
     view->OnEndPrinting(dc.get(), info);
     EXPECT_EQ(info.layout, nullptr);
+}
+
+TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
+    LumenwriteView* view = OpenLong("window.tex");
+    ASSERT_NE(view, nullptr);
+    PrintPreviewWindow window(*view, 612 * kPoint, 792 * kPoint);
+    window.resize(800, 500);
+    auto key = [&](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+    };
+    // Dark pixels of the window's left and right halves.
+    auto ink = [&] {
+        const QImage shot = window.grab().toImage();
+        std::pair<int, int> n{0, 0};
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qRed(shot.pixel(x, y)) < 64) (x < shot.width() / 2 ? n.first : n.second)++;
+        return n;
+    };
+    struct Step {
+        int key;                 // 0: a click on the right half
+        std::int32_t current;
+        const char* status;
+        bool leftInk, rightInk;  // pages drawn on each half
+    } steps[] = {
+        {Qt::Key_Home, 1, "Page 1", true, true},       // one page, centred
+        {Qt::Key_2, 0, "Pages 0-1", false, true},      // page 0 blank on the left
+        {Qt::Key_PageDown, 2, "Pages 2-3", true, true},
+        {Qt::Key_PageUp, 0, "Pages 0-1", false, true},
+        {Qt::Key_PageDown, 2, "Pages 2-3", true, true},
+        {0, 3, "Page 3", true, true},                  // zoomed in on page 3
+        {Qt::Key_Minus, 2, "Pages 2-3", true, true},   // out again, paired
+    };
+    for (const Step& step : steps) {
+        if (step.key) {
+            key(step.key);
+        } else {
+            const QPointF at(window.width() * 3 / 4, window.height() / 2);
+            QMouseEvent click(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &click);
+        }
+        SCOPED_TRACE(step.status);
+        EXPECT_EQ(window.Preview().CurrentPage(), step.current);
+        EXPECT_EQ(window.StatusText(), step.status);
+        const std::pair<int, int> n = ink();
+        EXPECT_EQ(n.first > 0, step.leftInk);
+        EXPECT_EQ(n.second > 0, step.rightInk);
+    }
 }
 
 TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
