@@ -334,6 +334,21 @@ TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(fs::is_regular_file(c.output));
     }
+    {
+        // While the preview runs its job, printing is refused and the
+        // preview goes on.
+        PrintPreviewWindow preview(*ViewOf(text), 612 * kPoint, 792 * kPoint);
+        std::string error;
+        EXPECT_FALSE(ViewOf(text)->PrintToPdf(documents_ + "/during.pdf", 612 * kPoint, 792 * kPoint, error));
+        EXPECT_NE(error.find("already"), std::string::npos) << error;
+        ASSERT_NE(preview.Job().layout, nullptr);
+        EXPECT_EQ(preview.Job().layout->LastPage(), 1);
+        const QImage page = preview.PageImage(1);
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) dark += qRed(page.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 0) << "the preview still draws its page";
+    }
     // No half-written file anywhere.
     ExpectOnlyDocumentFiles({"text.tex", "text.aaa", "empty.tex", "empty.aaa", "taken"});
     // The document that has words still prints.
