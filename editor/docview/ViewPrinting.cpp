@@ -50,9 +50,10 @@ bool LumenwriteView::OnPreparePrinting(PrintJobInfo& info) {
 }
 
 void LumenwriteView::OnBeginPrinting(lwp::DeviceContext* dc, PrintJobInfo& info) {
-    printLayout_.reset();
     info.layout = nullptr;
-    if (!dc || !document_.File()) return;
+    // One job at a time: a second one (printing while the preview runs)
+    // gets no layout and prints nothing.
+    if (printLayout_ || !dc || !document_.File()) return;
     printLayout_ = std::make_unique<PrintLayout>(LayoutSourceOf(document_, this), document_.GetPageSetup(), document_.GetPrintOptions());
     // The document's print magnification (its own, or the view's when its
     // print options say so).
@@ -94,8 +95,8 @@ void LumenwriteView::OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info) {
 }
 
 void LumenwriteView::OnEndPrinting(lwp::DeviceContext*, PrintJobInfo& info) {
+    if (info.layout && info.layout == printLayout_.get()) printLayout_.reset();
     info.layout = nullptr;
-    printLayout_.reset();
 }
 
 bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth, std::int32_t pageHeight,
@@ -113,7 +114,8 @@ bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth,
     OnBeginPrinting(dc.get(), info);
     info.drawRect = {0, 0, pageWidth, pageHeight};
     if (!info.layout) {
-        error = "The document cannot be laid out for printing.";
+        error = printLayout_ ? "The document is being printed or previewed already."
+                             : "The document cannot be laid out for printing.";
         return false;
     }
     info.layout->SetPrinterMargins(0, 0, 0, 0);

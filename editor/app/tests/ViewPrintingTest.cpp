@@ -3,6 +3,9 @@
 // page numbers, and their text is the document's in order; documents that
 // cannot be printed leave no file. The view drawn as a picture has ink
 // where its text is and none in the margins around it.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -15,6 +18,7 @@
 #include "DocumentWindowFixture.h"
 #include "PrintLayout.h"
 #include "PrintPreview.h"
+#include "PrintPreviewWindow.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace fs = std::filesystem;
@@ -254,6 +258,56 @@ TEST_F(ViewPrinting, ThePreviewDrawsEachPageItMovesToTheSameWayEveryTime) {
     EXPECT_EQ(info.layout, nullptr);
 }
 
+TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
+    LumenwriteView* view = OpenLong("window.tex");
+    ASSERT_NE(view, nullptr);
+    PrintPreviewWindow window(*view, 612 * kPoint, 792 * kPoint);
+    window.resize(800, 500);
+    auto key = [&](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &press);
+    };
+    // Dark pixels of the window's left and right halves.
+    auto ink = [&] {
+        const QImage shot = window.grab().toImage();
+        std::pair<int, int> n{0, 0};
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qRed(shot.pixel(x, y)) < 64) (x < shot.width() / 2 ? n.first : n.second)++;
+        return n;
+    };
+    struct Step {
+        int key;                 // 0: a click on the right half
+        std::int32_t current;
+        const char* status;
+        bool leftInk, rightInk;  // pages drawn on each half
+    } steps[] = {
+        {Qt::Key_Home, 1, "Page 1", true, true},       // one page, centred
+        {Qt::Key_2, 0, "Pages 0-1", false, true},      // page 0 blank on the left
+        {Qt::Key_PageDown, 2, "Pages 2-3", true, true},
+        {Qt::Key_PageUp, 0, "Pages 0-1", false, true},
+        {Qt::Key_PageDown, 2, "Pages 2-3", true, true},
+        {0, 3, "Page 3", true, true},                  // zoomed in on page 3
+        {Qt::Key_Minus, 2, "Pages 2-3", true, true},   // out again, paired
+    };
+    for (const Step& step : steps) {
+        if (step.key) {
+            key(step.key);
+        } else {
+            const QPointF at(window.width() * 3 / 4, window.height() / 2);
+            QMouseEvent click(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &click);
+        }
+        SCOPED_TRACE(step.status);
+        EXPECT_EQ(window.Preview().CurrentPage(), step.current);
+        EXPECT_EQ(window.StatusText(), step.status);
+        const std::pair<int, int> n = ink();
+        EXPECT_EQ(n.first > 0, step.leftInk);
+        EXPECT_EQ(n.second > 0, step.rightInk);
+    }
+}
+
 TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
     const std::string text = Write("text.tex", "\\documentclass{article}\n\\begin{document}\nWords.\n\\end{document}\n");
     const std::string empty = Write("empty.tex", "\\documentclass{article}\n\\begin{document}\n\\end{document}\n");
@@ -279,6 +333,21 @@ TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
         EXPECT_FALSE(view->PrintToPdf(c.output, c.width, c.height, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(fs::is_regular_file(c.output));
+    }
+    {
+        // While the preview runs its job, printing is refused and the
+        // preview goes on.
+        PrintPreviewWindow preview(*ViewOf(text), 612 * kPoint, 792 * kPoint);
+        std::string error;
+        EXPECT_FALSE(ViewOf(text)->PrintToPdf(documents_ + "/during.pdf", 612 * kPoint, 792 * kPoint, error));
+        EXPECT_NE(error.find("already"), std::string::npos) << error;
+        ASSERT_NE(preview.Job().layout, nullptr);
+        EXPECT_EQ(preview.Job().layout->LastPage(), 1);
+        const QImage page = preview.PageImage(1);
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) dark += qRed(page.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 0) << "the preview still draws its page";
     }
     // No half-written file anywhere.
     ExpectOnlyDocumentFiles({"text.tex", "text.aaa", "empty.tex", "empty.aaa", "taken"});
