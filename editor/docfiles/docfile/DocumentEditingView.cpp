@@ -95,7 +95,7 @@ PartContext* DocumentFileObject::LoadPart(CursorHandle cursor, TagProperties* ta
     ParagraphCache::Entry* entry = paragraphCache_->Find(*ref);
     if (entry && entry->context.get() == context) {
         if (!entry->part && gPartFactory)
-            entry->part = gPartFactory(*context);
+            paragraphCache_->AttachPart(entry, gPartFactory(*context));
         if (entry->part)
             return entry->part.get();
     }

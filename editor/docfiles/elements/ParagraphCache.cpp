@@ -80,11 +80,20 @@ ParagraphCache::Entry* ParagraphCache::EntryOfPart(const PartContext* part) cons
 {
     if (!part)
         return nullptr;
-    for (Entry* head : buckets_)
-        for (Entry* entry = head; entry; entry = entry->next)
-            if (entry->part.get() == part)
-                return entry;
-    return nullptr;
+    const auto found = byPart_.find(part);
+    return found == byPart_.end() ? nullptr : found->second;
+}
+
+PartContext* ParagraphCache::AttachPart(Entry* entry, std::unique_ptr<PartContext> part)
+{
+    if (!entry)
+        return nullptr;
+    if (entry->part)
+        byPart_.erase(entry->part.get());
+    entry->part = std::move(part);
+    if (entry->part)
+        byPart_[entry->part.get()] = entry;
+    return entry->part.get();
 }
 
 bool ParagraphCache::RefOf(const DocumentContext* context, ElementRef& out) const
@@ -110,6 +119,8 @@ bool ParagraphCache::RemoveEntry(int bucket, Entry* entry, int mode)
     if (!*link)
         return false;
     *link = entry->next;
+    if (entry->part)
+        byPart_.erase(entry->part.get());
     delete entry;
     --count_;
     return true;
@@ -164,6 +175,7 @@ void ParagraphCache::Clear()
             head = next;
         }
     }
+    byPart_.clear();
     count_ = 0;
 }
 

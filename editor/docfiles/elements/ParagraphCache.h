@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     bool RefOf(const DocumentContext* context, ElementRef& out) const;
     // The entry whose editing-layer part is part; null when none is.
     Entry* EntryOfPart(const PartContext* part) const;
+    // Gives the entry its editing-layer part (indexed, so that EntryOfPart
+    // stays cheap when thousands of paragraphs are open, as in printing).
+    PartContext* AttachPart(Entry* entry, std::unique_ptr<PartContext> part);
 
     // Every entry of the reference's container and record.
     void Remove(const ElementRef& ref, int mode);
@@ -93,6 +97,7 @@ private:
     bool RemoveEntry(int bucket, Entry* entry, int mode);
 
     std::array<Entry*, kBucketCount> buckets_{};
+    std::unordered_map<const PartContext*, Entry*> byPart_;
     int count_ = 0;
     int sizeSetting_ = 100;
 };
