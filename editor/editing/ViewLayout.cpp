@@ -235,9 +235,11 @@ std::int32_t ViewLayout::FilledDepth() const
 {
     std::int32_t sum = 0;
     for (const auto& box : boxes_)
-        sum += box->SizeAlong(false);
+        sum += box->SizeAlong(alongLine_);
     return sum;
 }
+
+std::int32_t ViewLayout::Room() const { return alongLine_ ? Width() : Height() + Depth(); }
 
 void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int, bool, AlertSink*)
 {
@@ -258,7 +260,7 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
 
 void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
 {
-    const std::int32_t room = Height() + Depth();
+    const std::int32_t room = Room();
     bool documentEnded = false;
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
@@ -286,11 +288,11 @@ void ViewLayout::FitToExtent(AlertSink*)
     lastVisible_ = -1;
     // What a tall first line has scrolled up out of the window.
     std::int32_t sum = -WindowTop();
-    const std::int32_t room = Height() + Depth();
+    const std::int32_t room = Room();
     for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
          i < boxes_.size(); ++i) {
         lastVisible_ = static_cast<int>(i);
-        sum += boxes_[i]->SizeAlong(false);
+        sum += boxes_[i]->SizeAlong(alongLine_);
         if (room > 0 && sum >= room)
             break;
     }
@@ -314,6 +316,15 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
     const ParagraphPart* part = nullptr;
     ParagraphFormat format;
+    if (alongLine_) {
+        // Lines side by side, each from the window's top.
+        for (int i = firstVisible_; i <= lastVisible_; ++i) {
+            LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+            line.Paint(drawState, point, direction, area);
+            point.x += line.Width();
+        }
+        return point.y;
+    }
     point.y += WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         LineBox& line = *boxes_[static_cast<std::size_t>(i)];
@@ -865,7 +876,7 @@ bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
 
 std::int32_t ViewLayout::WindowTop() const
 {
-    return firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
+    return firstVisible_ >= 0 && !alongLine_ ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
 }
 
 std::int32_t ViewLayout::SingleLineOffset() const
@@ -878,7 +889,7 @@ bool ViewLayout::PartialScrollStep(bool forward, const LineBox& line, std::int32
     const std::int32_t window = Height() + Depth();
     const std::int32_t height = line.SizeAlong(false);
     const std::int32_t offset = line.Scrolled();
-    if (window <= 0 || height <= window)
+    if (alongLine_ || window <= 0 || height <= window)
         return false;
     // Half a window at a time; the last bit of the line in one step when
     // it is little more than that.
@@ -1126,6 +1137,27 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
 {
     if (firstVisible_ < 0 || !out.Cursor())
         return false;
+    if (alongLine_) {
+        // Side by side the line under the point is found along x; the
+        // baseline lies a line's height below the window's top.
+        std::int32_t left = 0;
+        for (int i = firstVisible_; i <= lastVisible_; ++i) {
+            const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+            if (point.x < left + line.Width() || i == lastVisible_) {
+                if (!LineStart(i, drawState, out))
+                    return false;
+                Extent box;
+                box.height = line.Height();
+                box.depth = line.Depth();
+                box.width = line.Width();
+                DrawPoint at{point.x - left - line.Offset(), point.y + line.SpaceAbove() + line.Height()};
+                return line.Paragraph()->Context()->PlaceCaretAtPoint(
+                    line.StartMark(), line.EndMark(), drawState, static_cast<int>(out.Handle()), box, at, false);
+            }
+            left += line.Width();
+        }
+        return false;
+    }
     std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
@@ -1200,6 +1232,15 @@ bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawSt
     if (!XOnLine(index, *position, drawState, x, &box))
         return false;
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    if (alongLine_) {
+        // Side by side: after the widths of the lines before it.
+        const int first = std::max(firstVisible_, 0);
+        for (int i = std::min(index, first); i < std::max(index, first); ++i)
+            x += (index >= first ? 1 : -1) * boxes_[static_cast<std::size_t>(i)]->Width();
+        point.x = x;
+        point.y = -line.SpaceAbove() - line.Height();
+        return true;
+    }
     point.x = x;
     point.y = LineTop(index) - line.SpaceAbove() - line.Height();
     return true;

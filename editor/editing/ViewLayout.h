@@ -118,6 +118,9 @@ public:
                                int flag) override;
     void SetScale(std::int32_t scale) override { scale_ = scale; }
     void FitToExtent(AlertSink* sink) override;
+    // Lines side by side along x (true, as made) or stacked down the
+    // window (false, as a view sets it): filling, painting, hit testing and
+    // caret boxes follow it; the update after an edit answers 1.
     void SetMode(bool flag) override { alongLine_ = flag; }
 
     LayoutKey Key() const { return key_; }
@@ -247,6 +250,9 @@ private:
     bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
                  DrawExtent* box) const;
     std::int32_t FilledDepth() const;
+    // The window's extent the lines fill: its width when they lie side by
+    // side, else its height.
+    std::int32_t Room() const;
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
     bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);
