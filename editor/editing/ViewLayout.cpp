@@ -679,7 +679,31 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
     // paragraph (counting walks the document, too slow for every key).
     if (boxes_.empty() || boxes_.front()->Paragraph() != front)
         CountOutsideParagraphs(from->Cursor());
-    return boxes_.empty() ? 4 : 0;
+    if (boxes_.empty())
+        return 4;
+    // The edit's place laid out outside the window (a line that wrapped
+    // below it): the caller scrolls it into view.
+    const int line = LineOf(*from);
+    return line >= 0 && (line < firstVisible_ || line > lastVisible_) ? 1 : 0;
+}
+
+bool ViewLayout::ScrollIntoView(TextDrawState* drawState, PartCursor* cursor, const EditPosition& position)
+{
+    if (alongLine_)
+        return false;
+    bool scrolled = false;
+    for (int guard = LineCount(); guard > 0; --guard) {
+        const int line = LineOf(position);
+        bool moved = false;
+        if (line >= 0 && line > lastVisible_)
+            moved = ScrollForward(drawState, cursor, 2);
+        else if (line >= 0 && line < firstVisible_)
+            moved = ScrollBack(drawState, cursor, 2);
+        if (!moved)
+            break;
+        scrolled = true;
+    }
+    return scrolled;
 }
 
 ViewLayout::Top ViewLayout::TopLine() const

@@ -72,6 +72,9 @@ public:
     // shows its bottom.
     bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
     bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    // Scrolls line by line until the position's (cached) line is visible;
+    // true when it scrolled. Lines side by side never scroll.
+    bool ScrollIntoView(TextDrawState* drawState, PartCursor* cursor, const EditPosition& position);
     // The inner scroll offset of the first visible line when it is the
     // only one shown, else 0.
     std::int32_t SingleLineOffset() const;
@@ -84,7 +87,9 @@ public:
     // two lines before the change. The lines whose look changed are
     // invalidated through the facade: the changed lines alone when the
     // lines below keep their place, else down to the window's bottom.
-    // 0, or 4 when no line is left (the caller fills the window again).
+    // 0; 1 when the edit's start lies on a cached line outside the window
+    // (the caller scrolls it into view); 4 when no line is left (the
+    // caller fills the window again).
     int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
                      const RefreshFlags& flags) override;
     // Brings up to date every cached line whose measures went out of date

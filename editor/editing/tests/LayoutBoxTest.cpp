@@ -801,3 +801,20 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     // Side by side nothing is broken again after an edit.
     EXPECT_EQ(layout.RefreshRange(view.display->DrawState(), &hit, &hit, RefreshFlags{}), 1);
 }
+
+TEST_F(ViewLayoutTest, TypingThatWrapsBelowTheWindowScrollsTheCaretIntoView) {
+    // A window of two lines, the first paragraph's. Text typed at its end
+    // joins its last word ("ffff"); once that word no longer fits behind
+    // "eeee " it wraps to a third line, below the window.
+    View view(std::vector<std::string>(4, "aaaa bbbb cccc dddd eeee ffff"), false);
+    const ViewLayout& layout = Show(view, {}, 20);
+    ASSERT_EQ(layout.LastVisible(), 1);
+    view.CaretAt(29);
+    ASSERT_TRUE(view.Type(u" gggg"));
+    ASSERT_EQ(layout.LineOf(view.controller->Caret()), 1);
+    EXPECT_EQ(layout.FirstVisible(), 0);
+    ASSERT_TRUE(view.Type(u" hhhh iiii jjjj"));
+    EXPECT_EQ(layout.LineOf(view.controller->Caret()), 2);
+    EXPECT_EQ(layout.FirstVisible(), 1);
+    EXPECT_TRUE(view.display->IsInLayout(view.controller->Caret()));
+}
