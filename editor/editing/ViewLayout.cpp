@@ -429,14 +429,7 @@ int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, s
     EditPosition moved(caret);
     if (!LineStart(target, drawState, moved))
         return 3;
-    const LineBox& next = *boxes_[static_cast<std::size_t>(target)];
-    Extent box;
-    box.height = next.Height();
-    box.depth = next.Depth();
-    box.width = next.Width();
-    DrawPoint at{desiredX - next.Offset(), 0};
-    next.Paragraph()->Context()->PlaceCaretAtPoint(next.StartMark(), next.EndMark(), drawState,
-                                                   static_cast<int>(moved.Handle()), box, at, false);
+    PlaceOnLine(target, drawState, moved, DrawPoint{desiredX, 0});
     caret = moved;
     // The window follows the caret one line at a time.
     for (int guard = LineCount(); guard > 0; --guard) {
@@ -1157,6 +1150,18 @@ bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& ou
                                              static_cast<int>(out.Handle()), drawState);
 }
 
+bool ViewLayout::PlaceOnLine(int index, TextDrawState* drawState, EditPosition& out, DrawPoint point) const
+{
+    const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    Extent box;
+    box.height = line.Height();
+    box.depth = line.Depth();
+    box.width = line.Width();
+    DrawPoint at{point.x - line.Offset(), point.y};
+    return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
+                                                           static_cast<int>(out.Handle()), box, at, false);
+}
+
 bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int)
 {
     if (firstVisible_ < 0 || !out.Cursor())
@@ -1167,17 +1172,10 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
         std::int32_t left = 0;
         for (int i = firstVisible_; i <= lastVisible_; ++i) {
             const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
-            if (point.x < left + line.Width() || i == lastVisible_) {
-                if (!LineStart(i, drawState, out))
-                    return false;
-                Extent box;
-                box.height = line.Height();
-                box.depth = line.Depth();
-                box.width = line.Width();
-                DrawPoint at{point.x - left - line.Offset(), point.y + line.SpaceAbove() + line.Height()};
-                return line.Paragraph()->Context()->PlaceCaretAtPoint(
-                    line.StartMark(), line.EndMark(), drawState, static_cast<int>(out.Handle()), box, at, false);
-            }
+            if (point.x < left + line.Width() || i == lastVisible_)
+                return LineStart(i, drawState, out) &&
+                       PlaceOnLine(i, drawState, out,
+                                   DrawPoint{point.x - left, point.y + line.SpaceAbove() + line.Height()});
             left += line.Width();
         }
         return false;
@@ -1186,17 +1184,9 @@ bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);
-        if (point.y <= top && point.y > bottom) {
-            if (!LineStart(i, drawState, out))
-                return false;
-            Extent box;
-            box.height = line.Height();
-            box.depth = line.Depth();
-            box.width = line.Width();
-            DrawPoint at{point.x - line.Offset(), point.y - (top - line.Height())};
-            return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
-                                                                   static_cast<int>(out.Handle()), box, at, false);
-        }
+        if (point.y <= top && point.y > bottom)
+            return LineStart(i, drawState, out) &&
+                   PlaceOnLine(i, drawState, out, DrawPoint{point.x, point.y - (top - line.Height())});
         top = bottom;
     }
     // Below the lines: the end of the document; above them: its start.

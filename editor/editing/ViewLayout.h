@@ -147,6 +147,10 @@ public:
     int LineOf(const EditPosition& position) const;
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
+    // Moves a position placed at a line's start (LineStart) to a point
+    // on the line: x from the line's left end (before its offset), y from
+    // its baseline.
+    bool PlaceOnLine(int index, TextDrawState* drawState, EditPosition& out, DrawPoint point) const;
 
     // The scroll bar's measures without laying out the whole document:
     // each paragraph outside the laid-out lines counts as five lines.
