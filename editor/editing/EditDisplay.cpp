@@ -140,7 +140,13 @@ void EditDisplay::RefreshRange(const EditPosition* from, const EditPosition* to,
         answer = 4;
     else
         answer = layout_->RefreshRange(&drawState_, from, to, flags);
-    if (answer != 0 && (flags.flags & 0x200) == 0) {
+    if (answer == 1) {
+        // The line the edit made lies outside the window: it scrolls in.
+        PartCursor cursor(document_, view_, tags_);
+        if (from && layout_->ScrollIntoView(&drawState_, &cursor, *from))
+            if (DrawFacade* facade = drawState_.Facade())
+                facade->Invalidate(layoutKey_);
+    } else if (answer != 0 && (flags.flags & 0x200) == 0) {
         const EditPosition* start = caret ? caret : (to ? to : from);
         if (start && start->Cursor()) {
             EditPosition at(*start);

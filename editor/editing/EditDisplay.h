@@ -57,7 +57,8 @@ public:
     bool ToLineEdge(bool end, EditPosition& caret);
     bool TakeDirty();
     // Lays out again the lines of the parts from `from` to `to` after an
-    // edit; with the flags' 0x40 (the whole document changed) the view is
+    // edit, scrolling the window when the line of `from` ended up outside
+    // it; with the flags' 0x40 (the whole document changed) the view is
     // laid out again from the caret.
     void RefreshRange(const EditPosition* from, const EditPosition* to, const RefreshFlags& flags,
                       const EditPosition* caret);

@@ -235,9 +235,11 @@ std::int32_t ViewLayout::FilledDepth() const
 {
     std::int32_t sum = 0;
     for (const auto& box : boxes_)
-        sum += box->SizeAlong(false);
+        sum += box->SizeAlong(alongLine_);
     return sum;
 }
+
+std::int32_t ViewLayout::Room() const { return alongLine_ ? Width() : Height() + Depth(); }
 
 void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPosition* position, int, bool, AlertSink*)
 {
@@ -258,7 +260,7 @@ void ViewLayout::Layout(TextDrawState* drawState, PartCursor* cursor, EditPositi
 
 void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
 {
-    const std::int32_t room = Height() + Depth();
+    const std::int32_t room = Room();
     bool documentEnded = false;
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
@@ -286,11 +288,11 @@ void ViewLayout::FitToExtent(AlertSink*)
     lastVisible_ = -1;
     // What a tall first line has scrolled up out of the window.
     std::int32_t sum = -WindowTop();
-    const std::int32_t room = Height() + Depth();
+    const std::int32_t room = Room();
     for (std::size_t i = firstVisible_ < 0 ? boxes_.size() : static_cast<std::size_t>(firstVisible_);
          i < boxes_.size(); ++i) {
         lastVisible_ = static_cast<int>(i);
-        sum += boxes_[i]->SizeAlong(false);
+        sum += boxes_[i]->SizeAlong(alongLine_);
         if (room > 0 && sum >= room)
             break;
     }
@@ -314,6 +316,15 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
     const ParagraphPart* part = nullptr;
     ParagraphFormat format;
+    if (alongLine_) {
+        // Lines side by side, each from the window's top.
+        for (int i = firstVisible_; i <= lastVisible_; ++i) {
+            LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+            line.Paint(drawState, point, direction, area);
+            point.x += line.Width();
+        }
+        return point.y;
+    }
     point.y += WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         LineBox& line = *boxes_[static_cast<std::size_t>(i)];
@@ -418,14 +429,7 @@ int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, s
     EditPosition moved(caret);
     if (!LineStart(target, drawState, moved))
         return 3;
-    const LineBox& next = *boxes_[static_cast<std::size_t>(target)];
-    Extent box;
-    box.height = next.Height();
-    box.depth = next.Depth();
-    box.width = next.Width();
-    DrawPoint at{desiredX - next.Offset(), 0};
-    next.Paragraph()->Context()->PlaceCaretAtPoint(next.StartMark(), next.EndMark(), drawState,
-                                                   static_cast<int>(moved.Handle()), box, at, false);
+    PlaceOnLine(target, drawState, moved, DrawPoint{desiredX, 0});
     caret = moved;
     // The window follows the caret one line at a time.
     for (int guard = LineCount(); guard > 0; --guard) {
@@ -668,7 +672,31 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
     // paragraph (counting walks the document, too slow for every key).
     if (boxes_.empty() || boxes_.front()->Paragraph() != front)
         CountOutsideParagraphs(from->Cursor());
-    return boxes_.empty() ? 4 : 0;
+    if (boxes_.empty())
+        return 4;
+    // The edit's place laid out outside the window (a line that wrapped
+    // below it): the caller scrolls it into view.
+    const int line = LineOf(*from);
+    return line >= 0 && (line < firstVisible_ || line > lastVisible_) ? 1 : 0;
+}
+
+bool ViewLayout::ScrollIntoView(TextDrawState* drawState, PartCursor* cursor, const EditPosition& position)
+{
+    if (alongLine_)
+        return false;
+    bool scrolled = false;
+    for (int guard = LineCount(); guard > 0; --guard) {
+        const int line = LineOf(position);
+        bool moved = false;
+        if (line >= 0 && line > lastVisible_)
+            moved = ScrollForward(drawState, cursor, 2);
+        else if (line >= 0 && line < firstVisible_)
+            moved = ScrollBack(drawState, cursor, 2);
+        if (!moved)
+            break;
+        scrolled = true;
+    }
+    return scrolled;
 }
 
 ViewLayout::Top ViewLayout::TopLine() const
@@ -865,7 +893,7 @@ bool ViewLayout::ExtendBackward(TextDrawState* drawState, PartCursor* cursor)
 
 std::int32_t ViewLayout::WindowTop() const
 {
-    return firstVisible_ >= 0 ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
+    return firstVisible_ >= 0 && !alongLine_ ? boxes_[static_cast<std::size_t>(firstVisible_)]->Scrolled() : 0;
 }
 
 std::int32_t ViewLayout::SingleLineOffset() const
@@ -878,7 +906,7 @@ bool ViewLayout::PartialScrollStep(bool forward, const LineBox& line, std::int32
     const std::int32_t window = Height() + Depth();
     const std::int32_t height = line.SizeAlong(false);
     const std::int32_t offset = line.Scrolled();
-    if (window <= 0 || height <= window)
+    if (alongLine_ || window <= 0 || height <= window)
         return false;
     // Half a window at a time; the last bit of the line in one step when
     // it is little more than that.
@@ -1122,25 +1150,43 @@ bool ViewLayout::LineStart(int index, TextDrawState* drawState, EditPosition& ou
                                              static_cast<int>(out.Handle()), drawState);
 }
 
+bool ViewLayout::PlaceOnLine(int index, TextDrawState* drawState, EditPosition& out, DrawPoint point) const
+{
+    const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    Extent box;
+    box.height = line.Height();
+    box.depth = line.Depth();
+    box.width = line.Width();
+    DrawPoint at{point.x - line.Offset(), point.y};
+    return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
+                                                           static_cast<int>(out.Handle()), box, at, false);
+}
+
 bool ViewLayout::HitTest(DrawPoint point, TextDrawState* drawState, EditPosition& out, int)
 {
     if (firstVisible_ < 0 || !out.Cursor())
         return false;
+    if (alongLine_) {
+        // Side by side the line under the point is found along x; the
+        // baseline lies a line's height below the window's top.
+        std::int32_t left = 0;
+        for (int i = firstVisible_; i <= lastVisible_; ++i) {
+            const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+            if (point.x < left + line.Width() || i == lastVisible_)
+                return LineStart(i, drawState, out) &&
+                       PlaceOnLine(i, drawState, out,
+                                   DrawPoint{point.x - left, point.y + line.SpaceAbove() + line.Height()});
+            left += line.Width();
+        }
+        return false;
+    }
     std::int32_t top = WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         const LineBox& line = *boxes_[static_cast<std::size_t>(i)];
         const std::int32_t bottom = top - line.SizeAlong(false);
-        if (point.y <= top && point.y > bottom) {
-            if (!LineStart(i, drawState, out))
-                return false;
-            Extent box;
-            box.height = line.Height();
-            box.depth = line.Depth();
-            box.width = line.Width();
-            DrawPoint at{point.x - line.Offset(), point.y - (top - line.Height())};
-            return line.Paragraph()->Context()->PlaceCaretAtPoint(line.StartMark(), line.EndMark(), drawState,
-                                                                   static_cast<int>(out.Handle()), box, at, false);
-        }
+        if (point.y <= top && point.y > bottom)
+            return LineStart(i, drawState, out) &&
+                   PlaceOnLine(i, drawState, out, DrawPoint{point.x, point.y - (top - line.Height())});
         top = bottom;
     }
     // Below the lines: the end of the document; above them: its start.
@@ -1200,6 +1246,15 @@ bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawSt
     if (!XOnLine(index, *position, drawState, x, &box))
         return false;
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
+    if (alongLine_) {
+        // Side by side: after the widths of the lines before it.
+        const int first = std::max(firstVisible_, 0);
+        for (int i = std::min(index, first); i < std::max(index, first); ++i)
+            x += (index >= first ? 1 : -1) * boxes_[static_cast<std::size_t>(i)]->Width();
+        point.x = x;
+        point.y = -line.SpaceAbove() - line.Height();
+        return true;
+    }
     point.x = x;
     point.y = LineTop(index) - line.SpaceAbove() - line.Height();
     return true;

@@ -72,6 +72,9 @@ public:
     // shows its bottom.
     bool ScrollBack(TextDrawState* drawState, PartCursor* cursor, int amount) override;
     bool ScrollForward(TextDrawState* drawState, PartCursor* cursor, int amount) override;
+    // Scrolls line by line until the position's (cached) line is visible;
+    // true when it scrolled. Lines side by side never scroll.
+    bool ScrollIntoView(TextDrawState* drawState, PartCursor* cursor, const EditPosition& position);
     // The inner scroll offset of the first visible line when it is the
     // only one shown, else 0.
     std::int32_t SingleLineOffset() const;
@@ -84,7 +87,9 @@ public:
     // two lines before the change. The lines whose look changed are
     // invalidated through the facade: the changed lines alone when the
     // lines below keep their place, else down to the window's bottom.
-    // 0, or 4 when no line is left (the caller fills the window again).
+    // 0; 1 when the edit's start lies on a cached line outside the window
+    // (the caller scrolls it into view); 4 when no line is left (the
+    // caller fills the window again).
     int RefreshRange(TextDrawState* drawState, const EditPosition* from, const EditPosition* to,
                      const RefreshFlags& flags) override;
     // Brings up to date every cached line whose measures went out of date
@@ -118,6 +123,9 @@ public:
                                int flag) override;
     void SetScale(std::int32_t scale) override { scale_ = scale; }
     void FitToExtent(AlertSink* sink) override;
+    // Lines side by side along x (true, as made) or stacked down the
+    // window (false, as a view sets it): filling, painting, hit testing and
+    // caret boxes follow it; the update after an edit answers 1.
     void SetMode(bool flag) override { alongLine_ = flag; }
 
     LayoutKey Key() const { return key_; }
@@ -139,6 +147,10 @@ public:
     int LineOf(const EditPosition& position) const;
     // Places a position at the start of a line.
     bool LineStart(int index, TextDrawState* drawState, EditPosition& out) const;
+    // Moves a position placed at a line's start (LineStart) to a point
+    // on the line: x from the line's left end (before its offset), y from
+    // its baseline.
+    bool PlaceOnLine(int index, TextDrawState* drawState, EditPosition& out, DrawPoint point) const;
 
     // The scroll bar's measures without laying out the whole document:
     // each paragraph outside the laid-out lines counts as five lines.
@@ -247,6 +259,9 @@ private:
     bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
                  DrawExtent* box) const;
     std::int32_t FilledDepth() const;
+    // The window's extent the lines fill: its width when they lie side by
+    // side, else its height.
+    std::int32_t Room() const;
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);
     bool ExtendBackward(TextDrawState* drawState, PartCursor* cursor);

@@ -762,3 +762,59 @@ TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph) {
     EXPECT_EQ(layout.Line(10)->Paragraph(), view.file.PartAt(4));
     EXPECT_EQ(layout.ParagraphsAfter(), 4);
 }
+
+TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
+    // Lines 40, 20, 90 and 40 wide in a window 100 wide.
+    View view({"aaaa", "bb", "cccc dddd", "eeee"}, false);
+    Show(view, {});
+    ViewLayout& layout = *view.display->Layout();
+    layout.SetWidth(100);
+    layout.SetMode(true);
+    view.CaretAt(0);
+    EditPosition start(view.controller->Caret());
+    layout.Layout(view.display->DrawState(), start.Cursor(), &start, 4, true, nullptr);
+    ASSERT_EQ(layout.FirstVisible(), 0);
+    EXPECT_EQ(layout.LastVisible(), 2);
+    // A caret's box lies after the widths of the lines before its own.
+    view.CaretAt(6);
+    DrawPoint point;
+    DrawExtent box;
+    ASSERT_TRUE(layout.PositionBox(&view.controller->Caret(), view.display->DrawState(), 0, point, box));
+    EXPECT_EQ(point.x, 50);
+    EXPECT_EQ(point.y, -8);
+    // A point finds the line under it along x.
+    EditPosition hit(view.controller->Caret());
+    ASSERT_TRUE(layout.HitTest(DrawPoint{75, -5}, view.display->DrawState(), hit, 0));
+    EXPECT_EQ(hit.Part(), view.file.PartAt(2));
+    // Each line is painted from the window's top, after the one before.
+    view.facade.calls.clear();
+    layout.Paint(view.display->DrawState(), DrawPoint{0, 0}, 0, nullptr);
+    std::map<std::u16string, DrawPoint> drawn;
+    for (const RecordedDraw& call : view.facade.calls)
+        drawn.emplace(call.text, call.point);
+    for (const auto& [text, x] : std::map<std::u16string, std::int32_t>{{u"aaaa", 0}, {u"bb", 40}, {u"cccc", 60}}) {
+        ASSERT_TRUE(drawn.count(text)) << static_cast<int>(text.size());
+        EXPECT_EQ(drawn[text].x, x);
+        EXPECT_EQ(drawn[text].y, -8);
+    }
+    EXPECT_FALSE(drawn.count(u"eeee"));
+    // Side by side nothing is broken again after an edit.
+    EXPECT_EQ(layout.RefreshRange(view.display->DrawState(), &hit, &hit, RefreshFlags{}), 1);
+}
+
+TEST_F(ViewLayoutTest, TypingThatWrapsBelowTheWindowScrollsTheCaretIntoView) {
+    // A window of two lines, the first paragraph's. Text typed at its end
+    // joins its last word ("ffff"); once that word no longer fits behind
+    // "eeee " it wraps to a third line, below the window.
+    View view(std::vector<std::string>(4, "aaaa bbbb cccc dddd eeee ffff"), false);
+    const ViewLayout& layout = Show(view, {}, 20);
+    ASSERT_EQ(layout.LastVisible(), 1);
+    view.CaretAt(29);
+    ASSERT_TRUE(view.Type(u" gggg"));
+    ASSERT_EQ(layout.LineOf(view.controller->Caret()), 1);
+    EXPECT_EQ(layout.FirstVisible(), 0);
+    ASSERT_TRUE(view.Type(u" hhhh iiii jjjj"));
+    EXPECT_EQ(layout.LineOf(view.controller->Caret()), 2);
+    EXPECT_EQ(layout.FirstVisible(), 1);
+    EXPECT_TRUE(view.display->IsInLayout(view.controller->Caret()));
+}
