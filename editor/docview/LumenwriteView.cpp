@@ -25,8 +25,15 @@ constexpr std::int32_t kScale = 16 << 16;
 LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
     : document_(document), frame_(frame) {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The paint covers every pixel it is asked for.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     document_.AddView(this);
+    if (DocumentHost* host = GetDocumentHost())
+        if (IniDbase* settings = host->Settings()) {
+            TextString text;
+            if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine))
+                markerColour_ = ParseMarkerColour(text.c_str());
+        }
 }
 
 LumenwriteView::~LumenwriteView() {
@@ -43,6 +50,8 @@ void LumenwriteView::OnInitialUpdate() {
     record_.dc = device_.get();
     record_.scale = kScale;
     record_.resolution = kDpi << 16;
+    record_.textColourHolder = std::make_unique<std::int32_t>(0);
+    record_.defaultBackHolder = std::make_unique<std::int32_t>(0xFFFFFF);
     facade_ = std::make_unique<DrawFacade>(this);
     display_ = std::make_unique<EditDisplay>(document_.File(), document_.Tags(), facade_.get(),
                                              reinterpret_cast<CursorOwner>(document_.Identity()), OwnControllerKey());
@@ -89,6 +98,9 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     bool answer = true;
     const std::int32_t code = request.Code();
     switch (code) {
+        case kRequestRepaint:
+            if (!pendingRect_.isEmpty()) update(pendingRect_);
+            return true;
         case LumenwriteDoc::kRequestSave:
         case LumenwriteDoc::kRequestPrint:
         case LumenwriteDoc::kRequestClose: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
@@ -136,8 +148,6 @@ void LumenwriteView::DrainRequestQueue() {
     pending.swap(queue_);
     for (auto& request : pending) ExecuteRequest(*request);
 }
-
-DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey) { return device_ ? &record_ : nullptr; }
 
 DeviceKey LumenwriteView::OwnControllerKey() { return reinterpret_cast<DeviceKey>(this); }
 

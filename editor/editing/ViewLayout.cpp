@@ -27,7 +27,9 @@ std::int32_t LineBox::Paint(TextDrawState* drawState, DrawPoint point, int, cons
 {
     point.y -= SpaceAbove() + Height();
     if (IsValid()) {
-        DrawPoint origin{point.x + Offset(), point.y};
+        // The layout's y grows upward; the nodes draw with the device's
+        // downward y.
+        DrawPoint origin{point.x + Offset(), -point.y};
         part_->Context()->DrawLine(drawState, origin, startMark_, 0, Width() > 0 ? Width() : 0x7fffffff);
     }
     return point.y - Depth() - SpaceBelow();

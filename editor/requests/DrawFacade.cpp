@@ -515,8 +515,12 @@ void DrawFacade::DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& exte
                           std::uint32_t flags, int mode) {
     DeviceMetricsList* r = Record(key);
     if (!r || !r->dc || (r->displayFlags & flags)) return;
-    const DrawRect box{point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth};
+    DrawRect box{point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth};
     if (mode == 0) {
+        // A rule thinner than a pixel of the device still shows, a pixel thick.
+        const std::int32_t pixel = OnePixel(*r->dc);
+        if (box.bottom - box.top < pixel) box.bottom = box.top + pixel;
+        if (box.right > box.left && box.right - box.left < pixel) box.right = box.left + pixel;
         r->dc->FillRect(ToL(box), ColourOf(pen.colour));
         return;
     }
@@ -604,6 +608,14 @@ void DrawFacade::DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent&
     const std::int32_t pixel = OnePixel(*r->dc);
     const std::int32_t colour = r->textColourHolder ? *r->textColourHolder : 0;
     r->dc->FillRect({point.x, point.y + pixel, point.x + extent.width, point.y + 2 * pixel}, ColourOf(colour));
+}
+
+bool DrawFacade::MeasureStretchy(DeviceKey key, int font, char16_t code, DrawExtent& box) {
+    return view && view->MeasureStretchyGlyph(key, font, code, box);
+}
+
+bool DrawFacade::DrawStretchy(DeviceKey key, int font, char16_t code, DrawPoint point, const DrawExtent& box) {
+    return view && view->DrawStretchyGlyph(key, font, code, point, box);
 }
 
 void DrawFacade::FillRange(DeviceKey key, DrawPoint from, DrawPoint to) {

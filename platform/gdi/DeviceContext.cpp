@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
 
@@ -369,6 +370,35 @@ void DeviceContext::Rectangle(const LRect& r) {
     }
 }
 
+void DeviceContext::Polyline(const LPoint* points, int count) {
+    if (!points || count < 2 || !d_->BeginShape()) return;
+    QPolygonF line;
+    for (int i = 0; i < count; ++i) line << QPointF(points[i].x, points[i].y);
+    d_->painter.drawPolyline(line);
+    d_->position = points[count - 1];
+}
+
+void DeviceContext::Polygon(const LPoint* points, int count) {
+    if (!points || count < 3 || !d_->BeginShape()) return;
+    QPolygonF shape;
+    for (int i = 0; i < count; ++i) shape << QPointF(points[i].x, points[i].y);
+    d_->painter.drawPolygon(shape);
+}
+
+void DeviceContext::PolyBezierTo(const LPoint* points, int count) {
+    if (!points || count < 3) return;
+    const int used = count - count % 3;
+    if (d_->BeginShape()) {
+        QPainterPath path(QPointF(d_->position.x, d_->position.y));
+        for (int i = 0; i + 2 < used; i += 3)
+            path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+                         QPointF(points[i + 2].x, points[i + 2].y));
+        d_->painter.setBrush(Qt::NoBrush);
+        d_->painter.drawPath(path);
+    }
+    d_->position = points[used - 1];
+}
+
 void DeviceContext::FillRect(const LRect& r, Colour c) {
     if (r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -399,6 +429,26 @@ void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const Rast
                           wrapped);
     d_->painter.restore();
 }
+
+bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
+    if (d_->pdf || d_->finished || widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels ||
+        heightPixels > kMaxPixels)
+        return false;
+    if (d_->image.width() == widthPixels && d_->image.height() == heightPixels) return true;
+    QImage image(widthPixels, heightPixels, QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(d_->image.dotsPerMeterX());
+    image.setDotsPerMeterY(d_->image.dotsPerMeterY());
+    if (d_->painter.isActive()) d_->painter.end();
+    d_->image = std::move(image);
+    if (!d_->painter.begin(&d_->image)) return false;
+    d_->ApplyTransform();
+    if (const FontEntry* f = d_->Font(d_->currentFont)) d_->painter.setFont(f->font);
+    return true;
+}
+
+const QImage* DeviceContext::Image() const { return d_->pdf ? nullptr : &d_->image; }
 
 bool DeviceContext::NewPage() {
     if (!d_->pdf || !d_->Drawing()) return false;

@@ -41,8 +41,19 @@ const FaceSubstitute kTable[] = {
 const FaceSubstitute* FaceSubstitutes() { return kTable; }
 
 char16_t DrawnCharacter(char16_t code) {
+    if (code < 0xE080 || code > 0xE0A7) return code;
     static constexpr char16_t kDelimiters[] = u"()[]{}";
-    return code >= 0xE0A2 && code <= 0xE0A7 ? kDelimiters[code - 0xE0A2] : code;
+    if (code >= 0xE0A2) return kDelimiters[code - 0xE0A2];
+    // The mathematics fonts' own codes of fences, arrows and wide accents,
+    // drawn as the characters they stand for. The null fence (U+E08B) is a
+    // dotted bar on the screen; the angle brackets take their mathematical
+    // forms, which the installed faces have.
+    static constexpr char16_t kMathematics[] = {
+        u'(',   u'[',   u'{',   0x27E8, 0x230A, 0x2308, u'|',   0x2016, u'/',   u'\\', 0x2195, 0x2506,
+        0x21D5, 0x2191, 0x21D1, 0x2193, 0x21D3, 0x2309, 0x230B, 0x27E9, u'}',   u']',   u')',   0xE097,
+        0xE098, 0x203E, 0x2190, 0x2192, 0x2194, 0x23DE, 0x23DF, 0x02C6, 0x02DC, 0xE0A1,
+    };
+    return kMathematics[code - 0xE080];
 }
 
 std::string ResolveFaceName(std::string_view requested) {

@@ -26,9 +26,10 @@ std::string ResolveFaceName(std::string_view requested);
 std::string ServedFamily(std::string_view family);
 
 // The character drawn for a code the document stores: the private codes of
-// the mathematics forms of the delimiters ( ) [ ] { }, which no installed
-// face has, are drawn as the delimiters themselves; any other code as it
-// is.
+// the mathematics fonts (fences U+E080-U+E096, arrows and wide accents
+// U+E099-U+E0A0, the forms of ( ) [ ] { } U+E0A2-U+E0A7), which no
+// installed face has, are drawn as the characters they stand for; any
+// other code as it is.
 char16_t DrawnCharacter(char16_t code);
 
 }  // namespace lwp

@@ -1,0 +1,175 @@
+// The editing view painted through the real widget (offscreen): every
+// visible paragraph of a text, a mathematics and a table document puts ink
+// in its own band of the window; windows of no size, empty and read-only
+// documents paint without harm; a paint while requests are held waits for
+// their release. The pictures are written to "view-review/" in the test's
+// working folder so that they can be looked at.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AlertSink.h"
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "EditDisplay.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "ViewLayout.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+
+namespace {
+
+using app_test::DocumentWindows;
+
+// Rows of an image that hold a pixel other than white.
+std::vector<bool> InkedRows(const QImage& image) {
+    std::vector<bool> rows(static_cast<std::size_t>(image.height()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() && !rows[static_cast<std::size_t>(y)]; ++x)
+            rows[static_cast<std::size_t>(y)] = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return rows;
+}
+
+int InkedRowCount(const QImage& image) {
+    int count = 0;
+    for (bool inked : InkedRows(image)) count += inked ? 1 : 0;
+    return count;
+}
+
+// A paragraph's rows of the window: from the top of its first visible line
+// to the bottom of its last, in pixels.
+struct Band {
+    int top;
+    int bottom;
+};
+
+class ViewPaint : public DocumentWindows {
+protected:
+    // The view of a document, shown at a size.
+    LumenwriteView* Open(const std::string& path, int width, int height) {
+        if (!Start({path}) || app_->Documents().empty()) return nullptr;
+        LumenwriteView* view = app_->ActiveView();
+        if (view) view->resize(width, height);
+        return view;
+    }
+
+    // The bands of the paragraphs whose lines all lie in the window.
+    static std::vector<Band> ParagraphBands(LumenwriteView& view) {
+        std::vector<Band> bands;
+        const ViewLayout* layout = view.Controller()->Display()->Layout();
+        if (!layout || layout->FirstVisible() < 0) return bands;
+        const int dpi = view.ScreenDevice()->Dpi();
+        std::int32_t top = 0;  // logical units down from the window's top
+        const void* paragraph = nullptr;
+        for (int i = layout->FirstVisible(); i <= layout->LastVisible(); ++i) {
+            const LineBox& line = *layout->Line(i);
+            const std::int32_t bottom = top + line.SizeAlong(false);
+            const int pixelTop = static_cast<int>(lwp::LogicalToPixels(top + line.SpaceAbove(), dpi));
+            const int pixelBottom = static_cast<int>(lwp::LogicalToPixels(bottom - line.SpaceBelow(), dpi));
+            if (pixelBottom > view.height()) break;
+            if (line.Paragraph() != paragraph || bands.empty())
+                bands.push_back({pixelTop, pixelBottom});
+            else
+                bands.back().bottom = pixelBottom;
+            paragraph = line.Paragraph();
+            top = bottom;
+        }
+        return bands;
+    }
+
+    static void Review(const QImage& image, const std::string& name) {
+        QDir().mkpath("view-review");
+        image.save(QString::fromStdString("view-review/" + name + ".png"));
+    }
+};
+
+TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
+    const char* documents[] = {"latex/golden/structure.tex", "latex/golden/math.tex", "latex/real/tabular.tex"};
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        LumenwriteView* view = Open(Copy(document), 700, 420);
+        ASSERT_NE(view, nullptr);
+        const QImage image = view->grab().toImage();
+        Review(image, std::filesystem::path(document).stem().string());
+        ASSERT_EQ(image.size(), QSize(700, 420));
+        const std::vector<Band> bands = ParagraphBands(*view);
+        ASSERT_FALSE(bands.empty());
+        const std::vector<bool> rows = InkedRows(image);
+        std::vector<bool> inBand(rows.size(), false);
+        for (const Band& band : bands) {
+            bool inked = false;
+            for (int y = std::max(band.top, 0); y < band.bottom && y < image.height(); ++y) {
+                inked = inked || rows[static_cast<std::size_t>(y)];
+                inBand[static_cast<std::size_t>(y)] = true;
+            }
+            EXPECT_TRUE(inked) << "no ink in rows " << band.top << " to " << band.bottom;
+        }
+        // Below the last visible paragraph nothing is drawn.
+        for (int y = bands.back().bottom + 2; y < image.height(); ++y)
+            EXPECT_FALSE(rows[static_cast<std::size_t>(y)]) << "ink in row " << y;
+        app_.reset();
+    }
+}
+
+TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
+    // A document without paragraphs.
+    const std::string empty = documents_ + "/empty.tex";
+    std::ofstream(empty) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
+    // A document the user may not change.
+    const std::string locked = Copy("latex/golden/structure.tex", "locked.tex");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool inked;  // the window shows text once it has a size
+    };
+    const Case cases[] = {{"empty", empty, false}, {"read-only", locked, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open(c.path, 0, 0);
+        ASSERT_NE(view, nullptr);
+        // Painted with no size: first through a paint event of the window,
+        // then grabbed.
+        QPaintEvent paint(QRect(0, 0, 10, 10));
+        QCoreApplication::sendEvent(view, &paint);
+        EXPECT_TRUE(view->grab().isNull());
+        view->resize(1, 1);
+        view->grab();
+        view->resize(400, 300);
+        const QImage image = view->grab().toImage();
+        ASSERT_EQ(image.size(), QSize(400, 300));
+        EXPECT_EQ(InkedRowCount(image) > 0, c.inked);
+        app_.reset();
+    }
+}
+
+TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
+    ASSERT_NE(view, nullptr);
+    ShellAlertSink* sink = GetShellAlertSink();
+    ASSERT_NE(sink, nullptr);
+    sink->EnterMode(2);
+    // Nothing is drawn; one repaint request waits in the sink however many
+    // paints come.
+    EXPECT_EQ(InkedRowCount(view->grab().toImage()), 0);
+    view->grab();
+    EXPECT_EQ(sink->QueuedRequestCount(), 1);
+    sink->LeaveMode(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink->QueuedRequestCount(), 0);
+    EXPECT_GT(InkedRowCount(view->grab().toImage()), 10);
+}
+
+}  // namespace
