@@ -144,9 +144,12 @@ bool LumenwriteView::PostRequest(EngineRequest& request, int type) {
 }
 
 void LumenwriteView::DrainRequestQueue() {
-    std::vector<std::unique_ptr<EngineRequest>> pending;
-    pending.swap(queue_);
-    for (auto& request : pending) ExecuteRequest(*request);
+    // Newest first, while the view still has its document.
+    while (!queue_.empty() && !detached_) {
+        const std::unique_ptr<EngineRequest> request = std::move(queue_.back());
+        queue_.pop_back();
+        ExecuteRequest(*request);
+    }
 }
 
 DeviceKey LumenwriteView::OwnControllerKey() { return reinterpret_cast<DeviceKey>(this); }

@@ -31,10 +31,6 @@ constexpr std::int32_t kRequestAfterResize = 0;
 constexpr std::int32_t kRequestPaint = 46;
 constexpr std::int32_t kRequestResize = 47;
 
-// The marker colour setting: section and key.
-constexpr int kMarkerSection = 680;
-constexpr int kMarkerKey = 685;
-
 constexpr std::int32_t kWhite = 0xFFFFFF;
 
 std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value); }

@@ -296,11 +296,19 @@ void StretchyGlyphs::Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char1
     Pen pen(dc, colour);
     switch (code) {
     case 0xE080:
-    case 0xE096: {
-        const GlyphRect box = code == 0xE080 ? InsetBox(full, 3 * t, t, half, half) : InsetBox(full, t, 3 * t, half, half);
+    case 0xE096:
+    case 0xE082:
+    case 0xE094: {
+        // Parentheses and braces: Bezier curves, inset more on the side
+        // the curve opens to.
+        const bool brace = code == 0xE082 || code == 0xE094;
+        const int top = brace ? t : half;
+        const int bottom = brace ? 0 : half;
+        const GlyphRect box = code == 0xE080 || code == 0xE082 ? InsetBox(full, 3 * t, t, top, bottom)
+                                                               : InsetBox(full, t, 3 * t, top, bottom);
         pen.Select(fence);
-        LPoint p[10];
-        pen.Bezier(p, ParenthesisPoints(code, box, p));
+        LPoint p[19];
+        pen.Bezier(p, brace ? BracePoints(code, box, p) : ParenthesisPoints(code, box, p));
         break;
     }
     case 0xE081:
@@ -308,14 +316,6 @@ void StretchyGlyphs::Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char1
         pen.Select(fence);
         GridPolyline(pen, InsetBox(full, 2 * t, 2 * t, t, t), {{29, 0}, {3, 0}, {3, 32}, {29, 32}}, code == 0xE095);
         break;
-    case 0xE082:
-    case 0xE094: {
-        const GlyphRect box = code == 0xE082 ? InsetBox(full, 3 * t, t, t, 0) : InsetBox(full, t, 3 * t, t, 0);
-        pen.Select(fence);
-        LPoint p[19];
-        pen.Bezier(p, BracePoints(code, box, p));
-        break;
-    }
     case 0xE083:
     case 0xE093:
         pen.Select(fence);

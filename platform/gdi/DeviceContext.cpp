@@ -43,6 +43,8 @@ constexpr int kMaxPixels = 32768;
 struct FontEntry {
     FontSpec spec;
     QFont font;
+    // The font-wide metrics, measured once (ascent + descent 0: not yet).
+    mutable FontMetrics metrics;
 };
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
@@ -241,7 +243,7 @@ int DeviceContext::CreateFont(const FontSpec& spec) {
     font.setPixelSize(s.height);
     font.setWeight(static_cast<QFont::Weight>(s.weight));
     font.setItalic(s.italic);
-    d_->fonts.push_back({s, font});
+    d_->fonts.push_back({s, font, {}});
     return static_cast<int>(d_->fonts.size());
 }
 
@@ -270,8 +272,10 @@ std::string DeviceContext::ServedFace(int handle) const {
 FontMetrics DeviceContext::Metrics(int handle) const {
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
+    if (f->metrics.ascent + f->metrics.descent > 0) return f->metrics;
     const QFontMetricsF fm(f->font);
-    return {Round(fm.ascent()), Round(fm.descent()), Round(fm.leading()), Round(fm.averageCharWidth())};
+    f->metrics = {Round(fm.ascent()), Round(fm.descent()), Round(fm.leading()), Round(fm.averageCharWidth())};
+    return f->metrics;
 }
 
 namespace {

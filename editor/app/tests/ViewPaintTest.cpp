@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "AlertSink.h"
+#include "ByteBuffer.h"
+#include "DrawFacade.h"
+#include "EngineRequest.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
 #include "EditDisplay.h"
@@ -140,6 +143,7 @@ TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
         SCOPED_TRACE(c.name);
         LumenwriteView* view = Open(c.path, 0, 0);
         ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetDocument().IsReadOnly(), c.path == locked);
         // Painted with no size: first through a paint event of the window,
         // then grabbed.
         QPaintEvent paint(QRect(0, 0, 10, 10));
@@ -170,6 +174,53 @@ TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease) {
     QCoreApplication::processEvents();
     EXPECT_EQ(sink->QueuedRequestCount(), 0);
     EXPECT_GT(InkedRowCount(view->grab().toImage()), 10);
+}
+
+TEST_F(ViewPaint, RequestsPostedForLaterRunNewestFirst) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
+    ASSERT_NE(view, nullptr);
+    for (const char16_t* word : {u"Alder", u"Birch"}) {
+        EngineRequest type(10, view->GetDocument().CommandTarget());
+        type.SetInteger(1, 5);
+        type.SetWideString(2, word, 5);
+        EXPECT_TRUE(view->PostRequest(type, ViewRequestEntry::kPostQueued));
+    }
+    QCoreApplication::processEvents();
+    ByteBuffer text;
+    ASSERT_TRUE(view->GetDocument().File()->GetPartAsTeX(view->GetDocument().Identity(), text));
+    EXPECT_NE(std::string(text.GetData(), text.GetLength()).find("BirchAlder"), std::string::npos);
+}
+
+TEST_F(ViewPaint, AnotherDevicesKeysDrawOnItsOwnContextUntilFreed) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
+    ASSERT_NE(view, nullptr);
+    view->grab();
+    auto page = lwp::DeviceContext::CreateRaster(200, 100, 96);
+    ASSERT_NE(page, nullptr);
+    const DeviceKey key = 0x5A5A;
+    DeviceMetricsList* context = view->PrepareDrawContext(key, page.get());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(view->GetDrawContext(key), context);
+    EXPECT_EQ(view->PrepareDrawContext(key + 1, page.get()), context) << "one context a device";
+    EXPECT_EQ(view->GetDrawContext(0), view->GetDrawContext(view->OwnControllerKey()));
+    // A rule drawn for the key lands on the page, not on the screen.
+    DrawFacade facade(view);
+    facade.DrawRule(key, {120, 600}, {0, 120, 1200}, PenRecord{}, 0, 0);
+    lwp::Colour ink = 0xFFFFFF;
+    ASSERT_TRUE(page->PixelAt(15, 55, ink));
+    EXPECT_EQ(ink, 0u);
+    // The context goes with the last of its keys; the keys then draw on the screen.
+    view->FreeDrawContexts(key);
+    EXPECT_EQ(view->GetDrawContext(key + 1), context);
+    view->FreeDrawContexts(key + 1);
+    EXPECT_EQ(view->GetDrawContext(key + 1), view->GetDrawContext(0));
+}
+
+TEST(ViewMarkerColour, TheSettingsTextGivesEachComponentByItsLetter) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"255r0g128b", 0x8000FF}, {"12b", 0x0C0000}, {"", 0}, {"r", 0}, {"1r2g3b", 0x030201}, {"7x7r", 77},
+    };
+    for (const auto& [text, colour] : cases) EXPECT_EQ(LumenwriteView::ParseMarkerColour(text), colour) << text;
 }
 
 }  // namespace
