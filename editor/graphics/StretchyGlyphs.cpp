@@ -348,34 +348,32 @@ void StretchyGlyphs::Draw(lwp::DeviceContext& dc, StretchyGlyphHost& host, char1
         pen.Select(fence);
         GridPolyline(pen, InsetBox(full, t, t, t, t), {{30, 0}, {2, 32}}, code == 0xE089);
         break;
-    case 0xE08A:
-    case 0xE08D:
-    case 0xE08F: {
-        const GlyphRect box = InsetBox(full, 2 * t, 2 * t, t, t);
-        pen.Select(t);
-        const std::int32_t c = static_cast<std::int16_t>((box.right - box.left + 1) / 2);
-        pen.Line({box.left + c, box.top}, {box.left + c, box.bottom});
-        if (code != 0xE08F) pen.ArrowHead({box.left + c, box.top}, c, 2, t);
-        if (code != 0xE08D) pen.ArrowHead({box.left + c, box.bottom}, c, 3, t);
-        break;
-    }
     case 0xE08B:
         pen.Select(0);
         GridLine(pen, InsetBox(full, 2 * t, 2 * t, t, t), {16, 2}, {16, 30});
         break;
+    case 0xE08A:
+    case 0xE08D:
+    case 0xE08F:
     case 0xE08C:
     case 0xE08E:
     case 0xE090: {
+        // Vertical arrows, single or double, with a head up, down or both.
         const GlyphRect box = InsetBox(full, 2 * t, 2 * t, t, t);
         pen.Select(t);
         const std::int32_t c = static_cast<std::int16_t>((box.right - box.left + 1) / 2);
-        const std::int32_t c2 = c / 2;
-        const std::int32_t top = code == 0xE090 ? box.top : box.top - c2;
-        const std::int32_t bottom = code == 0xE08E ? box.bottom : box.bottom + c2;
-        pen.Line({box.left + c2, top}, {box.left + c2, bottom});
-        pen.Line({box.right - c2, top}, {box.right - c2, bottom});
-        if (code != 0xE090) pen.ArrowHead({box.left + c, box.top}, c, 2, t);
-        if (code != 0xE08E) pen.ArrowHead({box.left + c, box.bottom}, c, 3, t);
+        if (In(code, {0xE08C, 0xE08E, 0xE090})) {
+            // Two shafts, stopping short of a head's tip.
+            const std::int32_t c2 = c / 2;
+            const std::int32_t top = code == 0xE090 ? box.top : box.top - c2;
+            const std::int32_t bottom = code == 0xE08E ? box.bottom : box.bottom + c2;
+            pen.Line({box.left + c2, top}, {box.left + c2, bottom});
+            pen.Line({box.right - c2, top}, {box.right - c2, bottom});
+        } else {
+            pen.Line({box.left + c, box.top}, {box.left + c, box.bottom});
+        }
+        if (!In(code, {0xE08F, 0xE090})) pen.ArrowHead({box.left + c, box.top}, c, 2, t);
+        if (!In(code, {0xE08D, 0xE08E})) pen.ArrowHead({box.left + c, box.bottom}, c, 3, t);
         break;
     }
     case 0xE099: {
