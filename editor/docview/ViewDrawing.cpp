@@ -159,6 +159,13 @@ bool LumenwriteView::MeasureStretchyGlyph(DeviceKey key, int font, char16_t code
     if (!facade_ || !context || !context->dc || !StretchyGlyphs::IsStretchy(code)) return false;
     ContextGlyphs glyphs(*facade_, key, font, *context->dc);
     StretchyGlyphs::Box measured{box.height, box.depth, box.width};
+    if (code == 0xE09F || code == 0xE0A0) {
+        // A wide accent grows from the ink of its glyph, not from the
+        // font's line height that text extents give.
+        const lwp::GlyphInk ink = context->dc->MeasureGlyph(font, code);
+        measured.height = std::max(ink.above + ink.below, 0);
+        measured.depth = 0;
+    }
     StretchyGlyphs::Measure(glyphs, code, measured);
     box = {measured.height, measured.depth, measured.width};
     return true;

@@ -68,9 +68,11 @@ protected:
         return view;
     }
 
-    // The bands of the paragraphs whose lines all lie in the window.
-    static std::vector<Band> ParagraphBands(LumenwriteView& view) {
+    // The bands of the paragraphs whose lines all lie in the window, and
+    // the bottom of all visible lines (pixels).
+    static std::vector<Band> ParagraphBands(LumenwriteView& view, int& linesBottom) {
         std::vector<Band> bands;
+        linesBottom = 0;
         const ViewLayout* layout = view.Controller()->Display()->Layout();
         if (!layout || layout->FirstVisible() < 0) return bands;
         const int dpi = view.ScreenDevice()->Dpi();
@@ -81,6 +83,7 @@ protected:
             const std::int32_t bottom = top + line.SizeAlong(false);
             const int pixelTop = static_cast<int>(lwp::LogicalToPixels(top + line.SpaceAbove(), dpi));
             const int pixelBottom = static_cast<int>(lwp::LogicalToPixels(bottom - line.SpaceBelow(), dpi));
+            linesBottom = static_cast<int>(lwp::LogicalToPixels(bottom, dpi));
             if (pixelBottom > view.height()) break;
             if (line.Paragraph() != paragraph || bands.empty())
                 bands.push_back({pixelTop, pixelBottom});
@@ -99,28 +102,34 @@ protected:
 };
 
 TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
-    const char* documents[] = {"latex/golden/structure.tex", "latex/golden/math.tex", "latex/real/tabular.tex"};
-    for (const char* document : documents) {
+    // Text; mathematics with fractions, roots, scripts, cases and a matrix;
+    // a table; grown fences, braces and roots.
+    const struct {
+        const char* document;
+        QSize window;
+    } cases[] = {{"latex/golden/structure.tex", {700, 420}},
+                 {"latex/golden/math.tex", {700, 420}},
+                 {"latex/real/tabular.tex", {700, 420}},
+                 {"latex/real/mathtest.tex", {800, 800}}};
+    for (const auto& [document, window] : cases) {
         SCOPED_TRACE(document);
-        LumenwriteView* view = Open(Copy(document), 700, 420);
+        LumenwriteView* view = Open(Copy(document), window.width(), window.height());
         ASSERT_NE(view, nullptr);
         const QImage image = view->grab().toImage();
         Review(image, std::filesystem::path(document).stem().string());
-        ASSERT_EQ(image.size(), QSize(700, 420));
-        const std::vector<Band> bands = ParagraphBands(*view);
+        ASSERT_EQ(image.size(), window);
+        int linesBottom = 0;
+        const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
         ASSERT_FALSE(bands.empty());
         const std::vector<bool> rows = InkedRows(image);
-        std::vector<bool> inBand(rows.size(), false);
         for (const Band& band : bands) {
             bool inked = false;
-            for (int y = std::max(band.top, 0); y < band.bottom && y < image.height(); ++y) {
+            for (int y = std::max(band.top, 0); y < band.bottom && y < image.height(); ++y)
                 inked = inked || rows[static_cast<std::size_t>(y)];
-                inBand[static_cast<std::size_t>(y)] = true;
-            }
             EXPECT_TRUE(inked) << "no ink in rows " << band.top << " to " << band.bottom;
         }
-        // Below the last visible paragraph nothing is drawn.
-        for (int y = bands.back().bottom + 2; y < image.height(); ++y)
+        // Below the visible lines nothing is drawn.
+        for (int y = linesBottom + 2; y < image.height(); ++y)
             EXPECT_FALSE(rows[static_cast<std::size_t>(y)]) << "ink in row " << y;
         app_.reset();
     }
