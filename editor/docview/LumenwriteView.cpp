@@ -51,7 +51,14 @@ void LumenwriteView::OnInitialUpdate() {
     record_.scale = kScale;
     record_.resolution = kDpi << 16;
     record_.textColourHolder = std::make_unique<std::int32_t>(0);
-    record_.defaultBackHolder = std::make_unique<std::int32_t>(0xFFFFFF);
+    // The page's colour: the document's background colour, else the
+    // system's window colour.
+    std::int32_t page = -1;
+    if (!document_.Tags() || !document_.Tags()->GetBackgroundColour(page) || page < 0) {
+        const QColor window = palette().color(QPalette::Base);
+        page = window.red() | (window.green() << 8) | (window.blue() << 16);
+    }
+    record_.defaultBackHolder = std::make_unique<std::int32_t>(page);
     facade_ = std::make_unique<DrawFacade>(this);
     display_ = std::make_unique<EditDisplay>(document_.File(), document_.Tags(), facade_.get(),
                                              reinterpret_cast<CursorOwner>(document_.Identity()), OwnControllerKey());

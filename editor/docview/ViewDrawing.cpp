@@ -199,8 +199,10 @@ void LumenwriteView::InvalidateRect(const DrawRect& rect) {
 }
 
 void LumenwriteView::UpdateWindow() {
-    // Paints what waits at once (the window's own pending area).
-    if (isVisible() && !painting_) repaint();
+    // What waits is painted at the next turn of the event loop, never
+    // inside the request that asked: the editing executor is not re-entrant,
+    // and a paint runs its paint request.
+    if (!pendingRect_.isEmpty()) update(pendingRect_);
 }
 
 void LumenwriteView::OnIdleRefresh() {
