@@ -135,6 +135,27 @@ TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
     }
 }
 
+TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))
+        if (entry.path().extension() == ".tex")
+            copies.push_back(
+                Copy(std::filesystem::relative(entry.path(), LW_TESTDATA_DIR).string(),
+                     std::to_string(copies.size()) + "-" + entry.path().filename().string()));
+    ASSERT_TRUE(Start(copies));
+    int painted = 0;
+    for (LumenwriteDoc* document : app_->Documents()) {
+        SCOPED_TRACE(document->GetPathName().c_str());
+        LumenwriteView* view = document->FirstEditView();
+        ASSERT_NE(view, nullptr);
+        view->resize(600, 400);
+        // Every one of them has words at its start.
+        EXPECT_GT(InkedRowCount(view->grab().toImage()), 5);
+        ++painted;
+    }
+    EXPECT_GE(painted, 20);
+}
+
 TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
     // A document without paragraphs.
     const std::string empty = documents_ + "/empty.tex";
