@@ -1,9 +1,12 @@
 // The editing view painted through the real widget (offscreen): every
 // visible paragraph of a text, a mathematics and a table document puts ink
-// in its own band of the window; windows of no size, empty and read-only
-// documents paint without harm; a paint while requests are held waits for
-// their release. The pictures are written to "view-review/" in the test's
-// working folder so that they can be looked at.
+// in its own band of the window, and every document of the test data shows
+// its words; windows of no size, empty and read-only documents paint
+// without harm; a paint while requests are held waits for their release;
+// requests posted for later run newest first; other devices draw on
+// drawing contexts of their own. The pictures are written to
+// "view-review/" in the test's working folder so that they can be looked
+// at (copies in review/).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
