@@ -6,6 +6,7 @@
 #include "EditDisplay.h"
 #include "LumenwriteDoc.h"
 #include "RequestRouting.h"
+#include "ScreenFontCache.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
 #include "settings/IniDbase.h"
@@ -39,6 +40,9 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
 LumenwriteView::~LumenwriteView() {
     controller_.reset();
     display_.reset();
+    // The fonts made for the view's devices go with them.
+    for (const DrawContext& context : contexts_) ScreenFonts().ForgetDevice(context.serial);
+    if (device_) ScreenFonts().ForgetDC(device_.get());
     // A view whose frame closed with its document no longer has one.
     if (!detached_) document_.RemoveView(this);
 }

@@ -71,6 +71,7 @@ public:
     void FreeDrawContexts(DeviceKey key) override;
     std::int32_t DefaultColour() override;
     std::int32_t MathParameter(int id) override;
+    int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec) override;
     bool MeasureStretchyGlyph(DeviceKey key, int font, char16_t code, DrawExtent& box) override;
     bool DrawStretchyGlyph(DeviceKey key, int font, char16_t code, DrawPoint origin, const DrawExtent& box) override;
     bool GetIntSetting(int section, int key, std::int32_t& out) override;
@@ -115,8 +116,13 @@ private:
     std::unique_ptr<EditController> controller_;
     std::vector<std::unique_ptr<EngineRequest>> queue_;
     bool detached_ = false;
-    // Other devices' drawing contexts (PrepareDrawContext).
-    std::vector<std::unique_ptr<DeviceMetricsList>> contexts_;
+    // Other devices' drawing contexts (PrepareDrawContext), each with its
+    // device's serial (the device may be gone before its context).
+    struct DrawContext {
+        std::unique_ptr<DeviceMetricsList> record;
+        std::uint64_t serial = 0;
+    };
+    std::vector<DrawContext> contexts_;
     QRect pendingRect_;            // widget pixels waiting to be painted
     bool updatePending_ = false;   // OnUpdate until the idle refresh
     bool painting_ = false;        // a paint is running (nested paints wait)

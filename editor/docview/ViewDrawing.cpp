@@ -18,6 +18,7 @@
 #include "FontTables.h"
 #include "LumenwriteDoc.h"
 #include "RequestRouting.h"
+#include "ScreenFontCache.h"
 #include "StretchyGlyphs.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -56,8 +57,8 @@ std::int32_t LumenwriteView::ParseMarkerColour(const char* text) {
 DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey key) {
     if (key != 0 && key != OwnControllerKey()) {
         std::uint16_t flags = 0;
-        for (const auto& context : contexts_)
-            if (context->HasDevice(key, flags)) return context.get();
+        for (const DrawContext& context : contexts_)
+            if (context.record->HasDevice(key, flags)) return context.record.get();
     }
     // Keys of the screen (the view's and its controller's) and keys no
     // other device knows draw on the screen.
@@ -67,8 +68,8 @@ DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey key) {
 DeviceMetricsList* LumenwriteView::PrepareDrawContext(DeviceKey key, lwp::DeviceContext* dc) {
     if (!dc || key == 0) return nullptr;
     DeviceMetricsList* found = nullptr;
-    for (const auto& context : contexts_)
-        if (context->dc == dc) found = context.get();
+    for (const DrawContext& context : contexts_)
+        if (context.serial == dc->Serial()) found = context.record.get();
     if (!found) {
         auto context = std::make_unique<DeviceMetricsList>();
         context->dc = dc;
@@ -77,8 +78,8 @@ DeviceMetricsList* LumenwriteView::PrepareDrawContext(DeviceKey key, lwp::Device
         context->zoom = 100;
         context->textColourHolder = std::make_unique<std::int32_t>(0);
         context->defaultBackHolder = std::make_unique<std::int32_t>(kWhite);
-        contexts_.push_back(std::move(context));
-        found = contexts_.back().get();
+        found = context.get();
+        contexts_.push_back({std::move(context), dc->Serial()});
     }
     const lwp::LRect bounds = dc->LogicalBounds();
     // The key's area starts empty; its user sets it for the device.
@@ -90,12 +91,35 @@ DeviceMetricsList* LumenwriteView::PrepareDrawContext(DeviceKey key, lwp::Device
 void LumenwriteView::FreeDrawContexts(DeviceKey key) {
     std::uint16_t flags = 0;
     for (auto it = contexts_.begin(); it != contexts_.end(); ++it) {
-        if (!(*it)->HasDevice(key, flags)) continue;
-        (*it)->RemoveDevice(key);
-        // A context goes with the last key that draws on it.
-        if (!(*it)->devices) contexts_.erase(it);
+        if (!it->record->HasDevice(key, flags)) continue;
+        it->record->RemoveDevice(key);
+        // A context goes with the last key that draws on it, and the fonts
+        // made for its device with it.
+        if (!it->record->devices) {
+            ScreenFonts().ForgetDevice(it->serial);
+            contexts_.erase(it);
+        }
         return;
     }
+}
+
+int LumenwriteView::ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec) {
+    // The font of the description from the screen font cache, at the size
+    // the description already gives; the device's own when the cache has
+    // none to give. The font selected holds a reference, the one it
+    // replaces gives its up.
+    FontChoice choice;
+    choice.Update(ScreenFonts(), &dc, spec.face.c_str(), spec.height, spec.italic ? 1 : 0,
+                  static_cast<std::int16_t>(spec.weight), -1, 0);
+    const int font = ScreenFonts().GetFont(&dc, choice, 1);
+    if (!font) return dc.CreateFont(spec);
+    DeviceMetricsList* context = GetDrawContext(key);
+    const int previous = context && context->dc == &dc ? context->metrics.currentFont : 0;
+    if (font != previous) {
+        ScreenFonts().AddRef(&dc, font);
+        if (previous) ScreenFonts().Release(&dc, previous);
+    }
+    return font;
 }
 
 // ---- What the drawing operations take from the application ------------------------------

@@ -50,6 +50,10 @@ int Length(const char16_t* text, int length) { return text && length > 0 ? lengt
 
 CLumenwriteView::~CLumenwriteView() = default;
 
+int CLumenwriteView::ChooseFont(DeviceKey, lwp::DeviceContext& dc, const lwp::FontSpec& spec) {
+    return dc.CreateFont(spec);
+}
+
 DrawFacade::DrawFacade(CLumenwriteView* view) : view(view) {}
 
 DrawFacade::~DrawFacade() {
@@ -292,7 +296,7 @@ int DrawFacade::SelectFont(DeviceKey key, const char* name, std::int32_t slant, 
     spec.italic = slant >= 0 ? slant != 0 : current.italic;
     spec.weight = weight > 0 ? weight : weight == 0 ? 400 : (current.weight > 0 ? current.weight : 400);
     spec.height = size > 0 ? MulDivRound(size, r->scale > 0 ? r->scale : kDefaultScale, 0x10000) : 0;
-    const int handle = dc.CreateFont(spec);
+    const int handle = view->ChooseFont(key, dc, spec);
     if (!dc.SelectFont(handle)) return 0;
     const lwp::FontMetrics m = dc.Metrics(handle);
     r->metrics.currentFont = handle;

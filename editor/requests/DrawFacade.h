@@ -63,6 +63,9 @@ public:
     // box asked for (its height and depth the span, its width the width
     // so far), and drawing it in a box. False when the view has no such
     // glyph for the code.
+    // The font of a description on the key's device: the device's own
+    // handle for it unless the view keeps a font cache.
+    virtual int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec);
     virtual bool MeasureStretchyGlyph(DeviceKey, int, char16_t, DrawExtent&) { return false; }
     virtual bool DrawStretchyGlyph(DeviceKey, int, char16_t, DrawPoint, const DrawExtent&) { return false; }
 };

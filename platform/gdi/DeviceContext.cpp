@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 #include <QRawFont>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -75,9 +76,15 @@ QPainter::CompositionMode ModeOf(int code) {
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 }  // namespace
 
 struct DeviceContext::Impl {
+    std::uint64_t serial = NextSerial();
     bool pdf = false;
     int dpi = 0;
     QImage image;
@@ -200,6 +207,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreatePdf(const std::string& path,
 }
 
 bool DeviceContext::IsPdf() const { return d_->pdf; }
+std::uint64_t DeviceContext::Serial() const { return d_->serial; }
 int DeviceContext::Dpi() const { return d_->dpi; }
 
 LRect DeviceContext::LogicalBounds() const {

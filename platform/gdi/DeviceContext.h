@@ -120,6 +120,9 @@ public:
     DeviceContext& operator=(const DeviceContext&) = delete;
 
     bool IsPdf() const;
+    // A number no other device of the process has had: what caches of a
+    // device's fonts know it by (an address may be given to a later one).
+    std::uint64_t Serial() const;
     int Dpi() const;
     // The device's area in logical units, origin included.
     LRect LogicalBounds() const;

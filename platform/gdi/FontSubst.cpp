@@ -1,6 +1,7 @@
 #include "platform/gdi/FontSubst.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QRawFont>
@@ -39,6 +40,42 @@ const FaceSubstitute kTable[] = {
 }  // namespace
 
 const FaceSubstitute* FaceSubstitutes() { return kTable; }
+
+namespace {
+
+std::uint32_t WritingSystemBits(const QString& family) {
+    std::uint32_t mask = 0;
+    for (const QFontDatabase::WritingSystem system : QFontDatabase::writingSystems(family)) {
+        switch (system) {
+        case QFontDatabase::Latin: mask |= 0x1 | 0x2 | 0x10 | 0x80; break;
+        case QFontDatabase::Vietnamese: mask |= 0x100; break;
+        case QFontDatabase::Greek: mask |= 0x8; break;
+        case QFontDatabase::Cyrillic: mask |= 0x4; break;
+        case QFontDatabase::Hebrew: mask |= 0x20; break;
+        case QFontDatabase::Arabic: mask |= 0x40; break;
+        case QFontDatabase::Thai: mask |= 0x10000; break;
+        case QFontDatabase::Japanese: mask |= 0x20000; break;
+        case QFontDatabase::SimplifiedChinese: mask |= 0x40000; break;
+        case QFontDatabase::Korean: mask |= 0x80000 | 0x200000; break;
+        case QFontDatabase::TraditionalChinese: mask |= 0x100000; break;
+        default: break;
+        }
+    }
+    return mask;
+}
+
+}  // namespace
+
+std::uint32_t FaceCodePageMask(std::string_view face) {
+    if (!QGuiApplication::instance()) return 0;
+    if (face.empty()) {
+        std::uint32_t mask = 0;
+        for (const QString& family : QFontDatabase::families()) mask |= WritingSystemBits(family);
+        return mask;
+    }
+    const QString family = QString::fromStdString(ResolveFaceName(face));
+    return QFontDatabase::hasFamily(family) ? WritingSystemBits(family) : 0;
+}
 
 char16_t DrawnCharacter(char16_t code) {
     if (code < 0xE080 || code > 0xE0A7) return code;
