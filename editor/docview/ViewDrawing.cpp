@@ -113,8 +113,10 @@ int LumenwriteView::ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp:
                   static_cast<std::int16_t>(spec.weight), -1, 0);
     const int font = ScreenFonts().GetFont(&dc, choice, 1);
     if (!font) return dc.CreateFont(spec);
+    // A device without a drawing context of the view holds no references.
     DeviceMetricsList* context = GetDrawContext(key);
-    const int previous = context && context->dc == &dc ? context->metrics.currentFont : 0;
+    if (!context || context->dc != &dc) return font;
+    const int previous = context->metrics.currentFont;
     if (font != previous) {
         ScreenFonts().AddRef(&dc, font);
         if (previous) ScreenFonts().Release(&dc, previous);
