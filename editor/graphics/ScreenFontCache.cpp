@@ -97,26 +97,19 @@ int ScreenFontCache::Slot(std::array<T, N>& slots, T value, T freeValue, bool& a
 int ScreenFontCache::GetFont(lwp::DeviceContext* dc, const FontChoice& choice, int scale) {
     if (!dc) return 0;
     bool assigned = false;
+    // A full slot table shows its alert, and there is no font.
+    const auto full = [](int slot, unsigned alert) {
+        if (slot < 0) ShowAlert(1, alert);
+        return slot < 0;
+    };
     const int face = Slot<const char*, kFaceSlots>(faceSlots_, choice.face ? choice.face : kNoFace, nullptr, assigned);
-    if (face < 0) {
-        ShowAlert(1, kAlertFaces);
-        return 0;
-    }
+    if (full(face, kAlertFaces)) return 0;
     const int italic = Slot<std::int16_t, kItalicSlots>(italicSlots_, choice.italic, -1, assigned);
-    if (italic < 0) {
-        ShowAlert(1, kAlertItalics);
-        return 0;
-    }
+    if (full(italic, kAlertItalics)) return 0;
     const int weight = Slot<std::int16_t, kWeightSlots>(weightSlots_, choice.weight, -1, assigned);
-    if (weight < 0) {
-        ShowAlert(1, kAlertWeights);
-        return 0;
-    }
+    if (full(weight, kAlertWeights)) return 0;
     const int charset = Slot<std::int16_t, kCharsetSlots>(charsetSlots_, choice.charset, -1, assigned);
-    if (charset < 0) {
-        ShowAlert(1, kAlertCharsets);
-        return 0;
-    }
+    if (full(charset, kAlertCharsets)) return 0;
     const std::uint32_t key = (static_cast<std::uint32_t>(choice.size) << 16) |
                               static_cast<std::uint32_t>(face + 32 * italic + 128 * weight + 2048 * charset);
     Entry* entry = nullptr;
