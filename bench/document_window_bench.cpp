@@ -9,6 +9,7 @@
 // defined twice) to about 3,200 characters a page.
 #include <benchmark/benchmark.h>
 
+#include "LongDocument.h"
 #include "ProgramRun.h"
 
 #include <spawn.h>
@@ -35,58 +36,9 @@
 namespace {
 
 const std::string kProgram = std::string(LW_RUNTIME_DIR) + "/lumenwrite";
-constexpr int kPages = 300;
-constexpr std::size_t kCharactersPerPage = 3200;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Body(const std::string& document) {
-    const std::size_t begin = document.find("\\begin{document}");
-    const std::size_t end = document.find("\\end{document}");
-    if (begin == std::string::npos || end == std::string::npos) return std::string();
-    const std::string body = document.substr(begin + 16, end - begin - 16);
-    return std::regex_replace(body, std::regex("\\\\label\\{[^}]*\\}"), "");
-}
-
-std::string MakeFolder() {
-    char pattern[] = "/tmp/lw-docbench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
-    const std::string root = pattern;
-    for (const char* sub : {"/config", "/run", "/tmp", "/docs"}) mkdir((root + sub).c_str(), 0700);
-    return root;
-}
-
-// The long document in the folder; its path.
-std::string WriteLongDocument(const std::string& root) {
-    const std::string data = std::string(LW_TESTDATA_DIR) + "/latex/golden/";
-    const std::string piece = Body(ReadAll(data + "structure.tex")) + Body(ReadAll(data + "math.tex"));
-    std::string text = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
-    while (text.size() < kPages * kCharactersPerPage) text += piece;
-    text += "\\end{document}\n";
-    const std::string path = root + "/docs/long.tex";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-// The program in this process keeps its settings and files in the folder.
-void EnterFolder(const std::string& root) {
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());
-}
-
-void LeaveFolder(const std::string& root) {
-    lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), "");
-    lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), "");
-    (void)!std::system(("rm -rf '" + root + "'").c_str());
-}
+using bench_document::MakeFolder;
+using bench_document::ReadAll;
+using bench_document::WriteLongDocument;
 
 bool RunOnce(const std::string& root, const std::string& document) {
     return bench_program::RunOnce(kProgram, root, {"/Q", document});
@@ -105,9 +57,8 @@ void BM_StartWithLongDocumentShowAndExit(benchmark::State& state) {
 BENCHMARK(BM_StartWithLongDocumentShowAndExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
 void BM_FileOpenLongDocument(benchmark::State& state) {
-    const std::string root = MakeFolder();
-    const std::string document = WriteLongDocument(root);
-    EnterFolder(root);
+    const bench_document::ProgramFolder folder;
+    const std::string& document = folder.document;
     {
         LumenwriteApp app;
         app.m_lpCmdLine = "/Q /N";
@@ -129,7 +80,6 @@ void BM_FileOpenLongDocument(benchmark::State& state) {
         }
         SetFileDialogHook(nullptr);
     }
-    LeaveFolder(root);
 }
 BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
@@ -137,9 +87,9 @@ BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()
 // (every page laid out for the page and drawn); the file removed between
 // runs, untimed.
 void BM_PrintLongDocumentToPdf(benchmark::State& state) {
-    const std::string root = MakeFolder();
-    const std::string document = WriteLongDocument(root);
-    EnterFolder(root);
+    const bench_document::ProgramFolder folder;
+    const std::string& document = folder.document;
+    const std::string& root = folder.root;
     {
         LumenwriteApp app;
         app.m_lpCmdLine = "/Q \"" + document + "\"";
@@ -157,17 +107,9 @@ void BM_PrintLongDocumentToPdf(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    LeaveFolder(root);
 }
 BENCHMARK(BM_PrintLongDocumentToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_document::RunWindowBenchmarks(argc, argv); }

@@ -280,6 +280,7 @@ public:
     // ---- DocumentHost ------------------------------------------------------------------
     TextString FolderPath(int id) override { return GetFolderPath(id); }
     IniDbase* Settings() override { return settings_.get(); }
+    FontTables* MathFonts() override { return fontTables_.get(); }
     PagedStore& Pages() override { return *pages_; }
     KeyedTableStore* SharedStore() override { return contentStore_.get(); }
     KeyedStringTable* FunctionKeys() override { return functionKeys_.get(); }

@@ -7,6 +7,7 @@
 #include "TextString.h"
 
 class FileTypeList;
+class FontTables;
 class IniDbase;
 class KeyedStringTable;
 class KeyedTableStore;
@@ -23,6 +24,8 @@ public:
     virtual TextString FolderPath(int id) = 0;
     // The settings database; null: every setting at its default.
     virtual IniDbase* Settings() = 0;
+    // The mathematics font tables; null when the program has none.
+    virtual FontTables* MathFonts() { return nullptr; }
     virtual PagedStore& Pages() = 0;
     virtual KeyedTableStore* SharedStore() = 0;
     virtual KeyedStringTable* FunctionKeys() = 0;

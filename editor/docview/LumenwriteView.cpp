@@ -7,6 +7,7 @@
 #include "LumenwriteDoc.h"
 #include "PrintLayout.h"
 #include "RequestRouting.h"
+#include "ScreenFontCache.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
 #include "settings/IniDbase.h"
@@ -26,13 +27,23 @@ constexpr std::int32_t kScale = 16 << 16;
 LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
     : document_(document), frame_(frame) {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The paint covers every pixel it is asked for.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     document_.AddView(this);
+    if (DocumentHost* host = GetDocumentHost())
+        if (IniDbase* settings = host->Settings()) {
+            TextString text;
+            if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine))
+                markerColour_ = ParseMarkerColour(text.c_str());
+        }
 }
 
 LumenwriteView::~LumenwriteView() {
     controller_.reset();
     display_.reset();
+    // The fonts made for the view's devices go with them.
+    for (const DrawContext& context : contexts_) ScreenFonts().ForgetDevice(context.serial);
+    if (device_) ScreenFonts().ForgetDC(device_.get());
     // A view whose frame closed with its document no longer has one.
     if (!detached_) document_.RemoveView(this);
 }
@@ -44,6 +55,15 @@ void LumenwriteView::OnInitialUpdate() {
     record_.dc = device_.get();
     record_.scale = kScale;
     record_.resolution = kDpi << 16;
+    record_.textColourHolder = std::make_unique<std::int32_t>(0);
+    // The page's colour: the document's background colour, else the
+    // system's window colour.
+    std::int32_t page = -1;
+    if (!document_.Tags() || !document_.Tags()->GetBackgroundColour(page) || page < 0) {
+        const QColor window = palette().color(QPalette::Base);
+        page = window.red() | (window.green() << 8) | (window.blue() << 16);
+    }
+    record_.defaultBackHolder = std::make_unique<std::int32_t>(page);
     facade_ = std::make_unique<DrawFacade>(this);
     display_ = std::make_unique<EditDisplay>(document_.File(), document_.Tags(), facade_.get(),
                                              reinterpret_cast<CursorOwner>(document_.Identity()), OwnControllerKey());
@@ -90,6 +110,9 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     bool answer = true;
     const std::int32_t code = request.Code();
     switch (code) {
+        case kRequestRepaint:
+            if (!pendingRect_.isEmpty()) update(pendingRect_);
+            return true;
         case LumenwriteDoc::kRequestSave:
         case LumenwriteDoc::kRequestPrint:
         case LumenwriteDoc::kRequestClose: return document_.ExecuteRequest(CLumenwriteDoc::kImmediate, request);
@@ -133,12 +156,13 @@ bool LumenwriteView::PostRequest(EngineRequest& request, int type) {
 }
 
 void LumenwriteView::DrainRequestQueue() {
-    std::vector<std::unique_ptr<EngineRequest>> pending;
-    pending.swap(queue_);
-    for (auto& request : pending) ExecuteRequest(*request);
+    // Newest first, while the view still has its document.
+    while (!queue_.empty() && !detached_) {
+        const std::unique_ptr<EngineRequest> request = std::move(queue_.back());
+        queue_.pop_back();
+        ExecuteRequest(*request);
+    }
 }
-
-DeviceMetricsList* LumenwriteView::GetDrawContext(DeviceKey) { return device_ ? &record_ : nullptr; }
 
 DeviceKey LumenwriteView::OwnControllerKey() { return reinterpret_cast<DeviceKey>(this); }
 

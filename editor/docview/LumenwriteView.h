@@ -5,6 +5,7 @@
 // a change. Painting and keyboard handling are the editing view's own work.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class LumenwriteView : public QWidget, public ViewRequestEntry, public CLumenwri
 public:
     // The view's own command that drains its request queue.
     static constexpr unsigned kDrainCommand = 0x19F4;
+    // Paints the area that waited while painting was held.
+    static constexpr std::int32_t kRequestRepaint = 58;
 
     LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame);
     ~LumenwriteView() override;
@@ -57,20 +60,23 @@ public:
     bool IsDocumentBusy() override { return false; }
     bool ControllerTest(EditController*) override { return false; }
     bool IsAlertSinkBatching() override;
-    std::uint32_t MainFrameOptions() override { return 0; }
+    std::uint32_t MainFrameOptions() override;
     DocumentCommandTarget* DocumentModel() override;
     std::uint32_t DocumentKind() override;
     bool IsFrameActive() override;
     DrawPoint PointerPoint(DeviceKey) override { return {}; }
     void FlushMouseClicks() override {}
-    void UpdateWindow() override {}
-    void Redraw() override { update(); }
-    void InvalidateRect(const DrawRect&) override { update(); }
+    void UpdateWindow() override;
+    void Redraw() override;
+    void InvalidateRect(const DrawRect& rect) override;
     void NotifyObserversBrief(DeviceKey) override {}
     void SetScrollBar(bool, std::int32_t, std::int32_t) override {}
-    void FreeDrawContexts(DeviceKey) override {}
-    std::int32_t DefaultColour() override { return 0; }
-    std::int32_t MathParameter(int) override { return 0; }
+    void FreeDrawContexts(DeviceKey key) override;
+    std::int32_t DefaultColour() override;
+    std::int32_t MathParameter(int id) override;
+    int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec) override;
+    bool MeasureStretchyGlyph(DeviceKey key, int font, char16_t code, DrawExtent& box) override;
+    bool DrawStretchyGlyph(DeviceKey key, int font, char16_t code, DrawPoint origin, const DrawExtent& box) override;
     bool GetIntSetting(int section, int key, std::int32_t& out) override;
     void SetCursor(int, int) override {}
     void CreateSystemCaret(std::int32_t, std::int32_t, bool) override {}
@@ -96,7 +102,31 @@ public:
     // is nothing to draw or no image can be made.
     std::unique_ptr<lwp::DeviceContext> RenderAsPicture(std::int32_t width, int dpi, std::string& error);
 
+    // ---- Painting and drawing contexts (ViewDrawing.cpp) ----
+    // The drawing context of another device (a printer page, a picture):
+    // the one already bound to dc, else a new one; the key is registered
+    // in it. Null without a device. FreeDrawContexts(key) gives it up.
+    DeviceMetricsList* PrepareDrawContext(DeviceKey key, lwp::DeviceContext* dc);
+    // Painting waits (only gathering the area to paint) until the
+    // document's idle refresh (OnIdleRefresh) after a change of the document.
+    void OnUpdate() { updatePending_ = true; }
+    void OnIdleRefresh();
+    // The screen's drawing device (its image is what the window shows).
+    lwp::DeviceContext* ScreenDevice() const { return device_.get(); }
+    // The marker colour setting's text ("255r0g128b") as 0x00BBGGRR.
+    static std::int32_t ParseMarkerColour(const char* text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // Draws the area (widget pixels) into the screen device; false when
+    // nothing could be drawn (no controller, an empty area, painting held).
+    bool PaintScreen(const QRect& area);
+    // Brings the screen context to the window's size; true when it changed.
+    bool FitScreenToWindow();
+    void FillBackground(const QRect& area);
+
     LumenwriteDoc& document_;
     WYRMDIChildWnd* frame_;
     std::unique_ptr<lwp::DeviceContext> device_;
@@ -106,6 +136,17 @@ private:
     std::unique_ptr<EditController> controller_;
     std::vector<std::unique_ptr<EngineRequest>> queue_;
     bool detached_ = false;
+    // Other devices' drawing contexts (PrepareDrawContext), each with its
+    // device's serial (the device may be gone before its context).
+    struct DrawContext {
+        std::unique_ptr<DeviceMetricsList> record;
+        std::uint64_t serial = 0;
+    };
+    std::vector<DrawContext> contexts_;
+    QRect pendingRect_;            // widget pixels waiting to be painted
+    bool updatePending_ = false;   // OnUpdate until the idle refresh
+    bool painting_ = false;        // a paint is running (nested paints wait)
+    std::int32_t markerColour_ = 0;
     // The print job's page layout (goes first: it lays out the document).
     std::unique_ptr<PrintLayout> printLayout_;
 };

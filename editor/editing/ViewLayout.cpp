@@ -28,7 +28,9 @@ std::int32_t LineBox::Paint(TextDrawState* drawState, DrawPoint point, int, cons
 {
     point.y -= SpaceAbove() + Height();
     if (IsValid()) {
-        DrawPoint origin{point.x + Offset(), point.y};
+        // The layout's y grows upward; the nodes draw with the device's
+        // downward y.
+        DrawPoint origin{point.x + Offset(), -point.y};
         part_->Context()->DrawLine(drawState, origin, startMark_, 0, Width() > 0 ? Width() : 0x7fffffff);
     }
     return point.y - Depth() - SpaceBelow();
@@ -336,7 +338,9 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
         if (valid && format.coloured && Width() > 0) {
             const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(),
                                     Available(format) - format.leftMargin};
-            facade->DrawBox(drawState->Key(), DrawPoint{point.x + format.leftMargin, point.y - extent.height},
+            // The box's baseline in the device's downward y (the layout's
+            // y grows upward), as the lines' nodes draw.
+            facade->DrawBox(drawState->Key(), DrawPoint{point.x + format.leftMargin, extent.height - point.y},
                             extent, format.colour | kOpaque, 4);
         }
         point.y = line.Paint(drawState, point, direction, area);

@@ -13,6 +13,7 @@
 
 namespace lwp {
 class DeviceContext;
+struct FontSpec;
 }
 
 // The value that names one device context of a view: the identity of the

@@ -50,6 +50,10 @@ int Length(const char16_t* text, int length) { return text && length > 0 ? lengt
 
 CLumenwriteView::~CLumenwriteView() = default;
 
+int CLumenwriteView::ChooseFont(DeviceKey, lwp::DeviceContext& dc, const lwp::FontSpec& spec) {
+    return dc.CreateFont(spec);
+}
+
 DrawFacade::DrawFacade(CLumenwriteView* view) : view(view) {}
 
 DrawFacade::~DrawFacade() {
@@ -292,7 +296,7 @@ int DrawFacade::SelectFont(DeviceKey key, const char* name, std::int32_t slant, 
     spec.italic = slant >= 0 ? slant != 0 : current.italic;
     spec.weight = weight > 0 ? weight : weight == 0 ? 400 : (current.weight > 0 ? current.weight : 400);
     spec.height = size > 0 ? MulDivRound(size, r->scale > 0 ? r->scale : kDefaultScale, 0x10000) : 0;
-    const int handle = dc.CreateFont(spec);
+    const int handle = view->ChooseFont(key, dc, spec);
     if (!dc.SelectFont(handle)) return 0;
     const lwp::FontMetrics m = dc.Metrics(handle);
     r->metrics.currentFont = handle;
@@ -515,8 +519,12 @@ void DrawFacade::DrawRule(DeviceKey key, DrawPoint point, const DrawExtent& exte
                           std::uint32_t flags, int mode) {
     DeviceMetricsList* r = Record(key);
     if (!r || !r->dc || (r->displayFlags & flags)) return;
-    const DrawRect box{point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth};
+    DrawRect box{point.x, point.y - extent.height, point.x + extent.width, point.y + extent.depth};
     if (mode == 0) {
+        // A rule thinner than a pixel of the device still shows, a pixel thick.
+        const std::int32_t pixel = OnePixel(*r->dc);
+        if (box.bottom - box.top < pixel) box.bottom = box.top + pixel;
+        if (box.right > box.left && box.right - box.left < pixel) box.right = box.left + pixel;
         r->dc->FillRect(ToL(box), ColourOf(pen.colour));
         return;
     }
@@ -604,6 +612,14 @@ void DrawFacade::DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent&
     const std::int32_t pixel = OnePixel(*r->dc);
     const std::int32_t colour = r->textColourHolder ? *r->textColourHolder : 0;
     r->dc->FillRect({point.x, point.y + pixel, point.x + extent.width, point.y + 2 * pixel}, ColourOf(colour));
+}
+
+bool DrawFacade::MeasureStretchy(DeviceKey key, int font, char16_t code, DrawExtent& box) {
+    return view && view->MeasureStretchyGlyph(key, font, code, box);
+}
+
+bool DrawFacade::DrawStretchy(DeviceKey key, int font, char16_t code, DrawPoint point, const DrawExtent& box) {
+    return view && view->DrawStretchyGlyph(key, font, code, point, box);
 }
 
 void DrawFacade::FillRange(DeviceKey key, DrawPoint from, DrawPoint to) {

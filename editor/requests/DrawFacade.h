@@ -13,6 +13,7 @@
 class EditController;
 class DocumentCommandTarget;
 class TextDrawState;
+struct DrawExtent;
 
 // What the facade needs of the view (the view, its document, its frame and
 // the application). The view class derives from it.
@@ -57,6 +58,16 @@ public:
     virtual void HideSystemCaret() = 0;
     virtual std::int32_t CaretWidth() = 0;
     virtual void KillTimer(int id) = 0;
+    // Glyphs that grow with what they enclose (fences, radicals, wide
+    // accents, multiple integrals): the box the glyph takes to span the
+    // box asked for (its height and depth the span, its width the width
+    // so far), and drawing it in a box. False when the view has no such
+    // glyph for the code.
+    // The font of a description on the key's device: the device's own
+    // handle for it unless the view keeps a font cache.
+    virtual int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec);
+    virtual bool MeasureStretchyGlyph(DeviceKey, int, char16_t, DrawExtent&) { return false; }
+    virtual bool DrawStretchyGlyph(DeviceKey, int, char16_t, DrawPoint, const DrawExtent&) { return false; }
 };
 
 enum PointerCursor : int {
@@ -223,6 +234,12 @@ public:
     virtual void DrawLines(DeviceKey key, int count, const DrawPoint* points, const PenRecord* pen, int raster,
                            bool connected);
     virtual void DrawUnderRule(DeviceKey key, DrawPoint point, const DrawExtent& extent);
+    // A stretchy glyph (fences U+E080-U+E096, U+E099-U+E0A0, the radical
+    // U+E0A1, multiple integrals) through the view: Measure adjusts the
+    // box (in: the span asked for and the width so far), Draw draws it in
+    // the box at the baseline point. False when the view has none.
+    virtual bool MeasureStretchy(DeviceKey key, int font, char16_t code, DrawExtent& box);
+    virtual bool DrawStretchy(DeviceKey key, int font, char16_t code, DrawPoint point, const DrawExtent& box);
     virtual void FillRange(DeviceKey key, DrawPoint from, DrawPoint to);
     virtual void InvertRange(DeviceKey key, DrawPoint from, DrawPoint to);
     // Stores the application's drawing mode (the application-wide flag).

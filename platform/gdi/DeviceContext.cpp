@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +44,8 @@ constexpr int kMaxPixels = 32768;
 struct FontEntry {
     FontSpec spec;
     QFont font;
+    // The font-wide metrics, measured once (ascent + descent 0: not yet).
+    mutable FontMetrics metrics;
 };
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
@@ -72,9 +76,15 @@ QPainter::CompositionMode ModeOf(int code) {
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::lround(v)); }
 
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 }  // namespace
 
 struct DeviceContext::Impl {
+    std::uint64_t serial = NextSerial();
     bool pdf = false;
     int dpi = 0;
     QImage image;
@@ -197,6 +207,7 @@ std::unique_ptr<DeviceContext> DeviceContext::CreatePdf(const std::string& path,
 }
 
 bool DeviceContext::IsPdf() const { return d_->pdf; }
+std::uint64_t DeviceContext::Serial() const { return d_->serial; }
 int DeviceContext::Dpi() const { return d_->dpi; }
 
 LRect DeviceContext::LogicalBounds() const {
@@ -240,7 +251,7 @@ int DeviceContext::CreateFont(const FontSpec& spec) {
     font.setPixelSize(s.height);
     font.setWeight(static_cast<QFont::Weight>(s.weight));
     font.setItalic(s.italic);
-    d_->fonts.push_back({s, font});
+    d_->fonts.push_back({s, font, {}});
     return static_cast<int>(d_->fonts.size());
 }
 
@@ -269,8 +280,10 @@ std::string DeviceContext::ServedFace(int handle) const {
 FontMetrics DeviceContext::Metrics(int handle) const {
     const FontEntry* f = d_->Font(handle);
     if (!f) return {};
+    if (f->metrics.ascent + f->metrics.descent > 0) return f->metrics;
     const QFontMetricsF fm(f->font);
-    return {Round(fm.ascent()), Round(fm.descent()), Round(fm.leading()), Round(fm.averageCharWidth())};
+    f->metrics = {Round(fm.ascent()), Round(fm.descent()), Round(fm.leading()), Round(fm.averageCharWidth())};
+    return f->metrics;
 }
 
 namespace {
@@ -369,6 +382,35 @@ void DeviceContext::Rectangle(const LRect& r) {
     }
 }
 
+void DeviceContext::Polyline(const LPoint* points, int count) {
+    if (!points || count < 2 || !d_->BeginShape()) return;
+    QPolygonF line;
+    for (int i = 0; i < count; ++i) line << QPointF(points[i].x, points[i].y);
+    d_->painter.drawPolyline(line);
+    d_->position = points[count - 1];
+}
+
+void DeviceContext::Polygon(const LPoint* points, int count) {
+    if (!points || count < 3 || !d_->BeginShape()) return;
+    QPolygonF shape;
+    for (int i = 0; i < count; ++i) shape << QPointF(points[i].x, points[i].y);
+    d_->painter.drawPolygon(shape);
+}
+
+void DeviceContext::PolyBezierTo(const LPoint* points, int count) {
+    if (!points || count < 3) return;
+    const int used = count - count % 3;
+    if (d_->BeginShape()) {
+        QPainterPath path(QPointF(d_->position.x, d_->position.y));
+        for (int i = 0; i + 2 < used; i += 3)
+            path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+                         QPointF(points[i + 2].x, points[i + 2].y));
+        d_->painter.setBrush(Qt::NoBrush);
+        d_->painter.drawPath(path);
+    }
+    d_->position = points[used - 1];
+}
+
 void DeviceContext::FillRect(const LRect& r, Colour c) {
     if (r.right <= r.left || r.bottom <= r.top || !d_->Drawing()) return;
     d_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -407,6 +449,26 @@ void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const Rast
                           wrapped);
     d_->painter.restore();
 }
+
+bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
+    if (d_->pdf || d_->finished || widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels ||
+        heightPixels > kMaxPixels)
+        return false;
+    if (d_->image.width() == widthPixels && d_->image.height() == heightPixels) return true;
+    QImage image(widthPixels, heightPixels, QImage::Format_RGB32);
+    if (image.isNull()) return false;
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(d_->image.dotsPerMeterX());
+    image.setDotsPerMeterY(d_->image.dotsPerMeterY());
+    if (d_->painter.isActive()) d_->painter.end();
+    d_->image = std::move(image);
+    if (!d_->painter.begin(&d_->image)) return false;
+    d_->ApplyTransform();
+    if (const FontEntry* f = d_->Font(d_->currentFont)) d_->painter.setFont(f->font);
+    return true;
+}
+
+const QImage* DeviceContext::Image() const { return d_->pdf ? nullptr : &d_->image; }
 
 bool DeviceContext::NewPage() {
     if (!d_->pdf || !d_->Drawing()) return false;

@@ -12,6 +12,8 @@
 #include <vector>
 #include <string_view>
 
+class QImage;
+
 namespace lwp {
 
 // A colour as 0x00BBGGRR.
@@ -118,6 +120,9 @@ public:
     DeviceContext& operator=(const DeviceContext&) = delete;
 
     bool IsPdf() const;
+    // A number no other device of the process has had: what caches of a
+    // device's fonts know it by (an address may be given to a later one).
+    std::uint64_t Serial() const;
     int Dpi() const;
     // The device's area in logical units, origin included.
     LRect LogicalBounds() const;
@@ -158,6 +163,14 @@ public:
     void SetClipRect(const LRect& r);
     void ClearClip();
 
+    // Gives an image device a new pixel size (white again), keeping its
+    // fonts, pen, brush, colours and window origin; false on a PDF device
+    // or for a size CreateRaster refuses.
+    bool ResizeRaster(int widthPixels, int heightPixels);
+    // The pixels of an image device (null on a PDF device), for copying
+    // onto a window.
+    const QImage* Image() const;
+
     // Text with the current font at a baseline point; the width drawn.
     std::int32_t DrawText(LPoint baseline, std::u16string_view text);
     void MoveTo(LPoint p);
@@ -165,6 +178,15 @@ public:
     void LineTo(LPoint p);
     // Outline with the pen, inside with the brush.
     void Rectangle(const LRect& r);
+    // Joined segments through the points with the pen.
+    void Polyline(const LPoint* points, int count);
+    // The closed shape through the points, filled with the brush and
+    // outlined with the pen.
+    void Polygon(const LPoint* points, int count);
+    // Cubic Bezier segments from the current position: every three points
+    // are two control points and an end point; the position moves to the
+    // last end point.
+    void PolyBezierTo(const LPoint* points, int count);
     void FillRect(const LRect& r, Colour c);
     void InvertRect(const LRect& r);
     // The image scaled onto target, drawn only inside clip.

@@ -592,8 +592,8 @@ TEST_F(ViewLayoutTest, EachLineIsPaintedOnItsParagraphsBackground) {
             EXPECT_EQ(e.a.x, c.x);
             EXPECT_EQ(e.b.x, c.width);
             // The fill covers the line from its top to its bottom, and the
-            // next line's starts below it.
-            EXPECT_EQ(e.a.y, top - box.SpaceAbove() - box.Height());
+            // next line's starts below it (the device's y grows downward).
+            EXPECT_EQ(e.a.y, box.SpaceAbove() + box.Height() - top);
             EXPECT_EQ(e.b.y, box.SizeAlong(false));
             top -= box.SizeAlong(false);
         }
@@ -786,7 +786,8 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     EditPosition hit(view.controller->Caret());
     ASSERT_TRUE(layout.HitTest(DrawPoint{75, -5}, view.display->DrawState(), hit, 0));
     EXPECT_EQ(hit.Part(), view.file.PartAt(2));
-    // Each line is painted from the window's top, after the one before.
+    // Each line is painted from the window's top, after the one before
+    // (baselines in the device's downward y).
     view.facade.calls.clear();
     layout.Paint(view.display->DrawState(), DrawPoint{0, 0}, 0, nullptr);
     std::map<std::u16string, DrawPoint> drawn;
@@ -795,7 +796,7 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     for (const auto& [text, x] : std::map<std::u16string, std::int32_t>{{u"aaaa", 0}, {u"bb", 40}, {u"cccc", 60}}) {
         ASSERT_TRUE(drawn.count(text)) << static_cast<int>(text.size());
         EXPECT_EQ(drawn[text].x, x);
-        EXPECT_EQ(drawn[text].y, -8);
+        EXPECT_EQ(drawn[text].y, 8);
     }
     EXPECT_FALSE(drawn.count(u"eeee"));
     // Side by side nothing is broken again after an edit.

@@ -615,10 +615,18 @@ void GridNode::LayoutCells(TextDrawState* state, std::uint16_t style, LineState*
     if (HasDelimiters() && state && state->Facade()) {
         state->RealizeFont();
         DrawExtent glyph{};
-        state->Facade()->CharExtent(key, state->Font(), DelimiterGlyph(1, gridStyle_), glyph);
+        // A fence lower than the rows grows to them when the view has its
+        // stretchy form.
+        const auto measure = [&](char16_t code) {
+            state->Facade()->CharExtent(key, state->Font(), code, glyph);
+            DrawExtent grown{total / 2, total - total / 2, 0};
+            if (glyph.height + glyph.depth < total && state->Facade()->MeasureStretchy(key, state->Font(), code, grown))
+                glyph = {total / 2, total - total / 2, grown.width};
+        };
+        measure(DelimiterGlyph(1, gridStyle_));
         record->leftDelimiterSpace = record->leftDelimiterGap + glyph.width;
         record->leftDelimiterHalf = std::max(glyph.height + glyph.depth, total) / 2;
-        state->Facade()->CharExtent(key, state->Font(), DelimiterGlyph(2, gridStyle_), glyph);
+        measure(DelimiterGlyph(2, gridStyle_));
         const std::int32_t metric13 = gridtext::FontMetric(state, 13);
         record->rightDelimiterSpace = metric13 + glyph.width + record->rightDelimiterGap;
         record->rightDelimiterHalf = std::max(glyph.height + glyph.depth, total) / 2;
@@ -811,11 +819,21 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
     GridLayoutRecord* record = LayoutRecord(key);
     if (!record || record->rows != rowCount_ || record->columns != columnCount_) return;
     DrawFacade* facade = state ? state->Facade() : nullptr;
-    if (facade && HasDelimiters()) {
-        const std::int32_t axis = gridtext::FontMetric(state, 12);
-        facade->DrawCharAt(key, state->Font(), DrawPoint{origin.x + record->leftDelimiterGap, origin.y + axis},
-                           DelimiterGlyph(1, gridStyle_));
-    }
+    // A fence: stretched over the rows when the glyph is lower than they
+    // are and the view has a stretchy form, else the glyph on the axis.
+    const auto fence = [&](int side, std::int32_t x, std::int32_t half) {
+        const char16_t code = DelimiterGlyph(side, gridStyle_);
+        DrawExtent glyph{};
+        facade->CharExtent(key, state->Font(), code, glyph);
+        const DrawExtent box{half, half, (side == 1 ? record->leftDelimiterSpace - record->leftDelimiterGap
+                                                    : record->rightDelimiterSpace - record->rightDelimiterGap -
+                                                          gridtext::FontMetric(state, 13))};
+        const std::int32_t centre = origin.y + (record->extent.depth - record->extent.height) / 2;
+        if (glyph.height + glyph.depth < 2 * half && facade->DrawStretchy(key, state->Font(), code, {x, centre}, box))
+            return;
+        facade->DrawCharAt(key, state->Font(), DrawPoint{x, origin.y + gridtext::FontMetric(state, 12)}, code);
+    };
+    if (facade && HasDelimiters()) fence(1, origin.x + record->leftDelimiterGap, record->leftDelimiterHalf);
     int index = 0;
     for (const auto& cell : cells_) {
         ++index;
@@ -828,14 +846,9 @@ void GridNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::in
                             0);
         }
     }
-    if (facade && HasDelimiters()) {
-        const std::int32_t axis = gridtext::FontMetric(state, 12);
-        facade->DrawCharAt(key, state->Font(),
-                           DrawPoint{origin.x + record->extent.width - record->rightDelimiterSpace +
-                                         gridtext::FontMetric(state, 13),
-                                     origin.y + axis},
-                           DelimiterGlyph(2, gridStyle_));
-    }
+    if (facade && HasDelimiters())
+        fence(2, origin.x + record->extent.width - record->rightDelimiterSpace + gridtext::FontMetric(state, 13),
+              record->rightDelimiterHalf);
     DrawRules(state, origin, *record);
     room += skip - record->extent.width;
     skip = 0;

@@ -28,6 +28,23 @@ constexpr std::int32_t kReqDescribe = 48;
 constexpr std::int32_t kReqDecorProperties = 88;
 constexpr std::int32_t kDecorStructure = 9;
 
+// The box of a decoration's mark over (or under) content of a width: the
+// font's glyph, or the view's stretchy form spanning content wider than
+// the glyph (stretched is then set).
+DrawExtent MarkBox(TextDrawState* state, char16_t glyph, std::int32_t contentWidth, bool& stretched) {
+    DrawExtent mark{0, 0, 0};
+    stretched = false;
+    if (!state) return mark;
+    state->CharExtent(glyph, mark);
+    DrawExtent wide{mark.height, mark.depth, contentWidth};
+    if (contentWidth > mark.width && state->Facade() &&
+        state->Facade()->MeasureStretchy(state->Key(), state->Font(), glyph, wide)) {
+        mark = {wide.height, wide.depth, contentWidth};
+        stretched = true;
+    }
+    return mark;
+}
+
 }  // namespace
 
 std::unique_ptr<KeyedRecord> DecorRecord::Clone() const {
@@ -269,8 +286,8 @@ void DecorNode::Measure(DecorRecord& record, TextDrawState* drawState, std::uint
     record.contentX = 0;
     record.markWidth = 0;
     if (const char16_t glyph = MarkGlyph(code_)) {
-        DrawExtent mark{0, 0, 0};
-        if (drawState) drawState->CharExtent(glyph, mark);
+        bool stretched = false;
+        const DrawExtent mark = MarkBox(drawState, glyph, contentWidth, stretched);
         const std::int32_t grow = mark.height + mark.depth + 2 * t;
         if (above_) box.height += grow;
         else box.depth += grow;
@@ -332,14 +349,15 @@ void DecorNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain*, std::i
     Extent content;
     if (child_) child_->GetExtent(content, state->Key());
     if (const char16_t glyph = MarkGlyph(code_)) {
-        DrawExtent mark{0, 0, 0};
-        state->CharExtent(glyph, mark);
+        bool stretched = false;
+        const DrawExtent mark = MarkBox(state, glyph, content.width, stretched);
         // The mark sits in the room between the content and the record's
         // edge, centred over the decoration.
         const std::int32_t markX = origin.x + std::max<std::int32_t>(0, -record->contentX);
         const std::int32_t y = above_ ? origin.y - content.height - t - mark.depth
                                       : origin.y + content.depth + t + mark.height;
-        state->DrawChar({markX, y}, glyph);
+        if (!stretched || !state->Facade()->DrawStretchy(state->Key(), state->Font(), glyph, {markX, y}, mark))
+            state->DrawChar({markX, y}, glyph);
     } else if (frame && state->Facade()) {
         const DrawExtent box{record->extent.height - t, record->extent.depth - t, record->extent.width - 2 * t};
         state->Facade()->DrawRule(state->Key(), {origin.x + t, origin.y}, box, PenRecord{}, 0, 2);

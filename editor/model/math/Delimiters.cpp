@@ -174,6 +174,12 @@ Extent Measure(TextDrawState* state, char16_t code, const Extent& cover) {
     const std::int32_t total = g.height + g.depth;
     const std::int32_t need = cover.height + cover.depth;
     if (total >= need) return {g.height, g.depth, g.width};
+    // Grown past the glyph: the view's stretchy form when it has one.
+    if (state && state->Facade()) {
+        DrawExtent box{cover.height, cover.depth, 0};
+        if (state->Facade()->MeasureStretchy(state->Key(), state->Font(), code, box))
+            return {box.height, box.depth, box.width};
+    }
     // Grown past the glyph: as tall as the box, a little wider with the
     // stretch (at most twice the glyph).
     const std::int32_t grow = std::min<std::int32_t>(g.width, (need - total) / 10);
@@ -208,6 +214,9 @@ void Draw(TextDrawState* state, char16_t code, std::int32_t x, std::int32_t cent
         state->DrawChar({x + std::max<std::int32_t>(0, (width - g.width) / 2), baseline}, glyph);
         return;
     }
+    // The view's stretchy form spans the box, its baseline through the centre.
+    if (state->Facade()->DrawStretchy(state->Key(), state->Font(), code, {x, centreY}, DrawExtent{half, half, width}))
+        return;
     Strokes(state, code, x, x + width, centreY - half, centreY + half, std::max<std::int32_t>(t, g.width / 12));
 }
 

@@ -137,6 +137,11 @@ TEST(DeviceContext, MathematicsFormsOfDelimitersAreDrawnAsTheDelimiters) {
     EXPECT_EQ(dc->MeasureGlyph(font, 0xE0A2).above, dc->MeasureGlyph(font, u'(').above);
     EXPECT_EQ(lwp::DrawnCharacter(0xE0A1), 0xE0A1);
     EXPECT_EQ(lwp::DrawnCharacter(0xE0A8), 0xE0A8);
+    // The fences' own codes: the first, the angles, the null fence, the last.
+    const std::pair<char16_t, char16_t> fences[] = {{0xE080, u'('}, {0xE083, 0x27E8}, {0xE08B, 0x2506},
+                                                    {0xE093, 0x27E9}, {0xE096, u')'}, {0xE09C, 0x2194},
+                                                    {0xE07F, 0xE07F}, {0xE097, 0xE097}};
+    for (const auto& [code, drawn] : fences) EXPECT_EQ(lwp::DrawnCharacter(code), drawn) << std::hex << int(code);
     ASSERT_TRUE(dc->SelectFont(font));
     EXPECT_EQ(dc->DrawText({10, 60}, u"\uE0A2x\uE0A3"), dc->MeasureText(font, u"(x)").width);
 }

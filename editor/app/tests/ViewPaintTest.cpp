@@ -1,0 +1,259 @@
+// The editing view painted through the real widget (offscreen): every
+// visible paragraph of a text, a mathematics and a table document puts ink
+// in its own band of the window, and every document of the test data shows
+// its words; windows of no size, empty and read-only documents paint
+// without harm; a paint while requests are held waits for their release;
+// requests posted for later run newest first; other devices draw on
+// drawing contexts of their own. The pictures are written to
+// "view-review/" in the test's working folder so that they can be looked
+// at (copies in review/).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AlertSink.h"
+#include "ByteBuffer.h"
+#include "DrawFacade.h"
+#include "EngineRequest.h"
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "EditDisplay.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "ViewLayout.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+
+namespace {
+
+using app_test::DocumentWindows;
+
+// Rows of an image that hold a pixel other than white.
+std::vector<bool> InkedRows(const QImage& image) {
+    std::vector<bool> rows(static_cast<std::size_t>(image.height()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() && !rows[static_cast<std::size_t>(y)]; ++x)
+            rows[static_cast<std::size_t>(y)] = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return rows;
+}
+
+int InkedRowCount(const QImage& image) {
+    int count = 0;
+    for (bool inked : InkedRows(image)) count += inked ? 1 : 0;
+    return count;
+}
+
+// A paragraph's rows of the window: from the top of its first visible line
+// to the bottom of its last, in pixels.
+struct Band {
+    int top;
+    int bottom;
+};
+
+class ViewPaint : public DocumentWindows {
+protected:
+    // The view of a document, shown at a size.
+    LumenwriteView* Open(const std::string& path, int width, int height) {
+        if (!Start({path}) || app_->Documents().empty()) return nullptr;
+        LumenwriteView* view = app_->ActiveView();
+        if (view) view->resize(width, height);
+        return view;
+    }
+
+    // The bands of the paragraphs whose lines all lie in the window, and
+    // the bottom of all visible lines (pixels).
+    static std::vector<Band> ParagraphBands(LumenwriteView& view, int& linesBottom) {
+        std::vector<Band> bands;
+        linesBottom = 0;
+        const ViewLayout* layout = view.Controller()->Display()->Layout();
+        if (!layout || layout->FirstVisible() < 0) return bands;
+        const int dpi = view.ScreenDevice()->Dpi();
+        std::int32_t top = 0;  // logical units down from the window's top
+        const void* paragraph = nullptr;
+        for (int i = layout->FirstVisible(); i <= layout->LastVisible(); ++i) {
+            const LineBox& line = *layout->Line(i);
+            const std::int32_t bottom = top + line.SizeAlong(false);
+            const int pixelTop = static_cast<int>(lwp::LogicalToPixels(top + line.SpaceAbove(), dpi));
+            const int pixelBottom = static_cast<int>(lwp::LogicalToPixels(bottom - line.SpaceBelow(), dpi));
+            linesBottom = static_cast<int>(lwp::LogicalToPixels(bottom, dpi));
+            if (pixelBottom > view.height()) break;
+            if (line.Paragraph() != paragraph || bands.empty())
+                bands.push_back({pixelTop, pixelBottom});
+            else
+                bands.back().bottom = pixelBottom;
+            paragraph = line.Paragraph();
+            top = bottom;
+        }
+        return bands;
+    }
+
+    static void Review(const QImage& image, const std::string& name) {
+        QDir().mkpath("view-review");
+        image.save(QString::fromStdString("view-review/" + name + ".png"));
+    }
+};
+
+TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
+    // Text; mathematics with fractions, roots, scripts, cases and a matrix;
+    // a table; grown fences, braces and roots.
+    const struct {
+        const char* document;
+        QSize window;
+    } cases[] = {{"latex/golden/structure.tex", {700, 420}},
+                 {"latex/golden/math.tex", {700, 420}},
+                 {"latex/real/tabular.tex", {700, 420}},
+                 {"latex/real/mathtest.tex", {800, 800}}};
+    for (const auto& [document, window] : cases) {
+        SCOPED_TRACE(document);
+        LumenwriteView* view = Open(Copy(document), window.width(), window.height());
+        ASSERT_NE(view, nullptr);
+        const QImage image = view->grab().toImage();
+        Review(image, std::filesystem::path(document).stem().string());
+        ASSERT_EQ(image.size(), window);
+        int linesBottom = 0;
+        const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+        ASSERT_FALSE(bands.empty());
+        const std::vector<bool> rows = InkedRows(image);
+        for (const Band& band : bands) {
+            bool inked = false;
+            for (int y = std::max(band.top, 0); y < band.bottom && y < image.height(); ++y)
+                inked = inked || rows[static_cast<std::size_t>(y)];
+            EXPECT_TRUE(inked) << "no ink in rows " << band.top << " to " << band.bottom;
+        }
+        // Below the visible lines nothing is drawn.
+        for (int y = linesBottom + 2; y < image.height(); ++y)
+            EXPECT_FALSE(rows[static_cast<std::size_t>(y)]) << "ink in row " << y;
+        app_.reset();
+    }
+}
+
+TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))
+        if (entry.path().extension() == ".tex")
+            copies.push_back(
+                Copy(std::filesystem::relative(entry.path(), LW_TESTDATA_DIR).string(),
+                     std::to_string(copies.size()) + "-" + entry.path().filename().string()));
+    ASSERT_TRUE(Start(copies));
+    int painted = 0;
+    for (LumenwriteDoc* document : app_->Documents()) {
+        SCOPED_TRACE(document->GetPathName().c_str());
+        LumenwriteView* view = document->FirstEditView();
+        ASSERT_NE(view, nullptr);
+        view->resize(600, 400);
+        // Every one of them has words at its start.
+        EXPECT_GT(InkedRowCount(view->grab().toImage()), 5);
+        ++painted;
+    }
+    EXPECT_GE(painted, 20);
+}
+
+TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
+    // A document without paragraphs.
+    const std::string empty = documents_ + "/empty.tex";
+    std::ofstream(empty) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
+    // A document the user may not change.
+    const std::string locked = Copy("latex/golden/structure.tex", "locked.tex");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool inked;  // the window shows text once it has a size
+    };
+    const Case cases[] = {{"empty", empty, false}, {"read-only", locked, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open(c.path, 0, 0);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetDocument().IsReadOnly(), c.path == locked);
+        // Painted with no size: first through a paint event of the window,
+        // then grabbed.
+        QPaintEvent paint(QRect(0, 0, 10, 10));
+        QCoreApplication::sendEvent(view, &paint);
+        EXPECT_TRUE(view->grab().isNull());
+        view->resize(1, 1);
+        view->grab();
+        view->resize(400, 300);
+        const QImage image = view->grab().toImage();
+        ASSERT_EQ(image.size(), QSize(400, 300));
+        EXPECT_EQ(InkedRowCount(image) > 0, c.inked);
+        app_.reset();
+    }
+}
+
+TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
+    ASSERT_NE(view, nullptr);
+    ShellAlertSink* sink = GetShellAlertSink();
+    ASSERT_NE(sink, nullptr);
+    sink->EnterMode(2);
+    // Nothing is drawn; one repaint request waits in the sink however many
+    // paints come.
+    EXPECT_EQ(InkedRowCount(view->grab().toImage()), 0);
+    view->grab();
+    EXPECT_EQ(sink->QueuedRequestCount(), 1);
+    sink->LeaveMode(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink->QueuedRequestCount(), 0);
+    EXPECT_GT(InkedRowCount(view->grab().toImage()), 10);
+}
+
+TEST_F(ViewPaint, RequestsPostedForLaterRunNewestFirst) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
+    ASSERT_NE(view, nullptr);
+    for (const char16_t* word : {u"Alder", u"Birch"}) {
+        EngineRequest type(10, view->GetDocument().CommandTarget());
+        type.SetInteger(1, 5);
+        type.SetWideString(2, word, 5);
+        EXPECT_TRUE(view->PostRequest(type, ViewRequestEntry::kPostQueued));
+    }
+    QCoreApplication::processEvents();
+    ByteBuffer text;
+    ASSERT_TRUE(view->GetDocument().File()->GetPartAsTeX(view->GetDocument().Identity(), text));
+    EXPECT_NE(std::string(text.GetData(), text.GetLength()).find("BirchAlder"), std::string::npos);
+}
+
+TEST_F(ViewPaint, AnotherDevicesKeysDrawOnItsOwnContextUntilFreed) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"), 500, 300);
+    ASSERT_NE(view, nullptr);
+    view->grab();
+    auto page = lwp::DeviceContext::CreateRaster(200, 100, 96);
+    ASSERT_NE(page, nullptr);
+    const DeviceKey key = 0x5A5A;
+    DeviceMetricsList* context = view->PrepareDrawContext(key, page.get());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(view->GetDrawContext(key), context);
+    EXPECT_EQ(view->PrepareDrawContext(key + 1, page.get()), context) << "one context a device";
+    EXPECT_EQ(view->GetDrawContext(0), view->GetDrawContext(view->OwnControllerKey()));
+    // A rule drawn for the key lands on the page, not on the screen.
+    DrawFacade facade(view);
+    facade.DrawRule(key, {120, 600}, {0, 120, 1200}, PenRecord{}, 0, 0);
+    lwp::Colour ink = 0xFFFFFF;
+    ASSERT_TRUE(page->PixelAt(15, 55, ink));
+    EXPECT_EQ(ink, 0u);
+    // The context goes with the last of its keys; the keys then draw on the screen.
+    view->FreeDrawContexts(key);
+    EXPECT_EQ(view->GetDrawContext(key + 1), context);
+    view->FreeDrawContexts(key + 1);
+    EXPECT_EQ(view->GetDrawContext(key + 1), view->GetDrawContext(0));
+}
+
+TEST(ViewMarkerColour, TheSettingsTextGivesEachComponentByItsLetter) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"255r0g128b", 0x8000FF}, {"12b", 0x0C0000}, {"", 0}, {"r", 0}, {"1r2g3b", 0x030201}, {"7x7r", 77},
+    };
+    for (const auto& [text, colour] : cases) EXPECT_EQ(LumenwriteView::ParseMarkerColour(text), colour) << text;
+}
+
+}  // namespace
