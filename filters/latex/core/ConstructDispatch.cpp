@@ -699,6 +699,7 @@ int ActionBeginUnknown(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name);
     step.Write("}{");
+    reader.keptEnvironmentStart = step.TokenLength();
     step.WriteText(step.CommandText(), AppendMode::kLines);
     step.Consume();
     reader.unrecognisedNesting = 1;
@@ -1330,7 +1331,42 @@ void InstallConstructActions() {
 
 // ------------------------------------------------------------ the dispatch
 
+void CloseKeptEnvironment(NativeReaderState& reader, ByteBuffer& token, int& position) {
+    const int start = reader.keptEnvironmentStart;
+    if (start >= 0 && start <= position && token.GetData() != nullptr) {
+        const std::string_view text(token.GetData() + start, static_cast<std::size_t>(position - start));
+        const std::string marked = MarkUnpairedBraces(text);
+        if (marked.size() != text.size()) {
+            token.SetLength(static_cast<std::uint32_t>(start));
+            position = start;
+            reader.macros->AppendTokenText(marked.data(), static_cast<int>(marked.size()), token, position,
+                                           AppendMode::kVerbatim);
+        }
+    }
+    reader.macros->AppendTokenText("}", 1, token, position, AppendMode::kVerbatim);
+    reader.unrecognisedNesting = 0;
+    reader.keptEnvironmentStart = -1;
+    reader.SetRawMode(RawMode::kNone);
+}
+
 namespace {
+
+// The first occurrence of what at or after from that no comment sign
+// before it on its line hides (a commented-out \begin of a picture does
+// not open one); npos when there is none.
+std::size_t FindOutsideComments(std::string_view text, std::string_view what, std::size_t from) {
+    for (std::size_t at = text.find(what, from); at != std::string_view::npos; at = text.find(what, at + 1)) {
+        std::size_t line = text.rfind('\n', at);
+        line = line == std::string_view::npos ? 0 : line + 1;
+        bool comment = false;
+        for (std::size_t i = line; i < at && !comment; ++i) {
+            if (text[i] == '\\') ++i;
+            else comment = text[i] == '%';
+        }
+        if (!comment) return at;
+    }
+    return std::string_view::npos;
+}
 
 // One step of a raw mode; the result, or -1 to go on.
 int RawStep(SpanCall& call, NativeReaderState& reader) {
@@ -1352,8 +1388,8 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
         const std::string name = reader.rawEndName.str();
         const std::string begin = "\\begin{" + name + "}";
         const std::string end = "\\end{" + name + "}";
-        const std::size_t b = all.find(begin, static_cast<std::size_t>(*call.start));
-        const std::size_t e = all.find(end, static_cast<std::size_t>(*call.start));
+        const std::size_t b = FindOutsideComments(all, begin, static_cast<std::size_t>(*call.start));
+        const std::size_t e = FindOutsideComments(all, end, static_cast<std::size_t>(*call.start));
         const std::size_t first = std::min(b, e);
         if (first != std::string_view::npos) {
             const bool isBegin = first == b;
@@ -1430,9 +1466,15 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
         } else if (action == BodyAction::kEndUnknownEnvironment || action == BodyAction::kEndRawRegion) {
             copyCommand();
             if (--reader.unrecognisedNesting <= 0) {
-                reader.unrecognisedNesting = 0;
-                macros.AppendTokenText("}", 1, *call.token, *call.position, AppendMode::kVerbatim);
-                reader.SetRawMode(RawMode::kNone);
+                // The line end after the \end goes with the environment: a
+                // verbatim-like one drops whatever follows on its line.
+                int p = *call.start;
+                while (p < call.length && (call.text[p] == ' ' || call.text[p] == '\t')) ++p;
+                // The line end itself is left to be read as the text's own
+                // (an empty line after it still ends the paragraph).
+                if (p < call.length && (call.text[p] == '\n' || call.text[p] == '\r'))
+                    macros.AppendTokenText("\r\n", 2, *call.token, *call.position, AppendMode::kVerbatim);
+                CloseKeptEnvironment(reader, *call.token, *call.position);
             }
         } else {
             copyCommand();

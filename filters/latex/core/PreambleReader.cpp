@@ -706,7 +706,14 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
                              : command.kind == kNewfield   ? EnvironmentDefinition::kSortField
                              : command.kind == kNewlist    ? EnvironmentDefinition::kSortList
                                                            : EnvironmentDefinition::kSortEnvironment;
-            define(sort);
+            // An environment that starts verbatim reading takes its text as
+            // it stands, as the verbatim environment does.
+            const bool verbatim =
+                command.kind == kNewenvironment && command.end >= command.start &&
+                !VerbatimDefinitionNames(std::string_view(text + command.start,
+                                                          static_cast<std::size_t>(command.end + 1 - command.start)))
+                     .empty();
+            define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
             AppendCommandText(5, command.start, command.end + 1, true);
             break;
         }
@@ -897,6 +904,13 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
         document_.htmlPackage = true;
     } else if (Contains(packages, "hyperref")) {
         document_.hyperrefPackage = true;
+    }
+    // After the document's own commands a package stays where it stands:
+    // it may define a name given before it (\providecommand), or stand in
+    // a conditional, and moved above them it would change what TeX does.
+    if (info_ != nullptr && info_->Text(5) != nullptr && info_->Value(5) > 0 && command.end >= command.start) {
+        AppendCommandText(5, command.start, command.end + 1, false);
+        return;
     }
     const int open = text[names.start] == '{' ? names.start + 1 : names.start;
     std::string line(text + command.start, static_cast<std::size_t>(open - command.start));

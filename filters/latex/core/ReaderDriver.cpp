@@ -144,6 +144,7 @@ void NativeReaderState::Clear() {
     currentEnvironmentTag.Empty();
     rawEndName.Empty();
     unrecognisedNesting = 0;
+    keptEnvironmentStart = -1;
     lastParagraphStart = -1;
     furthestRead = 0;
     bibliographyStyle.Empty();
@@ -242,10 +243,9 @@ bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& pos
     }
     if (reader.RawModeValue() != RawMode::kNone) {
         // An argument that opened a raw region closes it with itself.
-        if (reader.RawModeValue() == RawMode::kEnvironment) {
-            reader.macros->AppendTokenText("}", 1, token, position, AppendMode::kVerbatim);
-        }
+        if (reader.RawModeValue() == RawMode::kEnvironment) CloseKeptEnvironment(reader, token, position);
         reader.unrecognisedNesting = 0;
+        reader.keptEnvironmentStart = -1;
     }
     reader.SetRawMode(savedRaw);
     reader.macros->CloseCommentBlock(token, position);

@@ -147,7 +147,16 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "\\QTR{small}{Last}"}},
         {"unknown environment nested in itself",
          "\\begin{foo}\na \\begin{foo} b \\end{foo} c\n\\end{foo}",
-         {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}}"}},
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}\r\n}"}},
+        // TeX reads such an environment's text as it stands when its braces
+        // pair only across two of them; a commented-out \begin opens nothing.
+        {"unknown environment with a brace that does not pair",
+         "\\begin{foo}\n\\a{%\n\\end{foo}\n\\begin{foo}\n}\\b\n\\end{foo} after",
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\n\\a\\QOB{}%\r\n\\end{foo}\r\n} "
+                    "\\QTO{foo}{\\begin{foo}\r\n\\QCB{}\\b\r\n\\end{foo}} after"}},
+        {"commented-out begin inside an unknown environment",
+         "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
