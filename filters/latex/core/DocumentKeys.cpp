@@ -139,6 +139,8 @@ std::size_t GroupEnd(std::string_view text, std::size_t open) {
     return std::string_view::npos;
 }
 
+}  // namespace
+
 bool HasControlWord(std::string_view text, std::string_view word) {
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
         const std::size_t after = at + word.size();
@@ -146,8 +148,6 @@ bool HasControlWord(std::string_view text, std::string_view word) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string VerbatimDefinitionNames(std::string_view definitions) {
     constexpr std::string_view kCommand = "\\newenvironment";

@@ -43,6 +43,8 @@ TextString& VerbatimEnvironmentList();
 // \newenvironment whose opening code starts \verbatim or \Verbatim, so
 // that TeX reads its text as it stands), each followed by "|".
 std::string VerbatimDefinitionNames(std::string_view definitions);
+// Whether the text holds the control word ("\\title", not "\\titlepage").
+bool HasControlWord(std::string_view text, std::string_view word);
 
 // Whether the text contains an entry of "AMSBasedStyles"; with skip set the
 // text is taken from the start of the second argument (the class argument

@@ -546,15 +546,28 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
             case Code::kQnewcommand:
             case Code::kNoExpand: kind = kQnewcommand; break;
             case Code::kQTagDef: kind = kQTagDef; break;
-            case Code::kTitle: kind = kTitle; break;
-            case Code::kAuthor: kind = kAuthor; break;
+            case Code::kTitle:
+            case Code::kAuthor:
+                // A title or author with a bracket in a class other than the
+                // AMS and REVTeX ones is the class's own command (it may be
+                // allowed only here): it and the front matter after it stay
+                // where they stand, in their order.
+                if (!document_.IsRevtexClass() && !document_.amsClass) {
+                    int p = end + 1;
+                    while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+                    if (p < bufferEnd && text[p] == '[') classFrontMatter_ = true;
+                }
+                if (!classFrontMatter_) kind = code == Code::kTitle ? kTitle : kAuthor;
+                break;
             case Code::kAddress:
                 // Only the AMS and REVTeX classes know \address as front
                 // matter (so the body reads it): in another class it is the
                 // class's own command, kept where it stands.
                 if (document_.IsRevtexClass() || document_.amsClass) kind = kAddress;
                 break;
-            case Code::kDate: kind = kDate; break;
+            case Code::kDate:
+                if (!classFrontMatter_) kind = kDate;
+                break;
             case ScanCode::kTagCommand: kind = kTagCommand; break;
             case Code::kQQQ: kind = kQQQ; break;
             case Code::kProtected: kind = kProtected; break;

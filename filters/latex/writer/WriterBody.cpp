@@ -857,8 +857,9 @@ bool WriteFrontMatterList(int variant)
         }
         case 111:
             // \maketitle needs a title; an author the document never gave
-            // is left out (an empty one would be a line TeX prints).
-            if (!titleWritten) ok = WriteSimpleLine("\\title{}");
+            // is left out (an empty one would be a line TeX prints). A
+            // title the head gives as written is the title.
+            if (!titleWritten && !w.headTitle) ok = WriteSimpleLine("\\title{}");
             if (ok) ok = WriteSimpleLine("\\maketitle");
             titleWritten = true;
             break;

@@ -623,6 +623,7 @@ int WriteHead(const FilterInfo* info)
             loaded += defs.substr(at, defs.find('\n', at) - at);
         }
         DeclaredPackages(loaded);
+        w.headTitle = HasControlWord(defs, "\\title");
     }
     // 5. The package lines.
     if (w.latex2e && !packages.empty()) {

@@ -176,6 +176,7 @@ struct WriterState {
     bool suppressPackages = false;
     bool suppressGfxExt = false;
     int declared = 0;
+    bool headTitle = false;   // the head gives the title as the class has it
     std::string savedClass;
     std::string packageText;
     bool haveSavedClass = false;
