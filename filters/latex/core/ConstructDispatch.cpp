@@ -242,6 +242,24 @@ bool IsTheoremLike(std::string_view name) {
     return value != nullptr && value->sort == EnvironmentDefinition::kSortTheorem;
 }
 
+// An environment the document defines itself (\newenvironment) that
+// does not open a list: a list's items mark where each one starts.
+bool IsOwnBlockEnvironment(std::string_view name) {
+    ReaderDictionary* definitions = ReaderDefinitions();
+    if (definitions == nullptr) return false;
+    auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
+        name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment) return false;
+    for (int i = 0; i < 4; ++i) {
+        const char* code = value->ArgumentText(i);
+        if (code == nullptr) continue;
+        for (std::string_view list : {"itemize", "enumerate", "description", "list", "\\item"}) {
+            if (std::string_view(code).find(list) != std::string_view::npos) return false;
+        }
+    }
+    return true;
+}
+
 // 7, 114: \begin of a list-like or theorem-like environment.
 int ActionBeginList(ConstructStep& step) {
     int result = 0;
@@ -324,6 +342,12 @@ int ActionBeginList(ConstructStep& step) {
             const bool blank = p > after && (p >= step.call.length || step.Text()[p] != '%');
             step.Write("\\QTO{" + name + "}{" + arguments + (blank ? " }" : "}"));
             return SpanResult::kContinue;
+        }
+        if (IsOwnBlockEnvironment(name)) {
+            // No arguments: an empty kept group still marks where this one
+            // starts, so that two in a row stay two.
+            step.EnsureHeader();
+            step.Write("\\QTO{" + name + "}{}");
         }
     }
     step.Consume();

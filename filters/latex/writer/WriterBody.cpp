@@ -330,6 +330,16 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         if (close > 5 && close + 2 < length && body[close + 1] == '{' &&
             (body[close + 2] == '[' || body[close + 2] == '{')) {
             w.reopened.assign(body + 5, static_cast<std::size_t>(close - 5));
+        } else if (close > 5 && close + 2 < length && body[close + 1] == '{' && body[close + 2] == '}') {
+            // An environment without arguments marks its start with an
+            // empty group: it starts a new one and writes nothing itself.
+            const std::string name(body + 5, static_cast<std::size_t>(close - 5));
+            const std::vector<std::string> environments = EnvironmentList(w.header);
+            if (!environments.empty() && environments.back() == name) {
+                w.reopened = name;
+                body += close + 3;
+                length -= close + 3;
+            }
         }
     }
 
