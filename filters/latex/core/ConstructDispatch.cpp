@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,10 +261,52 @@ bool IsOwnBlockEnvironment(std::string_view name) {
     return true;
 }
 
+// A list or theorem with no empty line before it: TeX takes it as part of
+// the paragraph (no paragraph skip above it). The paragraph ends in a
+// comment sign, as a file can have it, that says so.
+void MarkParagraphGoesOn(ConstructStep& step) {
+    ByteBuffer& token = step.Token();
+    int& position = step.TokenLength();
+    MacroReader& macros = *step.reader.macros;
+    const std::string_view written(token.GetData() ? token.GetData() : "", static_cast<std::size_t>(position));
+    // Comment lines read last may still be open: the sign joins them.
+    const bool open = macros.CommentBlockOpen();
+    const bool hasSign = open ? written.ends_with("\n%\r\n") || written.ends_with("{%\r\n")
+                              : EndsInCommentSign(written);
+    // "\QCOM{NNNNN}{" and the length of its text.
+    constexpr std::size_t kOpener = 13;
+    const std::size_t last = written.rfind("\\QCOM{");
+    std::size_t blockLength = 0;
+    bool closedAtEnd = !open && last != std::string_view::npos && last + kOpener < written.size();
+    for (std::size_t i = last + 6; closedAtEnd && i < last + 11; ++i) {
+        closedAtEnd = std::isdigit(static_cast<unsigned char>(written[i])) != 0;
+        if (closedAtEnd) blockLength = blockLength * 10 + static_cast<std::size_t>(written[i] - '0');
+    }
+    closedAtEnd = closedAtEnd && last + kOpener + blockLength + 1 == written.size();
+    if (hasSign) {
+        macros.CloseCommentBlock(token, position);
+    } else if (closedAtEnd) {
+        // The comment lines that end the paragraph take the sign.
+        char digits[6];
+        std::snprintf(digits, sizeof digits, "%05zu", blockLength + 3);
+        std::memcpy(token.GetData() + last + 6, digits, 5);
+        token.SetLength(static_cast<std::uint32_t>(--position));
+        macros.AppendTokenText("%\r\n}", 4, token, position, AppendMode::kVerbatim);
+    } else {
+        // The line end before the environment was read as a blank.
+        if (written.ends_with(' ')) token.SetLength(static_cast<std::uint32_t>(--position));
+        macros.AppendTokenText("%\n", 2, token, position, AppendMode::kComment);
+        macros.CloseCommentBlock(token, position);
+    }
+}
+
 // 7, 114: \begin of a list-like or theorem-like environment.
 int ActionBeginList(ConstructStep& step) {
     int result = 0;
-    if (!step.AtParagraphStart(result)) return result;
+    if (!step.AtParagraphStart(result)) {
+        MarkParagraphGoesOn(step);
+        return result;
+    }
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     std::string name = step.environmentName ? step.environmentName : "";

@@ -141,6 +141,14 @@ std::size_t GroupEnd(std::string_view text, std::size_t open) {
 
 }  // namespace
 
+bool EndsInCommentSign(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    constexpr std::string_view kSign = "%\r\n}";
+    if (!text.ends_with(kSign) || text.size() == kSign.size()) return false;
+    const char before = text[text.size() - kSign.size() - 1];
+    return (before == '{' || before == '\n') && text.rfind("\\QCOM{") != std::string_view::npos;
+}
+
 bool HasControlWord(std::string_view text, std::string_view word) {
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
         const std::size_t after = at + word.size();

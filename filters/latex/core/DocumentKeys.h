@@ -43,6 +43,9 @@ TextString& VerbatimEnvironmentList();
 // \newenvironment whose opening code starts \verbatim or \Verbatim, so
 // that TeX reads its text as it stands), each followed by "|".
 std::string VerbatimDefinitionNames(std::string_view definitions);
+// Whether a paragraph's text ends in a comment block whose last line is a
+// lone comment sign (the paragraph goes on into the environment after it).
+bool EndsInCommentSign(std::string_view text);
 // Whether the text holds the control word ("\\title", not "\\titlepage").
 bool HasControlWord(std::string_view text, std::string_view word);
 

@@ -181,7 +181,8 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
     w.lastPieceKind = 5;
     if (w.depth > 0) {
         if (nestedIndex > 0) closing += std::string("\\par") + kBreak;
-    } else if (!(nestedIndex == 0 && (nestingFlags & 2))) {
+    } else if (!(nestedIndex == 0 && (nestingFlags & 2)) &&
+               !(w.prevEndedInCommentSign && closing.empty() && k < E.size())) {
         closing += std::string(percent ? "%" : "") + kBreak;
     }
     std::string tag;
@@ -323,6 +324,8 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     w.itemMarkers.clear();
     w.moving = moving;
     w.reopened.clear();
+    w.prevEndedInCommentSign = w.endedInCommentSign;
+    w.endedInCommentSign = EndsInCommentSign(std::string_view(body, static_cast<std::size_t>(length)));
     if (length > 5 && std::strncmp(body, "\\QTO{", 5) == 0) {
         const int close = MatchGroup(body, 4, length);
         // Kept arguments begin with a bracket or a group; a kept command

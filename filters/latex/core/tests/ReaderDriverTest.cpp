@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHeader = "038<p type=\"texpara\" tag=\"Body Text\" >";
+const std::string kHeaderEt = "051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >";
 
 std::string Header(const std::string& tag) {
     std::string h = "000<p type=\"texpara\" tag=\"" + tag + "\" >";
@@ -154,6 +155,15 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          "\\begin{foo}\n\\a{%\n\\end{foo}\n\\begin{foo}\n}\\b\n\\end{foo} after",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n\\a\\QOB{}%\r\n\\end{foo}\r\n} "
                     "\\QTO{foo}{\\begin{foo}\r\n\\QCB{}\\b\r\n\\end{foo}} after"}},
+        // A list with no empty line before it goes on from the paragraph:
+        // the paragraph ends in a lone comment sign, joined to comment
+        // lines that end it, and one already there is not doubled.
+        {"list without an empty line before it", "Lead:\n\\begin{itemize}\\item A\\end{itemize}",
+         {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
+        {"list after comment lines", "Lead. % a\n% b\n\\begin{itemize}\\item A\\end{itemize}",
+         {kHeader + "Lead. \\QCOM{00013}{% a\r\n% b\r\n%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
+        {"list after a comment sign", "Lead:%\n\\begin{itemize}\\item A\\end{itemize}",
+         {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
         {"commented-out begin inside an unknown environment",
          "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
