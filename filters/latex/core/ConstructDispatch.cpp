@@ -1610,6 +1610,8 @@ int TranslateSpan(SpanCall& call) {
                 // Words right after a list's end, with no empty line
                 // between, go on unindented in TeX.
                 reader.continuesUnindented = reader.listJustEnded && ContinuesAsText(call.text[p]);
+                // Comment lines first: the line after them decides.
+                if (reader.listJustEnded && call.text[p] == '%') reader.blockEndedParagraph = true;
                 reader.listJustEnded = false;
                 result = SpanResult::kParagraphEnds;
                 break;

@@ -297,6 +297,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // environment stood on, then the empty lines.
     int skippedBlank = 0;
     const bool afterBlock = reader.blockEndedParagraph;
+    bool unindentAfterComments = false;
     reader.blockEndedParagraph = false;
     reader.listJustEnded = false;
     for (;;) {
@@ -325,6 +326,20 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
                 ContinuesAsText(scanner.Buffer()[start]))
                 reader.continuesUnindented = true;
+            // Comment lines between are nothing to TeX: the first line
+            // after them decides.
+            unindentAfterComments = afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
+                                    scanner.Buffer()[start] == '%';
+        } else if (unindentAfterComments && reader.RawModeValue() == RawMode::kNone) {
+            int p = 0;
+            while (p < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[p]) < '!') ++p;
+            if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
+                unindentAfterComments = false;
+                if (ContinuesAsText(scanner.Buffer()[p])) {
+                    reader.macros->CloseCommentBlock(buffer, position);
+                    reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
+                }
+            }
         }
         firstLine = false;
         SpanCall call;

@@ -257,6 +257,12 @@ TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
         {"tag environment, empty line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n\nAfter.", "After."},
         {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\noindent After."},
         {"quote, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\nAfter.", "After."},
+        // Comment lines between are nothing to TeX.
+        {"quote, comment line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\nAfter.",
+         "\\QCOM{00004}{%c\r\n}\\noindent After."},
+        {"quote, comment line, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\n\nAfter.", "After."},
+        {"list, comment line", "\\begin{itemize}\\item A.\n\\end{itemize}\n%c\nAfter.",
+         "\\QCOM{00004}{%c\r\n}\\noindent After."},
         {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
         // A list's end seen earlier says nothing about a later paragraph.
         {"list, empty line", "\\begin{itemize}\\item A.\\end{itemize}\n\nAfter.", "After."},
