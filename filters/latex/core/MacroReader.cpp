@@ -396,6 +396,14 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
                                   int mode) {
     if (text == nullptr) length = 0;
     if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (commentStart_ >= 0 && (mode == AppendMode::kBlanks || mode == AppendMode::kLines)) {
+        // An open block ended its line: blanks that start the next line
+        // are nothing to TeX, and an indented comment line after them
+        // joins the block as it does unindented.
+        bool blanks = true;
+        for (int i = 0; i < length && blanks; ++i) blanks = text[i] == ' ' || text[i] == '\t';
+        if (blanks) return;
+    }
     if (mode != AppendMode::kComment && commentStart_ >= 0) CloseCommentBlock(token, position);
     token.SetLength(static_cast<std::uint32_t>(position));
     position = static_cast<int>(token.GetLength());

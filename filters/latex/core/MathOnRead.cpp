@@ -861,6 +861,17 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 37:
             if (InnermostKind(context) == MathScope::kEquation) PopMathScope(context, true);
             context.scanner->mathMode = MathMode::kText;
+            {
+                // A label on a line of its own left the blanks of both its
+                // line ends: the equation's text ends in one, as it does
+                // with the label elsewhere.
+                const char* data = context.token->GetData();
+                int& position = *context.position;
+                while (data != nullptr && position >= 2 && data[position - 1] == ' ' && data[position - 2] == ' ' &&
+                       (position < 3 || data[position - 3] != '\\')) {
+                    context.token->SetLength(static_cast<std::uint32_t>(--position));
+                }
+            }
             if (!math.equationLabel.IsEmpty()) {
                 context.Write("}{");
                 context.Write(math.equationLabel.view());
