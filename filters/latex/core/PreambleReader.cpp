@@ -727,6 +727,7 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
                                                           static_cast<std::size_t>(command.end + 1 - command.start)))
                      .empty();
             define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
+            ownDefinitionSeen_ = true;
             AppendCommandText(5, command.start, command.end + 1, true);
             break;
         }
@@ -740,6 +741,7 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
             // A body that cannot be used (a note in it, say) leaves its calls
             // as written; the rest of the document still reads.
             macros_.DefineMacro(keep, text, command.start, command.arguments);
+            ownDefinitionSeen_ = true;
             AppendCommandText(5, command.start, command.end + 1, false);
             break;
         }
@@ -918,10 +920,10 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
     } else if (Contains(packages, "hyperref")) {
         document_.hyperrefPackage = true;
     }
-    // After the document's own commands a package stays where it stands:
-    // it may define a name given before it (\providecommand), or stand in
-    // a conditional, and moved above them it would change what TeX does.
-    if (info_ != nullptr && info_->Text(5) != nullptr && info_->Value(5) > 0 && command.end >= command.start) {
+    // After a definition of the document's own a package stays where it
+    // stands: it may define the same name (\providecommand), and moved
+    // above the definition it would make TeX stop at it.
+    if (ownDefinitionSeen_ && command.end >= command.start) {
         AppendCommandText(5, command.start, command.end + 1, false);
         return;
     }

@@ -197,8 +197,8 @@ TEST_F(HeadFixture, LinesKeptForTheWriter) {
         {"\\usepackage{a}\\usepackage{ b }\n", 4, "\\usepackage{a}\r\n\\usepackage{b}"},
         {"\\makeatletter\n\\foo{bar}\n", 5, "\\makeatletter\n\\foo{bar}\n"},
         {"\\usepackage{a} trailing text\n", 5, "trailing text\n"},
-        {"lead \\usepackage{a}\n", 5, "lead \r\n\\usepackage{a}"},
-        // After the document's own commands a package keeps its place.
+        {"lead \\usepackage{a}\n", 5, "lead "},
+        // After a definition of the document's own a package keeps its place.
         {"\\usepackage{a}\n\\newcommand{\\n}{}\n\\usepackage[o]{b}\n", 4, "\\usepackage{a}"},
         {"\\usepackage{a}\n\\newcommand{\\n}{}\n\\usepackage[o]{b}\n", 5,
          "\\newcommand{\\n}{}\r\n\\usepackage[o]{b}"},
