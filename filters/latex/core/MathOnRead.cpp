@@ -141,6 +141,12 @@ int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command) {
     if (math.subNumbering == 1) math.subNumbering = 2;
     if (!PushMathScope(context, MathScope::kDisplay, MathMode::kDisplay)) return SpanResult::kFailed;
     ConsumeCommand(context, command);
+    // Blanks and the line end after "\[" are nothing in mathematics: the
+    // display reads alike whether its text starts on the same line.
+    int blank = *context.start;
+    while (blank < *context.length && (context.text[blank] == ' ' || context.text[blank] == '\t')) ++blank;
+    if (blank < *context.length && context.text[blank] == '\r') ++blank;
+    if (blank < *context.length && context.text[blank] == '\n') context.Consume(blank + 1);
     // A command that ends the line buffer: blank lines before the next
     // line are not a paragraph end.
     int rest = *context.start;

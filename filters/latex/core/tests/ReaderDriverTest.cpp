@@ -164,6 +164,12 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "Lead. \\QCOM{00013}{% a\r\n% b\r\n%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
         {"list after a comment sign", "Lead:%\n\\begin{itemize}\\item A\\end{itemize}",
          {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
+        // A line end and the next line's indentation are one blank; so
+        // are the blanks after "\[" (mathematics skips them).
+        {"kept command, then an indented line", "\\foo{a}\n   \\baz{b}",
+         {kHeader + "\\QTO{foo}{\\foo{a}} \\QTO{baz}{\\baz{b}}"}},
+        {"display whose text starts on the next line", "\\[\nx\n\\]",
+         {kHeader + "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x }}{1}{}{}{}}"}},
         {"commented-out begin inside an unknown environment",
          "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
