@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -242,10 +243,70 @@ bool IsTheoremLike(std::string_view name) {
     return value != nullptr && value->sort == EnvironmentDefinition::kSortTheorem;
 }
 
+// An environment the document defines itself (\newenvironment) that
+// does not open a list: a list's items mark where each one starts.
+bool IsOwnBlockEnvironment(std::string_view name) {
+    ReaderDictionary* definitions = ReaderDefinitions();
+    if (definitions == nullptr) return false;
+    auto* value = dynamic_cast<EnvironmentDefinition*>(definitions->Find(
+        name.data(), static_cast<int>(name.size()), DictionaryKind::kEnvironment));
+    if (value == nullptr || value->sort != EnvironmentDefinition::kSortEnvironment) return false;
+    for (int i = 0; i < 4; ++i) {
+        const char* code = value->ArgumentText(i);
+        if (code == nullptr) continue;
+        for (std::string_view list : {"itemize", "enumerate", "description", "list", "\\item"}) {
+            if (std::string_view(code).find(list) != std::string_view::npos) return false;
+        }
+    }
+    return true;
+}
+
+// A list or theorem with no empty line before it: TeX takes it as part of
+// the paragraph (no paragraph skip above it). The paragraph ends in a
+// comment sign, as a file can have it, that says so.
+void MarkParagraphGoesOn(ConstructStep& step) {
+    ByteBuffer& token = step.Token();
+    int& position = step.TokenLength();
+    MacroReader& macros = *step.reader.macros;
+    const std::string_view written(token.GetData() ? token.GetData() : "", static_cast<std::size_t>(position));
+    // Comment lines read last may still be open: the sign joins them.
+    const bool open = macros.CommentBlockOpen();
+    const bool hasSign = open ? written.ends_with("\n%\r\n") || written.ends_with("{%\r\n")
+                              : EndsInCommentSign(written);
+    // "\QCOM{NNNNN}{" and the length of its text.
+    constexpr std::size_t kOpener = 13;
+    const std::size_t last = written.rfind("\\QCOM{");
+    std::size_t blockLength = 0;
+    bool closedAtEnd = !open && last != std::string_view::npos && last + kOpener < written.size();
+    for (std::size_t i = last + 6; closedAtEnd && i < last + 11; ++i) {
+        closedAtEnd = std::isdigit(static_cast<unsigned char>(written[i])) != 0;
+        if (closedAtEnd) blockLength = blockLength * 10 + static_cast<std::size_t>(written[i] - '0');
+    }
+    closedAtEnd = closedAtEnd && last + kOpener + blockLength + 1 == written.size();
+    if (hasSign) {
+        macros.CloseCommentBlock(token, position);
+    } else if (closedAtEnd) {
+        // The comment lines that end the paragraph take the sign.
+        char digits[6];
+        std::snprintf(digits, sizeof digits, "%05zu", blockLength + 3);
+        std::memcpy(token.GetData() + last + 6, digits, 5);
+        token.SetLength(static_cast<std::uint32_t>(--position));
+        macros.AppendTokenText("%\r\n}", 4, token, position, AppendMode::kVerbatim);
+    } else {
+        // The line end before the environment was read as a blank.
+        if (written.ends_with(' ')) token.SetLength(static_cast<std::uint32_t>(--position));
+        macros.AppendTokenText("%\n", 2, token, position, AppendMode::kComment);
+        macros.CloseCommentBlock(token, position);
+    }
+}
+
 // 7, 114: \begin of a list-like or theorem-like environment.
 int ActionBeginList(ConstructStep& step) {
     int result = 0;
-    if (!step.AtParagraphStart(result)) return result;
+    if (!step.AtParagraphStart(result)) {
+        MarkParagraphGoesOn(step);
+        return result;
+    }
     NativeReaderState& reader = step.reader;
     ReaderScopes& scopes = *reader.scopes;
     std::string name = step.environmentName ? step.environmentName : "";
@@ -324,6 +385,12 @@ int ActionBeginList(ConstructStep& step) {
             const bool blank = p > after && (p >= step.call.length || step.Text()[p] != '%');
             step.Write("\\QTO{" + name + "}{" + arguments + (blank ? " }" : "}"));
             return SpanResult::kContinue;
+        }
+        if (IsOwnBlockEnvironment(name)) {
+            // No arguments: an empty kept group still marks where this one
+            // starts, so that two in a row stay two.
+            step.EnsureHeader();
+            step.Write("\\QTO{" + name + "}{}");
         }
     }
     step.Consume();
@@ -699,6 +766,7 @@ int ActionBeginUnknown(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name);
     step.Write("}{");
+    reader.keptEnvironmentStart = step.TokenLength();
     step.WriteText(step.CommandText(), AppendMode::kLines);
     step.Consume();
     reader.unrecognisedNesting = 1;
@@ -1330,7 +1398,42 @@ void InstallConstructActions() {
 
 // ------------------------------------------------------------ the dispatch
 
+void CloseKeptEnvironment(NativeReaderState& reader, ByteBuffer& token, int& position) {
+    const int start = reader.keptEnvironmentStart;
+    if (start >= 0 && start <= position && token.GetData() != nullptr) {
+        const std::string_view text(token.GetData() + start, static_cast<std::size_t>(position - start));
+        const std::string marked = MarkUnpairedBraces(text);
+        if (marked.size() != text.size()) {
+            token.SetLength(static_cast<std::uint32_t>(start));
+            position = start;
+            reader.macros->AppendTokenText(marked.data(), static_cast<int>(marked.size()), token, position,
+                                           AppendMode::kVerbatim);
+        }
+    }
+    reader.macros->AppendTokenText("}", 1, token, position, AppendMode::kVerbatim);
+    reader.unrecognisedNesting = 0;
+    reader.keptEnvironmentStart = -1;
+    reader.SetRawMode(RawMode::kNone);
+}
+
 namespace {
+
+// The first occurrence of what at or after from that no comment sign
+// before it on its line hides (a commented-out \begin of a picture does
+// not open one); npos when there is none.
+std::size_t FindOutsideComments(std::string_view text, std::string_view what, std::size_t from) {
+    for (std::size_t at = text.find(what, from); at != std::string_view::npos; at = text.find(what, at + 1)) {
+        std::size_t line = text.rfind('\n', at);
+        line = line == std::string_view::npos ? 0 : line + 1;
+        bool comment = false;
+        for (std::size_t i = line; i < at && !comment; ++i) {
+            if (text[i] == '\\') ++i;
+            else comment = text[i] == '%';
+        }
+        if (!comment) return at;
+    }
+    return std::string_view::npos;
+}
 
 // One step of a raw mode; the result, or -1 to go on.
 int RawStep(SpanCall& call, NativeReaderState& reader) {
@@ -1352,8 +1455,8 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
         const std::string name = reader.rawEndName.str();
         const std::string begin = "\\begin{" + name + "}";
         const std::string end = "\\end{" + name + "}";
-        const std::size_t b = all.find(begin, static_cast<std::size_t>(*call.start));
-        const std::size_t e = all.find(end, static_cast<std::size_t>(*call.start));
+        const std::size_t b = FindOutsideComments(all, begin, static_cast<std::size_t>(*call.start));
+        const std::size_t e = FindOutsideComments(all, end, static_cast<std::size_t>(*call.start));
         const std::size_t first = std::min(b, e);
         if (first != std::string_view::npos) {
             const bool isBegin = first == b;
@@ -1430,9 +1533,15 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
         } else if (action == BodyAction::kEndUnknownEnvironment || action == BodyAction::kEndRawRegion) {
             copyCommand();
             if (--reader.unrecognisedNesting <= 0) {
-                reader.unrecognisedNesting = 0;
-                macros.AppendTokenText("}", 1, *call.token, *call.position, AppendMode::kVerbatim);
-                reader.SetRawMode(RawMode::kNone);
+                // The line end after the \end goes with the environment: a
+                // verbatim-like one drops whatever follows on its line.
+                int p = *call.start;
+                while (p < call.length && (call.text[p] == ' ' || call.text[p] == '\t')) ++p;
+                // The line end itself is left to be read as the text's own
+                // (an empty line after it still ends the paragraph).
+                if (p < call.length && (call.text[p] == '\n' || call.text[p] == '\r'))
+                    macros.AppendTokenText("\r\n", 2, *call.token, *call.position, AppendMode::kVerbatim);
+                CloseKeptEnvironment(reader, *call.token, *call.position);
             }
         } else {
             copyCommand();
@@ -1501,6 +1610,8 @@ int TranslateSpan(SpanCall& call) {
                 // Words right after a list's end, with no empty line
                 // between, go on unindented in TeX.
                 reader.continuesUnindented = reader.listJustEnded && ContinuesAsText(call.text[p]);
+                // Comment lines first: the line after them decides.
+                if (reader.listJustEnded && call.text[p] == '%') reader.blockEndedParagraph = true;
                 reader.listJustEnded = false;
                 result = SpanResult::kParagraphEnds;
                 break;

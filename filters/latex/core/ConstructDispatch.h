@@ -166,6 +166,10 @@ bool InsideNoteDroppingCell();
 // scope closes with "}" and the paragraph around it goes on.
 int EndFloatOrNote(ConstructStep& step);
 
+// Ends the kept command around an environment the reader does not know
+// (its braces marked where they do not pair) and leaves raw mode.
+void CloseKeptEnvironment(NativeReaderState& reader, ByteBuffer& token, int& position);
+
 // The default action of a command without an action of its own:
 // "\QTO{" + name + "}{" + the command as written + "}".
 int KeepCommandAsWritten(ConstructStep& step);

@@ -1,6 +1,7 @@
 // Document-information keys, class families and environment families.
 #include "DocumentKeys.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -122,6 +123,74 @@ int VerbatimEnvironmentCode(const char* name, int length) {
 
 TextString& VerbatimEnvironmentList() {
     return g_verbatimList;
+}
+
+namespace {
+
+// The end of the group opened at text[open] (a backslash takes the
+// character after it); npos when it does not close.
+std::size_t GroupEnd(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool EndsInCommentSign(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    constexpr std::string_view kSign = "%\r\n}";
+    if (!text.ends_with(kSign) || text.size() == kSign.size()) return false;
+    const char before = text[text.size() - kSign.size() - 1];
+    return (before == '{' || before == '\n') && text.rfind("\\QCOM{") != std::string_view::npos;
+}
+
+bool HasControlWord(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t after = at + word.size();
+        if (after >= text.size() || !std::isalpha(static_cast<unsigned char>(text[after]))) return true;
+    }
+    return false;
+}
+
+std::string VerbatimDefinitionNames(std::string_view definitions) {
+    constexpr std::string_view kCommand = "\\newenvironment";
+    std::string names;
+    for (std::size_t at = definitions.find(kCommand); at != std::string_view::npos;
+         at = definitions.find(kCommand, at + 1)) {
+        std::size_t p = at + kCommand.size();
+        auto blanks = [&]() {
+            while (p < definitions.size() && std::isspace(static_cast<unsigned char>(definitions[p]))) ++p;
+        };
+        if (p < definitions.size() && definitions[p] == '*') ++p;
+        blanks();
+        if (p >= definitions.size() || definitions[p] != '{') continue;
+        const std::size_t nameEnd = GroupEnd(definitions, p);
+        if (nameEnd == std::string_view::npos) continue;
+        const std::string_view name = definitions.substr(p + 1, nameEnd - p - 1);
+        p = nameEnd + 1;
+        blanks();
+        // The number of arguments and the default of the first.
+        while (p < definitions.size() && definitions[p] == '[') {
+            const std::size_t close = definitions.find(']', p);
+            if (close == std::string_view::npos) break;
+            p = close + 1;
+            blanks();
+        }
+        if (p >= definitions.size() || definitions[p] != '{') continue;
+        const std::size_t openEnd = GroupEnd(definitions, p);
+        if (openEnd == std::string_view::npos || name.empty()) continue;
+        const std::string_view opening = definitions.substr(p, openEnd - p);
+        if (HasControlWord(opening, "\\verbatim") || HasControlWord(opening, "\\Verbatim")) {
+            names.append(name);
+            names.push_back('|');
+        }
+    }
+    return names;
 }
 
 bool IsAMSBasedClass(const char* text, int length, const ArgumentExtent* arguments, bool skip) {

@@ -5,6 +5,7 @@
 // version number.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "TextString.h"
@@ -38,6 +39,15 @@ int VerbatimEnvironmentCode(const char* name, int length);
 // The document's verbatim environments: entries each followed by "|"
 // (collected by the writer's document head; emptied by its close).
 TextString& VerbatimEnvironmentList();
+// The environments that definitions in the text make verbatim-like (a
+// \newenvironment whose opening code starts \verbatim or \Verbatim, so
+// that TeX reads its text as it stands), each followed by "|".
+std::string VerbatimDefinitionNames(std::string_view definitions);
+// Whether a paragraph's text ends in a comment block whose last line is a
+// lone comment sign (the paragraph goes on into the environment after it).
+bool EndsInCommentSign(std::string_view text);
+// Whether the text holds the control word ("\\title", not "\\titlepage").
+bool HasControlWord(std::string_view text, std::string_view word);
 
 // Whether the text contains an entry of "AMSBasedStyles"; with skip set the
 // text is taken from the start of the second argument (the class argument

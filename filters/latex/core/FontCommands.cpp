@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ByteBuffer.h"
 #include "InputEncoding.h"
@@ -623,6 +624,67 @@ void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer&
         out.Append("\r\n", 2);
     }
     outLength = static_cast<int>(out.GetLength());
+}
+
+namespace {
+constexpr std::string_view kOpenMark = "\\QOB{}";
+constexpr std::string_view kCloseMark = "\\QCB{}";
+}  // namespace
+
+std::string MarkUnpairedBraces(std::string_view text) {
+    // Pairs are counted as the writer counts a group: a backslash takes
+    // the character after it, a comment sign does not hide a brace.
+    std::vector<std::size_t> open;
+    std::vector<std::size_t> unpaired;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            open.push_back(i);
+        } else if (text[i] == '}') {
+            if (open.empty()) unpaired.push_back(i);
+            else open.pop_back();
+        }
+    }
+    unpaired.insert(unpaired.end(), open.begin(), open.end());
+    if (unpaired.empty()) return std::string(text);
+    std::sort(unpaired.begin(), unpaired.end());
+    std::string out;
+    out.reserve(text.size() + unpaired.size() * kOpenMark.size());
+    std::size_t from = 0;
+    for (std::size_t at : unpaired) {
+        out.append(text.substr(from, at - from));
+        out.append(text[at] == '{' ? kOpenMark : kCloseMark);
+        from = at + 1;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string RestoreUnpairedBraces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\\') {
+            if (text.substr(i, kOpenMark.size()) == kOpenMark) {
+                out.push_back('{');
+                i += kOpenMark.size();
+                continue;
+            }
+            if (text.substr(i, kCloseMark.size()) == kCloseMark) {
+                out.push_back('}');
+                i += kCloseMark.size();
+                continue;
+            }
+            // A backslash keeps the character after it ("\\QOB{}" is a
+            // line break and text).
+            out.append(text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
 }
 
 std::uint16_t HexCode(const char* text, int length) {

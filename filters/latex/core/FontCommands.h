@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class ByteBuffer;
@@ -56,6 +57,13 @@ const char* CharacterFormEntry(std::uint32_t codePoint);
 // inputLength the length of the input.
 void ConvertTextEscapes(int direction, const char* text, int length, ByteBuffer& out,
                         int& outLength, int& inputLength);
+
+// The text of an environment kept as written is the group of a kept
+// command, so its braces must pair. A verbatim-like environment's text
+// may hold a brace that pairs only in a later one (a listing shown in
+// pieces): such a brace is kept as a mark the writer turns back into it.
+std::string MarkUnpairedBraces(std::string_view text);
+std::string RestoreUnpairedBraces(std::string_view text);
 
 // The low 16 bits of the hexadecimal number in the text.
 std::uint16_t HexCode(const char* text, int length);

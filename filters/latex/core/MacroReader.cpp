@@ -392,10 +392,34 @@ void MacroReader::CloseCommentBlock(ByteBuffer& token, int& position) {
     commentStart_ = -1;
 }
 
+namespace {
+
+// Whether the text so far (the token, then out) ends in a blank that is
+// not a control space.
+bool EndsInBlank(const std::string& out, const ByteBuffer& token, int position) {
+    auto at = [&](int back) -> char {
+        const int n = static_cast<int>(out.size());
+        if (back <= n) return out[static_cast<std::size_t>(n - back)];
+        const int p = position - (back - n);
+        return p >= 0 && token.GetData() != nullptr ? token.GetData()[p] : '\0';
+    };
+    return at(1) == ' ' && at(2) != '\\';
+}
+
+}  // namespace
+
 void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& token, int& position,
                                   int mode) {
     if (text == nullptr) length = 0;
     if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (commentStart_ >= 0 && (mode == AppendMode::kBlanks || mode == AppendMode::kLines)) {
+        // An open block ended its line: blanks that start the next line
+        // are nothing to TeX, and an indented comment line after them
+        // joins the block as it does unindented.
+        bool blanks = true;
+        for (int i = 0; i < length && blanks; ++i) blanks = text[i] == ' ' || text[i] == '\t';
+        if (blanks) return;
+    }
     if (mode != AppendMode::kComment && commentStart_ >= 0) CloseCommentBlock(token, position);
     token.SetLength(static_cast<std::uint32_t>(position));
     position = static_cast<int>(token.GetLength());
@@ -439,7 +463,9 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
                     if (inComment && lineEnd) {
                         out.append("\r\n");
                         inComment = false;
-                    } else {
+                    } else if (!EndsInBlank(out, token, position)) {
+                        // A line end and the blanks that start the next line
+                        // are one blank to TeX, whichever call brings them.
                         out.push_back(' ');
                     }
                     escaped = false;

@@ -141,6 +141,12 @@ int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command) {
     if (math.subNumbering == 1) math.subNumbering = 2;
     if (!PushMathScope(context, MathScope::kDisplay, MathMode::kDisplay)) return SpanResult::kFailed;
     ConsumeCommand(context, command);
+    // Blanks and the line end after "\[" are nothing in mathematics: the
+    // display reads alike whether its text starts on the same line.
+    int blank = *context.start;
+    while (blank < *context.length && (context.text[blank] == ' ' || context.text[blank] == '\t')) ++blank;
+    if (blank < *context.length && context.text[blank] == '\r') ++blank;
+    if (blank < *context.length && context.text[blank] == '\n') context.Consume(blank + 1);
     // A command that ends the line buffer: blank lines before the next
     // line are not a paragraph end.
     int rest = *context.start;
@@ -861,6 +867,17 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 37:
             if (InnermostKind(context) == MathScope::kEquation) PopMathScope(context, true);
             context.scanner->mathMode = MathMode::kText;
+            {
+                // A label on a line of its own left the blanks of both its
+                // line ends: the equation's text ends in one, as it does
+                // with the label elsewhere.
+                const char* data = context.token->GetData();
+                int& position = *context.position;
+                while (data != nullptr && position >= 2 && data[position - 1] == ' ' && data[position - 2] == ' ' &&
+                       (position < 3 || data[position - 3] != '\\')) {
+                    context.token->SetLength(static_cast<std::uint32_t>(--position));
+                }
+            }
             if (!math.equationLabel.IsEmpty()) {
                 context.Write("}{");
                 context.Write(math.equationLabel.view());

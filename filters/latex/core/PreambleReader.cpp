@@ -546,15 +546,28 @@ int PreambleReader::ClassifyPreambleLine(char* text, int from, int& bufferEnd, P
             case Code::kQnewcommand:
             case Code::kNoExpand: kind = kQnewcommand; break;
             case Code::kQTagDef: kind = kQTagDef; break;
-            case Code::kTitle: kind = kTitle; break;
-            case Code::kAuthor: kind = kAuthor; break;
+            case Code::kTitle:
+            case Code::kAuthor:
+                // A title or author with a bracket in a class other than the
+                // AMS and REVTeX ones is the class's own command (it may be
+                // allowed only here): it and the front matter after it stay
+                // where they stand, in their order.
+                if (!document_.IsRevtexClass() && !document_.amsClass) {
+                    int p = end + 1;
+                    while (p < bufferEnd && (text[p] == ' ' || text[p] == '\t')) ++p;
+                    if (p < bufferEnd && text[p] == '[') classFrontMatter_ = true;
+                }
+                if (!classFrontMatter_) kind = code == Code::kTitle ? kTitle : kAuthor;
+                break;
             case Code::kAddress:
                 // Only the AMS and REVTeX classes know \address as front
                 // matter (so the body reads it): in another class it is the
                 // class's own command, kept where it stands.
                 if (document_.IsRevtexClass() || document_.amsClass) kind = kAddress;
                 break;
-            case Code::kDate: kind = kDate; break;
+            case Code::kDate:
+                if (!classFrontMatter_) kind = kDate;
+                break;
             case ScanCode::kTagCommand: kind = kTagCommand; break;
             case Code::kQQQ: kind = kQQQ; break;
             case Code::kProtected: kind = kProtected; break;
@@ -706,7 +719,15 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
                              : command.kind == kNewfield   ? EnvironmentDefinition::kSortField
                              : command.kind == kNewlist    ? EnvironmentDefinition::kSortList
                                                            : EnvironmentDefinition::kSortEnvironment;
-            define(sort);
+            // An environment that starts verbatim reading takes its text as
+            // it stands, as the verbatim environment does.
+            const bool verbatim =
+                command.kind == kNewenvironment && command.end >= command.start &&
+                !VerbatimDefinitionNames(std::string_view(text + command.start,
+                                                          static_cast<std::size_t>(command.end + 1 - command.start)))
+                     .empty();
+            define(verbatim ? EnvironmentDefinition::kSortVerbatim : sort);
+            ownDefinitionSeen_ = true;
             AppendCommandText(5, command.start, command.end + 1, true);
             break;
         }
@@ -720,6 +741,7 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
             // A body that cannot be used (a note in it, say) leaves its calls
             // as written; the rest of the document still reads.
             macros_.DefineMacro(keep, text, command.start, command.arguments);
+            ownDefinitionSeen_ = true;
             AppendCommandText(5, command.start, command.end + 1, false);
             break;
         }
@@ -897,6 +919,13 @@ void PreambleReader::HandlePackage(const PreambleCommand& command) {
         document_.htmlPackage = true;
     } else if (Contains(packages, "hyperref")) {
         document_.hyperrefPackage = true;
+    }
+    // After a definition of the document's own a package stays where it
+    // stands: it may define the same name (\providecommand), and moved
+    // above the definition it would make TeX stop at it.
+    if (ownDefinitionSeen_ && command.end >= command.start) {
+        AppendCommandText(5, command.start, command.end + 1, false);
+        return;
     }
     const int open = text[names.start] == '{' ? names.start + 1 : names.start;
     std::string line(text + command.start, static_cast<std::size_t>(open - command.start));

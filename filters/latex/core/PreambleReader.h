@@ -190,6 +190,8 @@ private:
     ScreenTagSectionOpener screenTagOpener_;
     bool screenTagSection_ = false;
     bool fileContents_ = false;
+    bool classFrontMatter_ = false;   // the head's front matter stays as written
+    bool ownDefinitionSeen_ = false;  // later packages stay in their place
     bool documentScopeOpened_ = false;
     std::int32_t ownTextStart_ = -1;   // first line of the document's own head that is not data
     int depth_ = 0;   // nesting of ReadPreamble runs

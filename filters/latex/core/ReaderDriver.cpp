@@ -144,6 +144,7 @@ void NativeReaderState::Clear() {
     currentEnvironmentTag.Empty();
     rawEndName.Empty();
     unrecognisedNesting = 0;
+    keptEnvironmentStart = -1;
     lastParagraphStart = -1;
     furthestRead = 0;
     bibliographyStyle.Empty();
@@ -242,10 +243,9 @@ bool TranslateFragment(const char* text, int length, ByteBuffer& token, int& pos
     }
     if (reader.RawModeValue() != RawMode::kNone) {
         // An argument that opened a raw region closes it with itself.
-        if (reader.RawModeValue() == RawMode::kEnvironment) {
-            reader.macros->AppendTokenText("}", 1, token, position, AppendMode::kVerbatim);
-        }
+        if (reader.RawModeValue() == RawMode::kEnvironment) CloseKeptEnvironment(reader, token, position);
         reader.unrecognisedNesting = 0;
+        reader.keptEnvironmentStart = -1;
     }
     reader.SetRawMode(savedRaw);
     reader.macros->CloseCommentBlock(token, position);
@@ -297,6 +297,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // environment stood on, then the empty lines.
     int skippedBlank = 0;
     const bool afterBlock = reader.blockEndedParagraph;
+    bool unindentAfterComments = false;
     reader.blockEndedParagraph = false;
     reader.listJustEnded = false;
     for (;;) {
@@ -325,6 +326,20 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
                 ContinuesAsText(scanner.Buffer()[start]))
                 reader.continuesUnindented = true;
+            // Comment lines between are nothing to TeX: the first line
+            // after them decides.
+            unindentAfterComments = afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
+                                    scanner.Buffer()[start] == '%';
+        } else if (unindentAfterComments && reader.RawModeValue() == RawMode::kNone) {
+            int p = 0;
+            while (p < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[p]) < '!') ++p;
+            if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
+                unindentAfterComments = false;
+                if (ContinuesAsText(scanner.Buffer()[p])) {
+                    reader.macros->CloseCommentBlock(buffer, position);
+                    reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
+                }
+            }
         }
         firstLine = false;
         SpanCall call;

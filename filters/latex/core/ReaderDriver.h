@@ -101,6 +101,7 @@ struct NativeReaderState {
     TextString currentEnvironmentTag;     // at most 63 characters
     TextString rawEndName;                // the environment that ends raw mode 1
     int unrecognisedNesting = 0;
+    int keptEnvironmentStart = -1;        // where its text begins in the token
     TextString bibliographyStyle;
     bool environmentDefinitions = false;  // FFilterData bit 0x8
 

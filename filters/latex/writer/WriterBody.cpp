@@ -181,7 +181,8 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
     w.lastPieceKind = 5;
     if (w.depth > 0) {
         if (nestedIndex > 0) closing += std::string("\\par") + kBreak;
-    } else if (!(nestedIndex == 0 && (nestingFlags & 2))) {
+    } else if (!(nestedIndex == 0 && (nestingFlags & 2)) &&
+               !(w.prevEndedInCommentSign && closing.empty() && k < E.size())) {
         closing += std::string(percent ? "%" : "") + kBreak;
     }
     std::string tag;
@@ -323,6 +324,8 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     w.itemMarkers.clear();
     w.moving = moving;
     w.reopened.clear();
+    w.prevEndedInCommentSign = w.endedInCommentSign;
+    w.endedInCommentSign = EndsInCommentSign(std::string_view(body, static_cast<std::size_t>(length)));
     if (length > 5 && std::strncmp(body, "\\QTO{", 5) == 0) {
         const int close = MatchGroup(body, 4, length);
         // Kept arguments begin with a bracket or a group; a kept command
@@ -330,6 +333,16 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         if (close > 5 && close + 2 < length && body[close + 1] == '{' &&
             (body[close + 2] == '[' || body[close + 2] == '{')) {
             w.reopened.assign(body + 5, static_cast<std::size_t>(close - 5));
+        } else if (close > 5 && close + 2 < length && body[close + 1] == '{' && body[close + 2] == '}') {
+            // An environment without arguments marks its start with an
+            // empty group: it starts a new one and writes nothing itself.
+            const std::string name(body + 5, static_cast<std::size_t>(close - 5));
+            const std::vector<std::string> environments = EnvironmentList(w.header);
+            if (!environments.empty() && environments.back() == name) {
+                w.reopened = name;
+                body += close + 3;
+                length -= close + 3;
+            }
         }
     }
 
@@ -857,8 +870,9 @@ bool WriteFrontMatterList(int variant)
         }
         case 111:
             // \maketitle needs a title; an author the document never gave
-            // is left out (an empty one would be a line TeX prints).
-            if (!titleWritten) ok = WriteSimpleLine("\\title{}");
+            // is left out (an empty one would be a line TeX prints). A
+            // title the head gives as written is the title.
+            if (!titleWritten && !w.headTitle) ok = WriteSimpleLine("\\title{}");
             if (ok) ok = WriteSimpleLine("\\maketitle");
             titleWritten = true;
             break;

@@ -280,6 +280,11 @@ bool WriteAmsHead(const FilterInfo* info)
 void CollectVerbatimNames(const FilterInfo* info)
 {
     WriterState& w = W();
+    // The document's own definitions of the head make some too.
+    for (int slot : {5, 27}) {
+        if (info->Value(slot) != 0 && HasText(info, slot)) w.verbatimNames += VerbatimDefinitionNames(SlotText(info, slot));
+    }
+    VerbatimEnvironmentList() = TextString(w.verbatimNames.c_str());
     if (info->Value(27) == 0 || !HasText(info, 27)) return;
     const std::string defs = SlotText(info, 27);
     std::size_t p = 0;
@@ -609,6 +614,17 @@ int WriteHead(const FilterInfo* info)
     if (!w.amsBased) w.amsBased = IsAMSBasedClass(w.savedClass.c_str(), static_cast<int>(L), nullptr, false);
     w.amsClass = w.amsBased;
     w.revtex4 = IsREVTeX4Class(TextString(w.savedClass.c_str()));
+    // Packages the document loads further down count as loaded too.
+    if (w.latex2e && HasText(info, 5)) {
+        const std::string defs = SlotText(info, 5);
+        std::string loaded;
+        for (std::size_t at = defs.find("\\usepackage"); at != std::string::npos;
+             at = defs.find("\\usepackage", at + 1)) {
+            loaded += defs.substr(at, defs.find('\n', at) - at);
+        }
+        DeclaredPackages(loaded);
+        w.headTitle = HasControlWord(defs, "\\title");
+    }
     // 5. The package lines.
     if (w.latex2e && !packages.empty()) {
         if (packages.find("inputenc") != std::string::npos) SelectInputEncoding(packages.c_str(), 0);

@@ -456,7 +456,7 @@ int ConvertText(const char* text, int length, int firstFlags)
             Arg a = NextBraced(text, nameEnd, length);
             Arg b = a.Present() ? NextBraced(text, a.end + 1, length) : Arg{};
             if (b.Present()) {
-                std::string body(b.Inner(text));
+                std::string body = RestoreUnpairedBraces(b.Inner(text));
                 if (body.empty()) body = std::string(a.Inner(text));
                 if (w.inEquation && a.Inner(text) == "eqno") w.eqno = true;
                 if (w.moving && body.size() > 1 && body[0] == '\\') {

@@ -176,6 +176,11 @@ struct WriterState {
     bool suppressPackages = false;
     bool suppressGfxExt = false;
     int declared = 0;
+    bool headTitle = false;
+    // The paragraph ended in a lone comment sign: an environment opened
+    // after it follows without an empty line.
+    bool endedInCommentSign = false;
+    bool prevEndedInCommentSign = false;   // the head gives the title as the class has it
     std::string savedClass;
     std::string packageText;
     bool haveSavedClass = false;

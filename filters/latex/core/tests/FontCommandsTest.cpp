@@ -257,6 +257,22 @@ TEST(FontCommands, TextEscapes) {
     EXPECT_EQ(Convert(0, Convert(1, text)), text + "\r\n");
 }
 
+// Braces that do not pair are marked so that the text is one group, and
+// come back as they stood; paired and escaped ones stay as they are.
+TEST(FontCommands, UnpairedBraces) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\a{b}\\{ \\}", "\\a{b}\\{ \\}"},
+        {"\\a{%\n  x{y}", "\\a\\QOB{}%\n  x{y}"},
+        {"x}{y}}", "x\\QCB{}{y}\\QCB{}"},
+        {"}{", "\\QCB{}\\QOB{}"},
+        {"\\\\{", "\\\\\\QOB{}"},
+    };
+    for (const auto& [text, marked] : cases) {
+        EXPECT_EQ(MarkUnpairedBraces(text), marked) << text;
+        EXPECT_EQ(RestoreUnpairedBraces(marked), text) << text;
+    }
+}
+
 TEST(FontCommands, HexCodes) {
     EXPECT_EQ(HexCode("e9", 2), 0xE9);
     EXPECT_EQ(HexCode("0x20ac", 6), 0x20AC);

@@ -198,6 +198,14 @@ TEST_F(HeadFixture, LinesKeptForTheWriter) {
         {"\\makeatletter\n\\foo{bar}\n", 5, "\\makeatletter\n\\foo{bar}\n"},
         {"\\usepackage{a} trailing text\n", 5, "trailing text\n"},
         {"lead \\usepackage{a}\n", 5, "lead "},
+        // After a definition of the document's own a package keeps its place.
+        {"\\usepackage{a}\n\\newcommand{\\n}{}\n\\usepackage[o]{b}\n", 4, "\\usepackage{a}"},
+        {"\\usepackage{a}\n\\newcommand{\\n}{}\n\\usepackage[o]{b}\n", 5,
+         "\\newcommand{\\n}{}\r\n\\usepackage[o]{b}"},
+        // A bracket on a title outside the AMS and REVTeX classes is the
+        // class's own form: that front matter stays in the head, in order.
+        {"\\title[S]{T}\n\\author{A}\n\\date{D}\n", 5, "\\title[S]{T}\n\\author{A}\n\\date{D}\n"},
+        {"\\title{T}\n\\author{A}\n", 5, ""},
         {"\\input wyrlatex\n\\input{wyrlatex}\n", 5, "\\input wyrlatex\r\n\\input{wyrlatex}"},
         {"% a note\n%%%  \n", 0, " a note"},
         {"%BeginZKSPreambleData\nsecret\n\\usepackage{x}\n%EndZKSPreambleData\n\\usepackage{y}\n", 4,

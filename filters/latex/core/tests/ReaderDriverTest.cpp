@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHeader = "038<p type=\"texpara\" tag=\"Body Text\" >";
+const std::string kHeaderEt = "051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >";
 
 std::string Header(const std::string& tag) {
     std::string h = "000<p type=\"texpara\" tag=\"" + tag + "\" >";
@@ -147,7 +148,31 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "\\QTR{small}{Last}"}},
         {"unknown environment nested in itself",
          "\\begin{foo}\na \\begin{foo} b \\end{foo} c\n\\end{foo}",
-         {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}}"}},
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\na \\begin{foo} b \\end{foo} c\r\n\\end{foo}\r\n}"}},
+        // TeX reads such an environment's text as it stands when its braces
+        // pair only across two of them; a commented-out \begin opens nothing.
+        {"unknown environment with a brace that does not pair",
+         "\\begin{foo}\n\\a{%\n\\end{foo}\n\\begin{foo}\n}\\b\n\\end{foo} after",
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\n\\a\\QOB{}%\r\n\\end{foo}\r\n} "
+                    "\\QTO{foo}{\\begin{foo}\r\n\\QCB{}\\b\r\n\\end{foo}} after"}},
+        // A list with no empty line before it goes on from the paragraph:
+        // the paragraph ends in a lone comment sign, joined to comment
+        // lines that end it, and one already there is not doubled.
+        {"list without an empty line before it", "Lead:\n\\begin{itemize}\\item A\\end{itemize}",
+         {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
+        {"list after comment lines", "Lead. % a\n% b\n\\begin{itemize}\\item A\\end{itemize}",
+         {kHeader + "Lead. \\QCOM{00013}{% a\r\n% b\r\n%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
+        {"list after a comment sign", "Lead:%\n\\begin{itemize}\\item A\\end{itemize}",
+         {kHeader + "Lead:\\QCOM{00003}{%\r\n}", kHeaderEt + "\\QIT{\\QLS{}}A"}},
+        // A line end and the next line's indentation are one blank; so
+        // are the blanks after "\[" (mathematics skips them).
+        {"kept command, then an indented line", "\\foo{a}\n   \\baz{b}",
+         {kHeader + "\\QTO{foo}{\\foo{a}} \\QTO{baz}{\\baz{b}}"}},
+        {"display whose text starts on the next line", "\\[\nx\n\\]",
+         {kHeader + "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x }}{1}{}{}{}}"}},
+        {"commented-out begin inside an unknown environment",
+         "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
+         {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +263,12 @@ TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
         {"tag environment, empty line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n\nAfter.", "After."},
         {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\noindent After."},
         {"quote, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\nAfter.", "After."},
+        // Comment lines between are nothing to TeX.
+        {"quote, comment line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\nAfter.",
+         "\\QCOM{00004}{%c\r\n}\\noindent After."},
+        {"quote, comment line, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\n\nAfter.", "After."},
+        {"list, comment line", "\\begin{itemize}\\item A.\n\\end{itemize}\n%c\nAfter.",
+         "\\QCOM{00004}{%c\r\n}\\noindent After."},
         {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
         // A list's end seen earlier says nothing about a later paragraph.
         {"list, empty line", "\\begin{itemize}\\item A.\\end{itemize}\n\nAfter.", "After."},
