@@ -5,18 +5,23 @@
 // a change. Painting and keyboard handling are the editing view's own work.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CommandTarget.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
+#include "ViewCommands.h"
 
 class EditController;
 class EditDisplay;
+class OptionSlots;
 class LumenwriteDoc;
 class WYRMDIChildWnd;
 namespace lwp {
@@ -76,7 +81,57 @@ public:
     std::int32_t CaretWidth() override { return 2; }
     void KillTimer(int) override {}
 
+    // ---- Commands, their menu states, the context menu and the dialogs run
+    // from the view (ViewCommands.cpp, InsertCommands.cpp,
+    // SubDocumentCommands.cpp) ----
+    // Runs a view command; false when the view has none of that id.
+    bool OnViewCommand(unsigned id);
+    viewcmd::CommandState CommandStateOf(unsigned id);
+    // The context menu's items for a right-button descriptor, or (null) the
+    // keyboard's menu at the caret; empty when no menu can be built.
+    std::vector<viewcmd::MenuItem> ContextMenuItems(const OptionSlots* descriptor);
+    // Shows the menu at a point of the window and runs the chosen command;
+    // the command, 0 when none.
+    int ShowContextMenu(const OptionSlots* descriptor, QPoint client);
+    void OnContextMenuAtCaret();
+    // Runs a dialog from the view; 2 while its frame is minimised.
+    int DoModalFromView(const std::function<int()>& run);
+    // A request changed the document: it is marked modified and its other
+    // views are repainted.
+    void NotifyDocumentChanged();
+    bool HasSelection() const;
+    // Commands that change the document may run (it is not read-only, or
+    // the selection may be edited all the same).
+    bool MayChange();
+    bool IsInDialogFrame() const;
+    // The selection as marked-up text (a fragment) and as plain text.
+    std::string SelectionMarkup();
+    std::string SelectionText();
+    // The sub-document and bibliography buttons, new (null) or the one the
+    // request designates.
+    void EditSubDocument(EngineRequest* invoking);
+    void EditBibliography(EngineRequest* invoking);
+    // An object dialog (brackets, operator, matrix, table, fraction, label,
+    // decoration), new (null) or changing the object the request names.
+    void ObjectDialog(unsigned id, EngineRequest* invoking);
+
 private:
+    bool AllowsWhileReadOnly() const;
+    int UndoKind();
+    int PasteState();
+    OptionSlots* CaretContext();
+    bool ComputationAvailable() const;
+    bool RefuseReadOnly(unsigned id);
+    bool RunPlainCommand(unsigned id);
+    void InsertFileCommand();
+    void InsertFragmentCommand();
+    void SaveFragmentCommand();
+    void InsertPictureCommand();
+    void GoToMarker();
+    void GoToNumber();
+    bool CountParts(int& current, int& count);
+    void RunUserTool(int tool);
+
     LumenwriteDoc& document_;
     WYRMDIChildWnd* frame_;
     std::unique_ptr<lwp::DeviceContext> device_;

@@ -1,0 +1,309 @@
+// The editing view's commands on an opened document, chosen through the
+// main frame as from a menu: their menu states for each kind of selection,
+// what each does to the document, the insert and save commands with files,
+// the context menu, and bad input (missing or unreadable files, read-only
+// documents) told clearly with nothing lost.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "FileTypeList.h"
+#include "GraphicsService.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "OptionSlots.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace viewcmd;
+
+class ViewCommands : public app_test::DocumentWindows {
+protected:
+    void SetUp() override {
+        DocumentWindows::SetUp();
+        SetViewDialogHooks(
+            [this](FileDialogChoice& choice) {
+                files_.push_back(choice);
+                if (fileAnswers_.empty()) return false;
+                choice.path = fileAnswers_.front();
+                fileAnswers_.pop_front();
+                return !choice.path.empty();
+            },
+            [this](unsigned templateId, std::vector<DialogField>& fields) {
+                forms_.push_back(templateId);
+                if (formAnswers_.empty()) return 2;
+                const std::vector<int> answer = formAnswers_.front();
+                formAnswers_.pop_front();
+                for (std::size_t i = 0; i < answer.size() && i < fields.size(); ++i) fields[i].number = answer[i];
+                return 1;
+            });
+    }
+    void TearDown() override {
+        SetViewDialogHooks(nullptr, nullptr);
+        if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
+        DocumentWindows::TearDown();
+    }
+
+    // The test document opened in its window; its view.
+    LumenwriteView* Open(bool readOnly = false) {
+        const std::string path = Copy("docview/viewcmds.tex");
+        if (readOnly) {
+            chmod(path.c_str(), 0444);
+            readOnly_ = path;
+        }
+        if (!Start({path})) return nullptr;
+        return app_->ActiveView();
+    }
+    std::string Tex(LumenwriteView& view) {
+        ByteBuffer text;
+        view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+    bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    bool Request(LumenwriteView& view, std::int32_t code) {
+        EngineRequest request(code, view.GetDocument().CommandTarget());
+        return view.ExecuteRequest(request);
+    }
+    // The frame's menu item after the update before its menu opens.
+    std::pair<bool, bool> Item(unsigned command) {
+        QAction* action = app_->MainFrame()->CommandAction(command);
+        app_->MainFrame()->OnUpdateCommand(command, action);
+        return {action->isEnabled(), action->isChecked()};
+    }
+    static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
+        for (const std::string& text : shown)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::deque<std::string> fileAnswers_;
+    std::deque<std::vector<int>> formAnswers_;
+    std::vector<FileDialogChoice> files_;
+    std::vector<unsigned> forms_;
+    std::string readOnly_;
+};
+
+TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool selectAll;
+        bool cut, copy, erase, insertFile, insertFragment, saveFragment, userTool, undo;
+    };
+    const Case cases[] = {
+        {"caret in text", false, false, false, false, false, true, true, false, true, false},
+        {"text selected", false, true, true, true, true, true, true, true, true, false},
+        {"read-only, caret", true, false, false, false, false, false, false, false, true, false},
+        {"read-only, text selected", true, true, false, true, false, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open(c.readOnly);
+        ASSERT_NE(view, nullptr);
+        if (c.selectAll) {
+            ASSERT_TRUE(Run(kSelectAll));
+        }
+        EXPECT_EQ(view->HasSelection(), c.selectAll);
+        EXPECT_EQ(Item(kEditCut).first, c.cut);
+        EXPECT_EQ(Item(kEditCopy).first, c.copy);
+        EXPECT_EQ(Item(0x1976).first, c.erase);
+        EXPECT_EQ(Item(kInsertFile).first, c.insertFile);
+        EXPECT_EQ(Item(kInsertFragment).first, c.insertFragment);
+        EXPECT_EQ(Item(kSaveFragment).first, c.saveFragment);
+        EXPECT_EQ(Item(kFirstUserTool).first, c.userTool);
+        EXPECT_EQ(Item(kEditUndo).first, c.undo);
+        // Magnification 100 is checked, 200 and the dialog's other values not.
+        EXPECT_EQ(Item(kZoom100), std::make_pair(true, true));
+        EXPECT_EQ(Item(kZoom200), std::make_pair(true, false));
+        app_.reset();
+        if (!readOnly_.empty()) {
+            chmod(readOnly_.c_str(), 0644);
+            readOnly_.clear();
+        }
+    }
+}
+
+TEST_F(ViewCommands, UndoIsOfferedAfterAnEditAndTakesItBack) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    ASSERT_TRUE(Type(*view, u"Zebra "));
+    EXPECT_TRUE(Item(kEditUndo).first);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(Tex(*view), before);
+}
+
+TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberIt) {
+    struct Case {
+        const char* name;
+        unsigned command;
+        unsigned form;
+        std::vector<int> answer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"fraction", kFraction, 6262, {1, 0, 0, 0, 0}, "\\frac"},
+        {"brackets", kBrackets, 6263, {0, 0}, "\\left"},
+        {"sum", kOperator, 6283, {6, 0, 0}, "\\sum"},
+        {"matrix of 2 rows, 3 columns", kMatrix, 6272, {2, 3, 0, 0, 0}, "\\MATRIX{3,2}"},
+        {"table of 3 rows, 2 columns", kTable, 6272, {3, 2, 0, 0}, "\\TABLE{2,3}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open();
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        formAnswers_.push_back(c.answer);
+        ASSERT_TRUE(Run(c.command));
+        ASSERT_FALSE(forms_.empty());
+        EXPECT_EQ(forms_.back(), c.form);
+        const std::string after = Tex(*view);
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find(c.expected), std::string::npos) << after;
+        EXPECT_TRUE(view->GetDocument().IsModified());
+        // Cancel changes nothing.
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_EQ(Tex(*view), after);
+        app_.reset();
+    }
+}
+
+TEST_F(ViewCommands, InsertingAFileAFragmentAndAPictureBringsTheirContentIn) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    // A file of a document type, through its filter.
+    fileAnswers_.push_back(Copy("docview/insert.tex"));
+    ASSERT_TRUE(Run(kInsertFile));
+    ASSERT_FALSE(files_.empty());
+    EXPECT_FALSE(files_.back().filters.empty());
+    EXPECT_NE(Tex(*view).find("walrus"), std::string::npos) << Tex(*view);
+    TextString folder;
+    ASSERT_TRUE(app_->Settings()->GetString(706, 708, folder, 6));
+    EXPECT_EQ(std::string(folder.c_str()), documents_);
+
+    // The selection saved as a fragment comes back in where the caret is.
+    ASSERT_TRUE(Run(kSelectAll));
+    const std::string fragment = documents_ + "/all.frg";
+    fileAnswers_.push_back(fragment);
+    ASSERT_TRUE(Run(kSaveFragment));
+    ASSERT_TRUE(fs::exists(fragment));
+    EXPECT_NE(app_test::ReadFile(fragment).find("Plain words"), std::string::npos) << app_test::ReadFile(fragment);
+    EXPECT_EQ(files_.back().defaultExtension, "frg");
+
+    app_.reset();
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    fileAnswers_.push_back(Copy("docview/sample.frg"));
+    ASSERT_TRUE(Run(kInsertFragment));
+    EXPECT_NE(Tex(*view).find("Fragment otter with $a^{2}$ inside."), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("Second fragment paragraph."), std::string::npos) << Tex(*view);
+
+    // A picture becomes a frame that names its file (the installation
+    // configures the picture types; a PNG type is given here).
+    ASSERT_NE(app_->Graphics()->ImportTypes(), nullptr);
+    app_->Graphics()->ImportTypes()->Add(FileType(TextString("PNG Picture,G,png.so,IB,AccuSoft,.png"), 0), false);
+    fileAnswers_.push_back(Copy("docview/dot.png"));
+    ASSERT_TRUE(Run(kInsertPicture));
+    EXPECT_NE(Tex(*view).find("\\FRAME{"), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("filename '" + documents_ + "/dot.png'"), std::string::npos) << Tex(*view);
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        unsigned command;
+        std::string file;
+        const char* message;
+    };
+    LumenwriteView* probe = Open();
+    ASSERT_NE(probe, nullptr);
+    app_.reset();
+    fs::create_directories(documents_ + "/folder.tex");
+    const std::string unknownPicture = documents_ + "/picture.xyz";
+    app_test::WriteFile(unknownPicture, "not a picture");
+    const Case cases[] = {
+        {"a missing file", false, kInsertFile, documents_ + "/missing.tex", "cannot be read"},
+        {"a folder in place of a file", false, kInsertFile, documents_ + "/folder.tex", "cannot be read"},
+        {"a missing fragment", false, kInsertFragment, documents_ + "/missing.frg", "cannot be read"},
+        {"a picture of no known type", false, kInsertPicture, unknownPicture, "cannot be read"},
+        {"a read-only document", true, kInsertFile, Copy("docview/insert.tex"), "read-only"},
+        {"a read-only document's fraction", true, kFraction, "", "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open(c.readOnly);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        shown_.clear();
+        fileAnswers_.push_back(c.file);
+        formAnswers_.push_back({1, 0, 0, 0, 0});
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_TRUE(Shown(shown_, c.message)) << (shown_.empty() ? "nothing shown" : shown_.front());
+        EXPECT_EQ(Tex(*view), before);
+        EXPECT_FALSE(view->GetDocument().IsModified());
+        fileAnswers_.clear();
+        formAnswers_.clear();
+        app_.reset();
+        if (!readOnly_.empty()) {
+            chmod(readOnly_.c_str(), 0644);
+            readOnly_.clear();
+        }
+    }
+}
+
+TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto commands = [](const std::vector<MenuItem>& items) {
+        std::vector<unsigned> out;
+        for (const MenuItem& item : items) out.push_back(item.command);
+        return out;
+    };
+    // Text, nothing selected, nothing to undo: applying a tag and selecting
+    // all.
+    EXPECT_EQ(commands(view->ContextMenuItems(nullptr)), (std::vector<unsigned>{kApplyTag, kSelectAll}));
+    // With a selection the clipboard and picture commands join.
+    ASSERT_TRUE(Run(kSelectAll));
+    const std::vector<unsigned> selected = commands(view->ContextMenuItems(nullptr));
+    for (unsigned command : {kEditCopy, kEditCut, 0x1976u, kCopyPicture, kSavePicture})
+        EXPECT_NE(std::find(selected.begin(), selected.end(), command), selected.end()) << command;
+
+    // A matrix cell (mathematics): its row and column items, the default
+    // one marked; a descriptor listing kind 0 first adds none.
+    OptionSlots cell;
+    cell.AddKey(1);
+    cell.AddKey(2);
+    cell.SetContextKind(2);
+    const std::vector<MenuItem> cellItems = view->ContextMenuItems(&cell);
+    ASSERT_EQ(commands(cellItems), (std::vector<unsigned>{0x19F7, 0x19F8}));
+    EXPECT_EQ(cellItems[0].text, "Insert Rows...");
+    EXPECT_TRUE(cellItems[1].isDefault);
+    OptionSlots none;
+    none.AddKey(0);
+    none.AddKey(1);
+    EXPECT_TRUE(view->ContextMenuItems(&none).empty());
+    // A frame taken whole: its whole-object item first.
+    OptionSlots frame;
+    frame.SetValue(7, 1);
+    frame.AddKey(6);
+    EXPECT_EQ(commands(view->ContextMenuItems(&frame)), (std::vector<unsigned>{kWholeObject, 0x19FC}));
+}
+
+}  // namespace
