@@ -114,6 +114,9 @@ public:
     // An object dialog (brackets, operator, matrix, table, fraction, label,
     // decoration), new (null) or changing the object the request names.
     void ObjectDialog(unsigned id, EngineRequest* invoking);
+    // The object dialogs that a request of an edit code opens (a double
+    // click on an object, for one); false for the other codes.
+    bool RunEditCode(EngineRequest& request);
 
 private:
     bool AllowsWhileReadOnly() const;
@@ -131,6 +134,9 @@ private:
     void GoToNumber();
     bool CountParts(int& current, int& count);
     void RunUserTool(int tool);
+    void RadicalDialog(EngineRequest& request);
+    void FractionStyleDialog(EngineRequest& request);
+    void AccentDialog(EngineRequest& request);
 
     LumenwriteDoc& document_;
     WYRMDIChildWnd* frame_;

@@ -67,6 +67,31 @@ int AccentIndex(char16_t code) {
     return -1;
 }
 
+AccentedChar ReadAccentedChar(const std::u16string& chars) {
+    AccentedChar value;
+    if (chars.empty()) return value;
+    value.base = chars[0];
+    bool seen = false;
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        if (chars[i] == 0x0338) {
+            value.negated = true;
+        } else if (!seen) {
+            // Only the first mark counts; one the dialog does not offer
+            // reads as no accent.
+            seen = true;
+            value.accent = AccentIndex(chars[i]);
+        }
+    }
+    return value;
+}
+
+std::u16string WriteAccentedChar(const AccentedChar& value) {
+    std::u16string chars(1, value.base);
+    if (value.negated) chars += char16_t(0x0338);
+    if (value.accent >= 0) chars += AccentCode(value.accent);
+    return chars;
+}
+
 unsigned UndoKindName(int kind) {
     if (kind == 1 || kind == 2) return 4134;
     if (kind == 3 || kind == 9) return 4135;
@@ -630,6 +655,83 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
             break;
         default: break;
     }
+    ExecuteRequest(request);
+}
+
+// ---- Dialogs of edit requests -----------------------------------------------------------------
+
+bool LumenwriteView::RunEditCode(EngineRequest& request) {
+    switch (request.Code()) {
+        case 64: ObjectDialog(kFraction, &request); return true;
+        case 86: ObjectDialog(kBrackets, &request); return true;
+        case 87: ObjectDialog(kOperator, &request); return true;
+        case 88: ObjectDialog(kDecoration, &request); return true;
+        case 89: ObjectDialog(kLabel, &request); return true;
+        case 90: AccentDialog(request); return true;
+        case 99: FractionStyleDialog(request); return true;
+        case 100: RadicalDialog(request); return true;
+        case 109: EditSubDocument(&request); return true;
+        case 115: EditBibliography(&request); return true;
+        default: return false;
+    }
+}
+
+void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
+    std::int32_t value = 0, defaults = 0;
+    invoking.GetInteger(1, value);
+    invoking.GetInteger(2, defaults);
+    std::vector<DialogField> fields = {Number("Root", value), Flag("As the default", defaults != 0)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6288, "Radical", fields); }) != 1) return;
+    if (defaults) {
+        // Only the default of new radicals changes.
+        WriteInt(1067, 1068, fields[0].number);
+        return;
+    }
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(5, 1));
+    request.SetInteger(1, fields[0].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
+    std::int32_t first = 1, second = 0, defaults = 0;
+    invoking.GetInteger(1, first);
+    invoking.GetInteger(2, second);
+    invoking.GetInteger(3, defaults);
+    std::vector<DialogField> fields = {Number("Line", first), Number("Size", second), Flag("As the default", defaults != 0)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6267, "Fraction Style", fields); }) != 1) return;
+    if (defaults) {
+        WriteInt(1062, 1063, fields[0].number);
+        WriteInt(1062, 1064, fields[1].number);
+        return;
+    }
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(3, 1));
+    request.SetInteger(1, fields[0].number);
+    request.SetInteger(2, fields[1].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::AccentDialog(EngineRequest& invoking) {
+    std::int32_t length = 0;
+    invoking.GetInteger(2, length);
+    std::u16string chars;
+    if (length > 0 && length < 64) {
+        chars.resize(static_cast<std::size_t>(length) + 1);  // room for the terminating zero
+        if (invoking.GetWideString(1, chars.data(), length + 1)) chars.resize(static_cast<std::size_t>(length));
+        else chars.clear();
+    }
+    AccentedChar value = ReadAccentedChar(chars);
+    if (!value.base) return;
+    std::vector<DialogField> fields = {Flag("Negated", value.negated), Number("Accent", value.accent, -1, 17)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6264, "Accent", fields); }) != 1) return;
+    value.negated = fields[0].number != 0;
+    value.accent = fields[1].number;
+    const std::u16string sent = WriteAccentedChar(value);
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(value.base, 0));
+    request.SetWideString(1, sent.data(), static_cast<int>(sent.size()));
+    request.SetInteger(2, static_cast<std::int32_t>(sent.size()));
     ExecuteRequest(request);
 }
 

@@ -75,6 +75,18 @@ int DecorationIndex(std::int32_t code);
 // Accents of the character dialog (0..17; -1 none).
 char16_t AccentCode(int index);
 int AccentIndex(char16_t code);
+// The character of an accent request (its base first, then its marks):
+// the base, whether U+0338 negates it, and the first other mark as an
+// accent index (-1 none). With fewer than two characters the first is the
+// base, unmarked.
+struct AccentedChar {
+    char16_t base = 0;
+    bool negated = false;
+    int accent = -1;
+};
+AccentedChar ReadAccentedChar(const std::u16string& chars);
+// The characters sent back: the base, U+0338 when negated, the accent.
+std::u16string WriteAccentedChar(const AccentedChar& value);
 // The string naming an undo kind (0: none).
 unsigned UndoKindName(int kind);
 // Replaces every placeholder in the parameters by the selection's text.

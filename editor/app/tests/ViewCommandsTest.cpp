@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -46,10 +47,15 @@ protected:
             },
             [this](unsigned templateId, std::vector<DialogField>& fields) {
                 forms_.push_back(templateId);
+                offered_ = fields;
                 if (formAnswers_.empty()) return 2;
-                const std::vector<int> answer = formAnswers_.front();
+                const std::vector<std::string> answer = formAnswers_.front();
                 formAnswers_.pop_front();
-                for (std::size_t i = 0; i < answer.size() && i < fields.size(); ++i) fields[i].number = answer[i];
+                // A text field takes the answer, the others its number.
+                for (std::size_t i = 0; i < answer.size() && i < fields.size(); ++i) {
+                    if (fields[i].kind == DialogField::kText) fields[i].text = answer[i];
+                    else fields[i].number = std::stoi(answer[i]);
+                }
                 return 1;
             });
     }
@@ -92,9 +98,10 @@ protected:
     }
 
     std::deque<std::string> fileAnswers_;
-    std::deque<std::vector<int>> formAnswers_;
+    std::deque<std::vector<std::string>> formAnswers_;
     std::vector<FileDialogChoice> files_;
     std::vector<unsigned> forms_;
+    std::vector<DialogField> offered_;  // the last form's fields as offered
     std::string readOnly_;
 };
 
@@ -153,15 +160,16 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberIt) {
         const char* name;
         unsigned command;
         unsigned form;
-        std::vector<int> answer;
+        std::vector<std::string> answer;
         const char* expected;
+        int section, key, remembered;
     };
     const Case cases[] = {
-        {"fraction", kFraction, 6262, {1, 0, 0, 0, 0}, "\\frac"},
-        {"brackets", kBrackets, 6263, {0, 0}, "\\left"},
-        {"sum", kOperator, 6283, {6, 0, 0}, "\\sum"},
-        {"matrix of 2 rows, 3 columns", kMatrix, 6272, {2, 3, 0, 0, 0}, "\\MATRIX{3,2}"},
-        {"table of 3 rows, 2 columns", kTable, 6272, {3, 2, 0, 0}, "\\TABLE{2,3}"},
+        {"fraction", kFraction, 6262, {"1", "0", "0", "0", "0"}, "\\frac", 1093, 1094, 1},
+        {"brackets", kBrackets, 6263, {"2", "10"}, "\\left", 1073, 1075, 10},
+        {"sum", kOperator, 6283, {"6", "0", "0"}, "\\sum", 1069, 1070, 6},
+        {"matrix of 2 rows, 3 columns", kMatrix, 6272, {"2", "3", "0", "0", "0"}, "\\MATRIX{3,2}", 1076, 1078, 3},
+        {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +184,9 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberIt) {
         EXPECT_NE(after, before);
         EXPECT_NE(after.find(c.expected), std::string::npos) << after;
         EXPECT_TRUE(view->GetDocument().IsModified());
+        int remembered = -1;
+        ASSERT_TRUE(app_->Settings()->GetInt(c.section, c.key, remembered, 6));
+        EXPECT_EQ(remembered, c.remembered);
         // Cancel changes nothing.
         ASSERT_TRUE(Run(c.command));
         EXPECT_EQ(Tex(*view), after);
@@ -253,7 +264,7 @@ TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost) {
         const std::string before = Tex(*view);
         shown_.clear();
         fileAnswers_.push_back(c.file);
-        formAnswers_.push_back({1, 0, 0, 0, 0});
+        formAnswers_.push_back({"1", "0", "0", "0", "0"});
         ASSERT_TRUE(Run(c.command));
         EXPECT_TRUE(Shown(shown_, c.message)) << (shown_.empty() ? "nothing shown" : shown_.front());
         EXPECT_EQ(Tex(*view), before);
@@ -304,6 +315,120 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) 
     frame.SetValue(7, 1);
     frame.AddKey(6);
     EXPECT_EQ(commands(view->ContextMenuItems(&frame)), (std::vector<unsigned>{kWholeObject, 0x19FC}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    fs::create_directories(documents_ + "/parts");
+    // A new sub-document one folder below: created with its parent line.
+    formAnswers_.push_back({"Chapter", "one", documents_ + "/parts", "0", "0"});
+    ASSERT_TRUE(Run(kSubDocument));
+    EXPECT_EQ(forms_.back(), kSubDocument);
+    EXPECT_EQ(app_test::ReadFile(documents_ + "/parts/one.tex"), "%WYRDATA{LaTeXparent=1,1,viewcmds.tex}");
+    EXPECT_NE(Tex(*view).find("\\input{parts/one.tex}"), std::string::npos) << Tex(*view);
+    // Left out.
+    formAnswers_.push_back({"Chapter", "two", documents_, "1", "0"});
+    ASSERT_TRUE(Run(kSubDocument));
+    EXPECT_NE(Tex(*view).find("\\QEXCLUDE{two.tex}"), std::string::npos) << Tex(*view);
+
+    // An existing read-only sub-document whose parent line is to be
+    // updated: told, and neither it nor the document changes.
+    const std::string three = documents_ + "/three.tex";
+    app_test::WriteFile(three, "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
+    chmod(three.c_str(), 0444);
+    const std::string before = Tex(*view);
+    formAnswers_.push_back({"Chapter", "three", documents_, "0", "1"});
+    ASSERT_TRUE(Run(kSubDocument));
+    chmod(three.c_str(), 0644);
+    EXPECT_TRUE(Shown(shown_, "read-only")) << (shown_.empty() ? "nothing shown" : shown_.front());
+    EXPECT_EQ(app_test::ReadFile(three), "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
+    EXPECT_EQ(Tex(*view), before);
+
+    // The bibliography button names its files.
+    formAnswers_.push_back({"references", "2"});
+    ASSERT_TRUE(Run(kBibliography));
+    EXPECT_NE(Tex(*view).find("references"), std::string::npos) << Tex(*view);
+}
+
+TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments) {
+    if (!fs::exists("/usr/bin/touch")) GTEST_SKIP() << "no touch program";
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string made = documents_ + "/made by <sel> tool";
+    app_->Settings()->WriteString(1342, UserToolKey(3, 0), TextString("Touch"), 2);
+    app_->Settings()->WriteString(1342, UserToolKey(3, 1), TextString("/usr/bin/touch"), 2);
+    app_->Settings()->WriteString(1342, UserToolKey(3, 2), TextString(("\"" + made + "\"").c_str()), 2);
+    // A caption without file or parameters is not listed.
+    app_->Settings()->WriteString(1342, UserToolKey(4, 0), TextString("Empty"), 2);
+    const std::vector<MenuItem> items = view->ContextMenuItems(nullptr);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].command, kFirstUserTool + 2);
+    EXPECT_EQ(items[2].text, "Touch");
+    EXPECT_TRUE(items[2].separatorBefore);
+    // Without a selection the placeholder goes; the quoted argument stays
+    // one argument, blanks and all.
+    ASSERT_TRUE(Run(kFirstUserTool + 2));
+    const std::string expected = documents_ + "/made by  tool";
+    for (int i = 0; i < 100 && !fs::exists(expected); ++i) QThread::msleep(50);
+    EXPECT_TRUE(fs::exists(expected));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    // Brackets to change: the right delimiter comes back mirrored.
+    EngineRequest brackets(86, view->GetDocument().CommandTarget());
+    brackets.SetInteger(0, 1);
+    brackets.SetInteger(1, 0xE082);
+    brackets.SetInteger(2, 0xE094);
+    ASSERT_TRUE(view->ExecuteRequest(brackets));
+    ASSERT_EQ(offered_.size(), 2u);
+    EXPECT_EQ(offered_[0].number, 2);
+    EXPECT_EQ(offered_[1].number, 2);
+
+    // A radical's and a fraction style's defaults change only the settings,
+    // and the next fraction takes them.
+    EngineRequest radical(100, view->GetDocument().CommandTarget());
+    radical.SetInteger(1, 3);
+    radical.SetInteger(2, 1);
+    formAnswers_.push_back({"4", "1"});
+    ASSERT_TRUE(view->ExecuteRequest(radical));
+    EXPECT_EQ(offered_[0].number, 3);
+    EngineRequest style(99, view->GetDocument().CommandTarget());
+    style.SetInteger(3, 1);
+    formAnswers_.push_back({"2", "1", "1"});
+    ASSERT_TRUE(view->ExecuteRequest(style));
+    EXPECT_EQ(offered_[0].number, 1) << "a missing first value reads as 1";
+    EXPECT_EQ(Tex(*view), before);
+    int value = 0;
+    ASSERT_TRUE(app_->Settings()->GetInt(1067, 1068, value, 6));
+    EXPECT_EQ(value, 4);
+    ASSERT_TRUE(app_->Settings()->GetInt(1062, 1063, value, 6));
+    EXPECT_EQ(value, 2);
+    ASSERT_TRUE(app_->Settings()->GetInt(1062, 1064, value, 6));
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(Run(0x1982));
+    EXPECT_NE(Tex(*view).find("\\dfracrule"), std::string::npos) << "style 2, 1 rather than \\frac: " << Tex(*view);
+
+    // A negated, accented character offers both.
+    EngineRequest accent(90, view->GetDocument().CommandTarget());
+    const std::u16string chars = u"a\u0338\u0301";
+    accent.SetWideString(1, chars.data(), 3);
+    accent.SetInteger(2, 3);
+    ASSERT_TRUE(view->ExecuteRequest(accent));
+    ASSERT_EQ(offered_.size(), 2u);
+    EXPECT_EQ(offered_[0].number, 1);
+    EXPECT_EQ(offered_[1].number, 3);
 }
 
 }  // namespace

@@ -59,3 +59,31 @@ TEST(ViewCommandCodes, ThePlaceholderTakesTheSelectionWhereverItStands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewCommandCodes, AnAccentedCharacterReadsBackAsItWasSent) {
+    struct Case {
+        const char* name;
+        std::u16string chars;
+        bool negated;
+        int accent;
+    };
+    const Case cases[] = {
+        {"negated with an acute", u"a\u0338\u0301", true, 3},
+        {"an acute before the negation", u"a\u0301\u0338", true, 3},
+        {"a mark the dialog lacks", u"a\u0360\u0301", false, -1},
+        {"plain", u"b", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const viewcmd::AccentedChar value = viewcmd::ReadAccentedChar(c.chars);
+        EXPECT_EQ(value.base, c.chars[0]);
+        EXPECT_EQ(value.negated, c.negated);
+        EXPECT_EQ(value.accent, c.accent);
+    }
+    // Sent back unchanged, the negated acute "a" is the same three characters.
+    EXPECT_EQ(viewcmd::WriteAccentedChar(viewcmd::ReadAccentedChar(u"a\u0338\u0301")), u"a\u0338\u0301");
+}
+
+}  // namespace
