@@ -134,6 +134,7 @@ private:
     void GoToNumber();
     bool CountParts(int& current, int& count);
     void RunUserTool(int tool);
+    void InsertLinesDialog(bool rows);
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);
     void AccentDialog(EngineRequest& request);

@@ -524,6 +524,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
             command.Execute(document_.CommandTarget());
             return true;
         }
+        case kFirstContextItem:
+        case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
         case kGoToMarker: GoToMarker(); return true;
         case kGoToNumber: GoToNumber(); return true;
         case kWholeObject: {
@@ -674,6 +676,25 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 115: EditBibliography(&request); return true;
         default: return false;
     }
+}
+
+void LumenwriteView::InsertLinesDialog(bool rows) {
+    // The executor tells what grid the caret is in.
+    EngineRequest ask(48, document_.CommandTarget());
+    ask.SetInteger(1, rows ? 0 : 1);
+    ExecuteRequest(ask);
+    std::int32_t kind = 0;
+    if (!ask.GetInteger(0, kind) || (kind != 2 && kind != 18)) return;
+    std::vector<DialogField> fields = {Number(rows ? "Rows" : "Columns", 1, 1, 1000),
+                                       Number(rows ? "Before row" : "Before column", 1, 1, 1000)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6273, rows ? "Insert Rows" : "Insert Columns", fields); }) != 1)
+        return;
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(kind, 1));
+    request.SetInteger(7, rows ? 0 : 1);
+    request.SetInteger(8, fields[1].number & 0xFFFF);
+    request.SetInteger(9, fields[0].number);
+    ExecuteRequest(request);
 }
 
 void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
