@@ -114,6 +114,8 @@ public:
     // An object dialog (brackets, operator, matrix, table, fraction, label,
     // decoration), new (null) or changing the object the request names.
     void ObjectDialog(unsigned id, EngineRequest* invoking);
+    // Applies the tag of that name as a tag of its kind (1-9).
+    void ApplyTagByName(const TextString& name, int kind);
     // The object dialogs that a request of an edit code opens (a double
     // click on an object, for one); false for the other codes.
     bool RunEditCode(EngineRequest& request);
@@ -135,6 +137,7 @@ private:
     bool CountParts(int& current, int& count);
     void RunUserTool(int tool);
     void InsertLinesDialog(bool rows);
+    void ApplyTagDialog();
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);
     void AccentDialog(EngineRequest& request);

@@ -23,6 +23,7 @@
 #include "OptionSlots.h"
 #include "PositionRunners.h"
 #include "RequestRouting.h"
+#include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
@@ -526,6 +527,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         }
         case kFirstContextItem:
         case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
+        case kApplyTag: ApplyTagDialog(); return true;
         case kGoToMarker: GoToMarker(); return true;
         case kGoToNumber: GoToNumber(); return true;
         case kWholeObject: {
@@ -669,6 +671,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 87: ObjectDialog(kOperator, &request); return true;
         case 88: ObjectDialog(kDecoration, &request); return true;
         case 89: ObjectDialog(kLabel, &request); return true;
+        case 79: ApplyTagDialog(); return true;
         case 90: AccentDialog(request); return true;
         case 99: FractionStyleDialog(request); return true;
         case 100: RadicalDialog(request); return true;
@@ -694,6 +697,52 @@ void LumenwriteView::InsertLinesDialog(bool rows) {
     request.SetInteger(7, rows ? 0 : 1);
     request.SetInteger(8, fields[1].number & 0xFFFF);
     request.SetInteger(9, fields[0].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::ApplyTagDialog() {
+    TagPropertyStore* tags = document_.Tags();
+    if (!tags) return;
+    std::vector<DialogField> fields = {Text("Tag", "")};
+    if (DoModalFromView([&] { return AskViewForm(this, 6318, "Apply Tag", fields); }) != 1) return;
+    // The list shows a tag's name, a tab and its keys: the name counts.
+    const std::string name = fields[0].text.substr(0, fields[0].text.find('\t'));
+    const int tag = tags->FindTagByName(TextString(name.c_str()));
+    if (tag <= 0) return;
+    ApplyTagByName(TextString(name.c_str()), tags->GetTagKind(tag));
+}
+
+void LumenwriteView::ApplyTagByName(const TextString& name, int kind) {
+    EngineRequest request(0, document_.CommandTarget());
+    int counted = kind;
+    if (kind >= 5 && kind <= 9) {
+        request.SetCode(28);
+        request.SetInteger(1, kind);
+        request.SetTextString(0, name);
+    } else if (kind == 3 || kind == 4) {
+        request.SetCode(29);
+        request.SetInteger(1, kind);
+        request.SetTextString(0, name);
+    } else if (kind == 1 || kind == 2) {
+        request.SetCode(30);
+        request.SetInteger(0, 4);
+        request.SetTextString(1, name);
+        counted = 1;
+    } else if (name == GetResText(4047)) {
+        request.SetCode(22);
+        counted = 6;
+    } else if (name == GetResText(4046)) {
+        request.SetCode(30);
+        request.SetInteger(0, 8);
+        counted = 1;
+    } else {
+        return;
+    }
+    // A document in a dialog's field may refuse some kinds of tags.
+    const std::int32_t restricted = document_.GetKind();
+    if (((restricted & 0x4) && counted == 4) || ((restricted & 0x8) && (counted == 1 || counted == 2)) ||
+        ((restricted & 0x10) && counted >= 5 && counted <= 9) || ((restricted & 0x20) && (counted == 3 || counted == 4)))
+        return;
     ExecuteRequest(request);
 }
 
