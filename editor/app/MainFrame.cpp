@@ -328,6 +328,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     if (LumenwriteView* view = app ? app->ActiveView() : nullptr) {
         const viewcmd::CommandState state = view->CommandStateOf(id);
         if (state.handled) {
+            if (state.unchanged) return;
             action->setEnabled(state.enabled);
             action->setCheckable(state.checked || action->isCheckable());
             action->setChecked(state.checked);

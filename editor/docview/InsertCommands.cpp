@@ -23,6 +23,7 @@
 #include "LumenwriteView.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
+#include "ViewFiles.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
@@ -41,16 +42,8 @@ IniDbase* Settings() {
     return host ? host->Settings() : nullptr;
 }
 
-std::string ReadText(int section, int key) {
-    TextString value;
-    IniDbase* settings = Settings();
-    if (!settings || !settings->GetString(section, key, value, RegistryStore::kHiveUserThenMachine)) return {};
-    return value.c_str();
-}
-
-void WriteText(int section, int key, const std::string& text) {
-    if (IniDbase* settings = Settings()) settings->WriteString(section, key, TextString(text.c_str()), RegistryStore::kHiveUser);
-}
+using viewfiles::ReadText;
+using viewfiles::WriteText;
 
 IniKey NamedKey(int section, const std::string& name) {
     IniKey key(section, 0);
@@ -165,28 +158,6 @@ bool ConvertRtfToTex(std::string& path) {
     return true;
 }
 
-// Writes the bytes into a temporary file beside path, then puts it in
-// place: a failure leaves any earlier file as it was.
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".lwtmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void LumenwriteView::InsertFileCommand() {
@@ -264,7 +235,7 @@ void LumenwriteView::SaveFragmentCommand() {
     if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
     const std::string markup = SelectionMarkup();
     if (markup.empty()) return;
-    if (!WriteWhole(choice.path, markup)) {
+    if (!viewfiles::WriteWhole(choice.path, choice.path + ".lwtmp", markup)) {
         ShowAlert(1, kAlertCannotWrite, choice.path.c_str());
         return;
     }

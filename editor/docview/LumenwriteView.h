@@ -114,6 +114,10 @@ public:
     // An object dialog (brackets, operator, matrix, table, fraction, label,
     // decoration), new (null) or changing the object the request names.
     void ObjectDialog(unsigned id, EngineRequest* invoking);
+    // Keeps the view's state as the defaults of new windows: whether its
+    // frame is maximised and, where the document keeps none of its own, its
+    // display flags and magnification.
+    void SaveViewDefaults();
     // Applies the tag of that name as a tag of its kind (1-9).
     void ApplyTagByName(const TextString& name, int kind);
     // The object dialogs that a request of an edit code opens (a double

@@ -19,6 +19,7 @@
 #include "TextConvert.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
+#include "ViewFiles.h"
 
 namespace {
 
@@ -141,22 +142,7 @@ bool ReplaceParentLine(const std::string& file, const std::string& line) {
     std::string written = out.str();
     // A file without a parent line keeps all its lines after the new one.
     if (!replaced) written = line + "\r\n" + written;
-    {
-        std::ofstream copy(temporary, std::ios::binary | std::ios::trunc);
-        if (!copy) return false;
-        copy << written;
-        copy.flush();
-        if (!copy) {
-            copy.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return viewfiles::WriteWhole(file, temporary, written);
 }
 
 void LumenwriteView::EditSubDocument(EngineRequest* invoking) {

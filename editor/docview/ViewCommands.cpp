@@ -19,6 +19,7 @@
 #include "EditController.h"
 #include "MarkupText.h"
 #include "LumenwriteDoc.h"
+#include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
 #include "OptionSlots.h"
 #include "PositionRunners.h"
@@ -26,8 +27,7 @@
 #include "TagPropertyStore.h"
 #include "TextConvert.h"
 #include "ViewDialogs.h"
-#include "settings/IniDbase.h"
-#include "settings/RegistryStore.h"
+#include "ViewFiles.h"
 
 namespace viewcmd {
 
@@ -93,6 +93,14 @@ std::u16string WriteAccentedChar(const AccentedChar& value) {
     return chars;
 }
 
+bool ChangesDocument(unsigned id) {
+    const auto in = [id](unsigned first, unsigned last) { return id >= first && id <= last; };
+    return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) ||
+           id == kApplyTag || id == 0x19BF || in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) ||
+           in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste || id == kEditPasteSpecial || id == 0xE129 ||
+           id == kEditUndo;
+}
+
 unsigned UndoKindName(int kind) {
     if (kind == 1 || kind == 2) return 4134;
     if (kind == 3 || kind == 9) return 4135;
@@ -128,28 +136,9 @@ constexpr int kUserToolSection = 1342;
 constexpr int kPlaceholderKey = 1343;
 constexpr unsigned kAlertReadOnly = 5330;
 
-IniDbase* Settings() {
-    DocumentHost* host = GetDocumentHost();
-    return host ? host->Settings() : nullptr;
-}
-
-int ReadInt(int section, int key, int fallback) {
-    int value = fallback;
-    IniDbase* settings = Settings();
-    if (!settings || !settings->GetInt(section, key, value, RegistryStore::kHiveUserThenMachine)) return fallback;
-    return value;
-}
-
-void WriteInt(int section, int key, int value) {
-    if (IniDbase* settings = Settings()) settings->WriteInt(section, key, value, RegistryStore::kHiveUser);
-}
-
-std::string ReadText(int section, int key) {
-    TextString value;
-    IniDbase* settings = Settings();
-    if (!settings || !settings->GetString(section, key, value, RegistryStore::kHiveUserThenMachine)) return {};
-    return value.c_str();
-}
+using viewfiles::ReadInt;
+using viewfiles::ReadText;
+using viewfiles::WriteInt;
 
 DialogField Number(const char* label, int value, int low = 0, int high = 0) {
     DialogField field;
@@ -300,8 +289,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = selection || objectSelected;
     } else if (id == kEditPaste || id == kEditPasteSpecial) {
         const int paste = PasteState();
-        if (paste == 2) return state;  // handled, state left as it was
-        state.enabled = paste != 0;
+        state.unchanged = paste == 2;
+        state.enabled = paste == 1;
     } else if (id == 0x1976) {
         state.enabled = selection && (!readOnly || AllowsWhileReadOnly());
     } else if (InRange(id, 0x19A2, 0x19A6)) {
@@ -328,6 +317,10 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     } else if (id == kGoToMarker || id == kGoToNumber || id == kWholeObject) {
         state.enabled = controller_ != nullptr;
         if (id == kWholeObject) state.enabled = state.enabled && slot(7) != 0;
+    } else if (FindPlain(id) || id == kSubDocument || id == kContextMenuAtCaret) {
+        // The view's other commands: enabled, unless they would change a
+        // document that may not change.
+        state.enabled = !ChangesDocument(id) || guarded;
     } else {
         state.handled = false;
     }
@@ -413,9 +406,7 @@ int LumenwriteView::ShowContextMenu(const OptionSlots* descriptor, QPoint client
         QAction* action = menu.addAction(QString::fromUtf8(item.text.c_str()));
         action->setData(item.command);
         if (item.isDefault) {
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
+            menu.setDefaultAction(action);
             menu.setActiveAction(action);
         }
     }
@@ -449,11 +440,19 @@ void LumenwriteView::NotifyDocumentChanged() {
         if (other != this) other->update();
 }
 
+void LumenwriteView::SaveViewDefaults() {
+    const bool sub = dynamic_cast<LumenwriteSubDoc*>(&document_) != nullptr;
+    if (!sub) WriteInt(680, 691, frame_ && frame_->isMaximized() ? 1 : 0);
+    std::uint32_t flags = 0;
+    std::int32_t zoom = 0;
+    if (!document_.GetSavedViewFlags(flags)) WriteInt(680, sub ? 683 : 681, static_cast<int>(record_.displayFlags));
+    if (!document_.GetSavedZoom(zoom)) WriteInt(680, sub ? 684 : 682, record_.zoom);
+}
+
 // ---- Commands ------------------------------------------------------------------------------
 
 bool LumenwriteView::RefuseReadOnly(unsigned id) {
-    const CommandState state = CommandStateOf(id);
-    if (!state.handled || state.enabled || !document_.IsReadOnly()) return false;
+    if (!ChangesDocument(id) || MayChange()) return false;
     ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
     return true;
 }
@@ -665,7 +664,16 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
 // ---- Dialogs of edit requests -----------------------------------------------------------------
 
 bool LumenwriteView::RunEditCode(EngineRequest& request) {
-    switch (request.Code()) {
+    const std::int32_t code = request.Code();
+    const bool dialog = code == 64 || code == 79 || (code >= 86 && code <= 90) || code == 99 || code == 100 ||
+                        code == 109 || code == 115;
+    if (!dialog) return false;
+    // Every one of them ends in a change of the document.
+    if (!MayChange()) {
+        ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        return true;
+    }
+    switch (code) {
         case 64: ObjectDialog(kFraction, &request); return true;
         case 86: ObjectDialog(kBrackets, &request); return true;
         case 87: ObjectDialog(kOperator, &request); return true;

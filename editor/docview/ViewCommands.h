@@ -48,11 +48,17 @@ constexpr unsigned kEditUndo = 0xE12B;
 
 // What a menu item of a command shows. handled: the view answers for the
 // command (else the frame decides).
+// unchanged: the item keeps the state it had (a paste whose data only the
+// clipboard's own reader knows).
 struct CommandState {
     bool handled = false;
     bool enabled = false;
     bool checked = false;
+    bool unchanged = false;
 };
+
+// Commands that change the document: refused while it is read-only.
+bool ChangesDocument(unsigned id);
 
 // One item of the context menu.
 struct MenuItem {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
 #include "FileTypeList.h"
@@ -75,6 +76,12 @@ protected:
         if (!Start({path})) return nullptr;
         return app_->ActiveView();
     }
+    // Ends the program; the document's file is writable again.
+    void Close() {
+        app_.reset();
+        if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
+        readOnly_.clear();
+    }
     std::string Tex(LumenwriteView& view) {
         ByteBuffer text;
         view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
@@ -134,14 +141,12 @@ TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock) {
         EXPECT_EQ(Item(kSaveFragment).first, c.saveFragment);
         EXPECT_EQ(Item(kFirstUserTool).first, c.userTool);
         EXPECT_EQ(Item(kEditUndo).first, c.undo);
+        EXPECT_TRUE(Item(kSelectAll).first);
+        EXPECT_EQ(Item(kSubDocument).first, !c.readOnly);
         // Magnification 100 is checked, 200 and the dialog's other values not.
         EXPECT_EQ(Item(kZoom100), std::make_pair(true, true));
         EXPECT_EQ(Item(kZoom200), std::make_pair(true, false));
-        app_.reset();
-        if (!readOnly_.empty()) {
-            chmod(readOnly_.c_str(), 0644);
-            readOnly_.clear();
-        }
+        Close();
     }
 }
 
@@ -271,11 +276,7 @@ TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost) {
         EXPECT_FALSE(view->GetDocument().IsModified());
         fileAnswers_.clear();
         formAnswers_.clear();
-        app_.reset();
-        if (!readOnly_.empty()) {
-            chmod(readOnly_.c_str(), 0644);
-            readOnly_.clear();
-        }
+        Close();
     }
 }
 
@@ -429,6 +430,24 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     ASSERT_EQ(offered_.size(), 2u);
     EXPECT_EQ(offered_[0].number, 1);
     EXPECT_EQ(offered_[1].number, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, TheViewsStateBecomesTheDefaultOfNewWindows) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    app_->Settings()->WriteInt(680, 682, 150, 2);
+    view->SaveViewDefaults();
+    int zoom = 0, maximized = -1;
+    ASSERT_TRUE(app_->Settings()->GetInt(680, 682, zoom, 6));
+    ASSERT_TRUE(app_->Settings()->GetInt(680, 691, maximized, 6));
+    std::int32_t own = 0;
+    ASSERT_FALSE(view->GetDocument().GetSavedZoom(own)) << "the test document keeps no magnification";
+    EXPECT_EQ(zoom, 100);
+    EXPECT_EQ(maximized, view->Frame() && view->Frame()->isMaximized() ? 1 : 0);
 }
 
 }  // namespace

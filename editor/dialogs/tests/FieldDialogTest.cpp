@@ -8,19 +8,12 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "DialogsTestSupport.h"
 #include "FieldDialog.h"
 
 namespace {
 
-QApplication& Qt() {
-    static int argc = 1;
-    static char name[] = "dialogs_tests";
-    static char* argv[] = {name, nullptr};
-    // One application for every test file of the program.
-    static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                                                        : new QApplication(argc, argv);
-    return *app;
-}
+using dialogs_test::Qt;
 
 TEST(FieldDialog, EachFieldShowsItsValueAndGivesBackTheEditedOne) {
     Qt();

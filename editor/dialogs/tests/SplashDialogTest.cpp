@@ -12,20 +12,13 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "DialogsTestSupport.h"
 #include "SplashDialog.h"
 #include "platform/res/Resources.h"
 
 namespace {
 
-QApplication& Qt() {
-    static int argc = 1;
-    static char name[] = "dialogs_tests";
-    static char* argv[] = {name, nullptr};
-    // One application for every test file of the program.
-    static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                                                        : new QApplication(argc, argv);
-    return *app;
-}
+using dialogs_test::Qt;
 
 class Recording : public AppAlertSink {
 public:
