@@ -166,13 +166,6 @@ DialogField Flag(const char* label, bool value) {
     return field;
 }
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Commands that only build one request (integer slots as index, value).
 struct PlainCommand {
     unsigned id;
@@ -822,7 +815,9 @@ void LumenwriteView::GoToMarker() {
     if (DoModalFromView([&] { return AskViewForm(this, 6408, "Go to Marker", fields); }) != 1) return;
     EngineRequest request(53, document_.CommandTarget());
     request.SetTextString(0, TextString(""));
-    request.SetTextString(1, TextString(Trimmed(fields[0].text).c_str()));
+    TextString name(fields[0].text.c_str());
+    name.Trim();
+    request.SetTextString(1, name);
     ExecuteRequest(request);
 }
 

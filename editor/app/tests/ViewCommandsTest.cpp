@@ -451,3 +451,20 @@ TEST_F(ViewCommands, TheViewsStateBecomesTheDefaultOfNewWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    // Paragraph 2 of 2, offered from the caret's paragraph 1.
+    formAnswers_.push_back({"2"});
+    ASSERT_TRUE(Run(kGoToNumber));
+    EXPECT_EQ(forms_.back(), 6409u);
+    EXPECT_EQ(offered_[0].number, 1);
+    EXPECT_EQ(offered_[0].high, 2);
+    ASSERT_TRUE(Type(*view, u"Zebra "));
+    EXPECT_NE(Tex(*view).find(">Zebra A formula"), std::string::npos) << Tex(*view);
+}
+
+}  // namespace
