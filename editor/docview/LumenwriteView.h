@@ -141,6 +141,9 @@ private:
     bool CountParts(int& current, int& count);
     void RunUserTool(int tool);
     void InsertLinesDialog(bool rows);
+    // Buttons, fields and function names, new (null) or changing the one
+    // the request names.
+    void ButtonDialog(unsigned id, EngineRequest* invoking);
     void ApplyTagDialog();
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);

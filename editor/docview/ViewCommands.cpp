@@ -520,6 +520,11 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kFirstContextItem:
         case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
         case kApplyTag: ApplyTagDialog(); return true;
+        case kFunctionName:
+        case kTexButton:
+        case kButtonKind:
+        case kTexField:
+        case kHtmlField: ButtonDialog(id, nullptr); return true;
         case kGoToMarker: GoToMarker(); return true;
         case kGoToNumber: GoToNumber(); return true;
         case kWholeObject: {
@@ -658,8 +663,13 @@ void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
 
 bool LumenwriteView::RunEditCode(EngineRequest& request) {
     const std::int32_t code = request.Code();
-    const bool dialog = code == 64 || code == 79 || (code >= 86 && code <= 90) || code == 99 || code == 100 ||
-                        code == 109 || code == 115;
+    std::int32_t buttonType = 0;
+    request.GetInteger(1, buttonType);
+    std::int32_t functionForm = 0;
+    request.GetInteger(2, functionForm);
+    const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 3 || buttonType == 6)) ||
+                        code == 75 || code == 79 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
+                        code == 99 || code == 100 || code == 109 || code == 115;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -672,6 +682,14 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 87: ObjectDialog(kOperator, &request); return true;
         case 88: ObjectDialog(kDecoration, &request); return true;
         case 89: ObjectDialog(kLabel, &request); return true;
+        case 68: ButtonDialog(kTexField, &request); return true;
+        case 69: ButtonDialog(kHtmlField, &request); return true;
+        case 74:
+            // Type 6 is taken and left as it is.
+            if (buttonType == 3) ButtonDialog(kTexButton, &request);
+            return true;
+        case 75: ButtonDialog(kButtonKind, &request); return true;
+        case 98: ButtonDialog(kFunctionName, &request); return true;
         case 79: ApplyTagDialog(); return true;
         case 90: AccentDialog(request); return true;
         case 99: FractionStyleDialog(request); return true;
@@ -698,6 +716,94 @@ void LumenwriteView::InsertLinesDialog(bool rows) {
     request.SetInteger(7, rows ? 0 : 1);
     request.SetInteger(8, fields[1].number & 0xFFFF);
     request.SetInteger(9, fields[0].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
+    TextString initial;
+    if (invoking) invoking->GetTextString(2, initial);
+    std::int32_t type = 0, changeFlag = 0;
+    if (invoking) invoking->GetInteger(1, type);
+    if (invoking) invoking->GetInteger(0, changeFlag);
+    bool change = invoking != nullptr;
+    std::vector<DialogField> fields;
+    unsigned templateId = 0;
+    const char* title = "";
+    // The extended kinds of button, for documents whose class line asks
+    // for them or a button already of one of them.
+    const bool extended = id == kButtonKind && ((document_.GetDocumentFlags() & LumenwriteDoc::kFlagClassLine) != 0 ||
+                                                (type >= 21 && type <= 23));
+    static const int kExtendedTypes[] = {4, 21, 22, 23};
+    switch (id) {
+        case kTexButton:
+            templateId = 6281, title = "TeX Button";
+            fields = {Text("TeX", initial.c_str())};
+            break;
+        case kButtonKind: {
+            templateId = extended ? 6483 : 6319, title = "Button";
+            int choice = 0;
+            if (extended) {
+                for (int i = 0; i < 4; ++i)
+                    if (type == kExtendedTypes[i]) choice = i + 1;
+            } else {
+                choice = type == 4 ? 1 : 0;
+            }
+            fields = {Text("Text", initial.c_str()), Number("Kind", choice, 0, extended ? 4 : 1)};
+            break;
+        }
+        case kTexField:
+        case kHtmlField: {
+            change = invoking && changeFlag != 0;
+            TextString second;
+            if (invoking) invoking->GetTextString(3, second);
+            templateId = 6305, title = id == kHtmlField ? "HTML Field" : "TeX Field";
+            fields = {Text("Name", initial.c_str()), Text("TeX", second.c_str()), Number("Kind", type & 0xFFFF)};
+            break;
+        }
+        case kFunctionName: {
+            TextString name;
+            if (invoking) invoking->GetTextString(1, name);
+            std::int32_t first = 0, second = 0;
+            if (invoking) invoking->GetInteger(2, first), invoking->GetInteger(3, second);
+            templateId = 6390, title = "Function Name";
+            fields = {Text("Name", name.c_str()), Number("Limits", first), Number("Form", second)};
+            break;
+        }
+        default: return;
+    }
+    if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
+    EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+    switch (id) {
+        case kTexButton: {
+            TextString text(fields[0].text.c_str());
+            text.Trim();
+            request.SetPair(0, IdPair(12, 1));
+            request.SetInteger(1, 3);
+            request.SetTextString(2, text);
+            break;
+        }
+        case kButtonKind: {
+            const int choice = fields[1].number;
+            request.SetPair(0, IdPair(12, 1));
+            request.SetInteger(1, extended ? (choice >= 1 && choice <= 4 ? kExtendedTypes[choice - 1] : 5) : (choice == 1 ? 4 : 5));
+            request.SetTextString(2, TextString(fields[0].text.c_str()));
+            break;
+        }
+        case kTexField:
+        case kHtmlField:
+            request.SetPair(0, IdPair(12, 1));
+            request.SetInteger(1, id == kHtmlField ? 24 : (fields[2].number & 0xFFFF));
+            request.SetTextString(2, TextString(fields[0].text.c_str()));
+            request.SetTextString(3, TextString(fields[1].text.c_str()));
+            break;
+        case kFunctionName:
+            request.SetPair(0, IdPair(7, 1));
+            request.SetTextString(1, TextString(fields[0].text.c_str()));
+            request.SetInteger(2, fields[1].number);
+            request.SetInteger(3, fields[2].number);
+            break;
+        default: break;
+    }
     ExecuteRequest(request);
 }
 

@@ -468,3 +468,34 @@ TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, ButtonFieldAndFunctionDialogsInsertTheirObjects) {
+    struct Case {
+        const char* name;
+        unsigned command;
+        unsigned form;
+        std::vector<std::string> answer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TeX button, trimmed", kTexButton, 6281, {"  \\vfill  "}, "\\QTSN{label}{\\vfill}"},
+        {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"}, "\\QTSN{pageref}{Caption text}"},
+        {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}"},
+        {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open();
+        ASSERT_NE(view, nullptr);
+        formAnswers_.push_back(c.answer);
+        ASSERT_TRUE(Run(c.command));
+        ASSERT_FALSE(forms_.empty());
+        EXPECT_EQ(forms_.back(), c.form);
+        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+        Close();
+    }
+}
+
+}  // namespace
