@@ -144,6 +144,7 @@ private:
     // Buttons, fields and function names, new (null) or changing the one
     // the request names.
     void ButtonDialog(unsigned id, EngineRequest* invoking);
+    void FormFieldDialog(EngineRequest& invoking);
     void ApplyTagDialog();
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);

@@ -668,7 +668,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     std::int32_t functionForm = 0;
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 3 || buttonType == 6)) ||
-                        code == 75 || code == 79 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
+                        code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
                         code == 99 || code == 100 || code == 109 || code == 115;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
@@ -689,6 +689,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
             if (buttonType == 3) ButtonDialog(kTexButton, &request);
             return true;
         case 75: ButtonDialog(kButtonKind, &request); return true;
+        case 85: FormFieldDialog(request); return true;
         case 98: ButtonDialog(kFunctionName, &request); return true;
         case 79: ApplyTagDialog(); return true;
         case 90: AccentDialog(request); return true;
@@ -804,6 +805,24 @@ void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
             break;
         default: break;
     }
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
+    std::int32_t type = 4141, number = 0;
+    invoking.GetInteger(1, type);
+    invoking.GetInteger(5, number);
+    TextString texts[3];
+    for (int i = 0; i < 3; ++i) invoking.GetTextString(2 + i, texts[i]);
+    std::vector<DialogField> fields = {Number("Type", std::max(type - 4141, 0), 0, 6), Text("Name", texts[0].c_str()),
+                                       Text("Value", texts[1].c_str()), Text("Options", texts[2].c_str()),
+                                       Number("Size", number)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6452, "Form Field", fields); }) != 1) return;
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(21, 1));
+    request.SetInteger(1, 4141 + fields[0].number);
+    for (int i = 0; i < 3; ++i) request.SetTextString(2 + i, TextString(fields[1 + static_cast<std::size_t>(i)].text.c_str()));
+    request.SetInteger(5, fields[4].number);
     ExecuteRequest(request);
 }
 

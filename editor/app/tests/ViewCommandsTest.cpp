@@ -421,6 +421,15 @@ TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
     ASSERT_TRUE(Run(0x1982));
     EXPECT_NE(Tex(*view).find("\\dfracrule"), std::string::npos) << "style 2, 1 rather than \\frac: " << Tex(*view);
 
+    // A form field offers its type as an index from 4141.
+    EngineRequest field(85, view->GetDocument().CommandTarget());
+    field.SetInteger(1, 4143);
+    field.SetTextString(2, TextString("answer"));
+    ASSERT_TRUE(view->ExecuteRequest(field));
+    EXPECT_EQ(forms_.back(), 6452u);
+    EXPECT_EQ(offered_[0].number, 2);
+    EXPECT_EQ(offered_[1].text, "answer");
+
     // A negated, accented character offers both.
     EngineRequest accent(90, view->GetDocument().CommandTarget());
     const std::u16string chars = u"a\u0338\u0301";
