@@ -160,7 +160,7 @@ TEST_F(ViewCommands, UndoIsOfferedAfterAnEditAndTakesItBack) {
     EXPECT_EQ(Tex(*view), before);
 }
 
-TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberIt) {
+TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) {
     struct Case {
         const char* name;
         unsigned command;
@@ -175,6 +175,12 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberIt) {
         {"sum", kOperator, 6283, {"6", "0", "0"}, "\\sum", 1069, 1070, 6},
         {"matrix of 2 rows, 3 columns", kMatrix, 6272, {"2", "3", "0", "0", "0"}, "\\MATRIX{3,2}", 1076, 1078, 3},
         {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
+        // Buttons, fields and function names keep no settings.
+        {"TeX button, trimmed", kTexButton, 6281, {"  \\vfill  "}, "\\QTSN{label}{\\vfill}", 0, 0, 0},
+        {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"},
+         "\\QTSN{pageref}{Caption text}", 0, 0, 0},
+        {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
+        {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +195,11 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberIt) {
         EXPECT_NE(after, before);
         EXPECT_NE(after.find(c.expected), std::string::npos) << after;
         EXPECT_TRUE(view->GetDocument().IsModified());
-        int remembered = -1;
-        ASSERT_TRUE(app_->Settings()->GetInt(c.section, c.key, remembered, 6));
-        EXPECT_EQ(remembered, c.remembered);
+        if (c.section != 0) {
+            int remembered = -1;
+            ASSERT_TRUE(app_->Settings()->GetInt(c.section, c.key, remembered, 6));
+            EXPECT_EQ(remembered, c.remembered);
+        }
         // Cancel changes nothing.
         ASSERT_TRUE(Run(c.command));
         EXPECT_EQ(Tex(*view), after);
@@ -474,37 +482,6 @@ TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
     EXPECT_EQ(offered_[0].high, 2);
     ASSERT_TRUE(Type(*view, u"Zebra "));
     EXPECT_NE(Tex(*view).find(">Zebra A formula"), std::string::npos) << Tex(*view);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ViewCommands, ButtonFieldAndFunctionDialogsInsertTheirObjects) {
-    struct Case {
-        const char* name;
-        unsigned command;
-        unsigned form;
-        std::vector<std::string> answer;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"TeX button, trimmed", kTexButton, 6281, {"  \\vfill  "}, "\\QTSN{label}{\\vfill}"},
-        {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"}, "\\QTSN{pageref}{Caption text}"},
-        {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}"},
-        {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LumenwriteView* view = Open();
-        ASSERT_NE(view, nullptr);
-        formAnswers_.push_back(c.answer);
-        ASSERT_TRUE(Run(c.command));
-        ASSERT_FALSE(forms_.empty());
-        EXPECT_EQ(forms_.back(), c.form);
-        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
-        Close();
-    }
 }
 
 }  // namespace
