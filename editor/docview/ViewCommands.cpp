@@ -5,7 +5,7 @@
 // and the user tools that hand the selection to another program.
 #include "ViewCommands.h"
 
-#include <QCursor>
+#include <QRect>
 #include <QMenu>
 #include <QProcess>
 
@@ -411,10 +411,10 @@ int LumenwriteView::ShowContextMenu(const OptionSlots* descriptor, QPoint client
 }
 
 void LumenwriteView::OnContextMenuAtCaret() {
-    // At the caret, or at the window's top left without one.
-    QPoint at(0, 0);
-    if (controller_ && controller_->CaretShown()) at = mapFromGlobal(QCursor::pos());
-    ShowContextMenu(nullptr, at);
+    // Under the caret as the input method sees it (the window's top left
+    // while there is none).
+    const QRect caret = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    ShowContextMenu(nullptr, caret.isValid() ? caret.bottomLeft() : QPoint(0, 0));
 }
 
 // ---- Services ------------------------------------------------------------------------------
