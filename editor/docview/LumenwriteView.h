@@ -145,6 +145,8 @@ private:
     // the request names.
     void ButtonDialog(unsigned id, EngineRequest* invoking);
     void FormFieldDialog(EngineRequest& invoking);
+    // Horizontal and vertical spaces, rules and breaks.
+    void SpaceDialog(unsigned id, EngineRequest* invoking);
     void ApplyTagDialog();
     void RadicalDialog(EngineRequest& request);
     void FractionStyleDialog(EngineRequest& request);

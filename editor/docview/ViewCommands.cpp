@@ -525,6 +525,10 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kButtonKind:
         case kTexField:
         case kHtmlField: ButtonDialog(id, nullptr); return true;
+        case kHorizontalSpace:
+        case kVerticalSpace:
+        case kRule:
+        case kBreak: SpaceDialog(id, nullptr); return true;
         case kGoToMarker: GoToMarker(); return true;
         case kGoToNumber: GoToNumber(); return true;
         case kWholeObject: {
@@ -669,7 +673,7 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
     request.GetInteger(2, functionForm);
     const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 3 || buttonType == 6)) ||
                         code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
-                        code == 99 || code == 100 || code == 109 || code == 115;
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115;
     if (!dialog) return false;
     // Every one of them ends in a change of the document.
     if (!MayChange()) {
@@ -693,6 +697,10 @@ bool LumenwriteView::RunEditCode(EngineRequest& request) {
         case 98: ButtonDialog(kFunctionName, &request); return true;
         case 79: ApplyTagDialog(); return true;
         case 90: AccentDialog(request); return true;
+        case 94: SpaceDialog(kHorizontalSpace, &request); return true;
+        case 95: SpaceDialog(kVerticalSpace, &request); return true;
+        case 96: SpaceDialog(kRule, &request); return true;
+        case 97: SpaceDialog(kBreak, &request); return true;
         case 99: FractionStyleDialog(request); return true;
         case 100: RadicalDialog(request); return true;
         case 109: EditSubDocument(&request); return true;

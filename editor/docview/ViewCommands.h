@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class SpaceSpec;
+
 namespace viewcmd {
 
 // Commands of the view.
@@ -22,6 +24,10 @@ constexpr unsigned kBrackets = 0x1987;
 constexpr unsigned kOperator = 0x1988;
 constexpr unsigned kMatrix = 0x1989;
 constexpr unsigned kTable = 0x198A;
+constexpr unsigned kHorizontalSpace = 0x198D;
+constexpr unsigned kVerticalSpace = 0x198E;
+constexpr unsigned kRule = 0x198F;
+constexpr unsigned kBreak = 0x1990;
 constexpr unsigned kFraction = 0x1991;
 constexpr unsigned kLabel = 0x1992;
 constexpr unsigned kDecoration = 0x1993;
@@ -98,6 +104,9 @@ struct AccentedChar {
 AccentedChar ReadAccentedChar(const std::u16string& chars);
 // The characters sent back: the base, U+0338 when negated, the accent.
 std::u16string WriteAccentedChar(const AccentedChar& value);
+// The settings text of a space record, read over a record and written.
+void LoadSpaceText(::SpaceSpec& space, const std::string& text);
+std::string SaveSpaceText(const ::SpaceSpec& space);
 // The string naming an undo kind (0: none).
 unsigned UndoKindName(int kind);
 // Replaces every placeholder in the parameters by the selection's text.

@@ -181,6 +181,7 @@ TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) 
          "\\QTSN{pageref}{Caption text}", 0, 0, 0},
         {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
         {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$", 0, 0, 0},
+        {"rule", kRule, 6295, {"34", "2pt", "10pt", "", "0"}, "\\rule{}{2pt}{10pt}", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // the user tools.
 #include <gtest/gtest.h>
 
+#include "SpaceSpec.h"
 #include "ViewCommands.h"
 
 namespace {
@@ -84,6 +85,26 @@ TEST(ViewCommandCodes, AnAccentedCharacterReadsBackAsItWasSent) {
     }
     // Sent back unchanged, the negated acute "a" is the same three characters.
     EXPECT_EQ(viewcmd::WriteAccentedChar(viewcmd::ReadAccentedChar(u"a\u0338\u0301")), u"a\u0338\u0301");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewCommandCodes, ASpaceRecordGoesIntoItsSettingsTextAndBack) {
+    SpaceSpec rule;
+    rule.type = 34;
+    rule.firstText = TextString("1pt");
+    rule.secondText = TextString("12pt");
+    rule.starred = 1;
+    const std::string text = viewcmd::SaveSpaceText(rule);
+    EXPECT_EQ(text, "34,1pt,12pt,,65536,1,0,0");
+    SpaceSpec back;
+    viewcmd::LoadSpaceText(back, text);
+    EXPECT_EQ(viewcmd::SaveSpaceText(back), text);
+    // A shorter text leaves the rest of the record as it was.
+    viewcmd::LoadSpaceText(back, "40,3pt");
+    EXPECT_EQ(viewcmd::SaveSpaceText(back), "40,3pt,12pt,,65536,1,0,0");
 }
 
 }  // namespace
