@@ -1,6 +1,6 @@
 // The codes the view's object dialogs send and read back: mirrored right
-// delimiters, large operators, decorations, accents, and the placeholder of
-// the user tools.
+// delimiters, large operators, decorations, accents, the placeholder of the
+// user tools and the settings text of a space.
 #include <gtest/gtest.h>
 
 #include "SpaceSpec.h"
