@@ -306,8 +306,24 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) 
     for (unsigned command : {kEditCopy, kEditCut, 0x1976u, kCopyPicture, kSavePicture})
         EXPECT_NE(std::find(selected.begin(), selected.end(), command), selected.end()) << command;
 
-    // A matrix cell (mathematics): its row and column items, the default
-    // one marked; a descriptor listing kind 0 first adds none.
+    // The caret in a cell of a new matrix: the model describes it with the
+    // row and column items.
+    Close();
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    formAnswers_.push_back({"2", "2", "0", "0", "0"});
+    ASSERT_TRUE(Run(kMatrix));
+    ASSERT_TRUE(Request(*view, 32));
+    OptionSlots here;
+    ASSERT_TRUE(view->Controller()->Caret().PositionProperties(here, view->Controller()->Display()->DrawState()));
+    EXPECT_NE(here.Value(0), 0) << "a cell of a matrix is mathematics";
+    const std::vector<unsigned> inCell = commands(view->ContextMenuItems(&here));
+    for (unsigned command : {0x19F7u, 0x19F8u})
+        EXPECT_NE(std::find(inCell.begin(), inCell.end(), command), inCell.end()) << command;
+
+    // A matrix cell as the right button reports it: its row and column
+    // items, the default one marked; a descriptor listing kind 0 first adds
+    // none.
     OptionSlots cell;
     cell.AddKey(1);
     cell.AddKey(2);
