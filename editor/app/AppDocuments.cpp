@@ -16,7 +16,9 @@
 #include "DateStamp.h"
 #include "DocumentCommands.h"
 #include "EditController.h"
+#include "EngineManager.h"
 #include "EngineRequest.h"
+#include "GraphicsService.h"
 #include "RequestRouting.h"
 #include "DocumentTemplate.h"
 #include "FileTypeList.h"
@@ -242,6 +244,10 @@ LumenwriteView* LumenwriteApp::ActiveView() {
     auto* frame = dynamic_cast<WYRMDIChildWnd*>(frame_->MDIClient()->activeSubWindow());
     return frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
 }
+
+FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->ImportTypes() : nullptr; }
+
+bool LumenwriteApp::ComputationAvailable() { return EngineManager::Instance().IsRunning(); }
 
 void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);

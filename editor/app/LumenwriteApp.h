@@ -295,6 +295,9 @@ public:
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
                        TextString& chosen, bool& readOnly) override;
     LumenwriteView* ActiveView() override;
+    FileTypeList* InsertTypes() override { return fileTypes_[2].get(); }
+    FileTypeList* PictureTypes() override;
+    bool ComputationAvailable() override;
     void FollowLink(LumenwriteView* from, const TextString& link, int mode) override {
         OpenLinkTarget(from, link.c_str(), mode);
     }

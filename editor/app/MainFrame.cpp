@@ -17,6 +17,7 @@
 #include "RequestRouting.h"
 #include "AppResources.h"
 #include "LumenwriteApp.h"
+#include "LumenwriteView.h"
 #include "RecentFileList.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
@@ -324,7 +325,24 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
             return;
         }
     }
+    if (LumenwriteView* view = app ? app->ActiveView() : nullptr) {
+        const viewcmd::CommandState state = view->CommandStateOf(id);
+        if (state.handled) {
+            if (state.unchanged) return;
+            action->setEnabled(state.enabled);
+            action->setCheckable(state.checked || action->isCheckable());
+            action->setChecked(state.checked);
+            return;
+        }
+    }
     afx::CMDIFrameWnd::OnUpdateCommand(id, action);
+}
+
+bool CMainFrame::OnCommand(unsigned id) {
+    LumenwriteApp* app = GetShellApp();
+    if (LumenwriteView* view = app ? app->ActiveView() : nullptr)
+        if (view->OnViewCommand(id)) return true;
+    return afx::CMDIFrameWnd::OnCommand(id);
 }
 
 void CMainFrame::OnTimer(unsigned id) {

@@ -68,6 +68,8 @@ public:
     void SetAutosaveInterval(int minutes);
     void OnClose() override;
     void OnTimer(unsigned id) override;
+    // The active editing view answers its own commands first.
+    bool OnCommand(unsigned id) override;
     void OnUpdateCommand(unsigned id, QAction* action) override;
 
     afx::CControlBar* FindBar(unsigned id) const;

@@ -36,6 +36,12 @@ public:
     // for each export; valid until the next call).
     virtual FileTypeList* SaveTypes() = 0;
     virtual FileTypeList* ExportTypes(std::uint32_t documentFlags) = 0;
+    // The types the Insert File command reads and the picture types it
+    // inserts (null when there are none).
+    virtual FileTypeList* InsertTypes() { return nullptr; }
+    virtual FileTypeList* PictureTypes() { return nullptr; }
+    // A computation engine runs and computation is not blocked.
+    virtual bool ComputationAvailable() { return false; }
     // 0 normally, 1 while Save All runs, 2 in the emergency save.
     virtual int SavingAllMode() = 0;
     // After an unhandled failure: saves go beside the files as ".dmp".

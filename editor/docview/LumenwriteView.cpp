@@ -124,14 +124,15 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
             if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
             return false;
         default:
+            if (RunEditCode(request)) return true;
             if (!controller_) return answer;
             answer = controller_->Execute(request);
             break;
     }
     if (request.Code() == 120) {
-        // The content changed: the document's modified flag follows its file.
-        if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity()))
-            document_.SetModifiedFlag(true);
+        // The content changed: the document's modified flag follows its
+        // file, and its other views show the change.
+        NotifyDocumentChanged();
         if (CLumenwriteApp* app = GetLumenwriteApp()) app->SetStatusText(6, "", true);
         update();
     }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <QRect>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +18,13 @@
 #include "CommandTarget.h"
 #include "DrawFacade.h"
 #include "EngineRequest.h"
+#include "ViewCommands.h"
 
 class EditController;
 class EditDisplay;
 class PrintLayout;
 struct PrintJobInfo;
+class OptionSlots;
 class LumenwriteDoc;
 class WYRMDIChildWnd;
 namespace lwp {
@@ -126,6 +130,79 @@ private:
     // Brings the screen context to the window's size; true when it changed.
     bool FitScreenToWindow();
     void FillBackground(const QRect& area);
+
+public:
+    // ---- Commands, their menu states, the context menu and the dialogs run
+    // from the view (ViewCommands.cpp, InsertCommands.cpp,
+    // SubDocumentCommands.cpp) ----
+    // Runs a view command; false when the view has none of that id.
+    bool OnViewCommand(unsigned id);
+    viewcmd::CommandState CommandStateOf(unsigned id);
+    // The context menu's items for a right-button descriptor, or (null) the
+    // keyboard's menu at the caret; empty when no menu can be built.
+    std::vector<viewcmd::MenuItem> ContextMenuItems(const OptionSlots* descriptor);
+    // Shows the menu at a point of the window and runs the chosen command;
+    // the command, 0 when none.
+    int ShowContextMenu(const OptionSlots* descriptor, QPoint client);
+    void OnContextMenuAtCaret();
+    // Runs a dialog from the view; 2 while its frame is minimised.
+    int DoModalFromView(const std::function<int()>& run);
+    // A request changed the document: it is marked modified and its other
+    // views are repainted.
+    void NotifyDocumentChanged();
+    bool HasSelection() const;
+    // Commands that change the document may run (it is not read-only, or
+    // the selection may be edited all the same).
+    bool MayChange();
+    bool IsInDialogFrame() const;
+    // The selection as marked-up text (a fragment) and as plain text.
+    std::string SelectionMarkup();
+    std::string SelectionText();
+    // The sub-document and bibliography buttons, new (null) or the one the
+    // request designates.
+    void EditSubDocument(EngineRequest* invoking);
+    void EditBibliography(EngineRequest* invoking);
+    // An object dialog (brackets, operator, matrix, table, fraction, label,
+    // decoration), new (null) or changing the object the request names.
+    void ObjectDialog(unsigned id, EngineRequest* invoking);
+    // Keeps the view's state as the defaults of new windows: whether its
+    // frame is maximised and, where the document keeps none of its own, its
+    // display flags and magnification.
+    void SaveViewDefaults();
+    // Applies the tag of that name as a tag of its kind (1-9).
+    void ApplyTagByName(const TextString& name, int kind);
+    // The object dialogs that a request of an edit code opens (a double
+    // click on an object, for one); false for the other codes.
+    bool RunEditCode(EngineRequest& request);
+
+private:
+    bool AllowsWhileReadOnly() const;
+    int UndoKind();
+    int PasteState();
+    OptionSlots* CaretContext();
+    bool ComputationAvailable() const;
+    bool RefuseReadOnly(unsigned id);
+    bool RunPlainCommand(unsigned id);
+    void InsertFileCommand();
+    void InsertFragmentCommand();
+    void SaveFragmentCommand();
+    void InsertPictureCommand();
+    void GoToMarker();
+    void GoToNumber();
+    bool CountParts(int& current, int& count);
+    void RunUserTool(int tool);
+    void InsertLinesDialog(bool rows);
+    // Buttons, fields and function names, new (null) or changing the one
+    // the request names.
+    void ButtonDialog(unsigned id, EngineRequest* invoking);
+    void FormFieldDialog(EngineRequest& invoking);
+    // Horizontal and vertical spaces, rules and breaks.
+    void SpaceDialog(unsigned id, EngineRequest* invoking);
+    void ApplyTagDialog();
+    void RadicalDialog(EngineRequest& request);
+    void FractionStyleDialog(EngineRequest& request);
+    void AccentDialog(EngineRequest& request);
+
 
     LumenwriteDoc& document_;
     WYRMDIChildWnd* frame_;

@@ -36,6 +36,8 @@ public:
     // full, and the key is then dropped).
     int AddKey(std::int32_t key);
     bool HasKey(std::int32_t key) const;
+    // Key index (0 up to KeyCount); 0 outside.
+    std::int32_t Key(int index) const { return index >= 0 && index < keyCount_ ? keys_[index] : 0; }
     int KeyCount() const { return keyCount_; }
 
     std::int32_t Device() const { return device_; }

@@ -12,18 +12,13 @@
 
 #include "AppAlerts.h"
 #include "AppResources.h"
+#include "DialogsTestSupport.h"
 #include "SplashDialog.h"
 #include "platform/res/Resources.h"
 
 namespace {
 
-QApplication& Qt() {
-    static int argc = 1;
-    static char name[] = "dialogs_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using dialogs_test::Qt;
 
 class Recording : public AppAlertSink {
 public:

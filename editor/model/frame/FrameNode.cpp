@@ -780,6 +780,14 @@ FrameGraphicLink& FrameNode::EnsureLink(DocumentContext* context)
     return *link_;
 }
 
+void FrameNode::TakePictureFile(const TextString& path, DocumentContext* context)
+{
+    FrameGraphicLink& link = EnsureLink(context);
+    link.SetFileFromText(path, false, false, context);
+    link.AddFileProperty(30);
+    flags_ |= kFileValid;
+}
+
 std::uint16_t FrameNode::ReadProperties(DocumentContext* context, const TextString& argument)
 {
     const char* text = argument.c_str();
@@ -1269,7 +1277,9 @@ std::unique_ptr<Element> MakeFrame(NodeSeed& seed)
 {
     // A picture placed by \includegraphics (kept by the LaTeX reader as raw TeX).
     if (seed.flag && !seed.request) return std::make_unique<IncludedGraphicNode>(seed.style);
-    return std::make_unique<FrameNode>(seed.style);
+    auto frame = std::make_unique<FrameNode>(seed.style);
+    if (seed.request && seed.context && !seed.texts[8].IsEmpty()) frame->TakePictureFile(seed.texts[8], seed.context);
+    return frame;
 }
 }  // namespace
 

@@ -233,6 +233,11 @@ public:
     // gives.
     bool ApplyProperty(const PropListValue& value);
 
+    // A frame made by an insert request takes its picture from the file
+    // the request names (text 8, as chosen); without a size of its own it
+    // takes the picture's.
+    void TakePictureFile(const TextString& path, DocumentContext* context);
+
     // The display mode used for "USEDEF" (the graphics display setting).
     static void SetDefaultDisplayMode(int mode);
 

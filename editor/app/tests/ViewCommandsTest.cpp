@@ -1,0 +1,504 @@
+// The editing view's commands on an opened document, chosen through the
+// main frame as from a menu: their menu states for each kind of selection,
+// what each does to the document, the insert and save commands with files,
+// the context menu, and bad input (missing or unreadable files, read-only
+// documents) told clearly with nothing lost.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChildFrame.h"
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "FileTypeList.h"
+#include "GraphicsService.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "OptionSlots.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "settings/IniDbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace viewcmd;
+
+class ViewCommands : public app_test::DocumentWindows {
+protected:
+    void SetUp() override {
+        DocumentWindows::SetUp();
+        SetViewDialogHooks(
+            [this](FileDialogChoice& choice) {
+                files_.push_back(choice);
+                if (fileAnswers_.empty()) return false;
+                choice.path = fileAnswers_.front();
+                fileAnswers_.pop_front();
+                return !choice.path.empty();
+            },
+            [this](unsigned templateId, std::vector<DialogField>& fields) {
+                forms_.push_back(templateId);
+                offered_ = fields;
+                if (formAnswers_.empty()) return 2;
+                const std::vector<std::string> answer = formAnswers_.front();
+                formAnswers_.pop_front();
+                // A text field takes the answer, the others its number.
+                for (std::size_t i = 0; i < answer.size() && i < fields.size(); ++i) {
+                    if (fields[i].kind == DialogField::kText) fields[i].text = answer[i];
+                    else fields[i].number = std::stoi(answer[i]);
+                }
+                return 1;
+            });
+    }
+    void TearDown() override {
+        SetViewDialogHooks(nullptr, nullptr);
+        if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
+        DocumentWindows::TearDown();
+    }
+
+    // The test document opened in its window; its view.
+    LumenwriteView* Open(bool readOnly = false) {
+        const std::string path = Copy("docview/viewcmds.tex");
+        if (readOnly) {
+            chmod(path.c_str(), 0444);
+            readOnly_ = path;
+        }
+        if (!Start({path})) return nullptr;
+        return app_->ActiveView();
+    }
+    // Ends the program; the document's file is writable again.
+    void Close() {
+        app_.reset();
+        if (!readOnly_.empty()) chmod(readOnly_.c_str(), 0644);
+        readOnly_.clear();
+    }
+    std::string Tex(LumenwriteView& view) {
+        ByteBuffer text;
+        view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+    bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    bool Request(LumenwriteView& view, std::int32_t code) {
+        EngineRequest request(code, view.GetDocument().CommandTarget());
+        return view.ExecuteRequest(request);
+    }
+    // The frame's menu item after the update before its menu opens.
+    std::pair<bool, bool> Item(unsigned command) {
+        QAction* action = app_->MainFrame()->CommandAction(command);
+        app_->MainFrame()->OnUpdateCommand(command, action);
+        return {action->isEnabled(), action->isChecked()};
+    }
+    static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
+        for (const std::string& text : shown)
+            if (text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::deque<std::string> fileAnswers_;
+    std::deque<std::vector<std::string>> formAnswers_;
+    std::vector<FileDialogChoice> files_;
+    std::vector<unsigned> forms_;
+    std::vector<DialogField> offered_;  // the last form's fields as offered
+    std::string readOnly_;
+};
+
+TEST_F(ViewCommands, MenuStatesFollowTheSelectionAndTheDocumentsLock) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool selectAll;
+        bool cut, copy, erase, insertFile, insertFragment, saveFragment, userTool, undo;
+    };
+    const Case cases[] = {
+        {"caret in text", false, false, false, false, false, true, true, false, true, false},
+        {"text selected", false, true, true, true, true, true, true, true, true, false},
+        {"read-only, caret", true, false, false, false, false, false, false, false, true, false},
+        {"read-only, text selected", true, true, false, true, false, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open(c.readOnly);
+        ASSERT_NE(view, nullptr);
+        if (c.selectAll) {
+            ASSERT_TRUE(Run(kSelectAll));
+        }
+        EXPECT_EQ(view->HasSelection(), c.selectAll);
+        EXPECT_EQ(Item(kEditCut).first, c.cut);
+        EXPECT_EQ(Item(kEditCopy).first, c.copy);
+        EXPECT_EQ(Item(0x1976).first, c.erase);
+        EXPECT_EQ(Item(kInsertFile).first, c.insertFile);
+        EXPECT_EQ(Item(kInsertFragment).first, c.insertFragment);
+        EXPECT_EQ(Item(kSaveFragment).first, c.saveFragment);
+        EXPECT_EQ(Item(kFirstUserTool).first, c.userTool);
+        EXPECT_EQ(Item(kEditUndo).first, c.undo);
+        EXPECT_TRUE(Item(kSelectAll).first);
+        EXPECT_EQ(Item(kSubDocument).first, !c.readOnly);
+        // Magnification 100 is checked, 200 and the dialog's other values not.
+        EXPECT_EQ(Item(kZoom100), std::make_pair(true, true));
+        EXPECT_EQ(Item(kZoom200), std::make_pair(true, false));
+        Close();
+    }
+}
+
+TEST_F(ViewCommands, UndoIsOfferedAfterAnEditAndTakesItBack) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    ASSERT_TRUE(Type(*view, u"Zebra "));
+    EXPECT_TRUE(Item(kEditUndo).first);
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(Tex(*view), before);
+}
+
+TEST_F(ViewCommands, ObjectDialogsInsertWhatTheyAnswerAndRememberTheirSettings) {
+    struct Case {
+        const char* name;
+        unsigned command;
+        unsigned form;
+        std::vector<std::string> answer;
+        const char* expected;
+        int section, key, remembered;
+    };
+    const Case cases[] = {
+        {"fraction", kFraction, 6262, {"1", "0", "0", "0", "0"}, "\\frac", 1093, 1094, 1},
+        {"brackets", kBrackets, 6263, {"2", "10"}, "\\left", 1073, 1075, 10},
+        {"sum", kOperator, 6283, {"6", "0", "0"}, "\\sum", 1069, 1070, 6},
+        {"matrix of 2 rows, 3 columns", kMatrix, 6272, {"2", "3", "0", "0", "0"}, "\\MATRIX{3,2}", 1076, 1078, 3},
+        {"table of 3 rows, 2 columns", kTable, 6272, {"3", "2", "0", "0"}, "\\TABLE{2,3}", 1082, 1083, 3},
+        // Buttons, fields and function names keep no settings.
+        {"TeX button, trimmed", kTexButton, 6281, {"  \\vfill  "}, "\\QTSN{label}{\\vfill}", 0, 0, 0},
+        {"button of the first kind, the class line asking for all kinds", kButtonKind, 6483, {"Caption text", "1"},
+         "\\QTSN{pageref}{Caption text}", 0, 0, 0},
+        {"TeX field", kTexField, 6305, {"Field name", "\\relax", "0"}, "\\QTO{Field name}{\\relax}", 0, 0, 0},
+        {"function name", kFunctionName, 6390, {"sinh", "0", "0"}, "$\\operatorname{sinh}$", 0, 0, 0},
+        {"rule", kRule, 6295, {"34", "2pt", "10pt", "", "0"}, "\\rule{}{2pt}{10pt}", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open();
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        formAnswers_.push_back(c.answer);
+        ASSERT_TRUE(Run(c.command));
+        ASSERT_FALSE(forms_.empty());
+        EXPECT_EQ(forms_.back(), c.form);
+        const std::string after = Tex(*view);
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find(c.expected), std::string::npos) << after;
+        EXPECT_TRUE(view->GetDocument().IsModified());
+        if (c.section != 0) {
+            int remembered = -1;
+            ASSERT_TRUE(app_->Settings()->GetInt(c.section, c.key, remembered, 6));
+            EXPECT_EQ(remembered, c.remembered);
+        }
+        // Cancel changes nothing.
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_EQ(Tex(*view), after);
+        app_.reset();
+    }
+}
+
+TEST_F(ViewCommands, InsertingAFileAFragmentAndAPictureBringsTheirContentIn) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    // A file of a document type, through its filter.
+    fileAnswers_.push_back(Copy("docview/insert.tex"));
+    ASSERT_TRUE(Run(kInsertFile));
+    ASSERT_FALSE(files_.empty());
+    EXPECT_FALSE(files_.back().filters.empty());
+    EXPECT_NE(Tex(*view).find("walrus"), std::string::npos) << Tex(*view);
+    TextString folder;
+    ASSERT_TRUE(app_->Settings()->GetString(706, 708, folder, 6));
+    EXPECT_EQ(std::string(folder.c_str()), documents_);
+
+    // The selection saved as a fragment comes back in where the caret is.
+    ASSERT_TRUE(Run(kSelectAll));
+    const std::string fragment = documents_ + "/all.frg";
+    fileAnswers_.push_back(fragment);
+    ASSERT_TRUE(Run(kSaveFragment));
+    ASSERT_TRUE(fs::exists(fragment));
+    EXPECT_NE(app_test::ReadFile(fragment).find("Plain words"), std::string::npos) << app_test::ReadFile(fragment);
+    EXPECT_EQ(files_.back().defaultExtension, "frg");
+
+    app_.reset();
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    fileAnswers_.push_back(Copy("docview/sample.frg"));
+    ASSERT_TRUE(Run(kInsertFragment));
+    EXPECT_NE(Tex(*view).find("Fragment otter with $a^{2}$ inside."), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("Second fragment paragraph."), std::string::npos) << Tex(*view);
+
+    // A picture becomes a frame that names its file (the installation
+    // configures the picture types; a PNG type is given here).
+    ASSERT_NE(app_->Graphics()->ImportTypes(), nullptr);
+    app_->Graphics()->ImportTypes()->Add(FileType(TextString("PNG Picture,G,png.so,IB,AccuSoft,.png"), 0), false);
+    fileAnswers_.push_back(Copy("docview/dot.png"));
+    ASSERT_TRUE(Run(kInsertPicture));
+    EXPECT_NE(Tex(*view).find("\\FRAME{"), std::string::npos) << Tex(*view);
+    EXPECT_NE(Tex(*view).find("filename '" + documents_ + "/dot.png'"), std::string::npos) << Tex(*view);
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+TEST_F(ViewCommands, BadFilesAndReadOnlyDocumentsAreToldAndNothingIsLost) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        unsigned command;
+        std::string file;
+        const char* message;
+    };
+    LumenwriteView* probe = Open();
+    ASSERT_NE(probe, nullptr);
+    app_.reset();
+    fs::create_directories(documents_ + "/folder.tex");
+    const std::string unknownPicture = documents_ + "/picture.xyz";
+    app_test::WriteFile(unknownPicture, "not a picture");
+    const Case cases[] = {
+        {"a missing file", false, kInsertFile, documents_ + "/missing.tex", "cannot be read"},
+        {"a folder in place of a file", false, kInsertFile, documents_ + "/folder.tex", "cannot be read"},
+        {"a missing fragment", false, kInsertFragment, documents_ + "/missing.frg", "cannot be read"},
+        {"a picture of no known type", false, kInsertPicture, unknownPicture, "cannot be read"},
+        {"a read-only document", true, kInsertFile, Copy("docview/insert.tex"), "read-only"},
+        {"a read-only document's fraction", true, kFraction, "", "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumenwriteView* view = Open(c.readOnly);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        shown_.clear();
+        fileAnswers_.push_back(c.file);
+        formAnswers_.push_back({"1", "0", "0", "0", "0"});
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_TRUE(Shown(shown_, c.message)) << (shown_.empty() ? "nothing shown" : shown_.front());
+        EXPECT_EQ(Tex(*view), before);
+        EXPECT_FALSE(view->GetDocument().IsModified());
+        fileAnswers_.clear();
+        formAnswers_.clear();
+        Close();
+    }
+}
+
+TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto commands = [](const std::vector<MenuItem>& items) {
+        std::vector<unsigned> out;
+        for (const MenuItem& item : items) out.push_back(item.command);
+        return out;
+    };
+    // Text, nothing selected, nothing to undo: applying a tag and selecting
+    // all.
+    EXPECT_EQ(commands(view->ContextMenuItems(nullptr)), (std::vector<unsigned>{kApplyTag, kSelectAll}));
+    // With a selection the clipboard and picture commands join.
+    ASSERT_TRUE(Run(kSelectAll));
+    const std::vector<unsigned> selected = commands(view->ContextMenuItems(nullptr));
+    for (unsigned command : {kEditCopy, kEditCut, 0x1976u, kCopyPicture, kSavePicture})
+        EXPECT_NE(std::find(selected.begin(), selected.end(), command), selected.end()) << command;
+
+    // The caret in a cell of a new matrix: the model describes it with the
+    // row and column items.
+    Close();
+    view = Open();
+    ASSERT_NE(view, nullptr);
+    formAnswers_.push_back({"2", "2", "0", "0", "0"});
+    ASSERT_TRUE(Run(kMatrix));
+    ASSERT_TRUE(Request(*view, 32));
+    OptionSlots here;
+    ASSERT_TRUE(view->Controller()->Caret().PositionProperties(here, view->Controller()->Display()->DrawState()));
+    EXPECT_NE(here.Value(0), 0) << "a cell of a matrix is mathematics";
+    const std::vector<unsigned> inCell = commands(view->ContextMenuItems(&here));
+    for (unsigned command : {0x19F7u, 0x19F8u})
+        EXPECT_NE(std::find(inCell.begin(), inCell.end(), command), inCell.end()) << command;
+
+    // A matrix cell as the right button reports it: its row and column
+    // items, the default one marked; a descriptor listing kind 0 first adds
+    // none.
+    OptionSlots cell;
+    cell.AddKey(1);
+    cell.AddKey(2);
+    cell.SetContextKind(2);
+    const std::vector<MenuItem> cellItems = view->ContextMenuItems(&cell);
+    ASSERT_EQ(commands(cellItems), (std::vector<unsigned>{0x19F7, 0x19F8}));
+    EXPECT_EQ(cellItems[0].text, "Insert Rows...");
+    EXPECT_TRUE(cellItems[1].isDefault);
+    OptionSlots none;
+    none.AddKey(0);
+    none.AddKey(1);
+    EXPECT_TRUE(view->ContextMenuItems(&none).empty());
+    // A frame taken whole: its whole-object item first.
+    OptionSlots frame;
+    frame.SetValue(7, 1);
+    frame.AddKey(6);
+    EXPECT_EQ(commands(view->ContextMenuItems(&frame)), (std::vector<unsigned>{kWholeObject, 0x19FC}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, ASubDocumentButtonPullsInItsFileWhichNamesItsParent) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    fs::create_directories(documents_ + "/parts");
+    // A new sub-document one folder below: created with its parent line.
+    formAnswers_.push_back({"Chapter", "one", documents_ + "/parts", "0", "0"});
+    ASSERT_TRUE(Run(kSubDocument));
+    EXPECT_EQ(forms_.back(), kSubDocument);
+    EXPECT_EQ(app_test::ReadFile(documents_ + "/parts/one.tex"), "%WYRDATA{LaTeXparent=1,1,viewcmds.tex}");
+    EXPECT_NE(Tex(*view).find("\\input{parts/one.tex}"), std::string::npos) << Tex(*view);
+    // Left out.
+    formAnswers_.push_back({"Chapter", "two", documents_, "1", "0"});
+    ASSERT_TRUE(Run(kSubDocument));
+    EXPECT_NE(Tex(*view).find("\\QEXCLUDE{two.tex}"), std::string::npos) << Tex(*view);
+
+    // An existing read-only sub-document whose parent line is to be
+    // updated: told, and neither it nor the document changes.
+    const std::string three = documents_ + "/three.tex";
+    app_test::WriteFile(three, "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
+    chmod(three.c_str(), 0444);
+    const std::string before = Tex(*view);
+    formAnswers_.push_back({"Chapter", "three", documents_, "0", "1"});
+    ASSERT_TRUE(Run(kSubDocument));
+    chmod(three.c_str(), 0644);
+    EXPECT_TRUE(Shown(shown_, "read-only")) << (shown_.empty() ? "nothing shown" : shown_.front());
+    EXPECT_EQ(app_test::ReadFile(three), "%WYRDATA{LaTeXparent=0,0,old.tex}\nbody\n");
+    EXPECT_EQ(Tex(*view), before);
+
+    // The bibliography button names its files.
+    formAnswers_.push_back({"references", "2"});
+    ASSERT_TRUE(Run(kBibliography));
+    EXPECT_NE(Tex(*view).find("references"), std::string::npos) << Tex(*view);
+}
+
+TEST_F(ViewCommands, AUserToolIsListedAndRunsItsProgramWithItsArguments) {
+    if (!fs::exists("/usr/bin/touch")) GTEST_SKIP() << "no touch program";
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string made = documents_ + "/made by <sel> tool";
+    app_->Settings()->WriteString(1342, UserToolKey(3, 0), TextString("Touch"), 2);
+    app_->Settings()->WriteString(1342, UserToolKey(3, 1), TextString("/usr/bin/touch"), 2);
+    app_->Settings()->WriteString(1342, UserToolKey(3, 2), TextString(("\"" + made + "\"").c_str()), 2);
+    // A caption without file or parameters is not listed.
+    app_->Settings()->WriteString(1342, UserToolKey(4, 0), TextString("Empty"), 2);
+    const std::vector<MenuItem> items = view->ContextMenuItems(nullptr);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].command, kFirstUserTool + 2);
+    EXPECT_EQ(items[2].text, "Touch");
+    EXPECT_TRUE(items[2].separatorBefore);
+    // Without a selection the placeholder goes; the quoted argument stays
+    // one argument, blanks and all.
+    ASSERT_TRUE(Run(kFirstUserTool + 2));
+    const std::string expected = documents_ + "/made by  tool";
+    for (int i = 0; i < 100 && !fs::exists(expected); ++i) QThread::msleep(50);
+    EXPECT_TRUE(fs::exists(expected));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, RequestsOfAnObjectOpenItsDialogFilledFromThem) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    // Brackets to change: the right delimiter comes back mirrored.
+    EngineRequest brackets(86, view->GetDocument().CommandTarget());
+    brackets.SetInteger(0, 1);
+    brackets.SetInteger(1, 0xE082);
+    brackets.SetInteger(2, 0xE094);
+    ASSERT_TRUE(view->ExecuteRequest(brackets));
+    ASSERT_EQ(offered_.size(), 2u);
+    EXPECT_EQ(offered_[0].number, 2);
+    EXPECT_EQ(offered_[1].number, 2);
+
+    // A radical's and a fraction style's defaults change only the settings,
+    // and the next fraction takes them.
+    EngineRequest radical(100, view->GetDocument().CommandTarget());
+    radical.SetInteger(1, 3);
+    radical.SetInteger(2, 1);
+    formAnswers_.push_back({"4", "1"});
+    ASSERT_TRUE(view->ExecuteRequest(radical));
+    EXPECT_EQ(offered_[0].number, 3);
+    EngineRequest style(99, view->GetDocument().CommandTarget());
+    style.SetInteger(3, 1);
+    formAnswers_.push_back({"2", "1", "1"});
+    ASSERT_TRUE(view->ExecuteRequest(style));
+    EXPECT_EQ(offered_[0].number, 1) << "a missing first value reads as 1";
+    EXPECT_EQ(Tex(*view), before);
+    int value = 0;
+    ASSERT_TRUE(app_->Settings()->GetInt(1067, 1068, value, 6));
+    EXPECT_EQ(value, 4);
+    ASSERT_TRUE(app_->Settings()->GetInt(1062, 1063, value, 6));
+    EXPECT_EQ(value, 2);
+    ASSERT_TRUE(app_->Settings()->GetInt(1062, 1064, value, 6));
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(Run(0x1982));
+    EXPECT_NE(Tex(*view).find("\\dfracrule"), std::string::npos) << "style 2, 1 rather than \\frac: " << Tex(*view);
+
+    // A form field offers its type as an index from 4141.
+    EngineRequest field(85, view->GetDocument().CommandTarget());
+    field.SetInteger(1, 4143);
+    field.SetTextString(2, TextString("answer"));
+    ASSERT_TRUE(view->ExecuteRequest(field));
+    EXPECT_EQ(forms_.back(), 6452u);
+    EXPECT_EQ(offered_[0].number, 2);
+    EXPECT_EQ(offered_[1].text, "answer");
+
+    // A negated, accented character offers both.
+    EngineRequest accent(90, view->GetDocument().CommandTarget());
+    const std::u16string chars = u"a\u0338\u0301";
+    accent.SetWideString(1, chars.data(), 3);
+    accent.SetInteger(2, 3);
+    ASSERT_TRUE(view->ExecuteRequest(accent));
+    ASSERT_EQ(offered_.size(), 2u);
+    EXPECT_EQ(offered_[0].number, 1);
+    EXPECT_EQ(offered_[1].number, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, TheViewsStateBecomesTheDefaultOfNewWindows) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    app_->Settings()->WriteInt(680, 682, 150, 2);
+    view->SaveViewDefaults();
+    int zoom = 0, maximized = -1;
+    ASSERT_TRUE(app_->Settings()->GetInt(680, 682, zoom, 6));
+    ASSERT_TRUE(app_->Settings()->GetInt(680, 691, maximized, 6));
+    std::int32_t own = 0;
+    ASSERT_FALSE(view->GetDocument().GetSavedZoom(own)) << "the test document keeps no magnification";
+    EXPECT_EQ(zoom, 100);
+    EXPECT_EQ(maximized, view->Frame() && view->Frame()->isMaximized() ? 1 : 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    // Paragraph 2 of 2, offered from the caret's paragraph 1.
+    formAnswers_.push_back({"2"});
+    ASSERT_TRUE(Run(kGoToNumber));
+    EXPECT_EQ(forms_.back(), 6409u);
+    EXPECT_EQ(offered_[0].number, 1);
+    EXPECT_EQ(offered_[0].high, 2);
+    ASSERT_TRUE(Type(*view, u"Zebra "));
+    EXPECT_NE(Tex(*view).find(">Zebra A formula"), std::string::npos) << Tex(*view);
+}
+
+}  // namespace

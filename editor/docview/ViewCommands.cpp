@@ -1,0 +1,1028 @@
+// The editing view's commands: which are enabled or checked for the
+// current selection, the context menu, the commands that build one request,
+// the object dialogs (brackets, large operators, matrices, tables,
+// fractions, labels, decorations), the text tags, navigation and markers,
+// and the user tools that hand the selection to another program.
+#include "ViewCommands.h"
+
+#include <QRect>
+#include <QMenu>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstring>
+
+#include "AppAlerts.h"
+#include "ChildFrame.h"
+#include "DocumentHost.h"
+#include "EditCommand.h"
+#include "EditController.h"
+#include "MarkupText.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteSubDoc.h"
+#include "LumenwriteView.h"
+#include "OptionSlots.h"
+#include "PositionRunners.h"
+#include "RequestRouting.h"
+#include "TagPropertyStore.h"
+#include "TextConvert.h"
+#include "ViewDialogs.h"
+#include "ViewFiles.h"
+
+namespace viewcmd {
+
+std::int32_t DelimiterCode(int index, bool right) {
+    if (right && (index < 6 || index > 16)) index = 22 - index;
+    return 0xE080 + index;
+}
+
+int DelimiterIndex(std::int32_t code, bool right) {
+    int index = code - 0xE080;
+    if (right && (index < 6 || index > 16)) index = 22 - index;
+    return index;
+}
+
+namespace {
+constexpr char16_t kOperators[18] = {0x222B, 0x222C, 0x222D, 0xE070, 0xE071, 0x222E, 0x2211, 0x220F, 0x22C2,
+                                     0x22C0, 0xE072, 0xE073, 0xE074, 0x2210, 0x22C3, 0x22C1, 0xE075, 0xE076};
+constexpr char16_t kAccents[18] = {0x0302, 0x030C, 0x0303, 0x0301, 0x0300, 0x0306, 0x0304, 0x030B, 0x030A,
+                                   0x0307, 0x0308, 0x20DB, 0x20DC, 0x20D7, 0x0327, 0x0328, 0x0323, 0x0331};
+}  // namespace
+
+std::int32_t OperatorCode(int index) { return index >= 0 && index < 18 ? kOperators[index] : kOperators[0]; }
+
+int OperatorIndex(std::int32_t code) {
+    for (int i = 0; i < 18; ++i)
+        if (kOperators[i] == code) return i;
+    return 0;
+}
+
+std::int32_t DecorationCode(int index) { return static_cast<std::uint16_t>(0xF666 + index); }
+int DecorationIndex(std::int32_t code) { return code - 0xF666; }
+
+char16_t AccentCode(int index) { return kAccents[index >= 0 && index < 18 ? index : 0]; }
+
+int AccentIndex(char16_t code) {
+    for (int i = 0; i < 18; ++i)
+        if (kAccents[i] == code) return i;
+    return -1;
+}
+
+AccentedChar ReadAccentedChar(const std::u16string& chars) {
+    AccentedChar value;
+    if (chars.empty()) return value;
+    value.base = chars[0];
+    bool seen = false;
+    for (std::size_t i = 1; i < chars.size(); ++i) {
+        if (chars[i] == 0x0338) {
+            value.negated = true;
+        } else if (!seen) {
+            // Only the first mark counts; one the dialog does not offer
+            // reads as no accent.
+            seen = true;
+            value.accent = AccentIndex(chars[i]);
+        }
+    }
+    return value;
+}
+
+std::u16string WriteAccentedChar(const AccentedChar& value) {
+    std::u16string chars(1, value.base);
+    if (value.negated) chars += char16_t(0x0338);
+    if (value.accent >= 0) chars += AccentCode(value.accent);
+    return chars;
+}
+
+bool ChangesDocument(unsigned id) {
+    const auto in = [id](unsigned first, unsigned last) { return id >= first && id <= last; };
+    return id == 0x196E || id == 0x196F || id == 0x1970 || in(0x1975, 0x1976) || in(0x197A, 0x199F) ||
+           id == kApplyTag || id == 0x19BF || in(0x19CD, 0x19CF) || in(0x19F6, 0x1A02) || in(0x1A14, 0x1A17) ||
+           in(0x1A73, 0x1B26) || id == kEditCut || id == kEditPaste || id == kEditPasteSpecial || id == 0xE129 ||
+           id == kEditUndo;
+}
+
+unsigned UndoKindName(int kind) {
+    if (kind == 1 || kind == 2) return 4134;
+    if (kind == 3 || kind == 9) return 4135;
+    if (kind >= 4 && kind <= 8) return 4136 + static_cast<unsigned>(kind - 4);
+    return 0;
+}
+
+std::string ReplacePlaceholder(const std::string& parameters, const std::string& placeholder,
+                               const std::string& selection) {
+    if (placeholder.empty()) return parameters;
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = parameters.find(placeholder, from);
+        if (at == std::string::npos) break;
+        out.append(parameters, from, at - from);
+        out += selection;
+        from = at + placeholder.size();
+    }
+    out.append(parameters, from, std::string::npos);
+    return out;
+}
+
+int UserToolKey(int tool, int field) { return 1344 + 5 * (tool - 1) + field; }
+
+}  // namespace viewcmd
+
+using namespace viewcmd;
+
+namespace {
+
+constexpr int kUserToolSection = 1342;
+constexpr int kPlaceholderKey = 1343;
+constexpr unsigned kAlertReadOnly = 5330;
+
+using viewfiles::ReadInt;
+using viewfiles::ReadText;
+using viewfiles::WriteInt;
+
+DialogField Number(const char* label, int value, int low = 0, int high = 0) {
+    DialogField field;
+    field.kind = DialogField::kNumber;
+    field.label = label;
+    field.number = value;
+    field.low = low;
+    field.high = high;
+    return field;
+}
+
+DialogField Text(const char* label, const std::string& value) {
+    DialogField field;
+    field.kind = DialogField::kText;
+    field.label = label;
+    field.text = value;
+    return field;
+}
+
+DialogField Flag(const char* label, bool value) {
+    DialogField field;
+    field.kind = DialogField::kFlag;
+    field.label = label;
+    field.number = value ? 1 : 0;
+    return field;
+}
+
+// Commands that only build one request (integer slots as index, value).
+struct PlainCommand {
+    unsigned id;
+    std::int32_t code;
+    std::int32_t pairFirst;  // -1: no object pair in slot 0
+    std::vector<std::pair<int, std::int32_t>> integers;
+};
+
+const std::vector<PlainCommand>& PlainCommands() {
+    static const std::vector<PlainCommand> commands = {
+        {0x1975, 45, -1, {}},
+        {0x1976, 6, -1, {}},
+        {0x1977, 107, -1, {}},
+        {0x1979, 41, -1, {{11, 1}}},
+        {0x197E, 30, -1, {{0, 2}}},
+        {0x197F, 30, -1, {{0, 1}}},
+        {0x1984, 11, 1, {}},
+        {0x1985, 11, 0, {}},
+        {0x19F9, 14, 18, {{7, 7}}},
+        {0x19FA, 14, 18, {{7, 5}}},
+        {0x19FB, 14, 18, {{7, 4}}},
+        {0x19FC, 2, -1, {}},
+        {0x19FE, 16, -1, {{0, 1}}},
+        {0x19FF, 16, -1, {{0, 2}}},
+        {0x1A00, 16, -1, {{0, 3}}},
+        {0x1A01, 16, -1, {{0, 0}}},
+        {0x1A14, 11, 4, {{1, 0xE080}, {2, 0xE096}}},
+        {0x1A15, 11, 4, {{1, 0xE081}, {2, 0xE095}}},
+        {0x1A16, 11, 6, {{1, 0x2211}, {2, 0}, {3, 0}}},
+        {0x1A17, 11, 6, {{1, 0x222B}, {2, 0}, {3, 0}}},
+        {kEditCopy, 41, -1, {}},
+        {kEditCut, 3, -1, {}},
+        {kEditUndo, 12, -1, {}},
+    };
+    return commands;
+}
+
+const PlainCommand* FindPlain(unsigned id) {
+    for (const PlainCommand& command : PlainCommands())
+        if (command.id == id) return &command;
+    return nullptr;
+}
+
+bool InRange(unsigned id, unsigned first, unsigned last) { return id >= first && id <= last; }
+
+}  // namespace
+
+// ---- Selection tests ---------------------------------------------------------------------
+
+bool LumenwriteView::HasSelection() const { return controller_ && controller_->OtherEnd() != nullptr; }
+
+bool LumenwriteView::AllowsWhileReadOnly() const {
+    // A range the document lets one edit though it is read-only (a form's
+    // field, for instance).
+    if (!HasSelection()) return false;
+    EditPosition* other = controller_->OtherEnd();
+    return other->IsEditableTo(controller_->Caret()) != 0;
+}
+
+bool LumenwriteView::MayChange() { return !document_.IsReadOnly() || AllowsWhileReadOnly(); }
+
+int LumenwriteView::UndoKind() {
+    if (!controller_ || !MayChange()) return 0;
+    PartCursor* cursor = controller_->Caret().Cursor();
+    auto* record = dynamic_cast<EditUndoStep*>(cursor ? cursor->UndoStepRecord() : nullptr);
+    return record ? std::max(record->kind, 1) : 0;
+}
+
+int LumenwriteView::PasteState() {
+    if (!controller_ || !MayChange()) return 0;
+    const int best = GetEditClipboard().BestType();
+    if (best >= 2) return 1;
+    return best == 1 ? 2 : 0;
+}
+
+OptionSlots* LumenwriteView::CaretContext() { return AppOptionSlots(); }
+
+// ---- Command states ------------------------------------------------------------------------
+
+CommandState LumenwriteView::CommandStateOf(unsigned id) {
+    CommandState state;
+    state.handled = true;
+    OptionSlots* slots = CaretContext();
+    const auto slot = [slots](int index) { return slots ? slots->Value(index) : 0; };
+    const bool readOnly = document_.IsReadOnly();
+    const bool guarded = MayChange();
+    const bool inDialog = IsInDialogFrame();
+    const bool selection = HasSelection();
+    const bool objectSelected = controller_ && controller_->Caret().HasObject();
+    if (id == kSaveFragment) {
+        state.enabled = slot(3) != 0 || selection;
+    } else if (id == 0xE107) {
+        state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
+    } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kApplyTag || id == 0x19BF ||
+               InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17) || id == 0xE129) {
+        state.enabled = guarded;
+        if (id == 0x1995) state.enabled = !readOnly && (document_.GetKind() & 0x40) == 0;
+        if (id == 0x1996) state.enabled = guarded && ComputationAvailable();
+    } else if (InRange(id, 0x1A73, 0x1B26)) {
+        state.enabled = guarded && ComputationAvailable();
+    } else if (id == kInsertFile) {
+        state.enabled = !readOnly && document_.GetKind() == 0;
+    } else if (id == kEditUndo) {
+        state.enabled = UndoKind() != 0;
+    } else if (id == 0x1975) {
+        state.enabled = slot(2) != 0 && guarded;
+    } else if (id == kEditCut) {
+        state.enabled = (selection || objectSelected) && guarded;
+    } else if (InRange(id, kFirstUserTool, kLastUserTool)) {
+        state.enabled = true;
+    } else if (id == kSavePicture || id == kCopyPicture) {
+        state.enabled = selection;
+    } else if (id == 0x1979 || id == kEditCopy) {
+        state.enabled = selection || objectSelected;
+    } else if (id == kEditPaste || id == kEditPasteSpecial) {
+        const int paste = PasteState();
+        state.unchanged = paste == 2;
+        state.enabled = paste == 1;
+    } else if (id == 0x1976) {
+        state.enabled = selection && (!readOnly || AllowsWhileReadOnly());
+    } else if (InRange(id, 0x19A2, 0x19A6)) {
+        if (!device_) {
+            state.handled = false;
+            return state;
+        }
+        state.enabled = true;
+        state.checked = (record_.displayFlags & (1u << (id - 0x19A2))) == 0;
+    } else if (id == kZoom100 || id == kZoom200) {
+        state.enabled = true;
+        state.checked = record_.zoom == (id == kZoom100 ? 100 : 200);
+    } else if (id == kZoomOther) {
+        state.enabled = controller_ != nullptr;
+        state.checked = record_.zoom != 100 && record_.zoom != 200;
+    } else if (id == kNavigateBack || id == kNavigateForward) {
+        state.enabled = (slot(6) & (id == kNavigateBack ? 1 : 2)) != 0;
+    } else if (id == 0x19CE) {
+        state.enabled = !readOnly && !inDialog;
+    } else if (id == 0x19CD || id == 0x19CF) {
+        state.enabled = !inDialog && !readOnly;
+    } else if (InRange(id, 0xE900, 0xE903)) {
+        state.enabled = !inDialog;
+    } else if (id == kGoToMarker || id == kGoToNumber || id == kWholeObject) {
+        state.enabled = controller_ != nullptr;
+        if (id == kWholeObject) state.enabled = state.enabled && slot(7) != 0;
+    } else if (FindPlain(id) || id == kSubDocument || id == kContextMenuAtCaret) {
+        // The view's other commands: enabled, unless they would change a
+        // document that may not change.
+        state.enabled = !ChangesDocument(id) || guarded;
+    } else {
+        state.handled = false;
+    }
+    return state;
+}
+
+bool LumenwriteView::ComputationAvailable() const {
+    DocumentHost* host = GetDocumentHost();
+    return host && host->ComputationAvailable();
+}
+
+bool LumenwriteView::IsInDialogFrame() const { return false; }
+
+// ---- The context menu ----------------------------------------------------------------------
+
+std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descriptor) {
+    std::vector<MenuItem> items;
+    bool pendingSeparator = false;
+    const auto add = [&](unsigned command, const std::string& text) {
+        MenuItem item;
+        item.command = command;
+        item.text = text;
+        item.separatorBefore = pendingSeparator && !items.empty();
+        pendingSeparator = false;
+        items.push_back(item);
+    };
+    const auto label = [](unsigned id) { return std::string(GetResText(id).c_str()); };
+    if (!descriptor) {
+        // The keyboard's menu: the editing commands that apply, then the
+        // user's tools.
+        if (const int kind = UndoKind()) {
+            const unsigned name = UndoKindName(kind);
+            const std::string format = label(6660);
+            const std::string what = name ? label(name) : std::string();
+            add(kEditUndo, FormatText(format.c_str(), what.c_str()).c_str());
+        }
+        const CommandState slot2 = CommandStateOf(0x1975);
+        if (slot2.enabled) add(0x1975, label(6661));
+        if (CommandStateOf(kEditCopy).enabled) add(kEditCopy, label(6663));
+        if (PasteState() == 1 || PasteState() == 2) add(kEditPaste, label(6664));
+        if (PasteState() != 0) add(kEditPasteSpecial, label(6665));
+        if (CommandStateOf(kEditCut).enabled) add(kEditCut, label(6662));
+        if (CommandStateOf(0x1976).enabled) add(0x1976, label(6667));
+        if (MayChange()) add(kApplyTag, label(6669));
+        if (HasSelection()) {
+            add(kCopyPicture, label(6674));
+            add(kSavePicture, label(6675));
+        }
+        add(kSelectAll, label(6668));
+        bool first = true;
+        for (int tool = 1; tool <= 10; ++tool) {
+            const std::string caption = ReadText(kUserToolSection, UserToolKey(tool, 0));
+            if (caption.empty()) continue;
+            if (ReadText(kUserToolSection, UserToolKey(tool, 1)).empty() &&
+                ReadText(kUserToolSection, UserToolKey(tool, 2)).empty())
+                continue;
+            if (first) pendingSeparator = true;
+            first = false;
+            add(kFirstUserTool + static_cast<unsigned>(tool - 1), caption);
+        }
+        pendingSeparator = true;
+        descriptor = CaretContext();
+        if (!descriptor) return {};
+    }
+    if (descriptor->Value(7) != 0) add(kWholeObject, label(6673));
+    for (int i = 0; i < descriptor->KeyCount(); ++i) {
+        const int kind = descriptor->Key(i);
+        if (kind == 0) break;
+        if (kind < 1 || kind > 11) continue;
+        const unsigned command = kFirstContextItem + static_cast<unsigned>(kind - 1);
+        add(command, label(command));
+        if (kind == descriptor->ContextKind()) items.back().isDefault = true;
+    }
+    return items;
+}
+
+int LumenwriteView::ShowContextMenu(const OptionSlots* descriptor, QPoint client) {
+    const std::vector<MenuItem> items = ContextMenuItems(descriptor);
+    if (items.empty()) return 0;
+    QMenu menu(this);
+    for (const MenuItem& item : items) {
+        if (item.separatorBefore) menu.addSeparator();
+        QAction* action = menu.addAction(QString::fromUtf8(item.text.c_str()));
+        action->setData(item.command);
+        if (item.isDefault) {
+            menu.setDefaultAction(action);
+            menu.setActiveAction(action);
+        }
+    }
+    QAction* chosen = menu.exec(mapToGlobal(client));
+    if (!chosen) return 0;
+    const unsigned command = chosen->data().toUInt();
+    OnViewCommand(command);
+    return static_cast<int>(command);
+}
+
+void LumenwriteView::OnContextMenuAtCaret() {
+    // Under the caret as the input method sees it (the window's top left
+    // while there is none).
+    const QRect caret = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    ShowContextMenu(nullptr, caret.isValid() ? caret.bottomLeft() : QPoint(0, 0));
+}
+
+// ---- Services ------------------------------------------------------------------------------
+
+int LumenwriteView::DoModalFromView(const std::function<int()>& run) {
+    if (frame_ && frame_->isMinimized()) return 2;
+    const int result = run();
+    update();
+    return result;
+}
+
+void LumenwriteView::NotifyDocumentChanged() {
+    if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity()))
+        document_.SetModifiedFlag(true);
+    for (LumenwriteView* other : document_.Views())
+        if (other != this) other->update();
+}
+
+void LumenwriteView::SaveViewDefaults() {
+    const bool sub = dynamic_cast<LumenwriteSubDoc*>(&document_) != nullptr;
+    if (!sub) WriteInt(680, 691, frame_ && frame_->isMaximized() ? 1 : 0);
+    std::uint32_t flags = 0;
+    std::int32_t zoom = 0;
+    if (!document_.GetSavedViewFlags(flags)) WriteInt(680, sub ? 683 : 681, static_cast<int>(record_.displayFlags));
+    if (!document_.GetSavedZoom(zoom)) WriteInt(680, sub ? 684 : 682, record_.zoom);
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+bool LumenwriteView::RefuseReadOnly(unsigned id) {
+    if (!ChangesDocument(id) || MayChange()) return false;
+    ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+    return true;
+}
+
+bool LumenwriteView::RunPlainCommand(unsigned id) {
+    const PlainCommand* command = FindPlain(id);
+    if (!command) return false;
+    EngineRequest request(command->code, document_.CommandTarget());
+    if (command->pairFirst >= 0) request.SetPair(0, IdPair(command->pairFirst, 1));
+    for (const auto& [slot, value] : command->integers) request.SetInteger(slot, value);
+    ExecuteRequest(request);
+    return true;
+}
+
+bool LumenwriteView::OnViewCommand(unsigned id) {
+    if (detached_) return false;
+    if (id == kContextMenuAtCaret) {
+        OnContextMenuAtCaret();
+        return true;
+    }
+    if (RefuseReadOnly(id)) return true;
+    if (id == 0x1982 || id == 0x1983) {
+        // A fraction or radical with the defaults its style dialogs keep.
+        EngineRequest request(11, document_.CommandTarget());
+        request.SetPair(0, IdPair(id == 0x1982 ? 3 : 5, 1));
+        if (id == 0x1982) {
+            request.SetInteger(1, ReadInt(1062, 1063, 1));
+            request.SetInteger(2, ReadInt(1062, 1064, 0));
+        } else {
+            request.SetInteger(1, ReadInt(1067, 1068, 0));
+        }
+        ExecuteRequest(request);
+        return true;
+    }
+    if (RunPlainCommand(id)) return true;
+    switch (id) {
+        case kInsertFile: InsertFileCommand(); return true;
+        case kInsertFragment: InsertFragmentCommand(); return true;
+        case kSaveFragment: SaveFragmentCommand(); return true;
+        case kInsertPicture: InsertPictureCommand(); return true;
+        case kSubDocument: EditSubDocument(nullptr); return true;
+        case kBibliography: EditBibliography(nullptr); return true;
+        case kBrackets:
+        case kOperator:
+        case kMatrix:
+        case kTable:
+        case kFraction:
+        case kLabel:
+        case kDecoration: ObjectDialog(id, nullptr); return true;
+        case 0x197A:
+        case 0x197B:
+        case 0x197C:
+        case 0x197D: {
+            if (document_.GetKind() & 0x8) return true;
+            static const char* const kTags[] = {"(Normal)", "bf", "it", "em"};
+            EngineRequest request(30, document_.CommandTarget());
+            request.SetInteger(0, id == 0x197A ? 8 : 4);
+            request.SetTextString(1, TextString(kTags[id - 0x197A]));
+            PostRequest(request, kPostQueued);
+            setFocus();
+            return true;
+        }
+        case kNavigateBack:
+        case kNavigateForward: {
+            const int mask = id == kNavigateBack ? 1 : 2;
+            OptionSlots* slots = CaretContext();
+            if (!slots || (slots->Value(6) & mask) == 0) return true;
+            EditCommand command(id == kNavigateBack ? 207 : 206);
+            command.Execute(document_.CommandTarget());
+            return true;
+        }
+        case kFirstContextItem:
+        case kFirstContextItem + 1: InsertLinesDialog(id == kFirstContextItem); return true;
+        case kApplyTag: ApplyTagDialog(); return true;
+        case kFunctionName:
+        case kTexButton:
+        case kButtonKind:
+        case kTexField:
+        case kHtmlField: ButtonDialog(id, nullptr); return true;
+        case kHorizontalSpace:
+        case kVerticalSpace:
+        case kRule:
+        case kBreak: SpaceDialog(id, nullptr); return true;
+        case kGoToMarker: GoToMarker(); return true;
+        case kGoToNumber: GoToNumber(); return true;
+        case kWholeObject: {
+            EngineRequest request(121, document_.CommandTarget());
+            ExecuteRequest(request);
+            return true;
+        }
+        default: break;
+    }
+    if (InRange(id, kFirstUserTool, kLastUserTool)) {
+        RunUserTool(static_cast<int>(id - kFirstUserTool) + 1);
+        return true;
+    }
+    return false;
+}
+
+// ---- Object dialogs ---------------------------------------------------------------------------
+
+void LumenwriteView::ObjectDialog(unsigned id, EngineRequest* invoking) {
+    std::int32_t changeFlag = 0;
+    const bool change = invoking && invoking->GetInteger(0, changeFlag) && changeFlag != 0 && id != kMatrix &&
+                        id != kTable;
+    const auto argument = [invoking](int slot, std::int32_t fallback) {
+        std::int32_t value = fallback;
+        if (invoking) invoking->GetInteger(slot, value);
+        return value;
+    };
+    std::vector<DialogField> fields;
+    unsigned templateId = 0;
+    const char* title = "";
+    int kind = 0;
+    switch (id) {
+        case kBrackets:
+            templateId = 6263, title = "Brackets", kind = 4;
+            fields = {Number("Left", change ? DelimiterIndex(argument(1, 0xE080), false) : ReadInt(1073, 1074, 0), 0, 22),
+                      Number("Right", change ? DelimiterIndex(argument(2, 0xE096), true) : ReadInt(1073, 1075, 0), 0, 22)};
+            break;
+        case kOperator:
+            templateId = 6283, title = "Large Operator", kind = 6;
+            fields = {Number("Operator", change ? OperatorIndex(argument(1, 0)) : ReadInt(1069, 1070, 0), 0, 17),
+                      Number("Limits", change ? argument(2, 0) : ReadInt(1069, 1071, 0), 0, 0xFFFF),
+                      Number("Size", change ? argument(3, 0) : ReadInt(1069, 1072, 0), 0, 0xFFFF)};
+            break;
+        case kMatrix:
+            templateId = 6272, title = "Matrix", kind = 2;
+            fields = {Number("Rows", std::max(ReadInt(1076, 1077, 0), 1), 1, 1000),
+                      Number("Columns", std::max(ReadInt(1076, 1078, 0), 1), 1, 1000),
+                      Number("Vertical alignment", ReadInt(1076, 1079, 0), 0, 9),
+                      Number("Brackets", ReadInt(1076, 1080, 0), 0, 99), Number("Spacing", ReadInt(1076, 1081, 0))};
+            break;
+        case kTable:
+            templateId = 6272, title = "Table", kind = 18;
+            fields = {Number("Rows", std::max(ReadInt(1082, 1083, 0), 1), 1, 1000),
+                      Number("Columns", std::max(ReadInt(1082, 1084, 0), 1), 1, 1000),
+                      Number("Vertical alignment", ReadInt(1082, 1085, 0), 0, 9), Number("Column alignment", 0, 0, 9)};
+            break;
+        case kFraction:
+            templateId = 6262, title = "Fraction", kind = 3;
+            fields = {Number("Line", change ? argument(1, 1) : ReadInt(1093, 1094, 1)),
+                      Number("Size", change ? argument(2, 0) : ReadInt(1093, 1097, 0)),
+                      Flag("Delimiters", change && invoking->SlotType(3) != 0),
+                      Number("Left", change ? DelimiterIndex(argument(3, 0xE080), false) : ReadInt(1093, 1095, 0), 0, 22),
+                      Number("Right", change ? DelimiterIndex(argument(4, 0xE096), true) : ReadInt(1093, 1096, 0), 0, 22)};
+            break;
+        case kLabel:
+            templateId = 6277, title = "Label", kind = 11;
+            fields = {Number("Below", change ? argument(1, 0) : ReadInt(1107, 1108, 0), 0, 1)};
+            break;
+        case kDecoration:
+            templateId = 6284, title = "Decoration", kind = 9;
+            fields = {Number("Decoration", change ? DecorationIndex(argument(1, 0xF666)) : ReadInt(1098, 1099, 0), 0, 0xFF)};
+            break;
+        default: return;
+    }
+    if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
+    const auto value = [&fields](std::size_t i) { return fields[i].number; };
+    EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+    request.SetPair(0, IdPair(kind, 1));
+    switch (id) {
+        case kBrackets:
+            WriteInt(1073, 1074, value(0));
+            WriteInt(1073, 1075, value(1));
+            request.SetInteger(1, DelimiterCode(value(0), false));
+            request.SetInteger(2, DelimiterCode(value(1), true));
+            break;
+        case kOperator:
+            WriteInt(1069, 1070, value(0));
+            WriteInt(1069, 1071, value(1));
+            WriteInt(1069, 1072, value(2));
+            request.SetInteger(1, OperatorCode(value(0)));
+            request.SetInteger(2, value(1) & 0xFFFF);
+            request.SetInteger(3, value(2) & 0xFFFF);
+            break;
+        case kMatrix:
+            for (int i = 0; i < 5; ++i) WriteInt(1076, 1077 + i, value(static_cast<std::size_t>(i)));
+            request.SetInteger(1, value(0));
+            request.SetInteger(2, value(1));
+            request.SetInteger(3, value(2) + 1);
+            request.SetInteger(4, value(3) + 1);
+            request.SetInteger(5, value(4));
+            break;
+        case kTable:
+            for (int i = 0; i < 3; ++i) WriteInt(1082, 1083 + i, value(static_cast<std::size_t>(i)));
+            request.SetInteger(1, value(0));
+            request.SetInteger(2, value(1));
+            request.SetInteger(3, value(2) + 1);
+            request.SetInteger(4, value(3) + 1);
+            break;
+        case kFraction:
+            WriteInt(1093, 1094, value(0));
+            WriteInt(1093, 1097, value(1));
+            WriteInt(1093, 1095, value(3));
+            WriteInt(1093, 1096, value(4));
+            request.SetInteger(1, value(0));
+            request.SetInteger(2, value(1));
+            if (value(2)) {
+                request.SetInteger(3, DelimiterCode(value(3), false));
+                request.SetInteger(4, DelimiterCode(value(4), true));
+            }
+            break;
+        case kLabel:
+            WriteInt(1107, 1108, value(0));
+            request.SetInteger(1, value(0) ? 1 : 0);
+            break;
+        case kDecoration:
+            WriteInt(1098, 1099, value(0));
+            request.SetInteger(1, DecorationCode(value(0)));
+            request.SetInteger(2, value(0) <= 6 ? 1 : 0);
+            break;
+        default: break;
+    }
+    ExecuteRequest(request);
+}
+
+// ---- Dialogs of edit requests -----------------------------------------------------------------
+
+bool LumenwriteView::RunEditCode(EngineRequest& request) {
+    const std::int32_t code = request.Code();
+    std::int32_t buttonType = 0;
+    request.GetInteger(1, buttonType);
+    std::int32_t functionForm = 0;
+    request.GetInteger(2, functionForm);
+    const bool dialog = code == 64 || (code >= 68 && code <= 69) || (code == 74 && (buttonType == 3 || buttonType == 6)) ||
+                        code == 75 || code == 79 || code == 85 || (code >= 86 && code <= 90) || (code == 98 && functionForm != 0xF6FF) ||
+                        (code >= 94 && code <= 97) || code == 99 || code == 100 || code == 109 || code == 115;
+    if (!dialog) return false;
+    // Every one of them ends in a change of the document.
+    if (!MayChange()) {
+        ShowAlert(1, kAlertReadOnly, document_.GetDocumentPath(true).c_str());
+        return true;
+    }
+    switch (code) {
+        case 64: ObjectDialog(kFraction, &request); return true;
+        case 86: ObjectDialog(kBrackets, &request); return true;
+        case 87: ObjectDialog(kOperator, &request); return true;
+        case 88: ObjectDialog(kDecoration, &request); return true;
+        case 89: ObjectDialog(kLabel, &request); return true;
+        case 68: ButtonDialog(kTexField, &request); return true;
+        case 69: ButtonDialog(kHtmlField, &request); return true;
+        case 74:
+            // Type 6 is taken and left as it is.
+            if (buttonType == 3) ButtonDialog(kTexButton, &request);
+            return true;
+        case 75: ButtonDialog(kButtonKind, &request); return true;
+        case 85: FormFieldDialog(request); return true;
+        case 98: ButtonDialog(kFunctionName, &request); return true;
+        case 79: ApplyTagDialog(); return true;
+        case 90: AccentDialog(request); return true;
+        case 94: SpaceDialog(kHorizontalSpace, &request); return true;
+        case 95: SpaceDialog(kVerticalSpace, &request); return true;
+        case 96: SpaceDialog(kRule, &request); return true;
+        case 97: SpaceDialog(kBreak, &request); return true;
+        case 99: FractionStyleDialog(request); return true;
+        case 100: RadicalDialog(request); return true;
+        case 109: EditSubDocument(&request); return true;
+        case 115: EditBibliography(&request); return true;
+        default: return false;
+    }
+}
+
+void LumenwriteView::InsertLinesDialog(bool rows) {
+    // The executor tells what grid the caret is in.
+    EngineRequest ask(48, document_.CommandTarget());
+    ask.SetInteger(1, rows ? 0 : 1);
+    ExecuteRequest(ask);
+    std::int32_t kind = 0;
+    if (!ask.GetInteger(0, kind) || (kind != 2 && kind != 18)) return;
+    std::vector<DialogField> fields = {Number(rows ? "Rows" : "Columns", 1, 1, 1000),
+                                       Number(rows ? "Before row" : "Before column", 1, 1, 1000)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6273, rows ? "Insert Rows" : "Insert Columns", fields); }) != 1)
+        return;
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(kind, 1));
+    request.SetInteger(7, rows ? 0 : 1);
+    request.SetInteger(8, fields[1].number & 0xFFFF);
+    request.SetInteger(9, fields[0].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::ButtonDialog(unsigned id, EngineRequest* invoking) {
+    TextString initial;
+    if (invoking) invoking->GetTextString(2, initial);
+    std::int32_t type = 0, changeFlag = 0;
+    if (invoking) invoking->GetInteger(1, type);
+    if (invoking) invoking->GetInteger(0, changeFlag);
+    bool change = invoking != nullptr;
+    std::vector<DialogField> fields;
+    unsigned templateId = 0;
+    const char* title = "";
+    // The extended kinds of button, for documents whose class line asks
+    // for them or a button already of one of them.
+    const bool extended = id == kButtonKind && ((document_.GetDocumentFlags() & LumenwriteDoc::kFlagClassLine) != 0 ||
+                                                (type >= 21 && type <= 23));
+    static const int kExtendedTypes[] = {4, 21, 22, 23};
+    switch (id) {
+        case kTexButton:
+            templateId = 6281, title = "TeX Button";
+            fields = {Text("TeX", initial.c_str())};
+            break;
+        case kButtonKind: {
+            templateId = extended ? 6483 : 6319, title = "Button";
+            int choice = 0;
+            if (extended) {
+                for (int i = 0; i < 4; ++i)
+                    if (type == kExtendedTypes[i]) choice = i + 1;
+            } else {
+                choice = type == 4 ? 1 : 0;
+            }
+            fields = {Text("Text", initial.c_str()), Number("Kind", choice, 0, extended ? 4 : 1)};
+            break;
+        }
+        case kTexField:
+        case kHtmlField: {
+            change = invoking && changeFlag != 0;
+            TextString second;
+            if (invoking) invoking->GetTextString(3, second);
+            templateId = 6305, title = id == kHtmlField ? "HTML Field" : "TeX Field";
+            fields = {Text("Name", initial.c_str()), Text("TeX", second.c_str()), Number("Kind", type & 0xFFFF)};
+            break;
+        }
+        case kFunctionName: {
+            TextString name;
+            if (invoking) invoking->GetTextString(1, name);
+            std::int32_t first = 0, second = 0;
+            if (invoking) invoking->GetInteger(2, first), invoking->GetInteger(3, second);
+            templateId = 6390, title = "Function Name";
+            fields = {Text("Name", name.c_str()), Number("Limits", first), Number("Form", second)};
+            break;
+        }
+        default: return;
+    }
+    if (DoModalFromView([&] { return AskViewForm(this, templateId, title, fields); }) != 1) return;
+    EngineRequest request(change ? 14 : 11, document_.CommandTarget());
+    switch (id) {
+        case kTexButton: {
+            TextString text(fields[0].text.c_str());
+            text.Trim();
+            request.SetPair(0, IdPair(12, 1));
+            request.SetInteger(1, 3);
+            request.SetTextString(2, text);
+            break;
+        }
+        case kButtonKind: {
+            const int choice = fields[1].number;
+            request.SetPair(0, IdPair(12, 1));
+            request.SetInteger(1, extended ? (choice >= 1 && choice <= 4 ? kExtendedTypes[choice - 1] : 5) : (choice == 1 ? 4 : 5));
+            request.SetTextString(2, TextString(fields[0].text.c_str()));
+            break;
+        }
+        case kTexField:
+        case kHtmlField:
+            request.SetPair(0, IdPair(12, 1));
+            request.SetInteger(1, id == kHtmlField ? 24 : (fields[2].number & 0xFFFF));
+            request.SetTextString(2, TextString(fields[0].text.c_str()));
+            request.SetTextString(3, TextString(fields[1].text.c_str()));
+            break;
+        case kFunctionName:
+            request.SetPair(0, IdPair(7, 1));
+            request.SetTextString(1, TextString(fields[0].text.c_str()));
+            request.SetInteger(2, fields[1].number);
+            request.SetInteger(3, fields[2].number);
+            break;
+        default: break;
+    }
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::FormFieldDialog(EngineRequest& invoking) {
+    std::int32_t type = 4141, number = 0;
+    invoking.GetInteger(1, type);
+    invoking.GetInteger(5, number);
+    TextString texts[3];
+    for (int i = 0; i < 3; ++i) invoking.GetTextString(2 + i, texts[i]);
+    std::vector<DialogField> fields = {Number("Type", std::max(type - 4141, 0), 0, 6), Text("Name", texts[0].c_str()),
+                                       Text("Value", texts[1].c_str()), Text("Options", texts[2].c_str()),
+                                       Number("Size", number)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6452, "Form Field", fields); }) != 1) return;
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(21, 1));
+    request.SetInteger(1, 4141 + fields[0].number);
+    for (int i = 0; i < 3; ++i) request.SetTextString(2 + i, TextString(fields[1 + static_cast<std::size_t>(i)].text.c_str()));
+    request.SetInteger(5, fields[4].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::ApplyTagDialog() {
+    TagPropertyStore* tags = document_.Tags();
+    if (!tags) return;
+    std::vector<DialogField> fields = {Text("Tag", "")};
+    if (DoModalFromView([&] { return AskViewForm(this, 6318, "Apply Tag", fields); }) != 1) return;
+    // The list shows a tag's name, a tab and its keys: the name counts.
+    const std::string name = fields[0].text.substr(0, fields[0].text.find('\t'));
+    const int tag = tags->FindTagByName(TextString(name.c_str()));
+    if (tag <= 0) return;
+    ApplyTagByName(TextString(name.c_str()), tags->GetTagKind(tag));
+}
+
+void LumenwriteView::ApplyTagByName(const TextString& name, int kind) {
+    EngineRequest request(0, document_.CommandTarget());
+    int counted = kind;
+    if (kind >= 5 && kind <= 9) {
+        request.SetCode(28);
+        request.SetInteger(1, kind);
+        request.SetTextString(0, name);
+    } else if (kind == 3 || kind == 4) {
+        request.SetCode(29);
+        request.SetInteger(1, kind);
+        request.SetTextString(0, name);
+    } else if (kind == 1 || kind == 2) {
+        request.SetCode(30);
+        request.SetInteger(0, 4);
+        request.SetTextString(1, name);
+        counted = 1;
+    } else if (name == GetResText(4047)) {
+        request.SetCode(22);
+        counted = 6;
+    } else if (name == GetResText(4046)) {
+        request.SetCode(30);
+        request.SetInteger(0, 8);
+        counted = 1;
+    } else {
+        return;
+    }
+    // A document in a dialog's field may refuse some kinds of tags.
+    const std::int32_t restricted = document_.GetKind();
+    if (((restricted & 0x4) && counted == 4) || ((restricted & 0x8) && (counted == 1 || counted == 2)) ||
+        ((restricted & 0x10) && counted >= 5 && counted <= 9) || ((restricted & 0x20) && (counted == 3 || counted == 4)))
+        return;
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::RadicalDialog(EngineRequest& invoking) {
+    std::int32_t value = 0, defaults = 0;
+    invoking.GetInteger(1, value);
+    invoking.GetInteger(2, defaults);
+    std::vector<DialogField> fields = {Number("Root", value), Flag("As the default", defaults != 0)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6288, "Radical", fields); }) != 1) return;
+    if (defaults) {
+        // Only the default of new radicals changes.
+        WriteInt(1067, 1068, fields[0].number);
+        return;
+    }
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(5, 1));
+    request.SetInteger(1, fields[0].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::FractionStyleDialog(EngineRequest& invoking) {
+    std::int32_t first = 1, second = 0, defaults = 0;
+    invoking.GetInteger(1, first);
+    invoking.GetInteger(2, second);
+    invoking.GetInteger(3, defaults);
+    std::vector<DialogField> fields = {Number("Line", first), Number("Size", second), Flag("As the default", defaults != 0)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6267, "Fraction Style", fields); }) != 1) return;
+    if (defaults) {
+        WriteInt(1062, 1063, fields[0].number);
+        WriteInt(1062, 1064, fields[1].number);
+        return;
+    }
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(3, 1));
+    request.SetInteger(1, fields[0].number);
+    request.SetInteger(2, fields[1].number);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::AccentDialog(EngineRequest& invoking) {
+    std::int32_t length = 0;
+    invoking.GetInteger(2, length);
+    std::u16string chars;
+    if (length > 0 && length < 64) {
+        chars.resize(static_cast<std::size_t>(length) + 1);  // room for the terminating zero
+        if (invoking.GetWideString(1, chars.data(), length + 1)) chars.resize(static_cast<std::size_t>(length));
+        else chars.clear();
+    }
+    AccentedChar value = ReadAccentedChar(chars);
+    if (!value.base) return;
+    std::vector<DialogField> fields = {Flag("Negated", value.negated), Number("Accent", value.accent, -1, 17)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6264, "Accent", fields); }) != 1) return;
+    value.negated = fields[0].number != 0;
+    value.accent = fields[1].number;
+    const std::u16string sent = WriteAccentedChar(value);
+    EngineRequest request(14, document_.CommandTarget());
+    request.SetPair(0, IdPair(value.base, 0));
+    request.SetWideString(1, sent.data(), static_cast<int>(sent.size()));
+    request.SetInteger(2, static_cast<std::int32_t>(sent.size()));
+    ExecuteRequest(request);
+}
+
+// ---- Markers and numbers -----------------------------------------------------------------------
+
+void LumenwriteView::GoToMarker() {
+    std::string selected;
+    if (HasSelection()) selected = SelectionText();
+    std::vector<DialogField> fields = {Text("Marker", selected)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6408, "Go to Marker", fields); }) != 1) return;
+    EngineRequest request(53, document_.CommandTarget());
+    request.SetTextString(0, TextString(""));
+    TextString name(fields[0].text.c_str());
+    name.Trim();
+    request.SetTextString(1, name);
+    ExecuteRequest(request);
+}
+
+void LumenwriteView::GoToNumber() {
+    if (!controller_) return;
+    // The executor counts the document's parts: the caret's and the last.
+    int current = 0, count = 0;
+    if (!controller_->Caret().Cursor() || !CountParts(current, count) || count <= 0) return;
+    std::vector<DialogField> fields = {Number("Number", current, 1, count)};
+    if (DoModalFromView([&] { return AskViewForm(this, 6409, "Go to Number", fields); }) != 1) return;
+    EngineRequest request(52, document_.CommandTarget());
+    request.SetInteger(0, 0);
+    request.SetWord(1, static_cast<std::uint32_t>(std::clamp(fields[0].number, 1, count)));
+    ExecuteRequest(request);
+}
+
+bool LumenwriteView::CountParts(int& current, int& count) {
+    PartCursor walk(*controller_->Caret().Cursor());
+    PartCursor here(walk);
+    if (!walk.ToFirst()) return false;
+    count = 1;
+    current = walk.SamePart(here) ? 1 : 0;
+    for (int guard = 0; guard < (1 << 22) && walk.ToNext(); ++guard) {
+        ++count;
+        if (current == 0 && walk.SamePart(here)) current = count;
+    }
+    if (current == 0) current = 1;
+    return true;
+}
+
+// ---- The selection as text and the user tools ----------------------------------------------------
+
+std::string LumenwriteView::SelectionMarkup() {
+    if (!controller_ || !HasSelection()) return {};
+    EngineRequest request(41, document_.CommandTarget());
+    request.SetInteger(0, 0);
+    request.SetInteger(3, 3);
+    if (!controller_->Execute(request)) return {};
+    std::int32_t length = 0;
+    if (!request.GetInteger(7, length) || length <= 0 || request.SlotSize(4) < length) return {};
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    request.GetString(4, bytes.data(), length);
+    return bytes;
+}
+
+std::string LumenwriteView::SelectionText() {
+    const std::string markup = SelectionMarkup();
+    if (markup.empty()) return {};
+    // Plain text through the typesetting layer's converter; the marked-up
+    // text as it is where there is none.
+    TextString plain;
+    if (ConvertLatexText(TextString(markup.c_str()), 1, plain) == 0 || plain.IsEmpty()) return markup;
+    return plain.c_str();
+}
+
+void LumenwriteView::RunUserTool(int tool) {
+    if (!controller_) return;
+    const std::string selection = SelectionText();
+    const std::string file = ReadText(kUserToolSection, UserToolKey(tool, 1));
+    const std::string parameters = ReadText(kUserToolSection, UserToolKey(tool, 2));
+    std::string placeholder = ReadText(kUserToolSection, kPlaceholderKey);
+    if (placeholder.empty()) placeholder = "<sel>";
+    if (file.empty() && parameters.empty()) return;
+    const std::string filled = ReplacePlaceholder(parameters, placeholder, selection);
+    // The program runs with its arguments as a list, never through a shell:
+    // the selection cannot turn into a command. The arguments are split at
+    // blanks the way a command line is, quotes keeping blanks together.
+    QStringList arguments = QProcess::splitCommand(QString::fromUtf8(filled.c_str()));
+    QString program = QString::fromUtf8(file.c_str());
+    if (program.isEmpty()) {
+        if (arguments.isEmpty()) return;
+        program = arguments.takeFirst();
+    }
+    QProcess::startDetached(program, arguments);
+}

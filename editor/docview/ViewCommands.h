@@ -1,0 +1,119 @@
+// The editing view's commands: their ids, the state of each for the menus
+// (enabled, checked), the items of the context menu, and the codes that the
+// object dialogs put into their requests (delimiters, large operators,
+// decorations, accents).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SpaceSpec;
+
+namespace viewcmd {
+
+// Commands of the view.
+constexpr unsigned kSavePicture = 0x196C;
+constexpr unsigned kSaveFragment = 0x196D;
+constexpr unsigned kInsertFragment = 0x196E;
+constexpr unsigned kInsertPicture = 0x196F;
+constexpr unsigned kInsertFile = 0x1970;
+constexpr unsigned kSelectAll = 0x1977;
+constexpr unsigned kCopyPicture = 0x1978;
+constexpr unsigned kBrackets = 0x1987;
+constexpr unsigned kOperator = 0x1988;
+constexpr unsigned kMatrix = 0x1989;
+constexpr unsigned kTable = 0x198A;
+constexpr unsigned kHorizontalSpace = 0x198D;
+constexpr unsigned kVerticalSpace = 0x198E;
+constexpr unsigned kRule = 0x198F;
+constexpr unsigned kBreak = 0x1990;
+constexpr unsigned kFraction = 0x1991;
+constexpr unsigned kLabel = 0x1992;
+constexpr unsigned kDecoration = 0x1993;
+constexpr unsigned kFunctionName = 0x198B;
+constexpr unsigned kTexButton = 0x1998;
+constexpr unsigned kButtonKind = 0x199A;
+constexpr unsigned kBibliography = 0x199C;
+constexpr unsigned kTexField = 0x199D;
+constexpr unsigned kHtmlField = 0x199E;
+constexpr unsigned kSubDocument = 0x199F;
+constexpr unsigned kZoom100 = 0x19A7;
+constexpr unsigned kZoom200 = 0x19A8;
+constexpr unsigned kZoomOther = 0x19A9;
+constexpr unsigned kNavigateBack = 0x19AC;
+constexpr unsigned kNavigateForward = 0x19AD;
+constexpr unsigned kGoToMarker = 0x19AE;
+constexpr unsigned kGoToNumber = 0x19AF;
+constexpr unsigned kApplyTag = 0x19B5;
+constexpr unsigned kWholeObject = 0x19B6;
+constexpr unsigned kFirstUserTool = 0x19C2;
+constexpr unsigned kLastUserTool = 0x19CB;
+constexpr unsigned kFirstContextItem = 0x19F7;  // item kinds 1..11
+constexpr unsigned kContextMenuAtCaret = 0x1A03;
+constexpr unsigned kEditCopy = 0xE122;
+constexpr unsigned kEditCut = 0xE123;
+constexpr unsigned kEditPaste = 0xE125;
+constexpr unsigned kEditPasteSpecial = 0xE127;
+constexpr unsigned kEditUndo = 0xE12B;
+
+// What a menu item of a command shows. handled: the view answers for the
+// command (else the frame decides).
+// unchanged: the item keeps the state it had (a paste whose data only the
+// clipboard's own reader knows).
+struct CommandState {
+    bool handled = false;
+    bool enabled = false;
+    bool checked = false;
+    bool unchanged = false;
+};
+
+// Commands that change the document: refused while it is read-only.
+bool ChangesDocument(unsigned id);
+
+// One item of the context menu.
+struct MenuItem {
+    unsigned command = 0;
+    std::string text;
+    bool separatorBefore = false;
+    bool isDefault = false;
+};
+
+// Delimiters: left and right as indexes of one list; the right one is sent
+// mirrored (6..16 as they are, the others as 22 - index).
+std::int32_t DelimiterCode(int index, bool right);
+int DelimiterIndex(std::int32_t code, bool right);
+// Large operators by the dialog's index 0..17 (any other: the integral).
+std::int32_t OperatorCode(int index);
+int OperatorIndex(std::int32_t code);
+// Decorations: 0xF666 + index.
+std::int32_t DecorationCode(int index);
+int DecorationIndex(std::int32_t code);
+// Accents of the character dialog (0..17; -1 none).
+char16_t AccentCode(int index);
+int AccentIndex(char16_t code);
+// The character of an accent request (its base first, then its marks):
+// the base, whether U+0338 negates it, and the first other mark as an
+// accent index (-1 none). With fewer than two characters the first is the
+// base, unmarked.
+struct AccentedChar {
+    char16_t base = 0;
+    bool negated = false;
+    int accent = -1;
+};
+AccentedChar ReadAccentedChar(const std::u16string& chars);
+// The characters sent back: the base, U+0338 when negated, the accent.
+std::u16string WriteAccentedChar(const AccentedChar& value);
+// The settings text of a space record, read over a record and written.
+void LoadSpaceText(::SpaceSpec& space, const std::string& text);
+std::string SaveSpaceText(const ::SpaceSpec& space);
+// The string naming an undo kind (0: none).
+unsigned UndoKindName(int kind);
+// Replaces every placeholder in the parameters by the selection's text.
+std::string ReplacePlaceholder(const std::string& parameters, const std::string& placeholder,
+                               const std::string& selection);
+// The settings keys of user tool n (1..10): caption, file, parameters,
+// code page, run hidden.
+int UserToolKey(int tool, int field);
+
+}  // namespace viewcmd

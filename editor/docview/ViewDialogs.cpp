@@ -1,0 +1,38 @@
+#include "ViewDialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include "TextConvert.h"
+
+namespace {
+ViewFileDialogHook gFiles;
+ViewFormHook gForms;
+}  // namespace
+
+void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms) {
+    gFiles = std::move(files);
+    gForms = std::move(forms);
+}
+
+bool AskViewFile(QWidget* parent, FileDialogChoice& choice) {
+    if (gFiles) return gFiles(choice) && !choice.path.empty();
+    QStringList filters;
+    for (const auto& [description, patterns] : choice.filters)
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(description.c_str()), QString::fromUtf8(patterns.c_str()));
+    QFileDialog dialog(parent, QString::fromUtf8(GetResText(choice.title).c_str()), QString::fromUtf8(choice.folder.c_str()));
+    dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (choice.filterIndex >= 0 && choice.filterIndex < filters.size()) dialog.selectNameFilter(filters[choice.filterIndex]);
+    dialog.setDefaultSuffix(QString::fromUtf8(choice.defaultExtension.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    choice.path = dialog.selectedFiles().front().toStdString();
+    choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return !choice.path.empty();
+}
+
+int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, std::vector<DialogField>& fields) {
+    if (gForms) return gForms(templateId, fields);
+    return RunFieldDialog(parent, title, fields);
+}

@@ -1,0 +1,36 @@
+// The dialogs that the editing view runs: the file dialogs of its insert
+// and save commands and the forms of its object and tool dialogs. A test
+// (or a script) may answer them instead of a person: the hooks, when set,
+// are asked in place of the dialogs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FieldDialog.h"
+
+class QWidget;
+
+struct FileDialogChoice {
+    bool save = false;
+    unsigned title = 0;  // string id
+    // Description and patterns ("*.tex", or "*.png *.jpg") of each filter.
+    std::vector<std::pair<std::string, std::string>> filters;
+    int filterIndex = 0;  // in: the filter offered first; out: the one chosen
+    std::string folder;
+    std::string defaultExtension;  // without its dot
+    std::string path;              // out
+};
+
+// Answers a file dialog: false cancels.
+using ViewFileDialogHook = std::function<bool(FileDialogChoice& choice)>;
+// Answers a form by its template id: 1 OK (fields then hold the answers),
+// anything else cancels.
+using ViewFormHook = std::function<int(unsigned templateId, std::vector<DialogField>& fields)>;
+void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms);
+
+// True when a path was chosen.
+bool AskViewFile(QWidget* parent, FileDialogChoice& choice);
+int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, std::vector<DialogField>& fields);
