@@ -538,6 +538,10 @@ public:
     DocumentServices* GetDocumentServices() override { return nullptr; }
     void* GetElementTable() override { return elementRefs_.get(); }
     ContextTagStore* TagStore() override { return tagRules_.get(); }
+    // 0 without callbacks.
+    std::uint16_t EngineDocumentNumber() const override {
+        return callbacks_ ? callbacks_->EngineDocumentNumber() : 0;
+    }
 
 private:
     // The pending change of a part (range undo), kept as its tag word.
@@ -551,8 +555,6 @@ private:
     };
 
     void MakeContainers();
-    // The document's number in the engine's tables (0 without callbacks).
-    std::uint16_t EngineDocumentNumber() const { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
     // The label entries whose element lies in the document's part and that
     // pick accepts, in ListLabels' form.
     int ListPartLabels(ByteBuffer& buffer, Document document,
