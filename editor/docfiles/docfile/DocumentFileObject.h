@@ -298,6 +298,9 @@ public:
     // through the filter (see the .cpp). storePath is the working file.
     bool Load(const FileSpec& storePath, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
               const FileSpec& documentPath, FilterLibrary* filter, TagPropertyStore* tags);
+    // True while a load is under way: the document's content is not
+    // complete, and nothing may be computed from it yet.
+    bool IsLoading() const { return loading_ > 0; }
     // An export copy's start: a copy of source's database.
     bool CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document,
                      const FileSpec& tempFolder);
@@ -595,6 +598,7 @@ private:
     std::unique_ptr<ElementRef> ordinalCursor_;
     int ordinal_ = 0;
     bool inSync_ = false;
+    int loading_ = 0;
     std::unique_ptr<KeyedTableStore> store_;
     KeyedTableStore* sharedStore_;
     int editLock_ = 0;
