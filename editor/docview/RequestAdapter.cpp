@@ -13,6 +13,8 @@ void RequestAdapter::ShowStatus(const TextString& text) {
 
 std::int32_t RequestAdapter::DocumentKind() { return document_.GetKind(); }
 
+bool RequestAdapter::IsDocumentBusy() { return document_.File() && document_.File()->IsLoading(); }
+
 void RequestAdapter::PrepareFilterWrite(FilterLibrary& filter, const FileSpec& target) {
     document_.PrepareExportOptions(filter, target);
 }

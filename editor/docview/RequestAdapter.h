@@ -20,7 +20,8 @@ public:
     std::uint16_t EngineDocumentNumber() override { return DocumentNumber(); }
 
     // ---- DocumentCommandTarget ----
-    bool IsDocumentBusy() override { return false; }
+    // While the document file loads.
+    bool IsDocumentBusy() override;
     std::int32_t DocumentKind() override;
 
 private:

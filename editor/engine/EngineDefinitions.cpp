@@ -365,7 +365,9 @@ bool EngineManager::SendCommand(std::int32_t command, const std::string& text, s
     request.SetInteger(0, 1);
     request.SetInteger(4, command);
     ComputeContext context(request, this);
-    (void)document;
+    // The request has no command target: the document's names come from
+    // its number.
+    context.SetDocument(document);
     if (context.Failed() || !context.SetText(TextString(text.c_str())))
         return false;
     return Evaluate(context);
@@ -389,6 +391,7 @@ bool EngineManager::ReEvaluateDefinition(const std::string& line, std::uint16_t 
     request.SetInteger(0, 1);
     request.SetInteger(4, kDefine);
     ComputeContext context(request, this);
+    context.SetDocument(document);
     if (context.Failed() || !context.SetText(TextString(text.c_str()))) {
         pendingMode_ = 0;
         return false;

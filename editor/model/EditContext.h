@@ -52,6 +52,9 @@ public:
     virtual DocumentServices* GetDocumentServices() = 0;
     virtual void* GetElementTable() = 0;
     virtual ContextTagStore* TagStore() = 0;
+    // The document's number in the computation engine's tables, which keep
+    // each open document's names apart (0 for a document without one).
+    virtual std::uint16_t EngineDocumentNumber() const { return 0; }
 };
 
 // Where the section rules of the context send their alert texts.

@@ -1305,8 +1305,9 @@ bool Element::ApplyAttachedAttributes(Element* content, const AttachedAttributes
             font->CopyFrom(*attributes->font);
         else
             SetAttachedFont(attributes->font->Clone());
-        auto box = std::make_unique<DimenTriple>(attributes->values[0], attributes->values[1],
-                                                 attributes->values[2], attributes->unit);
+        auto box = attributes->box ? std::make_unique<DimenTriple>(*attributes->box)
+                                   : std::make_unique<DimenTriple>(attributes->values[0], attributes->values[1],
+                                                                   attributes->values[2], attributes->unit);
         if (DimenTriple* existing = AttachedBox())
             existing->Assign(*box);
         else

@@ -332,11 +332,13 @@ struct MarkRangeBlock {
 };
 
 // The attributes record of ApplyAttachedAttributes: a font (none: both
-// attachments are dropped), three dimension values and their unit.
+// attachments are dropped), three dimension values and their unit. A box
+// given whole (each dimension keeping its own unit) stands for the values.
 struct AttachedAttributes {
     const FontHandleSet* font = nullptr;
     std::int32_t values[3] = {0, 0, 0};
     std::int32_t unit = 0;
+    const DimenTriple* box = nullptr;
 };
 
 // The answer of PositionBox: the vertical box and the point of a position,

@@ -12,9 +12,11 @@
 #include "DocumentWindowFixture.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
+#include "IntegerEngine.h"
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "TextConvert.h"
+#include "settings/IniDbase.h"
 
 namespace {
 
@@ -60,6 +62,20 @@ TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive) {
     // The menu holds the computation commands.
     ASSERT_FALSE(EngineMenus(frame).front()->actions().empty());
     EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(6791));
+    // Each engine, with its menu switch off and on, has its menu form.
+    const struct {
+        int kind, section, key, on;
+    } forms[] = {{1, 980, 986, 1}, {4, 964, 970, 0}, {4, 964, 970, 1}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(testing::Message() << form.kind << " " << form.on);
+        ASSERT_TRUE(EngineManager::Instance().StartEngine(form.kind, std::make_unique<IntegerEngine>()));
+        app_->Settings()->WriteInt(form.section, form.key, form.on, 2);
+        EXPECT_TRUE(app_->ExecuteRequest(1, insert));
+        ASSERT_EQ(EngineMenus(frame).size(), 1u);
+        ASSERT_FALSE(EngineMenus(frame).front()->actions().empty());
+        EXPECT_EQ(EngineMenus(frame).front()->actions().front(), frame.FindCommandAction(6791));
+        EngineManager::Instance().Stop();
+    }
     frame.RemoveEngineMenu();
     EXPECT_TRUE(EngineMenus(frame).empty());
     EXPECT_FALSE(frame.EngineMenuInserted());

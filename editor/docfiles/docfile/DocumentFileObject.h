@@ -298,6 +298,9 @@ public:
     // through the filter (see the .cpp). storePath is the working file.
     bool Load(const FileSpec& storePath, const FileSpec& firstCompanion, const FileSpec& secondCompanion,
               const FileSpec& documentPath, FilterLibrary* filter, TagPropertyStore* tags);
+    // True while a load is under way: the document's content is not
+    // complete, and nothing may be computed from it yet.
+    bool IsLoading() const { return loading_ > 0; }
     // An export copy's start: a copy of source's database.
     bool CreateStore(DocumentFileObject& source, TagPropertyStore* tags, Document document,
                      const FileSpec& tempFolder);
@@ -538,6 +541,10 @@ public:
     DocumentServices* GetDocumentServices() override { return nullptr; }
     void* GetElementTable() override { return elementRefs_.get(); }
     ContextTagStore* TagStore() override { return tagRules_.get(); }
+    // 0 without callbacks.
+    std::uint16_t EngineDocumentNumber() const override {
+        return callbacks_ ? callbacks_->EngineDocumentNumber() : 0;
+    }
 
 private:
     // The pending change of a part (range undo), kept as its tag word.
@@ -551,8 +558,6 @@ private:
     };
 
     void MakeContainers();
-    // The document's number in the engine's tables (0 without callbacks).
-    std::uint16_t EngineDocumentNumber() const { return callbacks_ ? callbacks_->EngineDocumentNumber() : 0; }
     // The label entries whose element lies in the document's part and that
     // pick accepts, in ListLabels' form.
     int ListPartLabels(ByteBuffer& buffer, Document document,
@@ -593,6 +598,7 @@ private:
     std::unique_ptr<ElementRef> ordinalCursor_;
     int ordinal_ = 0;
     bool inSync_ = false;
+    int loading_ = 0;
     std::unique_ptr<KeyedTableStore> store_;
     KeyedTableStore* sharedStore_;
     int editLock_ = 0;

@@ -105,6 +105,11 @@ bool DocumentFileObject::Load(const FileSpec& storePath, const FileSpec& firstCo
                               const FileSpec& secondCompanion, const FileSpec& documentPath, FilterLibrary* filter,
                               TagPropertyStore* tags)
 {
+    struct LoadingScope {
+        int& depth;
+        explicit LoadingScope(int& d) : depth(d) { ++depth; }
+        ~LoadingScope() { --depth; }
+    } loading(loading_);
     MakeContainers();
     if (!tags)
         return false;

@@ -27,6 +27,8 @@ bool PartPort::IsModified()
     return modified_;
 }
 
+bool PartPort::IsLoading() const { return file_ && file_->IsLoading(); }
+
 bool PartPort::Save(int mode) { return file_ && file_->SaveToStore(mode & 0xFFFF, Key(), tags_, 2); }
 
 bool PartPort::CopyPart(ByteBuffer& out) { return file_ && file_->CopyPart(Key(), out); }

@@ -30,6 +30,7 @@ public:
 
     virtual bool ResetModified();
     virtual bool IsModified();
+    virtual bool IsLoading() const;
     virtual bool Save(int mode);
     virtual bool CopyPart(ByteBuffer& out);
     virtual bool GetPartAsTeX(ByteBuffer& out);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CommandTarget.h"
+#include "ComputeCommands.h"
 #include "EditingFixture.h"
 #include "EngineManager.h"
 #include "GridTestSupport.h"
@@ -165,6 +166,42 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
     View again({"$a+a$"});
     ASSERT_TRUE(Compute(again, 20003));
     EXPECT_TRUE(SameMathematics(Result(again, "$a+a$"), "2a"));
+}
+
+// The Compute menu's commands make their requests below the view; run on
+// a selected formula they answer as the operations they stand for, and a
+// definition made by one is used by the next.
+TEST_F(ComputeTableTest, TheComputeMenusCommandsAnswerThroughTheirRequests)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t command;
+        std::string formula;
+        std::string expected;  // empty: the text stays as it was
+    };
+    const Case cases[] = {
+        {"evaluate", 6791, "2+3\\cdot 4", "14"},
+        {"simplify", 6793, "\\frac{x^{2}-1}{x-1}", "x+1"},
+        {"factor", 6794, "x^{2}-1", "\\left( x-1\\right) \\left( x+1\\right) "},
+        {"solve exact", 6815, "x^{2}-1=0", "\\left\\{ x=1\\right\\} ,\\left\\{ x=-1\\right\\} "},
+        {"define", 6836, "c=4", ""},
+        {"use the definition", 6791, "c+1", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "$" + c.formula + "$";
+        View view({text});
+        formula = view.file.AllText();
+        view.Select(0, 200);
+        std::unique_ptr<EngineRequest> request = MakeComputeCommandRequest(c.command, nullptr);
+        ASSERT_NE(request, nullptr);
+        ASSERT_TRUE(view.Run(*request));
+        if (c.expected.empty())
+            EXPECT_EQ(view.file.AllText(), text);
+        else
+            EXPECT_TRUE(SameMathematics(Result(view, text), c.expected));
+    }
+    ASSERT_TRUE(EngineManager::Instance().Forget(TextString("c")));
 }
 
 // The command target of an open document, with its number.

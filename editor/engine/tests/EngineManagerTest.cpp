@@ -154,18 +154,22 @@ TEST_F(EngineManagerTest, DefinitionsAreSavedIntoTheDocumentAndRestored)
                           Case{1, AlertAnswer::kNo, 1, false}, Case{0, AlertAnswer::kYes, 0, false}}) {
         SCOPED_TRACE(c.option);
         manager().ClearDocumentDefinitions(0);
+        manager().ClearDocumentDefinitions(3);
         engine->names.clear();
         manager().SetOption(0, c.option);
         // Both the definitions and the binding slot hold data: one question.
         document.slots[20] = std::string("$f\\leftrightarrow$ g(x)") + '\0';
         Answers answers;
         answers.answer = c.answer;
-        EXPECT_EQ(manager().RestoreOnOpen(TextString("doc"), document, 0), c.restored);
+        // Restored into the document that opens them (number 3), under its
+        // own names.
+        EXPECT_EQ(manager().RestoreOnOpen(TextString("doc"), document, 3), c.restored);
         EXPECT_EQ(answers.Count(5320), c.asked);
-        EXPECT_EQ(engine->names.count("q0n") == 1, c.restored);
+        EXPECT_EQ(engine->names.count("q3n") == 1, c.restored);
+        EXPECT_EQ(engine->names.count("q0n"), 0u);
         if (c.restored) {
-            EXPECT_EQ(engine->names["q0n"], 4);
-            EXPECT_EQ(manager().CurrentWrapper()->Names().LookupKind("f", 1, 0), 6);
+            EXPECT_EQ(engine->names["q3n"], 4);
+            EXPECT_EQ(manager().CurrentWrapper()->Names().LookupKind("f", 1, 3), 6);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "AttrChain.h"
 #include "ByteBuffer.h"
+#include "DocumentContext.h"
 #include "DrawFacade.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
@@ -85,7 +86,17 @@ FormulaNode::FormulaNode(DocumentContext* context, Element* source, bool clone, 
 FormulaNode::FormulaNode(std::uint16_t argument) : PartsNode(kKindFormula, argument, 1) {}
 
 FormulaNode::FormulaNode(const FormulaNode& other, DocumentContext* context)
-    : PartsNode(other, context), source_(mathparts::ClonePart(other.source_.get(), context)), code_(other.code_) {}
+    : PartsNode(other, context),
+      source_(mathparts::ClonePart(other.source_.get(), context)),
+      code_(other.code_),
+      document_(other.document_) {
+    TakeDocument(context);
+}
+
+void FormulaNode::TakeDocument(DocumentContext* context) {
+    if (const ContextDocument* document = context ? context->Document() : nullptr)
+        document_ = document->EngineDocumentNumber();
+}
 
 std::unique_ptr<Element> FormulaNode::Clone(DocumentContext* context) const {
     return std::make_unique<FormulaNode>(*this, context);
@@ -113,6 +124,7 @@ std::uint16_t FormulaNode::ReadContent(DocumentContext* context, std::uint16_t s
     if (!texts[1].IsEmpty() && !parts_[0]) return kReadMalformed;
     code_ = gCodeOf(std::string(texts[2].c_str(), static_cast<size_t>(texts[2].GetLength())));
     recompute_ = true;
+    TakeDocument(context);
     return kReadOk;
 }
 
@@ -139,6 +151,8 @@ bool FormulaNode::ComputeResult(DocumentContext* context) {
     request.SetInteger(2, 1);
     request.SetInteger(4, code_);
     ComputeContext compute(request);
+    TakeDocument(context);
+    compute.SetDocument(document_);
     compute.SetText(TextString(source.c_str(), static_cast<int>(source.size())));
     if (!engine.Evaluate(compute)) return false;
     // An engine that asks for more (the need words) has no result to show.
@@ -205,6 +219,7 @@ std::uint16_t FormulaNode::ApplyRequestAt(EngineRequest& request, int where, Att
         request.GetInteger(3, clone);
         Element* node = request.GetPointer(1, pointer) ? static_cast<Element*>(pointer) : nullptr;
         code_ = code;
+        TakeDocument(context);
         source_ = mathparts::NewPart(kKindFormulaList, ChildStyle(Argument()), context);
         if (node) {
             std::unique_ptr<Element> copy = clone ? node->Clone(context) : nullptr;

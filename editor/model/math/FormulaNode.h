@@ -77,8 +77,12 @@ private:
     // evaluated for the computation code and read back. False (nothing
     // changed) without an engine, or when it fails or has no answer.
     bool ComputeResult(DocumentContext* context);
+    // Keeps the number of the context's document: layout computes without
+    // a context, and the engine must still see the document's names.
+    void TakeDocument(DocumentContext* context);
 
     std::unique_ptr<ListNode> source_;
     bool recompute_ = true;
     std::int32_t code_ = kDefaultComputation;
+    std::uint16_t document_ = 0;
 };

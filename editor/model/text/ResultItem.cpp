@@ -205,8 +205,12 @@ bool ResultNode::MatchesAttached(const NodeMatcher& matcher) {
 
 std::uint32_t ResultNode::ForEachChildUntil(std::int32_t a, std::int32_t b, std::uint32_t* flags,
                                             DocumentContext* context) {
-    // The items are offered the call before the node's own children.
-    std::uint32_t answer = 0;
-    for (ResultItem* item = items_.get(); item; item = item->Next()) answer |= item->ForEachChildUntil(a, b, flags, context);
-    return answer | TexButtonNode::ForEachChildUntil(a, b, flags, context);
+    // The items are offered the call before the node's own children; when
+    // one of them flags something the caller also learns that it came from
+    // an item.
+    std::uint32_t items = 0;
+    for (ResultItem* item = items_.get(); item; item = item->Next()) item->ForEachChildUntil(a, b, &items, context);
+    if (items) items |= kItemFlagged;
+    if (flags) *flags |= items;
+    return items | TexButtonNode::ForEachChildUntil(a, b, flags, context);
 }

@@ -58,6 +58,9 @@ int WriteResultItems(ByteBuffer& buffer, const ResultItem* first, TextWriterStat
 
 class ResultNode : public TexButtonNode {
 public:
+    // Added to the walk's flag word when an item flagged something.
+    static constexpr std::uint32_t kItemFlagged = 0x8000;
+
     ResultNode(std::int32_t code, std::uint16_t argument) : TexButtonNode(code, argument) {}
     ResultNode(DocumentContext* context, std::uint16_t argument, EngineRequest& request);
     ResultNode(const ResultNode& other);

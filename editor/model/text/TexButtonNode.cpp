@@ -37,6 +37,17 @@ constexpr std::int32_t kObjectStructure = 12;
 constexpr int kLabelTable = 60;
 constexpr std::int32_t kLabelNameClass = 4;
 
+// The appearance a request carries in its argument 9: owned copies of the
+// node's font and box, freed with the request.
+struct CarriedAppearance : AttachedAttributes {
+    std::unique_ptr<FontHandleSet> ownedFont;
+    std::unique_ptr<DimenTriple> ownedBox;
+};
+
+void DeleteCarriedAppearance(void* pointer) {
+    delete static_cast<CarriedAppearance*>(static_cast<AttachedAttributes*>(pointer));
+}
+
 struct IdWord {
     unsigned id;
     const char* word;
@@ -943,6 +954,19 @@ std::unique_ptr<EngineRequest> TexButtonNode::MakeRequest(DocumentContext*, Attr
         if (code_ == kButton) request->SetInteger(1, 1);
         if (!name_.IsEmpty()) request->SetTextString(2, name_);
         request->SetTextString(3, body_);
+    }
+    // A node shown in an appearance of its own hands it on, so that the
+    // node made again from the request keeps its font and box.
+    if (ownAppearance_ && font_) {
+        auto carried = std::make_unique<CarriedAppearance>();
+        carried->ownedFont = font_->Clone();
+        carried->font = carried->ownedFont.get();
+        if (box_) {
+            carried->ownedBox = std::make_unique<DimenTriple>(*box_);
+            carried->box = carried->ownedBox.get();
+        }
+        AttachedAttributes* attributes = carried.release();
+        request->SetOwnedPointer(9, attributes, DeleteCarriedAppearance);
     }
     return request;
 }

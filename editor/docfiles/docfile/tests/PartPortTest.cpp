@@ -65,4 +65,39 @@ TEST_F(PartPortTest, APortHoldsItsPartAndAnswersForIt)
     EXPECT_EQ(file.PartOf(key), nullptr);
 }
 
+// A port answers that its document is loading only while the load runs
+// (asked from the document file's callbacks in the middle of it), and no
+// longer once a load has ended, whether it succeeded or failed.
+TEST_F(PartPortTest, APortSaysWhetherItsDocumentIsLoading)
+{
+    struct Watcher : DocumentFileCallbacks {
+        PartPort* port = nullptr;
+        std::vector<bool> seen;
+        std::uint16_t EngineDocumentNumber() override
+        {
+            seen.push_back(port->IsLoading());
+            return 0;
+        }
+    };
+    for (const bool good : {true, false}) {
+        SCOPED_TRACE(good ? "loaded" : "failed");
+        Watcher watcher;
+        TagPropertyStore tags(TagStoreServices{&settings, nullptr});
+        FilterLibrary filter(FileSpec(TextString(kLatexLibrary.c_str())));
+        DocumentFileObject file(pages, nullptr, false, &watcher);
+        PartPort port(0, &file, &tags, nullptr);
+        watcher.port = &port;
+        EXPECT_FALSE(port.IsLoading());
+        const fs::path document = good ? kTestData / "latex" / "golden" / "structure.tex" : dir / "missing.tex";
+        EXPECT_EQ(file.Load(Spec(dir / (good ? "a.dbf" : "b.dbf")), Spec(Companion(document, ".lwd")),
+                            Spec(Companion(document, ".lwb")), Spec(document), &filter, &tags),
+                  good);
+        if (good) {
+            ASSERT_FALSE(watcher.seen.empty());
+            EXPECT_TRUE(watcher.seen.front());
+        }
+        EXPECT_FALSE(port.IsLoading());
+    }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "AttrChain.h"
+#include "DocumentContext.h"
+#include "DocumentContextFixture.h"
 #include "EngineManager.h"
 #include "EngineRequest.h"
 #include "IntegerEngine.h"
@@ -559,6 +561,38 @@ TEST_F(StructureLayout, FormulaShowsItsSourceWithoutAnEngine) {
     EXPECT_EQ(math_test::Write(*formula->Result()), "x+1");
     // The caret never enters it.
     EXPECT_EQ(node->NewPosition(0), nullptr);
+}
+
+// The document's own definitions reach a formula, also when it is laid out
+// (which computes without a context) and in a copy: another document's
+// definition of the same name is not used.
+TEST_F(StructureLayout, FormulasComputeWithTheirDocumentsDefinitions) {
+    struct NumberedDocument : doccontext_test::FakeDocument {
+        std::uint16_t EngineDocumentNumber() const override { return 7; }
+    } document;
+    DocumentContext context(DocumentContext::kParagraphContextKind, nullptr, &document);
+    EngineManager& engines = EngineManager::Instance();
+    engines.StartEngine(1, std::make_unique<IntegerEngine>());
+    ASSERT_TRUE(engines.Define(TextString("a = 1"), 0));
+    ASSERT_TRUE(engines.Define(TextString("a = 41"), 7));
+    const std::string text = "\\FORMULA{a+1}{}{20001}";
+    ListNode para(kKindPara, 1);
+    TextRun scanner(text.data(), static_cast<int>(text.size()), nullptr);
+    para.ReadContent(&context, 1, &scanner);
+    auto* formula = dynamic_cast<FormulaNode*>(para.ChildAt(1));
+    ASSERT_NE(formula, nullptr);
+    LineState line;
+    line.Init();
+    formula->PlaceOnLine(device.state.Key(), &device.state, 1, nullptr, &line, nullptr);
+    ASSERT_NE(formula->Result(), nullptr);
+    EXPECT_EQ(math_test::Write(*formula->Result()), "42");
+    std::unique_ptr<Element> copy = formula->Clone(nullptr);
+    copy->ForEachChildUntil(0, 7, nullptr, nullptr);
+    ASSERT_NE(static_cast<FormulaNode*>(copy.get())->Result(), nullptr);
+    EXPECT_EQ(math_test::Write(*static_cast<FormulaNode*>(copy.get())->Result()), "42");
+    engines.ClearDefinitions(0);
+    engines.ClearDefinitions(7);
+    engines.Stop();
 }
 
 // The fixed device, showing formula frames when asked to.

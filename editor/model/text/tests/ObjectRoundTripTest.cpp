@@ -7,8 +7,11 @@
 #include <string>
 
 #include "EngineRequest.h"
+#include "LineLayout.h"
+#include "TexDimension.h"
 #include "ObjectTestSupport.h"
 #include "TextTestNames.h"
+#include "math/FormulaNode.h"
 #include "text/IndexEntryNode.h"
 #include "text/ResultItem.h"
 #include "text/TargetNode.h"
@@ -161,6 +164,76 @@ TEST_F(ObjectRoundTripTest, NoteParagraphsFollowEditsSearchesAndFreeing) {
     note->FreeAttached();
     EXPECT_EQ(note->Items(), nullptr);
     EXPECT_EQ(paragraph.Written(), "n\\FOOTNOTE[2]{b}{}");
+}
+
+// A font known by its name only.
+class NamedFont : public FontHandleSet {
+public:
+    explicit NamedFont(const char* name) : name_(name) {}
+    std::unique_ptr<FontHandleSet> Clone() const override { return std::make_unique<NamedFont>(*this); }
+    void CopyFrom(const FontHandleSet& other) override { name_ = other.Name().str(); }
+    bool Equals(const FontHandleSet& other) const override { return other.Name().str() == name_; }
+    bool MeasureText(const DimenDeviceContext*, Extent&, int, int) const override { return false; }
+    bool GetMetrics(const DimenDeviceContext*, Extent&, int) const override { return false; }
+    TextString Name() const override { return TextString(name_.c_str()); }
+
+private:
+    std::string name_;
+};
+
+std::string AppearanceText(Element& node) {
+    ByteBuffer buffer;
+    node.WriteAttachedText(buffer);
+    return paragraph_test::BufferText(buffer);
+}
+
+// A note given an appearance of its own (font and box) keeps it through the request that makes it again; a note
+// in its tag's appearance hands none on.
+TEST_F(ObjectRoundTripTest, ANoteKeepsItsOwnAppearanceThroughItsRequest) {
+    Paragraph paragraph(document, "n\\FOOTNOTE[2]{b}{\\PARA{" + kNoteHeader + "One.}}");
+    auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
+    ASSERT_NE(note, nullptr);
+    std::unique_ptr<EngineRequest> plain = note->MakeRequest(&paragraph.context, nullptr, 0, 0, 0);
+    void* carried = nullptr;
+    EXPECT_FALSE(plain->GetPointer(9, carried));
+
+    NamedFont font("cmss10");
+    DimenTriple box(TextString("1pt,2pt,3pt"));
+    AttachedAttributes own;
+    own.font = &font;
+    own.box = &box;
+    plain->SetPointer(9, &own);
+    ResultNode styled(&paragraph.context, 0, *plain);
+    ASSERT_TRUE(styled.OwnAppearance());
+    const std::string appearance = AppearanceText(styled);
+    EXPECT_NE(appearance.find("{cmss10}{1pt}{2pt}{3pt}"), std::string::npos) << appearance;
+
+    std::unique_ptr<EngineRequest> again = styled.MakeRequest(&paragraph.context, nullptr, 0, 0, 0);
+    ASSERT_TRUE(again->GetPointer(9, carried) && carried);
+    ResultNode remade(&paragraph.context, 0, *again);
+    EXPECT_TRUE(remade.OwnAppearance());
+    EXPECT_EQ(AppearanceText(remade), appearance);
+    ASSERT_NE(remade.Items(), nullptr);
+    EXPECT_EQ(objtext::ListText(remade.Items()->Content()).str(), objtext::ListText(note->Items()->Content()).str());
+}
+
+// A walk reaching into a note's paragraphs tells the caller that an item
+// flagged (a formula there asked to be computed again); a note whose
+// paragraphs flag nothing adds nothing.
+TEST_F(ObjectRoundTripTest, AWalkSaysWhenANoteParagraphFlagged) {
+    for (const bool formula : {true, false}) {
+        SCOPED_TRACE(formula ? "formula in the note" : "words only");
+        Paragraph paragraph(document, "n\\FOOTNOTE{b}{\\PARA{" + kNoteHeader + "x and y}}");
+        auto* note = dynamic_cast<ResultNode*>(paragraph.Root().ChildAt(2));
+        ASSERT_NE(note, nullptr);
+        ListNode* content = note->Items()->Content();
+        if (formula) {
+            ASSERT_TRUE(content->InsertChild(new FormulaNode(1), 1, &paragraph.context));
+        }
+        std::uint32_t flags = 0;
+        note->ForEachChildUntil(0, 7, &flags, &paragraph.context);
+        EXPECT_EQ(flags, formula ? 0x100 | ResultNode::kItemFlagged : 0u);
+    }
 }
 
 TEST_F(ObjectRoundTripTest, ResultItemHeaderLengthComesFromItsFirstDigits) {
