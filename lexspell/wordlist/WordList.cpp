@@ -17,6 +17,9 @@ constexpr uint16_t kNoLink = 0xFFFF;
 constexpr uint16_t kLeafBit = 0x8000;
 constexpr int kKind = 6, kOldKind = 5;
 constexpr size_t kSplitOffset = 512;
+// An internal page with more room than this takes one more entry without
+// splitting.
+constexpr int kRoomForOneMore = 133;
 
 uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 void Put16(uint8_t* b, uint16_t v) {
@@ -95,6 +98,28 @@ bool WordList::WritePage(int32_t n, const Page& page) {
     if (!pool_->FlushCurrent()) {
         state_ |= kError;
         return false;
+    }
+    return true;
+}
+
+bool WordList::ReserveForSplit(const std::vector<int32_t>& path) {
+    int count = 2;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        Page page;
+        if (!ReadPage(path[i], &page)) return false;
+        count = kPageSize - static_cast<int>(Image(page).size()) > kRoomForOneMore ? 1 : count + 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        uint8_t* b = pool_->GetPage(pages_ + i, file_.get(), kWillModify | 1);
+        if (!b) {
+            state_ |= kError;
+            return false;
+        }
+        std::memset(b, 0, kPageSize);
+        if (!pool_->FlushCurrent()) {
+            state_ |= kError;
+            return false;
+        }
     }
     return true;
 }
@@ -255,6 +280,7 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
         else
             page.entries.insert(it, {newValue, newKey});
         if (Image(page).size() <= static_cast<size_t>(kPageSize)) return WritePage(n, page);
+        if (level + 1 == path.size() && !ReserveForSplit(path)) return false;
         // Split: from the first entry (after the first) that ends beyond
         // the split offset, the entries go to a new page at the end.
         size_t cut = 1;
