@@ -35,10 +35,13 @@ std::string WordList::Image(const Page& page) {
     for (size_t i = 0; i < page.entries.size(); ++i) {
         const Entry& e = page.entries[i];
         size_t same = 0;
-        if (i > 0)
-            while (same < prev.size() && same < e.key.size() && prev[same] == e.key[same] && same < 255) ++same;
-        // The drop count is one byte.
-        if (i > 0 && prev.size() - same > 255) same = prev.size() - 255;
+        if (i > 0) {
+            while (same < prev.size() && same < e.key.size() && prev[same] == e.key[same]) ++same;
+            // The drop count is one byte: a key that shares too little with
+            // a much longer one before it (only a damaged file holds such
+            // keys) cannot be written, and the image says so by not fitting.
+            if (prev.size() - same > 255) return std::string(kPageSize + 1, '\0');
+        }
         size_t drop = i > 0 ? prev.size() - same : 0;
         out += static_cast<char>(e.value & 0xFF);
         out += static_cast<char>(e.value >> 8);
@@ -86,7 +89,10 @@ bool WordList::ReadPage(int32_t n, Page* page) {
 
 bool WordList::WritePage(int32_t n, const Page& page) {
     std::string image = Image(page);
-    if (image.size() > static_cast<size_t>(kPageSize)) return false;
+    if (image.size() > static_cast<size_t>(kPageSize)) {
+        state_ |= kError;
+        return false;
+    }
     // The whole page is rewritten: it need not be read first.
     uint8_t* b = pool_->GetPage(n, file_.get(), kWillModify | (n == 0 ? 0 : 1));
     if (!b) {
