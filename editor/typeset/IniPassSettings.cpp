@@ -2,6 +2,7 @@
 
 #include "settings/IniDbase.h"
 #include "settings/IniKey.h"
+#include "settings/IniText.h"
 
 namespace lw::typeset {
 
@@ -11,27 +12,16 @@ namespace {
 constexpr int kReadHives = 6;
 constexpr int kWriteHive = 2;
 
-IniKey KeyOf(int section, int key, int instance)
-{
-    IniKey k(section, key);
-    if (instance > 0) k.SetPart(IniKey::kKey, nullptr, instance);
-    return k;
-}
-
 }  // namespace
 
 bool IniPassSettings::Read(int section, int key, int instance, std::string& out)
 {
-    TextString text;
-    if (!db_.ReadValue(KeyOf(section, key, instance), text, kReadHives)) return false;
-    out.assign(text.c_str(), static_cast<std::size_t>(text.GetLength()));
-    return true;
+    return ReadIniText(db_, section, key, instance, out, kReadHives);
 }
 
 bool IniPassSettings::Write(int section, int key, int instance, const std::string& text)
 {
-    return db_.WriteKey(KeyOf(section, key, instance), TextString(text.c_str(), static_cast<int>(text.size())),
-                        kWriteHive);
+    return WriteIniText(db_, section, key, instance, text, kWriteHive);
 }
 
 bool IniPassSettings::ReadNamed(int section, const std::string& name, std::string& out)

@@ -197,29 +197,26 @@ char CheckWith(Lexicon& lex, const std::string& stem, const std::vector<Row>& ro
 
 namespace {
 
-const std::vector<std::string>& ItalianEndings() {
-    static const std::vector<std::string> endings = InSet(kItalian, std::size(kItalian), 5);
-    return endings;
+// A language's endings (in the lexicon's set) and mask rows, made once.
+struct CliticTables {
+    std::vector<std::string> endings;
+    std::vector<Row> rows;
+};
+template <size_t E, size_t R>
+CliticTables MakeTables(const Ending (&list)[E], const char* const (&rows)[R], int language) {
+    return {InSet(list, E, language), ParseRows(rows)};
 }
-const std::vector<Row>& ItalianRows() {
-    static const std::vector<Row> rows = ParseRows(kItalianMasks);
-    return rows;
+const CliticTables& Spanish() {
+    static const CliticTables t = MakeTables(kSpanish, kSpanishMasks, 4);
+    return t;
 }
-const std::vector<std::string>& SpanishEndings() {
-    static const std::vector<std::string> endings = InSet(kSpanish, std::size(kSpanish), 4);
-    return endings;
+const CliticTables& Italian() {
+    static const CliticTables t = MakeTables(kItalian, kItalianMasks, 5);
+    return t;
 }
-const std::vector<Row>& SpanishRows() {
-    static const std::vector<Row> rows = ParseRows(kSpanishMasks);
-    return rows;
-}
-const std::vector<std::string>& PortugueseEndings() {
-    static const std::vector<std::string> endings = InSet(kPortuguese, std::size(kPortuguese), 11);
-    return endings;
-}
-const std::vector<Row>& PortugueseRows() {
-    static const std::vector<Row> rows = ParseRows(kPortugueseMasks);
-    return rows;
+const CliticTables& Portuguese() {
+    static const CliticTables t = MakeTables(kPortuguese, kPortugueseMasks, 11);
+    return t;
 }
 
 bool RowTakes(const std::vector<Row>& rows, int row, size_t i) {
@@ -232,9 +229,9 @@ const std::vector<std::string>& Lexicon::RuleEndings() const {
     static const std::vector<std::string> none;
     if (hasSuffixes_) return suffixes_.first;
     switch (language_) {
-    case 4: return SpanishEndings();
-    case 5: return ItalianEndings();
-    case 11: case 12: return PortugueseEndings();
+    case 4: return Spanish().endings;
+    case 5: return Italian().endings;
+    case 11: case 12: return Portuguese().endings;
     default: return none;
     }
 }
@@ -242,9 +239,9 @@ const std::vector<std::string>& Lexicon::RuleEndings() const {
 bool Lexicon::TakesEnding(int paradigm, size_t i) const {
     if (hasSuffixes_) return suffixes_.Admits(paradigm, i);
     switch (language_) {
-    case 4: return paradigm >= 0 && RowTakes(SpanishRows(), paradigm % 16, i);
-    case 5: return RowTakes(ItalianRows(), paradigm, i);
-    case 11: case 12: return RowTakes(PortugueseRows(), paradigm, i);
+    case 4: return paradigm >= 0 && RowTakes(Spanish().rows, paradigm % 16, i);
+    case 5: return RowTakes(Italian().rows, paradigm, i);
+    case 11: case 12: return RowTakes(Portuguese().rows, paradigm, i);
     default: return false;
     }
 }
@@ -260,8 +257,8 @@ bool Lexicon::RuleLookup(const std::string& form, int caseClass, Found* found) {
 }
 
 bool Lexicon::ItalianClitics(const std::string& form, Found* found) {
-    const std::vector<std::string>& endings = ItalianEndings();
-    const std::vector<Row>& rows = ItalianRows();
+    const std::vector<std::string>& endings = Italian().endings;
+    const std::vector<Row>& rows = Italian().rows;
     int longest, shortest;
     Matching(endings, form, &longest, &shortest);
     auto attempt = [&](size_t e) {
@@ -292,8 +289,8 @@ bool Lexicon::ItalianClitics(const std::string& form, Found* found) {
 }
 
 bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* found) {
-    const std::vector<std::string>& endings = SpanishEndings();
-    const std::vector<Row>& rows = SpanishRows();
+    const std::vector<std::string>& endings = Spanish().endings;
+    const std::vector<Row>& rows = Spanish().rows;
     static const std::string accented = ProxFromUtf8("áéíóú", 4);
     static const std::string weakAccented = ProxFromUtf8("íú", 4);
     const GroupTables* g = TablesOfGroup(GroupOf(language_));
@@ -392,8 +389,8 @@ bool Lexicon::SpanishClitics(const std::string& form, int caseClass, Found* foun
 
 bool Lexicon::PortugueseClitics(const std::string& form, Found* found) {
     static const std::vector<std::string> mesoclises = InSet(kMesoclisis, std::size(kMesoclisis), 11);
-    const std::vector<std::string>& clitics = PortugueseEndings();
-    const std::vector<Row>& rows = PortugueseRows();
+    const std::vector<std::string>& clitics = Portuguese().endings;
+    const std::vector<Row>& rows = Portuguese().rows;
     size_t firstHyphen = form.find('-');
     if (firstHyphen == std::string::npos) return false;
     std::string word = form, meso;

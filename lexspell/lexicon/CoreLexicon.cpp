@@ -12,7 +12,7 @@ namespace lexspell {
 
 namespace {
 
-constexpr int kGroupWords = 32;
+constexpr int kGroupWords = 16;
 constexpr size_t kLengthSlots = kCoreMaxLetters + 1;  // D[0..16]
 
 uint16_t Get16(const std::string& b, size_t at) {
@@ -183,6 +183,11 @@ bool CoreLexicon::DecodeGroup(int group, const std::string& stop, std::string* f
         if (!r.Letter(alphabet_, &c)) return false;
         word[i] = static_cast<char>(c);
     }
+    // How many leading letters the current word shares with `stop`: front
+    // coding changes only the last letters, so the comparison goes on from
+    // where it was.
+    size_t same = 0;
+    const bool stopping = !stop.empty() && stop.size() == length;
     for (;;) {
         int k = 0, wordClass = 1;
         bool more = r.Next(&k);
@@ -199,7 +204,15 @@ bool CoreLexicon::DecodeGroup(int group, const std::string& stop, std::string* f
         }
         if (more && (k == 0 || static_cast<size_t>(k) > length)) return false;
         if (all) all->emplace_back(word, wordClass);
-        if (!stop.empty()) {
+        if (stopping) {
+            while (same < length && word[same] == stop[same]) ++same;
+            if (same == length) {
+                if (found) *found = word;
+                if (cls) *cls = wordClass;
+                return true;
+            }
+            if (static_cast<uint8_t>(word[same]) > static_cast<uint8_t>(stop[same])) return false;
+        } else if (!stop.empty()) {
             if (word == stop) {
                 if (found) *found = word;
                 if (cls) *cls = wordClass;
@@ -208,6 +221,7 @@ bool CoreLexicon::DecodeGroup(int group, const std::string& stop, std::string* f
             if (word > stop) return false;
         }
         if (!more) return false;
+        same = std::min(same, length - static_cast<size_t>(k));
         for (size_t i = length - static_cast<size_t>(k); i < length; ++i) {
             uint8_t c = 0;
             if (!r.Letter(alphabet_, &c)) return false;
@@ -228,19 +242,18 @@ int CoreLexicon::StoredClass(const std::string& word, int* typed) const {
     int lo = first, hi = last, pick = -1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
-        std::vector<std::pair<std::string, int>> one;
-        // The first word of a group: decode only up to it.
+        // The first word of a group, compared letter by letter as it is
+        // decoded: the first difference decides.
         size_t begin = groupOffsets_[static_cast<size_t>(mid)];
         NibbleReader r{block_, begin * 2, size_t{groupOffsets_[static_cast<size_t>(mid) + 1]} * 2};
-        std::string head(n, '\0');
-        bool ok = true;
-        for (size_t i = 0; i < n && ok; ++i) {
+        int order = 0;
+        for (size_t i = 0; i < n && order == 0; ++i) {
             uint8_t c = 0;
-            ok = r.Letter(alphabet_, &c);
-            head[i] = static_cast<char>(c);
+            if (!r.Letter(alphabet_, &c)) return 0;
+            auto w = static_cast<uint8_t>(low[i]);
+            order = (c > w) - (c < w);
         }
-        if (!ok) return 0;
-        if (head <= low) {
+        if (order <= 0) {
             pick = mid;
             lo = mid + 1;
         } else {

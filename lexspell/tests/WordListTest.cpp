@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -184,6 +185,27 @@ TEST(WordList, WordsTypedWithoutTheirAccentsAreFoundWhenAllowed) {
         EXPECT_EQ(list->Lookup(ProxFromUtf8(c.typed, 3), nullptr, &accent), c.value) << c.typed;
         EXPECT_EQ(accent, c.throughAccent) << c.typed;
     }
+}
+
+// A damaged list whose page holds keys far longer than words make: adding
+// to it fails cleanly (the list then refuses further changes) and nothing
+// breaks.
+TEST(WordList, KeysADamagedFileHoldsDoNotBreakAnInsert) {
+    auto phon = InventedEnglish();
+    std::ifstream in(LW_TESTDATA_DIR "/lexspell/word-list-long-keys.bin", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    ListFile file;
+    std::ofstream(file.path, std::ios::binary) << bytes;
+    auto pool = MemPool::Alloc(2, 8);
+    int error = 0;
+    auto list = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(list) << error;
+    for (const char* w : {"the", "a", "Zebra", "don't", "WELL-KNOWN", "abcdefghijklmno", "McDonald", "U.S."})
+        list->Lookup(w);
+    EXPECT_FALSE(list->Add("newword"));
+    EXPECT_TRUE(list->InErrorState());
+    EXPECT_FALSE(list->Delete("the"));
 }
 
 }  // namespace

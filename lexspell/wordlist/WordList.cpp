@@ -17,6 +17,9 @@ constexpr uint16_t kNoLink = 0xFFFF;
 constexpr uint16_t kLeafBit = 0x8000;
 constexpr int kKind = 6, kOldKind = 5;
 constexpr size_t kSplitOffset = 512;
+// An internal page with more room than this takes one more entry without
+// splitting.
+constexpr int kRoomForOneMore = 133;
 
 uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
 void Put16(uint8_t* b, uint16_t v) {
@@ -32,10 +35,13 @@ std::string WordList::Image(const Page& page) {
     for (size_t i = 0; i < page.entries.size(); ++i) {
         const Entry& e = page.entries[i];
         size_t same = 0;
-        if (i > 0)
-            while (same < prev.size() && same < e.key.size() && prev[same] == e.key[same] && same < 255) ++same;
-        // The drop count is one byte.
-        if (i > 0 && prev.size() - same > 255) same = prev.size() - 255;
+        if (i > 0) {
+            while (same < prev.size() && same < e.key.size() && prev[same] == e.key[same]) ++same;
+            // The drop count is one byte: a key that shares too little with
+            // a much longer one before it (only a damaged file holds such
+            // keys) cannot be written, and the image says so by not fitting.
+            if (prev.size() - same > 255) return std::string(kPageSize + 1, '\0');
+        }
         size_t drop = i > 0 ? prev.size() - same : 0;
         out += static_cast<char>(e.value & 0xFF);
         out += static_cast<char>(e.value >> 8);
@@ -83,7 +89,10 @@ bool WordList::ReadPage(int32_t n, Page* page) {
 
 bool WordList::WritePage(int32_t n, const Page& page) {
     std::string image = Image(page);
-    if (image.size() > static_cast<size_t>(kPageSize)) return false;
+    if (image.size() > static_cast<size_t>(kPageSize)) {
+        state_ |= kError;
+        return false;
+    }
     // The whole page is rewritten: it need not be read first.
     uint8_t* b = pool_->GetPage(n, file_.get(), kWillModify | (n == 0 ? 0 : 1));
     if (!b) {
@@ -95,6 +104,28 @@ bool WordList::WritePage(int32_t n, const Page& page) {
     if (!pool_->FlushCurrent()) {
         state_ |= kError;
         return false;
+    }
+    return true;
+}
+
+bool WordList::ReserveForSplit(const std::vector<int32_t>& path) {
+    int count = 2;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        Page page;
+        if (!ReadPage(path[i], &page)) return false;
+        count = kPageSize - static_cast<int>(Image(page).size()) > kRoomForOneMore ? 1 : count + 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        uint8_t* b = pool_->GetPage(pages_ + i, file_.get(), kWillModify | 1);
+        if (!b) {
+            state_ |= kError;
+            return false;
+        }
+        std::memset(b, 0, kPageSize);
+        if (!pool_->FlushCurrent()) {
+            state_ |= kError;
+            return false;
+        }
     }
     return true;
 }
@@ -255,6 +286,7 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
         else
             page.entries.insert(it, {newValue, newKey});
         if (Image(page).size() <= static_cast<size_t>(kPageSize)) return WritePage(n, page);
+        if (level + 1 == path.size() && !ReserveForSplit(path)) return false;
         // Split: from the first entry (after the first) that ends beyond
         // the split offset, the entries go to a new page at the end.
         size_t cut = 1;

@@ -60,6 +60,11 @@ private:
 
     bool ReadPage(int32_t n, Page* page);
     bool WritePage(int32_t n, const Page& page);
+    // Before a leaf splits: the pages the split may need (by the free room
+    // of the internal pages on its path) are written past the pages in use
+    // as empty pages with link 0, so that a full disk fails the insert
+    // before anything is split, not half-way.
+    bool ReserveForSplit(const std::vector<int32_t>& path);
     static std::string Image(const Page& page);
     bool Insert(const std::string& key, uint16_t value);
     bool Search(const std::string& key, std::vector<int32_t>* path, Page* leaf);

@@ -48,64 +48,42 @@ bool SpellCommand::Field(int entry, int field, std::string& out) { return GetSpe
 
 bool SpellCommand::CheckLexiconFiles()
 {
+    // Each piece that is missing ends the command with its alert.
+    auto refuse = [](unsigned alert, const std::string& path = {}) {
+        if (path.empty())
+            ShowAlert(1, alert);
+        else
+            ShowAlert(1, alert, path.c_str());
+        return false;
+    };
     const int entry = CurrentLanguage();
-    if (!entry) {
-        ShowAlert(1, kAlertSpellNoLanguage);
-        return false;
-    }
+    if (!entry) return refuse(kAlertSpellNoLanguage);
     std::string folder, kind, phonetic, core;
-    if (!Field(entry, 5, folder)) {
-        ShowAlert(1, kAlertSpellFolderMissing);
-        return false;
-    }
-    if (!Exists(folder)) {
-        ShowAlert(1, kAlertSpellFolderAbsent, folder.c_str());
-        return false;
-    }
-    if (!Field(entry, 2, kind)) {
-        ShowAlert(1, kAlertSpellKindMissing);
-        return false;
-    }
+    if (!Field(entry, 5, folder)) return refuse(kAlertSpellFolderMissing);
+    if (!Exists(folder)) return refuse(kAlertSpellFolderAbsent, folder);
+    if (!Field(entry, 2, kind)) return refuse(kAlertSpellKindMissing);
     if (kind[0] == 'p') {
         std::string library;
         settings_.Read(kSpellSection, kSpellFolderKey, 0, library);
         library = InFolder(library, GetResText(kSpellLibraryName).str());
-        if (!Exists(library)) {
-            ShowAlert(1, kAlertSpellLibraryAbsent, library.c_str());
-            return false;
-        }
+        if (!Exists(library)) return refuse(kAlertSpellLibraryAbsent, library);
     }
-    if (!Field(entry, 3, phonetic)) {
-        ShowAlert(1, kAlertSpellPhoneticMissing);
-        return false;
-    }
-    if (!Exists(InFolder(folder, phonetic))) {
-        ShowAlert(1, kAlertSpellPhoneticAbsent, InFolder(folder, phonetic).c_str());
-        return false;
-    }
-    if (!checker_.SelectLanguage(entry)) {
-        ShowAlert(1, kAlertSpellSelectFailed);
-        return false;
-    }
+    if (!Field(entry, 3, phonetic)) return refuse(kAlertSpellPhoneticMissing);
+    if (!Exists(InFolder(folder, phonetic))) return refuse(kAlertSpellPhoneticAbsent, InFolder(folder, phonetic));
+    if (!checker_.SelectLanguage(entry)) return refuse(kAlertSpellSelectFailed);
     checker_.LoadLexiconLists(entry);
     std::string file, second;
     for (bool first = true; checker_.NextLexiconFiles(file, second); first = false) {
         if (Exists(InFolder(folder, file))) continue;
-        ShowAlert(1, first ? kAlertSpellFirstLexiconAbsent : kAlertSpellLexiconAbsent, InFolder(folder, file).c_str());
         if (first) {
             checker_.ClearLexiconLists();
-            return false;
+            return refuse(kAlertSpellFirstLexiconAbsent, InFolder(folder, file));
         }
+        refuse(kAlertSpellLexiconAbsent, InFolder(folder, file));
     }
     checker_.ClearLexiconLists();
-    if (!Field(entry, 4, core)) {
-        ShowAlert(1, kAlertSpellCoreMissing);
-        return false;
-    }
-    if (!Exists(InFolder(folder, core))) {
-        ShowAlert(1, kAlertSpellCoreAbsent, InFolder(folder, core).c_str());
-        return false;
-    }
+    if (!Field(entry, 4, core)) return refuse(kAlertSpellCoreMissing);
+    if (!Exists(InFolder(folder, core))) return refuse(kAlertSpellCoreAbsent, InFolder(folder, core));
     return true;
 }
 
