@@ -39,6 +39,7 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
 }
 
 LumenwriteView::~LumenwriteView() {
+    ClosePreview();
     controller_.reset();
     display_.reset();
     // The fonts made for the view's devices go with them.
@@ -79,6 +80,7 @@ void LumenwriteView::OnTitleChanged() {
 }
 
 void LumenwriteView::CloseFrame() {
+    ClosePreview();
     controller_.reset();
     display_.reset();
     queue_.clear();

@@ -5,6 +5,7 @@
 // a change. Painting and keyboard handling are the editing view's own work.
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QPoint>
 #include <QWidget>
@@ -23,6 +24,7 @@
 class EditController;
 class EditDisplay;
 class PrintLayout;
+class PrintPreviewWindow;
 struct PrintJobInfo;
 class OptionSlots;
 class LumenwriteDoc;
@@ -105,6 +107,12 @@ public:
     // of the page setup around it) at dpi; null with a message when there
     // is nothing to draw or no image can be made.
     std::unique_ptr<lwp::DeviceContext> RenderAsPicture(std::int32_t width, int dpi, std::string& error);
+    // File > Print: the document printed to a PDF file the user names;
+    // File > Print Preview: the preview window of the document's pages.
+    void PrintCommand();
+    void PrintPreviewCommand();
+    PrintPreviewWindow* OpenPreview() const;
+    void ClosePreview();
 
     // ---- Painting and drawing contexts (ViewDrawing.cpp) ----
     // The drawing context of another device (a printer page, a picture):
@@ -226,4 +234,7 @@ private:
     std::int32_t markerColour_ = 0;
     // The print job's page layout (goes first: it lays out the document).
     std::unique_ptr<PrintLayout> printLayout_;
+    // The preview window open on this view (it ends its job when it goes,
+    // so it goes before the view).
+    QPointer<PrintPreviewWindow> preview_;
 };

@@ -14,6 +14,7 @@
 
 #include "AppAlerts.h"
 #include "ChildFrame.h"
+#include "ComputeCommands.h"
 #include "DocumentHost.h"
 #include "EditCommand.h"
 #include "EditController.h"
@@ -257,7 +258,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     const bool objectSelected = controller_ && controller_->Caret().HasObject();
     if (id == kSaveFragment) {
         state.enabled = slot(3) != 0 || selection;
-    } else if (id == 0xE107) {
+    } else if (id == kFilePrint || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
     } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kApplyTag || id == 0x19BF ||
                InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17) || id == 0xE129) {
@@ -481,7 +482,13 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         return true;
     }
     if (RunPlainCommand(id)) return true;
+    if (std::unique_ptr<EngineRequest> compute = MakeComputeCommandRequest(id, document_.CommandTarget())) {
+        ExecuteRequest(*compute);
+        return true;
+    }
     switch (id) {
+        case kFilePrint: PrintCommand(); return true;
+        case kFilePrintPreview: PrintPreviewCommand(); return true;
         case kInsertFile: InsertFileCommand(); return true;
         case kInsertFragment: InsertFragmentCommand(); return true;
         case kSaveFragment: SaveFragmentCommand(); return true;

@@ -8,6 +8,9 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "PrintLayout.h"
+#include "PrintPreviewWindow.h"
+#include "ViewDialogs.h"
+#include "platform/afx/Afx.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -186,3 +189,55 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t
     picture->SetWindowOrigin({0, 0});
     return picture;
 }
+
+namespace {
+// Pages of the print commands: US Letter, in logical units (the page setup
+// keeps margins, headers and footers, not a paper size).
+constexpr std::int32_t kCommandPageWidth = 612 * 16;
+constexpr std::int32_t kCommandPageHeight = 792 * 16;
+}  // namespace
+
+void LumenwriteView::PrintCommand() {
+    FileDialogChoice choice;
+    choice.save = true;
+    choice.title = 57607;
+    choice.filters = {{"PDF", "*.pdf"}};
+    choice.defaultExtension = "pdf";
+    const std::string source = document_.GetPathName().str();
+    const std::size_t slash = source.rfind('/');
+    if (slash != std::string::npos) {
+        choice.folder = source.substr(0, slash);
+        const std::string name = source.substr(slash + 1);
+        const std::size_t dot = name.rfind('.');
+        choice.path = choice.folder + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".pdf";
+    }
+    if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
+    std::string error;
+    if (!PrintToPdf(choice.path, kCommandPageWidth, kCommandPageHeight, error))
+        afx::AfxMessageBox(error, afx::MB_OK);
+}
+
+void LumenwriteView::PrintPreviewCommand() {
+    if (preview_) {
+        preview_->raise();
+        preview_->activateWindow();
+        return;
+    }
+    if (!document_.File()) {
+        afx::AfxMessageBox("The document has no content to draw.", afx::MB_OK);
+        return;
+    }
+    // A window of its own (not a child drawn inside the view), closed with
+    // the view.
+    auto* window = new PrintPreviewWindow(*this, kCommandPageWidth, kCommandPageHeight, this);
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QString::fromUtf8(document_.GetDocumentPath(true).c_str()));
+    window->resize(800, 900);
+    preview_ = window;
+    window->show();
+}
+
+PrintPreviewWindow* LumenwriteView::OpenPreview() const { return preview_.data(); }
+
+void LumenwriteView::ClosePreview() { delete preview_.data(); }

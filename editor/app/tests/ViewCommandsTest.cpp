@@ -25,6 +25,7 @@
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "OptionSlots.h"
+#include "HostEngine.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
@@ -502,3 +503,22 @@ TEST_F(ViewCommands, GoToNumberTakesTheCaretToThatParagraph) {
 }
 
 }  // namespace
+
+// The Compute menu's direct commands run from the document's window: the
+// selected formula is computed by the engine and the answer joins it.
+TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula) {
+    const std::string path = documents_ + "/compute.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n$2+3\\cdot 4$\n\\end{document}\n";
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    host_test::FolderSettings engineSettings;
+    ASSERT_TRUE(host_test::StartMaple(engineSettings));
+    ASSERT_TRUE(Run(kSelectAll));
+    constexpr unsigned kEvaluate = 0x1A87;
+    ASSERT_TRUE(Run(kEvaluate));
+    host_test::StopMaple();
+    const std::string tex = Tex(*view);
+    EXPECT_NE(tex.find("=14"), std::string::npos) << tex;
+    EXPECT_EQ(std::count(tex.begin(), tex.end(), '$') % 2, 0) << tex;
+}

@@ -19,6 +19,8 @@
 #include "PrintLayout.h"
 #include "PrintPreview.h"
 #include "PrintPreviewWindow.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace fs = std::filesystem;
@@ -306,6 +308,47 @@ TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
         EXPECT_EQ(n.first > 0, step.leftInk);
         EXPECT_EQ(n.second > 0, step.rightInk);
     }
+}
+
+// File > Print asks for the PDF's name (offering the document's own with
+// .pdf) and prints there; cancelling prints nothing. File > Print Preview
+// opens one preview window, which goes with its view.
+TEST_F(ViewPrinting, TheFileMenusPrintAndPreviewRunThroughTheView) {
+    LumenwriteView* view = OpenLong("menu.tex");
+    ASSERT_NE(view, nullptr);
+    std::string offered;
+    std::string answer;
+    SetViewDialogHooks(
+        [&](FileDialogChoice& choice) {
+            offered = choice.path;
+            choice.path = answer;
+            return !answer.empty();
+        },
+        nullptr);
+    const viewcmd::CommandState state = view->CommandStateOf(viewcmd::kFilePrint);
+    EXPECT_TRUE(state.handled && state.enabled);
+
+    const std::string cancelled = documents_ + "/menu.pdf";
+    EXPECT_TRUE(view->OnViewCommand(viewcmd::kFilePrint));
+    EXPECT_EQ(fs::path(offered).filename(), "menu.pdf");
+    EXPECT_FALSE(fs::exists(cancelled));
+
+    answer = documents_ + "/printed.pdf";
+    EXPECT_TRUE(view->OnViewCommand(viewcmd::kFilePrint));
+    ASSERT_TRUE(fs::exists(answer));
+    const std::vector<std::vector<Word>> pages = WordBoxes(answer);
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_EQ(pages.front().front().text, "Mark001");
+    SetViewDialogHooks(nullptr, nullptr);
+
+    EXPECT_TRUE(view->OnViewCommand(viewcmd::kFilePrintPreview));
+    QPointer<PrintPreviewWindow> preview = view->OpenPreview();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_TRUE(view->OnViewCommand(viewcmd::kFilePrintPreview));
+    EXPECT_EQ(view->OpenPreview(), preview.data()) << "a second Print Preview raises the open one";
+    view->GetDocument().OnCloseDocument();
+    EXPECT_TRUE(preview.isNull());
 }
 
 TEST_F(ViewPrinting, WhatCannotBePrintedGivesAClearErrorAndNoFile) {
