@@ -4,6 +4,7 @@
 #include "DocumentHost.h"
 #include "EditController.h"
 #include "EditDisplay.h"
+#include "KeyMap.h"
 #include "LumenwriteDoc.h"
 #include "RequestRouting.h"
 #include "TagPropertyStore.h"
@@ -27,6 +28,7 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     document_.AddView(this);
+    InitInput();
 }
 
 LumenwriteView::~LumenwriteView() {
@@ -50,6 +52,10 @@ void LumenwriteView::OnInitialUpdate() {
     const std::int32_t width = kDeviceWidth * 72 * 16 / kDpi;
     const std::int32_t height = kDeviceHeight * 72 * 16 / kDpi;
     controller_->Attach(facade_.get(), ViewExtent{height, 0, width});
+    // The screen mapping at the document's magnification, and the window's
+    // own size from now on.
+    ApplyMapping(document_.GetZoom(), false);
+    SendExtent();
     OnTitleChanged();
 }
 

@@ -1,0 +1,274 @@
+// The editing view driven as a user drives it: Qt key, mouse and wheel
+// events on the widget of an opened document, each checked in the model
+// (the document's text, the caret and the range) and in the caret's place
+// on the widget.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "AlertSink.h"
+#include "ChildFrame.h"
+#include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "EditDisplay.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+
+namespace {
+
+using app_test::DocumentWindows;
+
+class ViewInput : public DocumentWindows {
+protected:
+    // The document open in its shown window, the view laid out and
+    // painted once, with the keyboard focus.
+    LumenwriteView* Open(const std::string& path) {
+        if (!Start({path}) || app_->Documents().size() != 1) return nullptr;
+        LumenwriteView* view = app_->ActiveView();
+        if (!view) return nullptr;
+        app_->MainFrame()->resize(900, 700);
+        app_->MainFrame()->show();
+        if (view->Frame()) view->Frame()->showMaximized();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(app_->MainFrame());
+        view->setFocus();
+        QApplication::processEvents();
+        Paint(*view);
+        return view;
+    }
+    // What the window's paint asks of the executor.
+    static void Paint(LumenwriteView& view) {
+        EngineRequest paint(46, view.GetDocument().CommandTarget());
+        paint.SetWord(1, 0);
+        paint.SetWord(2, 0);
+        paint.SetWord(3, static_cast<std::uint32_t>(view.width() * view.UnitsPerPixel()));
+        paint.SetWord(4, static_cast<std::uint32_t>(view.height() * view.UnitsPerPixel()));
+        view.ExecuteRequest(paint);
+    }
+    static std::string Text(LumenwriteView& view) {
+        ByteBuffer text;
+        LumenwriteDoc& document = view.GetDocument();
+        if (!document.File() || !document.File()->GetPartAsTeX(document.Identity(), text)) return std::string();
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+    static bool Has(LumenwriteView& view, const std::string& words) { return Text(view).find(words) != std::string::npos; }
+    // The caret's baseline point on the widget, from the layout's box.
+    static bool CaretPixel(LumenwriteView& view, QPoint& out, int* height = nullptr) {
+        EditController* controller = view.Controller();
+        DrawPoint point;
+        DrawExtent box;
+        if (!controller || !controller->Display()->PositionBox(controller->Caret(), point, box)) return false;
+        out = view.LogicalToPixel(point);
+        if (height) *height = (box.height + box.depth) / std::max(1, view.UnitsPerPixel());
+        return true;
+    }
+    // A document of the structure test's body repeated, for scrolling.
+    std::string LongDocument(int copies) {
+        const std::string source = app_test::ReadFile(std::string(LW_TESTDATA_DIR) + "/latex/golden/structure.tex");
+        const std::size_t begin = source.find("\\begin{document}") + 16;
+        const std::size_t end = source.find("\\end{document}");
+        const std::string body = std::regex_replace(source.substr(begin, end - begin), std::regex("\\\\label\\{[^}]*\\}"), "");
+        std::string text = source.substr(0, begin);
+        for (int i = 0; i < copies; ++i) text += body;
+        text += "\\end{document}\n";
+        const std::string path = documents_ + "/long.tex";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view, "Zebrax");
+    EXPECT_TRUE(Has(*view, "Zebrax")) << "typed text";
+    EXPECT_TRUE(view->GetDocument().IsModified());
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_TRUE(Has(*view, "Zebra") && !Has(*view, "Zebrax")) << "Backspace";
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClicks(view, "Q");
+    EXPECT_TRUE(Has(*view, "ZebQra")) << "arrows move the caret";
+    for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_NE(view->Controller()->OtherEnd(), nullptr) << "Shift+Left makes a range";
+    QTest::keyClicks(view, "W");
+    EXPECT_TRUE(Has(*view, "ZWra")) << Text(*view).substr(0, 400);
+    EXPECT_EQ(view->Controller()->OtherEnd(), nullptr);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(Has(*view, "ZWra")) << "Ctrl+Z takes the typing back";
+
+    // Ctrl+G, then Shift+D: the character named Delta.
+    const std::string before = Text(*view);
+    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_D, Qt::ShiftModifier);
+    EXPECT_NE(Text(*view), before) << "a key sequence inserts its character";
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
+    ASSERT_NE(view, nullptr);
+    // The first line of the first body paragraph, to the right of its
+    // first characters.
+    QTest::keyClick(view, Qt::Key_Down);
+    QPoint line;
+    int height = 0;
+    ASSERT_TRUE(CaretPixel(*view, line, &height));
+    ASSERT_GT(height, 0);
+    const QPoint target(line.x() + 120, line.y() - height / 3);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, target);
+    QPoint caret;
+    ASSERT_TRUE(CaretPixel(*view, caret));
+    EXPECT_NEAR(caret.x(), target.x(), 12) << "the caret lands under the pointer";
+    EXPECT_NEAR(caret.y(), line.y(), 2) << "on the clicked line";
+    EXPECT_TRUE(view->CaretVisible());
+    EXPECT_NEAR(view->CaretRect().left(), caret.x(), 2) << "the caret is shown where the model has it";
+
+    // A drag from there 150 pixels to the right selects what lies between.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, target);
+    QTest::mouseMove(view, target + QPoint(75, 0));
+    QTest::mouseMove(view, target + QPoint(150, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, target + QPoint(150, 0));
+    EditPosition* other = view->Controller()->OtherEnd();
+    ASSERT_NE(other, nullptr) << "the drag made a range";
+    DrawPoint a, b;
+    DrawExtent box;
+    ASSERT_TRUE(view->Controller()->Display()->PositionBox(view->Controller()->Caret(), a, box));
+    ASSERT_TRUE(view->Controller()->Display()->PositionBox(*other, b, box));
+    const int left = std::min(view->LogicalToPixel(a).x(), view->LogicalToPixel(b).x());
+    const int right = std::max(view->LogicalToPixel(a).x(), view->LogicalToPixel(b).x());
+    EXPECT_NEAR(left, target.x(), 12);
+    EXPECT_NEAR(right, target.x() + 150, 12);
+
+    // Ctrl+C puts the range on the system clipboard in the editor's form.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->data("application/x-wyrtex").isEmpty());
+    // Pasted back over the range, the words stay the same.
+    const std::string words = "The first paragraph has \\QTR{em}{emphasis}, \\QTR{bf}{bold text} and a";
+    ASSERT_TRUE(Has(*view, words));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Has(*view, words)) << Text(*view).substr(0, 300);
+}
+
+TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
+    LumenwriteView* view = Open(LongDocument(12));
+    ASSERT_NE(view, nullptr);
+    EditDisplay* display = view->Controller()->Display();
+    int first = 0, last = 0, count = 0;
+    display->LineSpan(first, last, count);
+    const int top = first;
+    QTest::keyClick(view, Qt::Key_PageDown);
+    display->LineSpan(first, last, count);
+    EXPECT_GT(first, top) << "Page Down scrolls the view";
+    EXPECT_TRUE(display->IsInLayout(view->Controller()->Caret())) << "the caret comes along";
+    const int afterPage = first;
+    QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    display->LineSpan(first, last, count);
+    EXPECT_GT(first, afterPage) << "the wheel scrolls down";
+    EXPECT_GT(view->VerticalBar()->value(), 0) << "the scroll bar follows";
+
+    const std::int32_t width = display->Visible().width;
+    view->SetZoom(200);
+    EXPECT_EQ(view->GetZoom(), 200);
+    EXPECT_EQ(view->UnitsPerPixel(), 6);
+    EXPECT_NEAR(display->Visible().width, width / 2, 12) << "twice the size shows half the width";
+    for (int refused : {40, 401}) {
+        view->SetZoom(refused);
+        EXPECT_EQ(view->GetZoom(), 200) << refused;
+    }
+    view->SetZoom(100);
+    EXPECT_EQ(display->Visible().width, width);
+}
+
+TEST_F(ViewInput, InputOnAnEmptyOrReadOnlyDocumentAndAtTheEndsLosesNothing) {
+    const auto everything = [](LumenwriteView* view) {
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+                            Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Escape})
+            QTest::keyClick(view, key);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        QTest::mouseMove(view, QPoint(view->width() + 50, view->height() + 50));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() + 50, view->height() + 50));
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    };
+    {
+        const std::string path = documents_ + "/empty.tex";
+        std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n\\end{document}\n";
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        everything(view);
+        QTest::keyClicks(view, "Gnu");
+        EXPECT_TRUE(Has(*view, "Gnu")) << "an empty document takes text";
+        app_.reset();
+    }
+    {
+        const std::string path = Copy("latex/golden/structure.tex");
+        chmod(path.c_str(), 0444);
+        const std::string file = app_test::ReadFile(path);
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->GetDocument().IsReadOnly());
+        everything(view);
+        // The pointer still places the caret, at the top again.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QPoint start, placed;
+        ASSERT_TRUE(CaretPixel(*view, start));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, start + QPoint(80, -4));
+        ASSERT_TRUE(CaretPixel(*view, placed));
+        EXPECT_GT(placed.x(), start.x() + 40);
+        app_.reset();
+        EXPECT_EQ(app_test::ReadFile(path), file);
+    }
+    {
+        LumenwriteView* view = Open(Copy("latex/golden/math.tex"));
+        ASSERT_NE(view, nullptr);
+        const std::string text = Text(*view);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home}) QTest::keyClick(view, key);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) QTest::keyClick(view, key);
+        QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(Text(*view), text) << "moving past the document's ends changes nothing";
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTest::keyClicks(view, "Yak");
+        EXPECT_TRUE(Has(*view, "Yak")) << "typing at the end";
+    }
+}
+
+TEST_F(ViewInput, KeysDuringALongOperationWaitInTheAlertSinkAndAreNotLost) {
+    LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
+    ASSERT_NE(view, nullptr);
+    AlertSink* sink = app_->GetAlertSink();
+    ASSERT_NE(sink, nullptr);
+    sink->EnterMode(2);
+    QTest::keyClicks(view, "Okapi");
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_FALSE(Has(*view, "Oka")) << "held while the work runs";
+    sink->LeaveMode(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(Has(*view, "Okap") && !Has(*view, "Okapi")) << "run in order once it ends";
+}
+
+}  // namespace
