@@ -2,12 +2,9 @@
 // started with a 300-page document on its command line, to its frame shown
 // with the document open and exit; and File > Open of the same document in
 // a running program (the document closed again between the runs, untimed).
-//
-// The document is built from the bodies of testdata's structure and
-// mathematics documents, repeated (their labels dropped, so that no label is
-// defined twice) to about 3,200 characters a page.
 #include <benchmark/benchmark.h>
 
+#include "LongDocument.h"
 #include "ProgramRun.h"
 
 #include <spawn.h>
@@ -18,9 +15,6 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,43 +26,10 @@
 namespace {
 
 const std::string kProgram = std::string(LW_RUNTIME_DIR) + "/lumenwrite";
-constexpr int kPages = 300;
-constexpr std::size_t kCharactersPerPage = 3200;
+using bench_document::MakeFolder;
+using bench_document::ReadAll;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Body(const std::string& document) {
-    const std::size_t begin = document.find("\\begin{document}");
-    const std::size_t end = document.find("\\end{document}");
-    if (begin == std::string::npos || end == std::string::npos) return std::string();
-    const std::string body = document.substr(begin + 16, end - begin - 16);
-    return std::regex_replace(body, std::regex("\\\\label\\{[^}]*\\}"), "");
-}
-
-std::string MakeFolder() {
-    char pattern[] = "/tmp/lw-docbench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string();
-    const std::string root = pattern;
-    for (const char* sub : {"/config", "/run", "/tmp", "/docs"}) mkdir((root + sub).c_str(), 0700);
-    return root;
-}
-
-// The long document in the folder; its path.
-std::string WriteLongDocument(const std::string& root) {
-    const std::string data = std::string(LW_TESTDATA_DIR) + "/latex/golden/";
-    const std::string piece = Body(ReadAll(data + "structure.tex")) + Body(ReadAll(data + "math.tex"));
-    std::string text = "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n";
-    while (text.size() < kPages * kCharactersPerPage) text += piece;
-    text += "\\end{document}\n";
-    const std::string path = root + "/docs/long.tex";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+std::string WriteLongDocument(const std::string& root) { return bench_document::WriteLongDocument(root, LW_TESTDATA_DIR); }
 
 bool RunOnce(const std::string& root, const std::string& document) {
     return bench_program::RunOnce(kProgram, root, {"/Q", document});
