@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "LongDocument.h"
+#include "QtBenchmarkMain.h"
 #include "ProgramRun.h"
 
 #include <spawn.h>
@@ -84,11 +85,4 @@ BENCHMARK(BM_FileOpenLongDocument)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_qt::Main(argc, argv); }

@@ -13,6 +13,7 @@
 
 #include "EngineRequest.h"
 #include "LongDocument.h"
+#include "QtBenchmarkMain.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -121,11 +122,5 @@ BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_program.reset();
-    return 0;
+    return bench_qt::Main(argc, argv, [] { g_program.reset(); });
 }

@@ -516,6 +516,9 @@ void LumenwriteView::mouseMoveEvent(QMouseEvent* e) {
     SendPointer(PointerWord(kMove, input_.leftDown, input_.rightDown, e->modifiers() & Qt::ShiftModifier,
                             e->modifiers() & Qt::ControlModifier),
                 at, false);
+    // Without a button the pointer only takes the shape (and the status
+    // text) of what lies under it.
+    if (!held && controller_) controller_->PointerFeedback(document_.CommandTarget());
 }
 
 void LumenwriteView::timerEvent(QTimerEvent* e) {

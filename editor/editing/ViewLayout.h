@@ -142,9 +142,11 @@ private:
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
-    // The position's x along its line; false when the line does not hold it.
+    // The position's x along its line (and its height above the line's
+    // baseline, for positions raised or lowered inside mathematics); false
+    // when the line does not hold it.
     bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
-                 DrawExtent* box) const;
+                 DrawExtent* box, std::int32_t* raise = nullptr) const;
     std::int32_t FilledDepth() const;
     // Lays out the part after the last line's (or before the first line's).
     bool ExtendForward(TextDrawState* drawState, PartCursor* cursor);

@@ -12,18 +12,24 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <regex>
 #include <string>
 
 #include "AlertSink.h"
+#include "AttrChain.h"
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
 #include "EditController.h"
 #include "EditDisplay.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "Element.h"
 #include "MainFrame.h"
+#include "ParagraphPart.h"
 
 namespace {
 
@@ -163,6 +169,98 @@ TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects) {
     ASSERT_TRUE(Has(*view, words));
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(Has(*view, words)) << Text(*view).substr(0, 300);
+}
+
+// The innermost part of a mathematical node that holds a position (its
+// list node), null outside mathematics.
+Element* InnermostPart(const EditPosition& position) {
+    DocumentContext* context = ParagraphPart::ContextOf(position.Part());
+    AttrChain* chain = context ? context->CaretPosition(static_cast<int>(position.Handle())) : nullptr;
+    Element* part = nullptr;
+    for (AttrChain* level = chain; level; level = level->Next()) {
+        Element* node = level->Node();
+        if (!node) continue;
+        switch (node->Kind()) {
+        case kKindNum: case kKindDenom: case kKindSub: case kKindSuper: case kKindEntry: case kKindRadicand:
+        case kKindRootId: case kKindFenced: part = node; break;
+        default: break;
+        }
+    }
+    return part;
+}
+
+TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsInsideIt) {
+    const std::string path = documents_ + "/nodes.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\usepackage{amsmath}\n\\begin{document}\n"
+                           "A $\\frac{abc}{def}$ B $x_{ghi}^{jkl}$ C $\\sqrt[mno]{pqr}$ D $\\left( stu \\right)$\n\n"
+                           "E $\\log_{vwx} y$ F $\\begin{pmatrix} aaa & bbb \\\\ ccc & ddd \\end{pmatrix}$ G\n"
+                           "\\end{document}\n";
+    LumenwriteView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    EditController* controller = view->Controller();
+    // Every caret stop from the start to the end: its part and its place.
+    struct Stop {
+        Element* part;
+        QPoint pixel;
+        int height;
+    };
+    std::map<int, std::vector<Stop>> stopsByKind;
+    // Walked forward from the start and back from the end: each direction
+    // enters some parts first.
+    const auto walk = [&](Qt::Key edgeKey, Qt::Key stepKey, bool toEnd) {
+        QTest::keyClick(view, edgeKey, Qt::ControlModifier);
+        for (int step = 0; step < 400 && !controller->Caret().IsAtDocumentEdge(!toEnd); ++step) {
+            Stop stop{InnermostPart(controller->Caret()), {}, 0};
+            if (stop.part && CaretPixel(*view, stop.pixel, &stop.height)) stopsByKind[stop.part->Kind()].push_back(stop);
+            QTest::keyClick(view, stepKey);
+        }
+    };
+    walk(Qt::Key_Home, Qt::Key_Right, true);
+    walk(Qt::Key_End, Qt::Key_Left, false);
+    const std::map<int, const char*> kinds = {
+        {kKindNum, "numerator"}, {kKindDenom, "denominator"}, {kKindSub, "subscript"},
+        {kKindSuper, "superscript"}, {kKindRadicand, "radicand"}, {kKindRootId, "root index"},
+        {kKindFenced, "fence body"}, {kKindEntry, "grid cell"}};
+    for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
+        const auto found = stopsByKind.find(kind);
+        ASSERT_NE(found, stopsByKind.end()) << "the caret reaches every part";
+        // The stops of the part's first node, left to right.
+        std::vector<Stop> stops;
+        for (const Stop& stop : found->second)
+            if (stop.part == found->second.front().part) stops.push_back(stop);
+        std::sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.pixel.x() < b.pixel.x(); });
+        stops.erase(std::unique(stops.begin(), stops.end(),
+                                [](const Stop& a, const Stop& b) { return a.pixel == b.pixel; }),
+                    stops.end());
+        ASSERT_GE(stops.size(), 3u);
+        // Points between two neighbouring stops of the part, a third of the
+        // way up its box.
+        const auto between = [&](std::size_t k) {
+            const Stop& a = stops[k];
+            const Stop& b = stops[k + 1];
+            return QPoint((a.pixel.x() + b.pixel.x()) / 2, a.pixel.y() - std::max(1, a.height / 3));
+        };
+        const std::size_t k = (stops.size() - 1) / 2;
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, between(k));
+        EXPECT_EQ(InnermostPart(controller->Caret()), stops[k].part) << "a click lands in the part";
+        QPoint landed;
+        ASSERT_TRUE(CaretPixel(*view, landed));
+        EXPECT_EQ(landed.y(), stops[k].pixel.y()) << "on the part's own baseline";
+        // A drag from the part's first gap to the middle one selects inside it.
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        const QPoint from = between(0);
+        const QPoint to = between(k);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view, (from + to) / 2);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+        ASSERT_NE(controller->OtherEnd(), nullptr) << "the drag made a range";
+        EXPECT_EQ(InnermostPart(controller->Caret()), stops[k].part);
+        EXPECT_EQ(InnermostPart(*controller->OtherEnd()), stops[k].part);
+        QTest::qWait(QApplication::doubleClickInterval() / 4);
+    }
 }
 
 TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
