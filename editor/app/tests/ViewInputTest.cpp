@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -113,6 +115,20 @@ TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
     EXPECT_EQ(view->Controller()->OtherEnd(), nullptr);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(Has(*view, "ZWra")) << "Ctrl+Z takes the typing back";
+
+    // Full-width letters are typed as the letters they stand for; an input
+    // method's committed text is typed as it stands.
+    for (char16_t wide : {u'\uFF31', u'\uFF38', u'\uFF2A'}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(wide)));
+        QApplication::sendEvent(view, &press);
+    }
+    EXPECT_TRUE(Has(*view, "QXJ"));
+    QInputMethodEvent composing(QStringLiteral("ki"), {});
+    QApplication::sendEvent(view, &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("Kiwi"));
+    QApplication::sendEvent(view, &committed);
+    EXPECT_TRUE(Has(*view, "QXJKiwi"));
 
     // Ctrl+G, then Shift+D: the character named Delta.
     const std::string before = Text(*view);
