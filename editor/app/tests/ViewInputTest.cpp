@@ -185,6 +185,10 @@ TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects) {
     ASSERT_TRUE(Has(*view, words));
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(Has(*view, words)) << Text(*view).substr(0, 300);
+    // Text another program copied is pasted as text.
+    QApplication::clipboard()->setText(QStringLiteral("Plain 50% {sure}"));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Has(*view, "Plain 50\\% \\{sure\\}")) << Text(*view).substr(0, 300);
 }
 
 // The innermost part of a mathematical node that holds a position (its
