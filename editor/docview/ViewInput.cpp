@@ -586,7 +586,6 @@ bool LumenwriteView::ScrollHorizontally(int kind, int thumb) {
         const QSignalBlocker quiet(input_.hBar);
         input_.hBar->setValue(ThumbOf(width, input_.hScroll));
     }
-    if (controller_) controller_->Display()->SetOrigin(DrawPoint{-input_.hScroll, 0});
     update();
     return true;
 }
@@ -611,7 +610,6 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
         const QSignalBlocker quiet(input_.hBar);
         input_.hBar->setValue(0);
     }
-    if (controller_) controller_->Display()->SetOrigin(DrawPoint{0, 0});
     if (!redraw || !controller_) return;
     SendExtent();
     EngineRequest refresh(kRequestRefresh, document_.CommandTarget());
