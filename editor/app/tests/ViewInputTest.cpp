@@ -295,10 +295,15 @@ TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
     EXPECT_GT(first, top) << "Page Down scrolls the view";
     EXPECT_TRUE(display->IsInLayout(view->Controller()->Caret())) << "the caret comes along";
     const int afterPage = first;
-    QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &wheel);
-    display->LineSpan(first, last, count);
+    const auto turn = [&](Qt::KeyboardModifiers modifiers) {
+        QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        display->LineSpan(first, last, count);
+    };
+    turn(Qt::ControlModifier);
+    EXPECT_EQ(first, afterPage) << "a wheel turned with Ctrl held is not the view's";
+    turn(Qt::NoModifier);
     EXPECT_GT(first, afterPage) << "the wheel scrolls down";
     EXPECT_GT(view->VerticalBar()->value(), 0) << "the scroll bar follows";
 
@@ -335,7 +340,12 @@ TEST_F(ViewInput, InputOnAnEmptyOrReadOnlyDocumentAndAtTheEndsLosesNothing) {
         LumenwriteView* view = Open(path);
         ASSERT_NE(view, nullptr);
         everything(view);
-        QTest::keyClicks(view, "Gnu");
+        // A window shrunk to nothing takes keys too.
+        const QSize size = view->size();
+        view->resize(0, 0);
+        QTest::keyClicks(view, "Gn");
+        view->resize(size);
+        QTest::keyClicks(view, "u");
         EXPECT_TRUE(Has(*view, "Gnu")) << "an empty document takes text";
         app_.reset();
     }
