@@ -4,6 +4,7 @@
 #include "DocumentHost.h"
 #include "EditController.h"
 #include "EditDisplay.h"
+#include "KeyMap.h"
 #include "LumenwriteDoc.h"
 #include "PrintLayout.h"
 #include "RequestRouting.h"
@@ -36,6 +37,7 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
             if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine))
                 markerColour_ = ParseMarkerColour(text.c_str());
         }
+    InitInput();
 }
 
 LumenwriteView::~LumenwriteView() {
@@ -71,6 +73,10 @@ void LumenwriteView::OnInitialUpdate() {
     const std::int32_t width = kDeviceWidth * 72 * 16 / kDpi;
     const std::int32_t height = kDeviceHeight * 72 * 16 / kDpi;
     controller_->Attach(facade_.get(), ViewExtent{height, 0, width});
+    // The screen mapping at the document's magnification, and the window's
+    // own size from now on.
+    ApplyMapping(document_.GetZoom(), false);
+    SendExtent();
     OnTitleChanged();
 }
 
