@@ -7,6 +7,7 @@
 
 #include <QBasicTimer>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -91,7 +92,8 @@ public:
     // ---- Keyboard, mouse, caret, scrolling and magnification (ViewInput.cpp) ----
     KeyboardHandler& Keys();
     // Widget pixels to the editing layer's logical units (y negative
-    // downward from the top, x shifted by the horizontal scroll) and back.
+    // downward from the top, x shifted by the horizontal scroll) and back,
+    // by the screen device's mapping at the zoom.
     DrawPoint PixelToLogical(QPoint pixel) const;
     QPoint LogicalToPixel(DrawPoint point) const;
     std::int32_t UnitsPerPixel() const { return input_.unitsPerPixel; }
@@ -182,6 +184,12 @@ private:
         QPoint lastPointer;
         bool composing = false;
         std::int32_t unitsPerPixel = 12;
+        // The screen's pixels an inch at the zoom: the one mapping of
+        // widget pixels to logical units that the painting and the input
+        // share (the screen device's resolution).
+        int pixelDpi = 96;
+        // The page area's logical size the executor was last given.
+        QSize sentExtent;
         std::int32_t hScroll = 0;
         QRect caretRect;
         bool caretVisible = false;
@@ -199,6 +207,8 @@ private:
     // The vertical scroll bar from the executor's visible lines.
     void SyncVerticalBar();
     void ApplyMapping(int percent, bool redraw);
+    // The page area's size (the window without its scroll bars) to the
+    // executor, when it changed: the one resize path of the view.
     void SendExtent();
     QRect ClientRect() const;
     InputState input_;

@@ -25,6 +25,8 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "RequestRouting.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
 
 namespace viewinput {
 
@@ -244,14 +246,15 @@ QRect LumenwriteView::ClientRect() const {
 }
 
 DrawPoint LumenwriteView::PixelToLogical(QPoint pixel) const {
-    const std::int32_t u = input_.unitsPerPixel;
-    return DrawPoint{pixel.x() * u - input_.hScroll, -pixel.y() * u};
+    const int dpi = input_.pixelDpi;
+    return DrawPoint{static_cast<std::int32_t>(lwp::PixelsToLogical(pixel.x(), dpi)) - input_.hScroll,
+                     -static_cast<std::int32_t>(lwp::PixelsToLogical(pixel.y(), dpi))};
 }
 
 QPoint LumenwriteView::LogicalToPixel(DrawPoint point) const {
-    const std::int32_t u = std::max(1, input_.unitsPerPixel);
-    const auto divide = [u](std::int32_t v) { return v >= 0 ? (v + u / 2) / u : -((-v + u / 2) / u); };
-    return QPoint(divide(point.x + input_.hScroll), divide(-point.y));
+    const int dpi = input_.pixelDpi;
+    return QPoint(static_cast<int>(lwp::LogicalToPixels(std::int64_t{point.x} + input_.hScroll, dpi)),
+                  static_cast<int>(lwp::LogicalToPixels(-std::int64_t{point.y}, dpi)));
 }
 
 // ---- What the executor asks of the view ---------------------------------------------
@@ -604,6 +607,9 @@ void LumenwriteView::ApplyMapping(int percent, bool redraw) {
     if (percent < 50 || percent > 400) percent = 100;
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     input_.unitsPerPixel = viewinput::UnitsPerPixel(dpi, percent);
+    input_.pixelDpi = std::max(1, dpi * percent / 100);
+    // The screen device draws at the same mapping.
+    if (device_) device_->SetRasterDpi(input_.pixelDpi);
     input_.hScroll = 0;
     record_.zoom = static_cast<std::int16_t>(percent);
     if (input_.hBar) {
@@ -621,9 +627,16 @@ void LumenwriteView::SendExtent() {
     if (!controller_) return;
     const QRect client = ClientRect();
     if (client.width() <= 0 || client.height() <= 0) return;
+    const QSize extent(static_cast<int>(lwp::PixelsToLogical(client.width(), input_.pixelDpi)),
+                       static_cast<int>(lwp::PixelsToLogical(client.height(), input_.pixelDpi)));
+    if (extent == input_.sentExtent) return;
+    input_.sentExtent = extent;
+    // The screen context's area is stored with its height as bottom - top.
+    record_.SetOrigin(0, {0, -extent.height()}, false);
     EngineRequest resize(kRequestResize, document_.CommandTarget());
-    resize.SetWord(1, static_cast<std::uint32_t>(client.width() * input_.unitsPerPixel));
-    resize.SetWord(2, static_cast<std::uint32_t>(client.height() * input_.unitsPerPixel));
+    resize.SetPointer(0, this);
+    resize.SetWord(1, static_cast<std::uint32_t>(extent.width()));
+    resize.SetWord(2, static_cast<std::uint32_t>(extent.height()));
     ExecuteRequest(resize);
 }
 

@@ -40,7 +40,8 @@ using app_test::DocumentWindows;
 class ViewInput : public DocumentWindows {
 protected:
     // The document open in its shown window, the view laid out and
-    // painted once, with the keyboard focus.
+    // painted (its first paint reaches the executor), with the keyboard
+    // focus.
     LumenwriteView* Open(const std::string& path) {
         if (!Start({path}) || app_->Documents().size() != 1) return nullptr;
         LumenwriteView* view = app_->ActiveView();
@@ -52,17 +53,7 @@ protected:
         QApplication::setActiveWindow(app_->MainFrame());
         view->setFocus();
         QApplication::processEvents();
-        Paint(*view);
         return view;
-    }
-    // What the window's paint asks of the executor.
-    static void Paint(LumenwriteView& view) {
-        EngineRequest paint(46, view.GetDocument().CommandTarget());
-        paint.SetWord(1, 0);
-        paint.SetWord(2, 0);
-        paint.SetWord(3, static_cast<std::uint32_t>(view.width() * view.UnitsPerPixel()));
-        paint.SetWord(4, static_cast<std::uint32_t>(view.height() * view.UnitsPerPixel()));
-        view.ExecuteRequest(paint);
     }
     static std::string Text(LumenwriteView& view) {
         ByteBuffer text;
