@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPixmap>
-#include <QScrollBar>
 
 #include <sys/stat.h>
 
@@ -39,6 +38,7 @@
 namespace {
 
 using app_test::DocumentWindows;
+using app_test::PageArea;
 
 // Rows of an image that hold a pixel other than white.
 std::vector<bool> InkedRows(const QImage& image) {
@@ -47,15 +47,6 @@ std::vector<bool> InkedRows(const QImage& image) {
         for (int x = 0; x < image.width() && !rows[static_cast<std::size_t>(y)]; ++x)
             rows[static_cast<std::size_t>(y)] = (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     return rows;
-}
-
-// What the view paints of its grabbed image: the scroll bars' strips at
-// the right and the bottom are left out.
-QImage PageArea(LumenwriteView& view) {
-    const QImage image = view.grab().toImage();
-    const int right = view.VerticalBar() ? view.VerticalBar()->geometry().left() : image.width();
-    const int bottom = view.HorizontalBar() ? view.HorizontalBar()->geometry().top() : image.height();
-    return image.copy(0, 0, std::min(right, image.width()), std::min(bottom, image.height()));
 }
 
 int InkedRowCount(const QImage& image) {
