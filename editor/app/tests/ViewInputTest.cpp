@@ -32,10 +32,20 @@
 #include "Element.h"
 #include "MainFrame.h"
 #include "ParagraphPart.h"
+#include "platform/gdi/DeviceContext.h"
 
 namespace {
 
 using app_test::DocumentWindows;
+using app_test::PageArea;
+
+// Whether two images differ in the rows from top to bottom (clipped).
+bool RowsDiffer(const QImage& a, const QImage& b, int top, int bottom) {
+    for (int y = std::max(top, 0); y < bottom && y < a.height() && y < b.height(); ++y)
+        for (int x = 0; x < a.width() && x < b.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return true;
+    return false;
+}
 
 class ViewInput : public DocumentWindows {
 protected:
@@ -90,8 +100,24 @@ protected:
 TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
     LumenwriteView* view = Open(Copy("latex/golden/structure.tex"));
     ASSERT_NE(view, nullptr);
+    // On the screen: typing changes the caret's line, and only the caret
+    // is drawn over what the screen device holds, where the view shows it.
+    QPoint line;
+    int height = 0;
+    ASSERT_TRUE(CaretPixel(*view, line, &height));
+    const QImage before = PageArea(*view);
     QTest::keyClicks(view, "Zebrax");
     EXPECT_TRUE(Has(*view, "Zebrax")) << "typed text";
+    const QImage typed = PageArea(*view);
+    EXPECT_TRUE(RowsDiffer(before, typed, line.y() - height, line.y() + 2)) << "the typed line is repainted";
+    EXPECT_FALSE(RowsDiffer(before, typed, line.y() + height, typed.height())) << "lines below stay";
+    ASSERT_TRUE(view->CaretVisible());
+    const QImage drawing = view->ScreenDevice()->Image()->copy(typed.rect());
+    QRect inverted;
+    for (int y = 0; y < typed.height(); ++y)
+        for (int x = 0; x < typed.width(); ++x)
+            if (typed.pixel(x, y) != drawing.pixel(x, y)) inverted |= QRect(x, y, 1, 1);
+    EXPECT_EQ(inverted, view->CaretRect() & typed.rect()) << "the caret is drawn where the view shows it";
     EXPECT_TRUE(view->GetDocument().IsModified());
     QTest::keyClick(view, Qt::Key_Backspace);
     EXPECT_TRUE(Has(*view, "Zebra") && !Has(*view, "Zebrax")) << "Backspace";
@@ -122,10 +148,10 @@ TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
     EXPECT_TRUE(Has(*view, "QXJKiwi"));
 
     // Ctrl+G, then Shift+D: the character named Delta.
-    const std::string before = Text(*view);
+    const std::string words = Text(*view);
     QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_D, Qt::ShiftModifier);
-    EXPECT_NE(Text(*view), before) << "a key sequence inserts its character";
+    EXPECT_NE(Text(*view), words) << "a key sequence inserts its character";
     EXPECT_TRUE(shown_.empty()) << shown_.front();
 }
 
@@ -281,9 +307,12 @@ TEST_F(ViewInput, PageDownWheelAndZoomMoveTheView) {
     int first = 0, last = 0, count = 0;
     display->LineSpan(first, last, count);
     const int top = first;
+    const QImage before = PageArea(*view);
     QTest::keyClick(view, Qt::Key_PageDown);
     display->LineSpan(first, last, count);
     EXPECT_GT(first, top) << "Page Down scrolls the view";
+    const QImage after = PageArea(*view);
+    EXPECT_TRUE(RowsDiffer(before, after, 0, after.height() / 3)) << "the window shows other text";
     EXPECT_TRUE(display->IsInLayout(view->Controller()->Caret())) << "the caret comes along";
     const int afterPage = first;
     const auto turn = [&](Qt::KeyboardModifiers modifiers) {
