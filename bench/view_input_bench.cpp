@@ -1,7 +1,7 @@
 // The editing view of a 300-page document in the program, off screen, driven
 // by Qt's own key events: one typed character until its line is laid out
-// again and the widget has taken the update, and Page Down until the view
-// shows the next screen.
+// again and painted, and Page Down until the next screen is painted (the
+// paint events run in the event loop turn the loop measures).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -43,11 +43,6 @@ public:
         if (!view_) return;
         QApplication::processEvents();
         view_->setFocus();
-        // The first paint, which the executor waits for before it takes the pointer.
-        EngineRequest paint(46, view_->GetDocument().CommandTarget());
-        paint.SetWord(3, static_cast<std::uint32_t>(view_->width() * view_->UnitsPerPixel()));
-        paint.SetWord(4, static_cast<std::uint32_t>(view_->height() * view_->UnitsPerPixel()));
-        view_->ExecuteRequest(paint);
         QApplication::processEvents();
     }
     ~OpenProgram() {
