@@ -17,6 +17,7 @@
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "ChildFrame.h"
 #include "MainFrame.h"
 #include "platform/registry/Registry.h"
 
@@ -41,6 +42,8 @@ public:
         app_->MainFrame()->show();
         view_ = app_->ActiveView();
         if (!view_) return;
+        // Shown, so that every step ends painted.
+        if (view_->Frame()) view_->Frame()->showMaximized();
         QApplication::processEvents();
         view_->setFocus();
         QApplication::processEvents();
