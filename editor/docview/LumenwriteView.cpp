@@ -139,7 +139,8 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
         if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity()))
             document_.SetModifiedFlag(true);
         if (CLumenwriteApp* app = GetLumenwriteApp()) app->SetStatusText(6, "", true);
-        update();
+        // What changed on the screen the executor has invalidated itself
+        // (InvalidateRect): a typed character repaints its line, not the window.
     }
     return answer;
 }
