@@ -6,16 +6,13 @@
 
 #include <sys/stat.h>
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "QtBenchmarkMain.h"
 #include "platform/registry/Registry.h"
 
 namespace bench_document {
@@ -84,13 +81,6 @@ public:
 };
 
 // The benchmarks of a program with windows, drawn off screen.
-inline int RunWindowBenchmarks(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+inline int RunWindowBenchmarks(int argc, char** argv) { return bench_qt::Main(argc, argv); }
 
 }  // namespace bench_document

@@ -119,15 +119,31 @@ bool ShellAlertSink::QueueRequest(ViewRequestEntry* view, const EngineRequest& r
 
 void ShellAlertSink::FlushRequests(int level) {
     if (holdRequests_ <= 0) {
+        // The entries that go, in the order they were queued.
+        std::deque<QueuedRequest> going;
         for (auto it = requests_.begin(); it != requests_.end();) {
             if (it->mode == kRunAfterPaint && level < 4 && it->view && paintPending && paintPending(it->view)) {
                 ++it;
                 continue;
             }
-            QueuedRequest entry = std::move(*it);
+            going.push_back(std::move(*it));
             it = requests_.erase(it);
+        }
+        // A view runs what it was handed last first: handed back newest
+        // first, the requests run in the order they were queued (keys
+        // typed during a long operation are typed as they were pressed).
+        while (!going.empty()) {
+            QueuedRequest entry = std::move(going.back());
+            going.pop_back();
             if (entry.view && entry.request) entry.view->PostRequest(*entry.request, ViewRequestEntry::kPostQueued);
-            if (holdRequests_ > 0) break;
+            if (holdRequests_ > 0) {
+                // Held again: what was not handed back waits, in its order.
+                while (!going.empty()) {
+                    requests_.push_front(std::move(going.back()));
+                    going.pop_back();
+                }
+                break;
+            }
         }
     }
     if (level >= 2) FlushAlerts();

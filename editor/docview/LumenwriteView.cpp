@@ -4,6 +4,7 @@
 #include "DocumentHost.h"
 #include "EditController.h"
 #include "EditDisplay.h"
+#include "KeyMap.h"
 #include "LumenwriteDoc.h"
 #include "PrintLayout.h"
 #include "RequestRouting.h"
@@ -36,6 +37,7 @@ LumenwriteView::LumenwriteView(LumenwriteDoc& document, WYRMDIChildWnd* frame)
             if (settings->GetString(680, 685, text, RegistryStore::kHiveUserThenMachine))
                 markerColour_ = ParseMarkerColour(text.c_str());
         }
+    InitInput();
 }
 
 LumenwriteView::~LumenwriteView() {
@@ -72,6 +74,10 @@ void LumenwriteView::OnInitialUpdate() {
     const std::int32_t width = kDeviceWidth * 72 * 16 / kDpi;
     const std::int32_t height = kDeviceHeight * 72 * 16 / kDpi;
     controller_->Attach(facade_.get(), ViewExtent{height, 0, width});
+    // The screen mapping at the document's magnification, and the window's
+    // own size from now on.
+    ApplyMapping(document_.GetZoom(), false);
+    SendExtent();
     OnTitleChanged();
 }
 
@@ -136,7 +142,8 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
         // file, and its other views show the change.
         NotifyDocumentChanged();
         if (CLumenwriteApp* app = GetLumenwriteApp()) app->SetStatusText(6, "", true);
-        update();
+        // What changed on the screen the executor has invalidated itself
+        // (InvalidateRect): a typed character repaints its line, not the window.
     }
     return answer;
 }

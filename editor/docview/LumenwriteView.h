@@ -5,9 +5,11 @@
 // a change. Painting and keyboard handling are the editing view's own work.
 #pragma once
 
+#include <QBasicTimer>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
-#include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,6 +24,8 @@
 #include "ViewCommands.h"
 
 class EditController;
+class KeyboardHandler;
+class QScrollBar;
 class EditDisplay;
 class PrintLayout;
 class PrintPreviewWindow;
@@ -70,13 +74,13 @@ public:
     DocumentCommandTarget* DocumentModel() override;
     std::uint32_t DocumentKind() override;
     bool IsFrameActive() override;
-    DrawPoint PointerPoint(DeviceKey) override { return {}; }
-    void FlushMouseClicks() override {}
+    DrawPoint PointerPoint(DeviceKey) override;
+    void FlushMouseClicks() override;
     void UpdateWindow() override;
     void Redraw() override;
     void InvalidateRect(const DrawRect& rect) override;
     void NotifyObserversBrief(DeviceKey) override {}
-    void SetScrollBar(bool, std::int32_t, std::int32_t) override {}
+    void SetScrollBar(bool vertical, std::int32_t position, std::int32_t page) override;
     void FreeDrawContexts(DeviceKey key) override;
     std::int32_t DefaultColour() override;
     std::int32_t MathParameter(int id) override;
@@ -84,12 +88,39 @@ public:
     bool MeasureStretchyGlyph(DeviceKey key, int font, char16_t code, DrawExtent& box) override;
     bool DrawStretchyGlyph(DeviceKey key, int font, char16_t code, DrawPoint origin, const DrawExtent& box) override;
     bool GetIntSetting(int section, int key, std::int32_t& out) override;
-    void SetCursor(int, int) override {}
-    void CreateSystemCaret(std::int32_t, std::int32_t, bool) override {}
-    void ShowSystemCaret(DrawPoint) override {}
-    void HideSystemCaret() override {}
-    std::int32_t CaretWidth() override { return 2; }
-    void KillTimer(int) override {}
+    void SetCursor(int cursor, int resourceId) override;
+    void CreateSystemCaret(std::int32_t width, std::int32_t height, bool narrow) override;
+    void ShowSystemCaret(DrawPoint point) override;
+    void HideSystemCaret() override;
+    std::int32_t CaretWidth() override;
+    void KillTimer(int id) override;
+
+    // ---- Keyboard, mouse, caret, scrolling and magnification (ViewInput.cpp) ----
+    KeyboardHandler& Keys();
+    // Widget pixels to the editing layer's logical units (y negative
+    // downward from the top, x shifted by the horizontal scroll) and back,
+    // by the screen device's mapping at the zoom.
+    DrawPoint PixelToLogical(QPoint pixel) const;
+    QPoint LogicalToPixel(DrawPoint point) const;
+    std::int32_t UnitsPerPixel() const { return input_.unitsPerPixel; }
+    // The caret in widget pixels, while shown.
+    QRect CaretRect() const { return input_.caretRect; }
+    bool CaretVisible() const { return input_.caretVisible; }
+    int GetZoom() const;
+    // 50 to 400 percent; anything else is ignored.
+    void SetZoom(int percent);
+    // Scroll-bar actions: 0 line up/left, 1 line down/right, 2 page up,
+    // 3 page down, 4 to the position, 5 the thumb dragged.
+    void OnVScroll(int code, int position);
+    void OnHScroll(int code, int position);
+    // Horizontal scrolling of the page area (kind 0 line left, 1 line
+    // right, 2 page left, 3 page right, 4 to the thumb); true when it moved.
+    bool ScrollHorizontally(int kind, int thumb);
+    std::int32_t HorizontalOffset() const { return input_.hScroll; }
+    QScrollBar* VerticalBar() const { return input_.vBar; }
+    QScrollBar* HorizontalBar() const { return input_.hBar; }
+    // The system clipboard behind cut, copy and paste (ViewClipboard.cpp).
+    static void InstallSystemClipboard();
 
     // ---- Printing and pictures (ViewPrinting.cpp) ----
     // The print steps in the order a print job runs them; the job's page
@@ -130,6 +161,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Draws the area (widget pixels) into the screen device; false when
@@ -211,6 +256,43 @@ private:
     void FractionStyleDialog(EngineRequest& request);
     void AccentDialog(EngineRequest& request);
 
+    struct InputState {
+        std::unique_ptr<KeyboardHandler> keys;
+        bool leftDown = false;
+        bool rightDown = false;
+        bool pointerMoved = false;
+        QBasicTimer autoScroll;
+        QPoint lastPointer;
+        bool composing = false;
+        std::int32_t unitsPerPixel = 12;
+        // The screen's pixels an inch at the zoom: the one mapping of
+        // widget pixels to logical units that the painting and the input
+        // share (the screen device's resolution).
+        int pixelDpi = 96;
+        // The page area's logical size the executor was last given.
+        QSize sentExtent;
+        std::int32_t hScroll = 0;
+        QRect caretRect;
+        bool caretVisible = false;
+        std::int32_t caretWidth = 0;
+        std::int32_t caretHeight = 0;
+        QScrollBar* vBar = nullptr;
+        QScrollBar* hBar = nullptr;
+    };
+    void InitInput();
+    // A pointer request (40) for an event word at a widget point.
+    bool SendPointer(std::int32_t word, QPoint at, bool viaRoute, std::int32_t* answer = nullptr,
+                     void** descriptor = nullptr);
+    bool ProcessKey(QKeyEvent* event);
+    bool TypeCharacters(const QString& text, bool alt, bool ctrl, bool shift);
+    // The vertical scroll bar from the executor's visible lines.
+    void SyncVerticalBar();
+    void ApplyMapping(int percent, bool redraw);
+    // The page area's size (the window without its scroll bars) to the
+    // executor, when it changed: the one resize path of the view.
+    void SendExtent();
+    QRect ClientRect() const;
+    InputState input_;
 
     LumenwriteDoc& document_;
     WYRMDIChildWnd* frame_;

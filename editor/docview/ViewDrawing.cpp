@@ -30,7 +30,6 @@ namespace {
 // Requests of the paint protocol (the executor's codes).
 constexpr std::int32_t kRequestAfterResize = 0;
 constexpr std::int32_t kRequestPaint = 46;
-constexpr std::int32_t kRequestResize = 47;
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
 
@@ -245,15 +244,9 @@ bool LumenwriteView::FitScreenToWindow() {
     if (!device_ || w <= 0 || h <= 0) return false;
     if (device_->WidthPixels() == w && device_->HeightPixels() == h) return false;
     if (!device_->ResizeRaster(w, h)) return false;
-    const std::int32_t logicalWidth = static_cast<std::int32_t>(lwp::PixelsToLogical(w, device_->Dpi()));
-    const std::int32_t logicalHeight = static_cast<std::int32_t>(lwp::PixelsToLogical(h, device_->Dpi()));
-    // The area is stored with its height as bottom - top.
-    record_.SetOrigin(0, {0, -logicalHeight}, false);
-    EngineRequest resize(kRequestResize, document_.CommandTarget());
-    resize.SetPointer(0, this);
-    resize.SetWord(1, Word(logicalWidth));
-    resize.SetWord(2, Word(logicalHeight));
-    controller_->Execute(resize);
+    // The executor hears of the new size through the view's one resize
+    // path (nothing is sent when the resize event already told it).
+    SendExtent();
     return true;
 }
 
@@ -289,7 +282,8 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     painting_ = true;
     const bool resized = FitScreenToWindow();
     const QRect paintArea = resized ? QWidget::rect() : todo & QWidget::rect();
-    device_->SetWindowOrigin({-record_.leftMargin, 0});
+    // The horizontal scroll moves the page area under the window.
+    device_->SetWindowOrigin({-record_.leftMargin - HorizontalOffset(), 0});
     FillBackground(paintArea);
     const lwp::LPoint from = device_->DeviceToLogical({paintArea.left(), paintArea.top()});
     const lwp::LPoint to = device_->DeviceToLogical({paintArea.right() + 1, paintArea.bottom() + 1});
@@ -322,4 +316,10 @@ void LumenwriteView::paintEvent(QPaintEvent* event) {
         painter.drawImage(area, *image, area);
     else
         painter.fillRect(area, Qt::white);
+    // The caret where the view shows it, over the drawing (never in the
+    // image, so that moving it leaves nothing behind).
+    if (CaretVisible() && area.intersects(CaretRect())) {
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter.fillRect(CaretRect() & area, Qt::black);
+    }
 }

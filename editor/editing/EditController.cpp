@@ -756,7 +756,11 @@ bool EditController::DocumentEdge(EngineRequest& request)
     const bool toStart = (which & 0xFFFF) == 1;
     if ((which & 0x10000) == 0) {
         DropRange();
-        return caret_->SeekDocumentEdge(toStart);
+        if (!caret_->SeekDocumentEdge(toStart))
+            return false;
+        // The view follows the caret to the edge.
+        display_->ShowRegion(*caret_, toStart ? 2 : 0);
+        return true;
     }
     if (!otherEnd_)
         otherEnd_ = std::make_unique<EditPosition>(*caret_);
@@ -900,13 +904,16 @@ void EditController::GrowRangeTo(const EditPosition& to)
 
 namespace {
 
-// Mouse event bits.
-constexpr std::int32_t kDown = 0x01;
-constexpr std::int32_t kUp = 0x02;
-constexpr std::int32_t kMove = 0x04;
+// Mouse event bits, as the view builds them: the event in the low byte
+// (move, press, release, double click), the buttons, Shift and Control in
+// the high byte; the executor's own Shift bit is added from its state.
+constexpr std::int32_t kMove = 0x01;
+constexpr std::int32_t kDown = 0x02;
+constexpr std::int32_t kUp = 0x04;
 constexpr std::int32_t kDouble = 0x08;
 constexpr std::int32_t kShift = 0x10;
 constexpr std::int32_t kControl = 0x20;
+constexpr std::int32_t kViewShift = 0x1000;
 constexpr std::int32_t kLeft = 0x100;
 constexpr std::int32_t kRight = 0x200;
 constexpr std::int32_t kCopyModifier = 0x2000;
@@ -940,7 +947,7 @@ bool EditController::Mouse(EngineRequest& request)
         event |= kLeft;
     if (state_ & kRightHeld)
         event |= kRight;
-    if (state_ & kShiftHeld)
+    if ((state_ & kShiftHeld) || (event & kViewShift))
         event |= kShift;
     const bool left = (event & kLeft) != 0;
     const bool right = (event & kRight) != 0;

@@ -1214,7 +1214,7 @@ std::int32_t ViewLayout::LineTop(int index) const
 }
 
 bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
-                         DrawExtent* box) const
+                         DrawExtent* box, std::int32_t* raise) const
 {
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
     if (!line.Paragraph() || line.Paragraph()->IsDiscarded())
@@ -1230,6 +1230,8 @@ bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState*
     if (answer != DocumentContext::kCaretPointBox)
         return false;
     x = line.Offset() + offset.x;
+    if (raise)
+        *raise = offset.y;
     if (box) {
         box->height = measured.height > 0 ? measured.height : line.Height();
         box->depth = measured.depth > 0 ? measured.depth : line.Depth();
@@ -1247,7 +1249,8 @@ bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawSt
     if (index < 0)
         return false;
     std::int32_t x = 0;
-    if (!XOnLine(index, *position, drawState, x, &box))
+    std::int32_t raise = 0;
+    if (!XOnLine(index, *position, drawState, x, &box, &raise))
         return false;
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
     if (alongLine_) {
@@ -1260,7 +1263,7 @@ bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawSt
         return true;
     }
     point.x = x;
-    point.y = LineTop(index) - line.SpaceAbove() - line.Height();
+    point.y = LineTop(index) - line.SpaceAbove() - line.Height() + raise;
     return true;
 }
 

@@ -255,9 +255,11 @@ private:
     std::int32_t WindowTop() const;
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
-    // The position's x along its line; false when the line does not hold it.
+    // The position's x along its line (and its height above the line's
+    // baseline, for positions raised or lowered inside mathematics); false
+    // when the line does not hold it.
     bool XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
-                 DrawExtent* box) const;
+                 DrawExtent* box, std::int32_t* raise = nullptr) const;
     std::int32_t FilledDepth() const;
     // The window's extent the lines fill: its width when they lie side by
     // side, else its height.

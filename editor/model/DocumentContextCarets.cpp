@@ -269,16 +269,20 @@ bool DocumentContext::CaretBackward(int caret, TextDrawState* drawState, int& at
 
 void DocumentContext::SettleSteppedCaret(CaretRecord& caret, AttrChain* old, bool backward, TextDrawState* drawState,
                                          DeviceKey key) {
-    if ((caret.flags & CaretRecord::kOffsetXValid) != 0) {
-        // The offset follows the step, measured from the earlier place to
-        // the later one.
-        if (backward) {
-            caret.offset.x -= OffsetBetween(caret.Position(), old, drawState).x;
-        } else {
-            caret.offset.x += OffsetBetween(old, caret.Position(), drawState).x;
-        }
-    } else {
+    // The offset is measured from the line's start rather than carried
+    // along by the step: inside mathematics the measures of one place
+    // differ by the way it was reached (a part's centring, a raised or
+    // lowered part), and a carried offset would drift from the place.
+    if (caret.Reference()) {
         caret.offset = OffsetBetween(caret.Reference(), caret.Position(), drawState);
+    } else if (backward) {
+        const DrawPoint step = OffsetBetween(caret.Position(), old, drawState);
+        caret.offset.x -= step.x;
+        caret.offset.y -= step.y;
+    } else {
+        const DrawPoint step = OffsetBetween(old, caret.Position(), drawState);
+        caret.offset.x += step.x;
+        caret.offset.y += step.y;
     }
     caret.flags |= kGeometryBits;
     MathLayout::SelectNodeFont(root_.get(), drawState, 1, 0);
@@ -1074,7 +1078,9 @@ bool DocumentContext::PlaceCaretAtPoint(int markA, int markB, TextDrawState* dra
         return false;
     }
     record->SetPosition(placed);
-    record->offset = DrawPoint{passed, 0};
+    // Measured as a step measures it, so that a click and the keys give a
+    // position the same place (inside mathematics too, raised or lowered).
+    record->offset = OffsetBetween(start, placed, drawState);
     if (a->flags != 0) {
         record->flags = 0;
     } else {

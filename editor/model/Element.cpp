@@ -445,7 +445,22 @@ bool Element::SetContentFrom(Element*, DocumentContext*) { return false; }
 bool Element::ApplyLeafMode(OptionSlots&) { return false; }
 std::uint16_t Element::FrameQuery(std::int32_t, std::int32_t) { return 0; }
 std::unique_ptr<Element> Element::SplitOff(AttrChain*, DocumentContext*, std::int32_t) { return nullptr; }
-bool Element::StepBetweenParts(AttrChain**, std::int32_t, std::int32_t, std::int32_t) { return false; }
+// A position at a part's edge goes on into the next part (forward) or the
+// previous one (backward), entering it at its start or end.
+bool Element::StepBetweenParts(AttrChain** position, std::int32_t direction, std::int32_t a, std::int32_t b) {
+    if (!position || !*position || !IsTwoPartKind(kind_)) return false;
+    const bool forward = direction != 1;
+    for (int next = NextPartIndex((*position)->Index(), forward); next != 0; next = NextPartIndex(next, forward)) {
+        Element* part = PeekChild(next);
+        AttrChain* inner = part ? part->CreatePosition(forward ? 1 : 2, a, b) : nullptr;
+        if (!inner) continue;
+        (*position)->DropNext();
+        (*position)->SetIndex(next);
+        (*position)->SetNext(inner);
+        return true;
+    }
+    return false;
+}
 std::uint16_t Element::Hook160(std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t, std::intptr_t,
                                std::intptr_t, std::intptr_t, std::intptr_t) {
     return 0;

@@ -468,6 +468,20 @@ bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
     return true;
 }
 
+bool DeviceContext::SetRasterDpi(int dpi) {
+    if (d_->pdf || d_->finished || dpi <= 0 || dpi > 100000) return false;
+    if (d_->dpi == dpi) return true;
+    d_->dpi = dpi;
+    if (d_->painter.isActive()) d_->painter.end();
+    const int perMetre = static_cast<int>(std::lround(dpi / 0.0254));
+    d_->image.setDotsPerMeterX(perMetre);
+    d_->image.setDotsPerMeterY(perMetre);
+    if (!d_->painter.begin(&d_->image)) return false;
+    d_->ApplyTransform();
+    if (const FontEntry* f = d_->Font(d_->currentFont)) d_->painter.setFont(f->font);
+    return true;
+}
+
 const QImage* DeviceContext::Image() const { return d_->pdf ? nullptr : &d_->image; }
 
 bool DeviceContext::NewPage() {

@@ -167,6 +167,10 @@ public:
     // fonts, pen, brush, colours and window origin; false on a PDF device
     // or for a size CreateRaster refuses.
     bool ResizeRaster(int widthPixels, int heightPixels);
+    // Gives an image device another resolution (a magnified screen): a
+    // logical unit covers dpi / 1152 pixels from then on; the pixels stay.
+    // False on a PDF device or for a resolution CreateRaster refuses.
+    bool SetRasterDpi(int dpi);
     // The pixels of an image device (null on a PDF device), for copying
     // onto a window.
     const QImage* Image() const;

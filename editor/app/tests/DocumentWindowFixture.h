@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -112,5 +115,14 @@ protected:
     PagedStore pages_;
     std::unique_ptr<docroundtrip::StyleSettings> styles_;
 };
+
+// What the view paints of its grabbed image: the scroll bars' strips at
+// the right and the bottom are left out.
+inline QImage PageArea(LumenwriteView& view) {
+    const QImage image = view.grab().toImage();
+    const int right = view.VerticalBar() ? view.VerticalBar()->geometry().left() : image.width();
+    const int bottom = view.HorizontalBar() ? view.HorizontalBar()->geometry().top() : image.height();
+    return image.copy(0, 0, std::min(right, image.width()), std::min(bottom, image.height()));
+}
 
 }  // namespace app_test

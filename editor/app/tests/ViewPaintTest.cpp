@@ -38,6 +38,7 @@
 namespace {
 
 using app_test::DocumentWindows;
+using app_test::PageArea;
 
 // Rows of an image that hold a pixel other than white.
 std::vector<bool> InkedRows(const QImage& image) {
@@ -79,6 +80,7 @@ protected:
         const ViewLayout* layout = view.Controller()->Display()->Layout();
         if (!layout || layout->FirstVisible() < 0) return bands;
         const int dpi = view.ScreenDevice()->Dpi();
+        const int pageBottom = PageArea(view).height();
         std::int32_t top = 0;  // logical units down from the window's top
         const void* paragraph = nullptr;
         for (int i = layout->FirstVisible(); i <= layout->LastVisible(); ++i) {
@@ -87,7 +89,7 @@ protected:
             const int pixelTop = static_cast<int>(lwp::LogicalToPixels(top + line.SpaceAbove(), dpi));
             const int pixelBottom = static_cast<int>(lwp::LogicalToPixels(bottom - line.SpaceBelow(), dpi));
             linesBottom = static_cast<int>(lwp::LogicalToPixels(bottom, dpi));
-            if (pixelBottom > view.height()) break;
+            if (pixelBottom > pageBottom) break;
             if (line.Paragraph() != paragraph || bands.empty())
                 bands.push_back({pixelTop, pixelBottom});
             else
@@ -118,9 +120,9 @@ TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
         SCOPED_TRACE(document);
         LumenwriteView* view = Open(Copy(document), window.width(), window.height());
         ASSERT_NE(view, nullptr);
-        const QImage image = view->grab().toImage();
+        ASSERT_EQ(view->grab().size(), window);
+        const QImage image = PageArea(*view);
         Review(image, std::filesystem::path(document).stem().string());
-        ASSERT_EQ(image.size(), window);
         int linesBottom = 0;
         const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
         ASSERT_FALSE(bands.empty());
@@ -153,7 +155,7 @@ TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
         ASSERT_NE(view, nullptr);
         view->resize(600, 400);
         // Every one of them has words at its start.
-        EXPECT_GT(InkedRowCount(view->grab().toImage()), 5);
+        EXPECT_GT(InkedRowCount(PageArea(*view)), 5);
         ++painted;
     }
     EXPECT_GE(painted, 20);
@@ -185,9 +187,8 @@ TEST_F(ViewPaint, WindowsOfNoSizeEmptyAndReadOnlyDocumentsPaintWithoutHarm) {
         view->resize(1, 1);
         view->grab();
         view->resize(400, 300);
-        const QImage image = view->grab().toImage();
-        ASSERT_EQ(image.size(), QSize(400, 300));
-        EXPECT_EQ(InkedRowCount(image) > 0, c.inked);
+        ASSERT_EQ(view->grab().size(), QSize(400, 300));
+        EXPECT_EQ(InkedRowCount(PageArea(*view)) > 0, c.inked);
         app_.reset();
     }
 }
@@ -200,13 +201,13 @@ TEST_F(ViewPaint, APaintWhileRequestsAreHeldWaitsForTheirRelease) {
     sink->EnterMode(2);
     // Nothing is drawn; one repaint request waits in the sink however many
     // paints come.
-    EXPECT_EQ(InkedRowCount(view->grab().toImage()), 0);
+    EXPECT_EQ(InkedRowCount(PageArea(*view)), 0);
     view->grab();
     EXPECT_EQ(sink->QueuedRequestCount(), 1);
     sink->LeaveMode(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(sink->QueuedRequestCount(), 0);
-    EXPECT_GT(InkedRowCount(view->grab().toImage()), 10);
+    EXPECT_GT(InkedRowCount(PageArea(*view)), 10);
 }
 
 TEST_F(ViewPaint, RequestsPostedForLaterRunNewestFirst) {

@@ -44,14 +44,14 @@ TEST_F(MouseTest, DraggingTheRangeMovesItInOneUndoableStep) {
     ASSERT_EQ(view.Selected(), "beta");
     const int records = view.file.UndoCount();
     // Pressed in "beta", moved, released at the end of the line.
-    ASSERT_TRUE(Mouse(view, 257, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x102, 75, -5));
     EXPECT_NE(view.controller->State() & EditController::kRangeDrag, 0u);
     EXPECT_EQ(view.controller->RangeState(), 1);
-    ASSERT_TRUE(Mouse(view, 260, 120, -5));
+    ASSERT_TRUE(Mouse(view, 0x101, 120, -5));
     // While the drag runs, edits wait.
     EXPECT_FALSE(view.Type(u"x"));
     EngineRequest up(40, nullptr);
-    ASSERT_TRUE(Mouse(view, 258, 160, -5, &up));
+    ASSERT_TRUE(Mouse(view, 0x104, 160, -5, &up));
     EXPECT_EQ(up.Code(), 120);
     EXPECT_EQ(view.controller->State() & EditController::kRangeDrag, 0u);
     const std::string moved = view.file.AllText();
@@ -68,10 +68,10 @@ TEST_F(MouseTest, ControlCopiesTheRangeAndADropIntoAnotherPartIsUndoneWhole) {
     View view({"alpha beta", "gamma"});
     Painted(view);
     view.Select(0, 5);
-    ASSERT_TRUE(Mouse(view, 257, 25, -5));
-    ASSERT_TRUE(Mouse(view, 260, 20, -15));
+    ASSERT_TRUE(Mouse(view, 0x102, 25, -5));
+    ASSERT_TRUE(Mouse(view, 0x101, 20, -15));
     // Released with control in "ga|mma".
-    ASSERT_TRUE(Mouse(view, 258 | 0x20, 20, -15));
+    ASSERT_TRUE(Mouse(view, 0x104 | 0x2000, 20, -15));
     EXPECT_EQ(view.file.AllText(), "alpha beta\ngaalphamma");
     EXPECT_EQ(view.Selected(), "alpha");
     ASSERT_TRUE(view.Run(12));
@@ -79,8 +79,8 @@ TEST_F(MouseTest, ControlCopiesTheRangeAndADropIntoAnotherPartIsUndoneWhole) {
 
     // Moved into the other part: both parts come back with one undo.
     view.Select(6, 4);
-    ASSERT_TRUE(Mouse(view, 257, 75, -5));
-    ASSERT_TRUE(Mouse(view, 258, 50, -15));
+    ASSERT_TRUE(Mouse(view, 0x102, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x104, 50, -15));
     EXPECT_EQ(view.file.Text(1), "gammabeta");
     EXPECT_EQ(view.file.Text(0).find("beta"), std::string::npos);
     ASSERT_TRUE(view.Run(12));
@@ -91,8 +91,8 @@ TEST_F(MouseTest, ADropInsideTheRangeOrWithoutOneMovesNothing) {
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
-    ASSERT_TRUE(Mouse(view, 257, 75, -5));
-    ASSERT_TRUE(Mouse(view, 258, 85, -5));
+    ASSERT_TRUE(Mouse(view, 0x102, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x104, 85, -5));
     EXPECT_EQ(view.file.AllText(), "alpha beta gamma");
     // The click placed the caret; the range is gone.
     EXPECT_EQ(view.controller->RangeState(), 0);
@@ -111,10 +111,10 @@ TEST_F(MouseTest, ADropInsideTheRangeOrWithoutOneMovesNothing) {
 TEST_F(MouseTest, ADoubleClickSelectsTheWordUnderThePointer) {
     View view({"alpha beta gamma"});
     Painted(view);
-    ASSERT_TRUE(Mouse(view, 264, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x108, 75, -5));
     EXPECT_EQ(view.controller->RangeState(), 1);
     EXPECT_EQ(view.Selected(), "beta");
-    ASSERT_TRUE(Mouse(view, 258, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x104, 75, -5));
     EXPECT_EQ(view.Selected(), "beta");
 }
 
@@ -122,24 +122,24 @@ TEST_F(MouseTest, TheRightButtonKeepsARangeItIsPressedIn) {
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
-    ASSERT_TRUE(Mouse(view, 513, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x202, 75, -5));
     EXPECT_EQ(view.Selected(), "beta");
     EngineRequest up(40, nullptr);
-    ASSERT_TRUE(Mouse(view, 514, 75, -5, &up));
+    ASSERT_TRUE(Mouse(view, 0x204, 75, -5, &up));
     std::int32_t result = 0;
     EXPECT_TRUE(up.GetInteger(4, result));
     EXPECT_EQ(result, 2);
     // Outside the range the caret goes to the point.
-    ASSERT_TRUE(Mouse(view, 513, 25, -5));
+    ASSERT_TRUE(Mouse(view, 0x202, 25, -5));
     EXPECT_EQ(view.controller->RangeState(), 0);
-    ASSERT_TRUE(Mouse(view, 514, 25, -5));
+    ASSERT_TRUE(Mouse(view, 0x204, 25, -5));
 
     // With right-button dragging a drag over a range starts an outside drag.
     view.controller->SetMouseOptions(true, true);
     view.Select(6, 4);
-    ASSERT_TRUE(Mouse(view, 513, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x202, 75, -5));
     EngineRequest drag(40, nullptr);
-    ASSERT_TRUE(Mouse(view, 516, 90, -5, &drag));
+    ASSERT_TRUE(Mouse(view, 0x201, 90, -5, &drag));
     result = 0;
     drag.GetInteger(4, result);
     EXPECT_EQ(result, 0x200000);
@@ -149,12 +149,12 @@ TEST_F(MouseTest, ALostButtonEndsADrag) {
     View view({"alpha beta gamma"});
     Painted(view);
     view.Select(6, 4);
-    ASSERT_TRUE(Mouse(view, 257, 75, -5));
+    ASSERT_TRUE(Mouse(view, 0x102, 75, -5));
     ASSERT_NE(view.controller->State() & EditController::kRangeDrag, 0u);
     ASSERT_TRUE(Mouse(view, 1280, 0, 0));
     EXPECT_EQ(view.controller->State() & ~EditController::kOwnFilter, 0u);
     // Edits run again, and a drag without a held button does nothing.
-    EXPECT_FALSE(Mouse(view, 260, 120, -5));
+    EXPECT_FALSE(Mouse(view, 0x101, 120, -5));
     ASSERT_TRUE(view.Type(u"x"));
     EXPECT_EQ(view.file.AllText(), "alpha x gamma");
 }

@@ -95,22 +95,22 @@ TEST_F(ViewRequestsTest, TheThumbScrollsToItsShareOfTheLinesAndTheEndTakesTheCar
 
 TEST_F(ViewRequestsTest, TheMousePlacesTheCaretAndDragsARange) {
     // Characters are 10 wide: x 25 lies in the third character of line 2.
-    ASSERT_TRUE(Mouse(257, 25, -15));
+    ASSERT_TRUE(Mouse(0x102, 25, -15));
     EXPECT_EQ(CaretPart(), 1);
     EXPECT_EQ(view.controller->RangeState(), 0);
-    ASSERT_TRUE(Mouse(260, 25, -35));
+    ASSERT_TRUE(Mouse(0x101, 25, -35));
     EXPECT_EQ(view.controller->RangeState(), 2);
-    EXPECT_TRUE(Mouse(258, 25, -35));
+    EXPECT_TRUE(Mouse(0x104, 25, -35));
     // A drag without the button held does nothing.
-    EXPECT_FALSE(Mouse(260, 5, -5));
+    EXPECT_FALSE(Mouse(0x101, 5, -5));
     // Typing replaces a range within one part.
-    ASSERT_TRUE(Mouse(257, 5, -5));
-    ASSERT_TRUE(Mouse(260, 35, -5));
+    ASSERT_TRUE(Mouse(0x102, 5, -5));
+    ASSERT_TRUE(Mouse(0x101, 35, -5));
     EXPECT_EQ(view.controller->RangeState(), 1);
     ASSERT_TRUE(view.Type(u"X"));
     EXPECT_NE(view.file.Text(0), "line0 words");
     // Below the lines lies the end of the document.
-    ASSERT_TRUE(Mouse(257, 5, -400));
+    ASSERT_TRUE(Mouse(0x102, 5, -400));
     EXPECT_EQ(CaretPart(), 29);
 }
 
@@ -120,7 +120,7 @@ TEST_F(ViewRequestsTest, TheMouseDoesNothingBeforeTheFirstPaint) {
     EngineRequest press(40, nullptr);
     press.SetWord(1, 5);
     press.SetWord(2, static_cast<std::uint32_t>(-5));
-    press.SetInteger(3, 257);
+    press.SetInteger(3, 0x102);
     EXPECT_FALSE(fresh.Run(press));
 }
 

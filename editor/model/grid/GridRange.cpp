@@ -108,13 +108,16 @@ void GridNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* sta
     const DeviceKey key = state ? state->Key() : 0;
     const GridLayoutRecord* record = LayoutRecord(key);
     if (!record || (!start && !end)) return;
-    // The point of a position from the grid's origin (y upwards).
+    // The point of a position from the grid's origin (y upwards; the cell
+    // origins run downwards from the baseline).
     auto point = [&](AttrChain* position) {
-        DrawPoint at = CellContentOrigin(key, position->Index());
+        const DrawPoint origin = CellContentOrigin(key, position->Index());
+        DrawPoint at{origin.x, -origin.y};
         if (Element* content = PeekChild(position->Index()); content && position->Next()) {
             OffsetPair inner;
             content->RangeOffset(inner, state, nullptr, position->Next());
             at.x += inner.first;
+            at.y += inner.second;
         }
         return at;
     };

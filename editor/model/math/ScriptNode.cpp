@@ -297,8 +297,9 @@ void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrCh
         const int index = position->Index();
         Element* part = PeekChild(index);
         if (!part) return index == 0 ? 0 : width;
+        // The places run downwards; offsets count raises upwards.
         const DrawPoint& at = index == 1 ? upperAt : lowerAt;
-        y = at.y;
+        y = -at.y;
         if (!position->Next()) return at.x;
         OffsetPair inner;
         part->RangeOffset(inner, state, nullptr, position->Next());
@@ -309,7 +310,7 @@ void PartPairNode::PartRangeOffset(OffsetPair& out, TextDrawState* state, AttrCh
     const std::int32_t from = place(start, false, startY);
     const std::int32_t to = place(end, true, endY);
     out.first = to - from;
-    out.second = endY;
+    out.second = endY - startY;
 }
 
 bool PartPairNode::PartPositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,

@@ -144,12 +144,14 @@ TEST_F(MathHitTest, RangeOffsetsGoThroughThePartsOffsets) {
         int endPart, endIndex;      // endPart 0: to the node's end
         std::int32_t first, second;
     };
+    // Heights count upwards: the upper limit above the baseline, the lower
+    // one below it; leaving a part comes back down (or up) by its height.
     const Case cases[] = {
-        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 1, 0, 0, -12},
-        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 2, 1, 10, 12},
-        {"$\\sum_{i}^{n}a$", 0x0102, 1, 1, 0, 0, 0, 0},
-        {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 1, 1, 20, -3},
-        {"$\\int_{0}^{1}f$", 0x0102, 1, 0, 2, 1, 10, 11},
+        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 1, 0, 0, 12},
+        {"$\\sum_{i}^{n}a$", 0x0102, 0, 0, 2, 1, 10, -12},
+        {"$\\sum_{i}^{n}a$", 0x0102, 1, 1, 0, 0, 0, -12},
+        {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 1, 1, 20, 3},
+        {"$\\int_{0}^{1}f$", 0x0102, 1, 0, 2, 1, 10, -14},
         {"$\\int_{0}^{1}f$", 0x0102, 2, 0, 2, 1, 10, 0},
         {"$\\int_{0}^{1}f$", 0x0102, 0, 0, 0, 0, 20, 0},
     };

@@ -1,0 +1,76 @@
+// The system clipboard behind the editing layer's cut, copy and paste: the
+// editor's markup travels in its private format, and text copied as text
+// goes on as plain text for other programs too; plain text of other
+// programs is pasted as the markup of its characters.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "ByteBuffer.h"
+#include "LumenwriteView.h"
+#include "PositionRunners.h"
+#include "texconv/TexText.h"
+
+namespace {
+
+const char* const kPrivateFormat = "application/x-wyrtex";
+
+class SystemClipboard : public EditClipboard {
+public:
+    bool SetText(const char* bytes, std::uint32_t length, bool plain) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return false;
+        auto* data = new QMimeData;
+        const QByteArray markup(bytes ? bytes : "", static_cast<qsizetype>(length));
+        data->setData(kPrivateFormat, markup);
+        if (plain) data->setText(QString::fromLatin1(markup));
+        clipboard->setMimeData(data);
+        return true;
+    }
+    bool GetText(ByteBuffer& out) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (!data) return false;
+        out.SetLength(0);
+        if (data->hasFormat(kPrivateFormat)) {
+            const QByteArray markup = data->data(kPrivateFormat);
+            if (markup.isEmpty()) return false;
+            out.Append(markup.constData(), static_cast<std::uint32_t>(markup.size()));
+            return true;
+        }
+        if (!data->hasText()) return false;
+        // Each character as the markup of a text run; a line end stays a
+        // CR LF pair.
+        const QString text = data->text();
+        TexRunState state;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c == u'\r' || c == u'\n') {
+                if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+                out.Append("\r\n", 2);
+                continue;
+            }
+            unsigned code = c;
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, text.at(++i).unicode());
+            AppendTextAsTeX(out, code, false, state);
+        }
+        return out.GetLength() > 0;
+    }
+    int BestType() override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (!data) return 0;
+        if (data->hasFormat(kPrivateFormat)) return 4;
+        if (data->hasText() && !data->text().isEmpty()) return 3;
+        if (data->hasImage()) return 1;
+        return 0;
+    }
+};
+
+}  // namespace
+
+void LumenwriteView::InstallSystemClipboard() {
+    static SystemClipboard clipboard;
+    SetEditClipboard(&clipboard);
+}
