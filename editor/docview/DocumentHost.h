@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "TextString.h"
 
@@ -67,6 +68,11 @@ public:
     virtual void DocumentClosing(LumenwriteDoc* document) = 0;
     virtual void SetStatusText(const TextString& text) = 0;
     virtual void NestWaitCursor(bool enter) = 0;
+
+    // The program's spelling service over its settings, made by the first
+    // spelling check (ViewSpelling.cpp); it lives as long as the program.
+    struct Spelling;
+    std::shared_ptr<Spelling> spelling;
 };
 
 void SetDocumentHost(DocumentHost* host);

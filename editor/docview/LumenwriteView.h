@@ -228,6 +228,15 @@ public:
     // click on an object, for one); false for the other codes.
     bool RunEditCode(EngineRequest& request);
 
+    // ---- The spelling check (ViewSpelling.cpp) ----
+    // Enabled while a current spelling language is set and the document
+    // may change.
+    bool SpellCheckEnabled();
+    // Checks the files of the language, finds the document's language,
+    // asks the scope and runs the check over the document with the word
+    // window for each questioned word.
+    void SpellCheckCommand();
+
 private:
     bool AllowsWhileReadOnly() const;
     int UndoKind();

@@ -308,6 +308,8 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
         state.enabled = !inDialog && !readOnly;
     } else if (InRange(id, 0xE900, 0xE903)) {
         state.enabled = !inDialog;
+    } else if (id == kSpellCheck) {
+        state.enabled = SpellCheckEnabled();
     } else if (id == kGoToMarker || id == kGoToNumber || id == kWholeObject) {
         state.enabled = controller_ != nullptr;
         if (id == kWholeObject) state.enabled = state.enabled && slot(7) != 0;
@@ -536,6 +538,7 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         case kVerticalSpace:
         case kRule:
         case kBreak: SpaceDialog(id, nullptr); return true;
+        case kSpellCheck: SpellCheckCommand(); return true;
         case kGoToMarker: GoToMarker(); return true;
         case kGoToNumber: GoToNumber(); return true;
         case kWholeObject: {

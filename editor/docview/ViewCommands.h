@@ -47,6 +47,7 @@ constexpr unsigned kGoToMarker = 0x19AE;
 constexpr unsigned kGoToNumber = 0x19AF;
 constexpr unsigned kApplyTag = 0x19B5;
 constexpr unsigned kWholeObject = 0x19B6;
+constexpr unsigned kSpellCheck = 0x19B7;
 constexpr unsigned kFirstUserTool = 0x19C2;
 constexpr unsigned kLastUserTool = 0x19CB;
 constexpr unsigned kFirstContextItem = 0x19F7;  // item kinds 1..11

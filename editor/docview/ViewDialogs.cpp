@@ -1,5 +1,6 @@
 #include "ViewDialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -8,7 +9,12 @@
 namespace {
 ViewFileDialogHook gFiles;
 ViewFormHook gForms;
+ViewModalHook gModal;
 }  // namespace
+
+void SetViewModalHook(ViewModalHook hook) { gModal = std::move(hook); }
+
+int RunViewModal(QDialog& dialog) { return gModal ? gModal(dialog) : dialog.exec(); }
 
 void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms) {
     gFiles = std::move(files);

@@ -11,6 +11,7 @@
 
 #include "FieldDialog.h"
 
+class QDialog;
 class QWidget;
 
 struct FileDialogChoice {
@@ -34,3 +35,9 @@ void SetViewDialogHooks(ViewFileDialogHook files, ViewFormHook forms);
 // True when a path was chosen.
 bool AskViewFile(QWidget* parent, FileDialogChoice& choice);
 int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, std::vector<DialogField>& fields);
+
+// Answers a modal window the view runs (the spelling windows) with its
+// result: the window is made and filled but not shown. Null shows it.
+using ViewModalHook = std::function<int(QDialog& dialog)>;
+void SetViewModalHook(ViewModalHook hook);
+int RunViewModal(QDialog& dialog);

@@ -229,6 +229,9 @@ void ReloadContent(DocumentContext* context, const TextString& text)
     context->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
     context->InvalidateLayout(0);
     context->MarkModified();
+    // The document's file reads the paragraph from this text from now on,
+    // not from the record it was loaded from.
+    context->SetTimeStampFlag(true);
 }
 
 bool ApplyAt(EditPosition& at, EngineRequest& request, EditDisplay& display, std::uint32_t& flags, UndoStep* piece)

@@ -1,0 +1,156 @@
+// The spelling check chosen in a document's window: the start window and
+// the word window answered by the test, the lexicon built here with the
+// library's own writers, the document changed only where the author said.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DocumentProperties.h"
+#include "DocumentWindowFixture.h"
+#include "IniSpellSettings.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "SpellCommand.h"
+#include "SpellDialogs.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "lexspell/lexicon/CoreLexicon.h"
+#include "lexspell/lexicon/Lexicon.h"
+#include "lexspell/tests/InventedPhonetics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+class ViewSpelling : public app_test::DocumentWindows {
+protected:
+    void SetUp() override {
+        DocumentWindows::SetUp();
+        SetViewModalHook([this](QDialog& dialog) { return Answer(dialog); });
+    }
+    void TearDown() override {
+        SetViewModalHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+
+    // The document opened in its window; its view.
+    LumenwriteView* Open(const std::string& body) {
+        const std::string path = documents_ + "/words.tex";
+        Put(path, "\\documentclass{article}\n\\begin{document}\n\n" + body + "\n\n\\end{document}\n");
+        if (!Start({path})) return nullptr;
+        return app_->ActiveView();
+    }
+
+    // English (entry 1) in a spelling folder of its own, with the lexicon
+    // library beside it, as the current spelling language.
+    fs::path English() {
+        const fs::path folder = fs::path(root_) / "spelling";
+        fs::create_directories(folder);
+        fs::copy_file(LW_LEXSPELL_LIBRARY, folder / "lexspell.so", fs::copy_options::overwrite_existing);
+        const std::string phonetic = lexspell::WritePhoneticFile(lexspell::InventedData(1, ""));
+        Put(folder / "en.phon", phonetic);
+        Put(folder / "en.core", lexspell::WriteCoreLexicon({"the", "house", "is", "small", "old"}, 1, nullptr));
+        auto module = lexspell::PhoneticModule::FromBytes(phonetic, nullptr);
+        Put(folder / "en.lex", lexspell::WriteLexicon({"Berlin"}, *module, "Lexicon", false));
+        IniSpellSettings settings(*app_->Settings());
+        settings.Write(kSpellSection, kSpellFolderKey, 0, folder.string());
+        settings.Write(kSpellSection, kSpellLanguageKey, 1, "English,p,en.phon,en.core," + folder.string());
+        settings.Write(kSpellSection, kSpellLexiconsKey, 1, "en.lex");
+        settings.Write(kSpellUserSection, kSpellUserListKey, 1, "user.clam");
+        settings.Write(kSpellUserSection, kSpellChoiceKey, 0, "1");
+        return folder;
+    }
+
+    // The start window is accepted; each word window records the word and
+    // its suggestions and gives the test's answer (a change takes the first
+    // suggestion).
+    int Answer(QDialog& dialog) {
+        if (auto* start = dynamic_cast<CSpellCheckDlg*>(&dialog)) {
+            ++startWindows_;
+            start->accept();
+            return start->result();
+        }
+        auto* word = dynamic_cast<CSpellWordDlg*>(&dialog);
+        if (!word) return 0;
+        offered_.push_back(word->Word()->text().toStdString());
+        for (int i = 0; i < word->Suggestions()->count(); ++i)
+            suggestions_.push_back(word->Suggestions()->item(i)->text().toStdString());
+        if (answer_ == SpellChecker::kChange && !suggestions_.empty())
+            word->Word()->setText(QString::fromStdString(suggestions_.front()));
+        word->Change(answer_);
+        return word->result();
+    }
+
+    std::string Tex(LumenwriteView& view) {
+        ByteBuffer text;
+        view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+
+    int answer_ = SpellChecker::kIgnore;
+    int startWindows_ = 0;
+    std::vector<std::string> offered_;
+    std::vector<std::string> suggestions_;
+};
+
+TEST_F(ViewSpelling, AMisspeltWordIsOfferedAndChangedOnlyWhenTheAuthorSaysSo) {
+    const struct {
+        int answer;
+        const char* kept;
+        const char* gone;
+    } cases[] = {
+        {SpellChecker::kChange, "the house is small", "hosue"},
+        {SpellChecker::kIgnore, "the hosue is small", "house"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        answer_ = c.answer;
+        offered_.clear();
+        suggestions_.clear();
+        LumenwriteView* view = Open("the hosue is small");
+        ASSERT_NE(view, nullptr);
+        IniSpellSettings(*app_->Settings()).Write(kSpellUserSection, kSpellChoiceKey, 0, "0");
+        EXPECT_FALSE(view->CommandStateOf(viewcmd::kSpellCheck).enabled);
+        English();
+        EXPECT_TRUE(view->CommandStateOf(viewcmd::kSpellCheck).enabled);
+
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSpellCheck));
+        EXPECT_EQ(offered_, std::vector<std::string>{"hosue"});
+        EXPECT_NE(std::find(suggestions_.begin(), suggestions_.end(), "house"), suggestions_.end());
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find(c.kept), std::string::npos) << tex;
+        EXPECT_EQ(tex.find(c.gone), std::string::npos) << tex;
+        // The document had no language: the one it was checked in is kept.
+        TextString language;
+        ASSERT_NE(view->GetDocument().GetDocumentProperties(), nullptr);
+        view->GetDocument().GetDocumentProperties()->GetSlotString(14, language);
+        EXPECT_STREQ(language.c_str(), "English");
+        app_.reset();
+    }
+}
+
+TEST_F(ViewSpelling, AMissingLexiconFileIsToldAndNothingIsChecked) {
+    answer_ = SpellChecker::kChange;
+    LumenwriteView* view = Open("the hosue is small");
+    ASSERT_NE(view, nullptr);
+    const fs::path folder = English();
+    fs::remove(folder / "en.phon");
+    ASSERT_TRUE(view->OnViewCommand(viewcmd::kSpellCheck));
+    EXPECT_EQ(startWindows_, 0);
+    EXPECT_TRUE(offered_.empty());
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find((folder / "en.phon").string()), std::string::npos) << shown_.back();
+    EXPECT_NE(Tex(*view).find("the hosue is small"), std::string::npos);
+    EXPECT_FALSE(view->GetDocument().IsModified());
+}
+
+}  // namespace
