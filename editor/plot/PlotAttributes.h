@@ -19,8 +19,9 @@ struct PlotAttributeInfo {
 };
 
 namespace plotvalue {
-inline constexpr unsigned kList = 0x1, kText = 0x2, kNumber = 0x4, kReal = 0x10, kColor = 0x20, kRange = 0x40,
-                          kPosition = 0x80, kFlag = 0x100, kLights = 0x200, kCamera = 0x400, kCoordinates = 0x800;
+inline constexpr unsigned kList = 0x1, kText = 0x2, kNumber = 0x4, kWord = 0x8, kReal = 0x10, kColor = 0x20,
+                          kRange = 0x40, kPosition = 0x80, kFlag = 0x100, kLights = 0x200, kCamera = 0x400,
+                          kCoordinates = 0x800, kAnimation = 0x1000, kPlotText = 0x2000, kFont = 0x4000;
 }
 
 namespace plotattr {
