@@ -277,3 +277,60 @@ void PlotObject::RemoveAnimation(int item)
     if (item != 0 && item <= ItemCount())
         items[static_cast<std::size_t>(item)].store.Remove(kAnimation);
 }
+
+// ---- Item kinds ----
+
+PlotItemShape PlotObject::GetItemKind(int item) const
+{
+    if (item == 0)
+        return ItemShapeForType(plotType, animated);
+    if (item > 0 && item <= ItemCount()) {
+        const PlotItem& it = items[static_cast<std::size_t>(item)];
+        return it.kind ? *it.kind : ItemShapeForType(plotType, animated);
+    }
+    return PlotItemShape{};
+}
+
+void PlotObject::SetItemKind(int item, const PlotItemShape& kind, const PlotItemDefaults& defaults)
+{
+    if (item < 1 || item > ItemCount() || GetItemKind(item).Equals(kind))
+        return;
+    PlotItem& it = items[static_cast<std::size_t>(item)];
+    std::uint32_t mask = 0;
+    kind.VariableCount(&mask);
+    std::vector<int> drop;
+    for (auto& [id, value] : it.store.Values()) {
+        if (PlotAttributeScope(kind, id) == 0)
+            drop.push_back(id);
+    }
+    for (int id : drop)
+        it.store.Remove(id);
+    for (int id : {kRange2d, kRange3d}) {
+        PlotAttributeValue* v = it.store.Find(id);
+        if (v == nullptr)
+            continue;
+        int n = 0;
+        const NumberValue* old = v->GetRanges(n);
+        std::array<NumberValue, 4> ranges;
+        for (int i = 0; i < 4 && i < n; ++i) {
+            if (mask & (1u << i))
+                ranges[static_cast<std::size_t>(i)] =
+                    !old[i].low.IsEmpty() ? old[i] : defaults.ranges[static_cast<std::size_t>(i)];
+        }
+        v->SetList(id, plotvalue::kRange, ranges.data(), 4);
+    }
+    for (int id : {kGridSize2d, kGridSize3d}) {
+        PlotAttributeValue* v = it.store.Find(id);
+        if (v == nullptr)
+            continue;
+        int n = 0;
+        const std::int32_t* old = v->GetNumbers(n);
+        std::array<std::int32_t, 3> sizes{};
+        const int g = defaults.gridSizes < 0 ? 0 : defaults.gridSizes > 3 ? 3 : defaults.gridSizes;
+        for (int i = 0; i < g; ++i)
+            sizes[static_cast<std::size_t>(i)] =
+                i < n && old[i] != 0 ? old[i] : defaults.gridSize[static_cast<std::size_t>(i)];
+        v->SetList(id, plotvalue::kNumber, sizes.data(), g);
+    }
+    it.kind = kind;
+}

@@ -1,5 +1,7 @@
 #include "PlotAttributeValue.h"
 
+#include <cstring>
+
 #include "PlotAttributes.h"
 
 using namespace plotvalue;
@@ -12,7 +14,7 @@ PlotAttributeValue::Elements PlotAttributeValue::EmptyFor(std::uint32_t kind)
     case kWord: return std::vector<std::int32_t>{};
     case kReal: return std::vector<double>{};
     case kColor: return std::vector<PlotValueList>{};
-    case kRange: return std::vector<PlotBounds>{};
+    case kRange: return std::vector<NumberValue>{};
     case kPosition: return std::vector<PlotFixedPair>{};
     case kFlag: return std::vector<std::uint8_t>{};
     case kLights: return std::vector<PlotLight>{};
@@ -77,7 +79,20 @@ void PlotAttributeValue::SetShading(int id, int code, const std::uint32_t* rgb, 
     SetColourFromRGB(id, rgb, code == 5 ? (n > 0 ? 1 : 0) : n, s.scheme, s.axes);
 }
 
-void PlotAttributeValue::SetRange(int id, const PlotBounds& range) { Reset(id, kRange, std::vector<PlotBounds>{range}); }
+void PlotAttributeValue::SetRange(int id, const NumberValue& range) { Reset(id, kRange, std::vector<NumberValue>{range}); }
+
+void PlotAttributeValue::ParseRangeText(const std::string& text, NumberValue& range, const char* separator)
+{
+    range.Clear();
+    const char* start = text.c_str();
+    range.low.Parse(start);
+    // Searched from the start: the number reader takes the first dot of
+    // "1..5" as a decimal point, and no bound's text holds a separator.
+    const std::size_t at = text.find(separator);
+    if (at != std::string::npos)
+        range.high.Parse(start + at + std::strlen(separator));
+    range.ComputeSpan(3);
+}
 
 void PlotAttributeValue::SetCoordinateSystem(const PlotCoordinateSystem& system)
 {

@@ -11,17 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "NumberText.h"
 #include "PlotAttributes.h"
 #include "PlotCamera.h"
 #include "PlotColour.h"
 #include "PlotLights.h"
 #include "PlotTexts.h"
-
-// Lower and upper bound of one range slot, as number texts; empty when unset.
-struct PlotBounds {
-    std::string lower, upper;
-    bool HasValue() const { return !lower.empty() || !upper.empty(); }
-};
 
 // A position as two 16.16 fixed-point words.
 using PlotFixedPair = std::pair<std::int32_t, std::int32_t>;
@@ -34,7 +29,7 @@ public:
 
     // Choices, numbers and words share the integer elements.
     using Elements = std::variant<std::vector<std::int32_t>, std::vector<std::string>, std::vector<double>,
-                                  std::vector<PlotValueList>, std::vector<PlotBounds>, std::vector<PlotFixedPair>,
+                                  std::vector<PlotValueList>, std::vector<NumberValue>, std::vector<PlotFixedPair>,
                                   std::vector<std::uint8_t>, std::vector<PlotLight>, std::vector<PlotCamera>,
                                   std::vector<PlotCoordinateSystem>, std::vector<PlotAnimation>,
                                   std::vector<PlotText>, std::vector<PlotFont>>;
@@ -58,7 +53,10 @@ public:
     void SetColourFromRGB(int id, const std::uint32_t* rgb, int n, int scheme, std::uint32_t axes);
     // Codes 1-5: the surface colour choices; others give a flat colour.
     void SetShading(int id, int code, const std::uint32_t* rgb, int n);
-    void SetRange(int id, const PlotBounds& range);
+    void SetRange(int id, const NumberValue& range);
+    // Lower bound from the start of text, upper bound after the separator
+    // when there is one; spans for 3 significant digits.
+    static void ParseRangeText(const std::string& text, NumberValue& range, const char* separator);
     void SetCoordinateSystem(const PlotCoordinateSystem& system);
     void SetCoordinateKind(int kind);
     void SetCoordinateSystemText(const std::string& text);
@@ -90,7 +88,7 @@ public:
     const std::string* GetTexts(int& count) const { return Get<std::string>(plotvalue::kText, count); }
     const double* GetReals(int& count) const { return Get<double>(plotvalue::kReal, count); }
     const PlotValueList* GetColours(int& count) const { return Get<PlotValueList>(plotvalue::kColor, count); }
-    const PlotBounds* GetRanges(int& count) const { return Get<PlotBounds>(plotvalue::kRange, count); }
+    const NumberValue* GetRanges(int& count) const { return Get<NumberValue>(plotvalue::kRange, count); }
     const std::uint8_t* GetFlags(int& count) const { return Get<std::uint8_t>(plotvalue::kFlag, count); }
     const PlotLight* GetLights(int& count) const { return Get<PlotLight>(plotvalue::kLights, count); }
     const PlotCamera* GetCameras(int& count) const { return Get<PlotCamera>(plotvalue::kCamera, count); }

@@ -6,6 +6,8 @@
 // apply to an item of a given kind.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -77,6 +79,14 @@ struct PlotItemShape {
     bool fieldVariant = false;
     bool conformal = false;
     bool parametric = false;
+
+    // Equal in everything but the parametric flag.
+    bool Equals(const PlotItemShape& other) const;
+    // The number of range variables and (mask) the range-set bits of the
+    // data ranges used: X 1, Y 2, Z 4, animation parameter 8.
+    int VariableCount(std::uint32_t* mask) const;
+    // The highest bit of that mask; 0 when it is empty.
+    int TopRangeIndex() const;
 
     bool Implicit() const { return objectKind == plotkind::kEquality || objectKind == plotkind::kInequality; }
     bool ParametricItem() const

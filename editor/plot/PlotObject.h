@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,6 +16,12 @@
 #include "PlotTexts.h"
 
 class PropListValue;
+
+// Lower and upper bound of one range slot, as text; empty when unset.
+struct PlotBounds {
+    std::string lower, upper;
+    bool HasValue() const { return !lower.empty() || !upper.empty(); }
+};
 
 // An item's animation keys: start and end time and frame rate as read,
 // and whether the item shows before the start and after the end (the
@@ -43,6 +50,8 @@ struct PlotItem {
     std::vector<std::pair<int, std::string>> attributes;
     // The item's typed settings (item 0: the defaults of every item).
     PlotAttributeStore store;
+    // What the item draws; unset: the plot type's default kind.
+    std::optional<PlotItemShape> kind;
 
     void SetAttribute(int id, std::string text);
     const std::string* Attribute(int id) const;
@@ -61,6 +70,15 @@ struct PlotCameraKeys {
     }
 };
 
+
+// The defaults an item takes when its kind changes: grid sizes by axis and
+// data ranges by slot (x, y, z, animation parameter), as the plot settings
+// give them for the plot type.
+struct PlotItemDefaults {
+    int gridSizes = 2;  // values without the animation's
+    std::array<std::int32_t, 3> gridSize{};
+    std::array<NumberValue, 4> ranges;
+};
 
 // Engine bits of `lastEngine`.
 namespace plotengine {
@@ -221,6 +239,16 @@ public:
     void RemoveAnimation(int item);
 
     PlotAttributeStore viewStore;
+
+    // ---- Item kinds ----
+    // An existing item's kind; item 0: the plot type's; otherwise a
+    // function graph in the plane.
+    PlotItemShape GetItemKind(int item) const;
+    int ColourAttributeOf(int item) const { return ItemColourAttribute(GetItemKind(item)); }
+    int StyleAttributeOf(int item) const { return ItemStyleAttribute(GetItemKind(item)); }
+    // Gives an existing item (not 0) a new kind: attributes that do not
+    // apply are dropped, data ranges and grid sizes brought to the kind.
+    void SetItemKind(int item, const PlotItemShape& kind, const PlotItemDefaults& defaults);
 
 private:
     void SetItemChoice(int item, int id, int position);

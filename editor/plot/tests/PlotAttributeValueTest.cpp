@@ -221,3 +221,99 @@ TEST(PlotAttributeOps, AnimationRecordsStayInStep)
     plot.SetAnimationStartTime(4, 1.0);              // no item 4: nothing
     EXPECT_EQ(plot.GetAnimation(0)->startTime, 3.0);
 }
+
+TEST(PlotAttributeValue, RangeTexts)
+{
+    struct Case {
+        const char* text;
+        const char* separator;
+        double low, high;
+        bool hasHigh;
+    } cases[] = {
+        {"-1..5", "..", -1, 5, true}, {"1..2.5", "..", 1, 2.5, true}, {"0,3", ",", 0, 3, true},
+        {"2", "..", 2, 0, false},     {"1.5,", ",", 1.5, 0, false},
+    };
+    for (const Case& c : cases) {
+        NumberValue r;
+        PlotAttributeValue::ParseRangeText(c.text, r, c.separator);
+        EXPECT_DOUBLE_EQ(r.low.ToDouble(), c.low) << c.text;
+        EXPECT_EQ(!r.high.IsEmpty(), c.hasHigh) << c.text;
+        if (c.hasHigh) {
+            EXPECT_DOUBLE_EQ(r.high.ToDouble(), c.high) << c.text;
+        }
+    }
+}
+
+TEST(PlotItemKinds, VariableCountsAndKindChanges)
+{
+    struct Case {
+        int objectKind, dimension;
+        bool fieldVariant, animated;
+        int count;
+        std::uint32_t mask;
+        int top;
+    } cases[] = {
+        {plotkind::kFunctionGraph, 3, false, false, 2, 3, 1}, {plotkind::kFunctionGraph, 3, false, true, 3, 11, 3},
+        {plotkind::kComplexImage, 2, false, false, 1, 1, 0},  {plotkind::kEquality, 2, false, false, 2, 3, 1},
+        {plotkind::kVectorField, 3, false, false, 3, 7, 2},   {plotkind::kFunctionImage, 2, true, false, 2, 3, 1},
+        {plotkind::kFunctionGraph, 2, false, false, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        PlotItemShape k;
+        k.objectKind = c.objectKind;
+        k.dimension = c.dimension;
+        k.fieldVariant = c.fieldVariant;
+        k.animated = c.animated;
+        std::uint32_t mask = 0;
+        EXPECT_EQ(k.VariableCount(&mask), c.count) << c.objectKind << "/" << c.dimension;
+        EXPECT_EQ(mask, c.mask) << c.objectKind << "/" << c.dimension;
+        EXPECT_EQ(k.TopRangeIndex(), c.top) << c.objectKind << "/" << c.dimension;
+    }
+
+    PlotObject plot = PlotWithItems(1, 2);
+    EXPECT_TRUE(plot.GetItemKind(7).Equals(PlotItemShape{}));
+    EXPECT_EQ(plot.GetItemKind(7).dimension, 2);
+
+    // Only the parametric flag differs: nothing changes.
+    PlotItemShape same = plot.GetItemKind(1);
+    same.parametric = !same.parametric;
+    std::int32_t sizes[2] = {0, 40};
+    plot.SetGridSize(1, sizes, 2);
+    PlotItemDefaults defaults;
+    defaults.gridSize = {25, 25, 25};
+    defaults.ranges[0].Set("-10", "10");
+    defaults.ranges[1].Set("-5", "5");
+    plot.SetItemKind(1, same, defaults);
+    EXPECT_FALSE(plot.items[1].kind.has_value());
+
+    // Same dimension, two data ranges: a set range stays, an unset one of
+    // the new mask gets its default, a zero grid size its default.
+    PlotAttributeValue ranges;
+    NumberValue two[2];
+    two[0].Set("0", "1");
+    ranges.SetList(plotattr::kRange2d, plotvalue::kRange, two, 2);
+    plot.items[1].store.Set(ranges);
+    PlotItemShape implicit = plot.GetItemKind(1);
+    implicit.objectKind = plotkind::kEquality;
+    implicit.variables = 2;
+    plot.SetItemKind(1, implicit, defaults);
+    int n = 0;
+    const NumberValue* r = plot.FindItemAttribute(1, plotattr::kRange2d)->GetRanges(n);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(r[0].high.ToDouble(), 1.0);
+    EXPECT_EQ(r[1].low.ToDouble(), -5.0);
+    EXPECT_TRUE(r[2].low.IsEmpty());
+    const std::int32_t* g = plot.GetGridSize(1, n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(g[0], 25);
+    EXPECT_EQ(g[1], 40);
+    EXPECT_EQ(plot.ColourAttributeOf(1), ItemColourAttribute(implicit));
+
+    // Into space: the plane's ranges and grid sizes no longer apply.
+    PlotItemShape space = implicit;
+    space.dimension = 3;
+    plot.SetItemKind(1, space, defaults);
+    EXPECT_EQ(plot.FindItemAttribute(1, plotattr::kRange2d), nullptr);
+    EXPECT_EQ(plot.FindItemAttribute(1, plotattr::kGridSize2d), nullptr);
+    EXPECT_EQ(plot.FindItemAttribute(1, plotattr::kRange3d), nullptr);
+}
