@@ -3,6 +3,7 @@
 // the animation records.
 #include <cmath>
 
+#include "PlotDefaults.h"
 #include "PlotObject.h"
 
 using namespace plotattr;
@@ -333,4 +334,10 @@ void PlotObject::SetItemKind(int item, const PlotItemShape& kind, const PlotItem
         v->SetList(id, plotvalue::kNumber, sizes.data(), g);
     }
     it.kind = kind;
+}
+
+void PlotObject::LoadDefaultSnapshotResolution(const DocumentSlots* document)
+{
+    snapshotResolutionDefault = true;
+    snapshotResolution = GetDefaultSnapshotResolution(document);
 }

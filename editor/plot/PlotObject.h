@@ -16,6 +16,7 @@
 #include "PlotTexts.h"
 
 class PropListValue;
+class DocumentSlots;
 
 // Lower and upper bound of one range slot, as text; empty when unset.
 struct PlotBounds {
@@ -239,6 +240,9 @@ public:
     void RemoveAnimation(int item);
 
     PlotAttributeStore viewStore;
+
+    // The snapshot resolution of the plot defaults, marked as the default.
+    void LoadDefaultSnapshotResolution(const DocumentSlots* document);
 
     // ---- Item kinds ----
     // An existing item's kind; item 0: the plot type's; otherwise a
