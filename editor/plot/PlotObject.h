@@ -128,7 +128,7 @@ public:
     std::array<int, 3> numTicks{};
     int labelOverrides = 0;
     std::array<std::string, 3> labels;
-    std::string axesFont;
+    PlotFont axesFont;
     bool constrained = false;
     int phi = 45, theta = 45;
     PlotCameraKeys camera;
@@ -164,6 +164,9 @@ public:
     bool GetPlotTextAlign(int i, std::string& out) const;
     bool GetPlotTextPosition(int i, std::string& out) const;
     bool GetPlotTextOrientation(int i, std::string& out) const;
+    // Every text that follows the default font, and the axes font, take
+    // the font; true when any of them changed.
+    bool ApplyDefaultFont(const PlotFont& font);
     // A new text in the plot's dimension, following the default font,
     // without an orientation of its own.
     void AddPlotText(const std::string& text);
