@@ -11,7 +11,7 @@ std::string FiftyItemBlock()
 {
     PlotObject plot;
     plot.plotType = 6;
-    plot.axesFont = "Sans,10";
+    plot.axesFont = PlotFont::ParseText("Sans,10");
     plot.views[0] = {"-5", "5"};
     for (int i = 0; i < 50; ++i) {
         PlotItem item;

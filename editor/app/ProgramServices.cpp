@@ -9,6 +9,7 @@
 #include "IniPassSettings.h"
 #include "LexiconCheckPass.h"
 #include "ParagraphPart.h"
+#include "PlotDefaults.h"
 #include "PlotFrameNode.h"
 #include "TextNodeMakers.h"
 #include "grid/GridKinds.h"
@@ -58,6 +59,8 @@ void RegisterStartupNodeMakers() {
     RegisterMathNodeMakers();
     RegisterGridNodeMakers();
     RegisterPlotFrameNodeMaker();
+    // New frames and plots take their defaults from the settings' lists.
+    InstallFrameDefaultsLoader();
 }
 
 void InstallDocumentFactories() {

@@ -6,6 +6,8 @@
 // apply to an item of a given kind.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -19,8 +21,9 @@ struct PlotAttributeInfo {
 };
 
 namespace plotvalue {
-inline constexpr unsigned kList = 0x1, kText = 0x2, kNumber = 0x4, kReal = 0x10, kColor = 0x20, kRange = 0x40,
-                          kPosition = 0x80, kFlag = 0x100, kLights = 0x200, kCamera = 0x400, kCoordinates = 0x800;
+inline constexpr unsigned kList = 0x1, kText = 0x2, kNumber = 0x4, kWord = 0x8, kReal = 0x10, kColor = 0x20,
+                          kRange = 0x40, kPosition = 0x80, kFlag = 0x100, kLights = 0x200, kCamera = 0x400,
+                          kCoordinates = 0x800, kAnimation = 0x1000, kPlotText = 0x2000, kFont = 0x4000;
 }
 
 namespace plotattr {
@@ -76,6 +79,14 @@ struct PlotItemShape {
     bool fieldVariant = false;
     bool conformal = false;
     bool parametric = false;
+
+    // Equal in everything but the parametric flag.
+    bool Equals(const PlotItemShape& other) const;
+    // The number of range variables and (mask) the range-set bits of the
+    // data ranges used: X 1, Y 2, Z 4, animation parameter 8.
+    int VariableCount(std::uint32_t* mask) const;
+    // The highest bit of that mask; 0 when it is empty.
+    int TopRangeIndex() const;
 
     bool Implicit() const { return objectKind == plotkind::kEquality || objectKind == plotkind::kInequality; }
     bool ParametricItem() const

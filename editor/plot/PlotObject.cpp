@@ -199,3 +199,18 @@ void PlotObject::SetPlotTextOrientation(int i, const std::string& text)
     t->orientation.ParseText(text);
     t->orientationDefault = false;
 }
+
+bool PlotObject::ApplyDefaultFont(const PlotFont& font)
+{
+    bool changed = false;
+    for (PlotText& t : texts) {
+        if (!t.font.useDefault)
+            continue;
+        // The text keeps nothing of its own font but the following.
+        changed = changed || !(t.font == font);
+        t.font = font;
+    }
+    changed = changed || !(axesFont == font);
+    axesFont = font;
+    return changed;
+}

@@ -6,14 +6,17 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PlotAttributeValue.h"
 #include "PlotTexts.h"
 
 class PropListValue;
+class DocumentSlots;
 
 // Lower and upper bound of one range slot, as text; empty when unset.
 struct PlotBounds {
@@ -46,6 +49,10 @@ struct PlotItem {
     // The item's other settings by attribute id, ascending, each as the
     // text its key gave (line width: the number's decimal text).
     std::vector<std::pair<int, std::string>> attributes;
+    // The item's typed settings (item 0: the defaults of every item).
+    PlotAttributeStore store;
+    // What the item draws; unset: the plot type's default kind.
+    std::optional<PlotItemShape> kind;
 
     void SetAttribute(int id, std::string text);
     const std::string* Attribute(int id) const;
@@ -64,6 +71,15 @@ struct PlotCameraKeys {
     }
 };
 
+
+// The defaults an item takes when its kind changes: grid sizes by axis and
+// data ranges by slot (x, y, z, animation parameter), as the plot settings
+// give them for the plot type.
+struct PlotItemDefaults {
+    int gridSizes = 2;  // values without the animation's
+    std::array<std::int32_t, 3> gridSize{};
+    std::array<NumberValue, 4> ranges;
+};
 
 // Engine bits of `lastEngine`.
 namespace plotengine {
@@ -112,7 +128,7 @@ public:
     std::array<int, 3> numTicks{};
     int labelOverrides = 0;
     std::array<std::string, 3> labels;
-    std::string axesFont;
+    PlotFont axesFont;
     bool constrained = false;
     int phi = 45, theta = 45;
     PlotCameraKeys camera;
@@ -148,6 +164,9 @@ public:
     bool GetPlotTextAlign(int i, std::string& out) const;
     bool GetPlotTextPosition(int i, std::string& out) const;
     bool GetPlotTextOrientation(int i, std::string& out) const;
+    // Every text that follows the default font, and the axes font, take
+    // the font; true when any of them changed.
+    bool ApplyDefaultFont(const PlotFont& font);
     // A new text in the plot's dimension, following the default font,
     // without an orientation of its own.
     void AddPlotText(const std::string& text);
@@ -157,6 +176,96 @@ public:
     bool SetPlotTextAlign(int i, const std::string& text);
     bool SetPlotTextPosition(int i, const std::string& text);
     void SetPlotTextOrientation(int i, const std::string& text);
+
+    // ---- Attribute stores ----
+    // Item n's store; item 0's when item n does not exist.
+    PlotAttributeStore& StoreOrDefaults(int item);
+    const PlotAttributeStore& StoreOrDefaults(int item) const;
+    // Item n's store only when it exists (item 0: the defaults); else null.
+    PlotAttributeStore* ItemStore(int item);
+    const PlotAttributeStore* ItemStore(int item) const;
+    const PlotAttributeValue* FindItemAttribute(int item, int id) const;
+    const PlotAttributeValue* FindItemAttributeOrDefault(int item, int id) const;
+    // The item's own value, else (for an item other than 0) the default.
+    const PlotAttributeValue* FindItemAttributeFallback(int item, int id) const;
+    // The first list position of a choice value; -1 when absent or no choice.
+    int GetItemIntAttribute(int item, int id) const;
+    const PlotAttributeValue* FindViewAttribute(int id) const { return viewStore.Find(id); }
+    int GetViewIntAttribute(int id) const;
+
+    void SetSurfaceStyle(int item, int index) { SetItemChoice(item, plotattr::kSurfaceStyle, index); }
+    void SetSurfaceMesh(int item, int index) { SetItemChoice(item, plotattr::kSurfaceMesh, index); }
+    void SetCurveStyle(int item, int index) { SetItemChoice(item, plotattr::kCurveStyle, index); }
+    void SetLineStyle(int item, int index) { SetItemChoice(item, plotattr::kLineStyle, index); }
+    void SetPointStyle(int item, int index) { SetItemChoice(item, plotattr::kPointStyle, index); }
+    void SetFillStyle(int item, int index) { SetItemChoice(item, plotattr::kFillStyle, index); }
+    void SetFillStyle2(int item, int index) { SetItemChoice(item, plotattr::kFillStyle2, index); }
+    void SetApproxIntBoxType(int item, int index) { SetItemChoice(item, plotattr::kApproxIntBoxType, index); }
+    void SetApproxIntShowInfo(int item, int index) { SetItemChoice(item, plotattr::kApproxIntShowInfo, index); }
+    void SetLineWidth(int item, int n);
+    void SetNumApproxIntBoxes(int item, int n);
+    // One RGB entry under id, only for an existing item (or 0).
+    void SetColorAttribute(int item, std::uint32_t rgb, int id);
+    void SetColorAttributeText(int item, const std::string& text, int id);
+    void SetCoordinateSystemText(int item, const std::string& text);
+    // Grid sizes live under 48 in plane plots, 62 in space plots.
+    int GridSizeAttribute() const { return IsPlane() ? plotattr::kGridSize2d : plotattr::kGridSize3d; }
+    void SetGridSize(int item, const std::int32_t* values, int count);
+    void SetGridSizeAt(int item, int axis, int n);
+    const std::int32_t* GetGridSize(int item, int& count) const;
+    void SetPtsPerImageCurve(int item, const std::int32_t* values, int count);
+    void SetPtsPerImageCurveAt(int item, int axis, int n);
+
+    // Drawing and engine getters: the item's value, else the default's.
+    int GetLineStyle(int item) const;
+    int GetLineWidth(int item) const;
+    int GetPointStyle(int item) const;
+    bool IsPointCurveStyle(int item) const;
+    int GetNumApproxIntBoxes(int item) const;
+    int GetApproxIntBoxType(int item) const;
+    int GetFillStyle(int item) const;
+    int GetFillStyle2(int item) const;
+    const PlotCoordinateSystem* GetCoordinateSystem(int item) const;
+    // The style attribute (curve or surface style) of this plot's items.
+    int ItemStyleAttributeId() const { return ItemStyleAttribute(ItemShapeForType(plotType, animated)); }
+    // One code 0-8 for curve style, surface style and mesh; -1 when unset.
+    int GetPlotStyleIndex(int item) const;
+    void SetPlotStyleIndex(int item, int code);
+    // Bounds of the dialogs' number fields; false for other attributes.
+    static bool GetAttributeLimits(int id, int plotType, int& components, int minimum[3], int maximum[3]);
+
+    // Animation record (66) of an item or the defaults; setting one keeps
+    // the defaults' interval and the items' in step.
+    const PlotAnimation* GetAnimation(int item) const;
+    void SetAnimation(int item, const PlotAnimation& record);
+    void SetAnimationStartTime(int item, double t);
+    void SetAnimationEndTime(int item, double t);
+    void RemoveAnimation(int item);
+
+    PlotAttributeStore viewStore;
+
+    // The snapshot resolution of the plot defaults, marked as the default.
+    void LoadDefaultSnapshotResolution(const DocumentSlots* document);
+
+    // ---- Item kinds ----
+    // An existing item's kind; item 0: the plot type's; otherwise a
+    // function graph in the plane.
+    PlotItemShape GetItemKind(int item) const;
+    int ColourAttributeOf(int item) const { return ItemColourAttribute(GetItemKind(item)); }
+    int StyleAttributeOf(int item) const { return ItemStyleAttribute(GetItemKind(item)); }
+    // Gives an existing item (not 0) a new kind: attributes that do not
+    // apply are dropped, data ranges and grid sizes brought to the kind.
+    void SetItemKind(int item, const PlotItemShape& kind, const PlotItemDefaults& defaults);
+
+private:
+    void SetItemChoice(int item, int id, int position);
+    void SetNumberAt(int item, int id, int axis, int n);
+    // The item's own record, made from the defaults' (or the plain
+    // defaults for item 0) when it has none; null for a missing item.
+    PlotAnimation* AnimationRecord(int item);
+    void SynchroniseAnimations(int changedItem);
+
+public:
 
     // ---- The engines' hold on the plot ----
     // Markers an engine leaves after building the plot.

@@ -229,7 +229,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
     if (labelOverrides) AddNumber(out, "labeloverrides", labelOverrides);
     for (int i = 0; i < 3; ++i)
         if ((labelOverrides & (1 << i)) && !labels[i].empty()) Add(out, "%s \"%s\";", kLabelKeys[i], labels[i].c_str());
-    AddQuoted(out, "axesFont", axesFont);
+    AddQuoted(out, "axesFont", axesFont.ToText());
     if (constrained) out += "constrained TRUE;";
     // A single grid size, or a second one of 0, is the number of points.
     const auto& grid = item0.gridSize;
@@ -451,7 +451,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 134: plot.SetPlotTextAlign(plot.PlotTextCount() - 1, text); break;
     case 135: plot.SetPlotTextPosition(plot.PlotTextCount() - 1, text); break;
     case 136: plot.SetPlotTextOrientation(plot.PlotTextCount() - 1, text); break;
-    case 137: plot.axesFont = text; break;
+    case 137: plot.axesFont = PlotFont::ParseText(text); break;
     case 138: case 139:
         // The viewer engine's scene file.
         plot.viewerFile = text;

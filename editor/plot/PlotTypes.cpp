@@ -101,3 +101,45 @@ std::string GetAxisLabelTeX(int type, const PlotItemShape& shape, int slot, int 
 {
     return slot >= 1 && slot <= 4 ? VariableNames(type, shape, variant, true).slot[slot - 1] : std::string();
 }
+
+bool PlotItemShape::Equals(const PlotItemShape& other) const
+{
+    return objectKind == other.objectKind && dimension == other.dimension && variables == other.variables &&
+           componentCount == other.componentCount && fieldVariant == other.fieldVariant &&
+           conformal == other.conformal && animated == other.animated;
+}
+
+int PlotItemShape::VariableCount(std::uint32_t* mask) const
+{
+    using namespace plotkind;
+    int count;
+    std::uint32_t bits;
+    if (objectKind == kComplexImage) {
+        count = 1;
+        bits = 1;
+    } else if (objectKind == kEquality || objectKind == kInequality || objectKind == kVectorField || fieldVariant) {
+        count = dimension;
+        bits = dimension == 2 ? 3 : 7;
+    } else {
+        count = dimension - 1;
+        bits = dimension == 2 ? 1 : 3;
+    }
+    if (animated) {
+        ++count;
+        bits |= 8;
+    }
+    if (mask != nullptr)
+        *mask = bits;
+    return count;
+}
+
+int PlotItemShape::TopRangeIndex() const
+{
+    std::uint32_t mask = 0;
+    VariableCount(&mask);
+    int top = 0;
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1u << i))
+            top = i;
+    return top;
+}

@@ -63,10 +63,10 @@ std::string PlotFrame(const std::string& frameKeys, const std::string& plotKeys,
 }
 
 const std::string kParabola =
-    "mustRecompute FALSE;lastEngine \"symbolic\";xmin \"-2\";xmax \"2\";plottype 4;axesFont \"Sans,10\";"
+    "mustRecompute FALSE;lastEngine \"symbolic\";xmin \"-2\";xmax \"2\";plottype 4;axesFont \"Sans,10,0000000000,useDefault,italic\";"
     "axestips FALSE;function \\TEXUX{x^{2}};linestyle 0;var1range \"-2,2\";curveStyle \"Line\";";
 const std::string kSurface =
-    "mustRecompute TRUE;lastEngine \"none\";phi 30;theta 60;plottype 5;axesFont \"\";axestips FALSE;lighting 2;"
+    "mustRecompute TRUE;lastEngine \"none\";phi 30;theta 60;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 2;"
     "function \\TEXUX{x y};linestyle 0;surfaceStyle \"HiddenLine\";";
 
 class FramePictures : public ::testing::Test {
@@ -677,7 +677,7 @@ TEST_F(FramePictures, PlotFrameKeysAndEmptyBlocks)
         {"the type is known before keys that come first",
          PlotFrame("display \"USEDEF\";plot-snapshots TRUE;", "numpts-xgridline 7;plottype 9;"),
          PlotFrame("display \"USEDEF\";plot_snapshots TRUE;",
-                   "mustRecompute FALSE;lastEngine \"none\";plottype 9;axesFont \"\";numpts-xgridline 7;"
+                   "mustRecompute FALSE;lastEngine \"none\";plottype 9;axesFont \",0,0000000000,useDefault,normal\";numpts-xgridline 7;"
                    "axestips FALSE;")},
         {"temporary picture keys", PlotFrame("display \"PICT\";plot_snapshots TRUE;", kParabola,
                                              "valid_file \"T\";tempfilename 'snap.png';"), ""},

@@ -27,11 +27,11 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
 {
     const char* const blocks[] = {
         // a new plane plot
-        "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";axestips FALSE;",
+        "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
         // plane plot with ranges, views, letters, ticks, labels, two items
         "mustRecompute TRUE;lastEngine \"symbolic\";xmin \"-1\";xmax \"2.5\";"
         "xviewmin \"-5\";xviewmax \"5\";viewset\"XZ\";rangeset\"XA\";plottype 2;plotticks 3;plottickdisable TRUE;"
-        "num-x-ticks 4;num-z-ticks 2;labeloverrides 5;x-label \"time\";z-label \"depth\";axesFont \"Arial,10\";"
+        "num-x-ticks 4;num-z-ticks 2;labeloverrides 5;x-label \"time\";z-label \"depth\";axesFont \"Arial,10,0000000000,useDefault,normal\";"
         "constrained TRUE;num-x-gridlines 20;num-y-gridlines 30;plotstyle \"Line\";axesstyle \"Boxed\";"
         "axestips TRUE;gridLines TRUE;backgroundColor \"#ffeecc\";xis \\TEXUX{t};"
         "boxtype 2;numboxes 8;snapshot-resolution 300;"
@@ -47,15 +47,15 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         "xmin \"0\";xmax \"1\";animationParamMin \"0\";animationParamMax \"6\";zviewmin \"-2\";zviewmax \"2\";"
         "phi 30;theta 60;cameraDistance \"12\";cameraOrientation \"[10,20,30]\";viewingAngle \"40\";"
         "focalPoint \"[0,0,1]\";cameraOrientationFixed TRUE;orthogonalProjection TRUE;plottype 5;"
-        "axesFont \"Sans\";numpoints 25;axestips FALSE;plotshading \"ZHue\";lightingScheme \"[[1,0,0],[0,1,0]]\";"
+        "axesFont \"Sans,0,0x00ff0000,useDefault,bold\";numpoints 25;axestips FALSE;plotshading \"ZHue\";lightingScheme \"[[1,0,0],[0,1,0]]\";"
         "xis \\TEXUX{x};yis \\TEXUX{y};animationParam \\TEXUX{s};var1name \\TEXUX{x};animationParamList \\TEXUX{s};"
         "function \\TEXUX{x y s};linestyle 1;VCamAlias \"alias-data\";",
         // a tube plot: radius, lighting scheme number
-        "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;axesFont \"\";axestips FALSE;"
+        "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
         "lighting 3;function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
         // item settings kept by attribute, in ascending attribute order;
         // those read before the first item stay with the plot's defaults
-        "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;axesFont \"\";axestips FALSE;"
+        "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
         "curveStyle \"Line\";"
         "fillStyle \"Solid\";animationVisibleBeforeStart FALSE;"
         "function \\TEXUX{x};linestyle 0;pointstyle \"Circle\";linethickness 2;lineAttributes \"Dashed\";"
@@ -66,7 +66,7 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         // a surface's settings, around its own ranges and grid; the plot's
         // animation times come from its default item
         "mustRecompute FALSE;lastEngine \"none\";animated TRUE;animationStartTime \"1\"; animationEndTime \"2\"; "
-        "animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;axesFont \"\";axestips FALSE;lighting 0;"
+        "animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 0;"
         "function \\TEXUX{x y};linestyle 0;var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";"
         "surfaceStyle \"WireFrame\";num-x-gridlines 10;num-y-gridlines 12;surfaceMesh \"Contour\";",
     };
@@ -85,38 +85,38 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
     };
     const Case cases[] = {
         {"3-D without camera", [](PlotObject& p) { p.plotType = 5; },
-         "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \"\";axestips FALSE;"
+         "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
          "lighting 0;"},
         {"one grid size is the number of points", [](PlotObject& p) { p.items[0].gridSize = {25, 0, 0}; },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";numpoints 25;axestips FALSE;"},
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 25;axestips FALSE;"},
         {"second size 0", [](PlotObject& p) { p.items[0].gridSize = {20, 0, 7}; },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";numpoints 20;num-z-gridlines 7;"
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 20;num-z-gridlines 7;"
          "axestips FALSE;"},
         {"two sizes", [](PlotObject& p) { p.items[0].gridSize = {20, 30, 0}; },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";num-x-gridlines 20;"
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";num-x-gridlines 20;"
          "num-y-gridlines 30;axestips FALSE;"},
         {"label without its override bit",
          [](PlotObject& p) {
              p.labels = {"a", "b", ""};
              p.labelOverrides = 2;
          },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;labeloverrides 2;y-label \"b\";axesFont \"\";"
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;labeloverrides 2;y-label \"b\";axesFont \",0,0000000000,useDefault,normal\";"
          "axestips FALSE;"},
         {"animation names only when animated",
          [](PlotObject& p) {
              p.axisNames[3] = "s";
              p.varNames[3] = "s";
          },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";axestips FALSE;"},
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"},
         {"radius only for tube plots", [](PlotObject& p) {
              p.items.emplace_back();
              p.items.back().function = "f";
              p.items.back().radius = "r";
          },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \"\";axestips FALSE;"
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
          "function \\TEXUX{f};linestyle 0;"},
         {"engine bits by precedence", [](PlotObject& p) { p.lastEngine = 6; },
-         "mustRecompute FALSE;lastEngine \"viewer\";plottype 1;axesFont \"\";axestips FALSE;"},
+         "mustRecompute FALSE;lastEngine \"viewer\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

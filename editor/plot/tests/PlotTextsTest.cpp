@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "PlotObject.h"
 #include "PlotTexts.h"
 
 namespace {
@@ -108,3 +109,28 @@ TEST(PlotTexts, AnimationsWidenAndNarrow)
 }
 
 }  // namespace
+
+TEST(PlotTexts, DefaultFontReachesTextsThatFollowIt)
+{
+    PlotObject plot;
+    plot.AddPlotText("follows");
+    plot.AddPlotText("own");
+    plot.SetPlotTextFont(1, "Serif,12,0000000000,normal");
+    const PlotFont font = PlotFont::ParseText("Sans,9,0x00ff0000,useDefault,bold");
+
+    EXPECT_TRUE(plot.ApplyDefaultFont(font));
+    std::string out;
+    plot.GetPlotTextFont(0, out);
+    EXPECT_EQ(out, "Sans,9,0x00ff0000,useDefault,bold");
+    plot.GetPlotTextFont(1, out);
+    EXPECT_EQ(out, "Serif,12,0000000000,normal");
+    EXPECT_EQ(plot.axesFont, font);
+    EXPECT_FALSE(plot.ApplyDefaultFont(font));  // nothing left to change
+
+    // Block written and read again: the axes font comes back whole.
+    PlotObject again;
+    std::string block;
+    plot.WriteProperties(block);
+    again.ReadProperties("{" + block + "}");
+    EXPECT_EQ(again.axesFont, font);
+}
