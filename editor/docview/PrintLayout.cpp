@@ -460,7 +460,7 @@ EditPane* PrintLayout::PaneOf(const HeaderFooterEntry& entry) {
 
 std::int32_t PrintLayout::MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width) {
     EditPane* pane = PaneOf(entry);
-    if (!pane) return headerEditor_.Measure(*entry.source, page);
+    if (!pane) return TextEditorOf(entry).Measure(*entry.source, page);
     pane->SetArea(ViewExtent{pageRect_.Height(), 0, width}, false);
     std::int32_t widest = 0, height = 0;
     return pane->LaidOutSize(widest, height) ? height : 0;
@@ -469,7 +469,7 @@ std::int32_t PrintLayout::MeasureEntry(const HeaderFooterEntry& entry, std::int3
 void PrintLayout::DrawEntry(const HeaderFooterEntry& entry, std::int32_t page) {
     EditPane* pane = PaneOf(entry);
     if (!pane) {
-        (entry.kind == 1 ? headerEditor_ : footerEditor_).Draw(*entry.source, page, entry.box);
+        TextEditorOf(entry).Draw(*entry.source, page, entry.box);
         return;
     }
     const PageRect& box = entry.box;

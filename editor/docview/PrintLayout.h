@@ -294,6 +294,9 @@ private:
     EditPane* PaneOf(const HeaderFooterEntry& entry);
     std::int32_t MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width);
     void DrawEntry(const HeaderFooterEntry& entry, std::int32_t page);
+    HeaderFooterEditor& TextEditorOf(const HeaderFooterEntry& entry) {
+        return entry.kind == 1 ? headerEditor_ : footerEditor_;
+    }
 
     const TextString* sources_[8] = {};
     // The editors of the part sources: made here when the view gives none.

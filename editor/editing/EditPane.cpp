@@ -17,10 +17,8 @@ EditPane::~EditPane()
 {
     // The page's drawing records for the editor go with it.
     if (facade_ && controller_)
-        facade_->FreeDrawContexts(Key());
+        facade_->FreeDrawContexts(key_);
 }
-
-DeviceKey EditPane::Key() const { return display_ ? display_->Key() : 0; }
 
 bool EditPane::Setup(DrawFacade* facade, DeviceKey key, const ViewExtent& area, std::uint32_t flags, void* owner)
 {
@@ -30,6 +28,7 @@ bool EditPane::Setup(DrawFacade* facade, DeviceKey key, const ViewExtent& area, 
     area_ = area;
     facade_ = facade;
     factory_ = factory;
+    key_ = key;
     port_ = factory->CreatePort(flags, owner);
     if (!port_ || !port_->IsAttached())
         return false;
@@ -42,16 +41,24 @@ bool EditPane::Setup(DrawFacade* facade, DeviceKey key, const ViewExtent& area, 
 
 bool EditPane::Show(const char* content, const ViewExtent& area, DrawFacade* facade)
 {
-    if (!port_ || !display_ || !content || !port_->Attach(content))
+    if (!port_ || !display_ || !content)
         return false;
-    area_ = area;
     if (facade)
         facade_ = facade;
-    // The part's paragraphs were all replaced: the positions of an earlier
-    // controller point into paragraphs that are gone, so the editor starts
-    // again at the new content's beginning.
-    controller_.reset();
-    started_ = false;
+    // The content replaces all of the part's paragraphs: the editor's
+    // positions and lines go before them, and it starts again at the new
+    // content's beginning.
+    if (started_) {
+        controller_.reset();
+        display_ = factory_->CreateLayout(facade_, key_, *port_);
+        if (!display_)
+            return false;
+        display_->SetRenderOptions(options_.get());
+        started_ = false;
+    }
+    if (!port_->Attach(content))
+        return false;
+    area_ = area;
     return LayOut(true);
 }
 

@@ -75,12 +75,12 @@ public:
     EditDisplay* Display() const { return display_.get(); }
 
 private:
-    DeviceKey Key() const;
     bool LayOut(bool relayout);
 
     ViewExtent area_;
     DrawFacade* facade_ = nullptr;
     PaneEditorFactory* factory_ = nullptr;
+    DeviceKey key_ = 0;
     std::unique_ptr<RenderOptions> options_;
     std::unique_ptr<PanePort> port_;
     std::unique_ptr<EditDisplay> display_;
