@@ -9,7 +9,11 @@
 #include "DateStamp.h"  // MulDivRound
 #include "DocumentContext.h"
 #include "EditDisplay.h"
+#include "DocumentFileObject.h"
+#include "EditPane.h"
 #include "EditPosition.h"
+#include "PaneEditors.h"
+#include "TagPropertyStore.h"
 #include "ParagraphPart.h"
 #include "TextConvert.h"
 #include "ViewLayout.h"
@@ -418,6 +422,8 @@ void HeaderFooterEditor::Draw(const TextString& source, std::int32_t page, const
 
 // ---- PrintLayout ---------------------------------------------------------------------------------------
 
+bool IsPartContent(const TextString& source) { return source.str().rfind(ParagraphGroupOpening(), 0) == 0; }
+
 PrintLayout::PrintLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t displayFlags)
     : PagedLayout(source, kOptionPrinting, setup, displayFlags), headerEditor_(*this), footerEditor_(*this) {
     for (int kind = 1; kind <= 2; ++kind)
@@ -425,6 +431,54 @@ PrintLayout::PrintLayout(const LayoutSource& source, const PageSetup& setup, std
             const TextString* text = setup_.HeaderFooter(kind, variant);
             sources_[(kind - 1) * 4 + variant] = text && !text->str().empty() ? text : nullptr;
         }
+    // The view's editors make the panes; a layout made without them
+    // makes its own on the document it prints.
+    if (!host_.editors && source.view) host_.editors = source.view->PaneEditors();
+    auto* file = dynamic_cast<DocumentFileObject*>(source.file);
+    if (!host_.editors && file) {
+        ownEditors_ =
+            std::make_unique<DocumentPaneEditors>(file, dynamic_cast<TagPropertyStore*>(source.tags), nullptr);
+        host_.editors = ownEditors_.get();
+    }
+}
+
+EditPane* PrintLayout::PaneOf(const HeaderFooterEntry& entry) {
+    if (!entry.source || !IsPartContent(*entry.source) || !Device()) return nullptr;
+    std::unique_ptr<EditPane>& pane = panes_[(entry.kind - 1) * 4 + entry.variant];
+    if (!pane) {
+        auto made = std::make_unique<EditPane>(std::make_unique<RenderOptions>());
+        const DeviceKey key = NextLayoutKey();
+        host_.record.SetDeviceKind(key, 0x2);
+        // Laid out first in the body's width, as tall as its lines are.
+        const ViewExtent area{pageRect_.Height(), 0, pageRect_.Width()};
+        if (!made->Setup(&facade_, key, area, 0, nullptr) || !made->Show(entry.source->str().c_str(), area, &facade_))
+            return nullptr;
+        pane = std::move(made);
+    }
+    return pane.get();
+}
+
+std::int32_t PrintLayout::MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width) {
+    EditPane* pane = PaneOf(entry);
+    if (!pane) return TextEditorOf(entry).Measure(*entry.source, page);
+    pane->SetArea(ViewExtent{pageRect_.Height(), 0, width}, false);
+    std::int32_t widest = 0, height = 0;
+    return pane->LaidOutSize(widest, height) ? height : 0;
+}
+
+void PrintLayout::DrawEntry(const HeaderFooterEntry& entry, std::int32_t page) {
+    EditPane* pane = PaneOf(entry);
+    if (!pane) {
+        TextEditorOf(entry).Draw(*entry.source, page, entry.box);
+        return;
+    }
+    const PageRect& box = entry.box;
+    if (box.Empty()) return;
+    // The lines that fit the box, drawn from its top left.
+    pane->SetArea(ViewExtent{box.Height(), 0, box.Width()}, false);
+    Device()->SetClipRect({box.left, box.top, box.right, box.bottom});
+    pane->Paint(&facade_, DrawPoint{box.left, box.top}, DrawRect{box.left, box.top, box.right, box.bottom});
+    Device()->ClearClip();
 }
 
 PrintLayout::~PrintLayout() = default;
@@ -503,10 +557,8 @@ bool PrintLayout::LayoutNextPage(bool, PrintJobInfo* info) {
     // Headers and footers: their heights as laid out, their distances from
     // the paper's edges as the setup gives them for the page's variant.
     const int variant = setup_.PageKindOf(n);
-    const std::int32_t headerHeight =
-        record->header ? headerEditor_.Measure(*record->header->source, n) : 0;
-    const std::int32_t footerHeight =
-        record->footer ? footerEditor_.Measure(*record->footer->source, n) : 0;
+    const std::int32_t headerHeight = record->header ? MeasureEntry(*record->header, n, box.Width()) : 0;
+    const std::int32_t footerHeight = record->footer ? MeasureEntry(*record->footer, n, box.Width()) : 0;
     std::int32_t headerDistance =
         headerHeight == 0 ? 0 : std::max(0, Scaled(setup_.headerHeight[variant], scale_) - printerMargins_.top);
     std::int32_t footerDistance =
@@ -539,9 +591,9 @@ bool PrintLayout::DrawPage(const PageRect& clip) {
     const PageRecord* record = FindPageRecord(currentPage_);
     if (!record) return false;
     if ((record->header && !record->header->measured) || (record->footer && !record->footer->measured)) return false;
-    if (record->header) headerEditor_.Draw(*record->header->source, currentPage_, record->header->box);
+    if (record->header) DrawEntry(*record->header, currentPage_);
     const bool drawn = PagedLayout::DrawPage(clip);
-    if (record->footer) footerEditor_.Draw(*record->footer->source, currentPage_, record->footer->box);
+    if (record->footer) DrawEntry(*record->footer, currentPage_);
     return drawn;
 }
 

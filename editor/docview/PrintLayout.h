@@ -22,6 +22,8 @@
 
 class DocumentFile;
 class EditDisplay;
+class EditPane;
+class PaneEditorFactory;
 class EditPosition;
 class TagProperties;
 namespace lwp {
@@ -125,6 +127,9 @@ public:
     void HideSystemCaret() override {}
     std::int32_t CaretWidth() override { return 0; }
     void KillTimer(int) override {}
+    PaneEditorFactory* PaneEditors() override { return editors; }
+    // What makes the editors of the page's panes (not owned).
+    PaneEditorFactory* editors = nullptr;
 
 private:
     CLumenwriteView* view_;
@@ -235,7 +240,11 @@ protected:
     std::vector<std::unique_ptr<PageRecord>> pages_;
 };
 
-// Lays out and draws a header or footer source: lines at newlines, each
+// A header or footer whose source is the content of a document part
+// (paragraph groups) rather than text.
+bool IsPartContent(const TextString& source);
+
+// Lays out and draws a header or footer source set as text: lines at newlines, each
 // line's left, centre and right parts at tab characters, and the fields
 // {page}, {date}, {time} and {title} replaced by the layout's field texts.
 class HeaderFooterEditor {
@@ -280,7 +289,19 @@ protected:
     void AddPartEntries(std::int32_t page, PageRecord& record) override;
 
 private:
+    // The pane of a source that is part content, made on first use; null
+    // for the other sources.
+    EditPane* PaneOf(const HeaderFooterEntry& entry);
+    std::int32_t MeasureEntry(const HeaderFooterEntry& entry, std::int32_t page, std::int32_t width);
+    void DrawEntry(const HeaderFooterEntry& entry, std::int32_t page);
+    HeaderFooterEditor& TextEditorOf(const HeaderFooterEntry& entry) {
+        return entry.kind == 1 ? headerEditor_ : footerEditor_;
+    }
+
     const TextString* sources_[8] = {};
+    // The editors of the part sources: made here when the view gives none.
+    std::unique_ptr<PaneEditorFactory> ownEditors_;
+    std::unique_ptr<EditPane> panes_[8];
     HeaderFooterEditor headerEditor_;
     HeaderFooterEditor footerEditor_;
     int previewZoom_ = 0;

@@ -11,6 +11,7 @@
 #include "DeviceMetrics.h"
 
 class EditController;
+class PaneEditorFactory;
 class DocumentCommandTarget;
 class TextDrawState;
 struct DrawExtent;
@@ -68,6 +69,9 @@ public:
     virtual int ChooseFont(DeviceKey key, lwp::DeviceContext& dc, const lwp::FontSpec& spec);
     virtual bool MeasureStretchyGlyph(DeviceKey, int, char16_t, DrawExtent&) { return false; }
     virtual bool DrawStretchyGlyph(DeviceKey, int, char16_t, DrawPoint, const DrawExtent&) { return false; }
+    // What makes the editors of a printed page's panes; null when the view
+    // makes none.
+    virtual PaneEditorFactory* PaneEditors() { return nullptr; }
 };
 
 enum PointerCursor : int {

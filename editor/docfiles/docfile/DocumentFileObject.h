@@ -54,6 +54,10 @@ class TagPropertyStore;
 struct TextNode;
 struct TokenRecord;
 
+// The opening of a paragraph group ("\NAME{"): a part's content, as
+// InsertParagraphText takes it and CopyPart gives it, is a run of them.
+std::string ParagraphGroupOpening();
+
 // What the object asks of the document that owns it (its path and title,
 // the status line, and the options the document adds before a filter
 // opens). Every answer has a neutral default.

@@ -544,6 +544,8 @@ namespace {
 constexpr unsigned kParagraphCharacter = 63189;
 constexpr unsigned kAlertUnreadableRecord = 5032;
 
+}  // namespace
+
 // "\NAME{" of the paragraph group, from the character names.
 std::string ParagraphGroupOpening()
 {
@@ -551,6 +553,8 @@ std::string ParagraphGroupOpening()
     CharToControlWord(kParagraphCharacter, word, sizeof word);
     return std::string("\\") + (word[0] ? word : "PARA") + "{";
 }
+
+namespace {
 
 // The end of the braced group whose "{" is at open: the index of its "}",
 // or npos when it is not closed. Escaped braces do not count.
