@@ -1308,6 +1308,54 @@ int NamedCommandEnd(const ConstructStep& step) {
     return -1;
 }
 
+// The end of "\glossary(key){term}{text}", a class's own form, taken as
+// written to its last group (a "\\" in it is not a line break, and the
+// groups go to the glossary file as they stand): one past its end, or -1.
+int ParenthesisedKeyEnd(const ConstructStep& step) {
+    if (step.Name() != "\\glossary") return -1;
+    const char* text = step.Text();
+    const int n = step.call.length;
+    int p = step.CommandStart() + static_cast<int>(step.Name().size());
+    if (p >= n || text[p] != '(') return -1;
+    while (p < n && text[p] != ')' && text[p] != '\n') ++p;
+    if (p >= n || text[p] != ')') return -1;
+    int end = p + 1;
+    for (int group = 0; group < 2; ++group) {
+        // Blanks, comments and line ends before the group; an empty line
+        // ends the command.
+        int q = end;
+        int lineEnds = 0;
+        while (q < n && lineEnds < 2) {
+            if (text[q] == '%') {
+                while (q < n && text[q] != '\n') ++q;
+                lineEnds = 0;
+            } else if (text[q] == '\n') {
+                ++lineEnds;
+                ++q;
+            } else if (text[q] == ' ' || text[q] == '\t' || text[q] == '\r') {
+                ++q;
+            } else {
+                break;
+            }
+        }
+        if (lineEnds >= 2 || q >= n || text[q] != '{') break;
+        int depth = 0;
+        int r = q;
+        for (; r < n; ++r) {
+            if (text[r] == '\\') {
+                ++r;
+            } else if (text[r] == '{') {
+                ++depth;
+            } else if (text[r] == '}' && --depth == 0) {
+                break;
+            }
+        }
+        if (r >= n) break;
+        end = r + 1;
+    }
+    return end;
+}
+
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
@@ -1324,7 +1372,8 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
-    const int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken > step.CommandEnd()) {
         const char* text = step.Text() + step.CommandStart();
         step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),
