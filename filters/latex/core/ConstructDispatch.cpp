@@ -1311,10 +1311,17 @@ int NamedCommandEnd(const ConstructStep& step) {
 // The end of "\glossary(key){term}{text}", a class's own form, taken as
 // written to its last group (a "\\" in it is not a line break, and the
 // groups go to the glossary file as they stand): one past its end, or -1.
-int ParenthesisedKeyEnd(const ConstructStep& step) {
+// The groups may stand on the lines after the key: they are read in.
+int ParenthesisedKeyEnd(ConstructStep& step) {
     if (step.Name() != "\\glossary") return -1;
+    auto readMore = [&step]() {
+        if (!step.call.IsLineBuffer() || step.reader.scanner == nullptr) return false;
+        if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return false;
+        step.call.length = step.reader.scanner->Length();
+        return true;
+    };
     const char* text = step.Text();
-    const int n = step.call.length;
+    int n = step.call.length;
     int p = step.CommandStart() + static_cast<int>(step.Name().size());
     if (p >= n || text[p] != '(') return -1;
     while (p < n && text[p] != ')' && text[p] != '\n') ++p;
@@ -1325,7 +1332,13 @@ int ParenthesisedKeyEnd(const ConstructStep& step) {
         // ends the command.
         int q = end;
         int lineEnds = 0;
-        while (q < n && lineEnds < 2) {
+        while (lineEnds < 2) {
+            if (q >= n) {
+                if (!readMore()) break;
+                text = step.Text();
+                n = step.call.length;
+                continue;
+            }
             if (text[q] == '%') {
                 while (q < n && text[q] != '\n') ++q;
                 lineEnds = 0;
@@ -1341,17 +1354,24 @@ int ParenthesisedKeyEnd(const ConstructStep& step) {
         if (lineEnds >= 2 || q >= n || text[q] != '{') break;
         int depth = 0;
         int r = q;
-        for (; r < n; ++r) {
-            if (text[r] == '\\') {
-                ++r;
-            } else if (text[r] == '{') {
-                ++depth;
-            } else if (text[r] == '}' && --depth == 0) {
-                break;
+        bool closed = false;
+        while (!closed) {
+            if (r >= n) {
+                if (!readMore()) break;
+                text = step.Text();
+                n = step.call.length;
+                continue;
             }
+            if (text[r] == '\\') {
+                r += 2;
+                continue;
+            }
+            if (text[r] == '{') ++depth;
+            if (text[r] == '}' && --depth == 0) closed = true;
+            ++r;
         }
-        if (r >= n) break;
-        end = r + 1;
+        if (!closed) break;
+        end = r;
     }
     return end;
 }
