@@ -130,8 +130,8 @@ void SplitRuleEntry(const std::string& entry, std::string& rules, std::string& s
 }
 
 // Text made only of kept rule commands (booktabs' and the kernel's): the
-// last row of a table that holds nothing else ("\\bottomrule" before
-// "\\end{tabular}") is no row to TeX.
+// last row of a table that holds nothing else (booktabs' bottom rule right
+// before the end of the tabular) is no row to TeX.
 bool OnlyRuleCommands(std::string_view content)
 {
     static constexpr std::string_view kRules[] = {"toprule", "midrule", "bottomrule", "cmidrule", "hline",
