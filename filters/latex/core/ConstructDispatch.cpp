@@ -1314,14 +1314,16 @@ int NamedCommandEnd(const ConstructStep& step) {
 // The groups may stand on the lines after the key: they are read in.
 int ParenthesisedKeyEnd(ConstructStep& step) {
     if (step.Name() != "\\glossary") return -1;
-    auto readMore = [&step]() {
+    const char* text = step.Text();
+    int n = step.call.length;
+    auto readMore = [&]() {
         if (!step.call.IsLineBuffer() || step.reader.scanner == nullptr) return false;
         if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return false;
         step.call.length = step.reader.scanner->Length();
+        text = step.Text();
+        n = step.call.length;
         return true;
     };
-    const char* text = step.Text();
-    int n = step.call.length;
     int p = step.CommandStart() + static_cast<int>(step.Name().size());
     if (p >= n || text[p] != '(') return -1;
     while (p < n && text[p] != ')' && text[p] != '\n') ++p;
@@ -1335,8 +1337,6 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
         while (lineEnds < 2) {
             if (q >= n) {
                 if (!readMore()) break;
-                text = step.Text();
-                n = step.call.length;
                 continue;
             }
             if (text[q] == '%') {
@@ -1358,8 +1358,6 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
         while (!closed) {
             if (r >= n) {
                 if (!readMore()) break;
-                text = step.Text();
-                n = step.call.length;
                 continue;
             }
             if (text[r] == '\\') {
