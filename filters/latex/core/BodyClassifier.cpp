@@ -520,6 +520,10 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
         case Code::kFootnoteMark: return kFootnoteMark;
         case Code::kFootnoteText: return kFootnoteText;
         case Code::kGlossary:
+            // A class's own form with its key in parentheses
+            // ("\glossary(key){term}{text}") is kept as written.
+            if (command.nameEnd + 1 < bufferEnd && text[command.nameEnd + 1] == '(') return kKeepAsTeX;
+            return kReference;
         case Code::kPageref:
         case Code::kRef:
         case Code::kAutoref:

@@ -1308,6 +1308,72 @@ int NamedCommandEnd(const ConstructStep& step) {
     return -1;
 }
 
+// The end of "\glossary(key){term}{text}", a class's own form, taken as
+// written to its last group (a "\\" in it is not a line break, and the
+// groups go to the glossary file as they stand): one past its end, or -1.
+// The groups may stand on the lines after the key: they are read in.
+int ParenthesisedKeyEnd(ConstructStep& step) {
+    if (step.Name() != "\\glossary") return -1;
+    const char* text = step.Text();
+    int n = step.call.length;
+    auto readMore = [&]() {
+        if (!step.call.IsLineBuffer() || step.reader.scanner == nullptr) return false;
+        if (step.reader.scanner->ReadMoreInput() == CommandScanner::kInputEnd) return false;
+        step.call.length = step.reader.scanner->Length();
+        text = step.Text();
+        n = step.call.length;
+        return true;
+    };
+    int p = step.CommandStart() + static_cast<int>(step.Name().size());
+    if (p >= n || text[p] != '(') return -1;
+    while (p < n && text[p] != ')' && text[p] != '\n') ++p;
+    if (p >= n || text[p] != ')') return -1;
+    int end = p + 1;
+    for (int group = 0; group < 2; ++group) {
+        // Blanks, comments and line ends before the group; an empty line
+        // ends the command.
+        int q = end;
+        int lineEnds = 0;
+        while (lineEnds < 2) {
+            if (q >= n) {
+                if (!readMore()) break;
+                continue;
+            }
+            if (text[q] == '%') {
+                while (q < n && text[q] != '\n') ++q;
+                lineEnds = 0;
+            } else if (text[q] == '\n') {
+                ++lineEnds;
+                ++q;
+            } else if (text[q] == ' ' || text[q] == '\t' || text[q] == '\r') {
+                ++q;
+            } else {
+                break;
+            }
+        }
+        if (lineEnds >= 2 || q >= n || text[q] != '{') break;
+        int depth = 0;
+        int r = q;
+        bool closed = false;
+        while (!closed) {
+            if (r >= n) {
+                if (!readMore()) break;
+                continue;
+            }
+            if (text[r] == '\\') {
+                r += 2;
+                continue;
+            }
+            if (text[r] == '{') ++depth;
+            if (text[r] == '}' && --depth == 0) closed = true;
+            ++r;
+        }
+        if (!closed) break;
+        end = r;
+    }
+    return end;
+}
+
 int KeepCommandAsWritten(ConstructStep& step) {
     step.EnsureHeader();
     const std::string_view name = step.Name();
@@ -1324,7 +1390,8 @@ int KeepCommandAsWritten(ConstructStep& step) {
     step.Write("\\QTO{");
     step.Write(name.size() > 1 && name[0] == '\\' ? name.substr(1) : name);
     step.Write("}{");
-    const int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    int taken = step.code == ScanCode::kUnknown ? NamedCommandEnd(step) : -1;
+    if (taken < 0) taken = ParenthesisedKeyEnd(step);
     if (taken > step.CommandEnd()) {
         const char* text = step.Text() + step.CommandStart();
         step.WriteText(std::string_view(text, static_cast<std::size_t>(taken - step.CommandStart())),

@@ -406,6 +406,9 @@ TEST_F(WriterTest, InlineMarkupTable)
          "$\\begin{pmatrix}\n1 & 2 \\\\\n3 & 4\\end{pmatrix}$"},
         {"\\TABLE{2,1}{c}\\VR{1,,l,,,}{1,,c,,,}{1,,,,,}\\HR{\\hline ,\\hline }\\CELL[2,1,,,,,c,,]{Both}",
          "\\begin{tabular}{|l|c|}\n\\hline\n\\multicolumn{2}{c}{Both} \\\\ \\hline\n\\end{tabular}"},
+        {"\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , , }\\CELL{a}\\CELL{b}"
+         "\\CELL{\\QTO{bottomrule}{\\bottomrule}}\\CELL{}",
+         "a & b \\\\\n\\bottomrule\\end{tabular}"},
         {"\\EQN{6}{1}{}{}{\\RD{\\CELL{x}}{1}{}{}{}}", "\\[\nx\n\\]"},
         {"\\EQN{6}{1}{}{}{\\RD{\\CELL{x \\QTO{eqno}{\\eqno(1)}}}{1}{}{}{}}", "$$\nx \\eqno(1)\n$$"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b}}{0}{}{e1}{}\\RD{\\CELL{c &= d}}{1}{}{}{}}",
@@ -442,6 +445,39 @@ TEST_F(WriterTest, PackagesTheBodyNeedsAreAdded)
     // the character prints: no package for it.
     EXPECT_EQ(text.find("\\usepackage{eurosym}"), std::string::npos) << text;
     EXPECT_LT(text.find("\\usepackage"), text.find("\\begin{document}"));
+}
+
+TEST_F(WriterTest, TheClassAndPackagesGiveAmsmath)
+{
+    struct Case {
+        const char* classLine;
+        const char* packages;
+        const char* body;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        // A REVTeX 4 class loads what its options name: nothing added.
+        {"\\documentclass[%\n reprint,\n%preprint,\n amsmath,amssymb,\n]{revtex4-2}", "",
+         "$\\MATRIX[p]{2,1}{c}\\VR{}\\HR{ ,}\\CELL{1}\\CELL{2}$",
+         {" amsmath,amssymb,\n]{revtex4-2}"}, {"\\usepackage{amsmath}", "\\usepackage{amsfonts}"}},
+        // With amsmath a starred display stays the environment, "\\[" stays.
+        {"\\documentclass{article}", "\\usepackage{amsmath}\n",
+         "\\EQN{6}{1}{}{}{\\RD{\\CELL{x}}{1}{}{}{}} and \\EQN{6}{1}{}{0}{\\RD{\\CELL{y}}{1}{}{}{}}",
+         {"\\begin{equation*}\r\nx\r\n\\end{equation*}", "\\[\r\ny\r\n\\]"}, {}},
+    };
+    for (const Case& c : cases) {
+        roundtrip::Document doc;
+        doc.info->SetText(3, c.classLine, static_cast<int>(std::strlen(c.classLine)));
+        if (*c.packages) doc.info->SetText(4, c.packages, static_cast<int>(std::strlen(c.packages)));
+        doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+        doc.main = {Token("tag=\"Body Text\"", c.body)};
+        const fs::path out = dir_ / "classpackages.tex";
+        ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
+        const std::string text = roundtrip::ReadAll(out);
+        for (const char* want : c.present) EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
+        for (const char* unwanted : c.absent)
+            EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted << "\n---\n" << text;
+    }
 }
 
 TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)

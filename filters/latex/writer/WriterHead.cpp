@@ -418,6 +418,32 @@ void TakeOutOption(std::string& classLine, const char* name)
     classLine.replace(open + 1, close - open - 1, joined);
 }
 
+// The options of a class line, blanks and comment lines left out.
+std::vector<std::string> ClassOptions(const std::string& classLine)
+{
+    std::vector<std::string> options;
+    const std::size_t open = classLine.find('[');
+    const std::size_t close = open == std::string::npos ? std::string::npos : classLine.find(']', open);
+    if (close == std::string::npos) return options;
+    std::string item;
+    auto take = [&] {
+        const std::size_t a = item.find_first_not_of(" \t\r\n");
+        if (a != std::string::npos) options.push_back(item.substr(a, item.find_last_not_of(" \t\r\n") + 1 - a));
+        item.clear();
+    };
+    for (std::size_t i = open + 1; i < close; ++i) {
+        if (classLine[i] == '%') {
+            while (i < close && classLine[i] != '\n') ++i;
+        } else if (classLine[i] == ',') {
+            take();
+        } else {
+            item += classLine[i];
+        }
+    }
+    take();
+    return options;
+}
+
 void InsertClassOption(std::string& classLine, const char* name)
 {
     if (classLine.find(name) != std::string::npos) return;
@@ -463,9 +489,18 @@ bool FinishHead(bool latex2e)
         else if (w.bbbFrak > 0) symbol = "amsfonts";
         const char* mathPackage = w.amsMath > 0 ? (latex2e ? "amsmath" : "amstex") : nullptr;
         const char* mathName = latex2e ? "amsmath" : "amstex";
-        if (latex2e || !symbol || std::strcmp(symbol, "amsfonts") == 0) TakeOutOption(classLine, "amssymb");
-        if (latex2e || !symbol || std::strcmp(symbol, "amssymb") == 0) TakeOutOption(classLine, "amsfonts");
-        if (latex2e || mathPackage || !symbol) TakeOutOption(classLine, mathName);
+        // A REVTeX 4 class loads the AMS packages its options name, in its
+        // own order: the options stay, and the packages are not added again
+        // (loaded once more after the class, they change what its symbols
+        // print).
+        const bool classLoads = latex2e && w.revtex4;
+        if (!classLoads) {
+            if (latex2e || !symbol || std::strcmp(symbol, "amsfonts") == 0) TakeOutOption(classLine, "amssymb");
+            if (latex2e || !symbol || std::strcmp(symbol, "amssymb") == 0) TakeOutOption(classLine, "amsfonts");
+            if (latex2e || mathPackage || !symbol) TakeOutOption(classLine, mathName);
+        }
+        // amssymb loads amsfonts.
+        if (w.declared & 16) w.declared |= 64;
         const bool child = (w.resultFlags & WriterResult::kChildIncluded) != 0;
         if (child && latex2e) {
             packages += "\r\n";
@@ -614,6 +649,15 @@ int WriteHead(const FilterInfo* info)
     if (!w.amsBased) w.amsBased = IsAMSBasedClass(w.savedClass.c_str(), static_cast<int>(L), nullptr, false);
     w.amsClass = w.amsBased;
     w.revtex4 = IsREVTeX4Class(TextString(w.savedClass.c_str()));
+    if (w.latex2e && w.revtex4) {
+        static const std::pair<const char*, int> kClassPackages[] = {
+            {"amsmath", 8}, {"amssymb", 16}, {"amsfonts", 64}};
+        for (const std::string& option : ClassOptions(w.savedClass)) {
+            for (const auto& [name, bit] : kClassPackages) {
+                if (option == name) w.declared |= bit;
+            }
+        }
+    }
     // Packages the document loads further down count as loaded too.
     if (w.latex2e && HasText(info, 5)) {
         const std::string defs = SlotText(info, 5);

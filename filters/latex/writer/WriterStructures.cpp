@@ -129,6 +129,31 @@ void SplitRuleEntry(const std::string& entry, std::string& rules, std::string& s
     }
 }
 
+// Text made only of kept rule commands (booktabs' and the kernel's): the
+// last row of a table that holds nothing else (booktabs' bottom rule right
+// before the end of the tabular) is no row to TeX.
+bool OnlyRuleCommands(std::string_view content)
+{
+    static constexpr std::string_view kRules[] = {"toprule", "midrule", "bottomrule", "cmidrule", "hline",
+                                                  "cline",   "addlinespace", "specialrule", "morecmidrules"};
+    const char* text = content.data();
+    const int end = static_cast<int>(content.size());
+    int p = 0;
+    bool any = false;
+    while (true) {
+        while (p < end && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (p >= end) return any;
+        if (content.substr(static_cast<std::size_t>(p), 4) != "\\QTO") return false;
+        const Arg name = NextBraced(text, p + 4, end);
+        if (!name.Present()) return false;
+        const Arg kept = NextBraced(text, name.end + 1, end);
+        if (!kept.Present()) return false;
+        if (std::find(std::begin(kRules), std::end(kRules), name.Inner(text)) == std::end(kRules)) return false;
+        any = true;
+        p = kept.end + 1;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ tables
@@ -216,6 +241,8 @@ int WriteTable(const char* text, int start, int end, char letter)
     int written = 0;
     int row = 0;
     int rowColumns = 0;
+    bool rulesOnlyRow = false;
+    int heldSeparators = 0;
     const int total = rows * columns;
     while (written < total) {
         while (p < end && text[p] == ' ') ++p;
@@ -227,7 +254,26 @@ int WriteTable(const char* text, int start, int end, char letter)
         if (!cell.Present()) break;
         p = cell.end + 1;
         const std::string_view content = cell.Inner(text);
-        if (rowColumns > 0) AddBody(" & ", kBreakable);
+        // The last row, when it holds only rules, is written without the
+        // "&" of its empty cells: with them TeX sets an empty row, and the
+        // table grows by a line.
+        if (rowColumns == 0) {
+            std::string after, afterSpacing;
+            ruleEntry(row + 1, after, afterSpacing);
+            rulesOnlyRow = row + 1 >= rows && after.empty() && afterSpacing.empty() && !options.Present() &&
+                           OnlyRuleCommands(content);
+            heldSeparators = 0;
+        }
+        const bool held =
+            rulesOnlyRow && rowColumns > 0 && !options.Present() && TrimText(std::string(content)).empty();
+        if (held) {
+            ++heldSeparators;
+        } else if (rulesOnlyRow && rowColumns > 0) {
+            // Words after all: the row is written whole.
+            for (; heldSeparators > 0; --heldSeparators) AddBody(" & ", kBreakable);
+            rulesOnlyRow = false;
+        }
+        if (rowColumns > 0 && !held) AddBody(" & ", kBreakable);
         int span = 1;
         bool multicolumn = false;
         if (options.Present() && content != "\\QTO{hdotsfor}") {
@@ -244,7 +290,7 @@ int WriteTable(const char* text, int start, int end, char letter)
             AddBody(spec, 0);
             multicolumn = true;
         }
-        ConvertCell(content);
+        if (!held) ConvertCell(content);
         if (multicolumn) AddBody("}", 0);
         rowColumns += span;
         written += span;
@@ -434,9 +480,15 @@ int WriteEquation(const char* text, int start, int end)
 
     const char* envName = DisplayMathName(code);
     const std::string env = envName ? envName : "equation";
-    // An unnumbered display is "\\[" with amsmath or without it: the form
-    // must not change once a save has added the package.
-    const bool bracket = code == 6 && (!w.amsBased || label.empty());
+    // An unnumbered display is "\\[" without amsmath: the form must not
+    // change once a save has added the package. With amsmath, a display
+    // read from "\\[" carries a bare numbering action and stays "\\["; one
+    // read from the starred environment (or made in the editor) carries
+    // none, or one with its group's label after a comma, and keeps the
+    // environment ("\\[" reads back with another action and blanks).
+    const bool amsmath = w.amsBased || (w.declared & 8) != 0;
+    const bool fromBracket = !actionText.empty() && comma == std::string::npos;
+    const bool bracket = code == 6 && (!amsmath || (label.empty() && fromBracket));
     std::string begin = w.moving ? "\\protect" : "";
     if (bracket) {
         begin += "\\[";
