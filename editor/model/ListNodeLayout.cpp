@@ -229,6 +229,9 @@ void LayoutContainer(ListNode& owner, DeviceKey key, KeyedRecord& record, TextDr
 
 }  // namespace
 
+std::uint16_t ListFontStyle(const ListNode& list, std::uint16_t style) { return FontStyle(list, style); }
+
+
 // ---- MathLayout -------------------------------------------------------------------------------
 
 void MathLayout::SelectNodeFont(Element* node, TextDrawState* state, std::uint16_t style, int enter) {

@@ -9,6 +9,7 @@
 #include "DeviceMetrics.h"
 
 class Element;
+class ListNode;
 class TextDrawState;
 struct Extent;
 
@@ -62,3 +63,8 @@ public:
     // property 5550 while 5633 is set), 0 otherwise.
     static std::int32_t MathAdjustment(TextDrawState* state);
 };
+
+// The style whose font a list's content is measured and drawn in: a
+// smaller style for the parts that set their content smaller (numerators,
+// denominators, scripts, labels, root indexes), else the list's own.
+std::uint16_t ListFontStyle(const ListNode& list, std::uint16_t style);

@@ -15,6 +15,7 @@
 
 #include "AttrChain.h"
 #include "ListNode.h"
+#include "ListNodeLayout.h"
 #include "OptionSlots.h"
 #include "TextDrawState.h"
 
@@ -350,6 +351,15 @@ bool ListNode::RangeRecordsFlagged(AttrChain* from, AttrChain* to, DeviceKey key
     return true;
 }
 
+namespace {
+// Caret measures and hit tests inside a part of a formula measure its text
+// in the part's own font (smaller in a root's index or a script), as its
+// layout did; else the font left by whatever was measured last is used.
+void SelectPartFont(ListNode* list, std::uint16_t style, TextDrawState* state) {
+    if (state && StyleMathStyle(style) != 0) MathLayout::SelectNodeFont(list, state, ListFontStyle(*list, style), 1);
+}
+}  // namespace
+
 void ListNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* from, AttrChain* to) {
     const DeviceKey key = KeyOf(state);
     out = OffsetPair{};
@@ -358,6 +368,7 @@ void ListNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* fro
         out.first = RecordValue(key) / 2;
         return;
     }
+    SelectPartFont(this, argument_, state);
     const ChildSpan span = SpanOf(from, to, ChildCount());
     bool endReported = false;
     for (int i = span.first; i <= span.last; ++i) {
@@ -381,6 +392,7 @@ void ListNode::RangeOffset(OffsetPair& out, TextDrawState* state, AttrChain* fro
 std::int32_t ListNode::OffsetInRange(AttrChain* position, std::int32_t& x, std::int32_t side, TextDrawState* state,
                                      std::uint16_t style, std::int32_t flag) {
     if (position && position->Next()) {
+        SelectPartFont(this, argument_, state);
         if (Element* child = ChildAt(position->Index()))
             return child->OffsetInRange(position->Next(), x, side, state, ChildStyle(style), flag);
         return x;
@@ -395,6 +407,7 @@ std::int32_t ListNode::OffsetInRange(AttrChain* position, std::int32_t& x, std::
 bool ListNode::PositionBox(AttrChain* from, AttrChain* to, std::int32_t boxFrom, std::int32_t boxTo,
                            DrawPoint origin, PositionBoxResult& out, TextDrawState* state, std::int32_t a,
                            std::int32_t b) {
+    SelectPartFont(this, argument_, state);
     if (SameChild(from, to)) {
         if (Element* child = ChildAt(from->Index()))
             return child->PositionBox(from->Next(), to->Next(), boxFrom, boxTo, origin, out, state, a, b);
@@ -429,6 +442,7 @@ AttrChain* ListNode::PositionFromPoint(HitPoint& point, AttrChain* position, Tex
         return new AttrChain(this, 0);
     }
 
+    SelectPartFont(this, argument_, state);
     int start = 1;
     if (position) {
         start = std::max(position->Index() + 1, 1);

@@ -286,12 +286,6 @@ TEST_F(ViewInput, AClickLandsInEachPartOfEveryMathematicalNodeAndADragSelectsIns
         ASSERT_TRUE(CaretPixel(*view, landed));
         EXPECT_EQ(landed.y(), stops[k].pixel.y()) << "on the part's own baseline";
         // A drag from the part's first gap to the middle one selects inside it.
-        // Not yet for a root index: its caret stops are measured at the
-        // wrong places (its letters 11 and 1 pixels wide, overlapping the
-        // radicand's), so two gaps can be the same stop. A known fault of
-        // the model's measuring, left open; the walk and the click above
-        // still check the index.
-        if (kind == kKindRootId) continue;
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         const QPoint from = between(0);
         const QPoint to = between(k);
