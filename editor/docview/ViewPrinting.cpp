@@ -3,6 +3,7 @@
 // the screen's layout is left as it is) and draws one page at a time.
 // Pictures of the document are drawn the same way on an image.
 #include <algorithm>
+#include <filesystem>
 
 #include "CommandTarget.h"
 #include "LumenwriteDoc.h"
@@ -203,13 +204,11 @@ void LumenwriteView::PrintCommand() {
     choice.title = 57607;
     choice.filters = {{"PDF", "*.pdf"}};
     choice.defaultExtension = "pdf";
-    const std::string source = document_.GetPathName().str();
-    const std::size_t slash = source.rfind('/');
-    if (slash != std::string::npos) {
-        choice.folder = source.substr(0, slash);
-        const std::string name = source.substr(slash + 1);
-        const std::size_t dot = name.rfind('.');
-        choice.path = choice.folder + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".pdf";
+    // The document's own name with .pdf, beside it.
+    const std::filesystem::path source(document_.GetPathName().str());
+    if (source.has_parent_path()) {
+        choice.folder = source.parent_path().string();
+        choice.path = (source.parent_path() / source.stem()).string() + ".pdf";
     }
     if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
     std::string error;
