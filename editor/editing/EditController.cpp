@@ -442,6 +442,8 @@ bool EditController::Dispatch(EngineRequest& request)
     case 52: case 53: case 54: case 55: case 123:
         return GoTo(request);
     case 57:
+        if (caret_)
+            display_->Reconcile(*caret_);
         return true;
     case 40:
         return Mouse(request);
@@ -770,6 +772,8 @@ bool EditController::DocumentEdge(EngineRequest& request)
     ApplyRangeRule();
     return done;
 }
+
+bool EditController::LayoutIdlePending() const { return display_ && display_->IdlePending(); }
 
 bool EditController::Paint(EngineRequest& request)
 {

@@ -51,6 +51,9 @@ public:
     int Nesting() const { return nesting_; }
     bool CanRedo() const { return !redo_.empty(); }
     EditDisplay* Display() const { return display_; }
+    // The display's layout has lines to bring up to date at idle time; the
+    // document's idle handler then sends request 57, which runs one step.
+    bool LayoutIdlePending() const;
     // Places the range's other end (null drops the range).
     void SetOtherEnd(const EditPosition* position);
     bool SetDisplayState(std::uint16_t flags, bool rememberX, const EditPosition* other = nullptr);

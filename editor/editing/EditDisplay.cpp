@@ -178,6 +178,25 @@ void EditDisplay::RefreshStaleLines(const EditPosition& caret)
     dirty_ = true;
 }
 
+bool EditDisplay::IdlePending() { return layout_ && layout_->IdlePending(&drawState_); }
+
+bool EditDisplay::Reconcile(const EditPosition& caret, int budget)
+{
+    if (!layout_ || !caret.Cursor())
+        return false;
+    HeldAlerts held;
+    PartCursor cursor(document_, view_, tags_);
+    bool more = false;
+    if (layout_->LineCount() == 0) {
+        EditPosition at(caret);
+        layout_->Layout(&drawState_, at.Cursor(), &at, 4, true, Sink());
+    } else {
+        more = layout_->Reconcile(&drawState_, &cursor, budget);
+    }
+    dirty_ = true;
+    return more;
+}
+
 void EditDisplay::LineSpan(int& first, int& last, int& count) const
 {
     // In the scroll measures' units: the lines outside the cache are an

@@ -69,6 +69,13 @@ public:
     // Lays out again the cached lines whose measures went out of date; a
     // layout left without lines is filled again from the caret.
     void RefreshStaleLines(const EditPosition& caret);
+    // Idle layout work: whether cached lines went out of date, and one
+    // step of bringing them up to date (about `budget` lines laid out; a
+    // layout left without lines is filled again from the caret). The step
+    // answers whether work remains.
+    static constexpr int kIdleLines = 50;
+    bool IdlePending();
+    bool Reconcile(const EditPosition& caret, int budget = kIdleLines);
     // The position under a point (y from the top of the view downward
     // negative, x from the left); true when the layout placed it.
     bool HitTest(DrawPoint point, EditPosition& out);

@@ -23,6 +23,10 @@ public:
 struct RenderOptions {
     // The window ends with the last line that fits whole.
     bool wholeLines = false;
+    // Filling stops after the first line that holds a page break.
+    bool stopAtBreak = false;
+    // Page breaks are not marked.
+    bool hideBreakMarks = false;
     // Size record: the widest line laid out (left margin, indent and
     // width) and the height of the visible lines.
     std::int32_t widest = 0;

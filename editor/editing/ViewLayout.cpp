@@ -64,6 +64,11 @@ bool LineBox::IsLaidOut(TextDrawState* context)
 
 DocumentContext* LineBox::Part() { return part_ ? part_->Context() : nullptr; }
 
+bool LineBox::HasBreakMark() const
+{
+    return part_ && !part_->IsDiscarded() && part_->Context()->LineHasPageBreak(startMark_, endMark_);
+}
+
 bool LineBox::HasStart() const
 {
     if (!part_ || part_->IsDiscarded())
@@ -124,7 +129,8 @@ ViewLayout::ParagraphFormat ViewLayout::ReadParagraphFormat(TextDrawState* drawS
     format.alignment = static_cast<std::int16_t>(read(kTagAlignment));
     format.lineSpace = length(kTagLineSpace);
     if (!options || !options->page || !options->page->SuppressesMargins()) {
-        format.firstIndent = length(kTagFirstIndent);
+        // As TeX sets it: a paragraph opened with \noindent has none.
+        format.firstIndent = context && context->StartsUnindented() ? 0 : length(kTagFirstIndent);
         format.otherIndent = length(kTagOtherIndent);
         format.spaceBefore = length(kTagSpaceBefore);
         format.spaceAfter = length(kTagSpaceAfter);
@@ -204,6 +210,9 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
 {
     found_ = {};
     DocumentContext* context = part->Context();
+    // The lines are made from the paragraph as it is now: from here on its
+    // marks and records say whether they are up to date.
+    context->ClearModified();
     int mark = context->NewMark(0, false);
     if (mark == 0)
         return 0;
@@ -266,8 +275,16 @@ void ViewLayout::FillFrom(TextDrawState* drawState, PartCursor& walk)
     bool documentEnded = false;
     for (;;) {
         auto* part = dynamic_cast<ParagraphPart*>(walk.LoadPart());
-        if (part)
-            LayOutPart(part, drawState, boxes_.size());
+        if (part) {
+            const std::size_t from = boxes_.size();
+            LayOutPart(part, drawState, from);
+            // A page ends with its first page break (its window ends
+            // there, see FitToExtent).
+            if (options_ && options_->stopAtBreak &&
+                std::any_of(boxes_.begin() + static_cast<std::ptrdiff_t>(from), boxes_.end(),
+                            [](const auto& line) { return line->HasBreakMark(); }))
+                break;
+        }
         if (room > 0 && FilledDepth() >= room)
             break;
         if (!walk.ToNext()) {
@@ -297,6 +314,8 @@ void ViewLayout::FitToExtent(AlertSink*)
         sum += boxes_[i]->SizeAlong(alongLine_);
         if (room > 0 && sum >= room)
             break;
+        if (options_ && options_->stopAtBreak && boxes_[i]->HasBreakMark())
+            break;
     }
     if (!options_)
         return;
@@ -311,6 +330,20 @@ void ViewLayout::FitToExtent(AlertSink*)
         options_->singleLineHeight = boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
 }
 
+ViewLayout::Clip ViewLayout::ClipOf(const std::int32_t* area)
+{
+    Clip clip;
+    // No area, or an empty one (a request that carried none), paints all.
+    if (!area || area[2] <= area[0] || area[3] <= area[1])
+        return clip;
+    clip.bounded = true;
+    clip.left = area[0];
+    clip.top = area[1];
+    clip.right = area[2];
+    clip.bottom = area[3];
+    return clip;
+}
+
 std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area)
 {
     if (firstVisible_ < 0)
@@ -318,11 +351,13 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
     DrawFacade* facade = drawState ? drawState->Facade() : nullptr;
     const ParagraphPart* part = nullptr;
     ParagraphFormat format;
+    const Clip clip = ClipOf(area);
     if (alongLine_) {
         // Lines side by side, each from the window's top.
         for (int i = firstVisible_; i <= lastVisible_; ++i) {
             LineBox& line = *boxes_[static_cast<std::size_t>(i)];
-            line.Paint(drawState, point, direction, area);
+            if (clip.MeetsAlong(point.x, point.x + line.Width()))
+                line.Paint(drawState, point, direction, area);
             point.x += line.Width();
         }
         return point.y;
@@ -330,6 +365,16 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
     point.y += WindowTop();
     for (int i = firstVisible_; i <= lastVisible_; ++i) {
         LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+        // The device's y grows downward: the line covers -point.y down to
+        // that plus its height. Lines above the area are passed over, and
+        // none below it is drawn.
+        const std::int32_t top = -point.y;
+        if (clip.Below(top))
+            break;
+        if (!clip.MeetsDown(top, top + line.SizeAlong(false))) {
+            point.y -= line.SizeAlong(false);
+            continue;
+        }
         const bool valid = facade && line.IsValid();
         if (valid && line.Paragraph() != part) {
             part = line.Paragraph();
@@ -344,6 +389,8 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
                             extent, format.colour | kOpaque, 4);
         }
         point.y = line.Paint(drawState, point, direction, area);
+        if (valid && line.HasBreakMark() && !(options_ && options_->hideBreakMarks))
+            drawState->DrawBreakMark(DrawPoint{point.x, -point.y}, Width());
     }
     return point.y;
 }
@@ -518,6 +565,7 @@ bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run
     int mark = context->CopyMark(boxes_[from]->StartMark());
     if (mark == 0)
         return false;
+    context->ClearModified();
     const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
     // An old line may stay behind the new breaks only when it starts where
     // one of them ends and lies wholly behind the edit.
@@ -621,6 +669,20 @@ int ViewLayout::RefreshRange(TextDrawState* drawState, const EditPosition* from,
         } else {
             ++i;
         }
+    }
+    // The last update repainted its lines in place and measured none
+    // above them: lines from the window's top to that limit that went out
+    // of date meanwhile are laid out again now.
+    if (dirty_ && firstVisible_ >= 0) {
+        std::vector<ParagraphPart*> stale;
+        for (int i = firstVisible_; i <= std::min(dirtyLimit_, LineCount() - 1); ++i) {
+            LineBox& line = *boxes_[static_cast<std::size_t>(i)];
+            if ((!from || line.Paragraph() != from->Part()) && !line.IsLaidOut(drawState) &&
+                (stale.empty() || stale.back() != line.Paragraph()))
+                stale.push_back(line.Paragraph());
+        }
+        for (ParagraphPart* part : stale)
+            RelayParagraph(part, drawState, RunOf(part), change);
     }
     if (!from || !from->Part()) {
         FinishChange(drawState, nullptr, top, change);
@@ -839,6 +901,59 @@ int ViewLayout::RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor)
     }
     FinishChange(drawState, cursor, top, change);
     return boxes_.empty() ? 4 : 0;
+}
+
+bool ViewLayout::IdlePending(TextDrawState* drawState) const
+{
+    for (const auto& line : boxes_)
+        if (!line->IsLaidOut(drawState))
+            return true;
+    return false;
+}
+
+bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int budget)
+{
+    linesLaidOut_ = 0;
+    found_ = {};
+    if (firstVisible_ < 0)
+        return false;
+    // The paragraphs in the order their lines matter: the window's, those
+    // below it, then those above it nearest first.
+    std::vector<ParagraphPart*> order;
+    const std::size_t windowBegin = RunOf(boxes_[static_cast<std::size_t>(firstVisible_)]->Paragraph()).begin;
+    for (std::size_t i = windowBegin; i < boxes_.size(); i = RunOf(boxes_[i]->Paragraph()).end)
+        order.push_back(boxes_[i]->Paragraph());
+    const std::size_t below = order.size();
+    for (std::size_t i = windowBegin; i > 0;) {
+        ParagraphPart* part = boxes_[i - 1]->Paragraph();
+        order.push_back(part);
+        i = RunOf(part).begin;
+    }
+    auto stale = [&](Run run) {
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            if (!boxes_[i]->IsLaidOut(drawState))
+                return true;
+        return false;
+    };
+    // Lines above the window change no pixel of it: they are kept apart
+    // from the change the window repaints.
+    Change change;
+    Change above;
+    Top top = TopLine();
+    std::size_t next = 0;
+    for (; next < order.size() && linesLaidOut_ < budget; ++next) {
+        if (next == below) {
+            FinishChange(drawState, cursor, top, change);
+            change = {};
+            top = TopLine();
+        }
+        ParagraphPart* part = order[next];
+        const Run run = RunOf(part);
+        if (run.begin < run.end && stale(run))
+            RelayParagraph(part, drawState, run, next < below ? change : above);
+    }
+    FinishChange(drawState, cursor, top, change);
+    return IdlePending(drawState);
 }
 
 bool ViewLayout::IsValid()

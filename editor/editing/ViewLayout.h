@@ -39,6 +39,9 @@ public:
     bool IsValid() override;
     bool IsLaidOut(TextDrawState* context) override;
     DocumentContext* Part() override;
+    // The line holds a page break (\pagebreak, \newpage): the window marks
+    // it and a printed page may end with it.
+    bool HasBreakMark() const;
 
 private:
     ParagraphPart* part_;
@@ -56,7 +59,9 @@ public:
                 AlertSink* sink) override;
     // Paints the visible lines from the window's top down, each on the
     // background of its paragraph's colour (between the margins) when it
-    // has one.
+    // has one. area: the rectangle to paint (left, top, right, bottom in
+    // the device's coordinates, y downward), null or empty for the whole
+    // window; only lines that meet it are drawn.
     std::int32_t Paint(TextDrawState* drawState, DrawPoint point, int direction, const std::int32_t* area) override;
     bool HasLines() override { return !boxes_.empty(); }
     bool Contains(const EditPosition& position, DrawPoint* point, int flag) override;
@@ -100,6 +105,15 @@ public:
     // visible line's paragraph is laid out again). 0, or 4 when no line is
     // left.
     int RefreshStaleLines(TextDrawState* drawState, PartCursor* cursor);
+    // Idle work: true while a cached line no longer answers for its
+    // paragraph (its records went, as after a zoom or a changed tag).
+    bool IdlePending(TextDrawState* drawState) const;
+    // One idle step: the stale paragraphs of the window, then those below
+    // it, then those above it, are laid out again where they stand, until
+    // about `budget` lines were made (whole paragraphs); the first visible
+    // line keeps its place and only the window's changed lines are
+    // repainted. True while stale lines remain for a later step.
+    bool Reconcile(TextDrawState* drawState, PartCursor* cursor, int budget);
     bool IsValid() override;
     DocumentContext* FirstLinePart(bool end) override;
     DocumentContext* LastLinePart(bool whole) override;
@@ -248,6 +262,15 @@ private:
     };
     Top TopLine() const;
     void FinishChange(TextDrawState* drawState, PartCursor* cursor, const Top& top, const Change& change);
+    // The rectangle a paint is limited to.
+    struct Clip {
+        bool bounded = false;
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool Below(std::int32_t y) const { return bounded && y >= bottom; }
+        bool MeetsDown(std::int32_t from, std::int32_t to) const { return !bounded || (to > top && from < bottom); }
+        bool MeetsAlong(std::int32_t from, std::int32_t to) const { return !bounded || (to > left && from < right); }
+    };
+    static Clip ClipOf(const std::int32_t* area);
     // The step by which a line taller than the window scrolls inside
     // itself; false when it has no room left that way.
     bool PartialScrollStep(bool forward, const LineBox& line, std::int32_t& step) const;

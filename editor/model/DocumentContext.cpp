@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kTagFlagsProperty = 5737;
 constexpr std::int32_t kSpecialSpaceType = 27;
+constexpr std::int32_t kNoIndentSpaceType = 29;
 // Request codes the split and join look at.
 constexpr std::int32_t kRequestDeleteForward = 6;
 constexpr std::int32_t kRequestDeleteBackward = 8;
@@ -135,6 +136,12 @@ std::uint16_t DocumentContext::CountAll() {
 }
 
 bool DocumentContext::HasLeadin() const { return !RootIsEmpty() && IsLeadin(root_->PeekChild(1)); }
+
+bool DocumentContext::StartsUnindented() const {
+    if (RootIsEmpty()) return false;
+    const auto* space = dynamic_cast<const SpaceNode*>(root_->PeekChild(1));
+    return space != nullptr && space->Type() == kNoIndentSpaceType;
+}
 
 bool DocumentContext::StartsWithSpecialSpace() const {
     if (RootIsEmpty()) return false;

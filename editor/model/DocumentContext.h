@@ -98,6 +98,9 @@ public:
     bool HasLeadin() const;
     // The root's first child is a UBSPACE of space type 27.
     bool StartsWithSpecialSpace() const;
+    // The paragraph opens with \noindent (a space node of type 29): its
+    // first line takes no first-line indent.
+    bool StartsUnindented() const;
     // The paragraph tag's flags word (tag property 5737) has a bit of mask.
     bool ParagraphTagHasFlags(std::int32_t mask) const;
     // b = 6: clears the lead-in's records of key c; otherwise the root's
@@ -108,6 +111,10 @@ public:
     // (Element::OnDocumentNotification); false without a root.
     bool NotifyNodes(std::int32_t code, DocumentContext* documentContext);
     bool IsModified() const { return byte1_ != 0; }
+    // A layout that has broken the paragraph's lines again from its
+    // changed content clears the byte: its line marks and keyed records
+    // speak for the paragraph again.
+    void ClearModified() { byte1_ = 0; }
     // The flags word is set or a caret or line mark exists.
     bool IsInUse() const;
 
@@ -275,6 +282,9 @@ public:
     bool BreakLineMeasured(int mark, TextDrawState* drawState, std::int32_t width, int& nextMark, Extent& lineBox,
                            std::uint16_t& outFlags, std::uint8_t& outByte, LineMeasure& measure);
     bool IsLineLaidOut(int markA, int markB, TextDrawState* drawState);
+    // The line between two marks holds a page break (\pagebreak or
+    // \newpage, space nodes of types 40 and 41) among its items.
+    bool LineHasPageBreak(int markA, int markB) const;
     bool LineExtent(TextDrawState* drawState, int markA, int markB, Extent& out);
     bool IsMarkBeforeCaret(int mark, int caret) const;
     // Draw the paragraph from the mark (to its end; within room).

@@ -972,6 +972,21 @@ bool DocumentContext::IsLineLaidOut(int markA, int markB, TextDrawState* drawSta
     return root_->RangeRecordsFlagged(marks_->At(markA)->position, marks_->At(markB)->position, KeyOf(drawState));
 }
 
+bool DocumentContext::LineHasPageBreak(int markA, int markB) const {
+    const LineMark* a = LiveMark(markA);
+    const LineMark* b = LiveMark(markB);
+    if (!a || !b || !a->position || !b->position || !root_) return false;
+    constexpr std::int32_t kPageBreakType = 40;
+    constexpr std::int32_t kNewPageType = 41;
+    // A position of index k lies behind the root's child k.
+    const int last = std::min(b->position->Index(), root_->PeekChildCount());
+    for (int i = a->position->Index() + 1; i <= last; ++i) {
+        const auto* space = dynamic_cast<const SpaceNode*>(root_->PeekChild(i));
+        if (space && (space->Type() == kPageBreakType || space->Type() == kNewPageType)) return true;
+    }
+    return false;
+}
+
 bool DocumentContext::LineExtent(TextDrawState* drawState, int markA, int markB, Extent& out) {
     const LineMark* a = LiveMark(markA);
     const LineMark* b = LiveMark(markB);

@@ -167,6 +167,16 @@ void TextDrawState::DrawUnderline(DrawPoint point, std::int32_t width) {
     facade->DrawLines(key, 1, line, &pen, 0, true);
 }
 
+void TextDrawState::DrawBreakMark(DrawPoint point, std::int32_t width) {
+    if (!facade || width <= 0) return;
+    constexpr std::int32_t kGrey = 0x808080;
+    constexpr int kFilled = 0;
+    DrawExtent rule;
+    rule.height = 1;
+    rule.width = width;
+    facade->DrawRule(key, point, rule, PenRecord{1, 0, kGrey}, 0, kFilled);
+}
+
 int TextDrawState::CharExtent(char16_t code, DrawExtent& out) {
     out = {};
     if (code == 10 && device && device->SuppressesLineBreaks()) return 0;

@@ -84,6 +84,9 @@ public:
     void ClearAfterCaretMove();
 
     void DrawUnderline(DrawPoint point, std::int32_t width);
+    // The mark of a page break: a thin grey rule across the width, its
+    // bottom at the point (device coordinates, y downward).
+    void DrawBreakMark(DrawPoint point, std::int32_t width);
     int CharExtent(char16_t code, DrawExtent& out);
     void DrawChar(DrawPoint point, char16_t code);
     std::uint32_t DeviceDisplayFlags();

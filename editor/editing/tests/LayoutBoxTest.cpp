@@ -6,10 +6,12 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "AppTestDoubles.h"
 #include "EditingFixture.h"
 #include "TextNodeMakers.h"
+#include "TextTestNames.h"
 #include "ViewLayout.h"
 
 using namespace editing_test;
@@ -818,4 +820,261 @@ TEST_F(ViewLayoutTest, TypingThatWrapsBelowTheWindowScrollsTheCaretIntoView) {
     EXPECT_EQ(layout.LineOf(view.controller->Caret()), 2);
     EXPECT_EQ(layout.FirstVisible(), 1);
     EXPECT_TRUE(view.display->IsInLayout(view.controller->Caret()));
+}
+
+TEST_F(ViewLayoutTest, AnEditedParagraphIsLaidOutOnceNotOnEveryLaterUpdate) {
+    // After the update of an edit the paragraph's lines are up to date: a
+    // later look for stale lines lays nothing out again, and a later edit
+    // elsewhere lays out only its own lines.
+    struct Case {
+        const char* name;
+        int caret;
+        std::u16string typed;
+        int code; // run after typing, 0 for none
+    };
+    const Case cases[] = {
+        {"a typed character", 12, u"x", 0},
+        {"a split", 12, u"", 26},
+        {"a join", 30, u"", 8},
+        {"typing undone", 12, u"xxxx ", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(4, "aaaa bbbb cccc dddd eeee ffff"), false);
+        const ViewLayout& layout = Show(view, {});
+        view.CaretAt(c.caret);
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(view.Type(c.typed));
+        }
+        if (c.code != 0) {
+            ASSERT_TRUE(view.Run(c.code));
+        }
+        for (int i = 0; i < layout.LineCount(); ++i)
+            EXPECT_TRUE(const_cast<LineBox*>(layout.Line(i))->IsLaidOut(view.display->DrawState())) << i;
+        view.facade.events.clear();
+        view.display->RefreshStaleLines(view.controller->Caret());
+        EXPECT_EQ(layout.LinesLaidOut(), 0);
+        EXPECT_EQ(view.facade.Count("invalidate"), 0);
+        // A character typed in the last paragraph breaks only its line and
+        // the one before it again, whatever was edited before.
+        view.CaretAt(100);
+        ASSERT_TRUE(view.Type(u"y"));
+        EXPECT_LE(layout.LinesLaidOut(), 2);
+        view.display->RefreshStaleLines(view.controller->Caret());
+        EXPECT_EQ(layout.LinesLaidOut(), 0);
+    }
+}
+
+TEST_F(ViewLayoutTest, APaintDrawsOnlyTheLinesThatMeetItsArea) {
+    // Ten lines 10 high: line n covers the device's y from 10n to 10n + 10
+    // (y downward), its text on the baseline 10n + 8.
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> area; // left, top, right, bottom; none: the whole window
+        int first, last;                // lines drawn, none when first > last
+    };
+    const Case cases[] = {
+        {"no area", {}, 0, 9},
+        {"an empty area", {0, 0, 0, 0}, 0, 9},
+        {"a band across three lines", {0, 25, 200, 45}, 2, 4},
+        {"exactly one line", {50, 20, 60, 30}, 2, 2},
+        {"below every line", {0, 150, 200, 160}, 1, 0},
+        {"above the window", {0, -30, 200, -1}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(std::vector<std::string>(5, "aaaa bbbb cccc dddd eeee ffff"), false);
+        const ViewLayout& layout = Show(view, {{5631, 0x123456}});
+        ASSERT_EQ(layout.LastVisible(), 9);
+        view.facade.calls.clear();
+        view.facade.events.clear();
+        ASSERT_TRUE(view.display->Paint(c.area.empty() ? nullptr : c.area.data()));
+        std::set<int> drawn;
+        for (const RecordedDraw& call : view.facade.calls)
+            if (call.kind != RecordedDraw::kBox && call.kind != RecordedDraw::kRule)
+                drawn.insert((call.point.y - 8) / 10);
+        std::set<int> fills;
+        for (const RecordingFacade::Event& e : view.facade.events)
+            if (e.what == "fill")
+                fills.insert(e.a.y / 10);
+        std::set<int> expected;
+        for (int i = c.first; i <= c.last; ++i)
+            expected.insert(i);
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(fills, expected);
+    }
+}
+
+TEST_F(ViewLayoutTest, AParagraphOpenedWithNoIndentHasNoFirstLineIndent) {
+    // Left margin 20, first-line indent 30, other lines 10: a first line
+    // starts at 50, later ones at 30; after \noindent the first starts at
+    // the margin, as TeX sets it. Edits that add or remove the \noindent
+    // give what a full layout of the new text gives.
+    text_test::TextNames names;
+    const std::string words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh";
+    struct Case {
+        const char* name;
+        std::string text;
+        int code;  // run at the paragraph's start, 0 for none
+        std::int32_t first;
+    };
+    const Case cases[] = {
+        {"an indented paragraph", words, 0, 50},
+        {"opened with \\noindent", "\\noindent " + words, 0, 20},
+        {"its \\noindent deleted", "\\noindent " + words, 6, 50},
+        {"\\noindent later in the paragraph", "aaaa \\noindent " + words, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"zzzz", c.text, "zzzz"}, false);
+        const ViewLayout& layout =
+            Show(view, {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}}, 1000);
+        if (c.code != 0) {
+            view.CaretAt(5);
+            ASSERT_TRUE(view.Run(c.code));
+        }
+        ASSERT_GE(layout.LineCount(), 4);
+        EXPECT_EQ(layout.Line(1)->Offset(), c.first) << view.file.Text(1);
+        EXPECT_EQ(layout.Line(2)->Offset(), 30);
+        const std::vector<LineShape> updated = Shapes(view);
+        view.CaretAt(0);
+        view.display->ShowFrom(ViewExtent{1000, 0, 200}, view.controller->Caret(), false, true, true);
+        EXPECT_EQ(updated, Shapes(view));
+    }
+}
+
+TEST_F(ViewLayoutTest, IdleStepsBringEveryCachedLineUpToDateInSlices) {
+    // 40 paragraphs of two lines, the window (ten lines) scrolled so that
+    // paragraphs 0 to 35 are cached, the window at paragraph 20. Wider
+    // characters (as after a zoom) make every paragraph three lines; the
+    // records of every paragraph went with them.
+    View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
+    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    ViewLayout& layout = *view.display->Layout();
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+    ASSERT_EQ(layout.Line(0)->Paragraph(), view.file.PartAt(0));
+    const ParagraphPart* window = layout.Line(layout.FirstVisible())->Paragraph();
+    ASSERT_EQ(window, view.file.PartAt(20));
+    EXPECT_FALSE(view.controller->LayoutIdlePending());
+    view.facade.charWidth = 15;
+    for (int p = 0; p < view.file.PartCount(); ++p)
+        view.file.PartAt(p)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+    ASSERT_TRUE(view.controller->LayoutIdlePending());
+    // The idle request's step starts with the window, which is repainted.
+    view.facade.events.clear();
+    ASSERT_TRUE(view.Run(57));
+    EXPECT_GT(layout.LinesLaidOut(), 0);
+    EXPECT_EQ(view.facade.Count("invalidate"), 1);
+    for (int i = layout.FirstVisible(); i <= layout.LastVisible(); ++i)
+        EXPECT_TRUE(const_cast<LineBox*>(layout.Line(i))->IsLaidOut(view.display->DrawState())) << i;
+    // Later steps, in slices of about ten lines, leave the window alone.
+    int steps = 0;
+    view.facade.events.clear();
+    while (view.display->IdlePending()) {
+        ASSERT_LT(++steps, 100);
+        view.display->Reconcile(view.controller->Caret(), 10);
+        EXPECT_GT(layout.LinesLaidOut(), 0);
+        EXPECT_LE(layout.LinesLaidOut(), 12);
+        EXPECT_EQ(layout.Line(layout.FirstVisible())->Paragraph(), window);
+    }
+    EXPECT_GT(steps, 3);
+    EXPECT_EQ(view.facade.Count("invalidate"), 0);
+    // Every cached line, and so the height of them all, is what a full
+    // layout of the same paragraphs gives.
+    const std::vector<LineShape> idle = Shapes(view);
+    std::int32_t idleHeight = 0;
+    for (int i = 0; i < layout.LineCount(); ++i)
+        idleHeight += layout.Line(i)->SizeAlong(false);
+    view.CaretAt(0);
+    view.display->ShowFrom(ViewExtent{5000, 0, 200}, view.controller->Caret(), false, true, true);
+    std::vector<LineShape> full = Shapes(view);
+    ASSERT_GE(full.size(), idle.size());
+    std::int32_t fullHeight = 0;
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        fullHeight += view.display->Layout()->Line(static_cast<int>(i))->SizeAlong(false);
+    full.resize(idle.size());
+    EXPECT_EQ(idle, full);
+    EXPECT_EQ(idleHeight, fullHeight);
+    EXPECT_EQ(idle.back().paragraph, 35);
+}
+
+TEST_F(ViewLayoutTest, AfterAnUpdateInPlaceTheNextOneMeasuresTheWindowDownToIt) {
+    // A character typed into the third paragraph repaints its line in
+    // place (the dirty limit). The first paragraph then goes out of date;
+    // the next edit lays it out again with its own line, but never a
+    // paragraph below the limit.
+    View view(std::vector<std::string>(5, "aaaa bbbb cccc dddd eeee ffff"), false);
+    const ViewLayout& layout = Show(view, {});
+    view.CaretAt(62);
+    ASSERT_TRUE(view.Type(u"x"));
+    ASSERT_TRUE(layout.IsDirty());
+    ASSERT_GE(layout.DirtyLimit(), 2);
+    ASSERT_LT(layout.DirtyLimit(), 6);
+    struct Case {
+        const char* name;
+        int stale; // paragraph made stale
+        int made;  // lines laid out by the next character typed
+    };
+    const Case cases[] = {
+        {"above the limit", 0, 3},
+        {"below the limit", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(layout.IsDirty());
+        view.file.PartAt(c.stale)->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+        ASSERT_TRUE(view.Type(u"x"));
+        EXPECT_EQ(layout.LinesLaidOut(), c.made);
+    }
+}
+
+TEST_F(ViewLayoutTest, APageBreakIsMarkedAndEndsAPrintedPage) {
+    // "\pagebreak" and "\newpage" in a paragraph: the window marks the
+    // line that holds one with a rule across its width at the line's
+    // bottom; a printed page may hide the mark, or end with that line.
+    text_test::TextNames names;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool hide, stop;
+        std::vector<int> marked;  // lines marked
+        int lastVisible;
+    };
+    const Case cases[] = {
+        {"no break", "aaaa bbbb", false, false, {}, 3},
+        {"\\newpage", "aaaa \\newpage bbbb cccc dddd eeee ffff gggg", false, false, {1}, 4},
+        {"\\pagebreak", "aaaa bbbb cccc dddd eeee ffff \\pagebreak gggg", false, false, {2}, 5},
+        {"marks hidden", "aaaa \\newpage bbbb cccc dddd eeee ffff gggg", true, false, {}, 4},
+        {"a page that ends at the break", "aaaa \\newpage bbbb cccc dddd eeee ffff gggg", false, true, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"zzzz", c.text, "zzzz", "zzzz"}, false);
+        RenderOptions options;
+        options.hideBreakMarks = c.hide;
+        options.stopAtBreak = c.stop;
+        view.display->SetRenderOptions(&options);
+        const ViewLayout& layout = Show(view, {});
+        EXPECT_EQ(layout.LastVisible(), c.lastVisible);
+        std::vector<int> marked;
+        for (int i = 0; i <= layout.LastVisible(); ++i)
+            if (layout.Line(i)->HasBreakMark())
+                marked.push_back(i);
+        EXPECT_EQ(marked, c.hide ? std::vector<int>{1} : c.marked);
+        view.facade.calls.clear();
+        ASSERT_TRUE(view.display->Paint(nullptr));
+        std::vector<int> ruled;
+        for (const RecordedDraw& call : view.facade.calls) {
+            if (call.kind != RecordedDraw::kRule)
+                continue;
+            EXPECT_EQ(call.extent.width, 200);
+            // The rule's bottom on the bottom of a line 10 high.
+            EXPECT_EQ(call.point.y % 10, 0);
+            ruled.push_back(call.point.y / 10 - 1);
+        }
+        EXPECT_EQ(ruled, c.hide ? std::vector<int>{} : c.marked);
+    }
 }
