@@ -330,6 +330,16 @@ void ViewLayout::FitToExtent(AlertSink*)
         options_->singleLineHeight = boxes_[static_cast<std::size_t>(lastVisible_)]->SizeAlong(false);
 }
 
+void ViewLayout::FillLine(TextDrawState* drawState, const LineBox& line, DrawPoint top, std::int32_t width,
+                          std::int32_t colour)
+{
+    const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(), width};
+    // The box's baseline in the device's downward y (the layout's y grows
+    // upward), as the lines' nodes draw.
+    drawState->Facade()->DrawBox(drawState->Key(), DrawPoint{top.x, extent.height - top.y}, extent,
+                                 colour | kOpaque, 4);
+}
+
 ViewLayout::Clip ViewLayout::ClipOf(const std::int32_t* area)
 {
     Clip clip;
@@ -353,11 +363,19 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
     ParagraphFormat format;
     const Clip clip = ClipOf(area);
     if (alongLine_) {
-        // Lines side by side, each from the window's top.
+        // Lines side by side, each from the window's top on its
+        // paragraph's background (as wide as the line).
         for (int i = firstVisible_; i <= lastVisible_; ++i) {
             LineBox& line = *boxes_[static_cast<std::size_t>(i)];
-            if (clip.MeetsAlong(point.x, point.x + line.Width()))
+            if (clip.MeetsAlong(point.x, point.x + line.Width())) {
+                if (facade && line.IsValid() && line.Paragraph() != part) {
+                    part = line.Paragraph();
+                    format = ReadParagraphFormat(drawState, part->Context(), options_);
+                }
+                if (facade && line.IsValid() && format.coloured)
+                    FillLine(drawState, line, DrawPoint{point.x, point.y}, line.Width(), format.colour);
                 line.Paint(drawState, point, direction, area);
+            }
             point.x += line.Width();
         }
         return point.y;
@@ -380,14 +398,9 @@ std::int32_t ViewLayout::Paint(TextDrawState* drawState, DrawPoint point, int di
             part = line.Paragraph();
             format = ReadParagraphFormat(drawState, part->Context(), options_);
         }
-        if (valid && format.coloured && Width() > 0) {
-            const DrawExtent extent{line.SpaceAbove() + line.Height(), line.Depth() + line.SpaceBelow(),
-                                    Available(format) - format.leftMargin};
-            // The box's baseline in the device's downward y (the layout's
-            // y grows upward), as the lines' nodes draw.
-            facade->DrawBox(drawState->Key(), DrawPoint{point.x + format.leftMargin, extent.height - point.y},
-                            extent, format.colour | kOpaque, 4);
-        }
+        if (valid && format.coloured && Width() > 0)
+            FillLine(drawState, line, DrawPoint{point.x + format.leftMargin, point.y},
+                     Available(format) - format.leftMargin, format.colour);
         point.y = line.Paint(drawState, point, direction, area);
         if (valid && line.HasBreakMark() && !(options_ && options_->hideBreakMarks))
             drawState->DrawBreakMark(DrawPoint{point.x, -point.y}, Width());
@@ -466,6 +479,7 @@ int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, s
     }
     if (line < 0)
         return 3;
+    const std::int32_t column = alongLine_ ? desiredX - LeftOf(line) : desiredX;
     PartCursor* cursor = caret.Cursor();
     int target = line + (down ? 1 : -1);
     if (target >= LineCount() && !ExtendForward(drawState, cursor))
@@ -477,10 +491,12 @@ int ViewLayout::MoveAcrossLines(EditPosition& caret, TextDrawState* drawState, s
         target += LineCount() - before;
     }
     // The caret keeps its column: the point at the same x on the next line.
+    // Lines side by side each start at the widths of those before: the
+    // column counts from the caret's line's start.
     EditPosition moved(caret);
     if (!LineStart(target, drawState, moved))
         return 3;
-    PlaceOnLine(target, drawState, moved, DrawPoint{desiredX, 0});
+    PlaceOnLine(target, drawState, moved, DrawPoint{column, 0});
     caret = moved;
     // The window follows the caret one line at a time.
     for (int guard = LineCount(); guard > 0; --guard) {
@@ -1328,6 +1344,15 @@ std::int32_t ViewLayout::LineTop(int index) const
     return top;
 }
 
+std::int32_t ViewLayout::LeftOf(int index) const
+{
+    const int first = std::max(firstVisible_, 0);
+    std::int32_t left = 0;
+    for (int i = std::min(index, first); i < std::max(index, first); ++i)
+        left += (index >= first ? 1 : -1) * boxes_[static_cast<std::size_t>(i)]->Width();
+    return left;
+}
+
 bool ViewLayout::XOnLine(int index, const EditPosition& position, TextDrawState* drawState, std::int32_t& x,
                          DrawExtent* box, std::int32_t* raise) const
 {
@@ -1370,10 +1395,7 @@ bool ViewLayout::PositionBox(const EditPosition* position, TextDrawState* drawSt
     const LineBox& line = *boxes_[static_cast<std::size_t>(index)];
     if (alongLine_) {
         // Side by side: after the widths of the lines before it.
-        const int first = std::max(firstVisible_, 0);
-        for (int i = std::min(index, first); i < std::max(index, first); ++i)
-            x += (index >= first ? 1 : -1) * boxes_[static_cast<std::size_t>(i)]->Width();
-        point.x = x;
+        point.x = x + LeftOf(index);
         point.y = -line.SpaceAbove() - line.Height();
         return true;
     }

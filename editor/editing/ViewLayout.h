@@ -278,6 +278,13 @@ private:
     std::int32_t WindowTop() const;
     // The top of line index (the first visible line's top is 0).
     std::int32_t LineTop(int index) const;
+    // Side by side: the x of line index's start (the first visible line's
+    // is 0).
+    std::int32_t LeftOf(int index) const;
+    // Fills a line's background from its top-left corner (the layout's y,
+    // growing upward) across the width.
+    static void FillLine(TextDrawState* drawState, const LineBox& line, DrawPoint top, std::int32_t width,
+                         std::int32_t colour);
     // The position's x along its line (and its height above the line's
     // baseline, for positions raised or lowered inside mathematics); false
     // when the line does not hold it.

@@ -768,7 +768,7 @@ TEST_F(ViewLayoutTest, LinesThatAnEditTakesAwayLeaveRoomForTheNextParagraph) {
 TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     // Lines 40, 20, 90 and 40 wide in a window 100 wide.
     View view({"aaaa", "bb", "cccc dddd", "eeee"}, false);
-    Show(view, {});
+    Show(view, {{5631, 0x123456}});
     ViewLayout& layout = *view.display->Layout();
     layout.SetWidth(100);
     layout.SetMode(true);
@@ -791,6 +791,7 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
     // Each line is painted from the window's top, after the one before
     // (baselines in the device's downward y).
     view.facade.calls.clear();
+    view.facade.events.clear();
     layout.Paint(view.display->DrawState(), DrawPoint{0, 0}, 0, nullptr);
     std::map<std::u16string, DrawPoint> drawn;
     for (const RecordedDraw& call : view.facade.calls)
@@ -801,6 +802,25 @@ TEST_F(ViewLayoutTest, LinesSideBySideFollowEachOtherAlongTheWindow) {
         EXPECT_EQ(drawn[text].y, 8);
     }
     EXPECT_FALSE(drawn.count(u"eeee"));
+    // Each on its paragraph's background, as wide as the line.
+    std::vector<std::pair<std::int32_t, std::int32_t>> fills;
+    for (const RecordingFacade::Event& e : view.facade.events)
+        if (e.what == "fill")
+            fills.emplace_back(e.a.x, e.b.x);
+    EXPECT_EQ(fills, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 40}, {40, 20}, {60, 90}}));
+    // The caret goes from line to line keeping its column in the line:
+    // 20 into "aaaa", the end of "bb", 20 into "cccc dddd" and back.
+    view.CaretAt(2);
+    EditPosition caret(view.controller->Caret());
+    for (const auto& [down, x] : std::vector<std::pair<bool, std::int32_t>>{{true, 60}, {true, 80}, {false, 60}}) {
+        SCOPED_TRACE(x);
+        ASSERT_TRUE(layout.PositionBox(&caret, view.display->DrawState(), 0, point, box));
+        ASSERT_EQ(down ? layout.LineDown(caret, view.display->DrawState(), point.x)
+                       : layout.LineUp(caret, view.display->DrawState(), point.x),
+                  0);
+        ASSERT_TRUE(layout.PositionBox(&caret, view.display->DrawState(), 0, point, box));
+        EXPECT_EQ(point.x, x);
+    }
     // Side by side nothing is broken again after an edit.
     EXPECT_EQ(layout.RefreshRange(view.display->DrawState(), &hit, &hit, RefreshFlags{}), 1);
 }
