@@ -2,7 +2,7 @@
 // (6,000 paragraphs loaded), from the request to the changed line laid out
 // again, and its undo; the view is laid out around the caret. The same in
 // the middle of a paragraph of 60 lines, where only the changed line is
-// broken again.
+// broken again. One idle step that lays out stale lines again.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -129,6 +129,32 @@ void BM_ScrollLineDown(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollLineDown)->Unit(benchmark::kMicrosecond);
+
+// One idle step after every cached line went out of date (as after a
+// zoom): about 50 lines of the window and below it laid out again. The
+// records are dropped again between steps, outside the timing.
+void BM_IdleStep(benchmark::State& state)
+{
+    RegisterTextNodeMakers();
+    LongDocument document;
+    View& view = document.view;
+    const ViewLayout& layout = *view.display->Layout();
+    auto invalidate = [&] {
+        for (int i = 0; i < layout.LineCount(); ++i)
+            layout.Line(i)->Paragraph()->Context()->InvalidateLayout(FixedMetricsDevice::kKey);
+    };
+    int lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        invalidate();
+        state.ResumeTiming();
+        view.display->Reconcile(view.controller->Caret());
+        lines = layout.LinesLaidOut();
+    }
+    state.counters["lines_laid_out"] = lines;
+    state.counters["lines_cached"] = layout.LineCount();
+}
+BENCHMARK(BM_IdleStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -933,6 +933,20 @@ bool ViewLayout::Reconcile(TextDrawState* drawState, PartCursor* cursor, int bud
     found_ = {};
     if (firstVisible_ < 0)
         return false;
+    // Lines of paragraphs that have gone (their lines are never ready)
+    // leave first, in a step of their own.
+    const auto gone = [](const auto& line) { return !line->Paragraph() || line->Paragraph()->IsDiscarded(); };
+    if (std::any_of(boxes_.begin(), boxes_.end(), gone)) {
+        const Top top = TopLine();
+        Change change;
+        for (std::size_t i = boxes_.size(); i-- > 0;)
+            if (gone(boxes_[i])) {
+                boxes_.erase(boxes_.begin() + static_cast<std::ptrdiff_t>(i));
+                change.Add(static_cast<int>(i), static_cast<int>(i), true);
+            }
+        FinishChange(drawState, cursor, top, change);
+        return !boxes_.empty();
+    }
     // The paragraphs in the order their lines matter: the window's, those
     // below it, then those above it nearest first.
     std::vector<ParagraphPart*> order;

@@ -88,6 +88,17 @@ protected:
         view.controller->Attach(&view.device.facade, ViewExtent{height, 0, 200});
         return *view.display->Layout();
     }
+    // Shows paragraphs of two lines in a window of ten, scrolled down 60
+    // lines and back 20: the window at the 21st paragraph with lines
+    // cached on both sides of it.
+    static void ScrollIntoTheMiddle(View& view)
+    {
+        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
+    }
 };
 
 TEST_F(ViewLayoutTest, LinesAreLaidOutUntilTheViewIsFilled) {
@@ -517,12 +528,8 @@ TEST_F(ViewLayoutTest, StaleLinesAreLaidOutAgainInTheWindowAndLeaveTheCacheOutsi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
-        view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+        ScrollIntoTheMiddle(view);
         ViewLayout& layout = *view.display->Layout();
-        for (int i = 0; i < 60; ++i)
-            ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
-        for (int i = 0; i < 20; ++i)
-            ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
         auto indexOf = [&](int line) {
             for (int p = 0; p < view.file.PartCount(); ++p)
                 if (view.file.PartAt(p) == layout.Line(line)->Paragraph())
@@ -969,12 +976,8 @@ TEST_F(ViewLayoutTest, IdleStepsBringEveryCachedLineUpToDateInSlices) {
     // characters (as after a zoom) make every paragraph three lines; the
     // records of every paragraph went with them.
     View view(std::vector<std::string>(40, "aaaa bbbb cccc dddd eeee ffff"), false);
-    view.controller->Attach(&view.device.facade, ViewExtent{100, 0, 200});
+    ScrollIntoTheMiddle(view);
     ViewLayout& layout = *view.display->Layout();
-    for (int i = 0; i < 60; ++i)
-        ASSERT_TRUE(view.display->ScrollBy(1, 1, 0));
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(view.display->ScrollBy(1, 0, 0));
     ASSERT_EQ(layout.Line(0)->Paragraph(), view.file.PartAt(0));
     const ParagraphPart* window = layout.Line(layout.FirstVisible())->Paragraph();
     ASSERT_EQ(window, view.file.PartAt(20));
@@ -1097,4 +1100,17 @@ TEST_F(ViewLayoutTest, APageBreakIsMarkedAndEndsAPrintedPage) {
         }
         EXPECT_EQ(ruled, c.hide ? std::vector<int>{} : c.marked);
     }
+}
+
+TEST_F(ViewLayoutTest, AnIdleStepDropsTheLinesOfAParagraphThatWent) {
+    View view({"aaaa", "", "bbbb"}, false);
+    const ViewLayout& layout = Show(view, {});
+    ASSERT_EQ(layout.LineCount(), 3);
+    const ParagraphPart* last = view.file.PartAt(2);
+    ASSERT_TRUE(view.file.DropPartIfEmpty(0, view.file.PartAt(1)));
+    ASSERT_TRUE(view.display->IdlePending());
+    view.display->Reconcile(view.controller->Caret());
+    EXPECT_FALSE(view.display->IdlePending());
+    ASSERT_EQ(layout.LineCount(), 2);
+    EXPECT_EQ(layout.Line(1)->Paragraph(), last);
 }
