@@ -205,7 +205,7 @@ void LumenwriteApp::OpenStartDocuments() {
             IniKey key(614, 616);
             key.SetPart(IniKey::kKey, nullptr, instance);
             if (!settings_->ReadValue(key, value, kRead) || value.IsEmpty()) break;
-            settings_->ExpandVariables(value, 614, "INS_");
+            settings_->ExpandVariables(value, 614, "%INS_");
             OpenWithPreparation(value.c_str(), FileTypes(kOpenTypes), 0, -1, false, false);
         }
         settings_->WriteInt(608, 612, 0, kWrite);

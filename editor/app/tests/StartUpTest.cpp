@@ -26,6 +26,7 @@
 #include "AppTestSupport.h"
 #include "KeyboardLayout.h"
 #include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
 #include "MainFrame.h"
 #include "MarkupText.h"
 #include "RequestRouting.h"
@@ -383,6 +384,34 @@ TEST_F(StartUp, TheDocumentServicesAndTheRecentFilesComeFromTheSettings) {
     EXPECT_EQ(app_->Run(), 0);
     const std::string hive = app_test::ReadFile(UserHive());
     EXPECT_NE(hive.find(root_ + "/c.tex,LaTeX Document"), std::string::npos) << "the list is written at exit";
+}
+
+TEST_F(StartUp, AFirstRunOpensTheInstalledDocumentsWithTheirVariablesExpanded) {
+    // The installation names its documents with "%INS_" variables of the
+    // same section; the first run opens them and is then over.
+    app_test::WriteFile(root_ + "/welcome.tex", "\\documentclass{article}\n\\begin{document}\nHello.\n\\end{document}\n");
+    {
+        LumenwriteApp setup;
+        ASSERT_TRUE(setup.InitInstance());
+        IniDbase* settings = setup.Settings();
+        ASSERT_TRUE(settings->WriteInt(608, 612, 1, RegistryStore::kHiveUser));
+        IniKey variable(614, 0);
+        variable.SetPart(IniKey::kKey, "INS_DOCS", IniKey::kNone);
+        ASSERT_TRUE(settings->WriteKey(variable, TextString(root_.c_str()), 2));
+        IniKey document(614, 616);
+        document.SetPart(IniKey::kKey, nullptr, 1);
+        ASSERT_TRUE(settings->WriteKey(document, TextString("%INS_DOCS%/welcome.tex"), 2));
+        setup.CloseAllDocuments();
+    }
+    app_.reset();
+    app_ = std::make_unique<LumenwriteApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    std::vector<std::string> open;
+    for (LumenwriteDoc* document : app_->Documents()) open.push_back(document->GetPathName().str());
+    EXPECT_EQ(open, std::vector<std::string>{root_ + "/welcome.tex"});
+    int firstRun = -1;
+    EXPECT_TRUE(app_->Settings()->GetInt(608, 612, firstRun, RegistryStore::kHiveUserThenMachine));
+    EXPECT_EQ(firstRun, 0);
 }
 
 }  // namespace
