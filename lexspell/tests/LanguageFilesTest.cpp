@@ -1,0 +1,94 @@
+// The English files the build makes from Debian's word list: every word of
+// the list is valid, non-words are not, and corrections of single typing
+// errors put the intended word among the first five.
+#include "lexspell/charset/Charsets.h"
+#include "lexspell/langs/LanguageSet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lexspell {
+namespace {
+
+const char* const kEnglishList = "/usr/share/dict/american-english";
+
+std::vector<std::string> ReadList(const char* path) {
+    std::vector<std::string> words;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) words.push_back(ProxFromUtf8(line.c_str(), 1));
+    return words;
+}
+
+class EnglishFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int error = -1;
+        set_ = LanguageSet::Open(std::string(LW_LEXSPELL_DIR) + "/en", 1, &error);
+        ASSERT_TRUE(set_) << "step " << error;
+        words_ = ReadList(kEnglishList);
+        ASSERT_GT(words_.size(), 90000u);
+    }
+    std::unique_ptr<LanguageSet> set_;
+    std::vector<std::string> words_;
+};
+
+TEST_F(EnglishFiles, AcceptEveryWordOfTheListAndNoNonWords) {
+    size_t refused = 0;
+    std::string first;
+    for (const std::string& w : words_)
+        if (!set_->verify.IsWord(w, nullptr) && refused++ == 0) first = w;
+    EXPECT_EQ(refused, 0u) << "first refused: " << first;
+    const struct {
+        const char* word;
+        bool valid;
+    } cases[] = {
+        {"house", true},        {"House", true},        {"HOUSE", true},          {"dog's", true},
+        {"Paris", true},        {"Zürich", true},       {"café", true},           {"counterrevolutionaries", true},
+        {"paris", false},       {"houze", false},       {"hosue", false},         {"cafe", false},
+        {"counterrevolutionarys", false}, {"xqzt", false}, {"dog'x", false}, {"hOuse", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(set_->verify.IsWord(ProxFromUtf8(c.word, 1), nullptr), c.valid) << c.word;
+}
+
+// 2,000 misspellings of the list's lower-case words by one insertion,
+// deletion, substitution or transposition (fixed seed).
+TEST_F(EnglishFiles, CorrectionPutsTheIntendedWordInTheFirstFive) {
+    std::vector<std::string> plain;
+    for (const std::string& w : words_)
+        if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            plain.push_back(w);
+    std::set<std::string> known(words_.begin(), words_.end());
+    std::mt19937 rng(12345);
+    size_t tried = 0, found = 0;
+    while (tried < 2000) {
+        const std::string& w = plain[rng() % plain.size()];
+        std::string t = w;
+        size_t i = rng() % t.size();
+        char letter = static_cast<char>('a' + rng() % 26);
+        switch (rng() % 4) {
+        case 0: t.insert(t.begin() + static_cast<long>(i), letter); break;
+        case 1: t.erase(i, 1); break;
+        case 2: t[i] = letter; break;
+        default:
+            if (i + 1 < t.size()) std::swap(t[i], t[i + 1]);
+            break;
+        }
+        if (known.count(t)) continue;
+        ++tried;
+        const auto& r = set_->correct.Correct(t, false);
+        auto end = r.begin() + static_cast<long>(std::min<size_t>(5, r.size()));
+        if (std::find(r.begin(), end, w) != end) ++found;
+    }
+    EXPECT_GE(found * 100, tried * 90) << found << " of " << tried;
+}
+
+}  // namespace
+}  // namespace lexspell
