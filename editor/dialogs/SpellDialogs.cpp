@@ -1,11 +1,14 @@
 #include "SpellDialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "AppAlerts.h"
 #include "SpellChecker.h"
@@ -67,6 +70,161 @@ std::vector<std::string> LanguageNames(SpellSettings& settings)
 }
 
 }  // namespace
+
+// ---- The user's words -------------------------------------------------------
+
+CUserWordsDlg::CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker,
+                             SpellSettings& settings, int language)
+    : QDialog(parent), checker_(checker)
+{
+    Build(this, templates, kTemplate);
+    list_ = Control<QListWidget>(this, 6064);
+    edit_ = Control<QLineEdit>(this, 6038);
+    if (!list_) list_ = new QListWidget(this);
+    if (!edit_) edit_ = new QLineEdit(this);
+    edit_->setMaxLength(kMaxWord);
+    std::string name;
+    if (auto* label = Control<QLabel>(this, 6039); label && GetSpellLanguageSetting(settings, language, 1, name))
+        label->setText(QString::fromStdString(name));
+    ready_ = checker_.SelectLanguage(language) == 2;
+    if (!ready_) return;
+    connect(edit_, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+    std::vector<std::u16string> words;
+    checker_.UserWordList(words);
+    for (const std::u16string& w : words)
+        if (!w.empty()) list_->addItem(FromWide(w));
+    Enable(this, 6068, false);
+    if (list_->count() > 0) {
+        {
+            const QSignalBlocker quiet(list_);
+            list_->setCurrentRow(0);
+        }
+        SetEdit(list_->item(0)->text());
+    } else {
+        Enable(this, 6069, false);
+    }
+    typing_ = false;
+    OnClick(this, 6068, [this] { Add(); });
+    OnClick(this, 6069, [this] { Delete(); });
+    OnClick(this, 1, [this] { accept(); });
+    OnClick(this, 2, [this] { reject(); });
+    edit_->setFocus();
+}
+
+QPushButton* CUserWordsDlg::Button(unsigned id) const { return Control<QPushButton>(this, id); }
+
+// The edit's text written by the dialog itself: the change it makes is
+// not the author's typing.
+void CUserWordsDlg::SetEdit(const QString& text)
+{
+    guard_ = edit_->text() != text;
+    edit_->setText(text);
+    edit_->selectAll();
+}
+
+// The first listed word that starts with the text, whatever the case.
+int CUserWordsDlg::FindPrefix(const QString& text) const
+{
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->text().startsWith(text, Qt::CaseInsensitive)) return i;
+    return -1;
+}
+
+void CUserWordsDlg::Add()
+{
+    const QString text = edit_->text();
+    if (text.isEmpty() || text.contains(' ')) return;
+    const int at = FindPrefix(text);
+    if (at >= 0 && list_->item(at)->text() == text) return;
+    list_->addItem(text);
+    {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentRow(FindPrefix(text));
+    }
+    Enable(this, 6068, false);
+    Enable(this, 6069, true);
+    typing_ = false;
+    queue_.push_back({true, ToWide(text)});
+    list_->setFocus();
+}
+
+void CUserWordsDlg::Delete()
+{
+    const int at = list_->currentRow();
+    if (at < 0) return;
+    queue_.push_back({false, ToWide(list_->item(at)->text())});
+    {
+        const QSignalBlocker quiet(list_);
+        delete list_->takeItem(at);
+        const int next = std::min(at, list_->count() - 1);
+        if (next >= 0) {
+            list_->setCurrentRow(next);
+            SetEdit(list_->item(next)->text());
+        } else {
+            Enable(this, 6069, false);
+            SetEdit(QString());
+        }
+    }
+    list_->setFocus();
+}
+
+void CUserWordsDlg::TextChanged()
+{
+    if (guard_) {
+        guard_ = false;
+        return;
+    }
+    const QString text = edit_->text();
+    Enable(this, 6068, !text.isEmpty());
+    if (!typing_) {
+        Enable(this, 6069, false);
+        typing_ = true;
+    }
+    if (text.isEmpty()) return;
+    const int at = FindPrefix(text);
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentRow(at);
+    if (at >= 0) Enable(this, 6069, true);
+}
+
+void CUserWordsDlg::SelectionChanged()
+{
+    const int at = list_->currentRow();
+    if (at >= 0 && !list_->item(at)->text().isEmpty()) SetEdit(list_->item(at)->text());
+    if (typing_) {
+        Enable(this, 6068, false);
+        Enable(this, 6069, true);
+        typing_ = false;
+    }
+}
+
+// The queue in the order the changes were made; this checker takes them
+// one by one (it has no whole-list replacement).
+void CUserWordsDlg::Apply(bool keep)
+{
+    if (keep)
+        for (const Change& c : queue_) {
+            if (c.word.empty()) continue;
+            if (c.add)
+                checker_.AddUserWord(c.word);
+            else
+                checker_.RemoveUserWord(c.word);
+        }
+    queue_.clear();
+}
+
+void CUserWordsDlg::accept()
+{
+    Apply(true);
+    done(1);
+}
+
+void CUserWordsDlg::reject()
+{
+    Apply(false);
+    done(1);
+}
 
 // ---- The word dialog ---------------------------------------------------------
 

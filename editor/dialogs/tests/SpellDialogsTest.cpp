@@ -253,3 +253,85 @@ TEST_F(SpellDialogs, TheStartDialogsButtonsStoreLanguagesAndOptions)
 }
 
 }  // namespace
+
+// A service whose user word list is a vector: what the dialog changes in
+// the checker's list, in order.
+class ListChecker : public FixedChecker {
+public:
+    using FixedChecker::FixedChecker;
+    int SelectLanguage(int entry) override { return entry == 1 ? 2 : 0; }
+    int UserWordList(std::vector<std::u16string>& out) override
+    {
+        out = words;
+        return static_cast<int>(out.size());
+    }
+    bool AddUserWord(const std::u16string& word) override
+    {
+        calls.push_back(u"+" + word);
+        return true;
+    }
+    bool RemoveUserWord(const std::u16string& word) override
+    {
+        calls.push_back(u"-" + word);
+        return true;
+    }
+    std::vector<std::u16string> words{u"Paris", u"lemma", u"zeta"};
+    std::vector<std::u16string> calls;
+};
+
+std::vector<std::string> Items(QListWidget* list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+TEST_F(SpellDialogs, TheUserWordsDialogQueuesChangesUntilConfirmed)
+{
+    ListChecker checker(settings_);
+    {
+        CUserWordsDlg dialog(nullptr, module_.get(), checker, settings_, 1);
+        ASSERT_TRUE(dialog.Ready());
+        EXPECT_EQ(dialog.findChild<QLabel*>("6039")->text().toStdString(), "English");
+        EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"Paris", "lemma", "zeta"}));
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "Paris");
+        EXPECT_FALSE(dialog.Button(6068)->isEnabled());
+        // Typing: add enabled, the list follows the first word with that start.
+        dialog.Edit()->setText("LEM");
+        EXPECT_TRUE(dialog.Button(6068)->isEnabled());
+        EXPECT_EQ(dialog.List()->currentRow(), 1);
+        // A word differing from a listed one only by case is added; the same
+        // word again is not; a text with a space is not.
+        dialog.Edit()->setText("paris");
+        dialog.Add();
+        dialog.Edit()->setText("Paris");
+        dialog.Add();
+        dialog.Edit()->setText("two words");
+        dialog.Add();
+        EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"Paris", "lemma", "zeta", "paris"}));
+        // Deleting the last word selects the new last one.
+        dialog.List()->setCurrentRow(3);
+        dialog.Delete();
+        EXPECT_EQ(dialog.List()->currentRow(), 2);
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "zeta");
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), 1);
+    }
+    EXPECT_EQ(checker.calls, (std::vector<std::u16string>{u"+paris", u"-paris"}));
+
+    checker.calls.clear();
+    checker.words = {u"only"};
+    {
+        CUserWordsDlg dialog(nullptr, module_.get(), checker, settings_, 1);
+        dialog.Delete();
+        EXPECT_EQ(dialog.List()->count(), 0);
+        EXPECT_TRUE(dialog.Edit()->text().isEmpty());
+        EXPECT_FALSE(dialog.Button(6069)->isEnabled());
+        dialog.reject();
+        EXPECT_EQ(dialog.result(), 1);
+    }
+    EXPECT_TRUE(checker.calls.empty());  // cancelled: nothing reaches the list
+
+    CUserWordsDlg closed(nullptr, module_.get(), checker, settings_, 3);
+    EXPECT_FALSE(closed.Ready());
+}
