@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 
 #include "AppAlerts.h"
@@ -67,6 +68,52 @@ std::vector<std::string> LanguageNames(SpellSettings& settings)
     for (int entry = 1; entry <= kLanguages; ++entry)
         if (GetSpellLanguageSetting(settings, entry, 1, name)) names.push_back(name);
     return names;
+}
+
+// The place of the start and word windows, shared by both: their left and
+// top edges less those of the main window.
+constexpr int kPlaceSection = 1115, kPlaceLeft = 1116, kPlaceTop = 1117;
+
+QWidget* MainWindowOf(const QDialog* dialog)
+{
+    return dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+}
+
+bool ReadOffset(SpellSettings& settings, int key, int& out)
+{
+    std::string text;
+    if (!settings.Read(kPlaceSection, key, 0, text)) return false;
+    try {
+        out = std::stoi(text);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// The stored place relative to the main window, kept on the screen; the
+// window keeps its size. Nothing stored: the window goes where it would.
+void RestorePlace(QDialog* dialog, SpellSettings& settings)
+{
+    int dx = 0, dy = 0;
+    if (!ReadOffset(settings, kPlaceLeft, dx) || !ReadOffset(settings, kPlaceTop, dy)) return;
+    const QWidget* main = MainWindowOf(dialog);
+    const QPoint origin = main ? main->pos() : QPoint();
+    int x = origin.x() + dx, y = origin.y() + dy;
+    if (const QScreen* screen = dialog->screen()) {
+        const QRect area = screen->geometry();
+        x = std::clamp(x, 0, std::max(0, area.width() - dialog->width()));
+        y = std::clamp(y, 0, std::max(0, area.height() - dialog->height()));
+    }
+    dialog->move(x, y);
+}
+
+void SavePlace(const QDialog* dialog, SpellSettings& settings)
+{
+    const QWidget* main = MainWindowOf(dialog);
+    const QPoint origin = main ? main->pos() : QPoint();
+    settings.Write(kPlaceSection, kPlaceLeft, 0, std::to_string(dialog->pos().x() - origin.x()));
+    settings.Write(kPlaceSection, kPlaceTop, 0, std::to_string(dialog->pos().y() - origin.y()));
 }
 
 }  // namespace
@@ -230,9 +277,10 @@ void CUserWordsDlg::reject()
 
 CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record,
                              SpellChecker* checker, bool confirm)
-    : QDialog(parent), record_(record), confirm_(confirm), noSuggestions_(record.status == SpellWordRecord::kRepeated)
+    : QDialog(parent), record_(record), checker_(checker), confirm_(confirm), noSuggestions_(record.status == SpellWordRecord::kRepeated)
 {
     Build(this, templates, kTemplate);
+    if (checker) RestorePlace(this, checker->Settings());
     word_ = Control<QLineEdit>(this, 6038);
     suggestions_ = Control<QListWidget>(this, 6064);
     if (!word_) word_ = new QLineEdit(this);
@@ -262,6 +310,12 @@ CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, Spell
     OnClick(this, 6071, [this] { done(SpellChecker::kIgnore); });
     OnClick(this, 6072, [this] { done(SpellChecker::kAddWord); });
     OnClick(this, 2, [this] { done(0); });
+}
+
+void CSpellWordDlg::done(int result)
+{
+    if (checker_) SavePlace(this, checker_->Settings());
+    QDialog::done(result);
 }
 
 QPushButton* CSpellWordDlg::Button(unsigned id) const { return Control<QPushButton>(this, id); }
@@ -389,6 +443,7 @@ CSpellCheckDlg::CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, Spe
       userWords_(std::move(userWords))
 {
     Build(this, templates, kTemplate);
+    RestorePlace(this, settings_);
     scope_ = Control<QCheckBox>(this, 6104);
     if (!scope_) scope_ = new QCheckBox(this);
     scope_->setChecked(g_fromCaret);
@@ -409,6 +464,12 @@ void CSpellCheckDlg::accept()
 {
     g_fromCaret = scope_->isChecked();
     QDialog::accept();
+}
+
+void CSpellCheckDlg::done(int result)
+{
+    SavePlace(this, settings_);
+    QDialog::done(result);
 }
 
 void CSpellCheckDlg::Languages()

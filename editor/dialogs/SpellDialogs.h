@@ -41,9 +41,12 @@ public:
     void Change(int result);
     void TextEdited();
     void SuggestionChosen();
+    // Every ending keeps the window's place for the next word.
+    void done(int result) override;
 
 private:
     SpellWordRecord& record_;
+    SpellChecker* checker_;
     bool confirm_;
     bool noSuggestions_;
     QLineEdit* word_ = nullptr;
@@ -155,6 +158,8 @@ public:
     int Scope() const;
     QPushButton* Button(unsigned id) const;
     void accept() override;
+    // Every ending keeps the window's place for the next check.
+    void done(int result) override;
 
     // The buttons' actions; the dialogs they open are made by these hooks
     // (tests replace them).

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include <map>
 #include <string>
@@ -334,4 +335,36 @@ TEST_F(SpellDialogs, TheUserWordsDialogQueuesChangesUntilConfirmed)
 
     CUserWordsDlg closed(nullptr, module_.get(), checker, settings_, 3);
     EXPECT_FALSE(closed.Ready());
+}
+
+// The start and word windows share one place, kept relative to the main
+// window and on the screen, and store it again when they close.
+TEST_F(SpellDialogs, TheSpellingWindowsKeepTheirPlace)
+{
+    FixedChecker checker(settings_);
+    QWidget main;
+    main.move(200, 100);
+    settings_.values[{1115, 1116, 0}] = "30";
+    settings_.values[{1115, 1117, 0}] = "40";
+    {
+        CSpellCheckDlg start(&main, module_.get(), checker, settings_, 1, 0, "English");
+        EXPECT_EQ(start.pos(), QPoint(230, 140));
+        start.move(260, 110);
+        start.reject();
+    }
+    EXPECT_EQ(settings_.values[(std::tuple<int, int, int>{1115, 1116, 0})], "60");
+    EXPECT_EQ(settings_.values[(std::tuple<int, int, int>{1115, 1117, 0})], "10");
+    SpellWordRecord record;
+    record.status = SpellWordRecord::kShow;
+    record.word = u"hosue";
+    {
+        CSpellWordDlg word(&main, module_.get(), record, &checker);
+        EXPECT_EQ(word.pos(), QPoint(260, 110));
+    }
+    // Far off: kept on the screen.
+    settings_.values[{1115, 1116, 0}] = "100000";
+    settings_.values[{1115, 1117, 0}] = "-100000";
+    CSpellCheckDlg start(&main, module_.get(), checker, settings_, 1, 0, "English");
+    const QRect screen = start.screen()->geometry();
+    EXPECT_EQ(start.pos(), QPoint(std::max(0, screen.width() - start.width()), 0));
 }
