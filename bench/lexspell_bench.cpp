@@ -6,14 +6,13 @@
 // en_US dictionary. Words and misspellings come from the same list.
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/langs/LanguageSet.h"
+#include "lexspell/langs/Misspellings.h"
 
 #include <benchmark/benchmark.h>
 #include <hunspell.h>
 
 #include <algorithm>
 #include <fstream>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,34 +33,15 @@ struct Fixture {
     Fixture() {
         english = lexspell::LanguageSet::Open(std::string(LW_LEXSPELL_DIR) + "/en", 1, nullptr);
         std::ifstream in(kWordList);
-        std::vector<std::string> plain;
         for (std::string w; std::getline(in, w);) {
             if (w.empty()) continue;
             utf8.push_back(w);
             words.push_back(lexspell::ProxFromUtf8(w.c_str(), 1));
-            if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-                plain.push_back(w);
         }
-        if (!english || plain.empty()) return;
+        if (!english || words.empty()) return;
         hun = Hunspell_create(kAff, kDic);
-        std::set<std::string> known(words.begin(), words.end());
-        std::mt19937 rng(12345);
-        while (misspelt.size() < 2000) {
-            const std::string& w = plain[rng() % plain.size()];
-            std::string t = w;
-            size_t i = rng() % t.size();
-            char letter = static_cast<char>('a' + rng() % 26);
-            switch (rng() % 4) {
-            case 0: t.insert(t.begin() + static_cast<long>(i), letter); break;
-            case 1: t.erase(i, 1); break;
-            case 2: t[i] = letter; break;
-            default:
-                if (i + 1 < t.size()) std::swap(t[i], t[i + 1]);
-                break;
-            }
-            if (known.count(t)) continue;
-            misspelt.emplace_back(t, w);
-        }
+        // The ASCII words of the list, as the library's set has them too.
+        misspelt = lexspell::SingleEditMisspellings(utf8, 2000, 12345);
         ok = hun != nullptr;
     }
     ~Fixture() {

@@ -3,13 +3,12 @@
 // errors put the intended word among the first five.
 #include "lexspell/charset/Charsets.h"
 #include "lexspell/langs/LanguageSet.h"
+#include "lexspell/langs/Misspellings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -61,33 +60,14 @@ TEST_F(EnglishFiles, AcceptEveryWordOfTheListAndNoNonWords) {
 // 2,000 misspellings of the list's lower-case words by one insertion,
 // deletion, substitution or transposition (fixed seed).
 TEST_F(EnglishFiles, CorrectionPutsTheIntendedWordInTheFirstFive) {
-    std::vector<std::string> plain;
-    for (const std::string& w : words_)
-        if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-            plain.push_back(w);
-    std::set<std::string> known(words_.begin(), words_.end());
-    std::mt19937 rng(12345);
-    size_t tried = 0, found = 0;
-    while (tried < 2000) {
-        const std::string& w = plain[rng() % plain.size()];
-        std::string t = w;
-        size_t i = rng() % t.size();
-        char letter = static_cast<char>('a' + rng() % 26);
-        switch (rng() % 4) {
-        case 0: t.insert(t.begin() + static_cast<long>(i), letter); break;
-        case 1: t.erase(i, 1); break;
-        case 2: t[i] = letter; break;
-        default:
-            if (i + 1 < t.size()) std::swap(t[i], t[i + 1]);
-            break;
-        }
-        if (known.count(t)) continue;
-        ++tried;
-        const auto& r = set_->correct.Correct(t, false);
+    const auto misspelt = SingleEditMisspellings(words_, 2000, 12345);
+    size_t found = 0;
+    for (const auto& [typo, intended] : misspelt) {
+        const auto& r = set_->correct.Correct(typo, false);
         auto end = r.begin() + static_cast<long>(std::min<size_t>(5, r.size()));
-        if (std::find(r.begin(), end, w) != end) ++found;
+        if (std::find(r.begin(), end, intended) != end) ++found;
     }
-    EXPECT_GE(found * 100, tried * 90) << found << " of " << tried;
+    EXPECT_GE(found * 100, misspelt.size() * 90) << found << " of " << misspelt.size();
 }
 
 }  // namespace
