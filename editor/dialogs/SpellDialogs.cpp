@@ -1,11 +1,15 @@
 #include "SpellDialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
 
 #include "AppAlerts.h"
 #include "SpellChecker.h"
@@ -66,15 +70,217 @@ std::vector<std::string> LanguageNames(SpellSettings& settings)
     return names;
 }
 
+// The place of the start and word windows, shared by both: their left and
+// top edges less those of the main window.
+constexpr int kPlaceSection = 1115, kPlaceLeft = 1116, kPlaceTop = 1117;
+
+QWidget* MainWindowOf(const QDialog* dialog)
+{
+    return dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+}
+
+bool ReadOffset(SpellSettings& settings, int key, int& out)
+{
+    std::string text;
+    if (!settings.Read(kPlaceSection, key, 0, text)) return false;
+    try {
+        out = std::stoi(text);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// The stored place relative to the main window, kept on the screen; the
+// window keeps its size. Nothing stored: the window goes where it would.
+void RestorePlace(QDialog* dialog, SpellSettings& settings)
+{
+    int dx = 0, dy = 0;
+    if (!ReadOffset(settings, kPlaceLeft, dx) || !ReadOffset(settings, kPlaceTop, dy)) return;
+    const QWidget* main = MainWindowOf(dialog);
+    const QPoint origin = main ? main->pos() : QPoint();
+    int x = origin.x() + dx, y = origin.y() + dy;
+    if (const QScreen* screen = dialog->screen()) {
+        const QRect area = screen->geometry();
+        x = std::clamp(x, 0, std::max(0, area.width() - dialog->width()));
+        y = std::clamp(y, 0, std::max(0, area.height() - dialog->height()));
+    }
+    dialog->move(x, y);
+}
+
+void SavePlace(const QDialog* dialog, SpellSettings& settings)
+{
+    const QWidget* main = MainWindowOf(dialog);
+    const QPoint origin = main ? main->pos() : QPoint();
+    settings.Write(kPlaceSection, kPlaceLeft, 0, std::to_string(dialog->pos().x() - origin.x()));
+    settings.Write(kPlaceSection, kPlaceTop, 0, std::to_string(dialog->pos().y() - origin.y()));
+}
+
 }  // namespace
+
+// ---- The user's words -------------------------------------------------------
+
+CUserWordsDlg::CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker,
+                             SpellSettings& settings, int language)
+    : QDialog(parent), checker_(checker)
+{
+    Build(this, templates, kTemplate);
+    list_ = Control<QListWidget>(this, 6064);
+    edit_ = Control<QLineEdit>(this, 6038);
+    if (!list_) list_ = new QListWidget(this);
+    if (!edit_) edit_ = new QLineEdit(this);
+    edit_->setMaxLength(kMaxWord);
+    std::string name;
+    if (auto* label = Control<QLabel>(this, 6039); label && GetSpellLanguageSetting(settings, language, 1, name))
+        label->setText(QString::fromStdString(name));
+    ready_ = checker_.SelectLanguage(language) == 2;
+    if (!ready_) return;
+    connect(edit_, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+    std::vector<std::u16string> words;
+    checker_.UserWordList(words);
+    for (const std::u16string& w : words)
+        if (!w.empty()) list_->addItem(FromWide(w));
+    Enable(this, 6068, false);
+    if (list_->count() > 0) {
+        {
+            const QSignalBlocker quiet(list_);
+            list_->setCurrentRow(0);
+        }
+        SetEdit(list_->item(0)->text());
+    } else {
+        Enable(this, 6069, false);
+    }
+    typing_ = false;
+    OnClick(this, 6068, [this] { Add(); });
+    OnClick(this, 6069, [this] { Delete(); });
+    OnClick(this, 1, [this] { accept(); });
+    OnClick(this, 2, [this] { reject(); });
+    edit_->setFocus();
+}
+
+QPushButton* CUserWordsDlg::Button(unsigned id) const { return Control<QPushButton>(this, id); }
+
+// The edit's text written by the dialog itself: the change it makes is
+// not the author's typing.
+void CUserWordsDlg::SetEdit(const QString& text)
+{
+    guard_ = edit_->text() != text;
+    edit_->setText(text);
+    edit_->selectAll();
+}
+
+// The first listed word that starts with the text, whatever the case.
+int CUserWordsDlg::FindPrefix(const QString& text) const
+{
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->text().startsWith(text, Qt::CaseInsensitive)) return i;
+    return -1;
+}
+
+void CUserWordsDlg::Add()
+{
+    const QString text = edit_->text();
+    if (text.isEmpty() || text.contains(' ')) return;
+    const int at = FindPrefix(text);
+    if (at >= 0 && list_->item(at)->text() == text) return;
+    list_->addItem(text);
+    {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentRow(FindPrefix(text));
+    }
+    Enable(this, 6068, false);
+    Enable(this, 6069, true);
+    typing_ = false;
+    queue_.push_back({true, ToWide(text)});
+    list_->setFocus();
+}
+
+void CUserWordsDlg::Delete()
+{
+    const int at = list_->currentRow();
+    if (at < 0) return;
+    queue_.push_back({false, ToWide(list_->item(at)->text())});
+    {
+        const QSignalBlocker quiet(list_);
+        delete list_->takeItem(at);
+        const int next = std::min(at, list_->count() - 1);
+        if (next >= 0) {
+            list_->setCurrentRow(next);
+            SetEdit(list_->item(next)->text());
+        } else {
+            Enable(this, 6069, false);
+            SetEdit(QString());
+        }
+    }
+    list_->setFocus();
+}
+
+void CUserWordsDlg::TextChanged()
+{
+    if (guard_) {
+        guard_ = false;
+        return;
+    }
+    const QString text = edit_->text();
+    Enable(this, 6068, !text.isEmpty());
+    if (!typing_) {
+        Enable(this, 6069, false);
+        typing_ = true;
+    }
+    if (text.isEmpty()) return;
+    const int at = FindPrefix(text);
+    const QSignalBlocker quiet(list_);
+    list_->setCurrentRow(at);
+    if (at >= 0) Enable(this, 6069, true);
+}
+
+void CUserWordsDlg::SelectionChanged()
+{
+    const int at = list_->currentRow();
+    if (at >= 0 && !list_->item(at)->text().isEmpty()) SetEdit(list_->item(at)->text());
+    if (typing_) {
+        Enable(this, 6068, false);
+        Enable(this, 6069, true);
+        typing_ = false;
+    }
+}
+
+// The queue in the order the changes were made; this checker takes them
+// one by one (it has no whole-list replacement).
+void CUserWordsDlg::Apply(bool keep)
+{
+    if (keep)
+        for (const Change& c : queue_) {
+            if (c.word.empty()) continue;
+            if (c.add)
+                checker_.AddUserWord(c.word);
+            else
+                checker_.RemoveUserWord(c.word);
+        }
+    queue_.clear();
+}
+
+void CUserWordsDlg::accept()
+{
+    Apply(true);
+    done(1);
+}
+
+void CUserWordsDlg::reject()
+{
+    Apply(false);
+    done(1);
+}
 
 // ---- The word dialog ---------------------------------------------------------
 
 CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, SpellWordRecord& record,
                              SpellChecker* checker, bool confirm)
-    : QDialog(parent), record_(record), confirm_(confirm), noSuggestions_(record.status == SpellWordRecord::kRepeated)
+    : QDialog(parent), record_(record), checker_(checker), confirm_(confirm), noSuggestions_(record.status == SpellWordRecord::kRepeated)
 {
     Build(this, templates, kTemplate);
+    if (checker) RestorePlace(this, checker->Settings());
     word_ = Control<QLineEdit>(this, 6038);
     suggestions_ = Control<QListWidget>(this, 6064);
     if (!word_) word_ = new QLineEdit(this);
@@ -104,6 +310,12 @@ CSpellWordDlg::CSpellWordDlg(QWidget* parent, lwp::ModuleHandle templates, Spell
     OnClick(this, 6071, [this] { done(SpellChecker::kIgnore); });
     OnClick(this, 6072, [this] { done(SpellChecker::kAddWord); });
     OnClick(this, 2, [this] { done(0); });
+}
+
+void CSpellWordDlg::done(int result)
+{
+    if (checker_) SavePlace(this, checker_->Settings());
+    QDialog::done(result);
 }
 
 QPushButton* CSpellWordDlg::Button(unsigned id) const { return Control<QPushButton>(this, id); }
@@ -231,6 +443,7 @@ CSpellCheckDlg::CSpellCheckDlg(QWidget* parent, lwp::ModuleHandle templates, Spe
       userWords_(std::move(userWords))
 {
     Build(this, templates, kTemplate);
+    RestorePlace(this, settings_);
     scope_ = Control<QCheckBox>(this, 6104);
     if (!scope_) scope_ = new QCheckBox(this);
     scope_->setChecked(g_fromCaret);
@@ -251,6 +464,12 @@ void CSpellCheckDlg::accept()
 {
     g_fromCaret = scope_->isChecked();
     QDialog::accept();
+}
+
+void CSpellCheckDlg::done(int result)
+{
+    SavePlace(this, settings_);
+    QDialog::done(result);
 }
 
 void CSpellCheckDlg::Languages()

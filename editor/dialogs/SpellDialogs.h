@@ -41,9 +41,12 @@ public:
     void Change(int result);
     void TextEdited();
     void SuggestionChosen();
+    // Every ending keeps the window's place for the next word.
+    void done(int result) override;
 
 private:
     SpellWordRecord& record_;
+    SpellChecker* checker_;
     bool confirm_;
     bool noSuggestions_;
     QLineEdit* word_ = nullptr;
@@ -86,6 +89,53 @@ public:
     std::string Text() const;
 };
 
+// The words the author added for one language: listed, added to and
+// deleted from; the changes are queued and reach the checker's list only
+// when the author confirms.
+class CUserWordsDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplate = 6306;
+    // The longest word the dialog takes.
+    static constexpr int kMaxWord = 79;
+
+    // Opens the checker's list of the language (entry 1-28) and shows its
+    // words; Ready() is false when the list cannot be opened (the dialog is
+    // then not to be shown).
+    CUserWordsDlg(QWidget* parent, lwp::ModuleHandle templates, SpellChecker& checker, SpellSettings& settings,
+                  int language);
+    bool Ready() const { return ready_; }
+    QListWidget* List() const { return list_; }
+    QLineEdit* Edit() const { return edit_; }
+    QPushButton* Button(unsigned id) const;
+
+    // The controls' actions (the window's signals call them).
+    void Add();
+    void Delete();
+    void TextChanged();
+    void SelectionChanged();
+    // Both end with 1: confirming applies the queued changes, cancelling
+    // drops them.
+    void accept() override;
+    void reject() override;
+
+private:
+    struct Change {
+        bool add;
+        std::u16string word;
+    };
+    void Apply(bool keep);
+    void SetEdit(const QString& text);
+    int FindPrefix(const QString& text) const;
+
+    SpellChecker& checker_;
+    bool ready_ = false;
+    bool guard_ = false;
+    bool typing_ = false;
+    std::vector<Change> queue_;
+    QListWidget* list_ = nullptr;
+    QLineEdit* edit_ = nullptr;
+};
+
 // The start dialog: the scope (the whole document or from the caret),
 // and the buttons that set the languages, the options, show the user's
 // words and the lexicon's information before the check starts.
@@ -108,6 +158,8 @@ public:
     int Scope() const;
     QPushButton* Button(unsigned id) const;
     void accept() override;
+    // Every ending keeps the window's place for the next check.
+    void done(int result) override;
 
     // The buttons' actions; the dialogs they open are made by these hooks
     // (tests replace them).

@@ -211,7 +211,15 @@ void LumenwriteView::SpellCheckCommand()
     if (found.save) storeLanguage(name);
 
     const bool selection = HasSelection();
-    CSpellCheckDlg dialog(this, GetAppResourceHandle(), checker, settings, found.entry, command.Options(), name);
+    // The start window's word list button: the user's words of a language.
+    auto userWords = [this, &checker, &settings](int language) {
+        CUserWordsDlg words(this, GetAppResourceHandle(), checker, settings, language);
+        if (!words.Ready()) return false;
+        RunViewModal(words);
+        return true;
+    };
+    CSpellCheckDlg dialog(this, GetAppResourceHandle(), checker, settings, found.entry, command.Options(), name,
+                          userWords);
     dialog.runDialog = [](QDialog& window) { return RunViewModal(window); };
     int scope = 2;
     if (!selection) {

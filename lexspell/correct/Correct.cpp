@@ -6,6 +6,7 @@
 #include "lexspell/verify/ElisionRules.h"
 
 #include <algorithm>
+#include <array>
 
 namespace lexspell {
 
@@ -92,11 +93,14 @@ constexpr size_t kS1Bytes = 22;
 // both running sums grow at every step. With weights of one, twice the
 // match equals the total exactly when the sequences hold the same symbols.
 template <typename T, typename Weight>
-void Sweep(const std::vector<T>& a, const std::vector<T>& b, Weight weight, uint64_t* total, uint64_t* matched) {
-    const std::vector<T>& shorter = a.size() <= b.size() ? a : b;
-    const std::vector<T>& longer = a.size() <= b.size() ? b : a;
-    size_t m = shorter.size(), surplus = longer.size() - m;
-    std::vector<int> count(512, 0);
+void Sweep(const T* a, size_t an, const T* b, size_t bn, Weight weight, uint64_t* total, uint64_t* matched) {
+    const T* shorter = an <= bn ? a : b;
+    const T* longer = an <= bn ? b : a;
+    size_t m = std::min(an, bn), surplus = std::max(an, bn) - m;
+    // The counts of the symbols met; only those of the two sequences are
+    // touched, and they are put back to zero at the end (this runs for
+    // every stored word a misspelling is weighed against).
+    thread_local std::array<int, 512> count{};
     uint64_t runTotal = 0, runMatch = 0;
     for (size_t i = 0; i < surplus; ++i) {
         --count[longer[i] % 512];
@@ -113,14 +117,16 @@ void Sweep(const std::vector<T>& a, const std::vector<T>& b, Weight weight, uint
         *total += runTotal;
         *matched += runMatch;
     }
+    for (size_t i = 0; i < an; ++i) count[a[i] % 512] = 0;
+    for (size_t i = 0; i < bn; ++i) count[b[i] % 512] = 0;
 }
 
 // Letter similarity of two transcriptions (their first 22 bytes).
 uint32_t LetterSimilarity(const std::string& a, const std::string& b) {
-    std::vector<uint8_t> x(a.begin(), a.begin() + static_cast<long>(std::min(a.size(), kS1Bytes)));
-    std::vector<uint8_t> y(b.begin(), b.begin() + static_cast<long>(std::min(b.size(), kS1Bytes)));
     uint64_t total = 0, matched = 0;
-    Sweep(x, y, [](uint8_t) { return 1u; }, &total, &matched);
+    Sweep(reinterpret_cast<const uint8_t*>(a.data()), std::min(a.size(), kS1Bytes),
+          reinterpret_cast<const uint8_t*>(b.data()), std::min(b.size(), kS1Bytes), [](uint8_t) { return 1u; }, &total,
+          &matched);
     if (2 * matched == total) return kTopScore;
     return static_cast<uint32_t>(((2 * matched + 30) * 65536) / (total + 30));
 }
@@ -178,11 +184,12 @@ Symbols SymbolsOf(const std::string& transcription, int language) {
 // the low-bits weights, then at their starts with the high-bits weights.
 uint32_t WeightedSimilarity(const Symbols& a, const Symbols& b, const PhoneticModule& phon, bool tableA) {
     uint64_t total = 0, matched = 0;
-    Sweep(a.seq, b.seq, [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightLow(tableA, s)); }, &total,
-          &matched);
+    Sweep(a.seq.data(), a.seq.size(), b.seq.data(), b.seq.size(),
+          [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightLow(tableA, s)); }, &total, &matched);
     if (4 * matched < total) return 0;
     std::vector<uint16_t> ra(a.seq.rbegin(), a.seq.rend()), rb(b.seq.rbegin(), b.seq.rend());
-    Sweep(ra, rb, [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightHigh(tableA, s)); }, &total, &matched);
+    Sweep(ra.data(), ra.size(), rb.data(), rb.size(),
+          [&](uint16_t s) { return static_cast<uint32_t>(phon.WeightHigh(tableA, s)); }, &total, &matched);
     if (total == 0) return 0;
     if (2 * matched == total) return kTopScore;
     return static_cast<uint32_t>(std::min<uint64_t>(2 * matched * 65536 / total, kTopScore));
@@ -340,16 +347,20 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
     uint32_t current = threshold;
     // Scores a stored word (its transcription and letters) and inserts it
     // once per class while it stays above the current threshold.
-    auto score = [&](const std::string& t, const std::string& text, const std::vector<int>& classes) {
+    // `text` gives the stored word's letters (made only for a word that
+    // scores well enough to be inserted).
+    auto score = [&](const std::string& t, const auto& text, const std::vector<int>& classes) {
         if (Distance(t.size(), typed.size()) > 6 || LetterSimilarity(typed, t) < threshold) return;
         Symbols s = SymbolsOf(t, language);
         if (Distance(s.classCodes, typedSymbols.classCodes) > 2 || Distance(s.transitions, typedSymbols.transitions) > 1 ||
             Distance(s.seq.size(), typedSymbols.seq.size()) > 6)
             return;
         uint32_t value = WeightedSimilarity(typedSymbols, s, *phon, tableA);
+        if (value < current) return;
+        const std::string letters = text();
         for (int cls : classes) {
             if (value < current) break;
-            uint32_t cut = Insert(text, cls, value);
+            uint32_t cut = Insert(letters, cls, value);
             current = cut ? cut : threshold;
         }
     };
@@ -374,21 +385,27 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
             cuts.push_back({i, e, phon->Transcribe(e)});
         }
     }
+    std::string t;  // a stored word's transcription, its buffer kept across words
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
         dictionary.ForEachInGroup(*g, [&](const std::string& stored, const std::vector<int>& classes, int paradigm) {
             // The stored word's transcription, from its codes up to the
             // separator.
-            std::string t;
-            for (size_t i = 2; i < stored.size() && stored[i] != 4; ++i) {
+            size_t end = stored.find('\x04', 2);
+            if (end == std::string::npos) end = stored.size();
+            // Too long or too short for any score: not decoded.
+            if (cuts.empty() && Distance(2 * (end - 2), typed.size()) > 6) return true;
+            t.clear();
+            for (size_t i = 2; i < end; ++i) {
                 auto [letter, code] = phon->PairAt(static_cast<uint8_t>(stored[i]));
                 t += static_cast<char>(letter);
                 t += static_cast<char>(code);
             }
-            std::string text = phon->LettersOfKey(stored);
+            auto text = [&] { return phon->LettersOfKey(stored); };
             score(t, text, classes);
             if (paradigm >= 0)
                 for (const Cut& c : cuts)
-                    if (dictionary.TakesEnding(paradigm, c.index)) score(t + c.pairs, text + c.ending, classes);
+                    if (dictionary.TakesEnding(paradigm, c.index))
+                        score(t + c.pairs, [&] { return text() + c.ending; }, classes);
             return true;
         });
     }

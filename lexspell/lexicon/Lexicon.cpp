@@ -17,6 +17,9 @@ namespace {
 constexpr int kFixedKeys = 0x0002, kCompactMasks = 0x0200, kExtensionByte = 0x0400, kSuffixTables = 0x0800,
               kDefaultCapital = 0x1000;
 constexpr uint8_t kInfo = 255;
+// The checkpoint spacing our writer puts in the header (the distance bytes
+// add to it).
+constexpr size_t kCheckpointSpacing = 110;
 const int kMaskClasses[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 16, 20};
 
 uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
@@ -157,36 +160,37 @@ Lexicon::~Lexicon() {
     if (pool_ && file_) pool_->FlushFile(file_.get());
 }
 
-// Decodes one data page into its stored words (first word included).
-bool Lexicon::ReadPageWords(int dataPage, std::vector<std::string>* words) {
-    words->clear();
+// Decodes one data page word by word: `visit` gets each stored word and
+// answers false to stop. From checkpoint `from` (0 to 6) the walk starts
+// at that checkpoint's word; with -1 at the page's first word. A lookup
+// stops at the first word not less than its key and keeps no copy of the
+// words.
+bool Lexicon::ScanPage(int dataPage, const std::function<bool(const std::string&)>& visit, int from) {
     if (dataPage < 0 || dataPage >= static_cast<int>(pageFirst_.size())) return false;
-    words->push_back(pageFirst_[static_cast<size_t>(dataPage)]);
     uint8_t* page = pool_->GetPage(firstPage_ + dataPage, file_.get(), kReadFromFile | 2);
     if (!page) return false;
+    size_t checkpoints[7];
+    size_t count = Checkpoints(page, checkpoints);
     size_t at = 0;
-    int extension = 0;
-    if (flags_ & kExtensionByte) extension = page[at++];
-    // Checkpoints: a word starts afresh there.
-    std::vector<size_t> checkpoints;
-    size_t sum = 0;
-    std::vector<int> distances;
-    for (int k = 0; k < 7 && at < kPageSize; ++k) {
-        int d = page[at++];
-        if (d == 0) break;
-        distances.push_back(d + ((extension >> k) & 1 ? 256 : 0));
+    std::string word;
+    size_t nextCheckpoint = 0;
+    if (from < 0) {
+        const std::string& first = pageFirst_[static_cast<size_t>(dataPage)];
+        if (!visit(first)) return true;
+        word = first;
+        at = dataStart_;
+    } else {
+        if (static_cast<size_t>(from) >= count) return true;
+        at = checkpoints[from];
+        nextCheckpoint = static_cast<size_t>(from);
     }
-    size_t dataStart = at;
-    for (int d : distances) {
-        sum += static_cast<size_t>(spacing_ + d);
-        checkpoints.push_back(dataStart + sum);
-    }
-    std::string word = words->front();
     int n1 = codes_, f = n1 + 16, ns = static_cast<int>(drops_.size());
     bool inEntry = false;
-    size_t nextCheckpoint = 0;
     while (at < kPageSize) {
-        if (nextCheckpoint < checkpoints.size() && at == checkpoints[nextCheckpoint]) {
+        if (nextCheckpoint < count && at == checkpoints[nextCheckpoint]) {
+            // A word starts afresh here: the one before is complete.
+            if (inEntry && !visit(word)) return true;
+            inEntry = false;
             word.clear();
             ++nextCheckpoint;
         }
@@ -194,7 +198,7 @@ bool Lexicon::ReadPageWords(int dataPage, std::vector<std::string>* words) {
         if (t == 0) break;
         bool transition = (t >= n1 && t < f + ns);
         if (transition) {
-            if (inEntry) words->push_back(word);
+            if (inEntry && !visit(word)) return true;
             inEntry = true;
             size_t drop;
             if (t < n1 + 15) {
@@ -224,8 +228,32 @@ bool Lexicon::ReadPageWords(int dataPage, std::vector<std::string>* words) {
             }
         }
     }
-    if (inEntry) words->push_back(word);
+    if (inEntry) visit(word);
     return true;
+}
+
+// The page's checkpoints (offsets in the page) and where its data starts
+// (kept in dataStart_); the number of checkpoints.
+size_t Lexicon::Checkpoints(const uint8_t* page, size_t* out) {
+    size_t at = 0;
+    int extension = 0;
+    if (flags_ & kExtensionByte) extension = page[at++];
+    int distances[7];
+    size_t count = 0;
+    for (int k = 0; k < 7 && at < kPageSize; ++k) {
+        int d = page[at++];
+        if (d == 0) break;
+        distances[count++] = d + ((extension >> k) & 1 ? 256 : 0);
+    }
+    dataStart_ = at;
+    size_t sum = 0;
+    size_t kept = 0;
+    for (size_t k = 0; k < count; ++k) {
+        sum += static_cast<size_t>(spacing_ + distances[k]);
+        if (at + sum >= kPageSize) break;  // beyond the page: a damaged page
+        out[kept++] = at + sum;
+    }
+    return kept;
 }
 
 bool Lexicon::DecodeInfo(const std::string& word, Found* found) const {
@@ -273,16 +301,38 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
     std::string key = phon_->WordKey(normalised, flags_ & kFixedKeys);
     // The last page whose first word is not greater than the key.
     auto it = std::upper_bound(pageFirst_.begin(), pageFirst_.end(), key,
-                               [](const std::string& k, const std::string& w) { return k < Comparable(w); });
+                               [](const std::string& k, const std::string& w) {
+                                   return w.compare(0, w.find(static_cast<char>(kInfo)), k) > 0;
+                               });
     if (it != pageFirst_.begin()) {
         int page = static_cast<int>(it - pageFirst_.begin()) - 1;
-        std::vector<std::string> words;
-        if (!ReadPageWords(page, &words)) return false;
-        for (const std::string& w : words) {
-            std::string c = Comparable(w);
-            if (c == key) return DecodeInfo(w, found);
-            if (c > key) break;
+        // The stored word up to its information, against the key.
+        auto order = [&](const std::string& w) { return w.compare(0, w.find(static_cast<char>(kInfo)), key); };
+        // The last checkpoint whose word is not greater than the key (each
+        // decoded on its own), then the entries from there.
+        int from = -1;
+        bool hit = false, passed = false;
+        for (int k = 0; k < 7 && !hit && !passed; ++k) {
+            bool exists = false;
+            if (!ScanPage(page, [&](const std::string& w) {
+                    exists = true;
+                    int o = order(w);
+                    if (o == 0) hit = DecodeInfo(w, found);
+                    if (o <= 0) from = k;
+                    passed = o > 0;
+                    return false;
+                }, k))
+                return false;
+            if (!exists) break;
         }
+        if (hit) return true;
+        if (!ScanPage(page, [&](const std::string& w) {
+                int o = order(w);
+                if (o == 0) hit = DecodeInfo(w, found);
+                return o < 0;
+            }, from))
+            return false;
+        if (hit) return true;
     }
     if (!tolerant || !AccentMarker(language_) || !AccentGate(normalised, caseClass, language_)) return false;
     // Words that differ by accents share the two phonetic-key bytes: walk
@@ -307,17 +357,18 @@ bool Lexicon::ForEachInGroup(const std::string& group,
     auto first = std::lower_bound(pageFirst_.begin(), pageFirst_.end(), group,
                                   [](const std::string& w, const std::string& k) { return Comparable(w) < k; });
     int page = first == pageFirst_.begin() ? 0 : static_cast<int>(first - pageFirst_.begin()) - 1;
-    for (; page < static_cast<int>(pageFirst_.size()); ++page) {
-        std::vector<std::string> words;
-        if (!ReadPageWords(page, &words)) return false;
-        for (const std::string& w : words) {
-            std::string c = Comparable(w);
-            if (c < group) continue;
-            if (c.compare(0, group.size(), group) != 0) return true;
-            Found f;
-            DecodeInfo(w, &f);
-            if (!visit(c, f)) return true;
-        }
+    bool more = true;
+    Found f;
+    std::string c;
+    for (; more && page < static_cast<int>(pageFirst_.size()); ++page) {
+        if (!ScanPage(page, [&](const std::string& w) {
+                c.assign(w, 0, w.find(static_cast<char>(kInfo)));
+                if (c < group) return true;
+                if (c.compare(0, group.size(), group) != 0) return more = false;
+                DecodeInfo(w, &f);
+                return more = visit(c, f);
+            }))
+            return false;
     }
     return true;
 }
@@ -430,24 +481,35 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
         stored.push_back(s);
     }
     // Pages: the first word of each goes to the string block; the others
-    // are entries: a transition (drop count) and the new bytes.
+    // are entries: a transition (drop count) and the new bytes. Every
+    // kCheckpointSpacing bytes or so an entry is a checkpoint: it drops
+    // nothing from an empty word and holds its word in full, so that a
+    // lookup decodes one stretch of the page only.
     std::vector<std::string> pageFirst, pages;
     size_t i = 0;
+    constexpr size_t kDistances = 7;
     while (i < stored.size()) {
         pageFirst.push_back(stored[i]);
-        std::string page(1, '\0');  // no checkpoints
+        std::string data;  // after the distance bytes
+        std::vector<uint8_t> distances;
+        size_t lastCheckpoint = 0;
         std::string prev = stored[i++];
         while (i < stored.size()) {
             const std::string& w = stored[i];
+            const size_t since = data.size() - lastCheckpoint;
+            const bool checkpoint = distances.size() < kDistances && since > kCheckpointSpacing &&
+                                    since - kCheckpointSpacing <= 255;
             size_t same = 0;
-            while (same < prev.size() && same < w.size() && prev[same] == w[same]) ++same;
-            // An information pair is kept whole, and literal bytes are read
-            // only after their code 4: a shared part that reaches into them
-            // starts again at the 4.
-            while (same > 0 && same < prev.size() && static_cast<uint8_t>(prev[same - 1]) == kInfo) --same;
-            size_t four = prev.find('\x04');
-            if (four != std::string::npos && four < same) same = four;
-            size_t drop = prev.size() - same;
+            if (!checkpoint) {
+                while (same < prev.size() && same < w.size() && prev[same] == w[same]) ++same;
+                // An information pair is kept whole, and literal bytes are
+                // read only after their code 4: a shared part that reaches
+                // into them starts again at the 4.
+                while (same > 0 && same < prev.size() && static_cast<uint8_t>(prev[same - 1]) == kInfo) --same;
+                size_t four = prev.find('\x04');
+                if (four != std::string::npos && four < same) same = four;
+            }
+            size_t drop = checkpoint ? 0 : prev.size() - same;
             std::string entry;
             if (drop < 15) {
                 entry += static_cast<char>(n1 + static_cast<int>(drop));
@@ -457,11 +519,19 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
                 entry += static_cast<char>(static_cast<int>(drop) - 15 + n1);
             }
             entry += w.substr(same);
-            if (page.size() + entry.size() + 1 > static_cast<size_t>(kPageSize)) break;
-            page += entry;
+            // Room for the distance bytes and the closing 0.
+            if (kDistances + data.size() + entry.size() + 1 > static_cast<size_t>(kPageSize)) break;
+            if (checkpoint) {
+                distances.push_back(static_cast<uint8_t>(since - kCheckpointSpacing));
+                lastCheckpoint = data.size();
+            }
+            data += entry;
             prev = w;
             ++i;
         }
+        std::string page(distances.begin(), distances.end());
+        if (distances.size() < kDistances) page += '\0';
+        page += data;
         page += '\0';
         page.resize(kPageSize, '\0');
         pages.push_back(page);
@@ -475,7 +545,7 @@ std::string WriteLexiconWords(const std::vector<LexiconWord>& words, const Phone
     Put16(out, phon.Language());
     Put16(out, 1280);
     Put16(out, (fixedKeys ? kFixedKeys : 0) | (suffixes ? kSuffixTables : 0));
-    Put16(out, 0);
+    Put16(out, static_cast<int>(kCheckpointSpacing));
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, static_cast<int>(pages.size()));

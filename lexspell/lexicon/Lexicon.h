@@ -82,11 +82,13 @@ private:
     bool Plain(const std::string& form, Found* found) { return Lookup(form, found); }
     bool ReadSuffixTables(long at);
     bool DecodeInfo(const std::string& word, Found* found) const;
-    bool ReadPageWords(int dataPage, std::vector<std::string>* words);
+    bool ScanPage(int dataPage, const std::function<bool(const std::string&)>& visit, int from = -1);
+    size_t Checkpoints(const uint8_t* page, size_t* out);
 
     int language_ = 0;
     int flags_ = 0;
     int spacing_ = 0;
+    size_t dataStart_ = 0;  // of the page whose checkpoints were read last
     std::vector<uint8_t> drops_;
     std::vector<std::string> substitutions_;
     std::vector<std::pair<uint8_t, uint8_t>> digrams_;

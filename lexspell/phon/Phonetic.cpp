@@ -95,6 +95,10 @@ std::unique_ptr<PhoneticModule> PhoneticModule::FromBytes(const std::string& b, 
         at = end;
     }
     p->pairs_.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + h[8]));
+    // The index of each (letter, code) pair, the first where one repeats.
+    p->pairIndex_.assign(65536, static_cast<int16_t>(-1));
+    for (size_t k = p->pairs_.size() & ~size_t{1}; k >= 2; k -= 2)
+        p->pairIndex_[static_cast<size_t>(p->pairs_[k - 2]) << 8 | p->pairs_[k - 1]] = static_cast<int16_t>((k - 2) / 2);
     at += h[8];
     at += h[9];
     for (int t = 0; t < 2; ++t) {
@@ -228,13 +232,8 @@ std::string PhoneticModule::PairCodes(const std::string& t) const {
     for (size_t i = 0; i < t.size(); i += 2) {
         auto letter = static_cast<uint8_t>(t[i]);
         uint8_t code = i + 1 < t.size() ? static_cast<uint8_t>(t[i + 1]) : kNoCode;
-        int index = h_[4];
-        for (size_t k = 0; k + 1 < pairs_.size(); k += 2)
-            if (pairs_[k] == letter && pairs_[k + 1] == code) {
-                index = static_cast<int>(k / 2);
-                break;
-            }
-        out += static_cast<char>(index);
+        int index = pairIndex_[static_cast<size_t>(letter) << 8 | code];
+        out += static_cast<char>(index < 0 ? h_[4] : index);
         if (letter == kTwoPartSeparator) {
             out += t.substr(i + 2);
             break;

@@ -61,6 +61,7 @@ private:
     std::array<uint16_t, 16> h_{};
     std::vector<std::string> skeletons_;
     std::vector<uint8_t> pairs_;
+    std::vector<int16_t> pairIndex_;  // by letter * 256 + code; -1 when absent
     std::array<std::array<uint8_t, 512>, 2> low_{}, high_{};
     std::vector<int32_t> base_;
     std::vector<uint8_t> check_, value_;

@@ -106,6 +106,33 @@ TEST(WordList, ManyWordsSplitPagesAndStayFound) {
     EXPECT_EQ(all.size(), added.size());
 }
 
+// Words added in key order: with the sequential-load flag each leaf is
+// filled before the next starts, so the list needs about half the pages.
+TEST(WordList, SequentialLoadFillsLeavesInKeyOrder) {
+    auto phon = InventedEnglish();
+    auto pool = MemPool::Alloc(10, 100);
+    std::vector<std::pair<std::string, std::string>> words;  // (key, word)
+    for (int k = 0; k < 3000; ++k) {
+        std::string w;
+        for (int n = k; n > 0 || w.size() < 3; n /= 26) w += static_cast<char>('a' + n % 26);
+        words.emplace_back(phon->WordKey(w, false), w);
+    }
+    std::sort(words.begin(), words.end());
+    int pages[2] = {0, 0};
+    for (int sequential = 0; sequential < 2; ++sequential) {
+        ListFile file;
+        auto list = WordList::Open(file.path.string(), kListCreate | (sequential ? kListSequential : 0), pool.get(),
+                                   phon.get(), nullptr);
+        ASSERT_TRUE(list);
+        for (const auto& kw : words) ASSERT_TRUE(list->Add(kw.second)) << kw.second;
+        pages[sequential] = list->PagesInUse();
+        for (const auto& kw : words) ASSERT_EQ(list->Lookup(kw.second), 1) << kw.second;
+        EXPECT_EQ(All(*list).size(), words.size());
+        EXPECT_TRUE(list->Close());
+    }
+    EXPECT_LT(pages[1] * 10, pages[0] * 6) << pages[1] << " against " << pages[0];
+}
+
 TEST(WordList, OpeningChecksTheFile) {
     auto phon = InventedEnglish();
     auto pool = MemPool::Alloc(10, 100);

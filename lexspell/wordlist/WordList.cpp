@@ -147,6 +147,7 @@ std::unique_ptr<WordList> WordList::Open(const std::string& path, int flags, Mem
     list->pool_ = pool;
     list->phon_ = phon;
     list->language_ = phon->Language();
+    list->state_ = flags & kListSequential ? kSequential : 0;
     if (flags & kListCreate) {
         std::FILE* f = std::fopen(path.c_str(), "w+b");
         if (!f) {
@@ -281,7 +282,8 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
         if (!ReadPage(n, &page)) return false;
         auto it = std::lower_bound(page.entries.begin(), page.entries.end(), newKey,
                                    [](const Entry& e, const std::string& k) { return e.key < k; });
-        if (it != page.entries.end() && it->key == newKey)
+        const bool atEnd = it == page.entries.end();
+        if (!atEnd && it->key == newKey)
             it->value = newValue;
         else
             page.entries.insert(it, {newValue, newKey});
@@ -289,11 +291,12 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
         if (level + 1 == path.size() && !ReserveForSplit(path)) return false;
         // Split: from the first entry (after the first) that ends beyond
         // the split offset, the entries go to a new page at the end.
+        const size_t splitOffset = atEnd && (state_ & kSequential) ? kPageSize : kSplitOffset;
         size_t cut = 1;
         for (; cut < page.entries.size(); ++cut) {
             Page head = page;
             head.entries.resize(cut + 1);
-            if (Image(head).size() > kSplitOffset) break;
+            if (Image(head).size() > splitOffset) break;
         }
         cut = std::min(cut, page.entries.size() - 1);
         Page right;

@@ -16,7 +16,10 @@ namespace lexspell {
 
 class PhoneticModule;
 
-enum WordListOpen : int { kListCreate = 16, kListReadOnly = 64, kListRefuseOld = 128 };
+// Open flags; kListSequential puts the list in its sequential-load state: a
+// word inserted at the end of a full leaf starts a new leaf instead of
+// taking half of the old one (for lists filled in key order).
+enum WordListOpen : int { kListCreate = 16, kListSequential = 32, kListReadOnly = 64, kListRefuseOld = 128 };
 
 class WordList {
 public:
@@ -56,7 +59,7 @@ private:
         bool leaf = true;
         std::vector<Entry> entries;
     };
-    static constexpr int kError = 0x80, kReadOnly = 0x40;
+    static constexpr int kError = 0x80, kReadOnly = 0x40, kSequential = 0x20;
 
     bool ReadPage(int32_t n, Page* page);
     bool WritePage(int32_t n, const Page& page);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include <map>
 #include <string>
@@ -253,3 +254,117 @@ TEST_F(SpellDialogs, TheStartDialogsButtonsStoreLanguagesAndOptions)
 }
 
 }  // namespace
+
+// A service whose user word list is a vector: what the dialog changes in
+// the checker's list, in order.
+class ListChecker : public FixedChecker {
+public:
+    using FixedChecker::FixedChecker;
+    int SelectLanguage(int entry) override { return entry == 1 ? 2 : 0; }
+    int UserWordList(std::vector<std::u16string>& out) override
+    {
+        out = words;
+        return static_cast<int>(out.size());
+    }
+    bool AddUserWord(const std::u16string& word) override
+    {
+        calls.push_back(u"+" + word);
+        return true;
+    }
+    bool RemoveUserWord(const std::u16string& word) override
+    {
+        calls.push_back(u"-" + word);
+        return true;
+    }
+    std::vector<std::u16string> words{u"Paris", u"lemma", u"zeta"};
+    std::vector<std::u16string> calls;
+};
+
+std::vector<std::string> Items(QListWidget* list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+TEST_F(SpellDialogs, TheUserWordsDialogQueuesChangesUntilConfirmed)
+{
+    ListChecker checker(settings_);
+    {
+        CUserWordsDlg dialog(nullptr, module_.get(), checker, settings_, 1);
+        ASSERT_TRUE(dialog.Ready());
+        EXPECT_EQ(dialog.findChild<QLabel*>("6039")->text().toStdString(), "English");
+        EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"Paris", "lemma", "zeta"}));
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "Paris");
+        EXPECT_FALSE(dialog.Button(6068)->isEnabled());
+        // Typing: add enabled, the list follows the first word with that start.
+        dialog.Edit()->setText("LEM");
+        EXPECT_TRUE(dialog.Button(6068)->isEnabled());
+        EXPECT_EQ(dialog.List()->currentRow(), 1);
+        // A word differing from a listed one only by case is added; the same
+        // word again is not; a text with a space is not.
+        dialog.Edit()->setText("paris");
+        dialog.Add();
+        dialog.Edit()->setText("Paris");
+        dialog.Add();
+        dialog.Edit()->setText("two words");
+        dialog.Add();
+        EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"Paris", "lemma", "zeta", "paris"}));
+        // Deleting the last word selects the new last one.
+        dialog.List()->setCurrentRow(3);
+        dialog.Delete();
+        EXPECT_EQ(dialog.List()->currentRow(), 2);
+        EXPECT_EQ(dialog.Edit()->text().toStdString(), "zeta");
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), 1);
+    }
+    EXPECT_EQ(checker.calls, (std::vector<std::u16string>{u"+paris", u"-paris"}));
+
+    checker.calls.clear();
+    checker.words = {u"only"};
+    {
+        CUserWordsDlg dialog(nullptr, module_.get(), checker, settings_, 1);
+        dialog.Delete();
+        EXPECT_EQ(dialog.List()->count(), 0);
+        EXPECT_TRUE(dialog.Edit()->text().isEmpty());
+        EXPECT_FALSE(dialog.Button(6069)->isEnabled());
+        dialog.reject();
+        EXPECT_EQ(dialog.result(), 1);
+    }
+    EXPECT_TRUE(checker.calls.empty());  // cancelled: nothing reaches the list
+
+    CUserWordsDlg closed(nullptr, module_.get(), checker, settings_, 3);
+    EXPECT_FALSE(closed.Ready());
+}
+
+// The start and word windows share one place, kept relative to the main
+// window and on the screen, and store it again when they close.
+TEST_F(SpellDialogs, TheSpellingWindowsKeepTheirPlace)
+{
+    FixedChecker checker(settings_);
+    QWidget main;
+    main.move(200, 100);
+    settings_.values[{1115, 1116, 0}] = "30";
+    settings_.values[{1115, 1117, 0}] = "40";
+    {
+        CSpellCheckDlg start(&main, module_.get(), checker, settings_, 1, 0, "English");
+        EXPECT_EQ(start.pos(), QPoint(230, 140));
+        start.move(260, 110);
+        start.reject();
+    }
+    EXPECT_EQ(settings_.values[(std::tuple<int, int, int>{1115, 1116, 0})], "60");
+    EXPECT_EQ(settings_.values[(std::tuple<int, int, int>{1115, 1117, 0})], "10");
+    SpellWordRecord record;
+    record.status = SpellWordRecord::kShow;
+    record.word = u"hosue";
+    {
+        CSpellWordDlg word(&main, module_.get(), record, &checker);
+        EXPECT_EQ(word.pos(), QPoint(260, 110));
+    }
+    // Far off: kept on the screen.
+    settings_.values[{1115, 1116, 0}] = "100000";
+    settings_.values[{1115, 1117, 0}] = "-100000";
+    CSpellCheckDlg start(&main, module_.get(), checker, settings_, 1, 0, "English");
+    const QRect screen = start.screen()->geometry();
+    EXPECT_EQ(start.pos(), QPoint(std::max(0, screen.width() - start.width()), 0));
+}

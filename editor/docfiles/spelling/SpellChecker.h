@@ -136,8 +136,8 @@ public:
     const std::string& LanguageFolder() const { return languageFolder_; }
     std::uint32_t WordsChecked() const { return wordsChecked_; }
     int Changes() const { return changes_; }
-
-protected:
+    // The settings the checker reads (the spelling windows keep their
+    // place there too).
     SpellSettings& Settings() { return settings_; }
 
 private:
