@@ -439,6 +439,10 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
          (code >= Code::kCurraddr && code <= Code::kKeywords)))
         return kKeepAsTeX;
 
+    if ((flags & ClassifyFlag::kInShapeEnvironment) != 0 &&
+        (code == Code::kTableOfContents || code == Code::kListOfFigures || code == Code::kListOfTables))
+        return kKeepAsTeX;
+
     // \curraddr, \email, \translator, \subjclass, \dedicatory, \keywords
     if (code >= Code::kCurraddr && code <= Code::kKeywords) return kCurrentAddress + (code - Code::kCurraddr);
 

@@ -169,6 +169,9 @@ constexpr int kAfterBodyText = 0x200;
 // In a cell of a table whose note texts TeX drops: \footnote stays as
 // written (the editor's notes print their texts).
 constexpr int kInNoteDroppingCell = 0x400;
+// Inside a paragraph-shaping environment (center, quote, ...): a table of
+// contents or list of figures there is set in it, and stays where it stands.
+constexpr int kInShapeEnvironment = 0x800;
 }  // namespace ClassifyFlag
 
 // An accent command on a single character.

@@ -108,6 +108,13 @@ bool IsTarget(const ReaderScope& scope, int kind) {
     return kind != DispatchScope::kEnvironmentTag || scope.extra != kFontDeclarationMark;
 }
 
+bool InsideShapeEnvironment(ReaderScopes& scopes) {
+    for (int at = scopes.Depth() - 1; at >= 0; --at) {
+        if (IsTarget(*scopes.At(at), DispatchScope::kEnvironmentTag)) return true;
+    }
+    return false;
+}
+
 bool UncoverScope(ConstructStep& step, int kind) {
     ReaderScopes& scopes = *step.reader.scopes;
     int at = scopes.Depth() - 1;
@@ -1663,6 +1670,7 @@ int TranslateSpan(SpanCall& call) {
                 classifyFlags |= ClassifyFlag::kAfterBodyText;
         }
         if (InsideNoteDroppingCell()) classifyFlags |= ClassifyFlag::kInNoteDroppingCell;
+        if (InsideShapeEnvironment(*reader.scopes)) classifyFlags |= ClassifyFlag::kInShapeEnvironment;
         const int action = reader.classifier->ClassifyCommand(call.text, *call.start, bufferEnd,
                                                               classifyFlags, command);
         call.length = bufferEnd;

@@ -132,12 +132,60 @@ int InfixFraction(ReadActionContext& context, const ClassifiedCommand& command) 
     return SpanResult::kContinue;
 }
 
+// Remembers where the numbering digit of a display written from `from`
+// on stands, when the display belongs to a subequations group: "\EQN",
+// three groups, then the digit.
+void NoteGroupDisplay(ReadActionContext& context, int from) {
+    ReaderMathState& math = *context.math;
+    if (math.subNumbering == 0) return;
+    math.groupDigitAt = -1;
+    const char* data = context.token->GetData();
+    const int end = *context.position;
+    constexpr std::string_view kOpen = "\\EQN";
+    if (data == nullptr || from < 0 || end - from < static_cast<int>(kOpen.size()) ||
+        std::string_view(data + from, kOpen.size()) != kOpen) {
+        return;
+    }
+    int p = from + static_cast<int>(kOpen.size());
+    for (int group = 0; group < 3; ++group) {
+        if (p >= end || data[p] != '{') return;
+        int depth = 0;
+        do {
+            if (data[p] == '\\' && p + 1 < end) {
+                ++p;
+            } else if (data[p] == '{') {
+                ++depth;
+            } else if (data[p] == '}') {
+                --depth;
+            }
+            ++p;
+        } while (p < end && depth > 0);
+    }
+    if (p + 1 < end && data[p] == '{' && (data[p + 1] == '1' || data[p + 1] == '2')) {
+        math.groupDigitAt = p + 1;
+        math.groupDigitBuffer = context.token;
+    }
+}
+
+// At the group's end: its latest display, when it is in the paragraph being
+// read, is marked the group's last (digit 1 becomes 3, 2 becomes 4).
+void MarkGroupEnd(ReadActionContext& context) {
+    ReaderMathState& math = *context.math;
+    const int at = math.groupDigitAt;
+    math.groupDigitAt = -1;
+    if (at < 0 || math.groupDigitBuffer != context.token || at >= *context.position) return;
+    char* data = context.token->GetData();
+    if (data != nullptr && (data[at] == '1' || data[at] == '2')) data[at] = static_cast<char>(data[at] + 2);
+}
+
 int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command) {
     ReaderMathState& math = *context.math;
     std::string head = "\\EQN{6}{1}{}{";
     head.push_back(static_cast<char>('0' + std::clamp(math.subNumbering, 0, 2)));
     head += "}{\\RD{\\CELL{";
+    const int from = *context.position;
     context.Write(head);
+    NoteGroupDisplay(context, from);
     if (math.subNumbering == 1) math.subNumbering = 2;
     if (!PushMathScope(context, MathScope::kDisplay, MathMode::kDisplay)) return SpanResult::kFailed;
     ConsumeCommand(context, command);
@@ -200,10 +248,12 @@ int DisplayEnvironment(ReadActionContext& context, const ClassifiedCommand& comm
         // back its mode: a \label after it is still the equation's.
         const int outer = context.scanner->mathMode == MathMode::kEquation ? MathMode::kEquation : MathMode::kText;
         if (!PushMathScope(context, MathScope::kDisplay, MathMode::kDisplay)) return SpanResult::kFailed;
+        const int from = *context.position;
         const bool ok = context.scopes->WriteMatrixRows(*display, *context.token, *context.position);
         PopMathScope(context, true);
         context.scanner->mathMode = outer;
         if (!ok) return SpanResult::kFailed;
+        NoteGroupDisplay(context, from);
         context.Consume(command.start + display->ConsumedLength());
         return SpanResult::kContinue;
     }
@@ -899,6 +949,7 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
             return SpanResult::kContinue;
         case 97:
             if (math.groupNesting > 0 && --math.groupNesting == 0) {
+                MarkGroupEnd(context);
                 math.subNumbering = 0;
                 math.keptLabel.Empty();
             }

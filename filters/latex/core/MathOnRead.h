@@ -64,10 +64,18 @@ struct ReaderMathState {
     TextString keptLabel;
     // Label of a \label inside an equation environment, until its end.
     TextString equationLabel;
+    // The numbering digit of the group's latest display, in the paragraph
+    // being read (-1: none): the group's end marks that display its last,
+    // so that the group closes where the document closes it, not at the
+    // next display.
+    int groupDigitAt = -1;
+    const ByteBuffer* groupDigitBuffer = nullptr;
 
     void Reset() {
         subNumbering = 0;
         groupNesting = 0;
+        groupDigitAt = -1;
+        groupDigitBuffer = nullptr;
         keptLabel.Empty();
         equationLabel.Empty();
     }

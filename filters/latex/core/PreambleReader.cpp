@@ -681,6 +681,8 @@ bool PreambleReader::ReadPreamble(int nested) {
         if (next == Next::Return) break;
         if (!Reposition(consumed)) break;
     }
+    // A head that ends without \begin{document} (a parent's, or none).
+    if (depth_ == 1) AddPendingFrontMatter();
     --depth_;
     return result;
 }
@@ -757,15 +759,12 @@ PreambleReader::Next PreambleReader::HandleCommand(PreambleCommand& command, int
                              : command.kind == kAuthor ? FrontMatterCode::kAuthor
                              : command.kind == kAddress ? FrontMatterCode::kAddress
                                                         : FrontMatterCode::kDate;
-            frontMatter_.AddFrontMatterItem(code, text, command.nameEnd, command.arguments);
+            DeferFrontMatterItem(code, command);
             break;
         }
         case kTagCommand: {
             const auto* tag = dynamic_cast<const TagDefinition*>(command.record);
-            if (tag != nullptr) {
-                frontMatter_.AddFrontMatterItem(FrontMatterCode::kTagBase + tag->number, text, command.nameEnd,
-                                                command.arguments);
-            }
+            if (tag != nullptr) DeferFrontMatterItem(FrontMatterCode::kTagBase + tag->number, command);
             break;
         }
         case kQQQ:
@@ -1173,8 +1172,35 @@ bool PreambleReader::EndOfHead(bool result) {
         };
         if (holds(3, "thms") || holds(4, "thms") || holds(4, "thmdefs")) macros_.DefineDefaultTheorems();
     }
+    if (depth_ == 1) AddPendingFrontMatter();
     if (!screenTagSection_) OpenDocumentScope();
     return result;
+}
+
+void PreambleReader::DeferFrontMatterItem(int code, const PreambleCommand& command) {
+    const char* text = scanner_.Buffer();
+    PendingFrontItem item;
+    item.code = code;
+    const int from = command.start;
+    item.text.assign(text + from, static_cast<std::size_t>(std::max(command.end + 1 - from, 0)));
+    item.nameEnd = command.nameEnd - from;
+    for (int i = 0; i <= CommandScanner::kMaxArguments; ++i) {
+        ArgumentExtent extent = command.arguments[i];
+        if (extent.start >= 0) {
+            extent.start -= from;
+            extent.end -= from;
+        }
+        item.arguments[i] = extent;
+        if (extent.kind == ArgumentKind::kEnd) break;
+    }
+    pendingFront_.push_back(std::move(item));
+}
+
+void PreambleReader::AddPendingFrontMatter() {
+    for (const PendingFrontItem& item : pendingFront_) {
+        frontMatter_.AddFrontMatterItem(item.code, item.text.c_str(), item.nameEnd, item.arguments);
+    }
+    pendingFront_.clear();
 }
 
 void PreambleReader::HandleParent(const TextString& name, bool commandForm) {

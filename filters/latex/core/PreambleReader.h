@@ -177,6 +177,10 @@ private:
     void AppendCommandText(int slot, int from, int to, bool escapes);
     bool Reposition(int position);
     void Rewind(std::int32_t offset);
+    // A front-matter command of the head, converted when the head has been
+    // read (see pendingFront_).
+    void DeferFrontMatterItem(int code, const PreambleCommand& command);
+    void AddPendingFrontMatter();
 
     CommandScanner& scanner_;
     MacroReader& macros_;
@@ -195,4 +199,15 @@ private:
     bool documentScopeOpened_ = false;
     std::int32_t ownTextStart_ = -1;   // first line of the document's own head that is not data
     int depth_ = 0;   // nesting of ReadPreamble runs
+    // TeX expands \title and the other front matter at \maketitle, when the
+    // whole head is defined: their arguments are converted at the head's
+    // end, with the macros defined after them known, so that they read as
+    // they do when a save puts them after \begin{document}.
+    struct PendingFrontItem {
+        int code = 0;
+        std::string text;   // the command and its arguments, as written
+        int nameEnd = 0;
+        ArgumentExtent arguments[CommandScanner::kMaxArguments + 1];
+    };
+    std::vector<PendingFrontItem> pendingFront_;
 };

@@ -278,6 +278,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     const std::int32_t entryFile = reader.paragraphPosition;
     const bool closedAtEntry = reader.floats.closed;
     reader.paragraphTokenStart = position;
+    // A display of an earlier paragraph is no longer in the buffer to mark.
+    reader.math.groupDigitAt = -1;
     scopes.pendingTag.Empty();
     scanner.ClearError();
     // Paragraphs begin ever further on; a map that led back is not followed.

@@ -318,6 +318,14 @@ void EquationReader::Parse(const char* text, int begin, int limit) {
         GroupExtent count;
         if (ReadGroup(text, position, limit, '{', count)) {
             cellsPerRow_ = std::max(1, TextToInt(Text(count.View(text)).c_str()));
+        } else {
+            // An argument without braces is its one first token to TeX
+            // ("\begin{alignat*}3"): a digit is the count.
+            const int i = SkipBlanksAndComments(text, position, limit);
+            if (i < limit && text[i] >= '0' && text[i] <= '9') {
+                cellsPerRow_ = std::max(1, text[i] - '0');
+                position = i + 1;
+            }
         }
     }
     const bool pairs = (byArgument && cellsPerRow_ > 1) || kind_ == 2 || kind_ == 8;

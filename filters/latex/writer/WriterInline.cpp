@@ -222,6 +222,13 @@ void EndCommentLines(std::string& body)
 
 std::string VerbDelimiter(std::string_view body)
 {
+    if (W().indexArgument > 0) {
+        // makeindex takes "|", "!", "@" and the quote sign as its own
+        // marks wherever they stand in an entry, \verb text included.
+        for (const char c : std::string_view("+=/;:.,-")) {
+            if (body.find(c) == std::string_view::npos) return std::string(1, c);
+        }
+    }
     for (int c = '|'; ; ) {
         if (body.find(static_cast<char>(c)) == std::string_view::npos) return std::string(1, static_cast<char>(c));
         if (c == '|') c = '!';
@@ -836,7 +843,9 @@ int ConvertText(const char* text, int length, int firstFlags)
                 w.resultFlags |= WriterResult::kIndex;
                 flow.Piece("\\index{", PieceFlag::kNewLine | PieceFlag::kPercentAfter | PieceFlag::kPercentBeforeNext);
                 const std::size_t first = W().pieces.size();
+                ++w.indexArgument;
                 ConvertArgument(a.Inner(text), false);
+                --w.indexArgument;
                 for (std::size_t k = first; k < W().pieces.size(); ++k)
                     W().pieces[k].flags = (W().pieces[k].flags & ~PieceFlag::kBreakable) | PieceFlag::kNeverMove;
                 AddBody("}", PieceFlag::kNeverMove);

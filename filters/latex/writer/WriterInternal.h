@@ -211,6 +211,8 @@ struct WriterState {
     bool inEquation = false;
     bool eqno = false;
     int subequations = 0;
+    // Inside an \index argument: makeindex reads its own marks there.
+    int indexArgument = 0;
     int noteDeferDepth = 0;
     int footnoteCounter = 0;
     std::vector<DeferredFootnote> deferredNotes;

@@ -467,8 +467,12 @@ int WriteEquation(const char* text, int start, int end)
     const std::string label(args[2].Inner(text));
     const std::string actionText(args[3].Inner(text));
     const std::size_t comma = actionText.find(',');
-    const std::string action = TrimText(actionText.substr(0, comma));
+    std::string action = TrimText(actionText.substr(0, comma));
     const std::string groupLabel = comma == std::string::npos ? std::string() : actionText.substr(comma + 1);
+    // 3 and 4: a display that opens (1) or continues (2) its group and is
+    // its last; the group closes right after it.
+    const bool closesGroup = action == "3" || action == "4";
+    if (closesGroup) action = action == "3" ? "1" : "2";
     if (action == "0") {
         CloseSubequations();
     } else if (action == "1") {
@@ -593,6 +597,7 @@ int WriteEquation(const char* text, int start, int end)
     }
     AddBody(endLine, kNewLine | kNextOnNewLine);
     w.inEquation = false;
+    if (closesGroup) CloseSubequations();
     return args[4].end + 1;
 }
 

@@ -233,13 +233,15 @@ TEST_F(ActionFixture, MathematicsIsWrittenInTheNativeMarkup) {
 }
 
 TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
+    // The group's last display carries its digit plus 2: the group ends
+    // after it, not at the next display.
     EXPECT_EQ(Read("\\begin{subequations}$$a$$ $$b$$\\end{subequations}$$c$$"),
-              "\\EQN{6}{1}{}{1}{\\RD{\\CELL{a}}{1}{}{}{}} \\EQN{6}{1}{}{2}{\\RD{\\CELL{b}}{1}{}{}{}}"
+              "\\EQN{6}{1}{}{1}{\\RD{\\CELL{a}}{1}{}{}{}} \\EQN{6}{1}{}{4}{\\RD{\\CELL{b}}{1}{}{}{}}"
               "\\EQN{6}{1}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}");
     token_.SetLength(0);
     length_ = 0;
     EXPECT_EQ(Read("\\begin{subequations}\\label{g}\\begin{gather}x\\label{r}\\end{gather}\\end{subequations}"),
-              "\\EQN{4}{1}{}{1,g}{\\RD{\\CELL{x}}{1}{}{r}{}}");
+              "\\EQN{4}{1}{}{3,g}{\\RD{\\CELL{x}}{1}{}{r}{}}");
     EXPECT_EQ(math_.subNumbering, 0);
     EXPECT_TRUE(math_.keptLabel.IsEmpty());
     // The row label and the group label are registered as labels.
