@@ -247,6 +247,7 @@ OptionSlots* LumenwriteView::CaretContext() { return AppOptionSlots(); }
 // ---- Command states ------------------------------------------------------------------------
 
 CommandState LumenwriteView::CommandStateOf(unsigned id) {
+    if (const CommandState own = SetupCommandState(id); own.handled) return own;
     CommandState state;
     state.handled = true;
     OptionSlots* slots = CaretContext();
@@ -488,8 +489,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         ExecuteRequest(*compute);
         return true;
     }
+    if (RunSetupCommand(id)) return true;
     switch (id) {
-        case kFilePrint: PrintCommand(); return true;
         case kFilePrintPreview: PrintPreviewCommand(); return true;
         case kInsertFile: InsertFileCommand(); return true;
         case kInsertFragment: InsertFragmentCommand(); return true;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStringList>
 
 #include "TextConvert.h"
@@ -10,6 +12,7 @@ namespace {
 ViewFileDialogHook gFiles;
 ViewFormHook gForms;
 ViewModalHook gModal;
+ViewPrintHook gPrint;
 }  // namespace
 
 void SetViewModalHook(ViewModalHook hook) { gModal = std::move(hook); }
@@ -41,4 +44,12 @@ bool AskViewFile(QWidget* parent, FileDialogChoice& choice) {
 int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, std::vector<DialogField>& fields) {
     if (gForms) return gForms(templateId, fields);
     return RunFieldDialog(parent, title, fields);
+}
+
+void SetViewPrintHook(ViewPrintHook hook) { gPrint = std::move(hook); }
+
+bool AskViewPrinter(QWidget* parent, QPrinter& printer) {
+    if (gPrint) return gPrint(printer);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

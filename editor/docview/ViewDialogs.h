@@ -12,6 +12,7 @@
 #include "FieldDialog.h"
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 struct FileDialogChoice {
@@ -41,3 +42,10 @@ int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, 
 using ViewModalHook = std::function<int(QDialog& dialog)>;
 void SetViewModalHook(ViewModalHook hook);
 int RunViewModal(QDialog& dialog);
+
+// Answers the print dialog: the hook leaves the printer as the user would
+// (a printer chosen, or the PDF output format with a file name); false
+// cancels. Null shows the dialog.
+using ViewPrintHook = std::function<bool(QPrinter& printer)>;
+void SetViewPrintHook(ViewPrintHook hook);
+bool AskViewPrinter(QWidget* parent, QPrinter& printer);
