@@ -141,31 +141,9 @@ using viewfiles::ReadInt;
 using viewfiles::ReadText;
 using viewfiles::WriteInt;
 
-DialogField Number(const char* label, int value, int low = 0, int high = 0) {
-    DialogField field;
-    field.kind = DialogField::kNumber;
-    field.label = label;
-    field.number = value;
-    field.low = low;
-    field.high = high;
-    return field;
-}
-
-DialogField Text(const char* label, const std::string& value) {
-    DialogField field;
-    field.kind = DialogField::kText;
-    field.label = label;
-    field.text = value;
-    return field;
-}
-
-DialogField Flag(const char* label, bool value) {
-    DialogField field;
-    field.kind = DialogField::kFlag;
-    field.label = label;
-    field.number = value ? 1 : 0;
-    return field;
-}
+using form::Flag;
+using form::Number;
+using form::Text;
 
 // Commands that only build one request (integer slots as index, value).
 struct PlainCommand {

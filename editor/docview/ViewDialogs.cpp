@@ -53,3 +53,42 @@ bool AskViewPrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
+
+namespace form {
+
+DialogField Number(const std::string& label, int value, int low, int high) {
+    DialogField field;
+    field.kind = DialogField::kNumber;
+    field.label = label;
+    field.number = value;
+    field.low = low;
+    field.high = high;
+    return field;
+}
+
+DialogField Text(const std::string& label, const std::string& text) {
+    DialogField field;
+    field.kind = DialogField::kText;
+    field.label = label;
+    field.text = text;
+    return field;
+}
+
+DialogField Flag(const std::string& label, bool on) {
+    DialogField field;
+    field.kind = DialogField::kFlag;
+    field.label = label;
+    field.number = on ? 1 : 0;
+    return field;
+}
+
+DialogField Choice(const std::string& label, std::vector<std::string> choices, int index) {
+    DialogField field;
+    field.kind = DialogField::kChoice;
+    field.label = label;
+    field.choices = std::move(choices);
+    field.number = index;
+    return field;
+}
+
+}  // namespace form

@@ -26,6 +26,14 @@ struct FileDialogChoice {
     std::string path;              // out
 };
 
+// The fields of a form.
+namespace form {
+DialogField Number(const std::string& label, int value, int low = 0, int high = 0);
+DialogField Text(const std::string& label, const std::string& text);
+DialogField Flag(const std::string& label, bool on);
+DialogField Choice(const std::string& label, std::vector<std::string> choices, int index);
+}  // namespace form
+
 // Answers a file dialog: false cancels.
 using ViewFileDialogHook = std::function<bool(FileDialogChoice& choice)>;
 // Answers a form by its template id: 1 OK (fields then hold the answers),

@@ -17,11 +17,9 @@
 #include <filesystem>
 
 #include "AppAlerts.h"
-#include "EditController.h"
 #include "EngineRequest.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
-#include "PositionRunners.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "ViewFiles.h"
@@ -51,40 +49,10 @@ constexpr QPageSize::PageSizeId kPapers[] = {QPageSize::Letter, QPageSize::Legal
 const char* const kKindNames[4] = {"All pages", "Even pages", "Odd pages", "First page"};
 const char* const kNumberStyles[5] = {"1, 2, 3", "a, b, c", "A, B, C", "i, ii, iii", "I, II, III"};
 
-DialogField Number(const std::string& label, int value, int low, int high) {
-    DialogField field;
-    field.kind = DialogField::kNumber;
-    field.label = label;
-    field.number = value;
-    field.low = low;
-    field.high = high;
-    return field;
-}
-
-DialogField Text(const std::string& label, const std::string& text) {
-    DialogField field;
-    field.kind = DialogField::kText;
-    field.label = label;
-    field.text = text;
-    return field;
-}
-
-DialogField Flag(const std::string& label, bool on) {
-    DialogField field;
-    field.kind = DialogField::kFlag;
-    field.label = label;
-    field.number = on ? 1 : 0;
-    return field;
-}
-
-DialogField Choice(const std::string& label, std::vector<std::string> choices, int index) {
-    DialogField field;
-    field.kind = DialogField::kChoice;
-    field.label = label;
-    field.choices = std::move(choices);
-    field.number = index;
-    return field;
-}
+using form::Choice;
+using form::Flag;
+using form::Number;
+using form::Text;
 
 QSize PortraitPoints(QPageSize::PageSizeId id) {
     const QSize size = QPageSize(id).sizePoints();
@@ -192,11 +160,14 @@ void PrintCommand(LumenwriteView& view) {
     std::string error;
     bool done = false;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // The paper as the dialog left it.
+        const QSizeF paper = printer.pageLayout().fullRectPoints().size();
         const std::string path = printer.outputFileName().toStdString();
         if (path.empty())
             error = "No file was named to print into.";
         else
-            done = view.PrintToPdf(path, width, height, error);
+            done = view.PrintToPdf(path, static_cast<std::int32_t>(paper.width() * kPoint + 0.5),
+                                   static_cast<std::int32_t>(paper.height() * kPoint + 0.5), error);
     } else {
         done = view.PrintOnPrinter(printer, error);
     }
