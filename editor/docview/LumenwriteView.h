@@ -237,7 +237,8 @@ public:
     // special and the magnification dialog (ViewSetupCommands.cpp) ----
     // Runs one of these commands; false for any other id.
     bool RunSetupCommand(unsigned id);
-    // Their menu states (handled false for any other id).
+    // The page setup's menu state; handled false for any other id (the
+    // others' states are the view's command table's).
     viewcmd::CommandState SetupCommandState(unsigned id);
     // The page setup's paper in logical units.
     std::int32_t PaperWidth();
@@ -247,7 +248,7 @@ public:
     bool PrintOnPrinter(QPrinter& printer, std::string& error);
     // The selection drawn as a picture at dpi, as wide as the page
     // setup's text (margins around it); null with a message when there is
-    // no selection or nothing to draw.
+    // no selection or nothing to draw (ViewPrinting.cpp).
     std::unique_ptr<lwp::DeviceContext> RenderSelection(int dpi, std::string& error);
     // The picture of the selection into path (its type by its extension),
     // written through a temporary file; false with a message.
