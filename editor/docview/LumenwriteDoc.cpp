@@ -906,6 +906,15 @@ PageSetup& LumenwriteDoc::GetPageSetup() {
     return *pageSetup_;
 }
 
+bool LumenwriteDoc::SetPageSetup(const PageSetup& setup) {
+    DocumentProperties* properties = GetDocumentProperties();
+    if (!properties) return false;
+    setup.Store(*properties);
+    pageSetup_.reset();
+    SetModifiedFlag(true);
+    return true;
+}
+
 // ---- Links ----------------------------------------------------------------------------------------
 
 namespace {

@@ -147,6 +147,10 @@ public:
     virtual std::uint32_t GetViewFlags() const;
     // Built on first use, freed with the content.
     PageSetup& GetPageSetup();
+    // The page setup sheet's OK: the record goes into the document's
+    // properties (saved with it) and is read back from them; the document
+    // is modified. False without properties.
+    bool SetPageSetup(const PageSetup& setup);
     // The display flags and option of pictures written for output
     // (settings 1013/1018, 1013/1019); with bit 0x20 of the flags the low
     // five bits are the view's.

@@ -26,6 +26,7 @@
 class EditController;
 class KeyboardHandler;
 class QScrollBar;
+class QPrinter;
 class EditDisplay;
 class PrintLayout;
 class PrintPreviewWindow;
@@ -119,8 +120,10 @@ public:
     std::int32_t HorizontalOffset() const { return input_.hScroll; }
     QScrollBar* VerticalBar() const { return input_.vBar; }
     QScrollBar* HorizontalBar() const { return input_.hBar; }
-    // The system clipboard behind cut, copy and paste (ViewClipboard.cpp).
+    // The system clipboard behind cut, copy and paste (ViewClipboard.cpp),
+    // the editor's markup in its private format.
     static void InstallSystemClipboard();
+    static constexpr const char* kClipboardFormat = "application/x-wyrtex";
 
     // ---- Printing and pictures (ViewPrinting.cpp) ----
     // The print steps in the order a print job runs them; the job's page
@@ -138,12 +141,14 @@ public:
     // of the page setup around it) at dpi; null with a message when there
     // is nothing to draw or no image can be made.
     std::unique_ptr<lwp::DeviceContext> RenderAsPicture(std::int32_t width, int dpi, std::string& error);
-    // File > Print: the document printed to a PDF file the user names;
     // File > Print Preview: the preview window of the document's pages.
-    void PrintCommand();
     void PrintPreviewCommand();
     PrintPreviewWindow* OpenPreview() const;
     void ClosePreview();
+    // The print job's pages on dc: all of them, or those of the range
+    // from-to (counted from the first page printed; 0: open end). False,
+    // with a message in error, when nothing was printed.
+    bool PrintPages(lwp::DeviceContext& dc, int from, int to, std::string& error);
 
     // ---- Painting and drawing contexts (ViewDrawing.cpp) ----
     // The drawing context of another device (a printer page, a picture):
@@ -227,6 +232,29 @@ public:
     // The object dialogs that a request of an edit code opens (a double
     // click on an object, for one); false for the other codes.
     bool RunEditCode(EngineRequest& request);
+
+    // ---- Page setup, the print dialog, the selection as a picture, paste
+    // special and the magnification dialog (ViewSetupCommands.cpp) ----
+    // Runs one of these commands; false for any other id.
+    bool RunSetupCommand(unsigned id);
+    // The page setup's menu state; handled false for any other id (the
+    // others' states are the view's command table's).
+    viewcmd::CommandState SetupCommandState(unsigned id);
+    // The page setup's paper in logical units.
+    std::int32_t PaperWidth();
+    std::int32_t PaperHeight();
+    // The document printed on the printer as the print dialog left it
+    // (its page range included); false with a message in error.
+    bool PrintOnPrinter(QPrinter& printer, std::string& error);
+    // The selection drawn as a picture at dpi, as wide as the page
+    // setup's text (margins around it); null with a message when there is
+    // no selection or nothing to draw (ViewPrinting.cpp).
+    std::unique_ptr<lwp::DeviceContext> RenderSelection(int dpi, std::string& error);
+    // The picture of the selection into path (its type by its extension),
+    // written through a temporary file; false with a message.
+    bool SaveSelectionPicture(const std::string& path, std::string& error);
+    // The picture of the selection on the system clipboard.
+    bool CopySelectionPicture(std::string& error);
 
     // ---- The spelling check (ViewSpelling.cpp) ----
     // Enabled while a current spelling language is set and the document

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DocumentProperties.h"
 #include "TextConvert.h"
@@ -57,6 +58,21 @@ PageSetup PageSetup::Build(const DocumentProperties& properties, std::int16_t se
                 start = comma + 1;
             }
             setup.marginFlag = TextToInt(margins.substr(last + 1).c_str()) != 0;
+            // Margins, paper width and height, flag: the paper's fields.
+            std::vector<std::string> fields;
+            for (size_t at = 0;;) {
+                const size_t comma = margins.find(',', at);
+                fields.push_back(margins.substr(at, comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            if (fields.size() >= 7) {
+                const std::int32_t width = TextToInt(fields[4].c_str()), height = TextToInt(fields[5].c_str());
+                if (width > 0 && height > 0) {
+                    setup.paperWidth = width;
+                    setup.paperHeight = height;
+                }
+            }
         }
     }
     for (int kind = 0; kind < 4; ++kind) {
@@ -97,4 +113,47 @@ int PageSetup::PageKindOf(std::int32_t page) const {
     if ((kindFlags & kFirstDiffers) && page == firstPageNumber) return kFirstPage;
     if (!(kindFlags & kEvenOddDiffer)) return kAllPages;
     return page % 2 != 0 ? kOddPages : kEvenPages;
+}
+
+namespace {
+
+std::string HeaderFooterEntry(char letter, std::int32_t height, const TextString& text) {
+    std::string entry(1, letter);
+    entry += "=" + std::to_string(height);
+    if (!text.str().empty()) entry += "," + text.str();
+    entry.push_back('\0');
+    return entry;
+}
+
+}  // namespace
+
+void PageSetup::Store(DocumentProperties& properties) const {
+    std::string margins;
+    for (std::int32_t margin : this->margins) margins += std::to_string(margin) + ",";
+    if (paperWidth != kLetterWidth || paperHeight != kLetterHeight)
+        margins += std::to_string(paperWidth) + "," + std::to_string(paperHeight) + ",";
+    margins += marginFlag ? "1" : "0";
+    properties.SetSlot(kMarginsSlot, margins.data(), static_cast<int>(margins.size()), DocumentProperties::kKindText,
+                       true);
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::uint16_t bit = kind == kAllPages ? kAllPagesSet : kind == kFirstPage ? kFirstDiffers : kEvenOddDiffer;
+        if (!(kindFlags & bit)) {
+            properties.SetSlot(kKindSlots[kind], nullptr, 0, DocumentProperties::kKindEmpty, false);
+            continue;
+        }
+        const std::string bytes = HeaderFooterEntry('H', headerHeight[kind], headerText[kind]) +
+                                  HeaderFooterEntry('F', footerHeight[kind], footerText[kind]);
+        properties.SetSlot(kKindSlots[kind], bytes.data(), static_cast<int>(bytes.size()),
+                           DocumentProperties::kKindText, true);
+    }
+    // The numbering slot may say more than style and first page; it is
+    // rewritten only when those changed.
+    const PageSetup stored = Build(properties, setupValue);
+    if (stored.numberStyle != numberStyle || stored.firstPageNumber != firstPageNumber) {
+        static const char* const kStyles[] = {"arabic", "alph", "Alph", "roman", "Roman"};
+        const std::string counters =
+            std::string(kStyles[numberStyle < 5 ? numberStyle : 0]) + "," + std::to_string(firstPageNumber);
+        properties.SetSlot(kCountersSlot, counters.data(), static_cast<int>(counters.size()),
+                           DocumentProperties::kKindText, true);
+    }
 }

@@ -31,6 +31,13 @@ struct PageSetup {
     // 0 arabic, 1 alph, 2 Alph, 3 roman, 4 Roman.
     std::uint16_t numberStyle = 0;
     std::int32_t firstPageNumber = 1;
+    // The paper in points, as printed (wider than tall: landscape). The
+    // document keeps it in slot 36 after the margins; one that keeps none
+    // prints on US Letter.
+    static constexpr std::int32_t kLetterWidth = 612;
+    static constexpr std::int32_t kLetterHeight = 792;
+    std::int32_t paperWidth = kLetterWidth;
+    std::int32_t paperHeight = kLetterHeight;
 
     // From slots 36 (margins), 37-40 (headers and footers of the even, odd,
     // first and all pages) and 42 (numbering); setupValue from the caller.
@@ -39,4 +46,10 @@ struct PageSetup {
     // arguments are out of range.
     TextString* HeaderFooter(int which, int kind);
     int PageKindOf(std::int32_t page) const;
+    // Writes the record back into the slots Build reads: the margins (with
+    // the paper when it is not US Letter upright) and their flag, the
+    // header and footer entries of the kinds kindFlags enables (the others
+    // are removed), and the numbering when it differs from what slot 42
+    // says.
+    void Store(DocumentProperties& properties) const;
 };

@@ -141,31 +141,9 @@ using viewfiles::ReadInt;
 using viewfiles::ReadText;
 using viewfiles::WriteInt;
 
-DialogField Number(const char* label, int value, int low = 0, int high = 0) {
-    DialogField field;
-    field.kind = DialogField::kNumber;
-    field.label = label;
-    field.number = value;
-    field.low = low;
-    field.high = high;
-    return field;
-}
-
-DialogField Text(const char* label, const std::string& value) {
-    DialogField field;
-    field.kind = DialogField::kText;
-    field.label = label;
-    field.text = value;
-    return field;
-}
-
-DialogField Flag(const char* label, bool value) {
-    DialogField field;
-    field.kind = DialogField::kFlag;
-    field.label = label;
-    field.number = value ? 1 : 0;
-    return field;
-}
+using form::Flag;
+using form::Number;
+using form::Text;
 
 // Commands that only build one request (integer slots as index, value).
 struct PlainCommand {
@@ -247,6 +225,7 @@ OptionSlots* LumenwriteView::CaretContext() { return AppOptionSlots(); }
 // ---- Command states ------------------------------------------------------------------------
 
 CommandState LumenwriteView::CommandStateOf(unsigned id) {
+    if (const CommandState own = SetupCommandState(id); own.handled) return own;
     CommandState state;
     state.handled = true;
     OptionSlots* slots = CaretContext();
@@ -488,8 +467,8 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
         ExecuteRequest(*compute);
         return true;
     }
+    if (RunSetupCommand(id)) return true;
     switch (id) {
-        case kFilePrint: PrintCommand(); return true;
         case kFilePrintPreview: PrintPreviewCommand(); return true;
         case kInsertFile: InsertFileCommand(); return true;
         case kInsertFragment: InsertFragmentCommand(); return true;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStringList>
 
 #include "TextConvert.h"
@@ -10,6 +12,7 @@ namespace {
 ViewFileDialogHook gFiles;
 ViewFormHook gForms;
 ViewModalHook gModal;
+ViewPrintHook gPrint;
 }  // namespace
 
 void SetViewModalHook(ViewModalHook hook) { gModal = std::move(hook); }
@@ -42,3 +45,50 @@ int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, 
     if (gForms) return gForms(templateId, fields);
     return RunFieldDialog(parent, title, fields);
 }
+
+void SetViewPrintHook(ViewPrintHook hook) { gPrint = std::move(hook); }
+
+bool AskViewPrinter(QWidget* parent, QPrinter& printer) {
+    if (gPrint) return gPrint(printer);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+namespace form {
+
+DialogField Number(const std::string& label, int value, int low, int high) {
+    DialogField field;
+    field.kind = DialogField::kNumber;
+    field.label = label;
+    field.number = value;
+    field.low = low;
+    field.high = high;
+    return field;
+}
+
+DialogField Text(const std::string& label, const std::string& text) {
+    DialogField field;
+    field.kind = DialogField::kText;
+    field.label = label;
+    field.text = text;
+    return field;
+}
+
+DialogField Flag(const std::string& label, bool on) {
+    DialogField field;
+    field.kind = DialogField::kFlag;
+    field.label = label;
+    field.number = on ? 1 : 0;
+    return field;
+}
+
+DialogField Choice(const std::string& label, std::vector<std::string> choices, int index) {
+    DialogField field;
+    field.kind = DialogField::kChoice;
+    field.label = label;
+    field.choices = std::move(choices);
+    field.number = index;
+    return field;
+}
+
+}  // namespace form

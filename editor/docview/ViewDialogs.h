@@ -12,6 +12,7 @@
 #include "FieldDialog.h"
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 struct FileDialogChoice {
@@ -24,6 +25,14 @@ struct FileDialogChoice {
     std::string defaultExtension;  // without its dot
     std::string path;              // out
 };
+
+// The fields of a form.
+namespace form {
+DialogField Number(const std::string& label, int value, int low = 0, int high = 0);
+DialogField Text(const std::string& label, const std::string& text);
+DialogField Flag(const std::string& label, bool on);
+DialogField Choice(const std::string& label, std::vector<std::string> choices, int index);
+}  // namespace form
 
 // Answers a file dialog: false cancels.
 using ViewFileDialogHook = std::function<bool(FileDialogChoice& choice)>;
@@ -41,3 +50,10 @@ int AskViewForm(QWidget* parent, unsigned templateId, const std::string& title, 
 using ViewModalHook = std::function<int(QDialog& dialog)>;
 void SetViewModalHook(ViewModalHook hook);
 int RunViewModal(QDialog& dialog);
+
+// Answers the print dialog: the hook leaves the printer as the user would
+// (a printer chosen, or the PDF output format with a file name); false
+// cancels. Null shows the dialog.
+using ViewPrintHook = std::function<bool(QPrinter& printer)>;
+void SetViewPrintHook(ViewPrintHook hook);
+bool AskViewPrinter(QWidget* parent, QPrinter& printer);

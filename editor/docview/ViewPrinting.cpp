@@ -10,6 +10,9 @@
 #include "LumenwriteView.h"
 #include "PrintLayout.h"
 #include "PrintPreviewWindow.h"
+#include "PaneEditors.h"
+#include "DocumentFileObject.h"
+#include "EditController.h"
 #include "ViewDialogs.h"
 #include "platform/afx/Afx.h"
 #include "TagPropertyStore.h"
@@ -43,6 +46,35 @@ std::string JobRefusal(bool sized, bool hasContent, const char* what) {
     if (!sized) return std::string("The ") + what + " has no size: nothing can be drawn on it.";
     if (!hasContent) return "The document has no content to draw.";
     return std::string();
+}
+
+// The copied text of a selection as the paragraph groups a part takes:
+// the copy of several parts has "\n\t\n" and the part's header before
+// each part's text; a copy inside one part is its text alone, and gets the
+// header of the part it comes from (the caret's). An empty paragraph
+// follows: the picture's layout leaves the lines of a part's last
+// paragraph undrawn.
+std::string SelectionParagraphs(const std::string& markup, PartCursor* caret) {
+    const std::string opening = ParagraphGroupOpening();
+    std::string groups;
+    const bool parts = markup.rfind("\n\t\n", 0) == 0;
+    if (!parts) {
+        ByteBuffer header;
+        if (caret) caret->PartHeaderText(header);
+        const std::string head(header.GetData() ? header.GetData() : "", header.GetLength());
+        return opening + head + markup + "}" + opening + head + "}";
+    }
+    std::size_t from = 3;
+    for (;;) {
+        const std::size_t next = markup.find("\n\t\n", from);
+        groups += opening + markup.substr(from, next == std::string::npos ? std::string::npos : next - from) + "}";
+        if (next == std::string::npos) break;
+        from = next + 3;
+    }
+    // The first part's header again, for the empty paragraph.
+    const std::size_t headerEnd = markup.find('>', 3);
+    if (headerEnd != std::string::npos) groups += opening + markup.substr(3, headerEnd - 2) + "}";
+    return groups;
 }
 
 }  // namespace
@@ -90,8 +122,9 @@ void LumenwriteView::OnPrint(lwp::DeviceContext* dc, PrintJobInfo& info) {
         const lwp::LRect bounds = dc->LogicalBounds();
         info.drawRect = {bounds.left, bounds.top, bounds.right, bounds.bottom};
     }
-    // A PDF page and an image reach every edge: no unprintable margins.
-    layout->SetPrinterMargins(0, 0, 0, 0);
+    // What the device cannot reach (nothing on a PDF page or an image).
+    const lwp::LRect unprintable = dc->UnprintableMargins();
+    layout->SetPrinterMargins(unprintable.left, unprintable.top, unprintable.right, unprintable.bottom);
     if (info.currentPage >= info.minPage && info.currentPage <= layout->LastPage())
         layout->DrawPageOf(info.currentPage, &info);
     if (info.maxPage != layout->LastPage()) info.maxPage = layout->LastPage();
@@ -113,30 +146,7 @@ bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth,
         error = "Cannot write the file " + path + ".";
         return false;
     }
-    PrintJobInfo info;
-    OnPreparePrinting(info);
-    OnBeginPrinting(dc.get(), info);
-    info.drawRect = {0, 0, pageWidth, pageHeight};
-    if (!info.layout) {
-        error = printLayout_ ? "The document is being printed or previewed already."
-                             : "The document cannot be laid out for printing.";
-        return false;
-    }
-    info.layout->SetPrinterMargins(0, 0, 0, 0);
-    if (info.layout->IsEmptyDocument(&info)) {
-        OnEndPrinting(dc.get(), info);
-        error = "The document is empty: there is nothing to print.";
-        return false;
-    }
-    // The framework's page loop: prepare, check whether to go on, print.
-    for (std::int32_t page = info.minPage;; ++page) {
-        info.currentPage = page;
-        UpdateContinuePrinting(info);
-        if (!info.continuePrinting) break;
-        if (page > info.minPage) dc->NewPage();
-        OnPrint(dc.get(), info);
-    }
-    OnEndPrinting(dc.get(), info);
+    if (!PrintPages(*dc, 0, 0, error)) return false;
     if (!dc->Finish()) {
         error = "Cannot write the file " + path + ".";
         return false;
@@ -144,11 +154,56 @@ bool LumenwriteView::PrintToPdf(const std::string& path, std::int32_t pageWidth,
     return true;
 }
 
-std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi,
-                                                                    std::string& error) {
-    error = JobRefusal(width > 0 && dpi > 0, document_.File() != nullptr, "picture");
+bool LumenwriteView::PrintPages(lwp::DeviceContext& dc, int from, int to, std::string& error) {
+    const lwp::LRect bounds = dc.LogicalBounds();
+    PrintJobInfo info;
+    OnPreparePrinting(info);
+    OnBeginPrinting(&dc, info);
+    info.drawRect = {0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+    if (!info.layout) {
+        error = printLayout_ ? "The document is being printed or previewed already."
+                             : "The document cannot be laid out for printing.";
+        return false;
+    }
+    const lwp::LRect unprintable = dc.UnprintableMargins();
+    info.layout->SetPrinterMargins(unprintable.left, unprintable.top, unprintable.right, unprintable.bottom);
+    if (info.layout->IsEmptyDocument(&info)) {
+        OnEndPrinting(&dc, info);
+        error = "The document is empty: there is nothing to print.";
+        return false;
+    }
+    // The framework's page loop: prepare, check whether to go on, print.
+    // A range (the print dialog's, counted from the first page printed)
+    // skips the pages before it and stops after it.
+    bool printed = false;
+    for (std::int32_t page = info.minPage;; ++page) {
+        info.currentPage = page;
+        UpdateContinuePrinting(info);
+        if (!info.continuePrinting) break;
+        const int sheet = page - info.minPage + 1;
+        if (to > 0 && sheet > to) break;
+        if (from > 0 && sheet < from) continue;
+        if (printed) dc.NewPage();
+        OnPrint(&dc, info);
+        printed = true;
+    }
+    OnEndPrinting(&dc, info);
+    if (!printed) {
+        error = "No page of the document lies in the range asked for.";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The content of source drawn on an image width logical units wide, the
+// page setup's margins around it.
+std::unique_ptr<lwp::DeviceContext> DrawPicture(const LayoutSource& source, LumenwriteDoc& document,
+                                                std::int32_t width, int dpi, std::string& error) {
+    error = JobRefusal(width > 0 && dpi > 0, source.file != nullptr, "picture");
     if (!error.empty()) return nullptr;
-    PictureLayout layout(LayoutSourceOf(document_, this), document_.GetPageSetup(), 0, document_.GetViewFlags());
+    PictureLayout layout(source, document.GetPageSetup(), 0, document.GetViewFlags());
     // The layout measures on an image of the device's resolution first.
     std::unique_ptr<lwp::DeviceContext> measure = lwp::DeviceContext::CreateRaster(1, 1, dpi);
     if (!measure) {
@@ -191,29 +246,34 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t
     return picture;
 }
 
-namespace {
-// Pages of the print commands: US Letter, in logical units (the page setup
-// keeps margins, headers and footers, not a paper size).
-constexpr std::int32_t kCommandPageWidth = 612 * 16;
-constexpr std::int32_t kCommandPageHeight = 792 * 16;
 }  // namespace
 
-void LumenwriteView::PrintCommand() {
-    FileDialogChoice choice;
-    choice.save = true;
-    choice.title = 57607;
-    choice.filters = {{"PDF", "*.pdf"}};
-    choice.defaultExtension = "pdf";
-    // The document's own name with .pdf, beside it.
-    const std::filesystem::path source(document_.GetPathName().str());
-    if (source.has_parent_path()) {
-        choice.folder = source.parent_path().string();
-        choice.path = (source.parent_path() / source.stem()).string() + ".pdf";
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderAsPicture(std::int32_t width, int dpi,
+                                                                    std::string& error) {
+    return DrawPicture(LayoutSourceOf(document_, this), document_, width, dpi, error);
+}
+
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std::string& error) {
+    const std::string markup = SelectionMarkup();
+    if (markup.empty()) {
+        error = "Nothing is selected: there is nothing to draw.";
+        return nullptr;
     }
-    if (DoModalFromView([&] { return AskViewFile(this, choice) ? 1 : 2; }) != 1) return;
-    std::string error;
-    if (!PrintToPdf(choice.path, kCommandPageWidth, kCommandPageHeight, error))
-        afx::AfxMessageBox(error, afx::MB_OK);
+    // The selection goes into a part of its own in the document's file
+    // (held while the picture is drawn) and is laid out from there, as a
+    // page's header is.
+    DocumentPaneEditors editors(dynamic_cast<DocumentFileObject*>(document_.File()),
+                                dynamic_cast<TagPropertyStore*>(document_.Tags()), nullptr);
+    std::unique_ptr<PanePort> port = editors.CreatePort(0, nullptr);
+    if (!port || !port->Attach(SelectionParagraphs(markup, controller_->Caret().Cursor()).c_str())) {
+        error = "The selection cannot be drawn.";
+        return nullptr;
+    }
+    LayoutSource source = LayoutSourceOf(document_, this);
+    source.cursorOwner = reinterpret_cast<const void*>(port->Key());
+    const PageSetup& setup = document_.GetPageSetup();
+    const std::int32_t width = (setup.paperWidth - setup.margins[0] - setup.margins[1]) * 16;
+    return DrawPicture(source, document_, width, dpi, error);
 }
 
 void LumenwriteView::PrintPreviewCommand() {
@@ -228,7 +288,7 @@ void LumenwriteView::PrintPreviewCommand() {
     }
     // A window of its own (not a child drawn inside the view), closed with
     // the view.
-    auto* window = new PrintPreviewWindow(*this, kCommandPageWidth, kCommandPageHeight, this);
+    auto* window = new PrintPreviewWindow(*this, PaperWidth(), PaperHeight(), this);
     window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromUtf8(document_.GetDocumentPath(true).c_str()));

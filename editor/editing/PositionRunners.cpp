@@ -27,6 +27,11 @@ bool EditUndoStep::PiecesEmpty() const
 
 EditClipboard::~EditClipboard() = default;
 
+bool EditClipboard::GetTextOfKind(ByteBuffer& out, int, bool)
+{
+    return GetText(out);
+}
+
 int EditClipboard::BestType()
 {
     ByteBuffer text;
@@ -1240,6 +1245,13 @@ bool GetPasteText(EngineRequest& request, ByteBuffer& buffer, bool& isFile)
         return true;
     }
     request.SetInteger(8, 1);
+    // Paste special names the form (argument 10) and whether text is read
+    // as markup (argument 11 = 1) or as characters.
+    std::int32_t kind = 0, option = 1;
+    if (request.GetInteger(10, kind)) {
+        request.GetInteger(11, option);
+        return GetEditClipboard().GetTextOfKind(buffer, kind, option != 1);
+    }
     return GetEditClipboard().GetText(buffer);
 }
 

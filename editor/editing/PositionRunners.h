@@ -88,6 +88,10 @@ public:
     virtual bool SetText(const char* bytes, std::uint32_t length, bool plain) = 0;
     // The marked-up text on the clipboard; false when there is none.
     virtual bool GetText(ByteBuffer& out) = 0;
+    // The form of that kind (1 the editor's own, 2 or 12 text; the text
+    // when the own form is missing), read as markup, or with asText as
+    // characters turned into markup. The process's clipboard has one form.
+    virtual bool GetTextOfKind(ByteBuffer& out, int kind, bool asText);
     // The best kind of data offered: 4 the editor's own, 3 Unicode text,
     // 2 text, 1 a picture only, 0 nothing.
     virtual int BestType();

@@ -89,6 +89,9 @@ struct DeviceContext::Impl {
     int dpi = 0;
     QImage image;
     std::unique_ptr<QPdfWriter> writer;
+    // The device pages are added to: the writer, or a printer not owned.
+    QPagedPaintDevice* paged = nullptr;
+    LRect unprintable{0, 0, 0, 0};
     std::string path;
     std::string tempPath;
     QPainter painter;
@@ -201,12 +204,32 @@ std::unique_ptr<DeviceContext> DeviceContext::CreatePdf(const std::string& path,
     impl->writer->setPageSize(QPageSize(QSizeF(pageWidth / double(kLogicalPerPoint), pageHeight / double(kLogicalPerPoint)),
                                         QPageSize::Point, QString(), QPageSize::ExactMatch));
     impl->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    impl->paged = impl->writer.get();
     if (!impl->painter.begin(impl->writer.get())) return nullptr;
     impl->ApplyTransform();
     return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
 }
 
+std::unique_ptr<DeviceContext> DeviceContext::CreateOnPagedDevice(QPagedPaintDevice* device, std::int32_t pageWidth,
+                                                                  std::int32_t pageHeight, const LRect& unprintable) {
+    if (!device || pageWidth <= 0 || pageHeight <= 0) return nullptr;
+    EnsureGuiApplication();
+    // Drawing is in device units: they must be the logical ones.
+    if (device->logicalDpiX() != kLogicalPerInch || device->logicalDpiY() != kLogicalPerInch) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->pdf = true;
+    impl->dpi = kLogicalPerInch;
+    impl->pageWidth = pageWidth;
+    impl->pageHeight = pageHeight;
+    impl->paged = device;
+    impl->unprintable = unprintable;
+    if (!impl->painter.begin(device)) return nullptr;
+    impl->ApplyTransform();
+    return std::unique_ptr<DeviceContext>(new DeviceContext(std::move(impl)));
+}
+
 bool DeviceContext::IsPdf() const { return d_->pdf; }
+LRect DeviceContext::UnprintableMargins() const { return d_->unprintable; }
 std::uint64_t DeviceContext::Serial() const { return d_->serial; }
 int DeviceContext::Dpi() const { return d_->dpi; }
 
@@ -486,7 +509,7 @@ const QImage* DeviceContext::Image() const { return d_->pdf ? nullptr : &d_->ima
 
 bool DeviceContext::NewPage() {
     if (!d_->pdf || !d_->Drawing()) return false;
-    return d_->writer->newPage();
+    return d_->paged->newPage();
 }
 
 bool DeviceContext::Finish() {
@@ -497,6 +520,8 @@ bool DeviceContext::Finish() {
         return true;
     }
     const bool ended = d_->painter.isActive() && d_->painter.end();
+    // A printer's job ends with its painter; the file is the writer's.
+    if (!d_->writer) return ended;
     d_->writer.reset();  // flushes and closes the file
     struct stat st {};
     if (!ended || stat(d_->tempPath.c_str(), &st) != 0 || st.st_size == 0) return false;

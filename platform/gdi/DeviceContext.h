@@ -13,6 +13,7 @@
 #include <string_view>
 
 class QImage;
+class QPagedPaintDevice;
 
 namespace lwp {
 
@@ -115,11 +116,23 @@ public:
     // made.
     static std::unique_ptr<DeviceContext> CreatePdf(const std::string& path,
                                                     std::int32_t pageWidth, std::int32_t pageHeight);
+    // Pages of a paged device the caller owns and has set up (a printer):
+    // one device unit must be one logical unit (its resolution
+    // kLogicalPerInch) and its origin the paper's corner. The unprintable
+    // margins (logical units, left, top, right, bottom) are what the device
+    // cannot reach. Null when the device does not match or cannot be
+    // painted on. Finish ends the job; the device is not deleted.
+    static std::unique_ptr<DeviceContext> CreateOnPagedDevice(QPagedPaintDevice* device, std::int32_t pageWidth,
+                                                              std::int32_t pageHeight, const LRect& unprintable);
     ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
 
+    // True for every paged device (a PDF file or a printer).
     bool IsPdf() const;
+    // The margins of the paper the device cannot print on (all 0 but on a
+    // printer).
+    LRect UnprintableMargins() const;
     // A number no other device of the process has had: what caches of a
     // device's fonts know it by (an address may be given to a later one).
     std::uint64_t Serial() const;

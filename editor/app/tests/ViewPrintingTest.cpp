@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -310,27 +311,28 @@ TEST_F(ViewPrinting, ThePreviewWindowPagesWithKeysAndZoomsOnTheClickedPage) {
     }
 }
 
-// File > Print asks for the PDF's name (offering the document's own with
-// .pdf) and prints there; cancelling prints nothing. File > Print Preview
-// opens one preview window, which goes with its view.
+// File > Print shows the print dialog (offering the document's name for a
+// print to a file) and prints into the PDF file chosen there; cancelling
+// prints nothing. File > Print Preview opens one preview window, which goes
+// with its view.
 TEST_F(ViewPrinting, TheFileMenusPrintAndPreviewRunThroughTheView) {
     LumenwriteView* view = OpenLong("menu.tex");
     ASSERT_NE(view, nullptr);
     std::string offered;
     std::string answer;
-    SetViewDialogHooks(
-        [&](FileDialogChoice& choice) {
-            offered = choice.path;
-            choice.path = answer;
-            return !answer.empty();
-        },
-        nullptr);
+    SetViewPrintHook([&](QPrinter& printer) {
+        offered = printer.docName().toStdString();
+        if (answer.empty()) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(answer));
+        return true;
+    });
     const viewcmd::CommandState state = view->CommandStateOf(viewcmd::kFilePrint);
     EXPECT_TRUE(state.handled && state.enabled);
 
     const std::string cancelled = documents_ + "/menu.pdf";
     EXPECT_TRUE(view->OnViewCommand(viewcmd::kFilePrint));
-    EXPECT_EQ(fs::path(offered).filename(), "menu.pdf");
+    EXPECT_EQ(offered, "menu");
     EXPECT_FALSE(fs::exists(cancelled));
 
     answer = documents_ + "/printed.pdf";
@@ -339,7 +341,7 @@ TEST_F(ViewPrinting, TheFileMenusPrintAndPreviewRunThroughTheView) {
     const std::vector<std::vector<Word>> pages = WordBoxes(answer);
     ASSERT_GE(pages.size(), 3u);
     EXPECT_EQ(pages.front().front().text, "Mark001");
-    SetViewDialogHooks(nullptr, nullptr);
+    SetViewPrintHook(nullptr);
 
     EXPECT_TRUE(view->OnViewCommand(viewcmd::kFilePrintPreview));
     QPointer<PrintPreviewWindow> preview = view->OpenPreview();

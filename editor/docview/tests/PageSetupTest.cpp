@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DocumentProperties.h"
 #include "PageSetup.h"
@@ -24,6 +25,7 @@ TEST(PageSetup, MarginsAndTheirFlagComeFromTheCommaFields) {
         {"10,20,30,40,1", {10, 20, 30, 40}, 1},
         {"10,20,30,40,50,0", {10, 20, 30, 40}, 0},
         {"1", {0, 0, 0, 0}, 1},
+        {"10,20,30,40,842,595,1", {10, 20, 30, 40}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot ? c.slot : "none");
@@ -74,6 +76,106 @@ TEST(PageSetup, NumberingStyleAndFirstNumber) {
         EXPECT_EQ(setup.numberStyle, c.style);
         EXPECT_EQ(setup.firstPageNumber, c.first);
     }
+}
+
+std::string Slot(const DocumentProperties& properties, int slot) {
+    const void* data = nullptr;
+    int length = 0, kind = 0;
+    if (!properties.GetSlot(slot, data, length, kind) || !data) return "(none)";
+    return std::string(static_cast<const char*>(data), static_cast<std::size_t>(length));
+}
+
+// The paper rides in slot 36 between the margins and their flag; a
+// document on US Letter keeps the four margins and the flag only.
+TEST(PageSetup, ThePaperIsReadFromTheMarginsSlot) {
+    struct Case {
+        const char* slot;
+        int width, height;
+    } cases[] = {
+        {nullptr, 612, 792},
+        {"10,20,30,40,1", 612, 792},
+        {"10,20,30,40,50,0", 612, 792},
+        {"72,72,72,72,842,595,0", 842, 595},
+        {"72,72,72,72,0,595,0", 612, 792},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot ? c.slot : "none");
+        DocumentProperties properties;
+        if (c.slot) SetText(properties, 36, c.slot);
+        const PageSetup setup = PageSetup::Build(properties, 0);
+        EXPECT_EQ(setup.paperWidth, c.width);
+        EXPECT_EQ(setup.paperHeight, c.height);
+    }
+}
+
+// What the page setup sheet writes reads back as the same record, in the
+// slots and forms the document is saved with; kinds no longer in use go.
+TEST(PageSetup, AStoredRecordReadsBackTheSame) {
+    struct Case {
+        const char* name;
+        std::uint16_t kinds;
+        std::int32_t width, height;
+        const char* margins;  // slot 36 as written
+        std::vector<int> present, absent;
+    } cases[] = {
+        {"defaults", PageSetup::kAllPagesSet, 612, 792, "72,72,72,72,0", {40}, {37, 38, 39}},
+        {"A4 across, first page", PageSetup::kFirstDiffers | PageSetup::kAllPagesSet, 842, 595,
+         "72,72,72,72,842,595,0", {39, 40}, {37, 38}},
+        {"even and odd, first", PageSetup::kEvenOddDiffer | PageSetup::kFirstDiffers, 595, 842,
+         "72,72,72,72,595,842,0", {37, 38, 39}, {40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentProperties properties;
+        // Every kind had entries before.
+        for (int slot : {37, 38, 39, 40}) SetText(properties, slot, std::string("H10,old\0F10", 11));
+        PageSetup setup;
+        setup.kindFlags = c.kinds;
+        setup.paperWidth = c.width;
+        setup.paperHeight = c.height;
+        for (int kind = 0; kind < 4; ++kind) {
+            setup.headerText[kind] = TextString(("head " + std::to_string(kind)).c_str());
+            setup.headerHeight[kind] = 20 + kind;
+            setup.footerHeight[kind] = 30 + kind;
+        }
+        setup.Store(properties);
+        EXPECT_EQ(Slot(properties, 36), c.margins);
+        for (int slot : c.absent) EXPECT_EQ(Slot(properties, slot), "(none)") << slot;
+        PageSetup read = PageSetup::Build(properties, 0);
+        EXPECT_EQ(read.kindFlags, c.kinds);
+        EXPECT_EQ(read.paperWidth, c.width);
+        EXPECT_EQ(read.paperHeight, c.height);
+        for (int kind = 0; kind < 4; ++kind) {
+            if (!read.HeaderFooter(1, kind)) continue;
+            EXPECT_EQ(read.HeaderFooter(1, kind)->str(), "head " + std::to_string(kind));
+            EXPECT_EQ(read.HeaderFooter(2, kind)->str(), "");
+            EXPECT_EQ(read.headerHeight[kind], 20 + kind);
+            EXPECT_EQ(read.footerHeight[kind], 30 + kind);
+        }
+    }
+    // A kind without texts is written as its two distances, each entry
+    // ending in a zero byte.
+    DocumentProperties properties;
+    PageSetup plain;
+    plain.kindFlags = PageSetup::kAllPagesSet;
+    plain.Store(properties);
+    EXPECT_EQ(Slot(properties, 40), std::string("H=36\0F=36\0", 10));
+}
+
+// The numbering slot is rewritten only when style or first number change,
+// so that what else it says stays.
+TEST(PageSetup, TheNumberingSlotChangesOnlyWithTheNumbering) {
+    DocumentProperties properties;
+    SetText(properties, 42, "roman,3;section,2");
+    PageSetup setup = PageSetup::Build(properties, 0);
+    setup.Store(properties);
+    EXPECT_EQ(Slot(properties, 42), "roman,3;section,2");
+    setup.numberStyle = 2;
+    setup.firstPageNumber = 7;
+    setup.Store(properties);
+    const PageSetup read = PageSetup::Build(properties, 0);
+    EXPECT_EQ(read.numberStyle, 2);
+    EXPECT_EQ(read.firstPageNumber, 7);
 }
 
 }  // namespace

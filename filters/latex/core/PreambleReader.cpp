@@ -179,7 +179,9 @@ bool RewritePageLine(std::string_view line, std::string& out) {
         out.push_back('}');
         p = textStart + textLength;
     }
-    return true;
+    // Text that is not in the length form (a header of plain text) is
+    // kept as it stands rather than dropped.
+    return p > comma + 1;
 }
 
 bool IsDoubleByteCodePageNumber(unsigned codePage) {

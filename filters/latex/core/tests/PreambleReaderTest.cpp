@@ -310,6 +310,7 @@ TEST_F(HeadFixture, DataLines) {
         "%WYRDATA{SuppressIncGfxExt}\n"
         "%WYRDATA{WYRstyle=a,b,c}\n"
         "%WYRDATA{EvenPages=L,00008xHi00009yBye}\n"
+        "%WYRDATA{OddPages=\n%H=24,Page {page}\n%F=36\n%}\n"
         "%WYRDATA{MapleDefs=\\UNICODE[m]{0x3b1} x\n}\n"
         "%WYRDATA{MapleMappings=a $b$ tail\n}\n"
         "%WYRDATA{UnknownKey=1}\n");
@@ -325,6 +326,7 @@ TEST_F(HeadFixture, DataLines) {
               ReaderFlag::kFastLoad | ReaderFlag::kSuppressIncGfxExt);
     EXPECT_EQ(head.Slot(25), std::string("WYRstyle=a,b,c") + '\0');
     EXPECT_EQ(head.Slot(37), std::string("L,\\PARA{Hi}\\PARA{Bye}") + '\0');
+    EXPECT_EQ(head.Slot(38), std::string("H=24,Page {page}\0F=36\0", 22)) << "plain text stays";
     EXPECT_EQ(head.Slot(19), std::string("\\U{3b1} x") + '\0');
     EXPECT_EQ(head.Slot(20), std::string("a $b$tail") + '\0') << "fragment, then its trailing text";
 }

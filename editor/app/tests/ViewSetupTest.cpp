@@ -1,0 +1,393 @@
+// The view's output and display dialogs on an opened document, chosen
+// through the main frame as from a menu, each dialog answered through its
+// hook: the page setup (kept with the document, followed by printing), the
+// print dialog (a printer device or a PDF file), the selection as a
+// picture (a file, the clipboard), the clipboard's plain text and paste
+// special, and the magnification dialog.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "DocumentWindowFixture.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "platform/gdi/DeviceContext.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace viewcmd;
+
+constexpr unsigned kPageSetup = 0xE105;
+constexpr unsigned kSave = 57603;
+
+std::string RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) return std::string();
+    return process.readAllStandardOutput().toStdString();
+}
+
+// The words of each page of a PDF, in reading order.
+std::vector<std::string> PageTexts(const std::string& pdf) {
+    std::vector<std::string> pages;
+    std::string all = RunTool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    for (std::size_t at = 0; at <= all.size();) {
+        const std::size_t feed = all.find('\f', at);
+        pages.push_back(all.substr(at, feed == std::string::npos ? std::string::npos : feed - at));
+        if (feed == std::string::npos) break;
+        at = feed + 1;
+    }
+    while (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
+    return pages;
+}
+
+std::string PaperOf(const std::string& pdf) {
+    const std::string info = RunTool("pdfinfo", {QString::fromStdString(pdf)});
+    const std::size_t at = info.find("Page size:");
+    if (at == std::string::npos) return {};
+    const std::size_t from = info.find_first_not_of(' ', at + 10);
+    return info.substr(from, info.find(" pts", from) - from);
+}
+
+int DarkPixels(const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+DialogField* FieldOf(std::vector<DialogField>& fields, const std::string& label) {
+    for (DialogField& field : fields)
+        if (field.label == label) return &field;
+    return nullptr;
+}
+
+class ViewSetup : public app_test::DocumentWindows {
+protected:
+    void TearDown() override {
+        SetViewDialogHooks(nullptr, nullptr);
+        SetViewPrintHook(nullptr);
+        DocumentWindows::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = documents_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    // Paragraphs led by Mark01, Mark02 ..., long enough for several pages.
+    LumenwriteView* OpenLong(const std::string& name, int paragraphs) {
+        std::string tex = "\\documentclass{article}\n\\begin{document}\n";
+        for (int i = 1; i <= paragraphs; ++i) {
+            tex += "Mark" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            for (int w = 0; w < 5; ++w) tex += " alpha beta gamma delta epsilon zeta eta theta";
+            tex += "\n\n";
+        }
+        return Start({Write(name, tex + "\\end{document}\n")}) ? app_->ActiveView() : nullptr;
+    }
+    bool Run(unsigned command) { return app_->MainFrame()->OnCommand(command); }
+    std::string Tex(LumenwriteView& view) {
+        ByteBuffer text;
+        view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+    // The print dialog answered with a PDF file (empty: cancelled); what it
+    // was offered is kept.
+    void PrintInto(const std::string& path) {
+        SetViewPrintHook([this, path](QPrinter& printer) {
+            offeredName_ = printer.docName().toStdString();
+            offeredPaper_ = printer.pageLayout().fullRectPoints().size();
+            if (path.empty()) return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(path));
+            return true;
+        });
+    }
+
+    std::string offeredName_;
+    QSize offeredPaper_;
+};
+
+// The sheet edits the document's page setup; the print dialog is offered
+// its paper, and the printed pages have it and the header; the setup is
+// saved with the document and read back when it opens again. Cancel
+// changes nothing.
+TEST_F(ViewSetup, ThePageSetupIsKeptWithTheDocumentAndPrintingFollowsIt) {
+    LumenwriteView* view = OpenLong("setup.tex", 40);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->CommandStateOf(kPageSetup).enabled);
+    unsigned shownTemplate = 0;
+    bool accept = false;
+    SetViewDialogHooks(nullptr, [&](unsigned templateId, std::vector<DialogField>& fields) {
+        shownTemplate = templateId;
+        if (!accept) return 2;
+        DialogField* paper = FieldOf(fields, "Paper");
+        if (!paper) return 2;
+        for (std::size_t i = 0; i < paper->choices.size(); ++i)
+            if (paper->choices[i] == "A4") paper->number = static_cast<int>(i);
+        FieldOf(fields, "Orientation")->number = 1;
+        FieldOf(fields, "Left margin")->number = 36;
+        FieldOf(fields, "Different first page")->number = 1;
+        FieldOf(fields, "All pages: header")->text = "Running head";
+        FieldOf(fields, "First page: header")->text = "Title page";
+        FieldOf(fields, "Page numbers")->number = 4;
+        FieldOf(fields, "First page number")->number = 3;
+        return 1;
+    });
+    ASSERT_TRUE(Run(kPageSetup));
+    EXPECT_EQ(shownTemplate, 6451u);
+    EXPECT_EQ(view->GetDocument().GetPageSetup().paperWidth, 612) << "cancelled: nothing changes";
+    EXPECT_FALSE(view->GetDocument().IsModified());
+
+    accept = true;
+    ASSERT_TRUE(Run(kPageSetup));
+    const PageSetup& setup = view->GetDocument().GetPageSetup();
+    EXPECT_EQ(setup.paperWidth, 842);
+    EXPECT_EQ(setup.paperHeight, 595);
+    EXPECT_EQ(setup.margins[0], 36);
+    EXPECT_EQ(setup.numberStyle, 4);
+    EXPECT_EQ(setup.firstPageNumber, 3);
+    EXPECT_TRUE(view->GetDocument().IsModified());
+
+    const std::string pdf = documents_ + "/setup.pdf";
+    PrintInto("");
+    ASSERT_TRUE(Run(kFilePrint));
+    EXPECT_EQ(offeredName_, "setup");
+    EXPECT_EQ(offeredPaper_, QSize(842, 595));
+    EXPECT_FALSE(fs::exists(pdf)) << "the print dialog was cancelled";
+    PrintInto(pdf);
+    ASSERT_TRUE(Run(kFilePrint));
+    EXPECT_EQ(PaperOf(pdf), "842 x 595");
+    std::vector<std::string> pages = PageTexts(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_NE(pages[0].find("Title page"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("Running head"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("Running head"), std::string::npos) << pages[1];
+
+    // Saved and opened again: the same setup, the same pages.
+    ASSERT_TRUE(Run(kSave));
+    app_.reset();
+    view = Start({documents_ + "/setup.tex"}) ? app_->ActiveView() : nullptr;
+    ASSERT_NE(view, nullptr);
+    const PageSetup& again = view->GetDocument().GetPageSetup();
+    EXPECT_EQ(again.paperWidth, 842);
+    EXPECT_EQ(again.paperHeight, 595);
+    EXPECT_EQ(again.margins[0], 36);
+    EXPECT_EQ(again.kindFlags, PageSetup::kFirstDiffers | PageSetup::kAllPagesSet);
+    ASSERT_NE(again.headerText[PageSetup::kAllPages].str(), "");
+    EXPECT_EQ(again.headerText[PageSetup::kAllPages].str(), "Running head");
+    EXPECT_EQ(again.firstPageNumber, 3);
+    const std::string reprinted = documents_ + "/again.pdf";
+    PrintInto(reprinted);
+    ASSERT_TRUE(Run(kFilePrint));
+    EXPECT_EQ(PageTexts(reprinted), pages);
+}
+
+// The printer path draws through the printer's own paint device (here
+// one that writes a PDF, as no printer can be counted on): the pages of
+// the range asked for, on the printer's paper.
+TEST_F(ViewSetup, APrinterGetsThePagesOfTheRangeAskedFor) {
+    LumenwriteView* view = OpenLong("printer.tex", 60);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        int from, to;
+        std::size_t pages;
+        const char* firstMark;
+    } cases[] = {
+        {"all pages", 0, 0, 0, "Mark01"},
+        {"pages 2 to 3", 2, 3, 2, nullptr},
+    };
+    std::size_t allPages = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = documents_ + "/" + c.name + ".pdf";
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(path));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        if (c.from) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(c.from, c.to);
+        }
+        std::string error;
+        ASSERT_TRUE(view->PrintOnPrinter(printer, error)) << error;
+        EXPECT_EQ(PaperOf(path), "595 x 842");
+        const std::vector<std::string> pages = PageTexts(path);
+        if (!c.from) {
+            allPages = pages.size();
+            ASSERT_GE(allPages, 3u);
+            EXPECT_NE(pages[0].find(c.firstMark), std::string::npos) << pages[0];
+            EXPECT_NE(pages.back().find("Mark60"), std::string::npos) << pages.back();
+        } else {
+            ASSERT_EQ(pages.size(), c.pages);
+            EXPECT_EQ(pages[0].find("Mark01"), std::string::npos) << pages[0];
+        }
+    }
+    // A range past the end prints nothing and says so.
+    const std::string past = documents_ + "/past.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(past));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(50, 60);
+    std::string error;
+    EXPECT_FALSE(view->PrintOnPrinter(printer, error));
+    EXPECT_NE(error.find("range"), std::string::npos) << error;
+}
+
+// The selection drawn as a picture: into a file of the type its name
+// says, through a temporary file, and onto the clipboard; a part of the
+// document makes a smaller picture than the whole; a type that cannot be
+// written is told and writes nothing.
+TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
+    LumenwriteView* view = OpenLong("picture.tex", 6);
+    ASSERT_NE(view, nullptr);
+    std::string error;
+    EXPECT_FALSE(view->RenderSelection(72, error));
+    EXPECT_NE(error.find("Nothing is selected"), std::string::npos) << error;
+
+    std::deque<std::string> answers;
+    std::vector<FileDialogChoice> offered;
+    SetViewDialogHooks(
+        [&](FileDialogChoice& choice) {
+            offered.push_back(choice);
+            if (answers.empty()) return false;
+            choice.path = answers.front();
+            answers.pop_front();
+            return true;
+        },
+        nullptr);
+    ASSERT_TRUE(Run(kSelectAll));
+    const std::string whole = documents_ + "/whole.png";
+    answers.push_back(whole);
+    ASSERT_TRUE(Run(kSavePicture));
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.back().defaultExtension, "png");
+    QImage all(QString::fromStdString(whole));
+    ASSERT_FALSE(all.isNull());
+    EXPECT_GT(DarkPixels(all), 0);
+
+    // The first two lines only.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    const std::string line = documents_ + "/line.jpg";
+    answers.push_back(line);
+    ASSERT_TRUE(Run(kSavePicture));
+    QImage part(QString::fromStdString(line));
+    ASSERT_FALSE(part.isNull()) << (shown_.empty() ? "" : shown_.back());
+    EXPECT_GT(DarkPixels(part), 0);
+    const int margins = 2 * 300;  // an inch at 300 dpi above and below
+    EXPECT_LT((part.height() - margins) * 3, all.height() - margins) << "two lines of six paragraphs";
+    EXPECT_EQ(part.width(), all.width());
+
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(Run(kCopyPicture));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), part.size());
+
+    answers.push_back(documents_ + "/line.xyz");
+    shown_.clear();
+    ASSERT_TRUE(Run(kSavePicture));
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find(".xyz"), std::string::npos) << shown_.back();
+    ExpectOnlyDocumentFiles({"picture.tex", "picture.aaa", "whole.png", "line.jpg"});
+}
+
+// A copy offers other programs the plain text beside the editor's own
+// form; paste special pastes the form chosen, its text as characters or
+// as markup.
+TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen) {
+    const std::string path =
+        Write("clip.tex", "\\documentclass{article}\n\\begin{document}\nPlain words here.\n\n\\end{document}\n");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Run(kSelectAll));
+    ASSERT_TRUE(Run(kEditCopy));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(LumenwriteView::kClipboardFormat));
+    EXPECT_EQ(data->text().trimmed().toStdString(), "Plain words here.");
+
+    struct Case {
+        const char* name;
+        const char* text;  // null: the copy above stays
+        std::vector<std::string> forms;
+        int form, as;
+        const char* expected;
+    } cases[] = {
+        {"own form", nullptr, {"Lumenwrite fragment", "Unformatted text"}, 0, 1, "Plain words here.Plain words here."},
+        {"text as markup", "$x^2$", {"Unformatted text"}, 0, 1, "$x^{2}$"},
+        {"text as characters", "$x^2$", {"Unformatted text"}, 0, 0, "\\$x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text) QGuiApplication::clipboard()->setText(c.text);
+        std::vector<std::string> forms;
+        SetViewDialogHooks(nullptr, [&](unsigned templateId, std::vector<DialogField>& fields) {
+            EXPECT_EQ(templateId, 6418u);
+            forms = fields[0].choices;
+            fields[0].number = c.form;
+            fields[1].number = c.as;
+            return 1;
+        });
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_TRUE(Run(kEditPasteSpecial));
+        EXPECT_EQ(forms, c.forms);
+        EXPECT_NE(Tex(*view).find(c.expected), std::string::npos) << Tex(*view);
+    }
+}
+
+// The magnification dialog starts at the view's zoom and sets the one
+// chosen, within what the view allows; the fixed zooms set theirs.
+TEST_F(ViewSetup, TheMagnificationDialogAndTheFixedZooms) {
+    LumenwriteView* view = OpenLong("zoom.tex", 2);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        unsigned command;
+        int answer;  // 0: cancelled
+        int offered, zoom;
+    } cases[] = {
+        {"chosen", kZoomOther, 150, 100, 150},
+        {"cancelled", kZoomOther, 0, 150, 150},
+        {"below the range", kZoomOther, 30, 150, 150},
+        {"200 percent", kZoom200, 0, 0, 200},
+        {"100 percent", kZoom100, 0, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int offered = 0;
+        SetViewDialogHooks(nullptr, [&](unsigned templateId, std::vector<DialogField>& fields) {
+            EXPECT_EQ(templateId, 6427u);
+            offered = fields[0].number;
+            EXPECT_EQ(fields[0].low, 50);
+            EXPECT_EQ(fields[0].high, 400);
+            fields[0].number = c.answer;
+            return c.answer ? 1 : 2;
+        });
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(view->GetZoom(), c.zoom);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The view's commands around output and its own display: the page setup
+// of the document (paper, margins, headers and footers, page numbers),
+// the print dialog (a printer, or a PDF file), the selection as a picture
+// (into a file, or onto the clipboard), paste special (which of the
+// clipboard's forms to paste, and how) and the magnification dialog.
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "AppAlerts.h"
+#include "EngineRequest.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "ViewCommands.h"
+#include "ViewDialogs.h"
+#include "ViewFiles.h"
+#include "platform/afx/Afx.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+
+using viewcmd::CommandState;
+
+namespace {
+
+constexpr unsigned kPageSetup = 0xE105;
+constexpr unsigned kPageSetupTemplate = 6451;
+constexpr unsigned kPasteSpecialTemplate = 6418;
+constexpr unsigned kMagnificationTemplate = 6427;
+constexpr unsigned kAlertUnknownPictureType = 5408;
+constexpr std::int32_t kPoint = lwp::kLogicalPerPoint;
+// The largest margin or distance the sheet takes: 31680 twentieths of a
+// point.
+constexpr int kLargestLength = 1584;
+// The resolution of pictures of the selection.
+constexpr int kPictureDpi = 300;
+
+// The papers offered; a document's other paper is offered as it is.
+constexpr QPageSize::PageSizeId kPapers[] = {QPageSize::Letter, QPageSize::Legal, QPageSize::A4, QPageSize::A5,
+                                             QPageSize::A3,     QPageSize::B5,    QPageSize::Executive};
+const char* const kKindNames[4] = {"All pages", "Even pages", "Odd pages", "First page"};
+const char* const kNumberStyles[5] = {"1, 2, 3", "a, b, c", "A, B, C", "i, ii, iii", "I, II, III"};
+
+using form::Choice;
+using form::Flag;
+using form::Number;
+using form::Text;
+
+QSize PortraitPoints(QPageSize::PageSizeId id) {
+    const QSize size = QPageSize(id).sizePoints();
+    return {std::min(size.width(), size.height()), std::max(size.width(), size.height())};
+}
+
+// ---- Page setup -------------------------------------------------------------------------------
+
+// The sheet as one form: its fields in this order.
+std::vector<DialogField> PageSetupFields(const PageSetup& setup, int& otherPaper) {
+    std::vector<DialogField> fields;
+    const int shortSide = std::min(setup.paperWidth, setup.paperHeight);
+    const int longSide = std::max(setup.paperWidth, setup.paperHeight);
+    std::vector<std::string> papers;
+    int paper = -1;
+    for (QPageSize::PageSizeId id : kPapers) {
+        const QSize size = PortraitPoints(id);
+        if (size.width() == shortSide && size.height() == longSide) paper = static_cast<int>(papers.size());
+        papers.push_back(QPageSize::name(id).toStdString());
+    }
+    otherPaper = -1;
+    if (paper < 0) {
+        otherPaper = paper = static_cast<int>(papers.size());
+        papers.push_back(std::to_string(shortSide) + " x " + std::to_string(longSide) + " pt");
+    }
+    fields.push_back(Choice("Paper", papers, paper));
+    fields.push_back(Choice("Orientation", {"Portrait", "Landscape"}, setup.paperWidth > setup.paperHeight ? 1 : 0));
+    static const char* const kMargins[4] = {"Left margin", "Right margin", "Top margin", "Bottom margin"};
+    for (int i = 0; i < 4; ++i) fields.push_back(Number(kMargins[i], setup.margins[i], 0, kLargestLength));
+    fields.push_back(Flag("Mirror margins on even pages", setup.marginFlag != 0));
+    fields.push_back(Flag("Different even and odd pages", (setup.kindFlags & PageSetup::kEvenOddDiffer) != 0));
+    fields.push_back(Flag("Different first page", (setup.kindFlags & PageSetup::kFirstDiffers) != 0));
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string name = kKindNames[kind];
+        fields.push_back(Text(name + ": header", setup.headerText[kind].str()));
+        fields.push_back(Number(name + ": header distance", setup.headerHeight[kind], 0, kLargestLength));
+        fields.push_back(Text(name + ": footer", setup.footerText[kind].str()));
+        fields.push_back(Number(name + ": footer distance", setup.footerHeight[kind], 0, kLargestLength));
+    }
+    fields.push_back(Choice("Page numbers", {std::begin(kNumberStyles), std::end(kNumberStyles)},
+                            setup.numberStyle < 5 ? setup.numberStyle : 0));
+    fields.push_back(Number("First page number", setup.firstPageNumber, -9999, 99999));
+    return fields;
+}
+
+void ReadPageSetupFields(const std::vector<DialogField>& fields, int otherPaper, PageSetup& setup) {
+    std::size_t at = 0;
+    const int paper = fields[at++].number;
+    const bool landscape = fields[at++].number == 1;
+    int shortSide = std::min(setup.paperWidth, setup.paperHeight);
+    int longSide = std::max(setup.paperWidth, setup.paperHeight);
+    if (paper != otherPaper && paper >= 0 && paper < static_cast<int>(std::size(kPapers))) {
+        const QSize size = PortraitPoints(kPapers[paper]);
+        shortSide = size.width();
+        longSide = size.height();
+    }
+    setup.paperWidth = landscape ? longSide : shortSide;
+    setup.paperHeight = landscape ? shortSide : longSide;
+    for (std::int32_t& margin : setup.margins) margin = fields[at++].number;
+    setup.marginFlag = fields[at++].number != 0 ? 1 : 0;
+    const bool evenOdd = fields[at++].number != 0;
+    const bool first = fields[at++].number != 0;
+    // Without separate even and odd pages the pages other than the first
+    // are all pages alike.
+    setup.kindFlags = static_cast<std::uint16_t>((evenOdd ? PageSetup::kEvenOddDiffer : PageSetup::kAllPagesSet) |
+                                                 (first ? PageSetup::kFirstDiffers : 0));
+    for (int kind = 0; kind < 4; ++kind) {
+        setup.headerText[kind] = TextString(fields[at++].text.c_str());
+        setup.headerHeight[kind] = fields[at++].number;
+        setup.footerText[kind] = TextString(fields[at++].text.c_str());
+        setup.footerHeight[kind] = fields[at++].number;
+    }
+    setup.numberStyle = static_cast<std::uint16_t>(fields[at++].number);
+    setup.firstPageNumber = fields[at++].number;
+}
+
+void PageSetupCommand(LumenwriteView& view) {
+    LumenwriteDoc& document = view.GetDocument();
+    if (document.IsReadOnly()) return;
+    PageSetup setup = document.GetPageSetup();
+    int otherPaper = -1;
+    std::vector<DialogField> fields = PageSetupFields(setup, otherPaper);
+    if (view.DoModalFromView([&] { return AskViewForm(&view, kPageSetupTemplate, "Page Setup", fields); }) != 1)
+        return;
+    ReadPageSetupFields(fields, otherPaper, setup);
+    if (!document.SetPageSetup(setup)) return;
+    // An open preview shows the pages of the old setup: it goes.
+    view.ClosePreview();
+}
+
+// ---- Printing ---------------------------------------------------------------------------------
+
+void PrintCommand(LumenwriteView& view) {
+    LumenwriteDoc& document = view.GetDocument();
+    QPrinter printer(QPrinter::HighResolution);
+    const std::int32_t width = view.PaperWidth(), height = view.PaperHeight();
+    const QSizeF points(std::min(width, height) / double(kPoint), std::max(width, height) / double(kPoint));
+    printer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
+    printer.setPageOrientation(width > height ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setFullPage(true);
+    // The name a print to a file offers: the document's own, with .pdf.
+    const std::filesystem::path source(document.GetPathName().str());
+    printer.setDocName(QString::fromStdString(source.stem().string()));
+    if (view.DoModalFromView([&] { return AskViewPrinter(&view, printer) ? 1 : 2; }) != 1) return;
+    std::string error;
+    bool done = false;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // The paper as the dialog left it.
+        const QSizeF paper = printer.pageLayout().fullRectPoints().size();
+        const std::string path = printer.outputFileName().toStdString();
+        if (path.empty())
+            error = "No file was named to print into.";
+        else
+            done = view.PrintToPdf(path, static_cast<std::int32_t>(paper.width() * kPoint + 0.5),
+                                   static_cast<std::int32_t>(paper.height() * kPoint + 0.5), error);
+    } else {
+        done = view.PrintOnPrinter(printer, error);
+    }
+    if (!done) afx::AfxMessageBox(error, afx::MB_OK);
+}
+
+// ---- Pictures of the selection ----------------------------------------------------------------
+
+std::string LowerExtension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The picture types a picture of the selection is written as: what Qt
+// writes, by extension.
+struct PictureType {
+    const char* description;
+    const char* patterns;
+    const char* extension;
+    const char* format;
+};
+constexpr PictureType kPictureTypes[] = {
+    {"PNG picture", "*.png", ".png", "PNG"},
+    {"JPEG picture", "*.jpg *.jpeg", ".jpg", "JPG"},
+    {"BMP picture", "*.bmp", ".bmp", "BMP"},
+};
+
+const PictureType* PictureTypeOf(const std::string& extension) {
+    for (const PictureType& type : kPictureTypes)
+        if (extension == type.extension || (extension == ".jpeg" && std::string(type.extension) == ".jpg"))
+            return &type;
+    return nullptr;
+}
+
+void SavePictureCommand(LumenwriteView& view) {
+    FileDialogChoice choice;
+    choice.save = true;
+    choice.title = 4222;
+    for (const PictureType& type : kPictureTypes) choice.filters.emplace_back(type.description, type.patterns);
+    // The type and folder chosen last.
+    const std::string remembered = viewfiles::ReadText(1013, 1016);
+    for (std::size_t i = 0; i < std::size(kPictureTypes); ++i)
+        if (remembered == kPictureTypes[i].extension) choice.filterIndex = static_cast<int>(i);
+    choice.defaultExtension = kPictureTypes[choice.filterIndex].extension + 1;
+    choice.folder = viewfiles::ReadText(1013, 1017);
+    if (view.DoModalFromView([&] { return AskViewFile(&view, choice) ? 1 : 2; }) != 1) return;
+    const std::string extension = LowerExtension(choice.path);
+    const PictureType* type = PictureTypeOf(extension);
+    if (!type) {
+        ShowAlert(1, kAlertUnknownPictureType, extension.c_str());
+        return;
+    }
+    viewfiles::WriteText(1013, 1016, type->extension);
+    viewfiles::WriteText(1013, 1017, std::filesystem::path(choice.path).parent_path().string());
+    std::string error;
+    if (!view.SaveSelectionPicture(choice.path, error)) afx::AfxMessageBox(error, afx::MB_OK);
+}
+
+QImage PictureImage(const lwp::DeviceContext& picture) {
+    const QImage* image = picture.Image();
+    return image ? image->copy() : QImage();
+}
+
+// ---- Paste special ----------------------------------------------------------------------------
+
+// The clipboard's forms as paste special lists them, with the format code
+// the paste request takes.
+struct PasteForm {
+    const char* name;
+    int code;
+};
+constexpr PasteForm kOwnForm{"Lumenwrite fragment", 1};
+constexpr PasteForm kTextForm{"Unformatted text", 2};
+
+void PasteSpecialCommand(LumenwriteView& view) {
+    std::vector<PasteForm> forms;
+    const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+    if (data && data->hasFormat(LumenwriteView::kClipboardFormat)) forms.push_back(kOwnForm);
+    if (data && data->hasText() && !data->text().isEmpty()) forms.push_back(kTextForm);
+    if (forms.empty()) return;
+    std::vector<std::string> names;
+    for (const PasteForm& form : forms) names.push_back(form.name);
+    // The fragment is pasted as marked up, text as its characters, unless
+    // the other way is chosen.
+    std::vector<DialogField> fields = {
+        Choice("Paste", names, 0),
+        Choice("As", {"Characters (text read as it stands)", "Markup (text read as LaTeX)"}, 0)};
+    fields[1].number = forms.front().code == kOwnForm.code ? 1 : 0;
+    if (view.DoModalFromView([&] { return AskViewForm(&view, kPasteSpecialTemplate, "Paste Special", fields); }) != 1)
+        return;
+    const int chosen = fields[0].number;
+    if (chosen < 0 || chosen >= static_cast<int>(forms.size())) return;
+    EngineRequest request(18, view.GetDocument().CommandTarget());
+    request.SetInteger(1, static_cast<std::int32_t>(view.GetDocument().GetKind() & 1));
+    request.SetInteger(10, forms[static_cast<std::size_t>(chosen)].code);
+    // Option 1 reads the clipboard's text as markup, 2 as characters.
+    request.SetInteger(11, fields[1].number == 1 ? 1 : 2);
+    view.ExecuteRequest(request);
+}
+
+// ---- Magnification ----------------------------------------------------------------------------
+
+void MagnificationCommand(LumenwriteView& view) {
+    if (!view.Controller()) return;
+    std::vector<DialogField> fields = {Number("Magnification (percent)", view.GetZoom(), 50, 400)};
+    if (view.DoModalFromView([&] { return AskViewForm(&view, kMagnificationTemplate, "Zoom", fields); }) != 1) return;
+    view.SetZoom(fields[0].number);
+}
+
+}  // namespace
+
+std::int32_t LumenwriteView::PaperWidth() { return document_.GetPageSetup().paperWidth * kPoint; }
+std::int32_t LumenwriteView::PaperHeight() { return document_.GetPageSetup().paperHeight * kPoint; }
+
+bool LumenwriteView::PrintOnPrinter(QPrinter& printer, std::string& error) {
+    if (!document_.File()) {
+        error = "The document has no content to draw.";
+        return false;
+    }
+    // The page is drawn from the paper's corner in logical units; what the
+    // printer cannot reach is the print layout's to keep clear.
+    printer.setFullPage(true);
+    printer.setResolution(lwp::kLogicalPerInch);
+    const QPageLayout layout = printer.pageLayout();
+    const QRectF paper = layout.fullRectPoints();
+    const QMarginsF reach = layout.minimumMargins();
+    const auto units = [](double points) { return static_cast<std::int32_t>(points * kPoint + 0.5); };
+    const lwp::LRect unprintable{units(reach.left()), units(reach.top()), units(reach.right()), units(reach.bottom())};
+    std::unique_ptr<lwp::DeviceContext> dc =
+        lwp::DeviceContext::CreateOnPagedDevice(&printer, units(paper.width()), units(paper.height()), unprintable);
+    if (!dc) {
+        error = "The printer " + printer.printerName().toStdString() + " cannot be used.";
+        return false;
+    }
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    if (!PrintPages(*dc, range ? printer.fromPage() : 0, range ? printer.toPage() : 0, error)) {
+        printer.abort();
+        dc->Finish();
+        return false;
+    }
+    if (!dc->Finish()) {
+        error = "The printer " + printer.printerName().toStdString() + " did not take the document.";
+        return false;
+    }
+    return true;
+}
+
+bool LumenwriteView::SaveSelectionPicture(const std::string& path, std::string& error) {
+    const PictureType* type = PictureTypeOf(LowerExtension(path));
+    if (!type) {
+        error = "Pictures of the type " + LowerExtension(path) + " cannot be written.";
+        return false;
+    }
+    std::unique_ptr<lwp::DeviceContext> picture = RenderSelection(kPictureDpi, error);
+    if (!picture) return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!PictureImage(*picture).save(&buffer, type->format)) {
+        error = "The picture cannot be made.";
+        return false;
+    }
+    // Whole or not at all: the file is put in place once complete.
+    if (!viewfiles::WriteWhole(path, path + ".lwtmp", bytes.toStdString())) {
+        error = "Cannot write the file " + path + ".";
+        return false;
+    }
+    return true;
+}
+
+bool LumenwriteView::CopySelectionPicture(std::string& error) {
+    std::unique_ptr<lwp::DeviceContext> picture = RenderSelection(kPictureDpi, error);
+    if (!picture) return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        error = "The clipboard cannot be used.";
+        return false;
+    }
+    clipboard->setImage(PictureImage(*picture));
+    return true;
+}
+
+bool LumenwriteView::RunSetupCommand(unsigned id) {
+    switch (id) {
+        case kPageSetup: PageSetupCommand(*this); return true;
+        case viewcmd::kFilePrint:
+            // A document whose output is disabled is not printed.
+            if (CommandStateOf(id).enabled) PrintCommand(*this);
+            return true;
+        case viewcmd::kSavePicture: SavePictureCommand(*this); return true;
+        case viewcmd::kCopyPicture: {
+            std::string error;
+            // Failures of the clipboard are silent; a selection that cannot
+            // be drawn is said.
+            if (!CopySelectionPicture(error) && QGuiApplication::clipboard()) afx::AfxMessageBox(error, afx::MB_OK);
+            return true;
+        }
+        case viewcmd::kEditPasteSpecial: PasteSpecialCommand(*this); return true;
+        case viewcmd::kZoom100: SetZoom(100); return true;
+        case viewcmd::kZoom200: SetZoom(200); return true;
+        case viewcmd::kZoomOther: MagnificationCommand(*this); return true;
+        default: return false;
+    }
+}
+
+CommandState LumenwriteView::SetupCommandState(unsigned id) {
+    CommandState state;
+    // The others' states are the view's command table's.
+    if (id == kPageSetup) {
+        state.handled = true;
+        state.enabled = !document_.IsReadOnly() && document_.GetDocumentProperties() != nullptr;
+    }
+    return state;
+}
