@@ -192,6 +192,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
         if (view) RecordFocusChange(view);
         if (document && document->IsReadOnly()) document->RenewSerialNumber();
         SetRequestTargets(view, document);
+        if (view) view->OnActivateView();
     });
 }
 
@@ -243,6 +244,10 @@ LumenwriteView* LumenwriteApp::ActiveView() {
     if (!frame_) return nullptr;
     auto* frame = dynamic_cast<WYRMDIChildWnd*>(frame_->MDIClient()->activeSubWindow());
     return frame ? dynamic_cast<LumenwriteView*>(frame->widget()) : nullptr;
+}
+
+void LumenwriteApp::SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {
+    if (frame_) frame_->SetViewState(readOnly, maximumZoom, minimumZoom);
 }
 
 FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->ImportTypes() : nullptr; }
@@ -718,12 +723,13 @@ void LumenwriteApp::RecordSession() {
     int active = 0;
     if (flags & 1) {
         int viewCounter = 1;
+        int positionCounter = 1;
         LumenwriteDoc* current = ActiveDocument();
         int number = 1;
         for (LumenwriteDoc* document : Documents()) {
             if (!(flags & 2) && document != current) continue;
             const bool target = document == current;
-            if (!document->RecordSessionEntry(flags, number, viewCounter, target, *settings_)) continue;
+            if (!document->RecordSessionEntry(flags, number, viewCounter, positionCounter, target, *settings_)) continue;
             if (target) active = number;
             ++number;
         }
@@ -773,7 +779,7 @@ void LumenwriteApp::RestoreFurtherWindows(LumenwriteDoc& document, const std::st
             break;
     // Each window where it stood.
     for (size_t k = 0; k < document.Views().size() && fields[1] + static_cast<int>(k) <= fields[2]; ++k)
-        LumenwriteDoc::RestoreSessionViewEntry(*document.Views()[k], fields[1] + static_cast<int>(k), *settings_);
+        document.Views()[k]->RestoreViewFromSession(fields[1] + static_cast<int>(k), *settings_);
 }
 
 // ---- The check of open files against the disk -------------------------------------------------

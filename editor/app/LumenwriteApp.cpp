@@ -812,6 +812,11 @@ int LumenwriteApp::Run() {
 
 bool LumenwriteApp::OnIdle(long count) {
     const bool more = CWinApp::OnIdle(count);
+    // The documents' idle work at the start of every idle turn: views that
+    // waited since a change of their document are repainted, unfinished
+    // layouts go on.
+    if (count == 0)
+        for (LumenwriteDoc* document : Documents()) document->OnIdle();
     if (more || count < 5) return true;
     int interval = 15;
     if (settings_) settings_->GetInt(629, 638, interval, kRead);
@@ -821,8 +826,10 @@ bool LumenwriteApp::OnIdle(long count) {
         CheckOpenFiles();
     }
     if (ShellAlertSink* sink = GetShellAlertSink()) sink->FlushRequests(16);
-    // Without a view the frame is in view mode 1.
-    const int mode = activeView_ ? (activeDocument_ ? 0 : 1) : 1;
+    // Without a view the frame is in view mode 1; a read-only document's
+    // view puts it in mode 2.
+    LumenwriteDoc* active = ActiveDocument();
+    const int mode = !activeView_ || !activeDocument_ ? 1 : active && active->IsReadOnly() ? 2 : 0;
     if (frame_ && frame_->ViewMode() != mode) frame_->SetViewMode(mode);
     return more;
 }

@@ -295,6 +295,7 @@ public:
     bool AskSaveAsPath(LumenwriteDoc& document, const TextString& proposed, FileTypeList& types, int& typeIndex,
                        TextString& chosen, bool& readOnly) override;
     LumenwriteView* ActiveView() override;
+    void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;
     FileTypeList* InsertTypes() override { return fileTypes_[2].get(); }
     FileTypeList* PictureTypes() override;
     bool ComputationAvailable() override;
@@ -356,7 +357,7 @@ public:
     // Keyboard layouts and code pages (answers without the manager in
     // parentheses in their comments).
     void SetKeyboardLayout(const std::string& layout);
-    void UpdateKeyboardLayout();
+    void UpdateKeyboardLayout() override;
     unsigned GetKeyboardCodePage();          // (the ANSI code page)
     unsigned GetSystemCodePage();            // (the ANSI code page)
     int GetSystemCharset();

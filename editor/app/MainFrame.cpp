@@ -281,6 +281,12 @@ void CMainFrame::SetAutosaveInterval(int minutes) {
     minuteCount_ = 0;
 }
 
+void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom) {
+    maximumZoom_ = maximumZoom;
+    minimumZoom_ = minimumZoom;
+    SetViewMode(readOnly ? 2 : 0);
+}
+
 void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     constexpr unsigned kFirstRecentFile = 0xE110;
     LumenwriteApp* app = GetShellApp();

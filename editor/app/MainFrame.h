@@ -85,6 +85,11 @@ public:
     void SetFileCheckEnabled(int on) { fileCheckEnabled_ = on; }
     int ViewMode() const { return viewMode_; }
     void SetViewMode(int mode) { viewMode_ = mode; }
+    // The active view's state: the zoom box's bounds (percent) and the
+    // view mode (2 for a read-only document, else 0).
+    void SetViewState(bool readOnly, int maximumZoom, int minimumZoom);
+    int MaximumZoom() const { return maximumZoom_; }
+    int MinimumZoom() const { return minimumZoom_; }
     int AutosaveInterval() const { return autosaveInterval_; }
     QDialog* Dialog6341() const { return dialog6341_; }
     QDialog* Dialog6462() const { return dialog6462_; }
@@ -121,4 +126,6 @@ private:
     int minuteCount_ = 0;
     int fiveMinuteCount_ = 0;
     int viewMode_ = -1;
+    int maximumZoom_ = 400;
+    int minimumZoom_ = 50;
 };

@@ -61,6 +61,13 @@ public:
     virtual void FollowLink(LumenwriteView* from, const TextString& link, int mode) = 0;
     // The active editing view (null when none).
     virtual LumenwriteView* ActiveView() = 0;
+    // An activated view's state for the main frame: its document is
+    // read-only, and the bounds of its zoom (percent).
+    virtual void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {
+        (void)readOnly, (void)maximumZoom, (void)minimumZoom;
+    }
+    // The current keyboard layout handed on after a view's activation.
+    virtual void UpdateKeyboardLayout() {}
     // A read-only document opened: the oldest read-only documents close
     // while more than the limit are open.
     virtual void CloseLeastRecentDocuments() = 0;

@@ -967,7 +967,8 @@ IniKey LumenwriteDoc::SessionKey(int n, int section) {
     return key;
 }
 
-bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, bool isRequestTarget, IniDbase& settings) {
+bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, int& positionCounter, bool isRequestTarget,
+                                       IniDbase& settings) {
     if (isUntitled_) return false;
     if (!IsReadOnly() && !(GetDocumentFlags() & kFlagKeepCompanion)) return false;
     std::vector<LumenwriteView*> numbered;
@@ -983,7 +984,7 @@ bool LumenwriteDoc::RecordSessionEntry(int flags, int n, int& viewCounter, bool 
     int activeNumber = first;
     for (LumenwriteView* view : numbered) {
         if (view == active) activeNumber = viewCounter;
-        WriteSessionViewEntry(*view, viewCounter, settings);
+        view->SaveViewForSession(viewCounter, positionCounter, settings);
         ++viewCounter;
     }
     const int last = numbered.empty() ? first : viewCounter - 1;

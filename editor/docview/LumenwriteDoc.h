@@ -197,20 +197,24 @@ public:
     static IniKey SessionKey(int n, int section = kSessionDocuments);
     static constexpr int kSessionDocuments = 1274;
     static constexpr int kSessionViews = 1277;
-    // View entry m (section 1277): "show state,left,top,right,bottom,0,0,0"
-    // of the view's window (show state 1 normal, 2 minimised, 3 maximised);
-    // restoring places the window so.
-    static void WriteSessionViewEntry(LumenwriteView& view, int m, IniDbase& settings);
-    static void RestoreSessionViewEntry(LumenwriteView& view, int m, IniDbase& settings);
     // Writes this document's entry n ("path,active view,first view,last view")
     // when it is titled and read-only or keeps its database beside it; its
     // views are numbered from viewCounter on (all of them with flags bit 4,
-    // else the active one or the first). False when nothing was written.
-    bool RecordSessionEntry(int flags, int n, int& viewCounter, bool isRequestTarget, IniDbase& settings);
+    // else the active one or the first), each writing its own view entry
+    // (LumenwriteView::SaveViewForSession) with its saved positions numbered
+    // from positionCounter on. False when nothing was written.
+    bool RecordSessionEntry(int flags, int n, int& viewCounter, int& positionCounter, bool isRequestTarget,
+                            IniDbase& settings);
     // The n-th view (from 0) takes the focus and its window comes forward.
     void FocusView(int n);
 
     // ---- Views ------------------------------------------------------------------
+    // The document changed: every view but the sender waits with its
+    // painting until the document's next idle turn.
+    void UpdateAllViews(LumenwriteView* sender);
+    // The document's idle turn: a view waiting since a change repaints what
+    // waited; a view whose layout has work left goes on with it (request 57).
+    void OnIdle();
     void AddView(LumenwriteView* view);
     void RemoveView(LumenwriteView* view);
     const std::vector<LumenwriteView*>& Views() const { return views_; }

@@ -4,6 +4,7 @@
 #include "DocumentHost.h"
 #include "EditController.h"
 #include "EditDisplay.h"
+#include "EditPane.h"
 #include "KeyMap.h"
 #include "LumenwriteDoc.h"
 #include "PrintLayout.h"

@@ -32,6 +32,8 @@ class PrintLayout;
 class PrintPreviewWindow;
 struct PrintJobInfo;
 class OptionSlots;
+class IniDbase;
+class PaneEditorFactory;
 class LumenwriteDoc;
 class WYRMDIChildWnd;
 namespace lwp {
@@ -256,6 +258,24 @@ public:
     // The picture of the selection on the system clipboard.
     bool CopySelectionPicture(std::string& error);
 
+    // ---- The view towards the main frame, the session and the document's
+    // idle work (ViewState.cpp) ----
+    // The view's window became the active one: it takes the focus, and the
+    // main frame shows its document's state (read-only, zoom bounds).
+    void OnActivateView();
+    // Writes view entry viewNumber of the session record: show state, the
+    // frame's rectangle, the numbers of the saved-position texts (from
+    // positionCounter on, which moves past them) and the magnification.
+    void SaveViewForSession(int viewNumber, int& positionCounter, IniDbase& settings);
+    // Places the window and sets the magnification as view entry viewNumber says.
+    void RestoreViewFromSession(int viewNumber, IniDbase& settings);
+    // The editing executor has layout work for idle time.
+    bool IsWorkPending();
+    // The editors of header and footer panes whose content is a document
+    // part: made on the view's document, with its commands' target.
+    PaneEditorFactory* PaneEditors() override;
+    bool UpdatePending() const { return updatePending_; }
+
     // ---- The spelling check (ViewSpelling.cpp) ----
     // Enabled while a current spelling language is set and the document
     // may change.
@@ -351,6 +371,10 @@ private:
     bool updatePending_ = false;   // OnUpdate until the idle refresh
     bool painting_ = false;        // a paint is running (nested paints wait)
     std::int32_t markerColour_ = 0;
+    // The editors of page panes (they outlive the print job's layout that
+    // uses them) and the document file they were made on.
+    std::unique_ptr<PaneEditorFactory> paneEditors_;
+    const void* paneEditorsFile_ = nullptr;
     // The print job's page layout (goes first: it lays out the document).
     std::unique_ptr<PrintLayout> printLayout_;
     // The preview window open on this view (it ends its job when it goes,

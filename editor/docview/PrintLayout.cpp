@@ -109,6 +109,8 @@ PagedLayout::~PagedLayout() {
     // The page starts hold cursors of the document: they go before it may.
     pages_.clear();
     display_.reset();
+    // What the job measured and placed in the nodes goes with it.
+    if (source_.file) source_.file->ReleaseRecords(key_);
 }
 
 void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::int32_t zoom) {
@@ -448,6 +450,7 @@ EditPane* PrintLayout::PaneOf(const HeaderFooterEntry& entry) {
     if (!pane) {
         auto made = std::make_unique<EditPane>(std::make_unique<RenderOptions>());
         const DeviceKey key = NextLayoutKey();
+        paneKeys_[(entry.kind - 1) * 4 + entry.variant] = key;
         host_.record.SetDeviceKind(key, 0x2);
         // Laid out first in the body's width, as tall as its lines are.
         const ViewExtent area{pageRect_.Height(), 0, pageRect_.Width()};
@@ -481,7 +484,12 @@ void PrintLayout::DrawEntry(const HeaderFooterEntry& entry, std::int32_t page) {
     Device()->ClearClip();
 }
 
-PrintLayout::~PrintLayout() = default;
+PrintLayout::~PrintLayout() {
+    for (int i = 0; i < 8; ++i) {
+        panes_[i].reset();
+        if (paneKeys_[i] && source_.file) source_.file->ReleaseRecords(paneKeys_[i]);
+    }
+}
 
 const TextString* PrintLayout::HeaderFooterSource(int kind, int variant) const {
     if ((kind != 1 && kind != 2) || variant < 0 || variant > 3) return nullptr;

@@ -302,6 +302,8 @@ private:
     // The editors of the part sources: made here when the view gives none.
     std::unique_ptr<PaneEditorFactory> ownEditors_;
     std::unique_ptr<EditPane> panes_[8];
+    // Their drawing keys, whose records go with the layout.
+    DeviceKey paneKeys_[8] = {};
     HeaderFooterEditor headerEditor_;
     HeaderFooterEditor footerEditor_;
     int previewZoom_ = 0;

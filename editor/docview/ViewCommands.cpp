@@ -411,8 +411,7 @@ int LumenwriteView::DoModalFromView(const std::function<int()>& run) {
 void LumenwriteView::NotifyDocumentChanged() {
     if (!document_.IsModified() && document_.File() && document_.File()->IsModified(document_.Identity()))
         document_.SetModifiedFlag(true);
-    for (LumenwriteView* other : document_.Views())
-        if (other != this) other->update();
+    document_.UpdateAllViews(this);
 }
 
 void LumenwriteView::SaveViewDefaults() {

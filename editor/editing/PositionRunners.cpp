@@ -1625,10 +1625,13 @@ bool UndoLastStep(EditPosition& caret, std::unique_ptr<EditPosition>& otherEnd, 
     }
     const bool insertion = step->kind == EditUndoStep::kPaste || step->kind == EditUndoStep::kTypeOver;
     const bool joined = step->pieces && step->pieces->next && step->endText.GetLength() > 0;
-    // A replacement in place (find and replace) keeps only the parts' texts.
+    // A replacement in place (find and replace) keeps only the parts' texts;
+    // so does a change of mode whose range left no clip text (a range of
+    // spaces alone).
     const bool replacedInPlace =
         step->hasPartText && (step->kind == EditUndoStep::kReplace || step->kind == EditUndoStep::kParagraphOp ||
-                              step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop);
+                              step->kind == EditUndoStep::kMoveDrop || step->kind == EditUndoStep::kCopyDrop ||
+                              step->kind == EditUndoStep::kModeChange);
     if (!insertion && step->PiecesEmpty() && !joined && !replacedInPlace)
         return false;
 

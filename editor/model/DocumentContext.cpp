@@ -192,6 +192,10 @@ void DocumentContext::ResetRecords(std::uint8_t value) {
         if (CaretRecord* caret = carets_->At(h)) caret->flags = 0;
 }
 
+void DocumentContext::ReleaseRecords(DeviceKey key) {
+    if (root_ && key != 0) root_->SetRecordValueTree(key, KeyedRecordOwner::kReleaseRecords, true);
+}
+
 AttrChain* DocumentContext::CaretPosition(int caret) const {
     const CaretRecord* record = carets_->At(caret);
     AttrChain* position = record ? record->Position() : nullptr;

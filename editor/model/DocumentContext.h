@@ -131,6 +131,9 @@ public:
     // (every key) and clears the flags word of every caret; nothing without
     // a root.
     void ResetRecords(std::uint8_t value);
+    // Destroys every keyed record of the key in the content (a device that
+    // is gone); nothing without a root or for key 0.
+    void ReleaseRecords(DeviceKey key);
     std::int32_t FlagsWord() const { return word3_; }
     void SetFlagsWord(std::int32_t flags) { word3_ = flags; }
 

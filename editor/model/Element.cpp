@@ -112,6 +112,10 @@ void KeyedRecordOwner::AttachRecord(KeyedRecord* record) {
 }
 
 void KeyedRecordOwner::SetRecordValue(DeviceKey key, std::uint8_t valid) {
+    if (valid == kReleaseRecords) {
+        if (key != 0) DetachRecords(key);
+        return;
+    }
     for (KeyedRecord* record = records; record; record = record->next)
         if (key == 0 || record->key == key) record->valid = valid;
 }

@@ -242,7 +242,11 @@ public:
     //    the chain already.
     virtual void AttachRecord(KeyedRecord* record);
     // 6. Stores the validity byte in every record of the key (of all, key 0).
+    //    kReleaseRecords instead destroys them: a device that is done (a
+    //    finished print job) leaves nothing behind in the nodes, through the
+    //    same deep walk (SetRecordValueTree) that reaches every part.
     virtual void SetRecordValue(DeviceKey key, std::uint8_t valid);
+    static constexpr std::uint8_t kReleaseRecords = 0xFF;
 
 protected:
     // The record type of the class; GetRecord calls it for a missing key.

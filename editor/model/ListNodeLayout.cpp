@@ -45,15 +45,21 @@ constexpr std::int32_t kOpenAtom = 4;
 constexpr std::int32_t kCloseAtom = 5;
 
 // A tag's style pushed on the drawing state's tag context for a scope;
-// popped only when the push took place.
+// popped only when the push took place. Either way the state's font no
+// longer answers the tags in force: it is chosen again before the next
+// measure or drawing (a text tag may change only the weight or the slant,
+// which the state's own checks of mode and size do not see).
 class TagStylePush {
 public:
     TagStylePush(TextDrawState* state, const TagRef* tag) : state_(state) {
         pushed_ = state != nullptr && tag != nullptr && state->Tags() != nullptr &&
                   state->Tags()->PushTagStyle(state->Context(), *tag);
+        if (pushed_) state_->SetDirty(false);
     }
     ~TagStylePush() {
-        if (pushed_) state_->Tags()->PopContextStyle(state_->Context());
+        if (!pushed_) return;
+        state_->Tags()->PopContextStyle(state_->Context());
+        state_->SetDirty(false);
     }
     TagStylePush(const TagStylePush&) = delete;
     TagStylePush& operator=(const TagStylePush&) = delete;
@@ -497,6 +503,8 @@ bool ListNode::FindLineEnd(DeviceKey key, TextDrawState* context, std::uint16_t 
     *end = new AttrChain(this, startIndex);
 
     SetArgument(style);
+    // The list's tag is in force while its items are measured.
+    const TagStylePush tagStyle(context, GetTag());
     MathLayout::SelectNodeFont(this, context, FontStyle(*this, style), 1);
     const std::uint16_t childStyle = ChildStyle(style);
     const bool paragraph = IsParagraphKind();
@@ -794,6 +802,8 @@ void ListNode::Draw(TextDrawState* state, DrawPoint& origin, AttrChain* position
                     std::int32_t& room) {
     if (state == nullptr) return;
     const DeviceKey key = state->Key();
+    // Drawn in the font it was measured in: its tag in force.
+    const TagStylePush tagStyle(state, GetTag());
     MathLayout::SelectNodeFont(this, state, FontStyle(*this, argument_), 1);
 
     const int count = ChildCount();

@@ -70,6 +70,9 @@ public:
     // null when either cannot be opened.
     virtual std::unique_ptr<InsertTokenSource> OpenInsertSource(const char* path, const char* filterPath);
     virtual void TrimLoadedParts(CursorHandle cursor, TagProperties* tags) = 0;
+    // Every loaded part forgets what it measured and placed for the key
+    // (a print job's or another finished device's).
+    virtual void ReleaseRecords(DeviceKey) {}
 
     // The element reference of the cursor's part as location texts carry it,
     // and the seek back from one.

@@ -674,6 +674,9 @@ constexpr std::int32_t kClassCharObject = 8;
 constexpr std::int32_t kClassDecoration = 9;
 constexpr std::int32_t kClassSpace = 10;
 
+// The space kind of the blank between words.
+constexpr std::int32_t kInterwordSpace = 0;
+
 constexpr int kFontPlainText = 1;
 constexpr int kFontAccent = 10;
 constexpr int kFontSpace = 15;
@@ -704,6 +707,14 @@ int TexSpaceKind(unsigned code) {
 
 bool CharRequest(EngineRequest& request, char16_t code, std::uint32_t flags) {
     request.SetCode(kReqInsertNode);
+    // A blank typed as text is the space between words that the Space key
+    // and the reader make (a break point of lines), not a letter of the
+    // word before it.
+    if (code == u' ') {
+        request.SetPair(0, IdPair(kClassSpace, 1));
+        request.SetInteger(1, kInterwordSpace);
+        return true;
+    }
     int font = 0;
     if (!GetMarkupServices().CharToEntry(code, nullptr, font)) font = 0;
     const int spaceKind = SpaceKindOf(code);

@@ -327,6 +327,10 @@ TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
     ASSERT_NE(placed, nullptr);
     placed->showNormal();
     placed->setGeometry(30, 40, 300, 200);
+    // Its magnification comes back too.
+    auto* zoomed = dynamic_cast<LumenwriteView*>(placed->widget());
+    ASSERT_NE(zoomed, nullptr);
+    zoomed->SetZoom(150);
     ASSERT_EQ(Windows(), 3);
     for (int key : {1271, 1272, 1273}) app_->Settings()->WriteInt(1270, key, 1, 2);
     app_->MainFrame()->close();
@@ -344,6 +348,8 @@ TEST_F(NewDocuments, TheLastSessionsDocumentsComeBackEachWithItsWindows) {
     // Each window where it stood.
     EXPECT_EQ(app_->Documents()[0]->Views()[1]->Frame()->geometry(), QRect(30, 40, 300, 200));
     EXPECT_EQ(app_->Documents()[1]->Views().front()->Frame()->geometry(), QRect(50, 60, 320, 240));
+    EXPECT_EQ(app_->Documents()[0]->Views()[1]->GetZoom(), 150);
+    EXPECT_EQ(app_->Documents()[0]->Views()[0]->GetZoom(), 100);
 }
 
 TEST_F(NewDocuments, ADocumentToldItsLatexParentWritesItAndIsTitledWithIt) {

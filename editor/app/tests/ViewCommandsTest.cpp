@@ -321,6 +321,22 @@ TEST_F(ViewCommands, TheContextMenuOffersWhatAppliesToTextMathematicsAndAFrame) 
     const std::vector<unsigned> inCell = commands(view->ContextMenuItems(&here));
     for (unsigned command : {0x19F7u, 0x19F8u})
         EXPECT_NE(std::find(inCell.begin(), inCell.end(), command), inCell.end()) << command;
+    // Insert Rows and Insert Columns ask the model about the matrix at the
+    // caret and open their dialog; one row and then two columns go in (the
+    // matrix's markup counts columns, then rows).
+    const auto has = [this, view](const char* text) { return Tex(*view).find(text) != std::string::npos; };
+    ASSERT_TRUE(has("\\MATRIX{2,2}"));
+    formAnswers_.push_back({"1", "1"});
+    ASSERT_TRUE(Run(0x19F7));
+    ASSERT_FALSE(forms_.empty());
+    EXPECT_EQ(forms_.back(), 6273u) << "Insert Rows opens its dialog";
+    EXPECT_TRUE(has("\\MATRIX{2,3}")) << Tex(*view);
+    forms_.clear();
+    formAnswers_.push_back({"2", "1"});
+    ASSERT_TRUE(Run(0x19F8));
+    ASSERT_FALSE(forms_.empty());
+    EXPECT_EQ(forms_.back(), 6273u) << "Insert Columns opens its dialog";
+    EXPECT_TRUE(has("\\MATRIX{4,3}")) << Tex(*view);
 
     // A matrix cell as the right button reports it: its row and column
     // items, the default one marked; a descriptor listing kind 0 first adds

@@ -32,6 +32,7 @@
 #include "Element.h"
 #include "MainFrame.h"
 #include "ParagraphPart.h"
+#include "ViewLayout.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace {
@@ -153,6 +154,42 @@ TEST_F(ViewInput, KeysTypeDeleteMoveSelectAndUndoInTheModel) {
     QTest::keyClick(view, Qt::Key_D, Qt::ShiftModifier);
     EXPECT_NE(Text(*view), words) << "a key sequence inserts its character";
     EXPECT_TRUE(shown_.empty()) << shown_.front();
+}
+
+TEST_F(ViewInput, TypedProseWrapsAtTheSpacesTypedInIt) {
+    // Spaces typed on the keyboard and spaces typed as text (an input
+    // method's commit) are spaces a line breaks at, as those read from a
+    // file are.
+    const struct {
+        const char* how;
+        bool keys;
+    } cases[] = {{"keys", true}, {"text", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string path = documents_ + "/short.tex";
+        std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\nStart\n\\end{document}\n";
+        LumenwriteView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End);
+        std::string typed;
+        for (int i = 0; i < 30; ++i) typed += " hello world";
+        if (c.keys) {
+            QTest::keyClicks(view, QString::fromStdString(typed));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromStdString(typed));
+            QApplication::sendEvent(view, &commit);
+        }
+        ASSERT_TRUE(Has(*view, "Start hello world hello world")) << Text(*view).substr(0, 300);
+        const ViewLayout* layout = view->Controller()->Display()->Layout();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_GT(layout->LineCount(), 0);
+        int lines = 0;
+        for (int i = 0; i < layout->LineCount(); ++i)
+            lines += layout->Line(i)->Paragraph() == layout->Line(0)->Paragraph() ? 1 : 0;
+        EXPECT_GE(lines, 3) << "the typed line wraps";
+        app_.reset();
+    }
 }
 
 TEST_F(ViewInput, AClickPlacesTheCaretUnderThePointerAndADragSelects) {

@@ -140,6 +140,74 @@ TEST_F(ViewPaint, EveryVisibleParagraphPutsInkInItsOwnBand) {
     }
 }
 
+// The box of the ink in a band of rows: its width and height, and how far
+// the ink's left edge in the band's upper half lies right of that in its
+// lower half (a slanted face leans right).
+struct InkBox {
+    int width = 0;
+    int height = 0;
+    int lean = 0;
+};
+
+InkBox InkIn(const QImage& image, const Band& band) {
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    std::vector<int> firstInRow;
+    for (int y = std::max(band.top, 0); y < std::min(band.bottom, image.height()); ++y) {
+        int first = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) continue;
+            if (first < 0) first = x;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (first < 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        firstInRow.push_back(first);
+    }
+    InkBox box;
+    if (right < 0) return box;
+    box.width = right - left + 1;
+    box.height = bottom - top + 1;
+    const std::size_t half = firstInRow.size() / 2;
+    const int upper = *std::min_element(firstInRow.begin(), firstInRow.begin() + static_cast<long>(half));
+    const int lower = *std::min_element(firstInRow.begin() + static_cast<long>(half), firstInRow.end());
+    box.lean = upper - lower;
+    return box;
+}
+
+TEST_F(ViewPaint, TextTagsAndHeadingsAreDrawnInTheirOwnFonts) {
+    // The same word under each tag, a paragraph each: body text, a section
+    // heading, bold, italic, emphasis; and narrow letters in the body and
+    // in typewriter text.
+    const std::string path = documents_ + "/fonts.tex";
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n"
+                           "Hammock\n\n\\section{Hammock}\n\n\\textbf{Hammock}\n\n\\textit{Hammock}\n\n"
+                           "\\emph{Hammock}\n\nillicit\n\n\\texttt{illicit}\n\n\\end{document}\n";
+    LumenwriteView* view = Open(path, 600, 500);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->grab().size(), QSize(600, 500));
+    const QImage image = PageArea(*view);
+    Review(image, "fonts");
+    int linesBottom = 0;
+    const std::vector<Band> bands = ParagraphBands(*view, linesBottom);
+    ASSERT_EQ(bands.size(), 7u);
+    enum { kBody, kSection, kBold, kItalic, kEmphasis, kNarrow, kTypewriter };
+    std::vector<InkBox> ink;
+    for (const Band& band : bands) ink.push_back(InkIn(image, band));
+    for (const InkBox& box : ink) ASSERT_GT(box.width, 0);
+    EXPECT_GT(ink[kSection].height, ink[kBody].height + 2) << "the heading is larger";
+    EXPECT_GT(ink[kSection].width, ink[kBody].width * 5 / 4);
+    EXPECT_GT(ink[kBold].width, ink[kBody].width) << "bold letters are wider";
+    EXPECT_EQ(ink[kBold].height, ink[kBody].height) << "bold is the body's size";
+    for (int slanted : {kItalic, kEmphasis}) {
+        EXPECT_GT(ink[slanted].lean, ink[kBody].lean + 1) << "band " << slanted << " leans";
+        EXPECT_LE(std::abs(ink[slanted].height - ink[kBody].height), 2) << "band " << slanted;
+    }
+    // Narrow letters take a typewriter face's full cells.
+    EXPECT_GT(ink[kTypewriter].width, ink[kNarrow].width * 3 / 2) << "typewriter text is monospaced";
+}
+
 TEST_F(ViewPaint, EveryDocumentOfTheTestDataPaintsItsWords) {
     std::vector<std::string> copies;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(LW_TESTDATA_DIR) + "/latex"))

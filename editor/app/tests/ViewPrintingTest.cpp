@@ -14,8 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
+#include "DocumentFileObject.h"
 #include "DocumentProperties.h"
+#include "EditPane.h"
+#include "Element.h"
 #include "DocumentWindowFixture.h"
 #include "PrintLayout.h"
 #include "PrintPreview.h"
@@ -168,6 +172,52 @@ TEST_F(ViewPrinting, APrintedDocumentHasThePageSetupsLayoutAndTheDocumentsWordsI
     EXPECT_LT(text.find(Mark(kParagraphs - 1)), text.find(Mark(kParagraphs)));
     EXPECT_NE(text.find("Folio II"), std::string::npos);
     EXPECT_FALSE(view->GetDocument().IsModified());
+}
+
+// The drawing keys of every record in the nodes of the document's open
+// paragraphs.
+void CollectKeys(const Element* node, std::set<DeviceKey>& keys) {
+    if (!node) return;
+    for (const KeyedRecord* record = node->FirstRecord(); record; record = record->next) keys.insert(record->key);
+    for (int i = 1; i <= node->PeekChildCount(); ++i) CollectKeys(node->PeekChild(i), keys);
+}
+
+std::set<DeviceKey> RecordKeys(LumenwriteDoc& document) {
+    std::set<DeviceKey> keys;
+    auto* file = dynamic_cast<DocumentFileObject*>(document.File());
+    if (file)
+        for (const DocumentContext* context : file->OpenContexts()) CollectKeys(context->Root(), keys);
+    return keys;
+}
+
+TEST_F(ViewPrinting, APrintJobLeavesNoRecordsOfItsOwnInTheNodes) {
+    LumenwriteView* view = OpenLong("long.tex");
+    ASSERT_NE(view, nullptr);
+    view->resize(600, 400);
+    (void)view->grab();
+    const std::set<DeviceKey> before = RecordKeys(view->GetDocument());
+    ASSERT_FALSE(before.empty()) << "the screen's layout keeps records";
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "print");
+        if (preview) {
+            view->PrintPreviewCommand();
+            ASSERT_NE(view->OpenPreview(), nullptr);
+            QCoreApplication::processEvents();
+            view->ClosePreview();
+        } else {
+            std::string error;
+            ASSERT_TRUE(view->PrintToPdf(documents_ + "/long.pdf", 612 * kPoint, 792 * kPoint, error)) << error;
+        }
+        for (DeviceKey key : RecordKeys(view->GetDocument()))
+            EXPECT_TRUE(before.count(key)) << "a record of key " << key << " is left";
+    }
+    // The header and footer panes whose content is a document part are
+    // made by the view's editors, whose commands go to its document.
+    PaneEditorFactory* editors = view->PaneEditors();
+    ASSERT_NE(editors, nullptr);
+    const std::unique_ptr<PanePort> port = editors->CreatePort(0, nullptr);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->OwnerContext(), view->GetDocument().CommandTarget());
 }
 
 TEST_F(ViewPrinting, ThePrintMagnificationScalesTheTextNotTheMargins) {

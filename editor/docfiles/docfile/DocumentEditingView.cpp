@@ -207,6 +207,14 @@ void DocumentFileObject::TrimLoadedParts(CursorHandle, TagProperties* tags)
     TrimParagraphCache(dynamic_cast<TagPropertyStore*>(tags));
 }
 
+void DocumentFileObject::ReleaseRecords(DeviceKey key)
+{
+    if (!paragraphCache_)
+        return;
+    for (DocumentContext* context : paragraphCache_->Contexts())
+        context->ReleaseRecords(key);
+}
+
 TextString DocumentFileObject::ElementReference(CursorHandle cursor)
 {
     return ElementReferenceText(static_cast<int>(cursor));

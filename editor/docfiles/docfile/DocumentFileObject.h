@@ -352,6 +352,11 @@ public:
     void ReleaseContext(const ElementRef& ref);
     bool RefOfContext(ElementRef& out, const EditContext* context) const;
     void TrimParagraphCache(TagPropertyStore* tags);
+    void ReleaseRecords(DeviceKey key) override;
+    // Every paragraph context open now.
+    std::vector<DocumentContext*> OpenContexts() const {
+        return paragraphCache_ ? paragraphCache_->Contexts() : std::vector<DocumentContext*>();
+    }
     TextString DefaultTagFor(TagPropertyStore* tags, std::uint32_t flags) const;
     int RefreshHeader(const ElementRef& ref, const DocumentContext& context, ByteBuffer& buffer);
     std::uint32_t GetParagraphToken(int handle, ByteBuffer& buffer);

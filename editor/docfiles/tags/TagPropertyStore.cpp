@@ -2,6 +2,8 @@
 // document-wide values.
 #include "TagPropertyStore.h"
 
+#include "TagRefs.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -398,6 +400,16 @@ int TagPropertyStore::GetTagName(int tag, TextString& out, bool useAlias) const 
     }
     out = PoolText(useAlias && record->alias > 0 ? record->alias : record->name);
     return out.GetLength();
+}
+
+bool TagPropertyStore::TagName(const TagRef& tag, TextString& out) const {
+    if (tag.store != static_cast<const TagStore*>(this)) return false;
+    out = tagref::Name(tag, false);
+    return !out.IsEmpty();
+}
+
+bool TagPropertyStore::TagFromName(const TextString& name, TagRef& out) const {
+    return tagref::Find(*this, name, out);
 }
 
 int TagPropertyStore::GetTagKind(int tag) const {

@@ -29,6 +29,7 @@
 #include "TagTable.h"
 #include "TextDrawState.h"
 #include "TypedValue.h"
+#include "UndoRecords.h"
 #include "WordList.h"
 
 class ByteBuffer;
@@ -88,7 +89,7 @@ struct PresetValue {
     TypedValue value;
 };
 
-class TagPropertyStore : public TagProperties, public TagStore {
+class TagPropertyStore : public TagProperties, public TagStore, public TagNameStore {
 public:
     // Name index classes.
     static constexpr std::int32_t kNameClass = 1;
@@ -153,6 +154,10 @@ public:
     bool GetTagFields(int tag, int count, const std::uint16_t* ids, std::int32_t* numbers, char (*texts)[32],
                       bool* found) const;
     int FindTagByName(const TextString& name) const;
+    // ---- TagNameStore: the names a reader and the undo texts give tags ----
+    // (a trailing "*" is the starred form of the tag).
+    bool TagName(const TagRef& tag, TextString& out) const override;
+    bool TagFromName(const TextString& name, TagRef& out) const override;
     int FindTagByAlias(const TextString& text) const;
     int FindOrCreateTag(const TextString& name);
     bool DeleteTag(int tag);

@@ -46,6 +46,17 @@ TagRef FromName(TagPropertyStore& store, const TextString& name)
     return Make(store, store.FindOrCreateTag(plain), starred);
 }
 
+bool Find(const TagPropertyStore& store, const TextString& name, TagRef& out)
+{
+    bool starred = false;
+    const int id = store.FindTagByName(Plain(name, starred));
+    if (id <= 0)
+        return false;
+    out = TagRef::Make(&store, id, store.GetTagKind(id));
+    out.reserved[kStarredByte] = starred ? 1 : 0;
+    return true;
+}
+
 TagRef FromId(TagPropertyStore& store, int id) { return Make(store, id, false); }
 
 TagRef Defined(TagPropertyStore& store, const TextString& name, const TextString& secondText, int kind)

@@ -27,6 +27,9 @@ inline constexpr char16_t kMarkerOther = 0xF69D;
 
 // The tag of that name, created when the store lacks it.
 TagRef FromName(TagPropertyStore& store, const TextString& name);
+// The tag of that name when the store holds it (nothing is created);
+// false when it does not.
+bool Find(const TagPropertyStore& store, const TextString& name, TagRef& out);
 // A reference to a known id; starred clear.
 TagRef FromId(TagPropertyStore& store, int id);
 // Defines a tag (name, second text, kind) on the base of other's tag and

@@ -148,6 +148,7 @@ constexpr std::int32_t kReqMoveDown = 34;
 constexpr std::int32_t kReqNextField = 43;
 constexpr std::int32_t kReqPreviousField = 44;
 constexpr std::int32_t kReqProperties = 45;
+constexpr std::int32_t kReqQueryObjectKind = 48;
 constexpr std::int32_t kDisplayPropertiesRequest = 70;
 constexpr std::int32_t kReqFillRange = 129;
 
@@ -237,6 +238,11 @@ std::uint16_t MatrixNode::ApplyRequestAt(EngineRequest& request, int where, Attr
         RouteProperties(*this, where == 3 ? position : nullptr, where == 3 ? position : nullptr, tagState);
         answer = 1;
         break;
+    case kReqQueryObjectKind:
+        // Answered only from inside a cell; the grid describes itself either way.
+        AddToRequest(request, 0, 0, 0);
+        answer = where == 3 ? 1 : 0;
+        break;
     case kReqNextField:
     case kReqPreviousField:
         if (where == 3 && position) {
@@ -297,6 +303,9 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
             answer = 1;
         } else if (code == kReqProperties && RouteProperties(*this, start, end, tagState)) {
             answer = 1;
+        } else if (code == kReqQueryObjectKind) {
+            AddToRequest(request, 0, 0, 0);
+            answer = 1;
         }
     } else {
         CellRange range = RangeOfPositions(start, end);
@@ -318,6 +327,10 @@ std::uint32_t MatrixNode::ApplyRequestToRange(EngineRequest& request, AttrChain*
                 changed = EditGrid(request, context, start, end) == 1;
                 answer = 1;
             }
+            break;
+        case kReqQueryObjectKind:
+            AddToRequest(request, 0, 0, 0);
+            answer = 1;
             break;
         case kReqPasteGrid: {
             std::int32_t only = 0;

@@ -144,8 +144,10 @@ TEST_F(MarkupRequestTest, CharRequestByTheCharactersTableEntry) {
     alpha.int3 = 3;
     Shape plain = Insert({'a', 0});
     plain.int1 = 0x34;
-    const Case cases[] = {
-        {0x2002, 0, space}, {0x2022, 0, bullet}, {0x3B1, 7, alpha}, {u'a', 0x1234, plain}};
+    Shape blank = Insert({10, 1});  // the space between words
+    blank.int1 = 0;
+    const Case cases[] = {{0x2002, 0, space},       {0x2022, 0, bullet}, {0x3B1, 7, alpha},
+                          {u'a', 0x1234, plain}, {u' ', 0, blank}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
         EngineRequest request(&target);

@@ -1,0 +1,80 @@
+// The view towards its surroundings: what the main frame shows of the
+// active view, the document's idle work that repaints views which waited
+// after a change, and the editors of a printed page's header and footer
+// panes.
+#include "DocumentFileObject.h"
+#include "DocumentHost.h"
+#include "EditController.h"
+#include "EditDisplay.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteSubDoc.h"
+#include "LumenwriteView.h"
+#include "PaneEditors.h"
+#include "TagPropertyStore.h"
+#include "ViewLayout.h"
+
+namespace {
+
+// Continues the view's layout in idle time.
+constexpr std::int32_t kRequestIdle = 57;
+
+// The zoom bounds of a document's views (percent); a sub-document's
+// window is a small one.
+constexpr int kMaximumZoom = 400;
+constexpr int kMaximumSubDocumentZoom = 150;
+constexpr int kMinimumZoom = 50;
+
+}  // namespace
+
+void LumenwriteView::OnActivateView() {
+    if (detached_) return;
+    // The window in front takes the keys.
+    if (isActiveWindow() && !hasFocus()) setFocus(Qt::ActiveWindowFocusReason);
+    DocumentHost* host = GetDocumentHost();
+    if (!host) return;
+    const bool sub = dynamic_cast<LumenwriteSubDoc*>(&document_) != nullptr;
+    host->SetFrameViewState(document_.IsReadOnly(), sub ? kMaximumSubDocumentZoom : kMaximumZoom, kMinimumZoom);
+    if (host->Settings() && controller_) SaveViewDefaults();
+    host->UpdateKeyboardLayout();
+}
+
+bool LumenwriteView::IsWorkPending() {
+    ViewLayout* layout = display_ ? display_->Layout() : nullptr;
+    return controller_ && layout && layout->IdlePending();
+}
+
+PaneEditorFactory* LumenwriteView::PaneEditors() {
+    auto* file = dynamic_cast<DocumentFileObject*>(document_.File());
+    if (!file || detached_) return nullptr;
+    // Made again when the document's file was replaced (a reload).
+    if (!paneEditors_ || paneEditorsFile_ != file) {
+        paneEditors_ = std::make_unique<DocumentPaneEditors>(file, dynamic_cast<TagPropertyStore*>(document_.Tags()),
+                                                             document_.CommandTarget());
+        paneEditorsFile_ = file;
+    }
+    return paneEditors_.get();
+}
+
+// ---- The document's side ------------------------------------------------------------------------
+
+void LumenwriteDoc::UpdateAllViews(LumenwriteView* sender) {
+    for (LumenwriteView* view : views_) {
+        if (view == sender) continue;
+        view->OnUpdate();
+        // What the change touched is gathered until the idle turn.
+        view->update();
+    }
+}
+
+void LumenwriteDoc::OnIdle() {
+    // A copy: a request may open or close a view.
+    const std::vector<LumenwriteView*> views = views_;
+    for (LumenwriteView* view : views) {
+        if (view->UpdatePending()) {
+            view->OnIdleRefresh();
+        } else if (view->IsWorkPending()) {
+            EngineRequest idle(kRequestIdle, CommandTarget());
+            view->ExecuteRequest(idle);
+        }
+    }
+}
