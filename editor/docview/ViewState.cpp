@@ -39,8 +39,7 @@ void LumenwriteView::OnActivateView() {
 }
 
 bool LumenwriteView::IsWorkPending() {
-    ViewLayout* layout = display_ ? display_->Layout() : nullptr;
-    return controller_ && layout && layout->IdlePending();
+    return controller_ && display_ && display_->IdlePending();
 }
 
 PaneEditorFactory* LumenwriteView::PaneEditors() {
