@@ -78,7 +78,7 @@ void PlotObject::SetColorAttribute(int item, std::uint32_t rgb, int id)
 void PlotObject::SetColorAttributeText(int item, const std::string& text, int id)
 {
     if (PlotAttributeStore* s = ItemStore(item))
-        s->Slot(id).SetColourText(id, text);
+        SetPlotColourText(s->Slot(id), id, text);
 }
 
 void PlotObject::SetCoordinateSystemText(int item, const std::string& text)
