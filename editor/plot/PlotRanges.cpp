@@ -137,10 +137,6 @@ bool PlotObject::SetRange(int slot, int item, const NumberValue& range, bool val
     const int element = slot < 4 ? slot : slot - 4;
     if (element >= count)
         return false;
-    PlotAttributeValue& v = store->Slot(id);
-    int n = 0;
-    if (v.Kind() != plotvalue::kRange || v.GetRanges(n) == nullptr || n < count)
-        v.SetList<NumberValue>(id, plotvalue::kRange, nullptr, count);
     NumberValue stored = range;
     const bool isLog = IsLogAxisSlot(slot);
     if (valueIsLog && !isLog) {
@@ -149,6 +145,10 @@ bool PlotObject::SetRange(int slot, int item, const NumberValue& range, bool val
         MakePositive(stored, NumberText(1, 1), 6);
         ToLog10(stored);
     }
+    PlotAttributeValue& v = store->Slot(id);
+    int n = 0;
+    if (v.Kind() != plotvalue::kRange || v.GetRanges(n) == nullptr || n < count)
+        v.SetList<NumberValue>(id, plotvalue::kRange, nullptr, count);
     v.SetElement(plotvalue::kRange, element, stored);
     return true;
 }
