@@ -53,6 +53,19 @@ NumberText PlotLog10Bound(const NumberText& bound);
 // attribute has no key or the value no text.
 std::string FormatItemAttributeProperty(const PlotAttributeValue& value);
 
+// What the item dialog gives an item: its expression, kind, colour,
+// coordinate system and styles (the defaults fill ranges and grid sizes
+// a new kind needs).
+struct PlotItemSettings {
+    int item = 0;
+    std::string expression;
+    PlotItemShape kind;
+    PlotItemDefaults defaults;
+    PlotValueList colour;
+    PlotCoordinateSystem coordinateSystem;
+    int lineStyle = 0, lineWidth = 1, pointStyle = 1, curveStyle = 1, discont = 0;
+};
+
 // Engine bits of `lastEngine`.
 namespace plotengine {
 inline constexpr int kNone = 0, kFirst = 1, kSecond = 2, kThird = 4;
@@ -286,6 +299,24 @@ public:
     bool IsDiscontHandled(int item) const;
     // Answers the old flags (0 when the value is new).
     int SetDiscontFlags(int item, int flags);
+
+    // ---- What the engine plot writers ask ----
+    // The scene attributes to ask for, ending with 67.
+    void SceneAttributeIds(std::vector<int>& ids) const;
+    // True when out was given the value of the scene attribute.
+    bool GetSceneAttribute(int id, PlotAttributeValue& out) const;
+    bool CollectSceneAttributes(const std::vector<int>& ids, PlotAttributeStore& store) const;
+    // The object attributes of an item to ask for, ending with 67.
+    void ObjectAttributeIds(std::vector<int>& ids, int item) const;
+    // The item's value, else the defaults', else the scene's; false for an
+    // attribute that does not apply to the item and for a missing item.
+    // Item 0 without a value of its own answers true with out untouched.
+    bool GetObjectAttribute(int item, int id, PlotAttributeValue& out) const;
+    bool CollectObjectAttributes(int item, const std::vector<int>& ids, PlotAttributeStore& store) const;
+    // Drops from the store what does not apply to the item's kind.
+    void PruneInapplicable(int item, PlotAttributeStore& store) const;
+    // The item dialog's settings, for an existing item.
+    void ApplyItemSettings(const PlotItemSettings& settings);
 
     // ---- Ranges and views ----
     // Slots 0-3 data ranges of an item (0: the defaults), 4-6 view ranges.
