@@ -234,6 +234,22 @@ PlotAnimation* PlotObject::AnimationRecord(int item)
     return v->GetAnimation();
 }
 
+PlotAnimation* PlotObject::GetOrCreateAnimation(int item, const DocumentSlots* document)
+{
+    if (PlotAttributeValue* v = StoreOrDefaults(item).Find(kAnimation))
+        if (PlotAnimation* a = v->GetAnimation())
+            return a;
+    PlotAttributeStore* s = ItemStore(item);
+    if (s == nullptr)
+        return nullptr;
+    PlotAnimation record = GetDefaultAnimation(document, plotType);
+    if (item != 0)
+        if (const PlotAnimation* defaults = GetOrCreateAnimation(0, document))
+            record = *defaults;
+    s->Slot(kAnimation).SetAnimation(record);
+    return s->Find(kAnimation)->GetAnimation();
+}
+
 void PlotObject::SynchroniseAnimations(int changedItem)
 {
     PlotAnimation* defaults = AnimationRecord(0);

@@ -216,6 +216,10 @@ public:
     void SetAnimationStartTime(int item, double t);
     void SetAnimationEndTime(int item, double t);
     void RemoveAnimation(int item);
+    // The item's record (or the defaults'); made when missing: item 0's
+    // from the plot type's animation settings, an item's as a copy of
+    // item 0's. Null for a missing item.
+    PlotAnimation* GetOrCreateAnimation(int item, const DocumentSlots* document);
 
     PlotAttributeStore viewStore;
 
@@ -335,6 +339,12 @@ public:
     std::uint32_t DataRangeMask() const;
     // Makes the ranges of an axis usable on a logarithmic scale.
     void MakeRangeLogSafe(int axis);
+    // Every data range the item `from` has is given to `to`; true when it
+    // has all four. Nothing for item 0 or the same item.
+    bool CopyItemRanges(int to, int from);
+    // A new item takes the ranges of the items before it, the nearest
+    // one with all four winning.
+    void InheritItemRanges(int newItem);
     // One bound of a range from its plain text; a missing range is made
     // one unit wide.
     bool SetRangeBound(int slot, int item, const std::string& text, bool upper);

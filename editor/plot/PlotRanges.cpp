@@ -220,3 +220,27 @@ void PlotObject::MakeRangeLogSafe(int axis)
         }
     }
 }
+
+bool PlotObject::CopyItemRanges(int to, int from)
+{
+    if (to == from || to == 0 || from == 0)
+        return false;
+    bool all = true;
+    for (int slot = 0; slot < 4; ++slot) {
+        const NumberValue* r = FindRange(slot, from);
+        if (r == nullptr || !IsSet(*r)) {
+            all = false;
+            continue;
+        }
+        const NumberValue copy = *r;
+        SetRange(slot, to, copy, false);
+    }
+    return all;
+}
+
+void PlotObject::InheritItemRanges(int newItem)
+{
+    for (int n = newItem - 1; n >= 1; --n)
+        if (CopyItemRanges(newItem, n))
+            return;
+}

@@ -217,3 +217,29 @@ TEST(PlotRanges, LogSafeRangesOfEveryItem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotRanges, NewItemsInheritTheRangesBeforeThem)
+{
+    PlotObject plot = PlotWithItems(16, 3);
+    plot.SetRangeText(0, 1, "0", "1", false);
+    for (int slot = 0; slot < 4; ++slot) plot.SetRangeText(slot, 2, "-2", "2", false);
+    EXPECT_FALSE(plot.CopyItemRanges(3, 3));
+    EXPECT_FALSE(plot.CopyItemRanges(0, 2));
+    plot.InheritItemRanges(3);  // item 2 has all four: item 1 is not asked
+    EXPECT_EQ(plot.FormatRange(0, 3, 1, false), "-2..2");
+    EXPECT_EQ(plot.FormatRange(3, 3, 1, false), "-2..2");
+
+    // Animation records are made from the defaults when first asked for.
+    PlotAnimation* a = plot.GetOrCreateAnimation(2, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->endTime, 10.0);
+    EXPECT_NE(plot.FindItemAttribute(0, plotattr::kAnimation), nullptr);
+    // A missing item finds the defaults' record.
+    EXPECT_EQ(plot.GetOrCreateAnimation(7, nullptr), plot.GetOrCreateAnimation(0, nullptr));
+    PlotObject bare = PlotWithItems(5, 0);
+    EXPECT_EQ(bare.GetOrCreateAnimation(7, nullptr), nullptr);
+}
+
+}  // namespace
