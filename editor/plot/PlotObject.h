@@ -345,6 +345,12 @@ public:
     // A new item takes the ranges of the items before it, the nearest
     // one with all four winning.
     void InheritItemRanges(int newItem);
+    // Logarithmic axes without a view take their data range as the view;
+    // answers the number of view axes.
+    int FillLogViewRanges();
+    // The data ranges of the items follow the views the user fixed, and
+    // the views widen to hold data ranges the user fixed.
+    void SyncItemAndViewRanges(bool force);
     // One bound of a range from its plain text; a missing range is made
     // one unit wide.
     bool SetRangeBound(int slot, int item, const std::string& text, bool upper);

@@ -244,3 +244,69 @@ void PlotObject::InheritItemRanges(int newItem)
         if (CopyItemRanges(newItem, n))
             return;
 }
+
+int PlotObject::FillLogViewRanges()
+{
+    const int axes = IsPlane() ? 2 : 3;
+    for (int i = 0; i < axes; ++i) {
+        const NumberValue* data = FindRange(i, 0);
+        if (data == nullptr || !IsSet(*data))
+            data = FindRange(i, 1);
+        const NumberValue* view = FindRange(4 + i, 0);
+        if ((view == nullptr || !IsSet(*view)) && IsLogAxisSlot(4 + i) && data != nullptr && IsSet(*data)) {
+            const NumberValue copy = *data;
+            SetRange(4 + i, 0, copy, false);
+        }
+    }
+    // The derived fields of every view for 3 significant digits.
+    const int id = IsPlane() ? kView2d : kView3d;
+    if (PlotAttributeValue* v = viewStore.Find(id)) {
+        int n = 0;
+        const NumberValue* ranges = v->GetRanges(n);
+        for (int i = 0; i < n; ++i) {
+            if (!IsSet(ranges[i])) continue;
+            NumberValue r = ranges[i];
+            r.ComputeSpan(3);
+            v->SetElement(plotvalue::kRange, i, r);
+        }
+    }
+    return axes;
+}
+
+void PlotObject::SyncItemAndViewRanges(bool force)
+{
+    const std::uint32_t viewBits = IsPlane() ? 0x300u : 0x700u;
+    const bool allViewSet = (rangeViewFlags & viewBits) == viewBits;
+    const std::uint32_t mask = DataRangeMask();
+    for (int i = 0; i <= ItemCount(); ++i) {
+        const std::uint32_t itemBits = i == 0 ? rangeViewFlags & 0xFu : items[static_cast<std::size_t>(i)].rangeFlags;
+        for (int j = 0; j < 3; ++j) {
+            const bool log = IsLogAxisSlot(4 + j);
+            const NumberValue* view = FindRange(4 + j, 0);
+            const NumberValue* data = FindRange(j, i);
+            const bool viewSet = view != nullptr && IsSet(*view);
+            if (viewSet && (mask & (1u << j)) && (rangeViewFlags & (0x100u << j)) &&
+                (force || !(itemBits & (1u << j)))) {
+                // The user's view is the data range.
+                NumberValue plain = *view;
+                if (log) FromLog10(plain);
+                SetRange(j, i, plain, false);
+            } else if (data != nullptr && IsSet(*data) && (itemBits & (1u << j)) && !allViewSet) {
+                // The view widens to hold the data the user fixed.
+                NumberValue wanted = *data;
+                if (log) ToLog10(wanted);
+                if (viewSet) {
+                    NumberValue wide = *view;
+                    if (wide.high.Less(wanted.high) || wide.high.IsEmpty()) wide.high = wanted.high;
+                    if (wanted.low.Less(wide.low) || wide.low.IsEmpty()) wide.low = wanted.low;
+                    wide.ComputeSpan();
+                    SetRange(4 + j, 0, wide, log);
+                } else {
+                    SetRange(4 + j, 0, wanted, log);
+                }
+            }
+        }
+    }
+    if (!allViewSet)
+        rangeViewFlags &= ~0x700u;
+}

@@ -243,3 +243,33 @@ TEST(PlotRanges, NewItemsInheritTheRangesBeforeThem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotRanges, DataRangesFollowFixedViews)
+{
+    // Only the x view fixed: items whose x range the user did not fix
+    // take it; the view-set bits are cleared after.
+    PlotObject plot = PlotWithItems(1, 2);
+    plot.SetRangeText(4, 0, "-4", "4", false);
+    plot.rangeViewFlags = 0x100;
+    plot.SetRangeText(0, 2, "0", "1", false);
+    plot.items[2].rangeFlags = 1;
+    plot.SyncItemAndViewRanges(false);
+    EXPECT_EQ(plot.FormatRange(0, 1, 1, false), "-4..4");
+    EXPECT_EQ(plot.FormatRange(0, 2, 1, false), "0..1");
+    EXPECT_EQ(plot.rangeViewFlags & 0x700u, 0u);
+
+    // No view fixed: a view widens over the data the user fixed.
+    plot.SetRangeText(0, 2, "-9", "2", false);
+    plot.SyncItemAndViewRanges(false);
+    EXPECT_EQ(plot.FormatRange(4, 0, 1, false), "-9..4");
+
+    // A logarithmic axis without a view takes its data range.
+    PlotObject log = PlotWithItems(21, 1);
+    log.SetRangeText(0, 1, "1", "1000", false);
+    EXPECT_EQ(log.FillLogViewRanges(), 2);
+    EXPECT_EQ(log.FormatRange(4, 0, 1, true), "0..3");
+}
+
+}  // namespace
