@@ -233,7 +233,7 @@ PlotAttributeValue& PlotAttributeStore::Set(const PlotAttributeValue& value)
 PlotAttributeValue& PlotAttributeStore::Slot(int id)
 {
     if (values_.empty())
-        values_.reserve(8);
+        values_.reserve(4);
     auto it = LowerBound(values_, id);
     if (it == values_.end() || it->first != id)
         it = values_.emplace(it, id, PlotAttributeValue{});
