@@ -162,6 +162,10 @@ bool PlotObject::GetObjectAttribute(int item, int id, PlotAttributeValue& out) c
     if (v == nullptr) {
         if (item == 0)
             return true;
+        if (id == kAnimationParameter && items[static_cast<std::size_t>(item)].animatedItem) {
+            out.SetText(id, items[static_cast<std::size_t>(item)].variableTexts[3]);
+            return true;
+        }
         v = items[0].store.Find(id);
         if (v == nullptr)
             return GetSceneAttribute(id, out);

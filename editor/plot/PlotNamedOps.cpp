@@ -522,3 +522,154 @@ std::string PlotColourText(const PlotAttributeValue* value)
     value->GetText(out);
     return out;
 }
+
+// ---- Item variables and flags ----
+
+namespace {
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+}  // namespace
+
+void PlotObject::SetItemText(int item, int slot, const std::string& text)
+{
+    if (item >= 1 && item <= ItemCount() && slot >= 1 && slot <= 4)
+        items[static_cast<std::size_t>(item)].variableTexts[static_cast<std::size_t>(slot - 1)] = text;
+}
+
+std::string PlotObject::GetItemVariableText(int item, int slot) const
+{
+    if (item < 1 || item > ItemCount() || slot < 0 || slot > 3)
+        return {};
+    return items[static_cast<std::size_t>(item)].variableTexts[static_cast<std::size_t>(slot)];
+}
+
+std::string PlotObject::GetItemText(int item, int slot) const
+{
+    std::string text;
+    if (item >= 1 && item <= ItemCount() && slot >= 0 && slot <= 3)
+        text = items[static_cast<std::size_t>(item)].variableTexts[static_cast<std::size_t>(slot)];
+    if (text.empty() && slot >= 0 && slot <= 3)
+        text = axisNames[static_cast<std::size_t>(slot)];
+    return Trimmed(text);
+}
+
+std::string PlotObject::GetPlotVariableText(int slot) const
+{
+    return slot >= 1 && slot <= 3 ? Trimmed(axisNames[static_cast<std::size_t>(slot - 1)]) : std::string();
+}
+
+std::uint32_t PlotObject::GetItemRangeFlags(int item) const
+{
+    if (item == 0)
+        return rangeViewFlags & 0xFu;
+    return item >= 1 && item <= ItemCount() ? items[static_cast<std::size_t>(item)].rangeFlags : 0;
+}
+
+std::uint32_t PlotObject::SetItemRangeFlags(int item, std::uint32_t set, std::uint32_t clear)
+{
+    if (item == 0) {
+        const std::uint32_t low = (set & 0xFu) | (rangeViewFlags & 0xFu & ~clear);
+        rangeViewFlags = (rangeViewFlags & ~0xFu) | low;
+        return low;
+    }
+    if (item < 1 || item > ItemCount())
+        return 0;
+    std::uint32_t& flags = items[static_cast<std::size_t>(item)].rangeFlags;
+    flags = set | (flags & ~clear);
+    return flags;
+}
+
+std::string PlotObject::ItemAnimationText(int item) const
+{
+    if (item < 1 || item > ItemCount() || !GetItemKind(item).animated)
+        return {};
+    return items[static_cast<std::size_t>(item)].variableTexts[3];
+}
+
+bool PlotObject::IsItemAnimated(int item) const
+{
+    if (item >= 1 && item <= ItemCount() && items[static_cast<std::size_t>(item)].animatedItem &&
+        !ItemAnimationText(item).empty())
+        return true;
+    return animationParamGiven;
+}
+
+void PlotObject::SetItemAnimated(int item, bool flag)
+{
+    if (item >= 1 && item <= ItemCount())
+        items[static_cast<std::size_t>(item)].animatedItem = flag;
+}
+
+// ---- Item colours and grids ----
+
+void PlotObject::SetItemShading(int item, int code, const std::uint32_t* rgb, int count)
+{
+    if (PlotAttributeStore* s = ItemStore(item)) {
+        const int id = ColourAttributeOf(item);
+        s->Slot(id).SetShading(id, code, rgb, count);
+    }
+}
+
+int PlotObject::GetItemColorValues(int item, std::uint32_t* rgb, int capacity) const
+{
+    const PlotAttributeValue* v = FindItemAttributeFallback(item, ColourAttributeOf(item));
+    const PlotValueList* colour = v != nullptr ? v->GetColour() : nullptr;
+    return colour != nullptr ? colour->GetRGBs(rgb, capacity) : 0;
+}
+
+int PlotObject::GetItemColorComponents(int item, int capacity, double* red, double* green, double* blue) const
+{
+    const PlotAttributeValue* v = FindItemAttributeFallback(item, ColourAttributeOf(item));
+    const PlotValueList* colour = v != nullptr ? v->GetColour() : nullptr;
+    return colour != nullptr ? colour->GetComponents(capacity, red, green, blue) : 0;
+}
+
+bool PlotObject::GetItemAttributeFirstColor(int item, int id, std::uint32_t& rgb) const
+{
+    const PlotAttributeValue* v = FindItemAttributeFallback(item, id);
+    const PlotValueList* colour = v != nullptr ? v->GetColour() : nullptr;
+    return colour != nullptr && colour->GetRGBs(&rgb, 1) > 0;
+}
+
+bool PlotObject::GetItemFirstColor(int item, std::uint32_t& rgb) const
+{
+    return GetItemAttributeFirstColor(item, ColourAttributeOf(item), rgb);
+}
+
+int PlotObject::GetBarBoxType(int item) const { return plotType >= 1 && plotType <= 3 ? GetApproxIntBoxType(item) : 0; }
+
+int PlotObject::GetFillColorAttributeId(int item) const
+{
+    const int kind = GetItemKind(item).objectKind;
+    if (kind == plotkind::kStepped || kind == plotkind::kInequality)
+        return kFillColor;
+    return kind == plotkind::kComplexImage ? kCurveColor2 : 0;
+}
+
+int PlotObject::GetFillColor2AttributeId(int item) const
+{
+    const int kind = GetItemKind(item).objectKind;
+    if (kind == plotkind::kInequality)
+        return kFillColor2;
+    const int box = GetBarBoxType(item);
+    return kind == plotkind::kStepped && (box == 3 || box == 7 || box == 10) ? kFillColor2 : 0;
+}
+
+const std::int32_t* PlotObject::GetGridSizeAt(int item, int axis) const
+{
+    int count = 0;
+    const std::int32_t* sizes = GetGridSize(item, count);
+    return sizes != nullptr && axis >= 0 && axis < count && axis < 3 ? sizes + axis : nullptr;
+}
+
+const std::int32_t* PlotObject::GetPtsPerImageCurve(int item, int& count) const
+{
+    count = 0;
+    const PlotAttributeValue* v = FindItemAttributeFallback(item, kPtsPerImageCurve);
+    return v != nullptr && v->Kind() == plotvalue::kNumber ? v->GetNumbers(count) : nullptr;
+}

@@ -22,6 +22,9 @@ struct PlotItem {
     std::string function;   // the expression's text
     std::string radius;     // tube plots only
     std::uint32_t rangeFlags = 0;  // bits 0-3: X, Y, Z, A ranges set by the user
+    // The item's own variable names: x, y, z, animation parameter.
+    std::array<std::string, 4> variableTexts;
+    bool animatedItem = false;  // its own animation parameter is used
     // The item's settings (item 0: the defaults of every item): styles,
     // colours, ranges, grid sizes, animation ...
     PlotAttributeStore store;
@@ -303,6 +306,39 @@ public:
     bool IsDiscontHandled(int item) const;
     // Answers the old flags (0 when the value is new).
     int SetDiscontFlags(int item, int flags);
+
+    // ---- Item variables and flags ----
+    // Slot 1-4 of an existing item n >= 1.
+    void SetItemText(int item, int slot, const std::string& text);
+    // The item's own text of slot 0-3; empty otherwise.
+    std::string GetItemVariableText(int item, int slot) const;
+    // The item's own text, else the plot's axis name; trimmed.
+    std::string GetItemText(int item, int slot) const;
+    // Axis names 0-2 for slots 1-3; trimmed.
+    std::string GetPlotVariableText(int slot) const;
+    // Item 0: the low four bits of rangeViewFlags.
+    std::uint32_t GetItemRangeFlags(int item) const;
+    std::uint32_t SetItemRangeFlags(int item, std::uint32_t set, std::uint32_t clear);
+    bool IsItemAnimated(int item) const;
+    void SetItemAnimated(int item, bool flag);
+    // The animation parameter's text of an animated kind; empty otherwise.
+    std::string ItemAnimationText(int item) const;
+
+    // ---- Item colours and grids for drawing and dialogs ----
+    // The item's colour attribute as a shading of code 1-5 with the given
+    // colours; an existing value is changed in place. Existing items only.
+    void SetItemShading(int item, int code, const std::uint32_t* rgb, int count);
+    // RGB values and fractions of the item's colour (or of attribute id).
+    int GetItemColorValues(int item, std::uint32_t* rgb, int capacity) const;
+    int GetItemColorComponents(int item, int capacity, double* red, double* green, double* blue) const;
+    bool GetItemFirstColor(int item, std::uint32_t& rgb) const;
+    bool GetItemAttributeFirstColor(int item, int id, std::uint32_t& rgb) const;
+    int GetFillColorAttributeId(int item) const;
+    int GetFillColor2AttributeId(int item) const;
+    int GetBarBoxType(int item) const;
+    // One grid size (axis 0-2); null beyond the list.
+    const std::int32_t* GetGridSizeAt(int item, int axis) const;
+    const std::int32_t* GetPtsPerImageCurve(int item, int& count) const;
 
     // ---- What the engine plot writers ask ----
     // The scene attributes to ask for, ending with 67.

@@ -126,3 +126,72 @@ TEST(PlotEngineAttributes, ItemDialogSettings)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotItemVariables, TextsFlagsAndAnimation)
+{
+    PlotObject plot;
+    plot.plotType = 5;
+    plot.animated = true;
+    plot.items.emplace_back();
+    plot.axisNames = {" u ", "v", "", "s"};
+    plot.SetItemText(1, 1, "x");
+    plot.SetItemText(1, 5, "ignored");
+    plot.SetItemText(2, 1, "no item");
+    EXPECT_EQ(plot.GetItemVariableText(1, 0), "x");
+    EXPECT_EQ(plot.GetItemText(1, 0), "x");
+    EXPECT_EQ(plot.GetItemText(1, 1), "v");  // the plot's name
+    EXPECT_EQ(plot.GetItemText(7, 0), "u");
+    EXPECT_EQ(plot.GetPlotVariableText(1), "u");
+    EXPECT_EQ(plot.GetPlotVariableText(0), "");
+
+    // Range-set letters: item 0's are the plot's low four bits.
+    plot.rangeViewFlags = 0x300;
+    EXPECT_EQ(plot.SetItemRangeFlags(0, 0x15, 0), 5u);
+    EXPECT_EQ(plot.rangeViewFlags, 0x305u);
+    EXPECT_EQ(plot.SetItemRangeFlags(1, 2, 0), 2u);
+    EXPECT_EQ(plot.SetItemRangeFlags(1, 8, 2), 8u);
+    EXPECT_EQ(plot.GetItemRangeFlags(3), 0u);
+
+    // An item's own animation parameter counts when it is set and used.
+    EXPECT_FALSE(plot.IsItemAnimated(1));
+    plot.SetItemText(1, 4, "t");
+    plot.SetItemAnimated(1, true);
+    EXPECT_TRUE(plot.IsItemAnimated(1));
+    PlotAttributeValue out;
+    ASSERT_TRUE(plot.GetObjectAttribute(1, 65, out));
+    std::string text;
+    ASSERT_TRUE(out.GetText(text));
+    EXPECT_EQ(text, "t");
+    plot.animationParamGiven = true;
+    EXPECT_TRUE(plot.IsItemAnimated(3));
+}
+
+TEST(PlotItemVariables, ColoursAndGridsOfAnItem)
+{
+    PlotObject plot;  // approximate integrals: stepped items
+    plot.items.emplace_back();
+    EXPECT_EQ(plot.GetFillColorAttributeId(1), plotattr::kFillColor);
+    EXPECT_EQ(plot.GetFillColor2AttributeId(1), 0);
+    plot.SetApproxIntBoxType(1, 3);
+    EXPECT_EQ(plot.GetBarBoxType(1), 3);
+    EXPECT_EQ(plot.GetFillColor2AttributeId(1), plotattr::kFillColor2);
+
+    const std::uint32_t colours[2] = {0x0000FF, 0xFF0000};
+    plot.SetItemShading(1, 2, colours, 2);
+    std::uint32_t rgb[4] = {};
+    EXPECT_GE(plot.GetItemColorValues(1, rgb, 4), 1);
+    std::uint32_t first = 0;
+    EXPECT_TRUE(plot.GetItemFirstColor(1, first));
+    EXPECT_FALSE(plot.GetItemAttributeFirstColor(1, plotattr::kFillColor, first));
+    plot.SetItemShading(4, 2, colours, 2);  // no such item: nothing
+    EXPECT_EQ(plot.FindItemAttribute(4, plotattr::kCurveColor), nullptr);
+
+    plot.SetGridSizeAt(1, 1, 30);
+    ASSERT_NE(plot.GetGridSizeAt(1, 1), nullptr);
+    EXPECT_EQ(*plot.GetGridSizeAt(1, 1), 30);
+    EXPECT_EQ(plot.GetGridSizeAt(1, 2), nullptr);
+}
+
+}  // namespace
