@@ -8,8 +8,10 @@
 #include "BracketList.h"
 #include "PlotNames.h"
 #include "PlotObject.h"
+#include "PlotStrings.h"
 
 using namespace plotattr;
+using plottext::TrimCopy;
 
 namespace {
 
@@ -500,13 +502,24 @@ void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& tex
         value.SetInteger(id, choice);
         return;
     }
+    // No text is no entry: black, as a colour list without entries reads
+    // (a name entry without a name would be written and read as that).
+    if (TrimCopy(text).empty()) {
+        value.SetColourText(id, "[flat::]");
+        return;
+    }
     // "#rrggbb" is the RGB value 0x00rrggbb.
     if (text.size() == 7 && text[0] == '#' &&
         text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
         value.SetColourText(id, "0x00" + text.substr(1));
         return;
     }
-    value.SetColourText(id, text);
+    // A colour's name cannot carry the list form's separators: a name read
+    // with them would be written as a list that reads otherwise.
+    std::string name = text;
+    if (name.front() != '[')
+        std::erase_if(name, [](char c) { return c == ':' || c == '[' || c == ']'; });
+    value.SetColourText(id, name);
 }
 
 std::string PlotColourText(const PlotAttributeValue* value)
@@ -525,15 +538,6 @@ std::string PlotColourText(const PlotAttributeValue* value)
 
 // ---- Item variables and flags ----
 
-namespace {
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-}  // namespace
 
 void PlotObject::SetItemText(int item, int slot, const std::string& text)
 {
@@ -555,12 +559,12 @@ std::string PlotObject::GetItemText(int item, int slot) const
         text = items[static_cast<std::size_t>(item)].variableTexts[static_cast<std::size_t>(slot)];
     if (text.empty() && slot >= 0 && slot <= 3)
         text = axisNames[static_cast<std::size_t>(slot)];
-    return Trimmed(text);
+    return TrimCopy(text);
 }
 
 std::string PlotObject::GetPlotVariableText(int slot) const
 {
-    return slot >= 1 && slot <= 3 ? Trimmed(axisNames[static_cast<std::size_t>(slot - 1)]) : std::string();
+    return slot >= 1 && slot <= 3 ? TrimCopy(axisNames[static_cast<std::size_t>(slot - 1)]) : std::string();
 }
 
 std::uint32_t PlotObject::GetItemRangeFlags(int item) const

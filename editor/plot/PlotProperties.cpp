@@ -2,22 +2,23 @@
 // with nothing between entries, read back key by key into the attribute
 // stores. Keys after a "function" key belong to that item; keys before the
 // first belong to item 0, the defaults.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "PlotAttributes.h"
 #include "PlotLights.h"
 #include "PlotNames.h"
 #include "PlotObject.h"
+#include "PlotStrings.h"
 #include "PropList.h"
 
 using namespace plotattr;
 
 namespace {
-
-constexpr int kView2d = 26, kView3d = 33;
 
 void AddNumber(std::string& out, const char* key, long value)
 {
@@ -41,14 +42,9 @@ void AddFlag(std::string& out, const char* key, bool on)
     out += on ? " TRUE;" : " FALSE;";
 }
 
-std::string Real(double x)
-{
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%g", x);
-    return buffer;
-}
+using plottext::Number;
 
-void AddReal(std::string& out, const char* key, double x) { AddQuoted(out, key, Real(x)); }
+void AddReal(std::string& out, const char* key, double x) { AddQuoted(out, key, Number(x)); }
 
 void AddTexux(std::string& out, const char* key, const std::string& value)
 {
@@ -58,12 +54,7 @@ void AddTexux(std::string& out, const char* key, const std::string& value)
     out += "};";
 }
 
-std::string Bound(const NumberText& t)
-{
-    TextString text;
-    t.Format(text, 16, false);
-    return std::string(text.c_str(), static_cast<std::size_t>(text.GetLength()));
-}
+std::string Bound(const NumberText& t) { return plottext::BoundText(t, 16); }
 
 void AddPair(std::string& out, const char* lowKey, const char* highKey, const NumberValue& r)
 {
@@ -118,8 +109,8 @@ const std::int32_t* Numbers(const PlotAttributeValue& v, int& n)
 void AddAnimation(std::string& out, const PlotAnimation& a, bool times, bool flags)
 {
     if (times)
-        out += "animationStartTime \"" + Real(a.startTime) + "\"; animationEndTime \"" + Real(a.endTime) +
-               "\"; animationFramesPerSecond \"" + Real(a.framesPerSecond) + "\";";
+        out += "animationStartTime \"" + Number(a.startTime) + "\"; animationEndTime \"" + Number(a.endTime) +
+               "\"; animationFramesPerSecond \"" + Number(a.framesPerSecond) + "\";";
     if (flags && !a.visibleBeforeStart) out += "animationVisibleBeforeStart FALSE;";
     if (flags && !a.visibleAfterEnd) out += "animationVisibleAfterEnd FALSE;";
 }
@@ -149,6 +140,21 @@ bool ShouldWriteItemAttribute(const PlotObject& plot, int item, const PlotAttrib
         return type == 3 || type == 7 || type == 10;
     }
     return PlotAttributeScope(shape, id) != 0;
+}
+
+// Whether reading the plot style name into the defaults sets exactly the
+// style values they hold.
+bool PlotStyleNameIsExact(const PlotObject& plot, const std::string& name)
+{
+    PlotObject scratch;
+    scratch.plotType = plot.plotType;
+    scratch.animated = plot.animated;
+    scratch.SetPlotStyleByName(0, name);
+    const PlotItemShape shape = plot.GetItemKind(0);
+    for (int id : {kCurveStyle, kSurfaceStyle, kSurfaceMesh})
+        if (PlotAttributeScope(shape, id) != 0 && scratch.GetItemIntAttribute(0, id) != plot.GetItemIntAttribute(0, id))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -246,13 +252,14 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         for (int slot = 0; slot < 4 && slot < n; ++slot)
             if (HasValue(r[slot])) AddPair(out, kRangeKeys[slot][0], kRangeKeys[slot][1], r[slot]);
     }
-    for (int slot = 0; slot < 3; ++slot) {
+    for (int slot = 0; slot < (plane ? 2 : 3); ++slot) {
         NumberValue view;
         const NumberValue* r = FindRange(slot + 4, 0);
         if (r == nullptr || !HasValue(*r)) continue;
         view = *r;
         if (IsLogAxisSlot(slot + 4)) GetRange(slot + 4, 0, view, false);
-        AddPair(out, kViewKeys[slot][0], kViewKeys[slot][1], view);
+        // Logarithms beyond the doubles' range have no plain bound.
+        if (HasValue(view)) AddPair(out, kViewKeys[slot][0], kViewKeys[slot][1], view);
     }
     AddLetters(out, "viewset", rangeViewFlags, "XYZ", 8);
     AddLetters(out, "rangeset", rangeViewFlags, "XYZA", 0);
@@ -261,7 +268,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         AddNumber(out, "theta", GetTheta());
         if (const PlotCamera* c = GetCamera()) {
             auto triple = [](const PlotXYZ& p) {
-                return "[" + Real(p[0]) + "," + Real(p[1]) + "," + Real(p[2]) + "]";
+                return "[" + Number(p[0]) + "," + Number(p[1]) + "," + Number(p[2]) + "]";
             };
             PlotXYZ p{};
             if (c->givenMask & PlotCamera::kDistanceGiven) AddReal(out, "cameraDistance", c->GetDistance());
@@ -294,9 +301,15 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         if (count >= 1) AddNumber(out, "numpts-xgridline", p[0]);
         if (count >= 2) AddNumber(out, "numpts-ygridline", p[1]);
     }
-    std::string style = GetPlotStyleName(1);
-    if (style.empty()) style = GetCurveStyleText(1);
-    if (!style.empty()) AddQuoted(out, "plotstyle", style);
+    // The plot style and the shading are those of the defaults, which they
+    // are read back into (item 1's, as the key order has it, would become
+    // the defaults of every item without a style of its own on the next
+    // save).
+    // Written only when its name sets again what the defaults hold: the
+    // defaults' styles follow below in full, and a name that set more
+    // (a mesh the defaults do not have) would write more on the next save.
+    const std::string style = GetPlotStyleName(0);
+    if (!style.empty() && PlotStyleNameIsExact(*this, style)) AddQuoted(out, "plotstyle", style);
     const std::string axes = GetAxesStyleText();
     if (!axes.empty()) AddQuoted(out, "axesstyle", axes);
     AddFlag(out, "axestips", GetAxesArrows());
@@ -306,33 +319,41 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
         if (!text.empty()) AddQuoted(out, "backgroundColor", text);
     }
     if (!plane) {
-        const std::string shading = GetShadingName(1);
+        // Only a shading: a colour's name would not read back as one.
+        unsigned table = 0;
+        GetColorIndex(0, table);
+        const std::string shading = table == plotnames::kSurfaceColours ? GetShadingName(0) : std::string();
         if (!shading.empty()) AddQuoted(out, "plotshading", shading);
         const PlotAttributeValue* lights = viewStore.Find(41);
         if (lights != nullptr && lights->GetLightingSchemeIndex() < 0 && !lights->GetLightsText().empty())
             AddQuoted(out, "lightingScheme", lights->GetLightsText());
         else
-            AddNumber(out, "lighting", lights != nullptr ? lights->GetLightingSchemeIndex() : 0);
+            AddNumber(out, "lighting", lights != nullptr ? std::max(0, lights->GetLightingSchemeIndex()) : 0);
     }
     for (int i = 0; i < 4; ++i)
         if (!axisNames[i].empty() && (i < 3 || animated)) AddTexux(out, kAxisKeys[i], axisNames[i]);
     for (int i = 0; i < 4; ++i)
         if (!varNames[i].empty() && (i < 3 || animated)) AddTexux(out, kVarKeys[i], varNames[i]);
-    const int boxes = GetNumApproxIntBoxes(1);
+    // Boxes only for items that have them: the item itself would not
+    // write them, and read back here they would be lost on the next save.
+    const int boxes = PlotAttributeScope(GetItemKind(1), kNumApproxIntBoxes) != 0 ? GetNumApproxIntBoxes(1) : 0;
+    const int boxType = boxes > 0 ? GetApproxIntBoxType(1) : 0;
     if (boxes > 0) {
-        if (const int type = GetApproxIntBoxType(1)) AddNumber(out, "boxtype", type);
+        if (boxType) AddNumber(out, "boxtype", boxType);
         AddNumber(out, "numboxes", boxes);
     }
     if (!snapshotResolutionDefault) AddNumber(out, "snapshot-resolution", snapshotResolution);
     // The defaults' own settings that the keys above do not carry: written
     // here, where they read back into the defaults, so nothing read is lost.
-    // Those the keys above carry (ranges, grids, the plot style, the
-    // shading, the boxes, the animation times) are not written twice.
+    // Those the keys above carry (ranges, grids, the boxes, the animation
+    // times) are not written twice; the styles and the surface colour are,
+    // as the plot style and shading names fold them.
     const PlotItemShape defaultsShape = GetItemKind(0);
     for (const auto& [id, value] : items[0].store.Values()) {
         if (id == kRange2d || id == kRange3d || id == kGridSize2d || id == kGridSize3d || id == kPtsPerImageCurve ||
-            id == kCurveStyle || id == kSurfaceStyle || id == kSurfaceMesh || (id == kSurfaceColor && !plane) ||
-            ((id == kNumApproxIntBoxes || id == kApproxIntBoxType) && boxes > 0) || (id == kAnimation && animated))
+            (id == kNumApproxIntBoxes && boxes > 0 && GetNumApproxIntBoxes(0) == boxes) ||
+            (id == kApproxIntBoxType && boxType != 0 && GetItemIntAttribute(0, id) == boxType) ||
+            (id == kAnimation && animated))
             continue;
         if (ShouldWriteItemAttribute(*this, 0, value, defaultsShape)) out += FormatItemAttributeProperty(value);
     }
@@ -401,8 +422,11 @@ bool PlotObject::SetRangeBound(int slot, int item, const std::string& text, bool
         r.ComputeSpan();
         return SetRange(slot, item, r, log);
     }
+    // A bound without a number ("" or no digits) leaves the range without
+    // that bound: the other one, read next, must not make a range a unit
+    // wide, or a half range written would read back as a whole one.
     if (bound.IsEmpty())
-        return false;
+        return SetRange(slot, item, NumberValue{}, log);
     // A new range one unit wide on the other side of the bound.
     NumberValue r;
     r.Set(text.c_str(), text.c_str());
@@ -472,7 +496,10 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
             items.back().rangeFlags = RangeLetters(text.c_str());
         break;
     case 40: case 41: SetMustRecompute(on); break;
-    case 50: plotType = n; break;
+    case 50:
+        // A type outside 1-25 is refused: no table knows what it draws.
+        if (n >= 1 && n <= 25) plotType = n;
+        break;
     case 51: plotTicks = n; break;
     case 52: ticksDisabled = on; break;
     case 56: labelOverrides = n; break;
@@ -482,7 +509,11 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 64: case 65:
         if (plotType == 9) SetPtsPerImageCurveAt(item, id - 64, n);
         break;
-    case 66: SetApproxIntBoxType(item, n); break;
+    case 66:
+        // Only the box types that have a name: another could not be written
+        // with its item.
+        if (!PlotNameText(plotnames::kBoxTypes, n).empty()) SetApproxIntBoxType(item, n);
+        break;
     case 67: SetApproxIntBoxTypeText(item, text); break;
     case 68: SetNumApproxIntBoxes(item, n); break;
     case 69: SetApproxIntShowInfoText(item, text); break;
@@ -527,8 +558,15 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     case 124: SetCoordinateSystemText(item, text); break;
     case 125: SetLastEngineFromName(text); break;
     case 126: SetCurrentAnimationTime(TextToDouble(text)); break;
-    case 127: SetAnimationStartTimeText(item, text); break;
-    case 128: SetAnimationEndTimeText(item, text); break;
+    // Times are read as stored, without keeping the records in step: the
+    // block was written in step, and synchronising while reading made the
+    // defaults depend on the order of the items' keys.
+    case 127:
+        if (PlotAnimation* a = AnimationRecord(item)) a->startTime = TextToDouble(text);
+        break;
+    case 128:
+        if (PlotAnimation* a = AnimationRecord(item)) a->endTime = TextToDouble(text);
+        break;
     case 129: SetAnimationFrameRateText(item, text); break;
     case 130: SetAnimationVisibleBeforeStart(item, on); break;
     case 131: SetAnimationVisibleAfterEnd(item, on); break;
@@ -552,13 +590,48 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     return true;
 }
 
+namespace {
+
+// Values kept under the attribute of the other dimension move to this one.
+void MoveList(PlotAttributeStore& store, int from, int to)
+{
+    const PlotAttributeValue* v = store.Find(from);
+    if (v == nullptr || store.Find(to) != nullptr)
+        return;
+    int n = 0;
+    if (const NumberValue* ranges = v->GetRanges(n)) {
+        const std::vector<NumberValue> copy(ranges, ranges + n);
+        store.Slot(to).SetList(to, plotvalue::kRange, copy.data(), n);
+    } else if (const std::int32_t* numbers = v->GetNumbers(n)) {
+        const std::vector<std::int32_t> copy(numbers, numbers + n);
+        store.Slot(to).SetList(to, plotvalue::kNumber, copy.data(), n);
+    }
+    store.Remove(from);
+}
+
+}  // namespace
+
 void PlotObject::ReadProperties(const std::string& block)
 {
     // The type first: where ranges, views and grid sizes are kept depends
     // on it, and they come before it.
     PropListParser finder(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
     PropListValue type;
-    if (finder.FindKey(50, type, false) && type.Number() > 0) plotType = type.Number();
+    if (finder.FindKey(50, type, false) && type.Number() >= 1 && type.Number() <= 25) plotType = type.Number();
+    const bool assumedPlane = IsPlane();
     PropListParser parser(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
     parser.Parse();
+    // A type the first look did not take ("plottype 0", a second key)
+    // can change the dimension: what was kept for the other one moves.
+    // (Types outside 1-25 draw plane items in a plot taken as solid: their
+    // values stay where they were read.)
+    if (IsPlane() != assumedPlane && plotType >= 1 && plotType <= 25) {
+        const bool plane = IsPlane();
+        const int view2d = 26, view3d = 33;
+        MoveList(viewStore, plane ? view3d : view2d, plane ? view2d : view3d);
+        for (PlotItem& item : items) {
+            MoveList(item.store, plane ? kRange3d : kRange2d, plane ? kRange2d : kRange3d);
+            MoveList(item.store, plane ? kGridSize3d : kGridSize2d, plane ? kGridSize2d : kGridSize3d);
+        }
+    }
 }

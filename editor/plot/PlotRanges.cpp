@@ -1,9 +1,11 @@
 // A plot's data ranges (per item, slots 0-3) and view ranges (slots 4-6)
 // in its attribute stores, logarithmic view axes stored as logarithms.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "PlotObject.h"
+#include "PlotStrings.h"
 
 using namespace plotattr;
 
@@ -55,12 +57,7 @@ void FromLog10(NumberValue& r)
     r.ComputeSpan();
 }
 
-std::string Text(const NumberText& t, int digits)
-{
-    TextString out;
-    t.Format(out, digits, false);
-    return std::string(out.c_str(), static_cast<std::size_t>(out.GetLength()));
-}
+std::string Text(const NumberText& t, int digits) { return plottext::BoundText(t, digits); }
 
 }  // namespace
 
@@ -133,10 +130,10 @@ bool PlotObject::SetRange(int slot, int item, const NumberValue& range, bool val
     if (store == nullptr)
         return false;
     const int id = slot < 4 ? (IsPlane() ? kRange2d : kRange3d) : (IsPlane() ? kView2d : kView3d);
-    const int count = slot < 4 ? 4 : IsPlane() ? 2 : 3;
     const int element = slot < 4 ? slot : slot - 4;
-    if (element >= count)
-        return false;
+    // A plane plot keeps a z view it was given (a block can give it before
+    // its type); it is not written while the plot is plane.
+    const int count = slot < 4 ? 4 : std::max(IsPlane() ? 2 : 3, element + 1);
     NumberValue stored = range;
     const bool isLog = IsLogAxisSlot(slot);
     if (valueIsLog && !isLog) {
@@ -147,8 +144,9 @@ bool PlotObject::SetRange(int slot, int item, const NumberValue& range, bool val
     }
     PlotAttributeValue& v = store->Slot(id);
     int n = 0;
-    if (v.Kind() != plotvalue::kRange || v.GetRanges(n) == nullptr || n < count)
+    if (v.Kind() != plotvalue::kRange || v.GetRanges(n) == nullptr)
         v.SetList<NumberValue>(id, plotvalue::kRange, nullptr, count);
+    // SetElement grows a shorter list with empty ranges.
     v.SetElement(plotvalue::kRange, element, stored);
     return true;
 }

@@ -35,8 +35,8 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         "labeloverrides 5;x-label \"time\";z-label \"depth\";axesFont \"Arial,10,0000000000,useDefault,normal\";"
         "constrained TRUE;num-x-gridlines 20;num-y-gridlines 30;plotstyle \"Points\";axesstyle \"Boxed\";"
         "axestips TRUE;gridLines TRUE;backgroundColor \"[flat::RGB:0x00ffeecc]\";xis \\TEXUX{t};boxtype 3;"
-        "numboxes 8;snapshot-resolution 300;function \\TEXUX{\\sin t};linecolor \"red\";linestyle 2;"
-        "pointplot TRUE;discont TRUE;numboxes 8;approxIntBoxType \"both\";var1range \"-1,2.5\";"
+        "numboxes 8;snapshot-resolution 300;curveStyle \"Point\";function \\TEXUX{\\sin t};linecolor \"red\";"
+        "linestyle 2;pointplot TRUE;discont TRUE;numboxes 8;approxIntBoxType \"both\";var1range \"-1,2.5\";"
         "fillColor2 \"[flat::RGB:0x0000ff00]\";rangeset\"X\";function \\TEXUX{t^{2}};linestyle 0;pointplot TRUE;"
         "discont FALSE;num-x-gridlines 50;plotText \"peak\";plotTextFont \"Serif,0,0000000000,normal\";"
         "plotTextAlign \"left,baseline\";plotTextPosition \"[1,2]\";plotText \"\";"
@@ -50,27 +50,27 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         "axesFont \"Sans,0,0x00ff0000,useDefault,bold\";numpoints 25;axestips FALSE;plotshading \"ZHue\";"
         "lightingScheme \"[[ambient,0.3,[0,0,0],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.7,[1,0,0],[0,0,0],[flat::RGB:0x00ff0000]]]\";"
         "xis \\TEXUX{x};yis \\TEXUX{y};animationParam \\TEXUX{s};var1name \\TEXUX{x};"
-        "animationParamList \\TEXUX{s};function \\TEXUX{x y s};linestyle 1;VCamAlias \"alias-data\";",
+        "animationParamList \\TEXUX{s};surfaceColor \"ZHUE\";function \\TEXUX{x y s};linestyle 1;"
+        "VCamAlias \"alias-data\";",
         // a tube plot: radius, lighting scheme number
         "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;"
         "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 3;"
         "function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
         // item settings by their names; the defaults' own settings written before the items
         "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;"
-        "axesFont \",0,0000000000,useDefault,normal\";plotstyle \"Points\";axestips FALSE;"
-        "lineAttributes \"Dotted\";fillStyle \"Solid\";function \\TEXUX{x};linestyle 0;pointplot TRUE;"
-        "pointstyle \"Circle\";linethickness 2;approxIntBoxType \"both\";approxIntShowInfo \"noInfo\";"
-        "coordinateSystem \"polar\";var1range \"0,1\";num-x-gridlines 40;fillColor \"blue\";"
-        "fillColor2 \"[flat::RGB:0x0000ff00]\";fillStyle \"Solid\";fillStyle2 \"CrossedLines\";",
+        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lineAttributes \"Dotted\";"
+        "fillStyle \"Solid\";function \\TEXUX{x};linestyle 0;pointplot TRUE;pointstyle \"Circle\";linethickness 2;"
+        "approxIntBoxType \"both\";approxIntShowInfo \"noInfo\";coordinateSystem \"polar\";var1range \"0,1\";"
+        "num-x-gridlines 40;fillColor \"blue\";fillColor2 \"[flat::RGB:0x0000ff00]\";fillStyle \"Solid\";"
+        "fillStyle2 \"CrossedLines\";",
         // a surface's settings, around its own ranges and grid; the plot's
         // animation times come from its default item
         "mustRecompute FALSE;lastEngine \"none\";animated TRUE;animationStartTime \"1\"; animationEndTime \"2\";"
         " animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;"
-        "axesFont \",0,0000000000,useDefault,normal\";plotstyle \"WireFrameULine\";axestips FALSE;plotshading \"ZHue\";"
-        "lighting 0;function \\TEXUX{x y};linestyle 0;var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";"
-        "surfaceStyle \"WireFrame\";num-x-gridlines 10;num-y-gridlines 12;surfaceMesh \"Contour\";"
-        "animationStartTime \"1.5\"; animationEndTime \"2\"; animationFramesPerSecond \"12\";"
-        "animationVisibleAfterEnd FALSE;",
+        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 0;function \\TEXUX{x y};linestyle 0;"
+        "var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";surfaceStyle \"WireFrame\";num-x-gridlines 10;"
+        "num-y-gridlines 12;surfaceMesh \"Contour\";animationStartTime \"1.5\"; animationEndTime \"2\";"
+        " animationFramesPerSecond \"12\";animationVisibleAfterEnd FALSE;",
         // views of a logarithmic axis: stored as logarithms, written as read
         "mustRecompute FALSE;lastEngine \"none\";xviewmin \"0.01\";xviewmax \"100\";yviewmin \"\";"
         "yviewmax \"1000\";plottype 21;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
@@ -165,7 +165,7 @@ TEST(PlotProperties, ReadingAppliesKeysToTheCurrentItem)
     PlotObject log;
     log.ReadProperties("{xviewmin \"0.01\";xviewmax \"100\";zviewmin \"-1\";zviewmax \"1\";plottype 21;}");
     EXPECT_EQ(log.FindRange(4, 0)->low.ToDouble(), -2.0);
-    EXPECT_EQ(log.FindRange(6, 0), nullptr);
+    EXPECT_EQ(log.FormatRange(5, 0, 1, false), "");  // no y view
     PlotObject space;
     space.ReadProperties("{zviewmin \"-1\";zviewmax \"1\";plottype 5;}");
     EXPECT_EQ(space.FormatRange(6, 0, 1, false), "-1..1");
