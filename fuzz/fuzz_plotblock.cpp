@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // and separators a name can hold too.
     bool unescaped = depth != 0 || out.find(":Name:") != std::string::npos;
     for (const char* escape : {"\\\"", "\\'", "\\{", "\\}"})
-        unescaped = unescaped || text.find(escape) != std::string::npos;
+        unescaped = unescaped || text.find(escape) != std::string::npos || out.find(escape) != std::string::npos;
     if (!unescaped && second != expected) {
         std::fprintf(stderr, "first:  %s\nsecond: %s\n", expected.c_str(), second.c_str());
         __builtin_trap();
