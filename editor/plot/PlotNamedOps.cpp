@@ -158,12 +158,14 @@ std::string PlotObject::GetLineStyleText(int item) const
 
 std::string PlotObject::GetLineWidthText(int item) const
 {
+    // A choice by its name, else (or for a number) the decimal value.
     const PlotAttributeValue* v = FindItemAttributeFallback(item, kLineWidth);
     int n = 0;
     const std::int32_t* p = v != nullptr ? v->GetNumbers(n) : nullptr;
-    if (n > 0)
-        return std::to_string(*p);
-    return ValueText(v, 0);
+    if (n == 0)
+        return ValueText(v, 0);
+    const std::string name = v->Kind() == plotvalue::kList ? PlotNameText(plotnames::kLineWidths, *p) : std::string();
+    return name.empty() ? std::to_string(*p) : name;
 }
 
 std::string PlotObject::GetPointStyleText(int item) const

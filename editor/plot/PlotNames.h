@@ -9,7 +9,7 @@
 namespace plotnames {
 inline constexpr unsigned kCurveStyles = 10020, kAxesStyles2d = 10022, kSurfaceStyles = 10024,
                           kSurfaceMeshes = 10026, kSurfaceColours = 10028, kAxesStyles3d = 10030,
-                          kLineStyles = 10032, kPointStyles = 10036, kBoxTypes = 10038, kBoxInfo = 10040,
+                          kLineStyles = 10032, kLineWidths = 10034, kPointStyles = 10036, kBoxTypes = 10038, kBoxInfo = 10040,
                           kFillStyles = 10042, kColours = 10050, kPlotStyles = 10051, kAxesStyleList = 10052,
                           kShadingList = 10053, kPointSymbolList = 10054;
 }
