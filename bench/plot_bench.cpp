@@ -12,15 +12,15 @@ std::string FiftyItemBlock()
     PlotObject plot;
     plot.plotType = 6;
     plot.axesFont = PlotFont::ParseText("Sans,10");
-    plot.views[0] = {"-5", "5"};
-    for (int i = 0; i < 50; ++i) {
-        PlotItem item;
-        item.function = "x^{" + std::to_string(i) + "}+\\sin y";
-        item.lineColor = "blue";
-        item.lineStyle = i % 4;
-        item.ranges[0] = {"-1", std::to_string(i)};
-        item.gridSize = {20, 20, 0};
-        plot.items.push_back(item);
+    plot.SetRangeText(4, 0, "-5", "5", false);
+    for (int i = 1; i <= 50; ++i) {
+        plot.items.emplace_back();
+        plot.items.back().function = "x^{" + std::to_string(i) + "}+\\sin y";
+        plot.SetColorAttributeText(i, "blue", 51);
+        plot.SetLineStyle(i, i % 4);
+        plot.SetRangeText(0, i, "-1", std::to_string(i), false);
+        const std::int32_t grid[2] = {20, 20};
+        plot.SetGridSize(i, grid, 2);
     }
     std::string out = "{";
     plot.WriteProperties(out);

@@ -1,10 +1,11 @@
 // The plot's property-list reader: any text read into a plot object, which
-// is then written; the written keys read again must read without fault.
+// is then written; the written keys read again must write the same keys.
 // The same text is also read as the value texts a plot block carries: a
 // colour, a list of lights, a coordinate system, a font, an alignment and
 // a position.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "PlotCamera.h"
@@ -20,8 +21,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plot.ReadProperties(text);
     std::string out = "{";
     plot.WriteProperties(out);
+    out += "}";
     PlotObject again;
     again.ReadProperties(out);
+    // Saved, reopened and saved again: the same keys. Numbers of more than
+    // sixteen digits are written in exponent form, which the number texts
+    // may write in another form once read back (same value): there only
+    // the next save must repeat.
+    std::string second = "{";
+    again.WriteProperties(second);
+    second += "}";
+    bool exponent = false;
+    for (std::size_t i = 1; i < out.size(); ++i)
+        if (out[i] == 'E' && out[i - 1] >= '0' && out[i - 1] <= '9') exponent = true;
+    std::string expected = out;
+    if (exponent) {
+        PlotObject third;
+        third.ReadProperties(second);
+        expected = second;
+        second = "{";
+        third.WriteProperties(second);
+        second += "}";
+    }
+    // Texts are written without escapes: a quote read as \" inside a
+    // text, or a text with unbalanced braces, makes the written block read
+    // otherwise, as the format has it; there only nothing may crash.
+    long depth = 0;
+    for (char c : out) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    // Colour names are written as they were read, in a list whose words
+    // and separators a name can hold too.
+    bool unescaped = depth != 0 || out.find(":Name:") != std::string::npos;
+    for (const char* escape : {"\\\"", "\\'", "\\{", "\\}"})
+        unescaped = unescaped || text.find(escape) != std::string::npos || out.find(escape) != std::string::npos;
+    if (!unescaped && second != expected) {
+        std::fprintf(stderr, "first:  %s\nsecond: %s\n", expected.c_str(), second.c_str());
+        __builtin_trap();
+    }
 
     PlotValueList colour;
     colour.ParseText(text);

@@ -227,6 +227,7 @@ LumenwriteApp::~LumenwriteApp() {
     RemoveDocumentTypesetting();
     DisconnectDocumentCommands();
     InstallExportSettings(nullptr);
+    InstallPlotSettings(nullptr);
     if (engineSettings_ && EngineManager::Instance().Settings() == engineSettings_.get()) {
         EngineManager::Instance().Stop();
         EngineManager::Instance().SetSettings(nullptr);
@@ -689,6 +690,7 @@ void LumenwriteApp::CreateServices() {
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
     InstallExportSettings(settings_.get());
+    InstallPlotSettings(settings_.get());
     optionSlots_ = OptionSlots();
     for (unsigned id : {13000u, 13005u, 13006u}) {
         NameTableEntry entry;
@@ -872,6 +874,7 @@ int LumenwriteApp::ExitInstance() {
     RemoveDocumentTypesetting();
     DisconnectDocumentCommands();
     InstallExportSettings(nullptr);
+    InstallPlotSettings(nullptr);
     settings_.reset();
     InstallDocumentGraphics(nullptr);
     graphics_.reset();

@@ -1,6 +1,10 @@
 #include "ProgramServices.h"
 
+#include <strings.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DocumentFileObject.h"
 #include "DocumentForms.h"
@@ -9,8 +13,11 @@
 #include "IniPassSettings.h"
 #include "LexiconCheckPass.h"
 #include "ParagraphPart.h"
+#include "PlotColour.h"
 #include "PlotDefaults.h"
 #include "PlotFrameNode.h"
+#include "PlotLights.h"
+#include "settings/ColourNames.h"
 #include "TextNodeMakers.h"
 #include "grid/GridKinds.h"
 #include "math/MathNodeMakers.h"
@@ -45,7 +52,38 @@ private:
 
 std::unique_ptr<ProgramExportSettings> gExportSettings;
 
+// Plot colours named by the user: the first name equal in any case, in
+// the table's order; the table keeps red in the low byte, plot colours in
+// the high one.
+bool LookUpColourName(const char* name, std::uint32_t& rgb) {
+    for (const auto& [colour, entry] : GetColourNameTable()) {
+        if (strcasecmp(entry.c_str(), name) != 0) continue;
+        rgb = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+        return true;
+    }
+    return false;
+}
+
+constexpr int kPlotSection = 1180, kLightingSchemeKey = 1242;
+
 }  // namespace
+
+void InstallPlotSettings(IniDbase* settings) {
+    if (!settings) {
+        SetPlotColourNameLookup(nullptr);
+        return;
+    }
+    LoadColourNames(*settings);
+    SetPlotColourNameLookup(&LookUpColourName);
+    // The user's lighting schemes are read once in a run.
+    static bool schemesRead = false;
+    if (schemesRead) return;
+    schemesRead = true;
+    std::vector<std::string> schemes;
+    for (auto& [instance, text] : lw::typeset::IniPassSettings(*settings).Instances(kPlotSection, kLightingSchemeKey))
+        schemes.push_back(std::move(text));
+    AddUserLightingSchemes(schemes);
+}
 
 void InstallExportSettings(IniDbase* settings) {
     std::unique_ptr<ProgramExportSettings> next;

@@ -23,3 +23,6 @@ class IniDbase;
 // The export settings of saves for typesetting and of exports are read from
 // the program's settings (null: none, every value at its default).
 void InstallExportSettings(IniDbase* settings);
+// Plot colours find the user's colour names, and the plot lighting the
+// user's schemes, in these settings (null: no names).
+void InstallPlotSettings(IniDbase* settings);

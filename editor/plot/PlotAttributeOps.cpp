@@ -78,7 +78,7 @@ void PlotObject::SetColorAttribute(int item, std::uint32_t rgb, int id)
 void PlotObject::SetColorAttributeText(int item, const std::string& text, int id)
 {
     if (PlotAttributeStore* s = ItemStore(item))
-        s->Slot(id).SetColourText(id, text);
+        SetPlotColourText(s->Slot(id), id, text);
 }
 
 void PlotObject::SetCoordinateSystemText(int item, const std::string& text)
@@ -232,6 +232,22 @@ PlotAnimation* PlotObject::AnimationRecord(int item)
         v = s->Find(kAnimation);
     }
     return v->GetAnimation();
+}
+
+PlotAnimation* PlotObject::GetOrCreateAnimation(int item, const DocumentSlots* document)
+{
+    if (PlotAttributeValue* v = StoreOrDefaults(item).Find(kAnimation))
+        if (PlotAnimation* a = v->GetAnimation())
+            return a;
+    PlotAttributeStore* s = ItemStore(item);
+    if (s == nullptr)
+        return nullptr;
+    PlotAnimation record = GetDefaultAnimation(document, plotType);
+    if (item != 0)
+        if (const PlotAnimation* defaults = GetOrCreateAnimation(0, document))
+            record = *defaults;
+    s->Slot(kAnimation).SetAnimation(record);
+    return s->Find(kAnimation)->GetAnimation();
 }
 
 void PlotObject::SynchroniseAnimations(int changedItem)

@@ -1,5 +1,7 @@
 #include "PlotAttributeValue.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "PlotAttributes.h"
@@ -199,24 +201,50 @@ int PlotAttributeValue::GetLightingSchemeIndex() const
 }
 
 // ---- Stores ----
+// A store holds a handful of values: a vector kept in id order costs one
+// allocation where a tree costs one per value.
+
+namespace {
+template <class Values>
+auto LowerBound(Values& values, int id)
+{
+    return std::lower_bound(values.begin(), values.end(), id,
+                            [](const auto& entry, int wanted) { return entry.first < wanted; });
+}
+}  // namespace
 
 PlotAttributeValue* PlotAttributeStore::Find(int id)
 {
-    auto it = values_.find(id);
-    return it == values_.end() ? nullptr : &it->second;
+    auto it = LowerBound(values_, id);
+    return it == values_.end() || it->first != id ? nullptr : &it->second;
 }
 
 const PlotAttributeValue* PlotAttributeStore::Find(int id) const
 {
-    auto it = values_.find(id);
-    return it == values_.end() ? nullptr : &it->second;
+    auto it = LowerBound(values_, id);
+    return it == values_.end() || it->first != id ? nullptr : &it->second;
 }
 
 PlotAttributeValue& PlotAttributeStore::Set(const PlotAttributeValue& value)
 {
-    return values_[value.AttributeId()] = value;
+    return Slot(value.AttributeId()) = value;
 }
 
-PlotAttributeValue& PlotAttributeStore::Slot(int id) { return values_[id]; }
+PlotAttributeValue& PlotAttributeStore::Slot(int id)
+{
+    if (values_.empty())
+        values_.reserve(4);
+    auto it = LowerBound(values_, id);
+    if (it == values_.end() || it->first != id)
+        it = values_.emplace(it, id, PlotAttributeValue{});
+    return it->second;
+}
 
-bool PlotAttributeStore::Remove(int id) { return values_.erase(id) > 0; }
+bool PlotAttributeStore::Remove(int id)
+{
+    auto it = LowerBound(values_, id);
+    if (it == values_.end() || it->first != id)
+        return false;
+    values_.erase(it);
+    return true;
+}

@@ -152,16 +152,17 @@ class PlotAttributeStore {
 public:
     PlotAttributeValue* Find(int id);
     const PlotAttributeValue* Find(int id) const;
-    // Inserts a copy, or replaces the value under the same id.
+    // Inserts a copy, or replaces the value under the same id. Inserting
+    // moves the values held: pointers found before do not survive it.
     PlotAttributeValue& Set(const PlotAttributeValue& value);
     // The value under id, made empty (kind text) when absent.
     PlotAttributeValue& Slot(int id);
     bool Remove(int id);
     bool Empty() const { return values_.empty(); }
-    const std::map<int, PlotAttributeValue>& Values() const { return values_; }
+    const std::vector<std::pair<int, PlotAttributeValue>>& Values() const { return values_; }  // by id
 
 private:
-    std::map<int, PlotAttributeValue> values_;
+    std::vector<std::pair<int, PlotAttributeValue>> values_;
 };
 
 #include "PlotAttributeValue.inl"

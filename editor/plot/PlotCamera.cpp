@@ -42,11 +42,14 @@ bool Differs(const PlotXYZ& a, const PlotXYZ& b, bool anglesAtOrigin)
 }
 
 // A stored angle in whole degrees: truncated, and brought into the range
-// of int first (a full turn changes nothing).
+// of int first (a full turn changes nothing). The angle comes back from
+// a point in space: 30 can return as 29.999999999, which must not lose a
+// degree on every save.
 int WholeDegrees(double angle)
 {
     if (!std::isfinite(angle)) return 0;
-    return static_cast<int>(std::fmod(std::trunc(angle), 360.0));
+    const double nudge = angle < 0 ? -1e-7 : 1e-7;
+    return static_cast<int>(std::fmod(std::trunc(angle + nudge), 360.0));
 }
 
 }  // namespace

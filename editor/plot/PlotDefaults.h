@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FrameDefaults.h"
+#include "PlotAttributeValue.h"
 
 class DocumentSlots;
 class EngineSettings;
@@ -27,3 +28,29 @@ void InstallFrameDefaultsLoader(EngineSettings* settings = nullptr);
 // Flags 1-3 of the plot list (false for any other); the snapshot resolution.
 bool GetPlotFlag(const DocumentSlots* document, int which);
 int GetDefaultSnapshotResolution(const DocumentSlots* document);
+
+// ---- Defaults of new plot items ----
+// A plot setting is named by a selector 1-25: its group (settings key of
+// section 1180 and document slot) and, in the 2-D or 3-D getter, its
+// field and value-name table.
+bool GetPlotSettingsGroup(int selector, bool threeD, int& key, int& slot);
+// The setting's value: the position of the field's name in its table (0
+// when not there) or the field's number; 0 for a selector without a
+// group, 1 for one the getter has no row for. text receives the field.
+int GetPlotSetting(const DocumentSlots* document, int selector, bool threeD, std::string* text = nullptr);
+// The range keys of a plot type (axes, then the animation's in keys[3])
+// and the axes they cover as range-set bits; answers the axis count.
+int GetRangeSettingKeys(const PlotItemShape& shape, int plotType, int keys[4], std::uint32_t& mask);
+bool GetAnimationSettingKey(int plotType, int& key);
+// One axis' default range (stored only into an empty range) and point
+// count (only when count is 0); a positive range starts at 1.
+void GetDefaultRange(const DocumentSlots* document, int key, int axis, NumberValue& range, int& count, bool positive);
+// Start, end and frame rate of the plot type's animation setting;
+// 0, 10, 5 without one.
+PlotAnimation GetDefaultAnimation(const DocumentSlots* document, int plotType);
+// A new item's styles, colours, ranges and grid sizes from the settings,
+// where the item has none yet.
+void ApplyItemDefaults(const DocumentSlots* document, int plotType, const PlotItemShape& shape,
+                       PlotAttributeStore& store, int variant);
+void ApplyItemDefaultsFinal(const DocumentSlots* document, PlotAttributeStore& store, const PlotItemShape& shape,
+                            int plotType, int variant);

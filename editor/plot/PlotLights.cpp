@@ -129,7 +129,13 @@ void PlotLight::ParseText(const std::string& source)
     const std::size_t open = text.find('[', at);
     if (open == std::string::npos) return;
     std::size_t close = open + 1;
-    if (FindClosing(text, close, ']')) colour.ParseText(text.substr(open, close - open + 1));
+    if (FindClosing(text, close, ']')) {
+        const std::string field = text.substr(open, close - open + 1);
+        colour.ParseText(field);
+        // A light without a colour writes one without entries; read back,
+        // it stays without (a colour list without entries would read black).
+        if (field == PlotValueList{}.ToText()) colour.entries.clear();
+    }
 }
 
 std::string PlotLight::ToText() const

@@ -1,8 +1,8 @@
 // The plot object of a plot frame: its type, items, ranges, views, camera,
-// axes and texts, as stored in the frame's brace property list. This layer
-// keeps every value in the text form the list holds, so a block read and
-// written again comes back byte for byte; the value kinds (colours, lights,
-// coordinate systems) are read from these texts by the layers that use them.
+// axes and texts, as stored in the frame's brace property list. Styles,
+// colours, ranges, views, the camera and the lights live in typed attribute
+// stores: the view store of the plot and one store per item (item 0 holds
+// the defaults); the block's keys are read into them and written from them.
 #pragma once
 
 #include <array>
@@ -18,59 +18,19 @@
 class PropListValue;
 class DocumentSlots;
 
-// Lower and upper bound of one range slot, as text; empty when unset.
-struct PlotBounds {
-    std::string lower, upper;
-    bool HasValue() const { return !lower.empty() || !upper.empty(); }
-};
-
-// An item's animation keys: start and end time and frame rate as read,
-// and whether the item shows before the start and after the end (the
-// record they describe is a PlotAnimation).
-struct PlotAnimationKeys {
-    std::string start, end, rate;
-    bool visibleBefore = true, visibleAfter = true;
-    bool Present() const { return !start.empty() || !end.empty() || !rate.empty() || !visibleBefore || !visibleAfter; }
-};
-
 struct PlotItem {
     std::string function;   // the expression's text
-    std::string lineColor;  // a named colour, empty when none
-    int lineStyle = 0;
-    bool pointPlot = false;
     std::string radius;     // tube plots only
-    int discont = 0;        // bit 2: continuous asked, bit 4: discontinuities asked
     std::uint32_t rangeFlags = 0;  // bits 0-3: X, Y, Z, A ranges set by the user
-    std::array<PlotBounds, 4> ranges;  // x, y, z, animation parameter
-    std::array<int, 3> gridSize{};
-    std::array<int, 2> ptsPerImageCurve{};
-    std::string plotStyle;
-    PlotAnimationKeys animation;
-    // The item's other settings by attribute id, ascending, each as the
-    // text its key gave (line width: the number's decimal text).
-    std::vector<std::pair<int, std::string>> attributes;
-    // The item's typed settings (item 0: the defaults of every item).
+    // The item's own variable names: x, y, z, animation parameter.
+    std::array<std::string, 4> variableTexts;
+    bool animatedItem = false;  // its own animation parameter is used
+    // The item's settings (item 0: the defaults of every item): styles,
+    // colours, ranges, grid sizes, animation ...
     PlotAttributeStore store;
     // What the item draws; unset: the plot type's default kind.
     std::optional<PlotItemShape> kind;
-
-    void SetAttribute(int id, std::string text);
-    const std::string* Attribute(int id) const;
 };
-
-// The camera keys of the block as their texts (the camera the texts
-// describe is a PlotCamera).
-struct PlotCameraKeys {
-    std::string distance, orientation, viewingAngle, focalPoint;  // empty: not given
-    bool orientationFixed = false;
-    bool orthogonal = false;
-    bool Present() const
-    {
-        return !distance.empty() || !orientation.empty() || !viewingAngle.empty() || !focalPoint.empty() ||
-               orientationFixed || orthogonal;
-    }
-};
-
 
 // The defaults an item takes when its kind changes: grid sizes by axis and
 // data ranges by slot (x, y, z, animation parameter), as the plot settings
@@ -79,6 +39,34 @@ struct PlotItemDefaults {
     int gridSizes = 2;  // values without the animation's
     std::array<std::int32_t, 3> gridSize{};
     std::array<NumberValue, 4> ranges;
+};
+
+// A colour as the property block writes it: a name of the twelve colour
+// choices (for the surface colour, of the shading choices) is that
+// choice; a bracketed text a colour list; "#rrggbb" or "0x..." one RGB
+// value; any other text one named entry.
+void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& text);
+// The text of a colour value in the same form; empty for no colour.
+std::string PlotColourText(const PlotAttributeValue* value);
+
+// The decimal logarithm of a range bound; empty for a bound that has none.
+NumberText PlotLog10Bound(const NumberText& bound);
+
+// The property text of one item value (key and value); empty when the
+// attribute has no key or the value no text.
+std::string FormatItemAttributeProperty(const PlotAttributeValue& value);
+
+// What the item dialog gives an item: its expression, kind, colour,
+// coordinate system and styles (the defaults fill ranges and grid sizes
+// a new kind needs).
+struct PlotItemSettings {
+    int item = 0;
+    std::string expression;
+    PlotItemShape kind;
+    PlotItemDefaults defaults;
+    PlotValueList colour;
+    PlotCoordinateSystem coordinateSystem;
+    int lineStyle = 0, lineWidth = 1, pointStyle = 1, curveStyle = 1, discont = 0;
 };
 
 // Engine bits of `lastEngine`.
@@ -121,7 +109,7 @@ public:
     bool mustRecompute = false;
     int lastEngine = plotengine::kNone;
     bool animated = false;
-    std::string currentAnimationTime;
+    double currentAnimationTime = 0;
     int plotType = 1;
     int plotTicks = 0;
     bool ticksDisabled = false;
@@ -130,20 +118,10 @@ public:
     std::array<std::string, 3> labels;
     PlotFont axesFont;
     bool constrained = false;
-    int phi = 45, theta = 45;
-    PlotCameraKeys camera;
-    std::array<PlotBounds, 3> views;   // slots 4-6
     std::uint32_t rangeViewFlags = 0;  // bits 0-3 ranges, 8-10 views
-    std::string axesStyle;
-    bool axesArrows = false;
-    bool gridLines = false;
-    std::string backgroundColor;
-    std::string shading;
-    int lighting = 0;             // built-in scheme number
-    std::string lightingScheme;   // a lights list matching no built-in scheme
     std::array<std::string, 4> axisNames;  // x, y, z, animation parameter
+    bool animationParamGiven = false;
     std::array<std::string, 4> varNames;
-    int numBoxes = 0, boxType = 0;
     bool snapshotResolutionDefault = true;
     int snapshotResolution = 0;
     std::string viewerFile;
@@ -241,8 +219,178 @@ public:
     void SetAnimationStartTime(int item, double t);
     void SetAnimationEndTime(int item, double t);
     void RemoveAnimation(int item);
+    // The item's record (or the defaults'); made when missing: item 0's
+    // from the plot type's animation settings, an item's as a copy of
+    // item 0's. Null for a missing item.
+    PlotAnimation* GetOrCreateAnimation(int item, const DocumentSlots* document);
 
     PlotAttributeStore viewStore;
+
+    // ---- Settings by the names of the property block ----
+    // Unknown names store 0 for the surface style and mesh, the curve,
+    // line and point styles; the others leave the stores alone or, for
+    // fill styles and the box settings, keep the text.
+    void SetSurfaceStyleByName(int item, const std::string& name);
+    void SetSurfaceMeshByName(int item, const std::string& name);
+    void SetCurveStyleByName(int item, const std::string& name);
+    void SetLineStyleByName(int item, const std::string& name);
+    void SetPointStyleByName(int item, const std::string& name);
+    void SetShadingByName(int item, const std::string& name);
+    void SetPlotStyleByName(int item, const std::string& name);
+    void SetFillStyleByName(int item, const std::string& name);
+    void SetFillStyle2ByName(int item, const std::string& name);
+    void SetApproxIntBoxTypeText(int item, const std::string& text);
+    void SetApproxIntShowInfoText(int item, const std::string& text);
+    int GetApproxIntShowInfo(int item) const;
+    // Texts of an item's settings (empty when there is none).
+    std::string GetCurveStyleText(int item) const;
+    std::string GetLineStyleText(int item) const;
+    std::string GetLineWidthText(int item) const;
+    std::string GetPointStyleText(int item) const;
+    std::string GetSurfaceColorText(int item) const;
+    std::string GetSurfaceStyleText(int item) const;
+    std::string GetSurfaceMeshText(int item) const;
+    // The dialogs' swatch of the item's colour and the name table it is
+    // from (10028 shadings, 10050 colours); 0 when none.
+    int GetColorIndex(int item, unsigned& table) const;
+    std::string GetShadingName(int item) const;
+    std::string GetPlotStyleName(int item) const;
+
+    // ---- View settings ----
+    void SetAxesStyle2dByName(const std::string& name);
+    void SetAxesStyle3dByName(const std::string& name);
+    std::string GetAxesStyleText() const;  // of this plot's kind of axes
+    void SetAxesArrows(bool flag);
+    bool GetAxesArrows() const;
+    void SetGridLines(bool flag);
+    bool GetGridLines() const;
+    void SetBackgroundColorText(const std::string& text);
+    void SetBackgroundColor(const PlotValueList& colour);
+    // False when the plot has no background colour of its own (white then).
+    bool GetBackgroundColor(PlotValueList& colour) const;
+    bool SetLightingIndex(int n);
+    bool SetLightingByName(const std::string& name);
+    bool SetLightingText(const std::string& text);
+    std::string GetLightingText() const;
+    // -1 for lights of no built-in scheme, 0 without lighting.
+    int GetLightingIndex() const;
+
+    // ---- Camera (3-D plots) ----
+    const PlotCamera* GetCamera() const;
+    PlotCamera& GetOrCreateCamera();
+    void SetTheta(int degrees) { GetOrCreateCamera().SetThetaDegrees(degrees); }
+    void SetPhi(int degrees) { GetOrCreateCamera().SetPhiDegrees(degrees); }
+    int GetTheta() const;  // 45 without a camera
+    int GetPhi() const;
+    void SetCameraDistanceText(const std::string& text);
+    void SetCameraOrientationText(const std::string& text);
+    void SetFocalPointText(const std::string& text);
+    bool SetViewingAngleText(const std::string& text);
+    bool SetOrientationFixed(bool flag);
+    bool SetOrthogonalProjection(bool flag);
+    void SetCameraGiven(std::uint32_t bit, bool flag);
+    bool IsCameraDistanceGiven() const;
+    bool HasCameraSettings() const;
+
+    // ---- Animation ----
+    void SetAnimationVisibleBeforeStart(int item, bool flag);
+    void SetAnimationVisibleAfterEnd(int item, bool flag);
+    void SetAnimationStartTimeText(int item, const std::string& text);
+    void SetAnimationEndTimeText(int item, const std::string& text);
+    void SetAnimationFrameRateText(int item, const std::string& text);
+    // True when the time moved by more than 0.1.
+    bool SetCurrentAnimationTime(double t);
+
+    // ---- Discontinuities (attribute 58: bit 1, and bits 2 and 4) ----
+    int GetDiscont(int item) const;
+    bool IsDiscontHandled(int item) const;
+    // Answers the old flags (0 when the value is new).
+    int SetDiscontFlags(int item, int flags);
+
+    // ---- Item variables and flags ----
+    // Slot 1-4 of an existing item n >= 1.
+    void SetItemText(int item, int slot, const std::string& text);
+    // The item's own text of slot 0-3; empty otherwise.
+    std::string GetItemVariableText(int item, int slot) const;
+    // The item's own text, else the plot's axis name; trimmed.
+    std::string GetItemText(int item, int slot) const;
+    // Axis names 0-2 for slots 1-3; trimmed.
+    std::string GetPlotVariableText(int slot) const;
+    // Item 0: the low four bits of rangeViewFlags.
+    std::uint32_t GetItemRangeFlags(int item) const;
+    std::uint32_t SetItemRangeFlags(int item, std::uint32_t set, std::uint32_t clear);
+    bool IsItemAnimated(int item) const;
+    void SetItemAnimated(int item, bool flag);
+    // The animation parameter's text of an animated kind; empty otherwise.
+    std::string ItemAnimationText(int item) const;
+
+    // ---- Item colours and grids for drawing and dialogs ----
+    // The item's colour attribute as a shading of code 1-5 with the given
+    // colours; an existing value is changed in place. Existing items only.
+    void SetItemShading(int item, int code, const std::uint32_t* rgb, int count);
+    // RGB values and fractions of the item's colour (or of attribute id).
+    int GetItemColorValues(int item, std::uint32_t* rgb, int capacity) const;
+    int GetItemColorComponents(int item, int capacity, double* red, double* green, double* blue) const;
+    bool GetItemFirstColor(int item, std::uint32_t& rgb) const;
+    bool GetItemAttributeFirstColor(int item, int id, std::uint32_t& rgb) const;
+    int GetFillColorAttributeId(int item) const;
+    int GetFillColor2AttributeId(int item) const;
+    int GetBarBoxType(int item) const;
+    // One grid size (axis 0-2); null beyond the list.
+    const std::int32_t* GetGridSizeAt(int item, int axis) const;
+    const std::int32_t* GetPtsPerImageCurve(int item, int& count) const;
+
+    // ---- What the engine plot writers ask ----
+    // The scene attributes to ask for, ending with 67.
+    void SceneAttributeIds(std::vector<int>& ids) const;
+    // True when out was given the value of the scene attribute.
+    bool GetSceneAttribute(int id, PlotAttributeValue& out) const;
+    bool CollectSceneAttributes(const std::vector<int>& ids, PlotAttributeStore& store) const;
+    // The object attributes of an item to ask for, ending with 67.
+    void ObjectAttributeIds(std::vector<int>& ids, int item) const;
+    // The item's value, else the defaults', else the scene's; false for an
+    // attribute that does not apply to the item and for a missing item.
+    // Item 0 without a value of its own answers true with out untouched.
+    bool GetObjectAttribute(int item, int id, PlotAttributeValue& out) const;
+    bool CollectObjectAttributes(int item, const std::vector<int>& ids, PlotAttributeStore& store) const;
+    // Drops from the store what does not apply to the item's kind.
+    void PruneInapplicable(int item, PlotAttributeStore& store) const;
+    // The item dialog's settings, for an existing item.
+    void ApplyItemSettings(const PlotItemSettings& settings);
+
+    // ---- Ranges and views ----
+    // Slots 0-3 data ranges of an item (0: the defaults), 4-6 view ranges.
+    const NumberValue* FindRange(int slot, int item) const;
+    // The item's range, else the defaults'; a missing data range may come
+    // from a user-fixed view. Converted to or from logarithms as asked.
+    bool GetRange(int slot, int item, NumberValue& out, bool wantLog) const;
+    bool SetRange(int slot, int item, const NumberValue& range, bool valueIsLog);
+    bool SetRangeText(int slot, int item, const std::string& lower, const std::string& upper, bool valueIsLog);
+    // Bounds with at most 16 digits: "a..b" (separator 1) or "a, b";
+    // empty unless both are set.
+    std::string FormatRange(int slot, int item, int separator, bool wantLog) const;
+    std::string GetRangeLowerText(int slot, int item, int digits, bool wantLog) const;
+    std::string GetRangeUpperText(int slot, int item, int digits, bool wantLog) const;
+    bool UsesViewRanges() const;
+    std::uint32_t DataRangeMask() const;
+    // Makes the ranges of an axis usable on a logarithmic scale.
+    void MakeRangeLogSafe(int axis);
+    // Every data range the item `from` has is given to `to`; true when it
+    // has all four. Nothing for item 0 or the same item.
+    bool CopyItemRanges(int to, int from);
+    // A new item takes the ranges of the items before it, the nearest
+    // one with all four winning.
+    void InheritItemRanges(int newItem);
+    // Logarithmic axes without a view take their data range as the view;
+    // answers the number of view axes.
+    int FillLogViewRanges();
+    // The data ranges of the items follow the views the user fixed, and
+    // the views widen to hold data ranges the user fixed.
+    void SyncItemAndViewRanges(bool force);
+    // One bound of a range from its plain text; a missing range is made
+    // one unit wide.
+    bool SetRangeBound(int slot, int item, const std::string& text, bool upper);
+
 
     // The snapshot resolution of the plot defaults, marked as the default.
     void LoadDefaultSnapshotResolution(const DocumentSlots* document);

@@ -64,9 +64,10 @@ std::string PlotFrame(const std::string& frameKeys, const std::string& plotKeys,
 
 const std::string kParabola =
     "mustRecompute FALSE;lastEngine \"symbolic\";xmin \"-2\";xmax \"2\";plottype 4;axesFont \"Sans,10,0000000000,useDefault,italic\";"
-    "axestips FALSE;function \\TEXUX{x^{2}};linestyle 0;var1range \"-2,2\";curveStyle \"Line\";";
+    "plotstyle \"Lines\";axestips FALSE;curveStyle \"Line\";function \\TEXUX{x^{2}};linestyle 0;var1range \"-2,2\";curveStyle \"Line\";";
 const std::string kSurface =
-    "mustRecompute TRUE;lastEngine \"none\";phi 30;theta 60;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 2;"
+    "mustRecompute TRUE;lastEngine \"none\";phi 30;theta 60;plottype 5;axesFont \",0,0000000000,useDefault,normal\";"
+    "plotstyle \"HiddenLineULine\";axestips FALSE;lighting 2;surfaceStyle \"HiddenLine\";surfaceMesh \"ULine\";"
     "function \\TEXUX{x y};linestyle 0;surfaceStyle \"HiddenLine\";";
 
 class FramePictures : public ::testing::Test {
@@ -624,7 +625,7 @@ TEST_F(FramePictures, PlotFramesReadWriteBackAndDraw)
     EXPECT_EQ(parabola->Plot()->ItemCount(), 1);
     EXPECT_TRUE(parabola->Link() && parabola->Link()->HoldsObject());
     EXPECT_EQ(surface->Flags() & 0x3007u, 0x7u);  // full display, keep aspect, no snapshots
-    EXPECT_EQ(surface->Plot()->phi, 30);
+    EXPECT_EQ(surface->Plot()->GetPhi(), 30);
     // A copy is a plot frame with its own plot, which no engine holds yet.
     surface->Plot()->engineMarker = PlotObject::kEngineBuilt;
     surface->Plot()->SetEngineHandle(plotengine::kThird, 3);
@@ -678,7 +679,7 @@ TEST_F(FramePictures, PlotFrameKeysAndEmptyBlocks)
          PlotFrame("display \"USEDEF\";plot-snapshots TRUE;", "numpts-xgridline 7;plottype 9;"),
          PlotFrame("display \"USEDEF\";plot_snapshots TRUE;",
                    "mustRecompute FALSE;lastEngine \"none\";plottype 9;axesFont \",0,0000000000,useDefault,normal\";numpts-xgridline 7;"
-                   "axestips FALSE;")},
+                   "numpts-ygridline 0;axestips FALSE;")},
         {"temporary picture keys", PlotFrame("display \"PICT\";plot_snapshots TRUE;", kParabola,
                                              "valid_file \"T\";tempfilename 'snap.png';"), ""},
         {"the block's sizes are the frame's",

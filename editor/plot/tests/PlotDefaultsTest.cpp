@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DocumentSlots.h"
+#include "EngineManager.h"
 #include "EngineSettings.h"
 #include "PlotDefaults.h"
 #include "PlotObject.h"
@@ -100,4 +101,75 @@ TEST(PlotDefaults, SettingsOrTheDocumentsOwnLists)
     plot.LoadDefaultSnapshotResolution(nullptr);
     EXPECT_TRUE(plot.snapshotResolutionDefault);
     EXPECT_EQ(plot.snapshotResolution, 72);
+}
+
+namespace {
+
+struct ManagerSettingsScope {
+    explicit ManagerSettingsScope(EngineSettings* s) { EngineManager::Instance().SetSettings(s); }
+    ~ManagerSettingsScope() { EngineManager::Instance().SetSettings(nullptr); }
+};
+
+}  // namespace
+
+TEST(PlotItemDefaults, SettingsByTheirSelectors)
+{
+    ListSettings settings;
+    ManagerSettingsScope scope(&settings);
+    settings.texts[1182] = "Point,Dashed,2,Circle,red,Boxed,6";
+    settings.texts[1183] = "DashDot,3,Box,Boxed,HiddenLine,Contour,blue";
+    std::string text;
+    struct Case {
+        int selector;
+        bool threeD;
+        int value;
+    };
+    for (const Case& c : {Case{1, false, 1}, Case{4, false, 2}, Case{2, false, 2}, Case{7, false, 6},
+                          Case{1, true, 3}, Case{23, true, 2}, Case{24, true, 4}, Case{22, false, 1},
+                          Case{99, false, 0}}) {
+        EXPECT_EQ(GetPlotSetting(nullptr, c.selector, c.threeD), c.value) << c.selector << " " << c.threeD;
+    }
+    EXPECT_EQ(GetPlotSetting(nullptr, 6, true, &text), 0);
+    EXPECT_EQ(text, "blue");
+    // A document list counts only when its first field is 0.
+    ListSlots document;
+    document.texts[46] = "1,Line";
+    EXPECT_EQ(GetPlotSetting(&document, 4, false), 2);
+    document.texts[46] = "0,Line";
+    EXPECT_EQ(GetPlotSetting(&document, 4, false), 1);
+
+    // Ranges: a positive range starts at 1 with the same length.
+    settings.texts[1186] = "-5,5,30";
+    NumberValue range;
+    int count = 0;
+    GetDefaultRange(nullptr, 1186, 1, range, count, true);
+    EXPECT_EQ(range.low.ToDouble(), 1.0);
+    EXPECT_EQ(range.high.ToDouble(), 11.0);
+    EXPECT_EQ(count, 30);
+    // Animation settings, or 0, 10, 5.
+    EXPECT_EQ(GetDefaultAnimation(nullptr, 5).endTime, 10.0);
+    settings.texts[1230] = "1,4,12";
+    EXPECT_EQ(GetDefaultAnimation(nullptr, 5).framesPerSecond, 12.0);
+
+    // A new item of a plane plot takes its styles and its range.
+    PlotAttributeStore store;
+    ApplyItemDefaults(nullptr, 4, ItemShapeForType(4, false), store, 0);
+    int n = 0;
+    EXPECT_EQ(*store.Find(plotattr::kLineStyle)->GetChoices(n), 1);
+    EXPECT_EQ(*store.Find(plotattr::kCurveStyle)->GetChoices(n), 2);
+    EXPECT_EQ(*store.Find(plotattr::kDiscont)->GetNumbers(n), 7);
+    EXPECT_EQ(store.Find(plotattr::kCurveColor)->AttributeId(), plotattr::kCurveColor);
+    const NumberValue* ranges = store.Find(plotattr::kRange2d)->GetRanges(n);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(ranges[0].low.ToDouble(), -5.0);
+    EXPECT_EQ(*store.Find(plotattr::kGridSize2d)->GetNumbers(n), 30);
+    // Values the item has stay.
+    PlotAttributeStore own;
+    own.Slot(plotattr::kLineStyle).SetInteger(plotattr::kLineStyle, 4);
+    ApplyItemDefaults(nullptr, 6, ItemShapeForType(6, false), own, 0);
+    EXPECT_EQ(*own.Find(plotattr::kLineStyle)->GetChoices(n), 4);
+    const std::int32_t* grid = own.Find(plotattr::kGridSize2d)->GetNumbers(n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(grid[0], 25);
+    EXPECT_EQ(own.Find(plotattr::kRange2d)->GetRanges(n)[0].high.ToDouble(), 5.0);
 }

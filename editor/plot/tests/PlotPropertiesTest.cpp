@@ -2,6 +2,7 @@
 // and blocks read and written again byte for byte.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "PlotObject.h"
@@ -28,53 +29,59 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
     const char* const blocks[] = {
         // a new plane plot
         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
-        // plane plot with ranges, views, letters, ticks, labels, two items
-        "mustRecompute TRUE;lastEngine \"symbolic\";xmin \"-1\";xmax \"2.5\";"
-        "xviewmin \"-5\";xviewmax \"5\";viewset\"XZ\";rangeset\"XA\";plottype 2;plotticks 3;plottickdisable TRUE;"
-        "num-x-ticks 4;num-z-ticks 2;labeloverrides 5;x-label \"time\";z-label \"depth\";axesFont \"Arial,10,0000000000,useDefault,normal\";"
-        "constrained TRUE;num-x-gridlines 20;num-y-gridlines 30;plotstyle \"Line\";axesstyle \"Boxed\";"
-        "axestips TRUE;gridLines TRUE;backgroundColor \"#ffeecc\";xis \\TEXUX{t};"
-        "boxtype 2;numboxes 8;snapshot-resolution 300;"
-        "function \\TEXUX{\\sin t};linecolor \"red\";linestyle 2;pointplot TRUE;discont TRUE;"
-        "var1range \"-1,2.5\";rangeset\"X\";"
-        "function \\TEXUX{t^{2}};linestyle 0;discont FALSE;num-x-gridlines 50;"
-        "plotText \"peak\";plotTextFont \"Serif,0,0000000000,normal\";plotTextAlign \"left,baseline\";"
-        "plotTextPosition \"[1,2]\";plotText \"\";plotTextFont \",0,0000000000,useDefault,normal\";"
-        "plotTextAlign \"center,baseline\";plotTextPosition \"header\";plotTextOrientation \"[0,1]\";"
-        "VCamFile 'viewer.bin';",
+        // plane plot with ranges, views, letters, ticks, labels, boxes, two items
+        "mustRecompute TRUE;lastEngine \"symbolic\";xmin \"-1\";xmax \"2.5\";xviewmin \"-5\";xviewmax \"5\";"
+        "viewset\"XZ\";rangeset\"XA\";plottype 2;plotticks 3;plottickdisable TRUE;num-x-ticks 4;num-z-ticks 2;"
+        "labeloverrides 5;x-label \"time\";z-label \"depth\";axesFont \"Arial,10,0000000000,useDefault,normal\";"
+        "constrained TRUE;num-x-gridlines 20;num-y-gridlines 30;plotstyle \"Points\";axesstyle \"Boxed\";"
+        "axestips TRUE;gridLines TRUE;backgroundColor \"[flat::RGB:0x00ffeecc]\";xis \\TEXUX{t};boxtype 3;"
+        "numboxes 8;snapshot-resolution 300;curveStyle \"Point\";function \\TEXUX{\\sin t};linecolor \"red\";"
+        "linestyle 2;pointplot TRUE;discont TRUE;numboxes 8;approxIntBoxType \"both\";var1range \"-1,2.5\";"
+        "fillColor2 \"[flat::RGB:0x0000ff00]\";rangeset\"X\";function \\TEXUX{t^{2}};linestyle 0;pointplot TRUE;"
+        "discont FALSE;num-x-gridlines 50;plotText \"peak\";plotTextFont \"Serif,0,0000000000,normal\";"
+        "plotTextAlign \"left,baseline\";plotTextPosition \"[1,2]\";plotText \"\";"
+        "plotTextFont \",0,0000000000,useDefault,normal\";plotTextAlign \"center,baseline\";"
+        "plotTextPosition \"header\";plotTextOrientation \"[0,1]\";VCamFile 'viewer.bin';",
         // a surface with camera, shading, a lights list, variables, animation
-        "mustRecompute FALSE;lastEngine \"viewer\";animated TRUE;currentAnimationTime \"0.5\";"
-        "xmin \"0\";xmax \"1\";animationParamMin \"0\";animationParamMax \"6\";zviewmin \"-2\";zviewmax \"2\";"
-        "phi 30;theta 60;cameraDistance \"12\";cameraOrientation \"[10,20,30]\";viewingAngle \"40\";"
+        "mustRecompute FALSE;lastEngine \"viewer\";animated TRUE;currentAnimationTime \"0.5\";xmin \"0\";"
+        "xmax \"1\";animationParamMin \"0\";animationParamMax \"6\";zviewmin \"-2\";zviewmax \"2\";phi 30;"
+        "theta 60;cameraDistance \"12\";cameraOrientation \"[10,20,30]\";viewingAngle \"40\";"
         "focalPoint \"[0,0,1]\";cameraOrientationFixed TRUE;orthogonalProjection TRUE;plottype 5;"
-        "axesFont \"Sans,0,0x00ff0000,useDefault,bold\";numpoints 25;axestips FALSE;plotshading \"ZHue\";lightingScheme \"[[1,0,0],[0,1,0]]\";"
-        "xis \\TEXUX{x};yis \\TEXUX{y};animationParam \\TEXUX{s};var1name \\TEXUX{x};animationParamList \\TEXUX{s};"
-        "function \\TEXUX{x y s};linestyle 1;VCamAlias \"alias-data\";",
+        "axesFont \"Sans,0,0x00ff0000,useDefault,bold\";numpoints 25;axestips FALSE;plotshading \"ZHue\";"
+        "lightingScheme \"[[ambient,0.3,[0,0,0],[0,0,0],[flat::RGB:0x00ffffff]],[distant,0.7,[1,0,0],[0,0,0],[flat::RGB:0x00ff0000]]]\";"
+        "xis \\TEXUX{x};yis \\TEXUX{y};animationParam \\TEXUX{s};var1name \\TEXUX{x};"
+        "animationParamList \\TEXUX{s};surfaceColor \"ZHUE\";function \\TEXUX{x y s};linestyle 1;"
+        "VCamAlias \"alias-data\";",
         // a tube plot: radius, lighting scheme number
-        "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
-        "lighting 3;function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
-        // item settings kept by attribute, in ascending attribute order;
-        // those read before the first item stay with the plot's defaults
-        "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
-        "curveStyle \"Line\";"
-        "fillStyle \"Solid\";animationVisibleBeforeStart FALSE;"
-        "function \\TEXUX{x};linestyle 0;pointstyle \"Circle\";linethickness 2;lineAttributes \"Dashed\";"
-        "approxIntBoxType \"left\";approxIntShowInfo \"noInfo\";coordinateSystem \"polar\";var1range \"0,1\";"
-        "num-x-gridlines 40;curveStyle \"Point\";fillColor \"blue\";fillColor2 \"#00ff00\";fillStyle \"Solid\";"
-        "fillStyle2 \"CrossedLines\";curveColor2 \"green\";animationStartTime \"0\"; animationEndTime \"10\"; "
-        "animationFramesPerSecond \"5\";animationVisibleAfterEnd FALSE;",
+        "mustRecompute FALSE;lastEngine \"numeric\";phi 45;theta 45;plottype 13;"
+        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 3;"
+        "function \\TEXUX{[\\cos t,\\sin t,t]};linestyle 0;radius \\TEXUX{1/4};",
+        // item settings by their names; the defaults' own settings written before the items
+        "mustRecompute FALSE;lastEngine \"none\";xmin \"0\";xmax \"1\";plottype 1;"
+        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lineAttributes \"Dotted\";"
+        "fillStyle \"Solid\";function \\TEXUX{x};linestyle 0;pointplot TRUE;pointstyle \"Circle\";linethickness 2;"
+        "approxIntBoxType \"both\";approxIntShowInfo \"noInfo\";coordinateSystem \"polar\";var1range \"0,1\";"
+        "num-x-gridlines 40;fillColor \"blue\";fillColor2 \"[flat::RGB:0x0000ff00]\";fillStyle \"Solid\";"
+        "fillStyle2 \"CrossedLines\";",
         // a surface's settings, around its own ranges and grid; the plot's
         // animation times come from its default item
-        "mustRecompute FALSE;lastEngine \"none\";animated TRUE;animationStartTime \"1\"; animationEndTime \"2\"; "
-        "animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 0;"
-        "function \\TEXUX{x y};linestyle 0;var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";"
-        "surfaceStyle \"WireFrame\";num-x-gridlines 10;num-y-gridlines 12;surfaceMesh \"Contour\";",
+        "mustRecompute FALSE;lastEngine \"none\";animated TRUE;animationStartTime \"1\"; animationEndTime \"2\";"
+        " animationFramesPerSecond \"24\";xmin \"0\";xmax \"1\";ymin \"-1\";ymax \"1\";phi 45;theta 45;plottype 5;"
+        "axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;lighting 0;function \\TEXUX{x y};linestyle 0;"
+        "var1range \"0,1\";var2range \"-1,1\";surfaceColor \"ZHUE\";surfaceStyle \"WireFrame\";num-x-gridlines 10;"
+        "num-y-gridlines 12;surfaceMesh \"Contour\";animationStartTime \"1.5\"; animationEndTime \"2\";"
+        " animationFramesPerSecond \"12\";animationVisibleAfterEnd FALSE;",
+        // views of a logarithmic axis: stored as logarithms, written as read
+        "mustRecompute FALSE;lastEngine \"none\";xviewmin \"0.01\";xviewmax \"100\";yviewmin \"\";"
+        "yviewmax \"1000\";plottype 21;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
     };
     for (const char* keys : blocks) {
         SCOPED_TRACE(keys);
         EXPECT_EQ(Reread(keys), keys);
     }
 }
+
+using Sizes = std::array<std::int32_t, 3>;
 
 TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
 {
@@ -87,12 +94,12 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
         {"3-D without camera", [](PlotObject& p) { p.plotType = 5; },
          "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
          "lighting 0;"},
-        {"one grid size is the number of points", [](PlotObject& p) { p.items[0].gridSize = {25, 0, 0}; },
+        {"one grid size is the number of points", [](PlotObject& p) { p.SetGridSize(0, Sizes{25, 0, 0}.data(), 1); },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 25;axestips FALSE;"},
-        {"second size 0", [](PlotObject& p) { p.items[0].gridSize = {20, 0, 7}; },
+        {"second size 0", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3); },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 20;num-z-gridlines 7;"
          "axestips FALSE;"},
-        {"two sizes", [](PlotObject& p) { p.items[0].gridSize = {20, 30, 0}; },
+        {"two sizes", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 30, 0}.data(), 3); },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";num-x-gridlines 20;"
          "num-y-gridlines 30;axestips FALSE;"},
         {"label without its override bit",
@@ -114,7 +121,7 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
              p.items.back().radius = "r";
          },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"
-         "function \\TEXUX{f};linestyle 0;"},
+         "function \\TEXUX{f};linestyle 1;"},
         {"engine bits by precedence", [](PlotObject& p) { p.lastEngine = 6; },
          "mustRecompute FALSE;lastEngine \"viewer\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;"},
     };
@@ -134,23 +141,34 @@ TEST(PlotProperties, ReadingAppliesKeysToTheCurrentItem)
                         "rangeset\"zyq\";viewset\"xX\";}");
     ASSERT_EQ(plot.ItemCount(), 1);
     EXPECT_EQ(plot.lastEngine, plotengine::kSecond);
-    EXPECT_EQ(plot.items[0].ptsPerImageCurve[0], 7);
-    EXPECT_EQ(plot.items[0].ranges[0].upper, "2");
-    EXPECT_EQ(plot.items[1].ptsPerImageCurve[1], 3);
-    EXPECT_EQ(plot.items[1].ranges[1].lower, "3");
-    EXPECT_FALSE(plot.items[1].ranges[2].HasValue());
+    int n = 0;
+    EXPECT_EQ(plot.FindItemAttribute(0, plotattr::kPtsPerImageCurve)->GetNumbers(n)[0], 7);
+    EXPECT_EQ(plot.GetRangeUpperText(0, 0, 16, false), "2");
+    EXPECT_EQ(plot.FindItemAttribute(1, plotattr::kPtsPerImageCurve)->GetNumbers(n)[1], 3);
+    EXPECT_EQ(plot.GetRangeLowerText(1, 1, 16, false), "3");
+    NumberValue z;
+    EXPECT_FALSE(plot.GetRange(2, 1, z, false));
     EXPECT_EQ(plot.items[1].rangeFlags, 6u);
     EXPECT_EQ(plot.rangeViewFlags, 0x100u);
 
     // Lights equal to a built-in scheme are written as its number.
     PlotObject lit;
     lit.ReadProperties("{plottype 5;lightingScheme \"[[flat]]\";}");
-    EXPECT_EQ(lit.lighting, 1);
-    EXPECT_TRUE(lit.lightingScheme.empty());
+    EXPECT_EQ(lit.GetLightingIndex(), 1);
 
     PlotObject plane;  // points per image curve are read for conformal plots only
     plane.ReadProperties("{plottype 2;numpts-xgridline 7;}");
-    EXPECT_EQ(plane.items[0].ptsPerImageCurve[0], 0);
+    EXPECT_EQ(plane.FindItemAttribute(0, plotattr::kPtsPerImageCurve), nullptr);
+
+    // Views come before the type in the block and are kept by it: a
+    // logarithmic axis keeps the logarithms of its bounds.
+    PlotObject log;
+    log.ReadProperties("{xviewmin \"0.01\";xviewmax \"100\";zviewmin \"-1\";zviewmax \"1\";plottype 21;}");
+    EXPECT_EQ(log.FindRange(4, 0)->low.ToDouble(), -2.0);
+    EXPECT_EQ(log.FormatRange(5, 0, 1, false), "");  // no y view
+    PlotObject space;
+    space.ReadProperties("{zviewmin \"-1\";zviewmax \"1\";plottype 5;}");
+    EXPECT_EQ(space.FormatRange(6, 0, 1, false), "-1..1");
 }
 
 TEST(PlotProperties, MalformedBlocksReadAsFarAsValid)
@@ -261,18 +279,17 @@ TEST(PlotProperties, EveryPlotTypeComesBackByteForByte)
         PlotObject plot;
         plot.plotType = type;
         plot.animated = type % 2 == 0;
-        plot.views[0] = {"-3", "3"};
+        plot.SetRangeText(4, 0, "-3", "3", false);
         plot.AddPlotText("label");
-        for (int i = 0; i < 2; ++i) {
-            PlotItem item;
-            item.function = "f_" + std::to_string(i);
-            item.ranges[0] = {"0", "1"};
-            item.gridSize = {20, i ? 30 : 0, 0};
-            item.SetAttribute(PlotObject::IsPlaneType(type) ? 52 : 61, "Line");
-            item.SetAttribute(46, "polar");
-            item.animation.start = "1";
-            item.animation.visibleAfter = false;
-            plot.items.push_back(item);
+        for (int i = 1; i <= 2; ++i) {
+            plot.items.emplace_back();
+            plot.items.back().function = "f_" + std::to_string(i);
+            plot.SetRangeText(0, i, "0", "1", false);
+            plot.SetGridSize(i, Sizes{20, i == 2 ? 30 : 0, 0}.data(), 3);
+            plot.SetPlotStyleIndex(i, 8);
+            plot.SetCoordinateSystemText(i, "polar");
+            plot.SetAnimationStartTime(i, 1);
+            plot.SetAnimationVisibleAfterEnd(i, false);
         }
         const std::string written = Written(plot);
         EXPECT_EQ(Reread(written), written);
