@@ -732,7 +732,10 @@ int ActionFont(ConstructStep& step) {
             return SpanResult::kContinue;
         }
     }
-    step.EnsureHeader();
+    if (!step.HeaderWritten() || *step.call.paragraphState == ParagraphHeader::kEndedEmpty) {
+        step.EnsureHeader();
+        reader.declarationHeaderEnd = step.TokenLength();
+    }
     ReaderScope* top = scopes.Top();
     // Inside a group the declaration ends with the group, which closes it;
     // elsewhere it lasts to the end of the enclosing environment.

@@ -480,6 +480,44 @@ TEST_F(WriterTest, TheClassAndPackagesGiveAmsmath)
     }
 }
 
+// A caption the document set under the declarations that open a float
+// stays under them; a note's text in a float stays there as written.
+TEST_F(WriterTest, FloatCaptionsKeepTheirDeclarationsAndNotes)
+{
+    const std::string para = "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >";
+    const std::string table = "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a}";
+    const std::string opening = para + "\\QTO{centering}{\\centering}\\QTR{footnotesize}{ " + table + "}}";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"caption above, under the declarations",
+         "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{" + opening + para + "\\QTR{footnotesize}{More.}}}",
+         {"\\centering\\footnotesize\r\n\\caption{C}", "\r\nMore."}, {"{\\footnotesize"}},
+        {"caption below, under the declarations", "\\FRAME{ftbp xT D}{}{}{}{\\Qcb{C}}{}{}{" + opening + "}",
+         {"\\centering\\footnotesize\r\n\\begin{tabular}"}, {"{\\footnotesize"}},
+        {"caption above, before the declarations", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + opening + "}",
+         {"\\caption{C}\r\n\\centering\r\n{\\footnotesize"}, {"\\centering\\footnotesize"}},
+        {"note text after a table", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + para + table +
+                                        " \\FOOTNOTE[1]{t}{" + para + "N}}}}",
+         {"\\footnotetext[1]{N}"}, {"QQfnmark", "QQfntext"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        roundtrip::Document doc;
+        doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+        doc.main = {Token("tag=\"Body Text\"", c.body.c_str())};
+        const fs::path out = dir_ / "floatcaption.tex";
+        ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
+        const std::string text = roundtrip::ReadAll(out);
+        for (const char* want : c.present) EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
+        for (const char* unwanted : c.absent)
+            EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted << "\n---\n" << text;
+    }
+}
+
 TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)
 {
     roundtrip::Document doc;

@@ -173,6 +173,37 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"commented-out begin inside an unknown environment",
          "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
+        // A declaration inside an environment lasts to its end: the
+        // environment's paragraphs after an empty line keep their tag, and
+        // the empty line after the declaration makes no paragraph.
+        {"declaration and an empty line in a quotation", "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
+         {Header("quote") + "\\QTR{small}{A}", Header("quote") + "\\QTR{small}{B}"}},
+        {"group over an empty line in a quotation", "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
+         {Header("quote") + "\\QTR{bf}{A}", Header("quote") + "\\QTR{bf}{B}"}},
+        {"declaration and an empty line in a list", "\\begin{itemize}\n\\small\n\n\\item A\n\\end{itemize}",
+         {kHeaderEt + "\\QIT{\\QLS{}}\\QTR{small}{A}"}},
+        // The caption above the table stays above it when a note's text
+        // follows the table.
+        {"caption above a table with a note after it",
+         "\\begin{table}\n\\caption{C}\n\\begin{tabular}{l}\na\\footnotemark[1]\\\\\n\\end{tabular}\n"
+         "\\footnotetext[1]{N}\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+          "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE[1]{m}{\\PARA{" + kHeader +
+          "}}} \\FOOTNOTE[1]{t}{\\PARA{" + kHeader + "N}}}}"}},
+        // A caption under the declarations that open the float is marked
+        // so; one before them, or after a group they closed, is not.
+        {"caption under the declarations of a float",
+         "\\begin{table}\n\\centering\\small\n\\caption{C}\nThe table's own text.\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering}\\QTR{small}{ The table's own text.}}}"}},
+        {"caption before the declarations of a float",
+         "\\begin{table}\n\\caption{C}\n\\centering\\small\nT\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering}\\QTR{small}{ T}}}"}},
+        {"caption after a group of a float",
+         "\\begin{table}\n\\centering{\\small T}\n\\caption{C}\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
