@@ -402,13 +402,14 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     // A redefinition in the body is read as a definition: the calls after
     // it print its new meaning.
     if (code == Code::kRenewcommand) return kNewcommand;
-    // The dash and quotation mark commands are how the writer writes those
-    // characters: read as the characters.
+    // The dash and quotation mark commands, and in text the commands of the
+    // character form table, are how the writer writes those characters:
+    // read as the characters.
     if (text[command.start] == '\\') {
         int end = command.start + 1;
         while (end < bufferEnd && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-        if (PunctuationCommandCharacter(
-                std::string_view(text + command.start, static_cast<std::size_t>(end - command.start))) != 0)
+        const std::string_view name(text + command.start, static_cast<std::size_t>(end - command.start));
+        if (PunctuationCommandCharacter(name) != 0 || (scanner_.mathMode == 0 && TextFormCharacter(name) != 0))
             return kTextSymbol;
     }
     if (IsKeptAsTeX(code)) return kKeepAsTeX;

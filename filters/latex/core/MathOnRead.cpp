@@ -970,6 +970,7 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 130: {
             std::uint32_t character = TextSymbolCharacter(CodeOf(context, context.CommandName(command)));
             if (character == 0) character = PunctuationCommandCharacter(context.CommandName(command));
+            if (character == 0) character = TextFormCharacter(context.CommandName(command));
             if (character != 0) {
                 TextString out;
                 AppendUnicodeEscape(character, out);

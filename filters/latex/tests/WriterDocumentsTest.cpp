@@ -518,6 +518,29 @@ TEST_F(WriterTest, FloatCaptionsKeepTheirDeclarationsAndNotes)
     }
 }
 
+// A character in a text argument inside mathematics is written in its
+// text form (the mathematics form there is an error to TeX).
+TEST_F(WriterTest, CharactersInTextArgumentsOfMathematicsAreText)
+{
+    const struct {
+        const char* body;
+        const char* written;
+    } cases[] = {
+        {"$x_{\\text{\\U{c5}}}$", "$x_{\\text{\\AA}}$"},
+        {"$\\mbox{\\U{131}} \\U{131}$", "$\\mbox{\\i} \\imath"},
+        {"$\\U{c5}$ and \\U{c5}", "$\\mathring{A}$ and \\AA"},
+    };
+    for (const auto& c : cases) {
+        roundtrip::Document doc;
+        doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
+        doc.main = {Token("tag=\"Body Text\"", c.body)};
+        const fs::path out = dir_ / "textinmath.tex";
+        ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
+        const std::string text = roundtrip::ReadAll(out);
+        EXPECT_NE(text.find(c.written), std::string::npos) << c.written << "\n---\n" << text;
+    }
+}
+
 TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)
 {
     roundtrip::Document doc;

@@ -190,6 +190,10 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
           "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE[1]{m}{\\PARA{" + kHeader +
           "}}} \\FOOTNOTE[1]{t}{\\PARA{" + kHeader + "N}}}}"}},
+        // The text commands the writer writes characters as read back as
+        // the characters; in mathematics a command stays as written.
+        {"text commands of characters", "a\\textperiodcentered{} b\\dag\\ c\\i{} $\\dag$",
+         {kHeader + "a\\U{b7}{} b\\U{2020}\\ c\\U{131}{} $\\dag$"}},
         // A caption under the declarations that open the float is marked
         // so; one before them, or after a group they closed, is not.
         {"caption under the declarations of a float",
