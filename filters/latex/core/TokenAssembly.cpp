@@ -287,6 +287,10 @@ void ReaderScopes::MarkListStart() {
     if (freshLists_.empty() || freshLists_.back() != depth) freshLists_.push_back(depth);
 }
 
+bool ReaderScopes::ListAwaitsFirstItem() const {
+    return !freshLists_.empty() && freshLists_.back() == environmentTags_.Count();
+}
+
 void ReaderScopes::AddQitLine(const char* commandStart, const char* text,
                               const ArgumentExtent* arguments, ParagraphState& state) {
     const char lineKind = commandStart[1] == 'b' ? 'B' : 'L';

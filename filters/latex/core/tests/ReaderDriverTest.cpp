@@ -180,8 +180,10 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {Header("quote") + "\\QTR{small}{A}", Header("quote") + "\\QTR{small}{B}"}},
         {"group over an empty line in a quotation", "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
          {Header("quote") + "\\QTR{bf}{A}", Header("quote") + "\\QTR{bf}{B}"}},
-        {"declaration and an empty line in a list", "\\begin{itemize}\n\\small\n\n\\item A\n\\end{itemize}",
-         {kHeaderEt + "\\QIT{\\QLS{}}\\QTR{small}{A}"}},
+        // Before a list's first item a declaration sets the whole list
+        // (spacing and labels): it stays as written.
+        {"declaration before the first item", "\\begin{itemize}\n\\small\n\n\\item A\n\\small B\n\\end{itemize}",
+         {kHeaderEt + "\\small", kHeaderEt + "\\QIT{\\QLS{}}A \\QTR{small}{B}"}},
         // The caption above the table stays above it when a note's text
         // follows the table.
         {"caption above a table with a note after it",
