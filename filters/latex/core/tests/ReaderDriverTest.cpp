@@ -196,6 +196,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // the characters; in mathematics a command stays as written.
         {"text commands of characters", "a\\textperiodcentered{} b\\dag\\ c\\i{} $\\dag$",
          {kHeader + "a\\U{b7}{} b\\U{2020}\\ c\\U{131}{} $\\dag$"}},
+        // "\\\\" right after a control word may be its argument: kept as
+        // written; elsewhere it is the line break.
+        {"row end after a control word", "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more.",
+         {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string}\\\\ and a line\\newline Next "
+                    "\\newline{2pt} more."}},
         // A caption under the declarations that open the float is marked
         // so; one before them, or after a group they closed, is not.
         {"caption under the declarations of a float",
