@@ -201,6 +201,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"row end after a control word", "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more.",
          {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string}\\\\ and a line\\newline Next "
                     "\\newline{2pt} more."}},
+        // A control word without arguments right after an unknown one may
+        // be its argument: kept as written (a manual's "\\cmd\\bibitem,").
+        {"command name after an unknown command", "single \\cmd\\bibitem, and \\cmd\\mathcal. F \\ie\\emph{x}",
+         {kHeader + "single \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} and \\QTO{cmd}{\\cmd}"
+                    "\\QTO{mathcal}{\\mathcal.} F \\QTO{ie}{\\ie}\\QTR{em}{x}"}},
         // A caption under the declarations that open the float is marked
         // so; one before them, or after a group they closed, is not.
         {"caption under the declarations of a float",
