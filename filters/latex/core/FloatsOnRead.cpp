@@ -265,10 +265,24 @@ int Label(ReadActionContext& context, const ClassifiedCommand& command) {
     if (InsideFloat(context) && context.floats->Current()->hasCaption) {
         FloatNode& node = *context.floats->Current();
         const TextString text = TextString("\\Qlx{") + label + "}";
+        // A label right after the caption (only blanks between) is part of
+        // it where the caption's place in the float is measured: a caption
+        // below a picture with its label after it is below.
+        int before = command.start;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(context.text[before - 1]))) --before;
+        // At the start of the line buffer, the caption ended the line before
+        // (its line end, CR LF or LF, between).
+        const std::int32_t captionEnd = node.hasSecondCaption ? node.secondCaptionEnd : node.captionEnd;
+        const std::int32_t gap = before > 0 ? 0 : FilePositionOf(context, 0) - captionEnd - 1;
+        const bool adjacent = context.scanner->Buffer() == context.text &&
+                              (before > 0 ? FilePositionOf(context, before - 1) == captionEnd
+                                          : gap >= 1 && gap <= 2);
         if (node.hasSecondCaption) {
             node.secondLabelText = text;
+            if (adjacent) node.secondCaptionEnd = FilePositionOf(context, command.end);
         } else {
             node.labelText = text;
+            if (adjacent) node.captionEnd = FilePositionOf(context, command.end);
         }
         AddTokenMark(context.record, label, kMarkLabelAfterCaption);
         ConsumeCommand(context, command);

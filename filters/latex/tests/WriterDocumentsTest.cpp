@@ -495,26 +495,20 @@ TEST_F(WriterTest, FloatCaptionsKeepTheirDeclarationsAndNotes)
     } cases[] = {
         {"caption above, under the declarations",
          "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{" + opening + para + "\\QTR{footnotesize}{More.}}}",
-         {"\\centering\\footnotesize\r\n\\caption{C}", "\r\nMore."}, {"{\\footnotesize"}},
+         {"\\centering\\footnotesize\n\\caption{C}", "\nMore."}, {"{\\footnotesize"}},
         {"caption below, under the declarations", "\\FRAME{ftbp xT D}{}{}{}{\\Qcb{C}}{}{}{" + opening + "}",
-         {"\\centering\\footnotesize\r\n\\begin{tabular}"}, {"{\\footnotesize"}},
+         {"\\centering\\footnotesize\n\\begin{tabular}"}, {"{\\footnotesize"}},
         {"caption above, before the declarations", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + opening + "}",
-         {"\\caption{C}\r\n\\centering\r\n{\\footnotesize"}, {"\\centering\\footnotesize"}},
+         {"\\caption{C}\n\\centering\n{\\footnotesize"}, {"\\centering\\footnotesize"}},
         {"note text after a table", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + para + table +
                                         " \\FOOTNOTE[1]{t}{" + para + "N}}}}",
          {"\\footnotetext[1]{N}"}, {"QQfnmark", "QQfntext"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        roundtrip::Document doc;
-        doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
-        doc.main = {Token("tag=\"Body Text\"", c.body.c_str())};
-        const fs::path out = dir_ / "floatcaption.tex";
-        ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
-        const std::string text = roundtrip::ReadAll(out);
+        const std::string text = WriteTokens({Token("tag=\"Body Text\"", c.body)});
         for (const char* want : c.present) EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
-        for (const char* unwanted : c.absent)
-            EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted << "\n---\n" << text;
+        for (const char* unwanted : c.absent) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
     }
 }
 
@@ -531,12 +525,7 @@ TEST_F(WriterTest, CharactersInTextArgumentsOfMathematicsAreText)
         {"$\\U{c5}$ and \\U{c5}", "$\\mathring{A}$ and \\AA"},
     };
     for (const auto& c : cases) {
-        roundtrip::Document doc;
-        doc.info->SetText(16, nullptr, FilterInfo::kFileLatex2e);
-        doc.main = {Token("tag=\"Body Text\"", c.body)};
-        const fs::path out = dir_ / "textinmath.tex";
-        ASSERT_TRUE(roundtrip::Write(kLibraryPath, out, Settings(), doc).ok);
-        const std::string text = roundtrip::ReadAll(out);
+        const std::string text = WriteTokens({Token("tag=\"Body Text\"", c.body)});
         EXPECT_NE(text.find(c.written), std::string::npos) << c.written << "\n---\n" << text;
     }
 }

@@ -206,6 +206,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"command name after an unknown command", "single \\cmd\\bibitem, and \\cmd\\mathcal. F \\ie\\emph{x}",
          {kHeader + "single \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} and \\QTO{cmd}{\\cmd}"
                     "\\QTO{mathcal}{\\mathcal.} F \\QTO{ie}{\\ie}\\QTR{em}{x}"}},
+        // A caption below a short picture stays below with its label after it.
+        {"caption below with its label after it",
+         "\\begin{figure}\n\\centering\n\\pic\n\\caption{C} \\label{fig:long-name}\n\\end{figure}",
+         {kHeader + "\\FRAME{ftbp xF }{}{}{}{\\Qcb{C}}{\\Qlb{fig:long-name}}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering }\\QTO{pic}{\\pic }}}"}},
         // A caption under the declarations that open the float is marked
         // so; one before them, or after a group they closed, is not.
         {"caption under the declarations of a float",
