@@ -412,7 +412,7 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     }
     if (code == ScanCode::kTagCommand) return kTagCommand;
     if (code == ScanCode::kHighByte) return kHighByte;
-    if (FollowsUnknownControlWord(text, bufferEnd, command)) return kKeepAsTeX;
+    if (scanner_.mathMode == 0 && FollowsUnknownControlWord(text, bufferEnd, command)) return kKeepAsTeX;
     if (code >= 5001 && code <= 5999) return kFontDeclaration;
     if (code >= 4001 && code <= 4999) return kFractionCommand;
     if (code == ScanCode::kUnknown) {

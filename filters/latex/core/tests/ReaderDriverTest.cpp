@@ -203,9 +203,10 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
                     "\\newline{2pt} more."}},
         // A control word without arguments right after an unknown one may
         // be its argument: kept as written (a manual's "\\cmd\\bibitem,").
-        {"command name after an unknown command", "single \\cmd\\bibitem, and \\cmd\\mathcal. F \\ie\\emph{x}",
+        {"command name after an unknown command",
+         "single \\cmd\\bibitem, and \\cmd\\mathcal. F \\ie\\emph{x} $\\left\\vert\\sum_j x\\right\\vert$",
          {kHeader + "single \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} and \\QTO{cmd}{\\cmd}"
-                    "\\QTO{mathcal}{\\mathcal.} F \\QTO{ie}{\\ie}\\QTR{em}{x}"}},
+                    "\\QTO{mathcal}{\\mathcal.} F \\QTO{ie}{\\ie}\\QTR{em}{x} $\\left\\vert\\sum_j x\\right\\vert$"}},
         // A caption below a short picture stays below with its label after it.
         {"caption below with its label after it",
          "\\begin{figure}\n\\centering\n\\pic\n\\caption{C} \\label{fig:long-name}\n\\end{figure}",
