@@ -17,7 +17,9 @@
 # LW_TYPESET=0 leaves out the typesetting; LW_TYPESET_PASSES (default 2)
 # is the number of pdflatex runs of each file, LW_TYPESET_JOBS (default
 # the number of processors) how many run at once. LW_ROUNDTRIP_EXCLUDE
-# names documents (file names, blank-separated) to leave out.
+# names documents (file names, blank-separated) to leave out;
+# LW_ROUNDTRIP_SHOW=1 prints the first paragraph that changed, as read from
+# the document and from the saved file (on the error output).
 #
 # Comparing what TeX prints: pdftotext's text of both PDFs (UTF-8, no page
 # breaks); a hyphen at a line's end joined to the next line and every "-"

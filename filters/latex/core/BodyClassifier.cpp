@@ -372,6 +372,28 @@ int BodyClassifier::EnvironmentAction(const char* text, bool begin, bool afterBo
     return begin ? kBeginUnknownEnvironment : kEndUnknownEnvironment;
 }
 
+namespace {
+
+// A control word used without arguments right after a control word the
+// reader does not know ("\\cmd\\bibitem," in a manual, where the unknown
+// command prints the other's name): it may be that command's argument, and
+// is kept as written, which TeX reads alike either way.
+bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyCommand& command) {
+    const int start = command.start;
+    if (start < 2 || text[start] != '\\' || !IsLetter(text[start + 1])) return false;
+    int p = start;
+    while (p > 0 && IsLetter(text[p - 1])) --p;
+    if (p == start || p < 1 || text[p - 1] != '\\' || (p >= 2 && text[p - 2] == '\\')) return false;
+    if (KeywordCode(text + p - 1, start - p + 1, false, start - p + 1) != 0) return false;
+    int after = start + 1;
+    while (after < bufferEnd && IsLetter(text[after])) ++after;
+    const std::string_view name(text + start, static_cast<std::size_t>(after - start));
+    if (name == "\\par" || name == "\\begin" || name == "\\end") return false;
+    return after >= bufferEnd || (text[after] != '{' && text[after] != '[' && text[after] != '*');
+}
+
+}  // namespace
+
 int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, BodyCommand& command,
                            bool& skip) {
     using namespace BodyAction;
@@ -390,6 +412,7 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     }
     if (code == ScanCode::kTagCommand) return kTagCommand;
     if (code == ScanCode::kHighByte) return kHighByte;
+    if (scanner_.mathMode == 0 && FollowsUnknownControlWord(text, bufferEnd, command)) return kKeepAsTeX;
     if (code >= 5001 && code <= 5999) return kFontDeclaration;
     if (code >= 4001 && code <= 4999) return kFractionCommand;
     if (code == ScanCode::kUnknown) {
@@ -402,13 +425,14 @@ int BodyClassifier::Action(char* text, int& bufferEnd, int code, int flags, Body
     // A redefinition in the body is read as a definition: the calls after
     // it print its new meaning.
     if (code == Code::kRenewcommand) return kNewcommand;
-    // The dash and quotation mark commands are how the writer writes those
-    // characters: read as the characters.
+    // The dash and quotation mark commands, and in text the commands of the
+    // character form table, are how the writer writes those characters:
+    // read as the characters.
     if (text[command.start] == '\\') {
         int end = command.start + 1;
         while (end < bufferEnd && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
-        if (PunctuationCommandCharacter(
-                std::string_view(text + command.start, static_cast<std::size_t>(end - command.start))) != 0)
+        const std::string_view name(text + command.start, static_cast<std::size_t>(end - command.start));
+        if (PunctuationCommandCharacter(name) != 0 || (scanner_.mathMode == 0 && TextFormCharacter(name) != 0))
             return kTextSymbol;
     }
     if (IsKeptAsTeX(code)) return kKeepAsTeX;

@@ -725,6 +725,14 @@ int ActionFont(ConstructStep& step) {
         // settings made under it before the last page is shipped out.
         return ActionCopy(step);
     }
+    if (step.action == 21 && reader.MathMode() == 0 && !step.call.ArgumentMode() &&
+        reader.unrecognisedNesting == 0 && scopes.Top() != nullptr &&
+        scopes.Top()->kind == DispatchScope::kListEnvironment && scopes.ListAwaitsFirstItem()) {
+        // Before a list's first \item a declaration sets the whole list,
+        // its spacing and labels too: it stays where it stands, as written
+        // (a group around each item's text would set the text only).
+        return ActionCopy(step);
+    }
     step.Consume();
     if (step.action == 21) {
         for (const TextString& tag : scopes.TextTagsInForce()) {
@@ -739,7 +747,10 @@ int ActionFont(ConstructStep& step) {
             return SpanResult::kContinue;
         }
     }
-    step.EnsureHeader();
+    if (!step.HeaderWritten() || *step.call.paragraphState == ParagraphHeader::kEndedEmpty) {
+        step.EnsureHeader();
+        reader.declarationHeaderEnd = step.TokenLength();
+    }
     ReaderScope* top = scopes.Top();
     // Inside a group the declaration ends with the group, which closes it;
     // elsewhere it lasts to the end of the enclosing environment.

@@ -8,6 +8,7 @@
 
 #include "FilterFile.h"
 #include "FilterInterface.h"
+#include "FontCommands.h"
 #include "LinksOnRead.h"
 
 namespace {
@@ -153,8 +154,12 @@ int FloatBegin(ReadActionContext& context, const ClassifiedCommand& command) {
 int FloatEnd(ReadActionContext& context, const ClassifiedCommand& command) {
     FloatReadState& floats = *context.floats;
     if (!floats.closed) {
-        // The first meeting ends the inner paragraph at the command.
+        // The first meeting ends the inner paragraph at the command. The
+        // end is marked here too: a note that closed in the same paragraph
+        // is still the innermost node, and the caption's place (above or
+        // below) is measured from this end.
         floats.closed = true;
+        if (FloatNode* node = floats.Current()) node->end = FilePositionOf(context, command.start);
         context.Consume(command.start);
         return SpanResult::kParagraphEnds;
     }
@@ -188,6 +193,32 @@ int Caption(ReadActionContext& context, const ClassifiedCommand& command) {
         return SpanResult::kFailed;
     }
     converted.SetLength(static_cast<std::uint32_t>(length));
+    if (!node.hasCaption) {
+        // The float's paragraph so far (after its header) opens with
+        // declarations whose sizes are still in force: the caption is set
+        // under them, above the table or below it.
+        const char* data = context.token->GetData();
+        const std::string_view written(data != nullptr ? data : "", static_cast<std::size_t>(*context.position));
+        const std::size_t header = written.rfind("<p type=\"texpara\"");
+        const std::size_t close = header == std::string_view::npos ? header : written.find('>', header);
+        if (close != std::string_view::npos) {
+            const std::string_view so = written.substr(close + 1);
+            const OpeningDeclarations opening = ReadOpeningDeclarations(so);
+            bool inForce = !opening.commands.empty();
+            for (const int run : opening.sizeRuns) {
+                const std::size_t name = static_cast<std::size_t>(run) + 5;
+                const std::string_view size = so.substr(name, so.find('}', name) - name);
+                const auto& tags = context.scopes->TextTagsInForce();
+                inForce = inForce && std::any_of(tags.begin(), tags.end(),
+                                                 [&](const TextString& tag) { return tag.view() == size; });
+            }
+            // A "\centering" before text stays before the caption below it
+            // as written anyway: only one with nothing after it is marked.
+            const bool onlyDeclarations =
+                so.find_first_not_of(' ', static_cast<std::size_t>(opening.end)) == std::string_view::npos;
+            node.captionAfterDeclarations = inForce && (!opening.sizeRuns.empty() || onlyDeclarations);
+        }
+    }
     const std::int32_t start = FilePositionOf(context, command.start);
     const std::int32_t end = FilePositionOf(context, command.end);
     if (!node.hasCaption) {
@@ -234,10 +265,24 @@ int Label(ReadActionContext& context, const ClassifiedCommand& command) {
     if (InsideFloat(context) && context.floats->Current()->hasCaption) {
         FloatNode& node = *context.floats->Current();
         const TextString text = TextString("\\Qlx{") + label + "}";
+        // A label right after the caption (only blanks between) is part of
+        // it where the caption's place in the float is measured: a caption
+        // below a picture with its label after it is below.
+        int before = command.start;
+        while (before > 0 && std::isspace(static_cast<unsigned char>(context.text[before - 1]))) --before;
+        // At the start of the line buffer, the caption ended the line before
+        // (its line end, CR LF or LF, between).
+        const std::int32_t captionEnd = node.hasSecondCaption ? node.secondCaptionEnd : node.captionEnd;
+        const std::int32_t gap = before > 0 ? 0 : FilePositionOf(context, 0) - captionEnd - 1;
+        const bool adjacent = context.scanner->Buffer() == context.text &&
+                              (before > 0 ? FilePositionOf(context, before - 1) == captionEnd
+                                          : gap >= 1 && gap <= 2);
         if (node.hasSecondCaption) {
             node.secondLabelText = text;
+            if (adjacent) node.secondCaptionEnd = FilePositionOf(context, command.end);
         } else {
             node.labelText = text;
+            if (adjacent) node.captionEnd = FilePositionOf(context, command.end);
         }
         AddTokenMark(context.record, label, kMarkLabelAfterCaption);
         ConsumeCommand(context, command);
@@ -442,6 +487,40 @@ int Unit(ReadActionContext& context, const ClassifiedCommand& command) {
 }  // namespace
 
 // ------------------------------------------------------------ floats
+
+OpeningDeclarations ReadOpeningDeclarations(std::string_view text) {
+    OpeningDeclarations found;
+    std::size_t p = 0;
+    for (;;) {
+        while (p < text.size() && text[p] == ' ') ++p;
+        const std::string_view rest = text.substr(p);
+        bool matched = false;
+        for (const std::string_view name : {"centering", "raggedright", "raggedleft"}) {
+            // Kept with the blank that ended it, or without.
+            const std::string kept = "\\QTO{" + std::string(name) + "}{\\" + std::string(name);
+            if (rest.starts_with(kept + "}") || rest.starts_with(kept + " }")) {
+                found.commands += "\\" + std::string(name);
+                p += kept.size() + (rest[kept.size()] == ' ' ? 2 : 1);
+                matched = true;
+                break;
+            }
+        }
+        if (!matched && rest.starts_with("\\QTR{")) {
+            const std::size_t close = rest.find('}', 5);
+            bool size = false;
+            if (close != std::string_view::npos && close + 1 < rest.size() && rest[close + 1] == '{' &&
+                FontCommandCode(rest.data() + 5, static_cast<int>(close - 5), &size) != 0 && size) {
+                found.commands += "\\" + std::string(rest.substr(5, close - 5));
+                found.sizeRuns.push_back(static_cast<int>(p));
+                p += close + 2;
+                matched = true;
+            }
+        }
+        if (!matched) break;
+        found.end = static_cast<int>(p);
+    }
+    return found;
+}
 
 FloatNode& FloatReadState::Open(std::int32_t filePosition) {
     nodes.push_back(std::make_unique<FloatNode>());

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -31,6 +33,10 @@ struct FloatNode {
     TextString secondLabelText;
 
     std::int32_t end = 0;
+    // The caption came under declarations that open the float's paragraph
+    // and are still in force ("\centering\small\caption{..}", or the
+    // caption after the table they set): they set the caption too.
+    bool captionAfterDeclarations = false;
     // Its end was met: a caption or label read after it (in the paragraph
     // around a note) belongs to the enclosing float.
     bool finished = false;
@@ -58,6 +64,22 @@ struct FloatReadState {
         closed = false;
     }
 };
+
+// Declarations a float's paragraph text opens with: kept "\centering",
+// "\raggedright" or "\raggedleft", and size runs ("\QTR{small}{"),
+// blanks between them skipped. commands holds them as TeX writes them
+// ("\centering\small"), sizeRuns the offsets of the runs' "\QTR", end
+// the offset after the last one.
+struct OpeningDeclarations {
+    std::string commands;
+    std::vector<int> sizeRuns;
+    int end = 0;
+};
+OpeningDeclarations ReadOpeningDeclarations(std::string_view text);
+
+// The mark of the frame's first group for a caption set under the
+// declarations that open the float.
+constexpr char kCaptionAfterDeclarationsMark = 'D';
 
 // The float frame template with the placement and kind filled in:
 // "\FRAME{ftbp xT }{}{}{}{}{}{}{" with offsets 8-11 the first four

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdlib>
+#include <map>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -495,6 +498,32 @@ const char* CharacterFormEntry(std::uint32_t codePoint) {
                                           return form.codePoint < cp;
                                       });
     return (it != end && it->codePoint == codePoint) ? it->entry : nullptr;
+}
+
+std::uint32_t TextFormCharacter(std::string_view name) {
+    // Built once from the form table: each text form that is one control
+    // word, the first character that has it.
+    static const std::map<std::string, std::uint32_t, std::less<>> kByName = [] {
+        std::map<std::string, std::uint32_t, std::less<>> names;
+        for (const CharacterForm& form : kCharacterForms) {
+            const std::string_view entry(form.entry);
+            const std::size_t first = entry.find(',');
+            const std::size_t second = first == std::string_view::npos ? first : entry.find(',', first + 1);
+            if (second == std::string_view::npos) continue;
+            const std::size_t mathLength = static_cast<std::size_t>(std::atoi(form.entry));
+            const std::size_t textLength = static_cast<std::size_t>(std::atoi(form.entry + first + 1));
+            if (second + 1 + mathLength + textLength > entry.size()) continue;
+            std::string_view text = entry.substr(second + 1 + mathLength, textLength);
+            if (text.ends_with(' ')) text.remove_suffix(1);
+            if (text.size() < 2 || text[0] != '\\' ||
+                !std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                continue;
+            names.emplace(std::string(text), form.codePoint);
+        }
+        return names;
+    }();
+    const auto it = kByName.find(name);
+    return it == kByName.end() ? 0 : it->second;
 }
 
 std::uint32_t PunctuationCommandCharacter(std::string_view name) {

@@ -36,6 +36,11 @@ bool NeedsSeparator(std::uint32_t codePoint, bool flag);
 // characters so: "---" would be read back as three hyphens.
 std::uint32_t PunctuationCommandCharacter(std::string_view name);
 
+// The character whose text form in the character form table is this
+// control word alone ("\\dag"), 0 when there is none: the writer writes
+// the character so, and text read back has the character again.
+std::uint32_t TextFormCharacter(std::string_view name);
+
 // The LaTeX of a code point: a byte of the input encoding in force (when it
 // maps the code point), else the mathematics or text form of the character
 // form table. text points to static storage; false when there is none.

@@ -486,6 +486,18 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
         ConsumeCommand(context, command);
         return SpanResult::kContinue;
     }
+    // Right after a control word "\\" may be that command's argument
+    // (\string\\, a manual's \cmd\\ that prints the command's name): it
+    // stays as written, which is what TeX reads either way.
+    if (name == "\\\\" && !optional && command.start > 1 && context.scanner->mathMode == MathMode::kText) {
+        int p = command.start;
+        while (p > 0 && std::isalpha(static_cast<unsigned char>(context.text[p - 1]))) --p;
+        if (p < command.start && p > 0 && context.text[p - 1] == '\\') {
+            context.Write("\\\\");
+            ConsumeCommand(context, command);
+            return SpanResult::kContinue;
+        }
+    }
     std::string out = "\\newline";
     if (action == 105 || name.ends_with("*")) out += "*";
     for (int k = 0; k < CommandScanner::kMaxArguments && command.arguments[k].kind != ArgumentKind::kEnd; ++k) {
@@ -1021,6 +1033,7 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
         case 130: {
             std::uint32_t character = TextSymbolCharacter(CodeOf(context, context.CommandName(command)));
             if (character == 0) character = PunctuationCommandCharacter(context.CommandName(command));
+            if (character == 0) character = TextFormCharacter(context.CommandName(command));
             if (character != 0) {
                 TextString out;
                 AppendUnicodeEscape(character, out);

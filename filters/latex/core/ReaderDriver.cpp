@@ -280,6 +280,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     reader.paragraphTokenStart = position;
     // A display of an earlier paragraph is no longer in the buffer to mark.
     reader.math.groupDigitAt = -1;
+    reader.declarationHeaderEnd = -1;
     scopes.pendingTag.Empty();
     scanner.ClearError();
     // Paragraphs begin ever further on; a map that led back is not followed.
@@ -440,6 +441,14 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     }
     dropTrailingBlank();
     buffer.SetLength(static_cast<std::uint32_t>(position));
+    // A declaration with an empty line after it ("\small", then the
+    // paragraphs it sets) makes no paragraph: it goes on in force into the
+    // next one, whose header reopens it.
+    if (reader.declarationHeaderEnd == position && result != SpanResult::kFloatOpened && !atEnd) {
+        position = entryPosition;
+        buffer.SetLength(static_cast<std::uint32_t>(position));
+        return kTokenEmpty;
+    }
     return kind;
 }
 
@@ -655,6 +664,20 @@ int InsertFloatCaptions(int at, FloatNode& node, ByteBuffer& buffer, int& positi
     }
     const int total = static_cast<int>(captions.size() + labels.size());
     if (total == 0) return 0;
+    if (node.hasCaption && node.captionAfterDeclarations) {
+        // The frame's first group takes the mark before its closing brace.
+        const std::string_view written(buffer.GetData(), static_cast<std::size_t>(at));
+        const std::size_t frame = written.rfind("\\FRAME{");
+        const std::size_t close = frame == std::string_view::npos ? frame : written.find('}', frame);
+        if (close != std::string_view::npos) {
+            const char mark = kCaptionAfterDeclarationsMark;
+            buffer.SetLength(static_cast<std::uint32_t>(position));
+            if (buffer.Splice(static_cast<std::uint32_t>(close), 0, &mark, 1)) {
+                ++at;
+                ++position;
+            }
+        }
+    }
     if (position + total >= std::max(reader.lineBufferSize, kTokenLimit)) return 0;
     buffer.SetLength(static_cast<std::uint32_t>(position));
     if (!buffer.Splice(static_cast<std::uint32_t>(at), 0, captions.data(),

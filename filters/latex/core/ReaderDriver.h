@@ -86,6 +86,9 @@ struct NativeReaderState {
     int paragraphTokenStart = 0;          // token offset where the current paragraph's header goes
     bool skipBlankLines = false;
     bool emptyTokenFlag = false;
+    // Where the header a font declaration began ends in the token (-1
+    // none): a paragraph with nothing after that header is empty to TeX.
+    int declarationHeaderEnd = -1;
     TextString partName;
     bool clearPartAfterToken = false;
     // A list or theorem just ended (TeX does not indent text that follows

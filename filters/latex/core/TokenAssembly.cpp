@@ -196,7 +196,13 @@ void ReaderScopes::RemoveEmptyQtr(ByteBuffer& token, int& length) {
 void ReaderScopes::BeginParagraphToken(int kind, ByteBuffer& token, int& length) {
     (void)kind;   // every paragraph the reader writes is a text paragraph
     std::string_view tag = pendingTag.view();
-    if (tag.empty() && !scopes_.empty()) tag = scopes_.back().tagName.view();
+    // A declaration or a group opened inside an environment does not end
+    // it: the paragraph takes the tag of the innermost scope that names one,
+    // up to the argument or float that starts its own level.
+    for (auto scope = scopes_.rbegin(); tag.empty() && scope != scopes_.rend(); ++scope) {
+        tag = scope->tagName.view();
+        if (scope->kind == ScopeKind::kArgument || scope->kind == ScopeKind::kFloat) break;
+    }
     if (tag.empty()) tag = kDefaultTag;
 
     std::string value = AttributeValue(tag);
@@ -279,6 +285,10 @@ void ReaderScopes::MarkListStart() {
     // opened in) marks its list once.
     const int depth = environmentTags_.Count();
     if (freshLists_.empty() || freshLists_.back() != depth) freshLists_.push_back(depth);
+}
+
+bool ReaderScopes::ListAwaitsFirstItem() const {
+    return !freshLists_.empty() && freshLists_.back() == environmentTags_.Count();
 }
 
 void ReaderScopes::AddQitLine(const char* commandStart, const char* text,

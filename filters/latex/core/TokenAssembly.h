@@ -119,6 +119,8 @@ public:
     // A list begins at the current depth: its first item starts the count
     // anew ("\\QLS"), which also keeps it apart from a list just before it.
     void MarkListStart();
+    // The innermost list has had no \item yet.
+    bool ListAwaitsFirstItem() const;
     static constexpr int kMaxScopes = 48;
     static constexpr int kMaxTextTagScopes = 48;
     static constexpr int kMaxHeaderLength = 999;

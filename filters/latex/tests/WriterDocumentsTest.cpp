@@ -480,6 +480,56 @@ TEST_F(WriterTest, TheClassAndPackagesGiveAmsmath)
     }
 }
 
+// A caption the document set under the declarations that open a float
+// stays under them; a note's text in a float stays there as written.
+TEST_F(WriterTest, FloatCaptionsKeepTheirDeclarationsAndNotes)
+{
+    const std::string para = "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >";
+    const std::string table = "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a}";
+    const std::string opening = para + "\\QTO{centering}{\\centering}\\QTR{footnotesize}{ " + table + "}}";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"caption above, under the declarations",
+         "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{" + opening + para + "\\QTR{footnotesize}{More.}}}",
+         {"\\centering\\footnotesize\n\\caption{C}", "\nMore."}, {"{\\footnotesize"}},
+        {"caption below, under the declarations", "\\FRAME{ftbp xT D}{}{}{}{\\Qcb{C}}{}{}{" + opening + "}",
+         {"\\centering\\footnotesize\n\\begin{tabular}"}, {"{\\footnotesize"}},
+        {"caption above, before the declarations", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + opening + "}",
+         {"\\caption{C}\n\\centering\n{\\footnotesize"}, {"\\centering\\footnotesize"}},
+        {"note text after a table", "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{" + para + table +
+                                        " \\FOOTNOTE[1]{t}{" + para + "N}}}}",
+         {"\\footnotetext[1]{N}"}, {"QQfnmark", "QQfntext"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = WriteTokens({Token("tag=\"Body Text\"", c.body)});
+        for (const char* want : c.present) EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
+        for (const char* unwanted : c.absent) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
+    }
+}
+
+// A character in a text argument inside mathematics is written in its
+// text form (the mathematics form there is an error to TeX).
+TEST_F(WriterTest, CharactersInTextArgumentsOfMathematicsAreText)
+{
+    const struct {
+        const char* body;
+        const char* written;
+    } cases[] = {
+        {"$x_{\\text{\\U{c5}}}$", "$x_{\\text{\\AA}}$"},
+        {"$\\mbox{\\U{131}} \\U{131}$", "$\\mbox{\\i} \\imath"},
+        {"$\\U{c5}$ and \\U{c5}", "$\\mathring{A}$ and \\AA"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = WriteTokens({Token("tag=\"Body Text\"", c.body)});
+        EXPECT_NE(text.find(c.written), std::string::npos) << c.written << "\n---\n" << text;
+    }
+}
+
 TEST_F(WriterTest, AnEmptyDocumentHasItsHeadAndEnd)
 {
     roundtrip::Document doc;

@@ -315,16 +315,17 @@ void WriteStyle(TextFlow& flow, std::string_view style, std::string_view body)
 }
 
 // next: the character after the symbol in the paragraph's text.
-void WriteUnicode(TextFlow& flow, std::string_view hex, char next)
+// math: the character stands in mathematics (not in a text argument there).
+void WriteUnicode(TextFlow& flow, std::string_view hex, char next, bool math)
 {
     WriterState& w = W();
     const std::uint16_t cp = HexCode(hex.data(), static_cast<int>(hex.size()));
     const char* latex = nullptr;
     int length = 0;
     bool separator = false;
-    if (cp != 0 && UnicodeToLaTeX(cp, latex, length, InMath(), separator) && length > 0) {
+    if (cp != 0 && UnicodeToLaTeX(cp, latex, length, math, separator) && length > 0) {
         std::string text(latex, static_cast<std::size_t>(length));
-        if (cp == 240 && InMath() && !w.revtexMode) ++w.amsSymbols;
+        if (cp == 240 && math && !w.revtexMode) ++w.amsSymbols;
         if (cp == 174 && w.moving) text = "\\protect" + text;
         // Forms written with the blank that ends their control word
         // ("\\euro "): that blank is not text.
@@ -364,11 +365,21 @@ void ConvertVerbatim(const char* text, int length)
 
 // ------------------------------------------------------------ ConvertText
 
+// Commands whose argument TeX sets as text, in mathematics too.
+bool IsTextArgumentCommand(std::string_view name)
+{
+    static constexpr std::string_view kNames[] = {"\\text",   "\\mbox",   "\\hbox",   "\\textrm",
+                                                  "\\textit", "\\textbf", "\\textsf", "\\texttt",
+                                                  "\\textsl", "\\textsc", "\\textup", "\\textnormal"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
 int ConvertText(const char* text, int length, int firstFlags)
 {
     WriterState& w = W();
     TextFlow flow{firstFlags};
     int pos = 0;
+    int textArgumentEnd = -1;   // the end of a text command's argument in mathematics
     auto letterAt = [&](int i) {
         return i < length && std::isalpha(static_cast<unsigned char>(text[i]));
     };
@@ -411,6 +422,10 @@ int ConvertText(const char* text, int length, int firstFlags)
         }
         const std::string_view name(text + pos, static_cast<std::size_t>(nameEnd - pos));
         const bool starred = nameEnd < length && text[nameEnd] == '*';
+        // The argument of a text command in mathematics is text: its
+        // characters take their text forms ("\\text{\\i}", not "\\imath").
+        if (InMath() && nameEnd < length && text[nameEnd] == '{' && IsTextArgumentCommand(name))
+            textArgumentEnd = std::max(textArgumentEnd, MatchGroup(text, nameEnd, length));
 
         if (name == "\\\\" ) {
             if (w.inAbstract && !w.moving) {
@@ -832,7 +847,8 @@ int ConvertText(const char* text, int length, int firstFlags)
         if (name == "\\U" || name == "\\UNICODE") {
             Arg a = NextBraced(text, nameEnd, length);
             if (a.Present()) {
-                WriteUnicode(flow, a.Inner(text), a.end + 1 < length ? text[a.end + 1] : '\0');
+                WriteUnicode(flow, a.Inner(text), a.end + 1 < length ? text[a.end + 1] : '\0',
+                             InMath() && pos > textArgumentEnd);
                 pos = a.end + 1;
                 continue;
             }

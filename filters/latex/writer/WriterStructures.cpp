@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DocumentKeys.h"
+#include "FloatsOnRead.h"
 #include "TokenText.h"
 #include "WriterInternal.h"
 
@@ -680,6 +681,78 @@ void WriteLabel(std::string_view arg, bool top)
     AddBody("}", kLineBreakAfter);
 }
 
+// The declarations that open the float's first paragraph, taken out of
+// the frame's paragraphs group (changed in place): written before the
+// caption the document set under them, above the table or below it, they
+// keep it in their scope. Their sizes stay in force in the later
+// paragraphs, which lose the runs of those sizes that hold them whole.
+// Empty when the first paragraph does not open so, when a size run ends
+// before the paragraph does, or when nothing would be left of it.
+std::string TakeOpeningDeclarations(std::string& body)
+{
+    struct Paragraph {
+        int content = 0;   // after the header
+        int close = 0;     // the closing brace of "\PARA{"
+    };
+    std::vector<Paragraph> paragraphs;
+    for (std::size_t p = 0;;) {
+        while (p < body.size() && static_cast<unsigned char>(body[p]) <= ' ') ++p;
+        if (body.compare(p, 6, "\\PARA{") != 0) break;
+        const int close = MatchGroup(body.c_str(), static_cast<int>(p) + 5, static_cast<int>(body.size()));
+        const int headerLength = ReadLength3(body.c_str(), static_cast<int>(p) + 6);
+        const int content = static_cast<int>(p) + 6 + headerLength;
+        if (close < 0 || headerLength < 5 || content > close) break;
+        paragraphs.push_back({content, close});
+        p = static_cast<std::size_t>(close) + 1;
+    }
+    if (paragraphs.empty()) return {};
+    // The runs of the sizes at the start of a paragraph's text that hold
+    // all of it, innermost last; false when one ends before the text does.
+    auto wholeRuns = [&](const Paragraph& paragraph, const std::vector<int>& runs, int& inner) {
+        inner = paragraph.close;
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::size_t name = body.find('}', static_cast<std::size_t>(paragraph.content + *run));
+            if (MatchGroup(body.c_str(), static_cast<int>(name) + 1, static_cast<int>(body.size())) != inner - 1)
+                return false;
+            --inner;
+        }
+        return true;
+    };
+    const Paragraph first = paragraphs.front();
+    const OpeningDeclarations opening = ReadOpeningDeclarations(
+        std::string_view(body).substr(static_cast<std::size_t>(first.content),
+                                      static_cast<std::size_t>(first.close - first.content)));
+    int inner = 0;
+    if (opening.commands.empty() || !wholeRuns(first, opening.sizeRuns, inner)) return {};
+    const int restAt = first.content + opening.end;
+    if (body.substr(static_cast<std::size_t>(restAt), static_cast<std::size_t>(inner - restAt))
+            .find_first_not_of(' ') == std::string::npos)
+        return {};
+    std::vector<std::string> sizes;
+    for (const int run : opening.sizeRuns) {
+        const std::size_t name = static_cast<std::size_t>(first.content + run) + 5;
+        sizes.push_back("\\QTR{" + body.substr(name, body.find('}', name) - name) + "}{");
+    }
+    // Later paragraphs first, so that the offsets before them hold.
+    for (std::size_t k = paragraphs.size(); k-- > 1;) {
+        const Paragraph& paragraph = paragraphs[k];
+        std::vector<int> runs;
+        int at = 0;
+        for (const std::string& size : sizes) {
+            if (body.compare(static_cast<std::size_t>(paragraph.content + at), size.size(), size) != 0) break;
+            runs.push_back(at);
+            at += static_cast<int>(size.size());
+        }
+        if (runs.size() != sizes.size() || !wholeRuns(paragraph, runs, inner)) continue;
+        body.erase(static_cast<std::size_t>(inner), static_cast<std::size_t>(paragraph.close - inner));
+        body.erase(static_cast<std::size_t>(paragraph.content), static_cast<std::size_t>(at));
+    }
+    wholeRuns(first, opening.sizeRuns, inner);
+    body.erase(static_cast<std::size_t>(inner), static_cast<std::size_t>(first.close - inner));
+    body.erase(static_cast<std::size_t>(first.content), static_cast<std::size_t>(opening.end));
+    return opening.commands;
+}
+
 }  // namespace
 
 int WriteFloat(const char* text, int start, int end)
@@ -713,11 +786,16 @@ int WriteFloat(const char* text, int start, int end)
     std::string begin = "\\begin{" + env + "}";
     if (!placement.empty()) begin += "[" + placement + "]";
     AddBody(begin, kNewLine | kLineBreakAfter, PieceKind::kNeedsBraces);
+    std::string paragraphs(args[7].Inner(text));
+    if (first.find(kCaptionAfterDeclarationsMark) != std::string_view::npos) {
+        const std::string declarations = TakeOpeningDeclarations(paragraphs);
+        if (!declarations.empty()) AddBody(declarations, kNewLine | kLineBreakAfter);
+    }
     WriteCaption(args[4].Inner(text), true);
     WriteLabel(args[5].Inner(text), true);
     if (!(w.revtexMode && !table)) {
         ++w.noteDeferDepth;
-        WriteInnerParagraphs(text, args[7].start + 1, args[7].end, true);
+        WriteInnerParagraphs(paragraphs.c_str(), 0, static_cast<int>(paragraphs.size()), true);
         --w.noteDeferDepth;
     }
     WriteCaption(args[4].Inner(text), false);
@@ -739,7 +817,11 @@ int WriteFootnote(const char* text, int start, int end)
     if (!body.Present()) return start;
     const std::string num = number.Present() ? std::string(number.Inner(text)) : std::string();
     const std::string_view kind = type.Inner(text);
-    const bool direct = w.bin != 2 && w.noteDeferDepth == 0;
+    // A note's text given apart from its mark (\footnotetext) stands where
+    // the document put it, in a float or table too: written there as a
+    // mark that keeps the text, it would print a second mark.
+    const bool textOnly = !kind.empty() && kind[0] == 't';
+    const bool direct = w.bin != 2 && (w.noteDeferDepth == 0 || textOnly);
     const std::string command = w.moving ? "\\protect\\footnote" : "\\footnote";
     if (!kind.empty() && kind[0] == 'm') {
         std::string mark = command + "mark";
@@ -755,7 +837,7 @@ int WriteFootnote(const char* text, int start, int end)
     std::string open;
     const bool thanks = direct && w.inAbstract;
     if (direct) {
-        open = thanks ? "\\thanks" : command + ((!kind.empty() && kind[0] == 't') ? "text" : "");
+        open = thanks ? "\\thanks" : command + (textOnly ? "text" : "");
     } else {
         open = "\\QQfnmark";
     }
@@ -776,7 +858,7 @@ int WriteFootnote(const char* text, int start, int end)
         w.deferredNotes.push_back(std::move(note));
         return body.end + 1;
     }
-    if (num.empty() && (kind.empty() || kind[0] != 't')) ++w.footnoteCounter;
+    if (num.empty() && !textOnly) ++w.footnoteCounter;
     AddBody(open + "{", kPercentAfter | kPercentBeforeNext);
     if (WriteInnerParagraphs(text, body.start + 1, body.end, true)) AddBody("}", kPercentAfter);
     return body.end + 1;

@@ -9,6 +9,8 @@
 //  3. saving the reopened document gives the same bytes again.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,15 +112,17 @@ inline void CheckWordsKept(const fs::path& source, const std::string& savedText,
 inline void CompareParagraphs(const std::vector<std::string>& first, const std::vector<std::string>& second,
                               Outcome& outcome)
 {
+    // The first paragraph that differs is named too: with a count that
+    // changed, it is where the paragraphs start to merge or split.
     outcome.sameParagraphs = first.size() == second.size();
-    if (!outcome.sameParagraphs) {
+    if (!outcome.sameParagraphs)
         outcome.detail += std::to_string(first.size()) + " paragraphs became " + std::to_string(second.size()) + "; ";
-        return;
-    }
-    for (std::size_t i = 0; i < first.size(); ++i) {
+    for (std::size_t i = 0; i < first.size() && i < second.size(); ++i) {
         if (roundtrip::ParagraphWords(first[i]) != roundtrip::ParagraphWords(second[i])) {
             outcome.sameParagraphs = false;
             outcome.detail += "paragraph " + std::to_string(i + 1) + " changed its text; ";
+            if (std::getenv("LW_ROUNDTRIP_SHOW"))
+                std::fprintf(stderr, "--- first:\n%s\n--- second:\n%s\n", first[i].c_str(), second[i].c_str());
             return;
         }
     }

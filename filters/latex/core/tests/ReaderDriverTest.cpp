@@ -173,6 +173,59 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"commented-out begin inside an unknown environment",
          "\\begin{foo}\n%\\begin{foo}\n\\end{foo}\n\nAfter.",
          {kHeader + "\\QTO{foo}{\\begin{foo}\r\n%\\begin{foo}\r\n\\end{foo}\r\n}", kHeader + "After."}},
+        // A declaration inside an environment lasts to its end: the
+        // environment's paragraphs after an empty line keep their tag, and
+        // the empty line after the declaration makes no paragraph.
+        {"declaration and an empty line in a quotation", "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
+         {Header("quote") + "\\QTR{small}{A}", Header("quote") + "\\QTR{small}{B}"}},
+        {"group over an empty line in a quotation", "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
+         {Header("quote") + "\\QTR{bf}{A}", Header("quote") + "\\QTR{bf}{B}"}},
+        // Before a list's first item a declaration sets the whole list
+        // (spacing and labels): it stays as written.
+        {"declaration before the first item", "\\begin{itemize}\n\\small\n\n\\item A\n\\small B\n\\end{itemize}",
+         {kHeaderEt + "\\small", kHeaderEt + "\\QIT{\\QLS{}}A \\QTR{small}{B}"}},
+        // The caption above the table stays above it when a note's text
+        // follows the table.
+        {"caption above a table with a note after it",
+         "\\begin{table}\n\\caption{C}\n\\begin{tabular}{l}\na\\footnotemark[1]\\\\\n\\end{tabular}\n"
+         "\\footnotetext[1]{N}\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+          "\\TABLE{1,1}{c}\\VR{,,l,,,}{,,,,,}\\HR{ ,}\\CELL{a\\FOOTNOTE[1]{m}{\\PARA{" + kHeader +
+          "}}} \\FOOTNOTE[1]{t}{\\PARA{" + kHeader + "N}}}}"}},
+        // The text commands the writer writes characters as read back as
+        // the characters; in mathematics a command stays as written.
+        {"text commands of characters", "a\\textperiodcentered{} b\\dag\\ c\\i{} $\\dag$",
+         {kHeader + "a\\U{b7}{} b\\U{2020}\\ c\\U{131}{} $\\dag$"}},
+        // "\\\\" right after a control word may be its argument: kept as
+        // written; elsewhere it is the line break.
+        {"row end after a control word", "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more.",
+         {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string}\\\\ and a line\\newline Next "
+                    "\\newline{2pt} more."}},
+        // A control word without arguments right after an unknown one may
+        // be its argument: kept as written (a manual's "\\cmd\\bibitem,").
+        {"command name after an unknown command",
+         "single \\cmd\\bibitem, and \\cmd\\mathcal. F \\ie\\emph{x} $\\left\\vert\\sum_j x\\right\\vert$",
+         {kHeader + "single \\QTO{cmd}{\\cmd}\\QTO{bibitem}{\\bibitem,} and \\QTO{cmd}{\\cmd}"
+                    "\\QTO{mathcal}{\\mathcal.} F \\QTO{ie}{\\ie}\\QTR{em}{x} $\\left\\vert\\sum_j x\\right\\vert$"}},
+        // A caption below a short picture stays below with its label after it.
+        {"caption below with its label after it",
+         "\\begin{figure}\n\\centering\n\\pic\n\\caption{C} \\label{fig:long-name}\n\\end{figure}",
+         {kHeader + "\\FRAME{ftbp xF }{}{}{}{\\Qcb{C}}{\\Qlb{fig:long-name}}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering }\\QTO{pic}{\\pic }}}"}},
+        // A caption under the declarations that open the float is marked
+        // so; one before them, or after a group they closed, is not.
+        {"caption under the declarations of a float",
+         "\\begin{table}\n\\centering\\small\n\\caption{C}\nThe table's own text.\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT D}{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering}\\QTR{small}{ The table's own text.}}}"}},
+        {"caption before the declarations of a float",
+         "\\begin{table}\n\\caption{C}\n\\centering\\small\nT\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qct{C}}{}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering}\\QTR{small}{ T}}}"}},
+        {"caption after a group of a float",
+         "\\begin{table}\n\\centering{\\small T}\n\\caption{C}\n\\end{table}",
+         {kHeader + "\\FRAME{ftbp xT }{}{}{}{\\Qcb{C}}{}{}{\\PARA{" + kHeader +
+          "\\QTO{centering}{\\centering}\\QTR{small}{T}}}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
