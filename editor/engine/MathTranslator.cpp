@@ -3,6 +3,7 @@
 #include "AppAlerts.h"
 #include "EngineManager.h"
 #include "EngineNameTable.h"
+#include "expr/EngineNodes.h"
 
 MathTranslator::MathTranslator() = default;
 MathTranslator::~MathTranslator() = default;

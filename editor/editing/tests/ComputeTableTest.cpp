@@ -26,7 +26,7 @@
 #include "HostEngine.h"
 #include "MathTranslator.h"
 #include "TextNodeMakers.h"
-#include "expr/EngineExpr.h"
+#include "expr/EngineNodes.h"
 
 using namespace editing_test;
 

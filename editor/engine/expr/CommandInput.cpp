@@ -4,7 +4,7 @@
 // (the equations as a set, then the set of unknowns).
 #include <set>
 
-#include "EngineExpr.h"
+#include "EngineNodes.h"
 #include "EngineManager.h"
 #include "EngineNameTable.h"
 #include "MathTranslator.h"

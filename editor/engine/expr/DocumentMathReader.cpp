@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EngineExpr.h"
+#include "EngineNodes.h"
 #include "platform/codepage/CodePage.h"
 
 using namespace engine_expr;
@@ -606,3 +606,8 @@ std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex, int rol
         return nullptr;
     return list;
 }
+
+// Reading the computation's document list node by node comes with the
+// document-list reader; until then the TeX reader above does the work
+// and a document list is refused as unread.
+int EngineExprList::BuildFromDocument(ComputeContext*, DocNode&, unsigned&, MathTranslator&, int) { return 1; }

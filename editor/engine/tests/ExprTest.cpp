@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MathTranslator.h"
-#include "expr/EngineExpr.h"
+#include "expr/EngineNodes.h"
 
 namespace {
 
