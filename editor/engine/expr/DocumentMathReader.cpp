@@ -607,7 +607,3 @@ std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex, int rol
     return list;
 }
 
-// Reading the computation's document list node by node comes with the
-// document-list reader; until then the TeX reader above does the work
-// and a document list is refused as unread.
-int EngineExprList::BuildFromDocument(ComputeContext*, DocNode&, unsigned&, MathTranslator&, int) { return 1; }

@@ -1,5 +1,6 @@
 #include "EngineCharNode.h"
 
+#include "DocMath.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
@@ -43,15 +44,21 @@ void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translat
 
 void EngineCharNode::WriteTeX(ByteBuffer& out, MathTranslator&) const
 {
-    if (const char* word = TeXWordOf(ch_)) {
+    if (ch_ == 9004) {
+        Put(out, "..");
+        return;
+    }
+    // A character that followed an underscore in the reply goes under a hat.
+    if (underscore_)
+        Put(out, "\\hat{");
+    if (const char* word = TeXWordOf(ch_))
         Put(out, std::string("\\") + word + " ");
-        return;
-    }
-    if (ch_ == u'{' || ch_ == u'}') {
+    else if (ch_ == u'{' || ch_ == u'}')
         Put(out, ch_ == u'{' ? "\\{" : "\\}");
-        return;
-    }
-    PutUtf8(out, ch_);
+    else
+        PutUtf8(out, ch_);
+    if (underscore_)
+        Put(out, "}");
 }
 
 void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
@@ -65,11 +72,20 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
         return;
     }
     switch (ch_) {
-    case u'\u22C5': case u'\u00D7': Put(out, "*"); return;
-    case u'\u2212': Put(out, "-"); return;
+    case u'\u22C5': case u'\u00D7': case u'\u00B7': Put(out, "*"); return;
+    case u'\u2212': case u'\u2213': Put(out, "-"); return;
+    case u'\u00B1': Put(out, "+"); return;
+    case u'\u00F7': Put(out, "/"); return;
     case u'\u2264': Put(out, "<="); return;
     case u'\u2265': Put(out, ">="); return;
     case u'\u2260': Put(out, "<>"); return;
+    case u'\u2205': Put(out, "{}"); return;
+    case u'\u2218': Put(out, "@"); return;
+    case u'\u221E': Put(out, "infinity"); return;
+    case 0xE31A: Put(out, dialect == kDialectMaple ? "Pi" : "PI"); return;
+    case 0xE300: Put(out, "GAMMA"); return;
+    case 0xE310: Put(out, "Zeta"); return;
+    case 9004: Put(out, ".."); return;
     default: break;
     }
     if (IsLetter() && ch_ < 0x80) {
@@ -84,4 +100,80 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
         return;
     }
     PutUtf8(out, ch_);
+}
+
+bool EngineCharNode::IsPlaceholderName(const MathTranslator&) const
+{
+    if (ch_ <= 127)
+        return IsAsciiLetter(ch_) && ch_ != u'e';
+    static const char16_t kNotNames[] = {0x00B1, 0x00B7, 0x00D7, 0x00F7, 0x2205, 0x2213, 0x2216, 0x2218,
+                                         0x221E, 0x2229, 0x222A, 0x2260, 0x2264, 0x2265, 0x22C5, 0x22D2,
+                                         0x22D3, 9004,   0xE04C, 0xE300, 0xE310, 0xE31A};
+    for (char16_t c : kNotNames)
+        if (c == ch_)
+            return false;
+    return true;
+}
+
+const EngineExprNode* EngineCharNode::FindVariable(ComputeContext*, MathTranslator& translator,
+                                                   const ExprCell* excluded) const
+{
+    if (!IsPlaceholderName(translator))
+        return nullptr;
+    for (const ExprCell* cell = excluded; cell; cell = cell->next)
+        if (cell->node && cell->node->IsEqual(*this))
+            return nullptr;
+    return this;
+}
+
+int EngineCharNode::SignClass() const
+{
+    switch (ch_) {
+    case u'+': case u'\u00B1':
+        return 1;
+    case u'-':
+        return 2;
+    case u'!': case u'(': case u')': case u'*': case u',': case u'/': case u':': case u';': case u'<': case u'=':
+    case u'>': case u'[': case u'\\': case u']': case u'_': case u'{': case u'}': case u'|': case u'\u00D7':
+    case u'\u00F7': case u'\u2216': case u'\u2229': case u'\u222A': case u'\u2260': case u'\u2264': case u'\u2265':
+    case u'\u22C5': case u'\u22D2': case u'\u22D3': case u'\u2329': case u'\u232A': case 0xE04C:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int EngineCharNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned& position, MathTranslator& translator,
+                                      int)
+{
+    const DocNode* doc = list.ChildAt(position++);
+    if (!doc || (doc->Kind() != docmath::kWord && doc->Kind() != docmath::kSpecChar))
+        return 1;
+    ch_ = doc->Char();
+    if (kind_ == kChar && translator.Command() == 20075 && IsPlaceholderName(translator))
+        translator.AddVariable(*this);
+    switch (ch_) {
+    case u'\u2212': ch_ = u'-'; break;
+    case u'\u2217': ch_ = u'*'; break;
+    case 0xE0A2: ch_ = u'('; break;
+    case 0xE0A3: ch_ = u')'; break;
+    case 0xE0A4: ch_ = u'['; break;
+    case 0xE0A5: ch_ = u']'; break;
+    case 0xE0A6: ch_ = u'{'; break;
+    case 0xE0A7: ch_ = u'}'; break;
+    default: break;
+    }
+    return 0;
+}
+
+int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
+                                  MathTranslator&, int)
+{
+    if (position >= end)
+        return 0;
+    if (position > 0 && text[position - 1] == '_')
+        underscore_ = 1;
+    const char c = text[position++];
+    ch_ = c == 'E' ? u'e' : c == 'I' ? u'i' : static_cast<char16_t>(static_cast<unsigned char>(c));
+    return 0;
 }

@@ -16,6 +16,13 @@ public:
     bool IsEqual(const EngineExprNode& other) const override;
     int SyntaxClass() const override;
     bool IsNumber() const override { return isNumber_ != 0; }
+    const EngineExprNode* FindVariable(ComputeContext* context, MathTranslator& translator,
+                                       const ExprCell* excluded) const override;
+    int SignClass() const override;
+    int BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
+                          int stop) override;
+    int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                      MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void SetVariableFlag(std::uint8_t flag) override;
     int SizeEstimate() const override { return 1; }
@@ -23,6 +30,10 @@ public:
     // The operations of characters and scripted characters.
     virtual char16_t GetChar() const { return ch_; }
     virtual void SetChar(char16_t code) { ch_ = code; }
+    // Whether the character is written as a name of its own (a letter
+    // other than e, Greek letters and other symbols) rather than as an
+    // operator or constant.
+    virtual bool IsPlaceholderName(const MathTranslator& translator) const;
     virtual void SetNumberFlag(std::uint8_t flag) { isNumber_ = flag; }
     virtual void SetNotApplied(std::uint8_t flag) { notApplied_ = flag; }
     virtual void WriteBracketInput(ByteBuffer& out, MathTranslator& translator) const;

@@ -186,6 +186,8 @@ int EngineExprNode::ReadMupadArgs(ComputeContext*, char*, std::size_t&, std::siz
 
 void EngineExprNode::WriteEngineInput(ByteBuffer&, MathTranslator&, int) const {}
 
+void EngineExprNode::TakeOperand(std::unique_ptr<EngineExprNode>) {}
+
 // ---- Lists ------------------------------------------------------------------------------------
 
 EngineExprList::EngineExprList(const EngineExprList& other)
@@ -411,6 +413,15 @@ std::unique_ptr<EngineExprList> EnginePartsNode::TakePart(unsigned index)
     if (index < 1 || index > parts_.size())
         return nullptr;
     return std::move(parts_[index - 1]);
+}
+
+void EnginePartsNode::TakeOperand(std::unique_ptr<EngineExprNode> operand)
+{
+    if (!operand || parts_.empty())
+        return;
+    auto list = std::make_unique<EngineExprList>(kind_ == kFraction ? kNumerator : kDecorContent);
+    list->Append(std::move(operand));
+    parts_[0] = std::move(list);
 }
 
 std::string WriteExpr(const EngineExprNode& node, MathTranslator& translator, int dialect)

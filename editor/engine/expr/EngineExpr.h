@@ -172,6 +172,13 @@ public:
     // The kind under which the engine manager registered the node's name.
     virtual int RegisteredNameKind(MathTranslator&, const char*) const { return 0; }
 
+    // ---- Added after the table above was fixed ----
+    // Takes over the item read before an infix or postfix operator as its
+    // operand (a power's base, a fraction's numerator, the argument of a
+    // postfix function); called before the node reads the rest of itself.
+    // The base has no place for it and deletes it.
+    virtual void TakeOperand(std::unique_ptr<EngineExprNode> operand);
+
 protected:
     int kind_;
 };
@@ -250,6 +257,8 @@ public:
     EngineExprList* Part(unsigned index) const;                 // 1-based
     void SetPart(unsigned index, std::unique_ptr<EngineExprList> list);
     std::unique_ptr<EngineExprList> TakePart(unsigned index);
+    // The operand becomes the only item of part 1.
+    void TakeOperand(std::unique_ptr<EngineExprNode> operand) override;
 
 protected:
     std::vector<std::unique_ptr<EngineExprList>> parts_;

@@ -1,6 +1,7 @@
 // Small helpers the node classes share for writing text.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ByteBuffer.h"
@@ -31,3 +32,52 @@ bool IsAsciiLetter(char16_t c);
 // read as part of that number.
 bool LooksNumeric(const EngineExprNode& node);
 }  // namespace expr_text
+
+class DocNode;
+
+// Classification tests and builders shared by the readers. The character
+// of a document node is the first character of a WORD, the code of a
+// SPECCHAR, 0 for anything else or none.
+namespace expr_family {
+char16_t DocCharCode(const DocNode* node);
+char16_t DigitOrPointCode(const DocNode* node);
+bool IsPlusMinusChar(char16_t c);
+bool EndsTermChar(char16_t c);
+bool IsOpeningDelimiterChar(char16_t c);
+bool IsClosingDelimiterChar(char16_t c);
+bool HasLessEqualBeforeLast(const DocNode& list);
+bool IsSpaceNode(const DocNode* node);
+bool ChildKindIs(int kind, const DocNode& list, unsigned index);
+bool IsNonEmptyDocNode(const DocNode* node);
+
+bool IsNonEmptyExprNode(const EngineExprNode* node);
+bool IsRelationNode(const EngineExprNode* node);
+bool IsCommaNode(const EngineExprNode* node);
+bool IsSignOrRelationNode(const EngineExprNode* node);
+bool CanTakeIndex(const EngineExprNode* node);
+bool IsArithmeticCode(char16_t c);
+bool IsVariableLetter(char16_t c);
+bool IsSumOrProduct(const EngineExprNode* node);
+bool IsCategorizedFunction(const EngineExprNode* node);
+// 1 for the plain functions of one argument, 2 for user names, else 0.
+int FunctionCategory(int code);
+bool IsUnsupportedFunction(int code);
+// Whether a plot writes an empty name instead of the text.
+bool NeedsEmptyName(const char* text);
+// ",q%d%c,q%d%c": the two variables of a transform.
+void WriteTransformPair(ByteBuffer& out, int transformCode, int placeholder);
+
+// A scripted character when the document child after the index is a
+// SCRIPT, else a character node (of the child's character).
+std::unique_ptr<EngineExprNode> NewCharOrScriptNode(const DocNode& list, unsigned index);
+// A list holding one fence gives the fence's content; anything else is
+// given back as it is.
+std::unique_ptr<EngineExprList> UnwrapGroup(std::unique_ptr<EngineExprList> list, bool force);
+// The derivative order written as a superscript: primes (their number)
+// or a bracketed count (counted set); -1 for any other shape. Spaces are
+// removed from the list.
+int ReadOrderMark(DocNode& list, bool& counted);
+// Spaces removed and words split into one node per character, matrix
+// lists entry by entry, formulas opened in place.
+void SplitDocumentWords(DocNode& list);
+}  // namespace expr_family
