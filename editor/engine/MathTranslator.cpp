@@ -19,6 +19,7 @@ void MathTranslator::Reset(ComputeContext* context)
     variables_.reset();
     targets_.reset();
     resultMessage_ = 0;
+    noSolution_ = false;
 }
 
 void MathTranslator::NeedPackage(int package)

@@ -275,6 +275,11 @@ bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslat
 int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
                     std::size_t end, MathTranslator& translator, int stop);
 
+// The 'v'-name of a reply: "v" and the decimal code of a character, and
+// after a 'p' a suffix (without a leading placeholder prefix); false for
+// any other word and for names ending in "DIM" or "ODE".
+bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string& suffix);
+
 // Reading document mathematics (the document's TeX text of a formula) and
 // whole Maple replies into trees. Both answer null when the text cannot
 // be read.
