@@ -8,6 +8,7 @@
 
 #include "DocMath.h"
 #include "ExprHelpers.h"
+#include "TeXScanner.h"
 #include "platform/codepage/CodePage.h"
 
 using namespace docmath;
@@ -54,55 +55,15 @@ constexpr const char* kFunctionWords[] = {
     "ln", "log", "exp", "det", "max", "min", "gcd", "deg", "dim", "ker", "arg", "lim", "sup", "inf",
 };
 
-class Reader {
+class Reader : public TeXScanner {
 public:
-    explicit Reader(const std::string& text) : s_(text) {}
+    explicit Reader(const std::string& text) : TeXScanner(text) {}
 
     // Items up to the end, a '}' or one of the closing words; false on
     // text that cannot be read.
     bool ReadList(DocNode& list, bool stopAtBracket);
-    bool AtEnd()
-    {
-        SkipBlanks();
-        return i_ >= s_.size();
-    }
 
 private:
-    void SkipBlanks()
-    {
-        while (i_ < s_.size() && std::strchr(" \t\r\n$~", s_[i_]) && s_[i_])
-            ++i_;
-    }
-    bool Peek(const char* text)
-    {
-        SkipBlanks();
-        const std::size_t n = std::strlen(text);
-        if (i_ >= s_.size() || s_.compare(i_, n, text) != 0)
-            return false;
-        // A control word ends where its letters end.
-        return !(text[0] == '\\' && std::isalpha(static_cast<unsigned char>(text[n - 1])) && i_ + n < s_.size() &&
-                 std::isalpha(static_cast<unsigned char>(s_[i_ + n])));
-    }
-    bool Take(const char* text)
-    {
-        if (!Peek(text))
-            return false;
-        i_ += std::strlen(text);
-        return true;
-    }
-    std::string ControlWord()
-    {
-        std::size_t at = i_ + 1;
-        if (at >= s_.size())
-            return {};
-        if (!std::isalpha(static_cast<unsigned char>(s_[at])))
-            return s_.substr(at, 1);
-        std::size_t end = at;
-        while (end < s_.size() && std::isalpha(static_cast<unsigned char>(s_[end])))
-            ++end;
-        return s_.substr(at, end - at);
-    }
-    std::string GroupText();
     std::unique_ptr<DocNode> Group();
     std::unique_ptr<DocNode> Argument();
     bool ReadItem(DocNode& list);
@@ -113,30 +74,7 @@ private:
     char16_t Delimiter(bool left);
     bool Utf8Char(char16_t& code);
 
-    std::string s_;
-    std::size_t i_ = 0;
-    int depth_ = 0;
 };
-
-std::string Reader::GroupText()
-{
-    SkipBlanks();
-    if (i_ >= s_.size() || s_[i_] != '{')
-        return {};
-    int level = 0;
-    const std::size_t start = i_ + 1;
-    for (; i_ < s_.size(); ++i_) {
-        if (s_[i_] == '\\') {
-            ++i_;
-            continue;
-        }
-        if (s_[i_] == '{')
-            ++level;
-        else if (s_[i_] == '}' && --level == 0)
-            return s_.substr(start, i_++ - start);
-    }
-    return {};
-}
 
 std::unique_ptr<DocNode> Reader::Group()
 {
@@ -265,18 +203,10 @@ bool Reader::ReadFence(DocNode& list, char16_t left)
 // (\VR and \HR groups) and the cells in reading order (\CELL{...}).
 bool Reader::ReadNativeMatrix(DocNode& list)
 {
-    const std::string size = GroupText();
-    const std::size_t comma = size.find(',');
-    if (comma == std::string::npos)
+    int columns = 0;
+    int rows = 0;
+    if (!MatrixShape(columns, rows))
         return false;
-    const int columns = std::atoi(size.c_str());
-    const int rows = std::atoi(size.c_str() + comma + 1);
-    if (columns <= 0 || rows <= 0 || columns > 1000 || rows > 1000)
-        return false;
-    GroupText();
-    while (Take("\\VR") || Take("\\HR"))
-        while (Peek("{"))
-            GroupText();
     auto matrix = std::make_unique<DocNode>(kMatrix);
     matrix->SetShape(static_cast<unsigned>(rows), static_cast<unsigned>(columns));
     for (unsigned index = 1; index <= static_cast<unsigned>(rows * columns); ++index) {

@@ -4,7 +4,7 @@
 // prepared and rewritten as it is read.
 #include <gtest/gtest.h>
 
-#include "AppAlerts.h"
+#include "AlertRecorder.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/DocMath.h"
@@ -16,22 +16,6 @@ using namespace engine_expr;
 
 namespace {
 
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        ids.push_back(id);
-        return 1;
-    }
-    void PostAlertString(int, unsigned id, const TextString&) override { ids.push_back(id); }
-    std::vector<unsigned> ids;
-
-private:
-    AppAlertSink* previous_;
-};
-
 struct Read {
     std::string maple;
     int result = 1;
@@ -41,7 +25,7 @@ struct Read {
 
 Read Translate(const std::string& tex, int command = 0)
 {
-    Alerts alerts;
+    AlertRecorder alerts;
     Read read;
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
     if (!list) {

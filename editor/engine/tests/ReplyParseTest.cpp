@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "AppAlerts.h"
+#include "AlertRecorder.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/EngineNodes.h"
@@ -14,22 +14,6 @@
 using namespace engine_expr;
 
 namespace {
-
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override
-    {
-        ids.push_back(id);
-        return 1;
-    }
-    void PostAlertString(int, unsigned id, const TextString&) override { ids.push_back(id); }
-    std::vector<unsigned> ids;
-
-private:
-    AppAlertSink* previous_;
-};
 
 // The parsed list spelled node by node: C<char> characters, N<text>
 // numbers, S<char>[subscript]'prime scripts, F<code> functions, /
@@ -81,7 +65,7 @@ struct Parsed {
 
 Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, std::uint16_t placeholder = 3)
 {
-    Alerts alerts;
+    AlertRecorder alerts;
     MathTranslator translator;
     translator.SetDocument(placeholder);
     translator.SetCommand(command);
