@@ -186,9 +186,17 @@ TEST(ReplyParse, BadRepliesEndWithoutCrashing)
     const std::string digits(10000, '7');
     const Parsed huge = Parse(digits);
     EXPECT_EQ(huge.spelled, "N" + digits);
-    for (const char* reply : {"(", "x+", "[[[", "f(", "\x01\x02", ")", "q3", "v", "v99999999"}) {
+    // The parse never runs past the end of the reply, whatever the reply.
+    for (const char* reply : {"(", "x+", "[[[", "f(", "\x01\x02", ")", "q3", "v", "v99999999", "\xa2(\xc7x-1D", "D",
+                              "x[", "a<", "1.", "..", "(@", "2DIM(!{x"}) {
         SCOPED_TRACE(reply);
-        Parse(reply);
+        MathTranslator translator;
+        std::string text = reply;
+        EngineExprList list(kTopLevel);
+        std::size_t position = 0;
+        AlertRecorder alerts;
+        ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStopWhole);
+        EXPECT_LE(position, text.size());
     }
 }
 
@@ -211,6 +219,8 @@ TEST(NumberNode, EngineNumeralsKeepTheirDigitsAndComeBackAsTheSettingsSay)
         {"1234567890", "1234567890", "1\\,\\allowbreak 234\\,567\\,890"},
         {"1234", "1234", "1234"},
         {"1e-5", "1e-5", "1e-5"},
+        // An exponent past any meaning is held at a bound rather than overflowing.
+        {"1.5e99999999999999999999", "15,999999998", "1.5\\times 10^{999999999}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
