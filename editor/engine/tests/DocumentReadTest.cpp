@@ -130,6 +130,35 @@ TEST(DocumentRead, TheDocumentListIsPreparedAndRewrittenAsItIsRead)
     }
 }
 
+TEST(DocumentRead, DifferentialsEndTheIntegrandWhereTheStopCodeSays)
+{
+    struct Case {
+        const char* tex;
+        int stop;
+        unsigned items;        // read into the list
+        unsigned variables;    // differentials handed to the translator
+        unsigned position;     // where the reading stopped
+    };
+    const Case cases[] = {
+        {"2dx", 14, 1, 0, 2},    // an integrand returns at its differential
+        {"2dx", 3, 1, 1, 4},     // a term takes the differential's variable and ends
+        {"+dx", 14, 3, 0, 4},    // a d right after a sign is a letter
+        {"2dx", 0, 3, 0, 4},     // without a stop code that asks for it, d is a letter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tex) + " stop " + std::to_string(c.stop));
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        EngineExprList root(kTopLevel);
+        unsigned position = 1;
+        root.BuildFromDocument(nullptr, *list, position, translator, c.stop);
+        EXPECT_EQ(root.ChildCount(), c.items);
+        EXPECT_EQ(translator.VariableCount(), c.variables);
+        EXPECT_EQ(position, c.position);
+    }
+}
+
 TEST(DocumentRead, NumbersKeepTheirTextAndAngleMarks)
 {
     struct Case {
