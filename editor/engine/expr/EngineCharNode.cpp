@@ -2,7 +2,10 @@
 
 #include "DocMath.h"
 #include "ExprHelpers.h"
+#include "EngineManager.h"
 #include "MathTranslator.h"
+
+#include <cstdio>
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -176,4 +179,39 @@ int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& posi
     const char c = text[position++];
     ch_ = c == 'E' ? u'e' : c == 'I' ? u'i' : static_cast<char16_t>(static_cast<unsigned char>(c));
     return 0;
+}
+
+void EngineCharNode::WritePlaceholderName(ByteBuffer& out, MathTranslator& translator, int) const
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+    Put(out, prefix);
+    if (ch_ < 128)
+        out.AppendByte(static_cast<std::uint8_t>(ch_));
+    else
+        PutVName(out, ch_);
+    Put(out, "ODE");
+}
+
+int EngineCharNode::RegisteredNameKind(MathTranslator& translator, const char* compare) const
+{
+    EngineManager* manager = translator.Manager();
+    if (!manager)
+        return 0;
+    ByteBuffer name;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+    Put(name, prefix);
+    WriteEngineInput(name, translator, kDialectTeX);
+    const auto document = static_cast<std::uint16_t>(translator.PlaceholderNumber());
+    int kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
+    if (kind == 0) {
+        name.SetLength(0);
+        WriteEngineInput(name, translator, EngineKindToDialect(manager->EngineKind()));
+        kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
+    }
+    if (compare && translator.ComparisonMode() == 1 &&
+        std::string(name.GetData(), name.GetLength()) == compare)
+        kind = 13;
+    return kind;
 }
