@@ -232,6 +232,14 @@ public:
     std::vector<std::unique_ptr<EngineExprNode>>& Items() { return items_; }
     const std::vector<std::unique_ptr<EngineExprNode>>& Items() const { return items_; }
 
+    // The definition kind of a name node: the kind its name was
+    // registered under, 13 for the name being defined while names are
+    // compared (the pending definition is then dropped).
+    static int ClassifyName(const EngineExprNode& name, MathTranslator& translator);
+    // Makes the name node the engine manager's pending definition of the
+    // kind; false for a node that is no name.
+    static bool DeclareDefinitionName(const EngineExprNode& name, MathTranslator& translator, int kind);
+
     // Content tests.
     bool IsSingleTerm() const;         // no '+', ',', '-', ':', '<', '=', '>'
     bool HasNoFunctionNode() const;

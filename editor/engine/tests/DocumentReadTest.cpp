@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AlertRecorder.h"
+#include "EngineManager.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/DocMath.h"
@@ -156,6 +157,76 @@ TEST(DocumentRead, DifferentialsEndTheIntegrandWhereTheStopCodeSays)
         EXPECT_EQ(root.ChildCount(), c.items);
         EXPECT_EQ(translator.VariableCount(), c.variables);
         EXPECT_EQ(position, c.position);
+    }
+}
+
+// The engine manager's pending definition, put back as it was.
+class PendingDefinition {
+public:
+    PendingDefinition(const std::string& name, int kind) : manager_(EngineManager::Instance())
+    {
+        manager_.SetPendingName(name);
+        manager_.SetPendingKind(kind);
+        manager_.SetPendingFlag(!name.empty());
+    }
+    ~PendingDefinition()
+    {
+        manager_.SetPendingName("");
+        manager_.SetPendingKind(0);
+        manager_.SetPendingFlag(false);
+    }
+    EngineManager& manager_;
+};
+
+TEST(DocumentRead, NamesBeingDefinedBecomeThePendingDefinition)
+{
+    struct Case {
+        const char* tex;
+        unsigned alert;     // 0: none
+        const char* name;   // the pending name afterwards
+        int kind;
+    };
+    const Case cases[] = {
+        {"x=4", 0, "x", 3},
+        {"f(x)=x^{2}", 0, "f", 1},
+        {"x+1", 5317, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        PendingDefinition pending("", 0);
+        AlertRecorder alerts;
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetCommand(20082);
+        translator.SetManager(&pending.manager_);
+        TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(translator.Failed(), c.alert != 0);
+        EXPECT_EQ(alerts.ids, c.alert ? std::vector<unsigned>{c.alert} : std::vector<unsigned>{});
+        EXPECT_EQ(pending.manager_.PendingName(), c.name);
+        EXPECT_EQ(pending.manager_.PendingKind(), c.kind);
+    }
+}
+
+TEST(DocumentRead, DefinedNamesReadAsWhatTheyWereDefinedAs)
+{
+    struct Case {
+        int kind;
+        int nodeKind;
+        bool number;
+    };
+    const Case cases[] = {{9, kVector, false}, {10, kChar, true}, {0, kChar, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PendingDefinition pending(c.kind ? "v" : "", c.kind);
+        std::unique_ptr<DocNode> list = DocMathFromTeX("v+1");
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetManager(&pending.manager_);
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        ASSERT_EQ(tree.root->ChildCount(), 3u);
+        EXPECT_EQ(tree.root->ChildAt(1)->Kind(), c.nodeKind);
+        EXPECT_EQ(tree.root->ChildAt(1)->IsNumber(), c.number);
     }
 }
 
