@@ -169,15 +169,26 @@ int EngineCharNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned& 
     return 0;
 }
 
+bool ImaginaryUnitIsJ(const MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    return manager && manager->GetOption(5, nullptr) != 0;
+}
+
 int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                  MathTranslator&, int)
+                                  MathTranslator& translator, int)
 {
     if (position >= end)
         return 0;
     if (position > 0 && text[position - 1] == '_')
         underscore_ = 1;
     const char c = text[position++];
-    ch_ = c == 'E' ? u'e' : c == 'I' ? u'i' : static_cast<char16_t>(static_cast<unsigned char>(c));
+    if (c == 'E')
+        ch_ = u'e';
+    else if (c == 'I')
+        ch_ = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
+    else
+        ch_ = static_cast<char16_t>(static_cast<unsigned char>(c));
     return 0;
 }
 

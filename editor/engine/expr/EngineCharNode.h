@@ -5,6 +5,9 @@
 
 #include "EngineExpr.h"
 
+// Whether the document's settings write the imaginary unit as j.
+bool ImaginaryUnitIsJ(const MathTranslator& translator);
+
 class EngineCharNode : public EngineExprNode {
 public:
     explicit EngineCharNode(char16_t code) : EngineExprNode(engine_expr::kChar), ch_(code) {}

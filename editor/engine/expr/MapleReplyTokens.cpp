@@ -176,7 +176,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     else if (length == 1 && word[0] == 'E')
                         ch = u'e';
                     else if (length == 1 && word[0] == 'I')
-                        ch = u'i';
+                        ch = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
                     position = wordEnd;
                     auto script = std::make_unique<EngineScriptNode>(ch);
                     script->SetPrime(suffix);

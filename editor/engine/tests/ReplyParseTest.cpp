@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AlertRecorder.h"
+#include "EngineManager.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/EngineNodes.h"
@@ -165,6 +166,24 @@ TEST(ReplyParse, WholeReplyAnswersMarkTheTranslator)
     }
     // Under the commands that end early, the early-end word ends the parse.
     EXPECT_EQ(Parse("x+FAIL+y", kStopWhole, 20078).spelled, "C120 C43");
+}
+
+TEST(ReplyParse, TheImaginaryUnitFollowsTheSetting)
+{
+    EngineManager& manager = EngineManager::Instance();
+    const std::int32_t before = manager.GetOption(5, nullptr);
+    for (const int j : {0, 1}) {
+        SCOPED_TRACE(j);
+        manager.SetOption(5, j);
+        MathTranslator translator;
+        translator.SetManager(&manager);
+        std::string text = "2+3*I+E";
+        EngineExprList list(kTopLevel);
+        std::size_t position = 0;
+        ASSERT_EQ(ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStopWhole), 0);
+        EXPECT_EQ(SpellList(list), std::string("N2 C43 N3 C") + (j ? "106" : "105") + " C43 C101");
+    }
+    manager.SetOption(5, before);
 }
 
 TEST(ReplyParse, OperatorsWithoutAnOperandAreRefused)
