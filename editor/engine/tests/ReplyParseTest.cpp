@@ -202,6 +202,16 @@ TEST(ReplyParse, BadRepliesEndWithoutCrashing)
     // keep every digit.
     const std::string deep = std::string(10000, '(') + "x" + std::string(10000, ')');
     Parse(deep);
+    // Subscripts nested 10,000 deep are read by the parser itself: the
+    // nesting is refused with the parser's alert.
+    std::string scripts = "x";
+    for (int i = 0; i < 10000; ++i)
+        scripts += "QSUBx";
+    for (int i = 0; i < 10000; ++i)
+        scripts += "ESUB";
+    const Parsed refused = Parse(scripts);
+    EXPECT_NE(refused.result, 0);
+    EXPECT_EQ(refused.alerts, std::vector<unsigned>{5304});
     const std::string digits(10000, '7');
     const Parsed huge = Parse(digits);
     EXPECT_EQ(huge.spelled, "N" + digits);
