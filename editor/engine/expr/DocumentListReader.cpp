@@ -3,6 +3,7 @@
 // reads itself, and infix and postfix operators take the item before them.
 #include "AppAlerts.h"
 #include "EngineManager.h"
+#include "EngineSettings.h"
 #include "DocMath.h"
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
@@ -41,7 +42,9 @@ bool HasSuperscript(const DocNode* node)
 // Fails the translation with a message and sends the reading to the end.
 void Fail(MathTranslator& translator, unsigned message, unsigned& position, unsigned n)
 {
-    ShowAlert(1, message);
+    // An empty argument for a text that expects one: the ids 5331 and 5332
+    // also name file messages with a file name in them.
+    ShowAlert(1, message, "");
     translator.SetFailed(true);
     position = n + 1;
 }
@@ -146,6 +149,21 @@ bool IsAppliedKind(int kind)
 }
 
 constexpr int kDefine = 20082;
+
+// Whether a matrix has more rows or columns than the settings allow the
+// command that builds one from the selection.
+bool MatrixTooLarge(const EngineExprNode& node, MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    EngineSettings* settings = manager ? manager->Settings() : nullptr;
+    if (!settings)
+        return false;
+    const auto& matrix = static_cast<const EngineMatrixNode&>(node);
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    return (settings->GetInt(706, 711, rows) && rows > 0 && matrix.Rows() > static_cast<unsigned>(rows)) ||
+           (settings->GetInt(706, 712, columns) && columns > 0 && matrix.Columns() > static_cast<unsigned>(columns));
+}
 
 }  // namespace
 
@@ -597,6 +615,10 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             }
             if (current->Kind() != kChar && current->Kind() != kScript)
                 afterOperator = false;
+            if (command == 20047 && current->Kind() == kMatrix && MatrixTooLarge(*current, translator)) {
+                Fail(translator, 5331, position, n);
+                return finish();
+            }
             if (command != 20083 && IsNameNode(*current) &&
                 !ApplyNameRules(current, *this, list, position, n, translator))
                 return finish();

@@ -6,6 +6,7 @@
 
 #include "AlertRecorder.h"
 #include "EngineManager.h"
+#include "EngineSettings.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/DocMath.h"
@@ -228,6 +229,52 @@ TEST(DocumentRead, DefinedNamesReadAsWhatTheyWereDefinedAs)
         EXPECT_EQ(tree.root->ChildAt(1)->Kind(), c.nodeKind);
         EXPECT_EQ(tree.root->ChildAt(1)->IsNumber(), c.number);
     }
+}
+
+// Matrices of at most two rows and three columns.
+class SmallMatrices : public EngineSettings {
+public:
+    bool GetInt(int section, int key, std::int32_t& out) override
+    {
+        if (section != 706 || (key != 711 && key != 712))
+            return false;
+        out = key == 711 ? 2 : 3;
+        return true;
+    }
+    bool GetText(int, int, TextString&) override { return false; }
+    TextString ProgramFolder() override { return TextString(); }
+    TextString TranscriptFolder() override { return TextString(); }
+};
+
+TEST(DocumentRead, AMatrixLargerThanTheSettingsAllowIsRefused)
+{
+    struct Case {
+        const char* shape;
+        bool refused;
+    };
+    const Case cases[] = {{"3,2", false}, {"3,3", true}, {"4,2", true}};
+    EngineManager& manager = EngineManager::Instance();
+    EngineSettings* before = manager.Settings();
+    SmallMatrices settings;
+    manager.SetSettings(&settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        // \MATRIX{columns,rows}: the cells are left empty.
+        std::string tex = std::string("\\MATRIX{") + c.shape + "}{c}";
+        const int cells = (c.shape[0] - '0') * (c.shape[2] - '0');
+        for (int i = 0; i < cells; ++i)
+            tex += "\\CELL{}";
+        std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+        ASSERT_TRUE(list);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        translator.SetCommand(20047);
+        translator.SetManager(&manager);
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(tree.failed, c.refused);
+        EXPECT_EQ(alerts.ids, c.refused ? std::vector<unsigned>{5331} : std::vector<unsigned>{});
+    }
+    manager.SetSettings(before);
 }
 
 TEST(DocumentRead, NumbersKeepTheirTextAndAngleMarks)
