@@ -332,6 +332,31 @@ TEST(DocumentRead, ARootInGroupingBracketsIsTheirContent)
     EXPECT_TRUE(matrix.matrixResult);
 }
 
+TEST(DocumentRead, MatrixEnvironmentsBecomeTheDocumentsMatrices)
+{
+    struct Case {
+        const char* tex;
+        unsigned rows;   // 0: not read
+        unsigned columns;
+    };
+    const Case cases[] = {{"\\begin{matrix}1&2\\\\3&4\\\\\\end{matrix}", 2, 2},
+                          {"\\begin{matrix}1&2&3\\end{matrix}", 1, 3},
+                          {"\\begin{matrix}1&2\\\\3\\end{matrix}", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        if (!c.rows) {
+            EXPECT_FALSE(list);
+            continue;
+        }
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->ChildCount(), 1u);
+        EXPECT_EQ(list->ChildAt(1)->Kind(), docmath::kMatrix);
+        EXPECT_EQ(list->ChildAt(1)->Rows(), c.rows);
+        EXPECT_EQ(list->ChildAt(1)->Columns(), c.columns);
+    }
+}
+
 TEST(DocumentRead, DisplayRowsBecomeOneList)
 {
     DocNode display(docmath::kDisplay);

@@ -49,6 +49,7 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"\\alpha ", "v945"},
         {"x\\TEXTsymbol{<}1", "x<1"},
         {"2\\frac{1}{2}", "(2+(1)/(2))"},   // a mixed number
+        {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
