@@ -31,12 +31,19 @@ void EngineCharNode::SetVariableFlag(std::uint8_t flag) { dependent_ = CanBeVari
 int EngineCharNode::SyntaxClass() const
 {
     switch (ch_) {
-    case u'(': case u'[': case u'{':
+    case u'(': case u'[': case u'{': case u'\u2329':
         return kOpening;
-    case u')': case u']': case u'}': case u'!': case u'\'':
+    // The prime the whole-text reader keeps after a function name closes
+    // like a postfix operator.
+    case u'!': case u')': case u']': case u'}': case u'\u232A': case u'\'':
         return kClosing;
+    case u'*': case u'+': case u',': case u'-': case u'/': case u':': case u'<': case u'=': case u'>':
+    case u'\\': case u'^': case u'_': case u'|': case u'\u00B1': case u'\u00D7': case u'\u00F7': case u'\u2213':
+    case u'\u2216': case u'\u2218': case u'\u2229': case u'\u222A': case u'\u2260': case u'\u2264':
+    case u'\u2265': case u'\u22C5': case u'\u22D2': case u'\u22D3': case 9004: case 0xE04C:
+        return kOperator;
     default:
-        return IsLetter() || ch_ == u'\u2202' ? kOperand : kOperator;
+        return kOperand;
     }
 }
 

@@ -177,6 +177,27 @@ TEST(ExprChain, ALongChainIsDeletedWithoutDeepRecursion)
     expr_chain::DeleteChain(chain);
 }
 
+TEST(ExprCharNode, SyntaxAndSignClassesByCharacter)
+{
+    struct Case {
+        char16_t ch;
+        int syntax;
+        int sign;
+    };
+    const Case cases[] = {
+        {u'(', kOpening, 3},   {u'\u2329', kOpening, 3}, {u'!', kClosing, 3},  {u']', kClosing, 3},
+        {u'+', kOperator, 1},  {u'\u00B1', kOperator, 1}, {u'-', kOperator, 2}, {u'=', kOperator, 3},
+        {u'\u2264', kOperator, 3}, {9004, kOperator, 0},   {u'x', kOperand, 0}, {u'\u221E', kOperand, 0},
+        {0xE31A, kOperand, 0}, {u'\u03B1', kOperand, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ch));
+        const EngineCharNode node(c.ch);
+        EXPECT_EQ(node.SyntaxClass(), c.syntax);
+        EXPECT_EQ(node.SignClass(), c.sign);
+    }
+}
+
 TEST(ExprCharNode, NamesOfTheEngineSide)
 {
     MathTranslator translator;
