@@ -8,7 +8,7 @@
 #include <string>
 
 #include "MathTranslator.h"
-#include "expr/EngineExpr.h"
+#include "expr/EngineNodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -10,6 +10,7 @@
 #include "EngineNameTable.h"
 #include "EngineRequest.h"
 #include "MathTranslator.h"
+#include "expr/EngineNodes.h"
 #include "ResIdTable.h"
 
 using namespace engine_expr;

@@ -3,6 +3,7 @@
 #include "AppAlerts.h"
 #include "EngineManager.h"
 #include "EngineNameTable.h"
+#include "expr/EngineNodes.h"
 
 MathTranslator::MathTranslator() = default;
 MathTranslator::~MathTranslator() = default;
@@ -18,6 +19,7 @@ void MathTranslator::Reset(ComputeContext* context)
     variables_.reset();
     targets_.reset();
     resultMessage_ = 0;
+    noSolution_ = false;
 }
 
 void MathTranslator::NeedPackage(int package)

@@ -59,6 +59,15 @@ public:
     // Names coming back: "q<doc>" stripped.
     std::string DocumentName(const std::string& engineName) const;
 
+    // A reply that said the problem has no solution.
+    void SetNoSolution(bool set) { noSolution_ = set; }
+    bool NoSolution() const { return noSolution_; }
+    // 1 while names are compared with the name being defined.
+    void SetComparisonMode(int mode) { comparisonMode_ = mode; }
+    int ComparisonMode() const { return comparisonMode_; }
+    // The placeholder number of the names this translation invents.
+    int PlaceholderNumber() const { return document_; }
+
     // The result message id of a reply translation.
     void SetResultMessage(std::int32_t id) { resultMessage_ = id; }
     std::int32_t ResultMessage() const { return resultMessage_; }
@@ -75,4 +84,6 @@ private:
     std::unique_ptr<EngineExprList> variables_;
     std::unique_ptr<EngineExprList> targets_;
     std::int32_t resultMessage_ = 0;
+    bool noSolution_ = false;
+    int comparisonMode_ = 0;
 };

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EngineExpr.h"
+#include "EngineNodes.h"
+#include "TeXScanner.h"
 #include "platform/codepage/CodePage.h"
 
 using namespace engine_expr;
@@ -42,51 +43,13 @@ bool IsSpacing(const std::string& word)
     return false;
 }
 
-class TeXReader {
+class TeXReader : public TeXScanner {
 public:
-    explicit TeXReader(const std::string& text) : s_(text) {}
+    explicit TeXReader(const std::string& text) : TeXScanner(text) {}
 
     bool ReadInto(EngineExprList& list, const char* stop);
-    bool AtEnd() { SkipBlanks(); return i_ >= s_.size(); }
 
 private:
-    void SkipBlanks()
-    {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n' || s_[i_] == '$' || s_[i_] == '~'))
-            ++i_;
-    }
-    bool Peek(const char* text)
-    {
-        SkipBlanks();
-        const std::size_t n = std::strlen(text);
-        if (i_ >= s_.size() || s_.compare(i_, n, text) != 0)
-            return false;
-        // A control word ends where its letters end: "\right" is not the
-        // start of "\rightarrow".
-        return !(text[0] == '\\' && std::isalpha(static_cast<unsigned char>(text[n - 1])) && i_ + n < s_.size() &&
-                 std::isalpha(static_cast<unsigned char>(s_[i_ + n])));
-    }
-    bool Take(const char* text)
-    {
-        if (!Peek(text))
-            return false;
-        i_ += std::strlen(text);
-        return true;
-    }
-    std::string ControlWord()
-    {
-        // At a backslash: the word (letters) or the one character after it.
-        std::size_t at = i_ + 1;
-        if (at >= s_.size())
-            return {};
-        if (!std::isalpha(static_cast<unsigned char>(s_[at])))
-            return s_.substr(at, 1);
-        std::size_t end = at;
-        while (end < s_.size() && std::isalpha(static_cast<unsigned char>(s_[end])))
-            ++end;
-        return s_.substr(at, end - at);
-    }
-    std::string GroupText();
     std::unique_ptr<EngineExprList> Group(int role);
     std::unique_ptr<EngineExprList> Argument(int role);
     bool ReadItem(EngineExprList& list);
@@ -97,31 +60,7 @@ private:
     bool ReadFence(EngineExprList& list, char16_t open, const char* closeWord);
     bool ReadNativeMatrix(EngineExprList& list);
 
-    std::string s_;
-    std::size_t i_ = 0;
-    int depth_ = 0;
 };
-
-std::string TeXReader::GroupText()
-{
-    // At "{": the text up to the matching "}".
-    SkipBlanks();
-    if (i_ >= s_.size() || s_[i_] != '{')
-        return {};
-    int level = 0;
-    const std::size_t start = i_ + 1;
-    for (; i_ < s_.size(); ++i_) {
-        if (s_[i_] == '\\') {
-            ++i_;
-            continue;
-        }
-        if (s_[i_] == '{')
-            ++level;
-        else if (s_[i_] == '}' && --level == 0)
-            return s_.substr(start, i_++ - start);
-    }
-    return {};
-}
 
 std::unique_ptr<EngineExprList> TeXReader::Group(int role)
 {
@@ -272,30 +211,17 @@ bool TeXReader::ReadMatrix(EngineExprList& list, const std::string& environment)
 {
     if (environment == "array")
         GroupText();   // the column letters
-    std::vector<std::vector<std::unique_ptr<EngineExprList>>> rows(1);
-    for (;;) {
-        auto entry = std::make_unique<EngineExprList>(12);
-        if (!ReadInto(*entry, "&"))
-            return false;
-        rows.back().push_back(std::move(entry));
-        if (Take("&"))
-            continue;
-        if (Take("\\\\")) {
-            rows.emplace_back();
-            continue;
-        }
-        if (Take("\\end")) {
-            GroupText();
-            break;
-        }
+    std::vector<std::vector<std::unique_ptr<EngineExprList>>> rows;
+    const bool read = EnvironmentRows(
+        rows,
+        [this]() {
+            auto entry = std::make_unique<EngineExprList>(12);
+            return ReadInto(*entry, "&") ? std::move(entry) : nullptr;
+        },
+        [](const EngineExprList& cell) { return cell.IsEmpty(); });
+    if (!read)
         return false;
-    }
-    if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0]->IsEmpty())
-        rows.pop_back();
     const std::size_t columns = rows[0].size();
-    for (const auto& row : rows)
-        if (row.size() != columns)
-            return false;
     auto matrix = std::make_unique<EngineMatrixNode>(static_cast<unsigned>(rows.size()), static_cast<unsigned>(columns));
     unsigned index = 1;
     for (auto& row : rows)
@@ -309,18 +235,10 @@ bool TeXReader::ReadMatrix(EngineExprList& list, const std::string& environment)
 // (\VR and \HR groups) and the cells in reading order (\CELL{...}).
 bool TeXReader::ReadNativeMatrix(EngineExprList& list)
 {
-    const std::string size = GroupText();
-    const std::size_t comma = size.find(',');
-    if (comma == std::string::npos)
+    int columns = 0;
+    int rows = 0;
+    if (!MatrixShape(columns, rows))
         return false;
-    const int columns = std::atoi(size.c_str());
-    const int rows = std::atoi(size.c_str() + comma + 1);
-    if (columns <= 0 || rows <= 0 || columns > 1000 || rows > 1000)
-        return false;
-    GroupText();
-    while (Take("\\VR") || Take("\\HR"))
-        while (Peek("{"))
-            GroupText();
     auto matrix = std::make_unique<EngineMatrixNode>(static_cast<unsigned>(rows), static_cast<unsigned>(columns));
     for (unsigned index = 1; index <= static_cast<unsigned>(rows * columns); ++index) {
         if (!Take("\\CELL"))
@@ -606,3 +524,4 @@ std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex, int rol
         return nullptr;
     return list;
 }
+

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "EngineExpr.h"
+#include "EngineNodes.h"
 #include "MathTranslator.h"
 
 using namespace engine_expr;

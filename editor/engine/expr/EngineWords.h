@@ -1,0 +1,28 @@
+// The engine name tables: every engine word that crosses the engine
+// boundary is known by a numeric code (8000-8177 functions and operators,
+// 9000-9014 constants and symbols, 10000-10022 structural words,
+// 11000-11053 further words). Table 0 is the editor's own (common) names;
+// table 1 the running engine's words (Maple or MuPAD), the common names
+// while no engine runs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class ByteBuffer;
+
+namespace engine_words {
+// Engine kinds as the engine manager numbers them.
+constexpr int kNoEngine = 0;
+constexpr int kMaple = 1;
+constexpr int kMupad = 4;
+
+// The word of a code; null when the table has none.
+const char* LookupEngineName(int table, int engineKind, int code);
+// The code of a word (bytes and length); 0 when absent.
+int FindEngineName(int table, int engineKind, const char* word, std::size_t length);
+// Appends the running engine's word of a code (nothing for an unknown one).
+void WriteEngineWord(ByteBuffer& out, int engineKind, int code);
+void WriteSpacedEngineWord(ByteBuffer& out, int engineKind, int code);
+void WriteCommonWord(ByteBuffer& out, int code);
+}  // namespace engine_words

@@ -1,0 +1,475 @@
+// Reading a Maple reply token by token into an engine list: one node per
+// token; a node reads its own arguments (calling this parser again on its
+// child lists with a stop mode), and '/', '!', '^', '[' and '**' take the
+// item before them.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "AppAlerts.h"
+#include "EngineManager.h"
+#include "EngineNodes.h"
+#include "EngineWords.h"
+#include "ExprHelpers.h"
+#include "MathTranslator.h"
+
+using namespace engine_expr;
+
+namespace {
+
+// Nested reads call the parser again through the node readers; a reply
+// nested deeper than this is refused rather than read at the cost of the
+// stack.
+constexpr int kNestingLimit = 300;
+thread_local int gNesting = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++gNesting; }
+    ~NestingGuard() { --gNesting; }
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool InGroup(int command, std::initializer_list<int> codes)
+{
+    for (int c : codes)
+        if (c == command)
+            return true;
+    return false;
+}
+
+bool StartsWith(const char* text, std::size_t position, std::size_t end, const char* word)
+{
+    const std::size_t n = std::strlen(word);
+    return position + n <= end && std::memcmp(text + position, word, n) == 0;
+}
+
+// Whether the text holds a phrase anywhere.
+bool Holds(const char* text, std::size_t end, const char* phrase)
+{
+    const std::size_t n = std::strlen(phrase);
+    for (std::size_t i = 0; i + n <= end; ++i)
+        if (std::memcmp(text + i, phrase, n) == 0)
+            return true;
+    return false;
+}
+
+int LookupKind(MathTranslator& translator, const char* word, std::size_t length)
+{
+    EngineManager* manager = translator.Manager();
+    return manager ? manager->LookupName(word, static_cast<int>(length), translator.Document()) : 0;
+}
+
+}  // namespace
+
+bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string& suffix)
+{
+    suffix.clear();
+    if (length > 3 && (std::memcmp(word + length - 3, "DIM", 3) == 0 || std::memcmp(word + length - 3, "ODE", 3) == 0))
+        return false;
+    if (length < 2 || word[0] != 'v' || !IsDigit(word[1]))
+        return false;
+    std::size_t i = 1;
+    unsigned value = 0;
+    while (i < length && IsDigit(word[i])) {
+        value = value * 10 + static_cast<unsigned>(word[i] - '0');
+        if (value > 0xFFFF)
+            return false;
+        ++i;
+    }
+    code = static_cast<char16_t>(value);
+    if (i < length && word[i] == 'p') {
+        std::size_t s = i + 1;
+        // The suffix loses a leading placeholder prefix ('q' and digits).
+        if (s < length && word[s] == 'q') {
+            ++s;
+            while (s < length && IsDigit(word[s]))
+                ++s;
+        }
+        suffix.assign(word + s, length - s);
+    }
+    return true;
+}
+
+int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
+                    std::size_t end, MathTranslator& translator, int stop)
+{
+    NestingGuard guard;
+    const bool topLevel = list.Kind() == kTopLevel;
+    if (gNesting > kNestingLimit) {
+        translator.SetFailed(true);
+        position = end;
+        return 1;
+    }
+    // Whole-reply answers.
+    if (const char* assumed = position == 0 ? std::strstr(text, "is assumed to be") : nullptr) {
+        position = std::min(end, static_cast<std::size_t>(assumed - text) + 17);
+        translator.SetCommand(20179);
+    }
+    if (Holds(text, end, "nothing known")) {
+        translator.SetCommand(20180);
+        return 0;
+    }
+    if (Holds(text, end, "NoSol")) {
+        translator.SetNoSolution(true);
+        return 0;
+    }
+    if (position == 0)
+        for (std::size_t i = 0; i + 4 <= end; ++i) {
+            if (std::memcmp(text + i, "QSUB", 4) == 0)
+                text[i] = '[';
+            else if (std::memcmp(text + i, "ESUB", 4) == 0)
+                text[i] = ']';
+        }
+
+    const int command = translator.Command();
+    const bool braceMatrix = InGroup(command, {20073, 20074, 20076});
+    const bool bareMatrix = InGroup(command, {20104, 20108});
+    const bool earlyEnd = InGroup(command, {20078, 20079});
+    const bool topComma = InGroup(command, {20024, 20028, 20029, 20048, 20045, 20018});
+    const bool definition = command == 20075;
+    char prefix[16];
+    const int prefixLength = std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+
+    int result = 0;
+    bool operandError = false;
+    while (position < end && text[position]) {
+        const std::size_t tokenStart = position;
+        std::unique_ptr<EngineExprNode> node;
+        int code = 0;
+        bool stopRead = false;
+        bool complete = false;
+        bool replaced = false;
+        const char c = text[position];
+        const char next = position + 1 < end ? text[position + 1] : 0;
+        EngineExprNode* operand = list.Last();
+
+        if (position == 0 && topLevel && ((braceMatrix && c == '{') || bareMatrix || command == 20064)) {
+            code = 10014;
+            node = std::make_unique<EngineMatrixNode>(0, 0);
+            if (c == '{')
+                ++position;
+        } else if (stop == kStopDerivativeVars && list.IsEmpty()) {
+            node = std::make_unique<EngineCharNode>(8706);
+            complete = true;
+        } else if (IsLetter(c)) {
+            std::size_t wordEnd = position + 1;
+            while (wordEnd < end && (IsLetter(text[wordEnd]) || IsDigit(text[wordEnd])))
+                ++wordEnd;
+            std::size_t start = position;
+            if (static_cast<int>(wordEnd - start) > prefixLength &&
+                std::memcmp(text + start, prefix, static_cast<std::size_t>(prefixLength)) == 0)
+                start += static_cast<std::size_t>(prefixLength);
+            position = start;
+            const std::size_t length = wordEnd - start;
+            const char* word = text + start;
+            const bool subscript = StartsWith(text, wordEnd, end, "[SUB");
+            char16_t vcode = 0;
+            std::string suffix;
+            const bool vname = ReadVName(word, length, vcode, suffix);
+            if (vname || subscript) {
+                if (!suffix.empty() || subscript) {
+                    char16_t ch = vname ? vcode : static_cast<char16_t>(word[0]);
+                    if (length == 2 && std::memcmp(word, "Pi", 2) == 0)
+                        ch = 58138;
+                    else if (length == 1 && word[0] == 'E')
+                        ch = u'e';
+                    else if (length == 1 && word[0] == 'I')
+                        ch = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
+                    position = wordEnd;
+                    auto script = std::make_unique<EngineScriptNode>(ch);
+                    script->SetPrime(suffix);
+                    if (StartsWith(text, position, end, "[SUB")) {
+                        position += 4;
+                        auto sub = std::make_unique<EngineExprList>(kScriptList);
+                        result = ParseMapleReply(*sub, context, text, position, end, translator, kStopClose);
+                        if (position < end)
+                            ++position;   // the closing ']'
+                        script->SetSubscript(std::move(sub));
+                    }
+                    node = std::move(script);
+                    complete = true;
+                } else {
+                    position = wordEnd;
+                    const int kind = LookupKind(translator, word, length);
+                    if (kind == 11 && !definition) {
+                        node = std::make_unique<EngineFunctionNode>(vcode, std::string());
+                    } else {
+                        node = std::make_unique<EngineCharNode>(vcode);
+                        complete = true;
+                    }
+                }
+            } else if (length >= 2 && IsDigit(word[1]) && IsDigit(word[length - 1])) {
+                // A letter with digits: the digits are its subscript.
+                auto script = std::make_unique<EngineScriptNode>(static_cast<char16_t>(word[0]));
+                auto sub = std::make_unique<EngineExprList>(kScriptList);
+                sub->Append(std::make_unique<EngineNumberNode>(std::string(word + 1, length - 1)));
+                script->SetSubscript(std::move(sub));
+                position = wordEnd;
+                node = std::move(script);
+                complete = true;
+            } else {
+                code = engine_words::FindEngineName(1, engine_words::kMaple, word, length);
+                if (code >= 20500 && code <= 27207)
+                    code = 0;
+                if (code == 11029 && earlyEnd) {
+                    position = end;
+                    return 0;
+                }
+                switch (code) {
+                case 0: {
+                    int kind = LookupKind(translator, word, length);
+                    if (definition && kind == 11)
+                        kind = 0;
+                    if (length == 1) {
+                        if (kind == 11 || word[0] == 'D' || (wordEnd < end && text[wordEnd] == '(')) {
+                            node = std::make_unique<EngineFunctionNode>(static_cast<unsigned char>(word[0]),
+                                                                        std::string(1, word[0]));
+                            ++position;
+                        } else if (kind == 7) {
+                            node = std::make_unique<EngineFunctionNode>(8996, std::string(1, word[0]));
+                        } else {
+                            node = std::make_unique<EngineCharNode>(static_cast<char16_t>(word[0]));
+                        }
+                    } else if (length == 3 && std::memcmp(word, "DIM", 3) == 0 && wordEnd < end && text[wordEnd] == '(') {
+                        const char* close = static_cast<const char*>(std::memchr(text + wordEnd, ')', end - wordEnd));
+                        position = close ? static_cast<std::size_t>(close - text) + 1 : end;
+                    } else {
+                        code = kind == 11 ? 8997 : kind == 7 ? 8996 : 8998;
+                        node = std::make_unique<EngineFunctionNode>(code, std::string(word, length));
+                    }
+                    break;
+                }
+                case 8052:
+                    position = wordEnd;
+                    node = std::make_unique<EngineFractionNode>();
+                    break;
+                case 8057: case 8074: case 8075:
+                    position = wordEnd;
+                    node = std::make_unique<EngineFenceNode>(0, 0);
+                    break;
+                case 9000: case 9001:
+                    position = wordEnd;
+                    node = std::make_unique<EngineCharNode>(code == 9000 ? 58138 : 8734);
+                    complete = true;
+                    break;
+                case 10000:
+                    position = wordEnd;
+                    node = std::make_unique<EngineNumberNode>(std::string());
+                    break;
+                case 10001: case 10002: case 10004: case 10005: case 10013: case 10015:
+                    position = wordEnd;
+                    node = std::make_unique<EngineBigOpNode>(
+                        code == 10001 ? EngineBigOpNode::kProduct
+                        : code == 10002 || code == 10013 ? EngineBigOpNode::kSum
+                        : code == 10015 ? EngineBigOpNode::kLimit : EngineBigOpNode::kIntegral);
+                    break;
+                case 10003:
+                    position = wordEnd;
+                    node = std::make_unique<EngineFractionNode>();
+                    break;
+                case 10007: case 10008: case 11008: case 11009:
+                    position = wordEnd;
+                    node = std::make_unique<EngineMatrixNode>(0, 0);
+                    break;
+                case 10018:
+                    position = wordEnd;
+                    node = std::make_unique<EngineRootNode>();
+                    break;
+                case 10022:
+                    position = wordEnd;
+                    node = std::make_unique<EngineMemberNode>();
+                    break;
+                default:
+                    position = wordEnd;
+                    node = std::make_unique<EngineFunctionNode>(code == 10019 ? 8003 : code, std::string(word, length));
+                    break;
+                }
+            }
+        } else if (c == '.' && next == '.') {
+            if (stop == kStopRange)
+                break;
+            node = std::make_unique<EngineCharNode>(9004);
+            position += 2;
+            complete = true;
+        } else if (IsDigit(c)) {
+            if (c == '1' && next == '*') {
+                position += 2;
+                continue;
+            }
+            node = std::make_unique<EngineNumberNode>(std::string());
+        } else if (c == '.' && IsDigit(next)) {
+            node = std::make_unique<EngineNumberNode>(std::string());
+        } else if (c == ':' && Holds(text, end, "All numeric")) {
+            position = end;
+            continue;
+        } else if (c == '$' && stop != kStopDerivativeVars) {
+            ++position;
+            continue;
+        } else {
+            switch (c) {
+            case '!':
+                if (!operand) {
+                    operandError = true;
+                    stopRead = true;
+                    break;
+                }
+                node = std::make_unique<EngineFunctionNode>(10016, std::string());
+                node->TakeOperand(list.TakeLast());
+                ++position;
+                complete = true;
+                break;
+            case '^':
+            case '$':
+            case '*':
+                if (c == '*' && next != '*') {
+                    if (list.Kind() == kDenominator)
+                        stopRead = true;
+                    else
+                        ++position;
+                    if (!stopRead)
+                        continue;
+                    break;
+                }
+                node = std::make_unique<EngineScriptOpNode>();
+                if (operand)
+                    node->TakeOperand(list.TakeLast());
+                break;
+            case '+': case '-': case '=':
+                if (list.Kind() == kDenominator) {
+                    stopRead = true;
+                    break;
+                }
+                node = std::make_unique<EngineCharNode>(static_cast<char16_t>(c));
+                ++position;
+                complete = true;
+                break;
+            case ',':
+                if (topLevel && topComma) {
+                    ++position;
+                    continue;
+                }
+                if (command == 20004 && position + 3 < end && text[position + 3] == '#') {
+                    position = std::min(end, position + 6);
+                    continue;
+                }
+                if (stop == kStopComma || stop == kStopQuotient || stop == kStopEntry) {
+                    stopRead = true;
+                    break;
+                }
+                node = std::make_unique<EngineCharNode>(stop == kStopDerivativeVars ? 8706 : u',');
+                ++position;
+                complete = true;
+                break;
+            case '<':
+            case '>':
+                if (next == '=' || (c == '<' && next == '>')) {
+                    node = std::make_unique<EngineCharNode>(next == '>' ? 8800 : c == '<' ? 8804 : 8805);
+                    position += 2;
+                } else {
+                    node = std::make_unique<EngineCharNode>(static_cast<char16_t>(c));
+                    ++position;
+                }
+                complete = true;
+                break;
+            case '/':
+                if (!operand) {
+                    operandError = true;
+                    stopRead = true;
+                    break;
+                }
+                if (list.Kind() == kDenominator) {
+                    ++position;
+                    continue;
+                }
+                node = std::make_unique<EngineFractionNode>();
+                node->TakeOperand(list.TakeLast());
+                break;
+            case '(':
+            case '{':
+                if (c == '{' && bareMatrix && !topLevel) {
+                    ++position;
+                    continue;
+                }
+                if (c == '{' && next == '}') {
+                    node = std::make_unique<EngineCharNode>(8709);
+                    position += 2;
+                    complete = true;
+                    break;
+                }
+                if (c == '(' && next == '@') {
+                    position = std::min(end, position + 4);
+                    continue;
+                }
+                node = std::make_unique<EngineFenceNode>(static_cast<char16_t>(c), 0);
+                break;
+            case ')':
+            case '}':
+                stopRead = true;
+                break;
+            case '[':
+                if (operand && expr_family::CanTakeIndex(operand) && position > 1 && text[position - 1] != '*') {
+                    if (StartsWith(text, position + 1, end, "SUB"))
+                        position += 3;
+                    node = std::make_unique<EngineScriptOpNode>();
+                    node->TakeOperand(list.TakeLast());
+                } else if (command == 20013) {
+                    node = std::make_unique<EngineVectorNode>();
+                    ++position;
+                } else {
+                    node = std::make_unique<EngineFenceNode>(u'[', 0);
+                }
+                break;
+            case ']':
+                if (StartsWith(text, position + 1, end, "SUB"))
+                    position += 3;   // onto the 'B', which the caller steps over
+                stopRead = true;
+                break;
+            default:
+                break;   // anything the grammar does not know is passed over
+            }
+        }
+
+        // Completion of the token.
+        if (stopRead)
+            break;
+        if (!node) {
+            if (position == tokenStart)
+                ++position;   // a character the grammar passes over
+            continue;
+        }
+        if (!complete) {
+            result = node->ReadMapleArgs(context, text, position, end, translator, code);
+            if (position > end)
+                position = end;   // a reader never takes the parse past the reply
+        }
+        // A token of which nothing was taken still moves the parse on.
+        if (result == 0 && position == tokenStart)
+            ++position;
+        if (node->Kind() == kMatrix && node->ChildCount() == 1) {
+            if (EngineExprNode* only = node->ChildAt(1))
+                node = only->Clone();
+        }
+        if (!replaced)
+            list.Append(std::move(node));
+        if (stop == kStopOneItem)
+            break;
+        if (stop == kStopQuotient) {
+            if (position < end && text[position] == '/') {
+                ++position;
+                continue;
+            }
+            const char at = position < end ? text[position] : 0;
+            const bool more = at == '!' || at == '~' || at == '[' || at == '^' ||
+                              (at == '*' && position + 1 < end && text[position + 1] == '*');
+            if (!more)
+                break;
+        }
+        if (result != 0)
+            break;
+    }
+    if (operandError || (result != 0 && topLevel))
+        ShowAlert(1, 5304);
+    return result;
+}
