@@ -20,6 +20,7 @@
 #include "LexiconSpellService.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "ParagraphPart.h"
 #include "PositionRunners.h"
 #include "SpellCommand.h"
 #include "SpellDialogs.h"
@@ -67,6 +68,114 @@ bool WideText(const TextString& native, std::u16string& out)
     return true;
 }
 
+// Offsets in a paragraph's native text against its edit positions. The
+// paragraph model writes its native text from the element tree without
+// offsets, so the map is made here, for the paragraph of one word. A copy
+// of the range from the paragraph's start to a position agrees with the
+// paragraph's text up to that position's offset, except inside a group (a
+// tagged run): there the copy holds the whole group. Inside a group the
+// offset comes from the copy of the range from the group's first position,
+// which writes the group's opening, the text up to the position and the
+// group's closing.
+class NativeOffsets {
+public:
+    NativeOffsets(const EditPosition& inPart, const std::u16string& text, TextDrawState* state) : wide_(text)
+    {
+        const QByteArray bytes = QString::fromStdU16String(text).toUtf8();
+        native_.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        EditPosition at(inPart);
+        at.MoveToPartEdge(true);
+        context_ = ParagraphPart::ContextOf(at.Part());
+        if (!context_) return;
+        for (int guard = 0; guard < 1 << 16; ++guard) {
+            positions_.push_back(at);
+            bool edge = false;
+            if (!at.StepForward(state, edge, false, false) || edge) break;
+        }
+        std::vector<std::size_t> agreeing;
+        for (const EditPosition& position : positions_)
+            agreeing.push_back(Agreeing(Copy(positions_.front(), position), 0));
+        const std::size_t n = positions_.size();
+        const std::size_t none = static_cast<std::size_t>(-1);
+        std::size_t entry = none, group = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool inside =
+                (i + 1 < n && agreeing[i + 1] == agreeing[i] && !Copy(positions_[i], positions_[i + 1]).empty()) ||
+                (entry != none && agreeing[i] == agreeing[i - 1]);
+            if (!inside) {
+                entry = none;
+                offsets_.push_back(agreeing[i]);
+                continue;
+            }
+            if (entry == none) {
+                entry = i;
+                group = i > 0 ? offsets_[i - 1] : 0;
+            }
+            offsets_.push_back(group + Agreeing(Copy(positions_[entry], positions_[i]), group));
+        }
+    }
+
+    // The wide-text offset of an edit position of the paragraph (0 when
+    // it is none of its positions).
+    std::size_t OffsetOf(const EditPosition& at) const
+    {
+        for (std::size_t i = 0; i < positions_.size(); ++i)
+            if (positions_[i].Equals(&at)) return WideOffset(offsets_[i]);
+        return 0;
+    }
+
+    // Edit positions before and after wide text [from, to); false when
+    // the paragraph has no positions there.
+    bool Place(std::size_t from, std::size_t to, EditPosition& first, EditPosition& last) const
+    {
+        const std::size_t byteFrom = ByteOffset(from), byteTo = ByteOffset(to);
+        std::size_t start = positions_.size();
+        for (std::size_t i = 0; i < positions_.size(); ++i) {
+            if (offsets_[i] <= byteFrom) start = i;
+            if (offsets_[i] >= byteTo && start < i) {
+                first = positions_[start];
+                last = positions_[i];
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string Copy(const EditPosition& from, const EditPosition& to) const
+    {
+        ByteBuffer text;
+        std::int32_t done = 0;
+        const std::uint32_t length =
+            context_->CopyRangeText(static_cast<int>(from.Handle()), static_cast<int>(to.Handle()), done, text, 0);
+        if (length == 65535 || !text.GetData()) return {};
+        return std::string(text.GetData(), text.GetLength());
+    }
+    // How many bytes of a copy agree with the paragraph's text from `at`.
+    std::size_t Agreeing(const std::string& copy, std::size_t at) const
+    {
+        if (at > native_.size()) return 0;
+        const std::size_t n = std::min(copy.size(), native_.size() - at);
+        std::size_t same = 0;
+        while (same < n && copy[same] == native_[at + same]) ++same;
+        return same;
+    }
+    std::size_t ByteOffset(std::size_t wide) const
+    {
+        return static_cast<std::size_t>(QString::fromStdU16String(wide_.substr(0, wide)).toUtf8().size());
+    }
+    std::size_t WideOffset(std::size_t bytes) const
+    {
+        return static_cast<std::size_t>(QString::fromUtf8(native_.data(), static_cast<int>(bytes)).size());
+    }
+
+    DocumentContext* context_ = nullptr;
+    std::string native_;
+    std::u16string wide_;
+    std::vector<EditPosition> positions_;
+    std::vector<std::size_t> offsets_;  // bytes of the native text before each position
+};
+
 // The view's side of the pass: the paragraphs in the pass's range, one at
 // a time, each walked word by word.
 class ViewSpellExecutor : public SpellPassExecutor {
@@ -99,24 +208,43 @@ public:
             end_ = std::max(caretIndex, otherIndex) + 1;
         }
         wrapped_ = false;
+        from_ = 0;
         Load(first_);
+        // From the caret: the caret's paragraph is checked from the caret on
+        // (its words before the caret come last, after a wrap).
+        if (mode_ == 1 && walker_) from_ = Offsets().OffsetOf(controller_.Caret());
         record.status = SpellWordRecord::kNone;
     }
 
     void Step(int action, SpellWordRecord& record) override
     {
         if (action == 2 && !wrapped_) {
-            // Go on at the document's start up to where the pass began.
+            // Go on at the document's start up to where the pass began
+            // (the caret's paragraph up to the caret when it began there).
             wrapped_ = true;
-            end_ = first_;
+            end_ = from_ > 0 ? first_ + 1 : first_;
             Load(0);
             action = 0;
         }
         for (;;) {
             if (walker_) {
-                const std::size_t changes = walker_->UndoCount();
+                const std::size_t changes = walker_->UndoCount(), length = text_.size();
                 walker_->Step(action, record);
-                if (walker_->UndoCount() != changes) PutBack();
+                if (walker_->UndoCount() != changes) {
+                    PutBack();
+                    // A change before the caret moves the caret's offset.
+                    if (wrapped_ && current_ == first_) from_ = from_ + text_.size() - length;
+                }
+                action = 0;
+                if (record.status != SpellWordRecord::kNone && current_ == first_ && from_ > 0) {
+                    // A word the caret stands in counts as after it.
+                    const bool beforeCaret = walker_->ShownOffset() + walker_->ShownLength() <= from_;
+                    if (beforeCaret && !wrapped_) continue;
+                    if (!beforeCaret && wrapped_) {
+                        record.status = SpellWordRecord::kNone;
+                        return;
+                    }
+                }
                 if (record.status != SpellWordRecord::kNone) return;
             }
             action = 0;
@@ -134,7 +262,32 @@ public:
         record.finalCount = 0;
     }
 
+    // Selects the word in question in the view (true), or drops the
+    // selection (false) before the author's answer changes the paragraph.
+    void ShowWord(bool show)
+    {
+        controller_.SetOtherEnd(nullptr);
+        if (show && walker_ && walker_->ShownLength() > 0) {
+            EditPosition first, last;
+            if (Offsets().Place(walker_->ShownOffset(), walker_->ShownOffset() + walker_->ShownLength(), first,
+                                last)) {
+                controller_.Caret() = first;
+                controller_.SetOtherEnd(&last);
+                if (EditDisplay* display = controller_.Display()) display->ShowRegion(first, 2);
+            }
+        }
+        view_.Redraw();
+    }
+
 private:
+    NativeOffsets Offsets()
+    {
+        EditPosition at(controller_.Caret());
+        at.ReadLocation(parts_[current_].c_str());
+        EditDisplay* display = controller_.Display();
+        return NativeOffsets(at, text_, display ? display->DrawState() : nullptr);
+    }
+
     void Load(std::size_t index)
     {
         current_ = index;
@@ -165,6 +318,7 @@ private:
     std::vector<TextString> parts_;  // location texts of the paragraphs' starts
     std::size_t first_ = 0, end_ = 0, current_ = 0;
     bool wrapped_ = false;
+    std::size_t from_ = 0;  // the caret's offset in its paragraph (from the caret)
     std::u16string text_;
     std::unique_ptr<TexSpellExecutor> walker_;
 };
@@ -232,10 +386,11 @@ void LumenwriteView::SpellCheckCommand()
     if (!checker.StartPass(dialog.Language(), dialog.Flags(), scope, &executor)) return;
     const bool restricted = document_.GetKind() != 0;
     if (restricted) setEnabled(false);
-    checker.RunPass([this, &checker](SpellWordRecord& record) {
+    checker.RunPass([this, &checker, &executor](SpellWordRecord& record) {
         EngineRequest show(kShowRange, document_.CommandTarget());
         show.SetInteger(0, 1);
         ExecuteRequest(show);
+        executor.ShowWord(true);
         // The word record carries no flag that asks for a confirmation
         // alert only: each word goes to the word window.
         const int answer = SpellCommand::AnswerWord(record, false, [this, &checker](SpellWordRecord& word) {
@@ -249,6 +404,7 @@ void LumenwriteView::SpellCheckCommand()
             });
             return shown ? result : 0;
         });
+        executor.ShowWord(false);
         EngineRequest hide(kShowRange, document_.CommandTarget());
         hide.SetInteger(0, 0);
         ExecuteRequest(hide);

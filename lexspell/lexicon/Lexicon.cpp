@@ -165,20 +165,90 @@ Lexicon::~Lexicon() {
 // at that checkpoint's word; with -1 at the page's first word. A lookup
 // stops at the first word not less than its key and keeps no copy of the
 // words.
-bool Lexicon::ScanPage(int dataPage, const std::function<bool(const std::string&)>& visit, int from) {
+bool Lexicon::ReadPage(int dataPage, PageView& view) {
     if (dataPage < 0 || dataPage >= static_cast<int>(pageFirst_.size())) return false;
     uint8_t* page = pool_->GetPage(firstPage_ + dataPage, file_.get(), kReadFromFile | 2);
     if (!page) return false;
-    size_t checkpoints[7];
-    size_t count = Checkpoints(page, checkpoints);
-    size_t at = 0;
+    view.index = dataPage;
+    view.bytes = page;
+    view.count = Checkpoints(page, view.checkpoints);
+    view.dataStart = dataStart_;
+    return true;
+}
+
+template <class Visit>
+bool Lexicon::ScanPage(int dataPage, Visit&& visit, int from) {
+    PageView view;
+    if (!ReadPage(dataPage, view)) return false;
     std::string word;
+    return ScanPage(view, visit, from, word, {});
+}
+
+namespace {
+
+// The word a page walk decodes: bytes in a buffer that only grows (a
+// lookup reuses it), where the word's information starts (the first 255),
+// and how many of its first bytes agree with a lookup's key. Both are kept
+// as the bytes come, so that a stored word is set against the key without
+// searching or comparing it again.
+class WordBuffer {
+public:
+    WordBuffer(std::string& store, std::string_view key) : store_(store), key_(key) {}
+    void Clear() { length_ = 0, letters_ = kNone, agree_ = 0; }
+    void Assign(const std::string& w) {
+        Clear();
+        Append(w.data(), w.size());
+    }
+    void Push(char c) {
+        if (length_ == store_.size()) Grow();
+        if (c == static_cast<char>(kInfo) && letters_ == kNone) letters_ = length_;
+        if (agree_ == length_ && length_ < key_.size() && key_[length_] == c) ++agree_;
+        store_[length_++] = c;
+    }
+    void Append(const char* b, size_t n) {
+        for (size_t i = 0; i < n; ++i) Push(b[i]);
+    }
+    void Drop(size_t n) {
+        length_ -= std::min(n, length_);
+        if (letters_ != kNone && letters_ >= length_) letters_ = kNone;
+        agree_ = std::min(agree_, length_);
+    }
+    // The stored word and how many of its bytes come before its information.
+    std::string_view Word() const { return {store_.data(), length_}; }
+    size_t Letters() const { return letters_ == kNone ? length_ : letters_; }
+    // The word's letters against the key, as a comparison of the two.
+    int Order() const {
+        const size_t letters = Letters(), same = std::min(agree_, letters);
+        if (same == letters) return same == key_.size() ? 0 : -1;
+        if (same == key_.size()) return 1;
+        return static_cast<unsigned char>(store_[same]) < static_cast<unsigned char>(key_[same]) ? -1 : 1;
+    }
+
+private:
+    [[gnu::noinline]] void Grow() { store_.resize(store_.size() * 2 + 64); }
+
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    std::string& store_;
+    std::string_view key_;
+    size_t length_ = 0;
+    size_t letters_ = kNone;
+    size_t agree_ = 0;
+};
+
+}  // namespace
+
+template <class Visit>
+bool Lexicon::ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key) {
+    const uint8_t* page = view.bytes;
+    const size_t* checkpoints = view.checkpoints;
+    const size_t count = view.count;
+    size_t at = 0;
+    WordBuffer word(store, key);
     size_t nextCheckpoint = 0;
     if (from < 0) {
-        const std::string& first = pageFirst_[static_cast<size_t>(dataPage)];
-        if (!visit(first)) return true;
-        word = first;
-        at = dataStart_;
+        word.Assign(pageFirst_[static_cast<size_t>(view.index)]);
+        if (!visit(word)) return true;
+        at = view.dataStart;
     } else {
         if (static_cast<size_t>(from) >= count) return true;
         at = checkpoints[from];
@@ -191,7 +261,7 @@ bool Lexicon::ScanPage(int dataPage, const std::function<bool(const std::string&
             // A word starts afresh here: the one before is complete.
             if (inEntry && !visit(word)) return true;
             inEntry = false;
-            word.clear();
+            word.Clear();
             ++nextCheckpoint;
         }
         int t = page[at++];
@@ -209,22 +279,25 @@ bool Lexicon::ScanPage(int dataPage, const std::function<bool(const std::string&
             } else {
                 drop = drops_[static_cast<size_t>(t - f)];
             }
-            word.erase(word.size() - std::min(drop, word.size()));
-            if (t >= f) word += substitutions_[static_cast<size_t>(t - f)];
+            word.Drop(drop);
+            if (t >= f) {
+                const std::string& tail = substitutions_[static_cast<size_t>(t - f)];
+                word.Append(tail.data(), tail.size());
+            }
         } else if (t == kInfo) {
             if (at >= kPageSize) return false;
-            word += static_cast<char>(kInfo);
-            word += static_cast<char>(page[at++]);
+            word.Push(static_cast<char>(kInfo));
+            word.Push(static_cast<char>(page[at++]));
         } else if (t >= f + ns) {
             size_t d = static_cast<size_t>(t - f - ns);
             if (d >= digrams_.size()) return false;
-            word += static_cast<char>(digrams_[d].first);
-            word += static_cast<char>(digrams_[d].second);
+            word.Push(static_cast<char>(digrams_[d].first));
+            word.Push(static_cast<char>(digrams_[d].second));
         } else {
-            word += static_cast<char>(t);
+            word.Push(static_cast<char>(t));
             if (t == 4) {
                 // Literal bytes up to a 255 (the information that follows).
-                while (at < kPageSize && page[at] != kInfo && page[at] != 0) word += static_cast<char>(page[at++]);
+                while (at < kPageSize && page[at] != kInfo && page[at] != 0) word.Push(static_cast<char>(page[at++]));
             }
         }
     }
@@ -256,7 +329,7 @@ size_t Lexicon::Checkpoints(const uint8_t* page, size_t* out) {
     return kept;
 }
 
-bool Lexicon::DecodeInfo(const std::string& word, Found* found) const {
+bool Lexicon::DecodeInfo(std::string_view word, Found* found) const {
     found->classes.clear();
     found->paradigm = -1;
     std::vector<uint8_t> info;
@@ -305,32 +378,37 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
                                    return w.compare(0, w.find(static_cast<char>(kInfo)), k) > 0;
                                });
     if (it != pageFirst_.begin()) {
-        int page = static_cast<int>(it - pageFirst_.begin()) - 1;
+        PageView page;
+        if (!ReadPage(static_cast<int>(it - pageFirst_.begin()) - 1, page)) return false;
         // The stored word up to its information, against the key.
-        auto order = [&](const std::string& w) { return w.compare(0, w.find(static_cast<char>(kInfo)), key); };
         // The last checkpoint whose word is not greater than the key (each
-        // decoded on its own), then the entries from there.
+        // decoded on its own, by bisection: their words are in order), then
+        // the entries from there.
         int from = -1;
-        bool hit = false, passed = false;
-        for (int k = 0; k < 7 && !hit && !passed; ++k) {
-            bool exists = false;
-            if (!ScanPage(page, [&](const std::string& w) {
-                    exists = true;
-                    int o = order(w);
-                    if (o == 0) hit = DecodeInfo(w, found);
-                    if (o <= 0) from = k;
-                    passed = o > 0;
+        bool hit = false;
+        size_t low = 0, high = page.count;  // checkpoints before low are not greater
+        while (low < high && !hit) {
+            const size_t k = low + (high - low) / 2;
+            int o = 1;  // a checkpoint without a word counts as greater
+            if (!ScanPage(page, [&](const WordBuffer& w) {
+                    o = w.Order();
+                    if (o == 0) hit = DecodeInfo(w.Word(), found);
                     return false;
-                }, k))
+                }, static_cast<int>(k), scratch_, key))
                 return false;
-            if (!exists) break;
+            if (o <= 0) {
+                from = static_cast<int>(k);
+                low = k + 1;
+            } else {
+                high = k;
+            }
         }
         if (hit) return true;
-        if (!ScanPage(page, [&](const std::string& w) {
-                int o = order(w);
-                if (o == 0) hit = DecodeInfo(w, found);
+        if (!ScanPage(page, [&](const WordBuffer& w) {
+                int o = w.Order();
+                if (o == 0) hit = DecodeInfo(w.Word(), found);
                 return o < 0;
-            }, from))
+            }, from, scratch_, key))
             return false;
         if (hit) return true;
     }
@@ -361,11 +439,11 @@ bool Lexicon::ForEachInGroup(const std::string& group,
     Found f;
     std::string c;
     for (; more && page < static_cast<int>(pageFirst_.size()); ++page) {
-        if (!ScanPage(page, [&](const std::string& w) {
-                c.assign(w, 0, w.find(static_cast<char>(kInfo)));
+        if (!ScanPage(page, [&](const WordBuffer& w) {
+                c.assign(w.Word().data(), w.Letters());
                 if (c < group) return true;
                 if (c.compare(0, group.size(), group) != 0) return more = false;
-                DecodeInfo(w, &f);
+                DecodeInfo(w.Word(), &f);
                 return more = visit(c, f);
             }))
             return false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexspell/pool/PagePool.h"
@@ -81,14 +82,27 @@ private:
     // The plain lookup of a normalised form (no accent tolerance).
     bool Plain(const std::string& form, Found* found) { return Lookup(form, found); }
     bool ReadSuffixTables(long at);
-    bool DecodeInfo(const std::string& word, Found* found) const;
-    bool ScanPage(int dataPage, const std::function<bool(const std::string&)>& visit, int from = -1);
+    bool DecodeInfo(std::string_view word, Found* found) const;
+    // A data page as read for a walk: its bytes, checkpoints and data start.
+    struct PageView {
+        int index = -1;
+        const uint8_t* bytes = nullptr;
+        size_t checkpoints[7] = {};
+        size_t count = 0;
+        size_t dataStart = 0;
+    };
+    bool ReadPage(int dataPage, PageView& view);
+    template <class Visit>
+    bool ScanPage(int dataPage, Visit&& visit, int from = -1);
+    template <class Visit>
+    bool ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key);
     size_t Checkpoints(const uint8_t* page, size_t* out);
 
     int language_ = 0;
     int flags_ = 0;
     int spacing_ = 0;
     size_t dataStart_ = 0;  // of the page whose checkpoints were read last
+    std::string scratch_;   // the word a lookup decodes into
     std::vector<uint8_t> drops_;
     std::vector<std::string> substitutions_;
     std::vector<std::pair<uint8_t, uint8_t>> digrams_;

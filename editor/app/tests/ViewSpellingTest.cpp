@@ -3,17 +3,21 @@
 // library's own writers, the document changed only where the author said.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "EditDisplay.h"
 #include "IniSpellSettings.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -76,16 +80,18 @@ protected:
     int Answer(QDialog& dialog) {
         if (auto* start = dynamic_cast<CSpellCheckDlg*>(&dialog)) {
             ++startWindows_;
+            if (auto* fromCaret = start->findChild<QCheckBox*>()) fromCaret->setChecked(fromCaret_);
             start->accept();
             return start->result();
         }
         auto* word = dynamic_cast<CSpellWordDlg*>(&dialog);
         if (!word) return 0;
         offered_.push_back(word->Word()->text().toStdString());
+        if (LumenwriteView* view = app_->ActiveView()) selected_.push_back(view->SelectionText());
         for (int i = 0; i < word->Suggestions()->count(); ++i)
             suggestions_.push_back(word->Suggestions()->item(i)->text().toStdString());
-        if (answer_ == SpellChecker::kChange && !suggestions_.empty())
-            word->Word()->setText(QString::fromStdString(suggestions_.front()));
+        if (answer_ == SpellChecker::kChange && word->Suggestions()->count() > 0)
+            word->Word()->setText(word->Suggestions()->item(0)->text());
         word->Change(answer_);
         return word->result();
     }
@@ -97,6 +103,8 @@ protected:
     }
 
     int answer_ = SpellChecker::kIgnore;
+    bool fromCaret_ = false;
+    std::vector<std::string> selected_;  // the view's selection as each word is offered
     int startWindows_ = 0;
     std::vector<std::string> offered_;
     std::vector<std::string> suggestions_;
@@ -151,6 +159,57 @@ TEST_F(ViewSpelling, AMissingLexiconFileIsToldAndNothingIsChecked) {
     EXPECT_NE(shown_.back().find((folder / "en.phon").string()), std::string::npos) << shown_.back();
     EXPECT_NE(Tex(*view).find("the hosue is small"), std::string::npos);
     EXPECT_FALSE(view->GetDocument().IsModified());
+}
+
+TEST_F(ViewSpelling, TheWordInQuestionIsSelectedAndTheCheckFromTheCaretStartsThere) {
+    // Words inside a group, after mathematics and after a command; for the
+    // check from the caret, the caret is moved right from the document's
+    // start.
+    const std::string body = "tehh \\emph{hosue} is $x+y$ smal \\textbf{olde}";
+    const struct {
+        bool fromCaret;
+        int caretSteps;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {false, 0, {"tehh", "hosue", "smal", "olde"}},
+        {true, 2, {"tehh", "hosue", "smal", "olde"}},  // a word the caret stands in is checked
+        {true, 5, {"hosue", "smal", "olde"}},
+        {true, 13, {"smal", "olde"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caretSteps);
+        answer_ = SpellChecker::kChange;
+        fromCaret_ = c.fromCaret;
+        offered_.clear();
+        selected_.clear();
+        LumenwriteView* view = Open(body);
+        ASSERT_NE(view, nullptr);
+        English();
+        EditController* controller = view->Controller();
+        ASSERT_NE(controller, nullptr);
+        for (int i = 0; i < c.caretSteps; ++i) controller->Display()->StepRight(controller->Caret(), false, false);
+
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSpellCheck));
+        EXPECT_EQ(offered_, c.offered);
+        // The selection as the view copies it: a word inside a tagged run
+        // comes with the run's tag around it.
+        std::vector<std::string> words;
+        for (const std::string& selected : selected_)
+            words.push_back(std::regex_replace(selected, std::regex(R"(^\\QTR\{\w+\}\{(.*)\}$)"), "$1"));
+        EXPECT_EQ(words, c.offered) << "each word is selected while it is offered";
+        const std::string tex = Tex(*view);
+        EXPECT_NE(tex.find("small \\QTR{bf}{old}"), std::string::npos) << tex;
+        if (!c.fromCaret) {
+            // "tehh" has no suggestion and stays.
+            EXPECT_NE(tex.find("tehh \\QTR{em}{house} is $x+y$ small \\QTR{bf}{old}"), std::string::npos) << tex;
+            // Each change is a step of its own on the document's undo list:
+            // undo takes back the last one only.
+            ASSERT_TRUE(view->OnViewCommand(viewcmd::kEditUndo));
+            EXPECT_NE(Tex(*view).find("tehh \\QTR{em}{house} is $x+y$ small \\QTR{bf}{olde}"), std::string::npos)
+                << Tex(*view);
+        }
+        app_.reset();
+    }
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'~'; }
 
-// Commands whose braced argument is a name, not running text.
-constexpr std::array<std::u16string_view, 24> kNameArguments = {
+// Commands whose (first) braced argument is a name, not running text; the
+// paragraphs' own tagged runs ("QTR") name their tag first.
+constexpr std::array<std::u16string_view, 25> kNameArguments = {
+    u"QTR",
     u"label", u"ref", u"eqref", u"pageref", u"autoref", u"cref", u"Cref", u"cite", u"citep", u"citet",
     u"nocite", u"usepackage", u"documentclass", u"input", u"include", u"includegraphics", u"url",
     u"bibliography", u"bibliographystyle", u"end", u"hyperref", u"href", u"setlength", u"newcommand"};

@@ -26,6 +26,9 @@ public:
     // Puts back the last replaced word; false when there is none.
     bool Undo();
     std::size_t UndoCount() const { return undo_.size(); }
+    // Where the word last shown stands in the text (length 0 once changed).
+    std::size_t ShownOffset() const { return shownOffset_; }
+    std::size_t ShownLength() const { return shownLength_; }
 
 private:
     struct Change {
