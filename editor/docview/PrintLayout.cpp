@@ -126,6 +126,11 @@ void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::in
         bodyOptions_.stopAtBreak = breaksPages_;
         bodyOptions_.hideBreakMarks = true;
         display_->SetRenderOptions(&bodyOptions_);
+    } else if (display_) {
+        // The font the drawing state selected went with the old device: it
+        // is selected again on the new one before anything is measured or
+        // drawn (else the text drawn first is drawn with no font at all).
+        display_->DrawState()->SetDirty(false);
     }
 }
 
