@@ -5,6 +5,7 @@
 #include "PropertySlots.h"
 #include "maple/MapleEngine.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
@@ -817,8 +818,14 @@ bool LumenwriteApp::OnIdle(long count) {
     // The documents' idle work at the start of every idle turn: views that
     // waited since a change of their document are repainted, unfinished
     // layouts go on.
-    if (count == 0)
-        for (LumenwriteDoc* document : Documents()) document->OnIdle();
+    if (count == 0) {
+        bool pending = false;
+        for (LumenwriteDoc* document : Documents()) pending = document->OnIdle() || pending;
+        // Layout work left over takes the next idle turn: the event loop is
+        // woken rather than kept here, so that input waiting is handled first.
+        if (pending)
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    }
     if (more || count < 5) return true;
     int interval = 15;
     if (settings_) settings_->GetInt(629, 638, interval, kRead);

@@ -214,7 +214,8 @@ public:
     void UpdateAllViews(LumenwriteView* sender);
     // The document's idle turn: a view waiting since a change repaints what
     // waited; a view whose layout has work left goes on with it (request 57).
-    void OnIdle();
+    // Answers whether a view still has layout work for a later turn.
+    bool OnIdle();
     void AddView(LumenwriteView* view);
     void RemoveView(LumenwriteView* view);
     const std::vector<LumenwriteView*>& Views() const { return views_; }

@@ -123,6 +123,14 @@ void PagedLayout::Attach(lwp::DeviceContext* device, std::int32_t scale, std::in
     if (!display_ && source_.file) {
         display_ = std::make_unique<EditDisplay>(source_.file, source_.tags, &facade_,
                                                  reinterpret_cast<CursorOwner>(source_.cursorOwner), Key());
+        bodyOptions_.stopAtBreak = breaksPages_;
+        bodyOptions_.hideBreakMarks = true;
+        display_->SetRenderOptions(&bodyOptions_);
+    } else if (display_) {
+        // The font the drawing state selected went with the old device: it
+        // is selected again on the new one before anything is measured or
+        // drawn (else the text drawn first is drawn with no font at all).
+        display_->DrawState()->SetDirty(false);
     }
 }
 
@@ -235,18 +243,36 @@ bool PagedLayout::LayOutBody(std::int32_t page, PageRecord& record) {
     ViewLayout* layout = display_->Layout();
     if (!layout) return false;
     // Whole lines only; a line taller than the page still goes on it alone.
+    // The line that holds a page break is the page's last.
     int i = first;
-    for (; i < layout->LineCount(); ++i) {
-        const std::int32_t size = layout->Line(i)->SizeAlong(false);
+    bool broken = false;
+    while (i < layout->LineCount() && !broken) {
+        LineBox* line = LineAt(*layout, i);
+        const std::int32_t size = line->SizeAlong(false);
         if (i > first && record.usedHeight + size > record.body.Height()) break;
         record.usedHeight += size;
-        if (layout->Line(i)->Width() > 0) record.inked = true;
+        if (line->Width() > 0) record.inked = true;
+        broken = breaksPages_ && line->HasBreakMark();
+        ++i;
     }
     record.firstLine = first;
     record.lines = i - first;
     laidOutPage_ = page;
     nextLine_ = i;
-    if (i >= layout->LineCount()) return true;
+    if (i >= layout->LineCount()) {
+        // The layout stops filling at a break: what follows the break's
+        // paragraph starts the next page.
+        if (!broken) return true;
+        PartCursor walk(*record.start->Cursor());
+        walk.SeekPart(LineAt(*layout, i - 1)->Paragraph());
+        if (!walk.ToNext() || !walk.LoadPart()) return true;
+        PageRecord& next = *GetPageRecord(page + 1);
+        next.start = std::make_unique<EditPosition>(*record.start);
+        next.start->Set(&walk, walk.LoadPart(), Key(), 0);
+        next.skip = 0;
+        record.last = false;
+        return true;
+    }
     // The next page starts at line i: its paragraph and the lines of it
     // that this page already holds.
     PageRecord& next = *GetPageRecord(page + 1);
@@ -614,7 +640,9 @@ bool PrintLayout::DrawPageOf(std::int32_t page, PrintJobInfo* info) {
 
 PictureLayout::PictureLayout(const LayoutSource& source, const PageSetup& setup, std::uint32_t options,
                              std::uint32_t displayFlags)
-    : PagedLayout(source, options, setup, displayFlags) {}
+    : PagedLayout(source, options, setup, displayFlags) {
+    breaksPages_ = false;
+}
 
 PageRect PictureLayout::PageArea(PrintJobInfo*) {
     // One page as tall as anything a document can be: the whole content

@@ -18,6 +18,7 @@
 
 #include "DrawFacade.h"
 #include "PageSetup.h"
+#include "RenderOptions.h"
 #include "TextString.h"
 
 class DocumentFile;
@@ -226,6 +227,11 @@ protected:
     LayoutDrawHost host_;
     DrawFacade facade_;
     std::unique_ptr<EditDisplay> display_;
+    // The body's drawing pass: a printed page ends at the author's page
+    // break and shows no break mark.
+    RenderOptions bodyOptions_;
+    // Pages end at the author's page breaks (a picture has none).
+    bool breaksPages_ = true;
     std::int32_t currentPage_ = 0;
     std::int32_t firstPage_ = 1;
     std::int32_t pinnedPage_ = kNoPin;

@@ -237,7 +237,7 @@ CommandState LumenwriteView::CommandStateOf(unsigned id) {
     const bool objectSelected = controller_ && controller_->Caret().HasObject();
     if (id == kSaveFragment) {
         state.enabled = slot(3) != 0 || selection;
-    } else if (id == kFilePrint || id == kFilePrintPreview) {
+    } else if (id == kFilePrint || id == kFilePrintDirect || id == kFilePrintPreview) {
         state.enabled = (document_.GetDocumentFlags() & 0x8000) == 0;
     } else if (id == 0x196E || id == 0x196F || InRange(id, 0x197A, 0x199E) || id == kApplyTag || id == 0x19BF ||
                InRange(id, 0x19F6, 0x1A02) || InRange(id, 0x1A14, 0x1A17) || id == 0xE129) {

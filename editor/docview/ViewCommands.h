@@ -53,6 +53,7 @@ constexpr unsigned kLastUserTool = 0x19CB;
 constexpr unsigned kFirstContextItem = 0x19F7;  // item kinds 1..11
 constexpr unsigned kContextMenuAtCaret = 0x1A03;
 constexpr unsigned kFilePrint = 0xE107;
+constexpr unsigned kFilePrintDirect = 0xE108;
 constexpr unsigned kFilePrintPreview = 0xE109;
 constexpr unsigned kEditCopy = 0xE122;
 constexpr unsigned kEditCut = 0xE123;

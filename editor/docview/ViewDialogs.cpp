@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 
 #include "TextConvert.h"
@@ -52,6 +53,14 @@ bool AskViewPrinter(QWidget* parent, QPrinter& printer) {
     if (gPrint) return gPrint(printer);
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool DefaultViewPrinter(QPrinter& printer) {
+    if (gPrint) return gPrint(printer);
+    const QPrinterInfo system = QPrinterInfo::defaultPrinter();
+    if (system.isNull()) return false;
+    printer.setPrinterName(system.printerName());
+    return true;
 }
 
 namespace form {

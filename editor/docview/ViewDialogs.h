@@ -57,3 +57,6 @@ int RunViewModal(QDialog& dialog);
 using ViewPrintHook = std::function<bool(QPrinter& printer)>;
 void SetViewPrintHook(ViewPrintHook hook);
 bool AskViewPrinter(QWidget* parent, QPrinter& printer);
+// The printer of a print without the dialog: the system's default printer
+// (the hook answers in its place when set); false when there is none.
+bool DefaultViewPrinter(QPrinter& printer);

@@ -51,9 +51,7 @@ std::string JobRefusal(bool sized, bool hasContent, const char* what) {
 // The copied text of a selection as the paragraph groups a part takes:
 // the copy of several parts has "\n\t\n" and the part's header before
 // each part's text; a copy inside one part is its text alone, and gets the
-// header of the part it comes from (the caret's). An empty paragraph
-// follows: the picture's layout leaves the lines of a part's last
-// paragraph undrawn.
+// header of the part it comes from (the caret's).
 std::string SelectionParagraphs(const std::string& markup, PartCursor* caret) {
     const std::string opening = ParagraphGroupOpening();
     std::string groups;
@@ -62,7 +60,7 @@ std::string SelectionParagraphs(const std::string& markup, PartCursor* caret) {
         ByteBuffer header;
         if (caret) caret->PartHeaderText(header);
         const std::string head(header.GetData() ? header.GetData() : "", header.GetLength());
-        return opening + head + markup + "}" + opening + head + "}";
+        return opening + head + markup + "}";
     }
     std::size_t from = 3;
     for (;;) {
@@ -71,9 +69,6 @@ std::string SelectionParagraphs(const std::string& markup, PartCursor* caret) {
         if (next == std::string::npos) break;
         from = next + 3;
     }
-    // The first part's header again, for the empty paragraph.
-    const std::size_t headerEnd = markup.find('>', 3);
-    if (headerEnd != std::string::npos) groups += opening + markup.substr(3, headerEnd - 2) + "}";
     return groups;
 }
 

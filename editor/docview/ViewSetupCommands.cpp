@@ -145,7 +145,9 @@ void PageSetupCommand(LumenwriteView& view) {
 
 // ---- Printing ---------------------------------------------------------------------------------
 
-void PrintCommand(LumenwriteView& view) {
+// Prints the document: on the printer the print dialog chooses, or
+// without it (direct) on the default printer.
+void PrintCommand(LumenwriteView& view, bool direct) {
     LumenwriteDoc& document = view.GetDocument();
     QPrinter printer(QPrinter::HighResolution);
     const std::int32_t width = view.PaperWidth(), height = view.PaperHeight();
@@ -156,7 +158,14 @@ void PrintCommand(LumenwriteView& view) {
     // The name a print to a file offers: the document's own, with .pdf.
     const std::filesystem::path source(document.GetPathName().str());
     printer.setDocName(QString::fromStdString(source.stem().string()));
-    if (view.DoModalFromView([&] { return AskViewPrinter(&view, printer) ? 1 : 2; }) != 1) return;
+    if (direct) {
+        if (!DefaultViewPrinter(printer)) {
+            afx::AfxMessageBox("No printer is set up to print on.", afx::MB_OK);
+            return;
+        }
+    } else if (view.DoModalFromView([&] { return AskViewPrinter(&view, printer) ? 1 : 2; }) != 1) {
+        return;
+    }
     std::string error;
     bool done = false;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
@@ -355,8 +364,9 @@ bool LumenwriteView::RunSetupCommand(unsigned id) {
     switch (id) {
         case kPageSetup: PageSetupCommand(*this); return true;
         case viewcmd::kFilePrint:
+        case viewcmd::kFilePrintDirect:
             // A document whose output is disabled is not printed.
-            if (CommandStateOf(id).enabled) PrintCommand(*this);
+            if (CommandStateOf(id).enabled) PrintCommand(*this, id == viewcmd::kFilePrintDirect);
             return true;
         case viewcmd::kSavePicture: SavePictureCommand(*this); return true;
         case viewcmd::kCopyPicture: {

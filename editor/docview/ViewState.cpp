@@ -65,15 +65,20 @@ void LumenwriteDoc::UpdateAllViews(LumenwriteView* sender) {
     }
 }
 
-void LumenwriteDoc::OnIdle() {
+bool LumenwriteDoc::OnIdle() {
     // A copy: a request may open or close a view.
     const std::vector<LumenwriteView*> views = views_;
+    bool more = false;
     for (LumenwriteView* view : views) {
         if (view->UpdatePending()) {
             view->OnIdleRefresh();
         } else if (view->IsWorkPending()) {
+            // One slice a turn, so that a key pressed meanwhile is not
+            // held up by a long document's layout.
             EngineRequest idle(kRequestIdle, CommandTarget());
             view->ExecuteRequest(idle);
         }
+        more = more || view->IsWorkPending();
     }
+    return more;
 }

@@ -63,6 +63,7 @@ void EditDisplay::ShowFrom(const ViewExtent& extent, const EditPosition& positio
             layout_->SetScale(facade->Scale(layoutKey_));
         layout_->SetMode(false);
         layout_->SetRenderOptions(options_);
+        layout_->SetPartSource(document_, view_, tags_);
     }
     layout_->SetWidth(extent.width);
     layout_->SetDepth(extent.height + extent.depth, 0);

@@ -206,6 +206,40 @@ std::unique_ptr<LineBox> ViewLayout::BreakOne(ParagraphPart* part, TextDrawState
     return line;
 }
 
+void ViewLayout::SetPartSource(DocumentFile* file, CursorOwner owner, TagProperties* tags)
+{
+    sourceFile_ = file;
+    sourceOwner_ = owner;
+    sourceTags_ = tags;
+}
+
+bool ViewLayout::FollowsHeading(ParagraphPart* part, std::size_t at) const
+{
+    // The lines before it are the previous paragraph's when it is cached.
+    if (at > 0 && at <= boxes_.size()) {
+        const ParagraphPart* before = boxes_[at - 1]->Paragraph();
+        if (before && before != part && !before->IsDiscarded())
+            return before->Context()->ParagraphTagIsHeading();
+    }
+    if (!sourceFile_)
+        return false;
+    PartCursor walk(sourceFile_, sourceOwner_, sourceTags_);
+    walk.SeekPart(part);
+    if (!walk.IsValid() || walk.LoadPart() != part || !walk.ToPrevious())
+        return false;
+    DocumentContext* before = ParagraphPart::ContextOf(walk.LoadPart());
+    return before && before->ParagraphTagIsHeading();
+}
+
+ViewLayout::ParagraphFormat ViewLayout::FormatOf(ParagraphPart* part, TextDrawState* drawState, std::size_t at) const
+{
+    ParagraphFormat format = ReadParagraphFormat(drawState, part->Context(), options_);
+    // LaTeX does not indent the first paragraph after a heading.
+    if (format.firstIndent != 0 && FollowsHeading(part, at))
+        format.firstIndent = 0;
+    return format;
+}
+
 int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at)
 {
     found_ = {};
@@ -216,7 +250,7 @@ int ViewLayout::LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::s
     int mark = context->NewMark(0, false);
     if (mark == 0)
         return 0;
-    const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
+    const ParagraphFormat format = FormatOf(part, drawState, at);
     if (options_ && options_->page && options_->page->TakesParagraphColour() && format.coloured) {
         options_->coloured = true;
         options_->colour = format.colour;
@@ -582,7 +616,7 @@ bool ViewLayout::RebreakLines(ParagraphPart* part, TextDrawState* drawState, Run
     if (mark == 0)
         return false;
     context->ClearModified();
-    const ParagraphFormat format = ReadParagraphFormat(drawState, context, options_);
+    const ParagraphFormat format = FormatOf(part, drawState, run.begin);
     // An old line may stay behind the new breaks only when it starts where
     // one of them ends and lies wholly behind the edit.
     auto keepable = [&](std::size_t i) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "DocumentFile.h"
 #include "LayoutBox.h"
 #include "PartContext.h"
 #include "RenderOptions.h"
@@ -212,11 +213,20 @@ public:
     // The options of the drawing pass for a printed page (not owned);
     // null on screen.
     void SetRenderOptions(RenderOptions* options) { options_ = options; }
+    // Where a paragraph's neighbour is looked up when its lines are not
+    // cached (the document and cursor owner of the display that owns the
+    // layout); without one only cached lines answer.
+    void SetPartSource(DocumentFile* file, CursorOwner owner, TagProperties* tags);
 
 private:
     // Breaks the whole part into lines and inserts their boxes at `at`;
     // the number of boxes made.
     int LayOutPart(ParagraphPart* part, TextDrawState* drawState, std::size_t at);
+    // The paragraph follows a heading (the part before it carries a
+    // section tag); `at` is where its lines begin in the cache.
+    bool FollowsHeading(ParagraphPart* part, std::size_t at) const;
+    // The paragraph's format with the first line set as TeX sets it.
+    ParagraphFormat FormatOf(ParagraphPart* part, TextDrawState* drawState, std::size_t at) const;
     // The room of a paragraph's lines: the view's width less the right
     // margin (unbounded before the view has a width).
     std::int32_t Available(const ParagraphFormat& format) const;
@@ -334,4 +344,7 @@ private:
     };
     mutable Found found_;
     RenderOptions* options_ = nullptr;
+    DocumentFile* sourceFile_ = nullptr;
+    CursorOwner sourceOwner_ = 0;
+    TagProperties* sourceTags_ = nullptr;
 };

@@ -101,6 +101,8 @@ public:
     // The paragraph opens with \noindent (a space node of type 29): its
     // first line takes no first-line indent.
     bool StartsUnindented() const;
+    // The paragraph tag is a section heading's.
+    bool ParagraphTagIsHeading() const;
     // The paragraph tag's flags word (tag property 5737) has a bit of mask.
     bool ParagraphTagHasFlags(std::int32_t mask) const;
     // b = 6: clears the lead-in's records of key c; otherwise the root's
@@ -505,7 +507,6 @@ private:
 
     bool RootIsEmpty() const { return !root_ || root_->IsEmpty(); }
     bool ParagraphTagIsDefaultBody() const;
-    bool ParagraphTagIsHeading() const;
     bool TagsCompatibleWith(const DocumentContext& other) const;
     ParagraphTagStore* TagRules() const;
     // A new lead-in for this context (null when lead-ins cannot be made).

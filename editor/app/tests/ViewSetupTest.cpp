@@ -251,6 +251,64 @@ TEST_F(ViewSetup, APrinterGetsThePagesOfTheRangeAskedFor) {
     EXPECT_NE(error.find("range"), std::string::npos) << error;
 }
 
+// A printed page ends where the author asked for a new page, and the
+// break itself leaves no mark on paper.
+TEST_F(ViewSetup, PrintedPagesBreakAtTheAuthorsPageBreaks) {
+    const std::string path = Write("breaks.tex",
+                                   "\\documentclass{article}\n\\begin{document}\n"
+                                   "Alpha opens the text.\n\n\\newpage\n\n"
+                                   "Beta follows a new page.\n\n\\pagebreak\n\n"
+                                   "Gamma follows a page break.\n\nDelta shares its page.\n\n"
+                                   "\\end{document}\n");
+    ASSERT_TRUE(Start({path}));
+    const std::string pdf = documents_ + "/breaks.pdf";
+    PrintInto(pdf);
+    ASSERT_TRUE(Run(kFilePrint));
+    const std::vector<std::string> pages = PageTexts(pdf);
+    ASSERT_EQ(pages.size(), 3u) << (pages.empty() ? "" : pages[0]);
+    const struct {
+        const char* here;
+        const char* notHere;
+    } expected[] = {{"Alpha", "Beta"}, {"Beta", "Gamma"}, {"Delta", "Beta"}};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_NE(pages[i].find(expected[i].here), std::string::npos) << i << ": " << pages[i];
+        EXPECT_EQ(pages[i].find(expected[i].notHere), std::string::npos) << i << ": " << pages[i];
+    }
+    EXPECT_NE(pages[2].find("Gamma"), std::string::npos) << pages[2];
+}
+
+// Print without the dialog goes to the default printer (the hook stands
+// in for it here) and prints the whole document; without a printer it
+// says so and prints nothing.
+TEST_F(ViewSetup, PrintWithoutTheDialogUsesTheDefaultPrinter) {
+    LumenwriteView* view = OpenLong("direct.tex", 60);
+    ASSERT_NE(view, nullptr);
+    const std::string pdf = documents_ + "/direct.pdf";
+    int asked = 0;
+    bool printer = true;
+    SetViewPrintHook([&](QPrinter& chosen) {
+        ++asked;
+        chosen.setOutputFormat(QPrinter::PdfFormat);
+        chosen.setOutputFileName(QString::fromStdString(pdf));
+        return printer;
+    });
+    ASSERT_TRUE(view->CommandStateOf(kFilePrintDirect).enabled);
+    ASSERT_TRUE(Run(kFilePrintDirect));
+    EXPECT_EQ(asked, 1);
+    const std::vector<std::string> pages = PageTexts(pdf);
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_NE(pages.front().find("Mark01"), std::string::npos) << pages.front();
+    EXPECT_NE(pages.back().find("Mark60"), std::string::npos) << pages.back();
+
+    ASSERT_TRUE(fs::remove(pdf));
+    printer = false;
+    shown_.clear();
+    ASSERT_TRUE(Run(kFilePrintDirect));
+    EXPECT_FALSE(fs::exists(pdf));
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find("No printer"), std::string::npos) << shown_.back();
+}
+
 // The selection drawn as a picture: into a file of the type its name
 // says, through a temporary file, and onto the clipboard; a part of the
 // document makes a smaller picture than the whole; a type that cannot be
@@ -282,6 +340,10 @@ TEST_F(ViewSetup, TheSelectionBecomesAPictureFileOrAClipboardImage) {
     QImage all(QString::fromStdString(whole));
     ASSERT_FALSE(all.isNull());
     EXPECT_GT(DarkPixels(all), 0);
+    // The last paragraph is drawn too: ink in the lowest sixth of the text.
+    const int inch = 300;
+    const int text = all.height() - 2 * inch;
+    EXPECT_GT(DarkPixels(all.copy(0, inch + text * 5 / 6, all.width(), text / 6)), 0);
 
     // The first two lines only.
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);

@@ -9,10 +9,15 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "ChildFrame.h"
 #include "DocumentTemplate.h"
 #include "DocumentWindowFixture.h"
+#include "EditController.h"
+#include "EditDisplay.h"
 #include "MainFrame.h"
+#include "ViewLayout.h"
 
 namespace {
 
@@ -60,6 +65,43 @@ TEST_F(ViewState, AnotherWindowOfTheDocumentRepaintsTheChangeAtTheIdleTurn) {
     app_->OnIdle(0);
     EXPECT_FALSE(other->UpdatePending());
     EXPECT_NE(PageArea(*other), before) << "the idle turn repainted it";
+}
+
+TEST_F(ViewState, IdleTurnsBringStaleLinesUpToDateASliceATurn) {
+    // A long document scrolled down, so that the view keeps many lines
+    // above its window as well as the window's own.
+    const std::string path = documents_ + "/long.tex";
+    {
+        std::ofstream out(path);
+        out << "\\documentclass{article}\n\\begin{document}\n\n";
+        for (int i = 0; i < 120; ++i) out << "Paragraph " << i << " has a few words in it.\n\n";
+        out << "\\end{document}\n";
+    }
+    ASSERT_TRUE(Start({path}));
+    LumenwriteDoc& document = *app_->Documents().front();
+    LumenwriteView* view = document.FirstEditView();
+    view->resize(500, 200);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(view, Qt::Key_PageDown);
+    ViewLayout* layout = view->Controller()->Display()->Layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_GT(layout->FirstVisible(), EditDisplay::kIdleLines) << "lines above the window are kept";
+    ASSERT_FALSE(view->IsWorkPending());
+    EXPECT_FALSE(document.OnIdle()) << "no work, no later turn";
+    // What a change of the tags' look leaves: every paragraph's measures
+    // out of date, for every view.
+    for (DocumentContext* paragraph : document.File()->OpenContexts()) paragraph->InvalidateLayout(0);
+    ASSERT_TRUE(view->IsWorkPending());
+    // Idle turns alone (no paint in between) lay the lines out again, one
+    // slice a turn; each turn says whether another is wanted.
+    int turns = 0;
+    bool wanted = true;
+    while (wanted) {
+        ASSERT_LT(++turns, 50);
+        wanted = document.OnIdle();
+        EXPECT_EQ(wanted, view->IsWorkPending()) << turns;
+    }
+    EXPECT_GT(turns, 1) << "more lines than one slice: several turns";
+    EXPECT_FALSE(view->IsWorkPending());
 }
 
 }  // namespace

@@ -932,6 +932,36 @@ TEST_F(ViewLayoutTest, APaintDrawsOnlyTheLinesThatMeetItsArea) {
     }
 }
 
+TEST_F(ViewLayoutTest, TheParagraphAfterAHeadingHasNoFirstLineIndent) {
+    // LaTeX sets the first paragraph after a heading without its indent:
+    // with margin 20 and first-line indent 30 that paragraph's first line
+    // starts at 20, the next paragraph's at 50. So too when the layout
+    // starts at that paragraph (the heading not among its lines) and when
+    // an edit breaks its lines again.
+    const std::string words = "aaaa bbbb cccc dddd eeee ffff gggg hhhh";
+    enum class From { top, paragraph, edit };
+    for (From from : {From::top, From::paragraph, From::edit}) {
+        SCOPED_TRACE(static_cast<int>(from));
+        View view({"Heading", words, words}, false);
+        view.file.PartAt(0)->Context()->SetParagraphTag(TagRef::Make(nullptr, 1, EditContext::kTagSection));
+        Show(view, {{kLeftMargin, 20}, {kFirstIndent, 30}, {kOtherIndent, 10}}, 1000);
+        if (from != From::top)
+            view.CaretAt(8);
+        if (from == From::paragraph) {
+            view.display->ShowFrom(ViewExtent{1000, 0, 200}, view.controller->Caret(), false, true, true);
+            ASSERT_EQ(view.display->Layout()->Line(0)->Paragraph(), view.file.PartAt(1));
+        }
+        if (from == From::edit) {
+            ASSERT_TRUE(view.Type(u"x"));
+        }
+        std::map<int, std::int32_t> firstOffset;
+        for (const LineShape& line : Shapes(view))
+            firstOffset.emplace(line.paragraph, line.offset);
+        EXPECT_EQ(firstOffset[1], 20);
+        EXPECT_EQ(firstOffset[2], 50);
+    }
+}
+
 TEST_F(ViewLayoutTest, AParagraphOpenedWithNoIndentHasNoFirstLineIndent) {
     // Left margin 20, first-line indent 30, other lines 10: a first line
     // starts at 50, later ones at 30; after \noindent the first starts at
