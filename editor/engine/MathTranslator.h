@@ -69,7 +69,14 @@ public:
     void SetResultMessage(std::int32_t id) { resultMessage_ = id; }
     std::int32_t ResultMessage() const { return resultMessage_; }
 
+    // ---- Kept for the node readers ----
+    // The node a reader that gave itself up (result 3) leaves for its
+    // caller to put in its place.
+    void SetReplacement(std::unique_ptr<EngineExprNode> node);
+    std::unique_ptr<EngineExprNode> TakeReplacement();
+
 private:
+    std::unique_ptr<EngineExprNode> replacement_;
     bool failed_ = false;
     bool replaceableTarget_ = false;
     bool packages_[kPackageSlots] = {};

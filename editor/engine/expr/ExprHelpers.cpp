@@ -268,11 +268,13 @@ std::unique_ptr<EngineExprNode> NewCharOrScriptNode(const DocNode& list, unsigne
     return std::make_unique<EngineCharNode>(c);
 }
 
-std::unique_ptr<EngineExprList> UnwrapGroup(std::unique_ptr<EngineExprList> list, bool)
+std::unique_ptr<EngineExprList> UnwrapGroup(std::unique_ptr<EngineExprList> list, bool force)
 {
     if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kFence)
         return list;
     auto* fence = static_cast<EngineFenceNode*>(list->ChildAt(1));
+    if (fence->KeepDelimiters() && !force)
+        return list;
     std::unique_ptr<EngineExprList> content = fence->TakePart(1);
     return content ? std::move(content) : std::move(list);
 }

@@ -1,0 +1,228 @@
+// The node kinds between the document and the engine: displays, roots,
+// memberships, fences, fractions and derivatives read from the document's
+// TeX and written for each engine, and read back from Maple replies as
+// document TeX.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MathTranslator.h"
+#include "expr/DocMath.h"
+#include "expr/EngineNodes.h"
+#include "expr/TranslateSelection.h"
+
+using namespace engine_expr;
+
+namespace {
+
+// The selection's TeX read under a command (with x as the command's
+// variable) and written in a dialect.
+std::string Translate(const std::string& tex, int command, int dialect)
+{
+    std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+    if (!list)
+        return "<unread>";
+    MathTranslator translator;
+    translator.SetCommand(command);
+    translator.AddVariable(EngineCharNode(u'x'));
+    SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+    if (tree.failed)
+        return "<failed>";
+    return WriteExpr(*tree.root, translator, dialect);
+}
+
+std::string Reply(const std::string& reply, int command = 0, int dialect = kDialectTeX)
+{
+    MathTranslator translator;
+    translator.SetCommand(command);
+    std::vector<char> text(reply.begin(), reply.end());
+    text.push_back('\0');
+    EngineExprList list(kReplyList);
+    std::size_t position = 0;
+    if (ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole) != 0)
+        return "<refused>";
+    return WriteExpr(list, translator, dialect);
+}
+
+struct DocCase {
+    const char* tex;
+    int command;
+    const char* maple;
+    const char* mupad;
+    const char* bracket;
+};
+
+void CheckDocumentCases(const std::vector<DocCase>& cases)
+{
+    for (const DocCase& c : cases) {
+        SCOPED_TRACE(std::string(c.tex) + " under " + std::to_string(c.command));
+        EXPECT_EQ(Translate(c.tex, c.command, kDialectMaple), c.maple);
+        if (c.mupad) {
+            EXPECT_EQ(Translate(c.tex, c.command, kDialectMupad), c.mupad);
+        }
+        if (c.bracket) {
+            EXPECT_EQ(Translate(c.tex, c.command, kDialectBracket), c.bracket);
+        }
+    }
+}
+
+struct ReplyCase {
+    const char* reply;
+    int command;
+    const char* tex;
+};
+
+void CheckReplyCases(const std::vector<ReplyCase>& cases)
+{
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(Reply(c.reply, c.command), c.tex);
+    }
+}
+
+TEST(ExprNodeKinds, DocumentMathematicsIsWrittenForEachEngine)
+{
+    const char* matrix = "\\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}";
+    const std::string determinant = std::string("\\left| ") + matrix + "\\right| ";
+    CheckDocumentCases({
+        // Roots: a numeric index is a surd except under 20003.
+        {"\\sqrt{x}", 0, "sqrt(x)", "sqrt(x)", "Sqrt[x]"},
+        {"\\sqrt[3]{x}", 0, "surd(x,3)", "surd(x,3)", "((x)^(1/3))"},
+        {"\\sqrt[3]{x}", 20003, "(x)^(1/(3))", nullptr, nullptr},
+        {"\\sqrt[n+1]{x}", 0, "(x)^(1/(n+1))", nullptr, "((x)^(1/(n+1)))"},
+        {"\\sqrt[]{x}", 0, "sqrt(x)", nullptr, nullptr},
+        // Memberships.
+        {"t\\in \\left[ 0,1\\right] ", 20072, "t=0..1", "t=0..1", "t,0,1"},
+        {"t\\in [0,1]", 20072, "t=0..1", nullptr, "t,0,1"},
+        // Fences: bars, floors and ceilings become functions.
+        {"\\left| x\\right| ", 0, "abs(x)", "abs(x)", "Abs[x]"},
+        {"\\left| x\\right| ", 20071, "abs(x)", nullptr, "Sqrt[(x)^2]"},
+        {determinant.c_str(), 0, "det(matrix([[0,0],[0,0]]))", "linalg::det(matrix([[0,0],[0,0]]))",
+         "Det[matrix([[0,0],[0,0]])]"},
+        {"\\left\\lfloor x\\right\\rfloor ", 0, "floor(x)", "floor(x)", "Floor[x]"},
+        {"\\left\\lceil x/2\\right\\rceil ", 0, "ceil((x/2))", nullptr, "Ceiling[(x/2)]"},
+        {"\\left\\{ x,y\\right\\} ", 0, "{x,y}", "{x,y}", "{x,y}"},
+        {"\\left\\{ x,y\\right\\} ", 20110, "(x,y)", nullptr, nullptr},
+        {"2\\left( x+1\\right) ", 20072, "2*(x+1)", nullptr, nullptr},
+        {"2\\left[ x+1\\right] ", 20072, "2*(x+1)", nullptr, nullptr},
+        // Fractions, binomials and derivatives.
+        {"\\frac{1}{2}", 0, "(1/2)", "(1/2)", "(1/2)"},
+        {"\\frac{x+1}{2y}", 0, "((x+1)/(2*y))", nullptr, nullptr},
+        {"x/2", 0, "(x/2)", nullptr, nullptr},
+        {"\\binom{n}{k}", 0, "binomial(n,k)", "binomial(n,k)", "Binomial[n,k]"},
+        {"\\frac{dy}{dx}", 0, "wyrdiff(y,x)", "wyrdiff(y,x)", "D[y,x]"},
+        {"\\frac{\\partial y}{\\partial x}", 0, "wyrdiff(y,x)", nullptr, "D[y,x]"},
+        {"\\frac{d}{dx}y", 0, "wyrdiff(y,x)", nullptr, "D[y,x]"},
+        {"D_{t}y", 0, "wyrdiff(y,t)", nullptr, "D[y,t]"},
+        {"y^{\\prime \\prime }", 20073, "wyrdiff(y,x$2)", "wyrdiff(y,x$2)", nullptr},
+        {"y^{\\prime \\prime }", 20075, "wyrdiff(y,x$2)", "y''(x)", nullptr},
+    });
+}
+
+TEST(ExprNodeKinds, MapleRepliesComeBackAsDocumentTeX)
+{
+    CheckReplyCases({
+        {"abs(x)", 0, "\\left| x\\right| "},
+        {"abs(1,x)", 0, "\\frac{\\left| x\\right| }{x}"},
+        {"floor(x)", 0, "\\left\\lfloor x\\right\\rfloor "},
+        {"ceil(x/2)", 0, "\\left\\lceil \\frac{x}{2}\\right\\rceil "},
+        {"root(x,3)", 0, "\\root{3}\\of{x}"},
+        {"root(x,2)", 0, "\\sqrt{x}"},
+        {"root(x,n+1)", 0, "\\root{n+1}\\of{x}"},
+        {"binomial(n,k)", 0, "\\binom{n}{k}"},
+        {"diff(y,x)", 0, "\\frac{\\partial y}{\\partial  x}"},
+        {"diff(y,x,z)", 0, "\\frac{\\partial ^{2}y}{\\partial  x \\partial  z}"},
+        {"(x+1)/2", 0, "\\frac{x+1}{2}"},
+        {"x/(y+1)", 0, "\\frac{x}{y+1}"},
+        {"(x)", 0, "x"},
+        {"(x+1)", 0, "\\left( x+1\\right) "},
+        {"[1,2]", 0, "\\left[ 1,2\\right] "},
+        {"{1,2}", 0, "\\left\\{ 1,2\\right\\} "},
+        {"(x)", 20075, "x"},
+        {"(x+1)", 20075, "x+1"},
+        {"(x+1)", 20113, "\\left( x+1\\right) "},
+        // Cut short: read as far as the reply goes.
+        {"abs(x", 0, "\\left| x\\right| "},
+        {"root(x,", 0, "\\sqrt{x}"},
+        {"binomial(n", 0, "\\binom{n}{}"},
+        {"diff(y,", 0, "\\frac{\\partial y}{}"},
+    });
+}
+
+TEST(ExprNodeKinds, FencesOfRepliesKeepWhatTheCommandNeedsInEngineInput)
+{
+    struct Case {
+        const char* reply;
+        int command;
+        const char* maple;
+    };
+    const Case cases[] = {
+        {"(1,2)", 0, "(1,2)"},
+        {"(1,2)", 20140, "[1,2]"},
+        {"[1,2]", 20072, "(1,2)"},
+        {"{1,2}", 20110, "(1,2)"},
+        {"abs(x)", 20140, "abs(x)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(Reply(c.reply, c.command, kDialectMaple), c.maple);
+    }
+}
+
+TEST(ExprNodeKinds, ADisplayInsideASelectionAddsNothing)
+{
+    std::unique_ptr<DocNode> list = DocMathFromTeX("x+1");
+    ASSERT_TRUE(list);
+    list->InsertChild(std::make_unique<DocNode>(docmath::kDisplay), 2);
+    MathTranslator translator;
+    SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+    ASSERT_FALSE(tree.failed);
+    EXPECT_EQ(WriteExpr(*tree.root, translator, kDialectMaple), "x+1");
+
+    EngineDisplayNode display;
+    EXPECT_EQ(WriteExpr(display, translator, kDialectTeX), "");
+    auto content = std::make_unique<EngineExprList>(kDecorContent);
+    content->Append(std::make_unique<EngineCharNode>(u'x'));
+    display.SetContent(std::move(content));
+    EXPECT_EQ(WriteExpr(display, translator, kDialectMaple), "x");
+    EXPECT_EQ(WriteExpr(display, translator, kDialectMupad), "x");
+    EXPECT_EQ(WriteExpr(display, translator, kDialectTeX), "$$$x$$$");
+    EXPECT_EQ(display.SizeEstimate(), 11);
+}
+
+TEST(ExprNodeKinds, RangesOfAVariable)
+{
+    // a ≤ x ≤ b read as a whole list.
+    std::unique_ptr<DocNode> list = DocMathFromTeX("0\\leq t\\leq 2");
+    ASSERT_TRUE(list);
+    MathTranslator translator;
+    EngineMemberNode chain;
+    unsigned position = 1;
+    chain.ReadChain(nullptr, *list, position, translator);
+    EXPECT_EQ(WriteExpr(chain, translator, kDialectMaple), "t=0..2");
+    EXPECT_EQ(WriteExpr(chain, translator, kDialectBracket), "t,0,2");
+    EXPECT_EQ(WriteExpr(chain, translator, kDialectTeX), "t\\in \\left( 0,2\\right) ");
+
+    // Intervals of a reply, closed where an end is bracketed; no element.
+    struct Case {
+        const char* reply;
+        const char* tex;
+    };
+    const Case cases[] = {
+        {"([0], [1])", "\\left[ 0,1\\right] "},
+        {"(0, 1)", "\\left( 0,1\\right) "},
+        {"([0], 1)", "\\left[ 0,1\\right) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        std::string text = c.reply;
+        std::size_t at = 0;
+        EngineMemberNode interval;
+        EXPECT_EQ(interval.ReadMupadArgs(nullptr, text.data(), at, text.size(), translator, 0), 0);
+        EXPECT_EQ(at, text.size());
+        EXPECT_EQ(WriteExpr(interval, translator, kDialectTeX), c.tex);
+    }
+}
+
+}  // namespace
