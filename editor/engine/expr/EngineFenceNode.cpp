@@ -4,6 +4,7 @@
 #include "EngineDelimiters.h"
 #include "EngineFunctionNode.h"
 #include "EngineMatrixNode.h"
+#include "EngineScriptNode.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
@@ -268,8 +269,13 @@ void EngineFenceNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) cons
     else
         keep = !(content->IsSingleTerm() && content->HasNoFunctionNode());
     if (isPowerBase_ && n == 1 && !IsAbsBars()) {
-        const int kind = content->ChildAt(1)->Kind();
-        if (kind == kChar || kind == kNumber || kind == kScript)
+        // A scripted name keeps them when it carries a superscript or
+        // primes of its own: x^{2}^{3} is no TeX.
+        const EngineExprNode* only = content->ChildAt(1);
+        const bool raised = only->Kind() == kScript &&
+                            (static_cast<const EngineScriptNode*>(only)->Superscript() ||
+                             !static_cast<const EngineScriptNode*>(only)->Prime().empty());
+        if ((only->Kind() == kChar || only->Kind() == kNumber || only->Kind() == kScript) && !raised)
             keep = false;
     }
     if (command == 20113)

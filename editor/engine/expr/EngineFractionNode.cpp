@@ -8,6 +8,7 @@
 #include "EngineFunctionNode.h"
 #include "EngineNumberNode.h"
 #include "EngineScriptNode.h"
+#include "EngineScriptOpNode.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
@@ -33,8 +34,8 @@ bool NamesVariable(const EngineExprNode* node, bool powerNeedsSimpleExponent)
     case kFunction:
         return expr_family::FunctionCategory(static_cast<const EngineFunctionNode*>(node)->Code()) == 2;
     case kScriptOp: {
-        const EngineExprNode* base = node->ChildAt(1);
-        const EngineExprNode* exponent = node->ChildAt(2);
+        const EngineExprNode* base = static_cast<const EngineScriptOpNode*>(node)->Base();
+        const EngineExprNode* exponent = static_cast<const EngineScriptOpNode*>(node)->Exponent();
         const bool single = exponent && exponent->ChildCount() == 1;
         if (powerNeedsSimpleExponent) {
             const int kind = single ? exponent->ChildAt(1)->Kind() : 0;
@@ -56,8 +57,8 @@ const EngineExprNode* VariableOf(const EngineExprNode* node, const EngineExprLis
 {
     *exponent = nullptr;
     if (node->Kind() == kScriptOp) {
-        *exponent = static_cast<const EngineExprList*>(node->ChildAt(2));
-        const EngineExprNode* base = node->ChildAt(1);
+        *exponent = static_cast<const EngineScriptOpNode*>(node)->Exponent();
+        const EngineExprNode* base = static_cast<const EngineScriptOpNode*>(node)->Base();
         return base && base->ChildCount() == 1 ? base->ChildAt(1) : base;
     }
     if (node->Kind() == kScript) {
@@ -147,7 +148,7 @@ char16_t EngineFractionNode::DerivativeMark(const EngineExprNode* node)
         return c == u'd' || c == kPartial ? c : 0;
     }
     if (node->Kind() == kScriptOp) {
-        const EngineExprNode* base = node->ChildAt(1);
+        const EngineExprNode* base = static_cast<const EngineScriptOpNode*>(node)->Base();
         if (base && base->ChildCount() == 1 && base->ChildAt(1)->Kind() == kChar)
             return DerivativeMark(base->ChildAt(1));
     }
@@ -367,7 +368,7 @@ int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     const bool primes = translator.Command() == 20101;
     if (primes && Part(1)->ChildAt(1) && Part(1)->ChildAt(1)->Kind() == kScript) {
         auto* script = static_cast<EngineScriptNode*>(Part(1)->ChildAt(1));
-        script->SetPrime(script->Prime() + "'");
+        script->AddToOrder(1);
     }
     pass(',');
     result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopDerivativeVars);
@@ -514,6 +515,11 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         std::unique_ptr<EngineExprList> applied = RoleCopy(numerator, kAppliedTo);
         if (DerivativeMark(applied->ChildAt(1)))
             applied->RemoveAt(1);
+        if (translator.IsRangeCommand()) {
+            // The equation writer states the order itself.
+            applied->WriteEngineInput(out, translator, kDialectBracket);
+            return;
+        }
         Put(out, "D[");
         applied->WriteEngineInput(out, translator, kDialectBracket);
         const EngineExprNode* independent = IndependentVariable(translator);

@@ -41,6 +41,7 @@ constexpr Word kWords[] = {
     {10018, "root", "root", "surd"},
     {10019, "sqrt", "sqrt", "sqrt"},
     {10022, "member", "member", "contains"},
+    {11000, "wyrpwr", "wyrpwr", "wyrpwr"},
     {11008, "vector", "vector", "vector"},
     {11009, "Vector", "Vector", "Vector"},
     {11027, "evalf", "evalf", "float"},

@@ -9,6 +9,7 @@
 #include "EngineFenceNode.h"
 #include "EngineFunctionNode.h"
 #include "EngineScriptNode.h"
+#include "EngineScriptOpNode.h"
 
 #include "EngineExpr.h"
 #include "platform/codepage/CodePage.h"
@@ -98,8 +99,10 @@ bool LooksNumeric(const EngineExprNode& node)
 {
     if (node.Kind() == kNumber || node.Kind() == kFraction)
         return true;
-    if (node.Kind() == kScriptOp && node.ChildAt(1) && node.ChildAt(1)->ChildCount() > 0)
-        return LooksNumeric(*node.ChildAt(1)->ChildAt(1));
+    if (node.Kind() == kScriptOp) {
+        const EngineExprList* base = static_cast<const EngineScriptOpNode&>(node).Base();
+        return base && base->ChildCount() > 0 && LooksNumeric(*base->ChildAt(1));
+    }
     return false;
 }
 

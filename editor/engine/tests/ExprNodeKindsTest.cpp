@@ -226,3 +226,54 @@ TEST(ExprNodeKinds, RangesOfAVariable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExprNodeKinds, ScriptsAndPowersAreWrittenForEachEngine)
+{
+    CheckDocumentCases({
+        {"x_{1}", 0, "xQSUB1ESUB", "xQSUB1ESUB", "xQSUB1ESUB"},
+        {"x_{n+1}", 0, "x[n+1]", nullptr, "xQSUBn+1ESUB"},
+        {"x_{1}^{2}", 0, "xQSUB1ESUB^(2)", nullptr, nullptr},
+        {"x^{\\circ }", 0, "(x*Pi/180)", "(x*PI/180)", nullptr},
+        {"z^{*}", 0, "conjugate(z)", "conjugate(z)", "Conjugate[z]"},
+        {"y^{\\prime \\prime }", 0, "v121p2", nullptr, nullptr},
+        {"e^{x}", 0, "e^(x)", nullptr, nullptr},
+        {"\\left( x+1\\right) ^{2}", 20072, "(x+1)^2", "(x+1)^2", "(x+1)^2"},
+        {"\\left( x+1\\right) ^{n+1}", 20072, "(x+1)^(n+1)", nullptr, "(x+1)^(n+1)"},
+        {"\\left( x+1\\right) _{1}", 20072, "(x+1)[1]", nullptr, nullptr},
+        {"\\left( x+1\\right) ^{*}", 20072, "conjugate((x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
+        {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}",
+         20072, "transpose((matrix([[0,0],[0,0]])))", "linalg::transpose((matrix([[0,0],[0,0]])))",
+         "Transpose[matrix([[0,0],[0,0]])]"},
+        {"\\left| y\\right| ^{\\prime \\prime }", 20073, "wyrdiff(abs(y),x$2)", nullptr, "D[Abs[y],{x,2}]"},
+    });
+}
+
+TEST(ExprNodeKinds, ScriptsAndPowersOfRepliesComeBackAsDocumentTeX)
+{
+    CheckReplyCases({
+        {"x^2", 0, "x^{2}"},
+        {"x**2", 0, "x^{2}"},
+        {"x^(1/2)", 0, "\\sqrt{x}"},
+        {"x^(1/3)", 0, "\\root{3}\\of{x}"},
+        {"x^(2/3)", 0, "x^{\\frac{2}{3}}"},
+        {"(x+1)^(1/2)", 0, "\\sqrt{x+1}"},
+        {"abs(x)^(1/2)", 0, "\\sqrt{\\left| x\\right| }"},
+        {"(x+1)^2", 0, "\\left( x+1\\right) ^{2}"},
+        {"(x^2)^3", 0, "\\left( x^{2}\\right) ^{3}"},
+        {"(x)^3", 0, "x^{3}"},
+        {"x^floor(y)", 0, "x^{\\left\\lfloor y\\right\\rfloor }"},
+        {"x^(y+1)", 0, "x^{y+1}"},
+        {"y+x[1]^2", 0, "y+x_{1}^{2}"},
+        {"xQSUB1ESUB^2", 0, "x_{1}^{2}"},
+        {"v945QSUB1ESUB", 0, "\\alpha _{1}"},
+        {"v121p2", 0, "y^{\\prime \\prime }"},
+        {"v121p4", 0, "y^{(4)}"},
+        {"diff(y,x$2)", 0, "\\frac{\\partial ^{2}y}{\\partial  x^{2}}"},
+    });
+    // A subscripted power goes back to the engine as the power, then the index.
+    EXPECT_EQ(Reply("y+x[1]^2", 0, kDialectMaple), "y+x^2[1]");
+}
+
+}  // namespace
