@@ -74,6 +74,9 @@ public:
     // caller to put in its place.
     void SetReplacement(std::unique_ptr<EngineExprNode> node);
     std::unique_ptr<EngineExprNode> TakeReplacement();
+    // Takes the last variable out again (an integral's differential is its
+    // own bound variable, not one of the command's).
+    std::unique_ptr<EngineExprNode> TakeLastVariable();
 
 private:
     std::unique_ptr<EngineExprNode> replacement_;

@@ -49,6 +49,8 @@ constexpr Word kWords[] = {
     {11034, "intersect", "intersect", "intersect"},
     {11035, "minus", "minus", "minus"},
     {11036, "union", "union", "union"},
+    {11038, "left", "left", "Left"},
+    {11039, "right", "right", "Right"},
 };
 
 const char* Pick(const Word& w, int table, int engineKind)

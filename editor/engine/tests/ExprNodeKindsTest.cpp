@@ -16,8 +16,8 @@ using namespace engine_expr;
 
 namespace {
 
-// The selection's TeX read under a command (with x as the command's
-// variable) and written in a dialect.
+// The selection's TeX read under a command (with x as the independent
+// variable of the differential-equation commands) and written in a dialect.
 std::string Translate(const std::string& tex, int command, int dialect)
 {
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
@@ -25,7 +25,8 @@ std::string Translate(const std::string& tex, int command, int dialect)
         return "<unread>";
     MathTranslator translator;
     translator.SetCommand(command);
-    translator.AddVariable(EngineCharNode(u'x'));
+    if (translator.IsRangeCommand())
+        translator.AddVariable(EngineCharNode(u'x'));
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
     if (tree.failed)
         return "<failed>";
@@ -274,6 +275,75 @@ TEST(ExprNodeKinds, ScriptsAndPowersOfRepliesComeBackAsDocumentTeX)
     });
     // A subscripted power goes back to the engine as the power, then the index.
     EXPECT_EQ(Reply("y+x[1]^2", 0, kDialectMaple), "y+x^2[1]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExprNodeKinds, IntegralsSumsProductsAndLimitsAreWrittenForEachEngine)
+{
+    CheckDocumentCases({
+        {"\\int_{0}^{1}x^{2}\\,dx", 0, "wyrint(x^(2),x,0,1)", "wyrint(x^(2),x,0,1)", "wyrint[x^(2),x,{0,1}]"},
+        {"\\int_{0}^{1}x^{2}\\,dx", 20002, "Int(x^(2),x=0..1)", "hold(int)(x^(2),x=0..1)", "Integrate[x^(2),{x,0,1}]"},
+        {"\\int x\\,dt", 0, "wyrint(x,t)", nullptr, "wyrint[x,t]"},
+        {"\\iint xy\\,dx\\,dy", 0, "wyrint(wyrint(x*y,x),y)", nullptr, nullptr},
+        {"\\int_{0}^{1}x^{2}\\,dx", 20094, "needint", nullptr, nullptr},
+        {"\\int_{0}^{1}x^{2}\\,dx", 20095, "x^(2),x,0..1", nullptr, nullptr},
+        {"\\sum_{k=1}^{n}k", 0, "wyrsum('k','k',1,n)", "wyrsum(k,k,1,n)", "wyrsum[k,k,{1,n}]"},
+        {"\\sum_{k=1}^{n}k", 20002, "wyrsum('k','k',1,n)", nullptr, "Sum[k,{k,1,n}]"},
+        {"\\prod_{k=1}^{n}k", 0, "wyrprod(k,k,1,n)", nullptr, "wyrprod[k,k,{1,n}]"},
+        {"\\lim_{x\\rightarrow 0}\\frac{x}{2}", 0, "limit((x/2),x=0)", nullptr, "Limit[(x/2),x->0]"},
+        {"\\lim_{t\\rightarrow 0^{+}}t", 0, "limit(t,t=0, right)", "limit(t,t=0, Right)", "Limit[t,t->0, Direction -> -1]"},
+        {"\\lim_{t\\rightarrow 0-}t", 0, "limit(t,t=0, left)", nullptr, "Limit[t,t->0, Direction -> 1]"},
+    });
+}
+
+TEST(ExprNodeKinds, CalculusRepliesComeBackAsDocumentTeX)
+{
+    CheckReplyCases({
+        {"int(x^2,x)", 0, "\\int x^{2}\\,dx"},
+        {"int(x^2, x = 0 .. 1)", 0, "\\int _{0}^{1}x^{2}\\,dx"},
+        {"Int(x^2,x=0..1)", 0, "\\int _{0}^{1}x^{2}\\,dx"},
+        {"sum(k^2,k=1..n)", 0, "\\sum _{k=1}^{n}k^{2}"},
+        {"sum(a+k,k=1..n)", 0, "\\sum _{k=1}^{n}\\left( a+k\\right) "},
+        {"product(k,k=1..n)", 0, "\\prod _{k=1}^{n}k"},
+        {"limit(f,x=0)", 0, "\\lim _{x\\rightarrow 0}f"},
+        {"limit(f,x=0,right)", 0, "\\lim _{x\\rightarrow 0+}f"},
+        {"limit(f, x = 0, left)", 0, "\\lim _{x\\rightarrow 0-}f"},
+        // At infinity the side says nothing.
+        {"limit(f,x=infinity,left)", 0, "\\lim _{x\\rightarrow \xE2\x88\x9E}f"},
+        // Cut short: as far as the reply goes.
+        {"int(x^2,x", 0, "\\int x^{2}\\,dx"},
+        {"sum(k,k=1..", 0, "\\sum _{k=1}k"},
+    });
+    // A reply whose word has no argument list is refused.
+    EXPECT_EQ(Reply("int x"), "<refused>");
+}
+
+TEST(ExprNodeKinds, TheBoundVariableIsNotTheFreeOne)
+{
+    // FindVariable wants a context; the computation's is not needed here,
+    // only a pointer that is not null.
+    ComputeContext* context = reinterpret_cast<ComputeContext*>(&context);
+    struct Case {
+        const char* tex;
+        char16_t variable;
+    };
+    const Case cases[] = {
+        {"\\int_{0}^{1}xy\\,dx", u'y'},
+        {"\\int x\\,dx", u'x'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        MathTranslator translator;
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        ASSERT_EQ(tree.root->ChildCount(), 1u);
+        const EngineExprNode* found = tree.root->ChildAt(1)->FindVariable(context, translator, nullptr);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(found->ContainsChar(c.variable));
+    }
 }
 
 }  // namespace
