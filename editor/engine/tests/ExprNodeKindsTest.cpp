@@ -347,3 +347,32 @@ TEST(ExprNodeKinds, TheBoundVariableIsNotTheFreeOne)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExprNodeKinds, DeeplyNestedRepliesOfEveryNodeWordAreRefusedWithoutCrashing)
+{
+    struct Case {
+        const char* open;
+        const char* inner;
+        const char* close;
+    };
+    const Case cases[] = {
+        {"abs(", "x", ")"},       {"floor(", "x", ")"},      {"root(", "x,3", ",3)"},
+        {"binomial(", "n,k", ",k)"}, {"diff(", "y,x", ",x)"}, {"int(", "x,x", ",x)"},
+        {"sum(", "k,k=1..n", ",k=1..n)"}, {"limit(", "f,x=0", ",x=0)"}, {"x^(", "2", ")"},
+        {"x[", "1", "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        std::string reply;
+        for (int i = 0; i < 10000; ++i)
+            reply += c.open;
+        reply += c.inner;
+        for (int i = 0; i < 10000; ++i)
+            reply += c.close;
+        EXPECT_EQ(Reply(reply), "<refused>");
+    }
+}
+
+}  // namespace
