@@ -443,28 +443,7 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     if (quote)
         Put(out, "'");
     if (op_ == kLimit) {
-        Put(out, ",");
-        if (variable)
-            variable->WriteEngineInput(out, translator, dialect);
-        else
-            Put(out, "vfake");
-        Put(out, "=");
-        if (Present(Lower())) {
-            Lower()->WriteEngineInput(out, translator, dialect);
-        } else {
-            ShowAlert(1, 5314);
-            translator.SetFailed(true);
-        }
-        if (side_ != kBothSides) {
-            Put(out, ", ");
-            engine_words::WriteEngineWord(out, dialect, side_ == kFromLeft ? kLeftWord : kRightWord);
-        }
-        Put(out, ")");
-        if (Present(Upper())) {
-            Put(out, "^(");
-            Upper()->WriteEngineInput(out, translator, dialect);
-            Put(out, ")");
-        }
+        WriteLimitTail(out, translator, dialect);
         return;
     }
     if (variable) {
@@ -486,6 +465,35 @@ void EngineBigOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     Put(out, ")");
 }
 
+void EngineBigOpNode::WriteLimitTail(ByteBuffer& out, MathTranslator& translator, int dialect) const
+{
+    const bool bracket = dialect == kDialectBracket;
+    Put(out, ",");
+    if (const EngineExprNode* variable = Variable())
+        variable->WriteEngineInput(out, translator, dialect);
+    else
+        Put(out, "vfake");
+    Put(out, bracket ? "->" : "=");
+    if (Present(Lower())) {
+        Lower()->WriteEngineInput(out, translator, dialect);
+    } else {
+        ShowAlert(1, 5314);
+        translator.SetFailed(true);
+    }
+    if (side_ != kBothSides && bracket) {
+        Put(out, side_ == kFromLeft ? ", Direction -> 1" : ", Direction -> -1");
+    } else if (side_ != kBothSides) {
+        Put(out, ", ");
+        engine_words::WriteEngineWord(out, dialect, side_ == kFromLeft ? kLeftWord : kRightWord);
+    }
+    Put(out, bracket ? "]" : ")");
+    if (Present(Upper())) {
+        Put(out, "^(");
+        Upper()->WriteEngineInput(out, translator, dialect);
+        Put(out, ")");
+    }
+}
+
 void EngineBigOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) const
 {
     const int command = translator.Command();
@@ -502,28 +510,7 @@ void EngineBigOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) 
     }
     WriteOperandOrOne(out, Operand(), translator, kDialectBracket);
     if (op_ == kLimit) {
-        Put(out, ",");
-        if (variable)
-            variable->WriteEngineInput(out, translator, kDialectBracket);
-        else
-            Put(out, "vfake");
-        Put(out, "->");
-        if (Present(Lower())) {
-            Lower()->WriteEngineInput(out, translator, kDialectBracket);
-        } else {
-            ShowAlert(1, 5314);
-            translator.SetFailed(true);
-        }
-        if (side_ == kFromLeft)
-            Put(out, ", Direction -> 1");
-        else if (side_ == kFromRight)
-            Put(out, ", Direction -> -1");
-        Put(out, "]");
-        if (Present(Upper())) {
-            Put(out, "^(");
-            Upper()->WriteEngineInput(out, translator, kDialectBracket);
-            Put(out, ")");
-        }
+        WriteLimitTail(out, translator, kDialectBracket);
         return;
     }
     if (Present(Lower()) && Present(Upper())) {

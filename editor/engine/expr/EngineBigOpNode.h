@@ -48,6 +48,8 @@ private:
     int ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
                        int stop);
     void ReadLimitSide();
+    // A limit after its operand: variable, point, side, closing, power.
+    void WriteLimitTail(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
     void WriteBracket(ByteBuffer& out, MathTranslator& translator) const;
 

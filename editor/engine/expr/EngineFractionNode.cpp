@@ -431,13 +431,20 @@ void EngineFractionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         WriteDerivative(out, translator, dialect);
         return;
     }
+    WriteQuotient(out, translator, dialect);
+}
+
+void EngineFractionNode::WriteQuotient(ByteBuffer& out, MathTranslator& translator, int dialect) const
+{
+    const EngineExprList* numerator = Part(1);
+    const EngineExprList* denominator = Part(2);
     if (code_ == kBinomial) {
-        Put(out, "binomial(");
+        Put(out, dialect == kDialectBracket ? "Binomial[" : "binomial(");
         if (numerator)
             numerator->WriteEngineInput(out, translator, dialect);
         Put(out, ",");
         denominator->WriteEngineInput(out, translator, dialect);
-        Put(out, ")");
+        Put(out, dialect == kDialectBracket ? "]" : ")");
         return;
     }
     Put(out, "(");
@@ -542,20 +549,7 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         Put(out, "]");
         return;
     }
-    if (code_ == kBinomial) {
-        Put(out, "Binomial[");
-        if (numerator)
-            numerator->WriteEngineInput(out, translator, kDialectBracket);
-        Put(out, ",");
-        denominator->WriteEngineInput(out, translator, kDialectBracket);
-        Put(out, "]");
-        return;
-    }
-    Put(out, "(");
-    WriteOperand(out, numerator, translator, kDialectBracket, true);
-    Put(out, "/");
-    WriteOperand(out, denominator, translator, kDialectBracket, false);
-    Put(out, ")");
+    WriteQuotient(out, translator, kDialectBracket);
 }
 
 void EngineFractionNode::MarkScriptedUses(const EngineExprNode& node)

@@ -56,6 +56,8 @@ private:
                           MathTranslator& translator);
     void WriteDerivative(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteBracket(ByteBuffer& out, MathTranslator& translator) const;
+    // A binomial or a plain quotient, for the engines and the bracket syntax.
+    void WriteQuotient(ByteBuffer& out, MathTranslator& translator, int dialect) const;
 
     int code_ = 0;
     int primeOrder_ = 0;

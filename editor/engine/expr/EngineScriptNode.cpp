@@ -195,19 +195,31 @@ void EngineScriptNode::WriteEngineInput(ByteBuffer& out, MathTranslator& transla
         Put(out, dialect == kDialectMupad ? "*PI/180)" : "*Pi/180)");
         return;
     }
+    WritePower(out, translator, dialect);
+}
+
+void EngineScriptNode::WritePower(ByteBuffer& out, MathTranslator& translator, int dialect) const
+{
+    const EngineExprList* super = superscript_.get();
+    const bool bracket = dialect == kDialectBracket;
+    const char* close = bracket ? "]" : ")";
     if (IsSingleChar(super, u'*')) {
-        Put(out, "conjugate(");
+        Put(out, bracket ? "Conjugate[" : "conjugate(");
         WriteBaseWithSubscript(out, translator, dialect);
-        Put(out, ")");
+        Put(out, close);
         return;
     }
     if (super->IsVector()) {
-        engine_words::WriteEngineWord(out, dialect, kMatrixPowerWord);
-        Put(out, "(");
+        if (bracket) {
+            Put(out, "wyrpwr[");
+        } else {
+            engine_words::WriteEngineWord(out, dialect, kMatrixPowerWord);
+            Put(out, "(");
+        }
         WriteBaseWithSubscript(out, translator, dialect);
         Put(out, ",");
         super->WriteEngineInput(out, translator, dialect);
-        Put(out, ")");
+        Put(out, close);
         return;
     }
     WriteBaseWithSubscript(out, translator, dialect);
@@ -228,24 +240,7 @@ void EngineScriptNode::WriteBracketInput(ByteBuffer& out, MathTranslator& transl
         }
         return;
     }
-    if (IsSingleChar(super, u'*')) {
-        Put(out, "Conjugate[");
-        WriteBaseWithSubscript(out, translator, kDialectBracket);
-        Put(out, "]");
-        return;
-    }
-    if (super->IsVector()) {
-        Put(out, "wyrpwr[");
-        WriteBaseWithSubscript(out, translator, kDialectBracket);
-        Put(out, ",");
-        super->WriteEngineInput(out, translator, kDialectBracket);
-        Put(out, "]");
-        return;
-    }
-    WriteBaseWithSubscript(out, translator, kDialectBracket);
-    Put(out, "^(");
-    super->WriteEngineInput(out, translator, kDialectBracket);
-    Put(out, ")");
+    WritePower(out, translator, kDialectBracket);
 }
 
 void EngineScriptNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) const

@@ -43,6 +43,8 @@ public:
 protected:
     EngineCharNode PlainChar() const;
     void WriteBaseName(ByteBuffer& out, MathTranslator& translator, int dialect) const;
+    // Conjugate, matrix power or power, for the engines and the bracket syntax.
+    void WritePower(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteSubscriptRules(ByteBuffer& out, MathTranslator& translator, int dialect, bool standalone) const;
 
     std::unique_ptr<EngineExprList> subscript_;

@@ -240,14 +240,7 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         Put(out, "$" + std::to_string(order_) + ")");
         return;
     }
-    const bool hasSubscript = Subscript() && !Subscript()->IsEmpty();
-    auto writeSubscript = [&]() {
-        if (hasSubscript) {
-            Put(out, "[");
-            Subscript()->WriteEngineInput(out, translator, dialect);
-            Put(out, "]");
-        }
-    };
+    auto writeSubscript = [&]() { WriteIndex(out, translator, dialect); };
     const bool groupBase = base && (base->ChildCount() > 1 || (BaseNode() && BaseNode()->Kind() == kScriptOp));
     auto writeBase = [&]() {
         if (groupBase)
@@ -305,6 +298,15 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
     writeSubscript();
 }
 
+void EngineScriptOpNode::WriteIndex(ByteBuffer& out, MathTranslator& translator, int dialect) const
+{
+    if (Subscript() && !Subscript()->IsEmpty()) {
+        Put(out, "[");
+        Subscript()->WriteEngineInput(out, translator, dialect);
+        Put(out, "]");
+    }
+}
+
 void EngineScriptOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translator) const
 {
     const EngineExprList* base = Base();
@@ -319,14 +321,7 @@ void EngineScriptOpNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         Put(out, "," + std::to_string(order_) + "}]");
         return;
     }
-    const bool hasSubscript = Subscript() && !Subscript()->IsEmpty();
-    auto writeSubscript = [&]() {
-        if (hasSubscript) {
-            Put(out, "[");
-            Subscript()->WriteEngineInput(out, translator, kDialectBracket);
-            Put(out, "]");
-        }
-    };
+    auto writeSubscript = [&]() { WriteIndex(out, translator, kDialectBracket); };
     if (!exponent || exponent->IsEmpty()) {
         WriteList(out, base, translator, kDialectBracket);
         writeSubscript();

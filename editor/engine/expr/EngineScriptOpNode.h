@@ -48,6 +48,8 @@ public:
 private:
     int ReadExponent(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                      MathTranslator& translator, int stop);
+    // A set subscript after the power: "[" subscript "]".
+    void WriteIndex(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
     void WriteBracket(ByteBuffer& out, MathTranslator& translator) const;
 
