@@ -107,11 +107,13 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         position = std::min(end, static_cast<std::size_t>(assumed - text) + 17);
         translator.SetCommand(20179);
     }
-    if (Holds(text, end, "nothing known")) {
+    // The whole reply's answers are looked for once, not again by every
+    // nested read (which would make a long reply's parse quadratic).
+    if (position == 0 && Holds(text, end, "nothing known")) {
         translator.SetCommand(20180);
         return 0;
     }
-    if (Holds(text, end, "NoSol")) {
+    if (position == 0 && Holds(text, end, "NoSol")) {
         translator.SetNoSolution(true);
         return 0;
     }
