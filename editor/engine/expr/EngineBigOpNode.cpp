@@ -218,7 +218,8 @@ int EngineBigOpNode::ReadIntegrand(ComputeContext* context, DocNode& list, unsig
     if (translator.VariableCount() > before) {
         SetVariable(translator.TakeLastVariable());
     } else {
-        // The differential named a variable the command already had.
+        // The differential named a variable the command already had; of
+        // nested integrals' differentials the last is the outermost's.
         for (unsigned i = start; i + 1 <= list.ChildCount(); ++i) {
             const DocNode* d = list.ChildAt(i);
             const DocNode* name = list.ChildAt(i + 1);

@@ -89,7 +89,8 @@ int EngineMemberNode::ReadAfterElement(ComputeContext* context, DocNode& list, u
 int EngineMemberNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                     MathTranslator& translator, int)
 {
-    ++position;
+    if (position < end)
+        ++position;
     if (position < end && text[position] == '[')
         left_ = 0xE081;
     auto lower = std::make_unique<EngineExprList>(kEndList);
