@@ -79,5 +79,5 @@ void DefinitionCounts::ResetCount(std::uint16_t document)
 int DefinitionCounts::CountOf(std::uint16_t document) const
 {
     const Entry* e = Find(document);
-    return e ? e->count : 0;
+    return e ? e->count : -1;
 }

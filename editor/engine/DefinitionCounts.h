@@ -17,7 +17,10 @@ public:
     bool IsModified(std::uint16_t document) const;
     void MarkSaved(std::uint16_t document);
     void ResetCount(std::uint16_t document);
+    // The definitions the document has now; -1 for a document without an
+    // entry.
     int CountOf(std::uint16_t document) const;
+    void Clear() { entries_.clear(); }
 
 private:
     struct Entry {

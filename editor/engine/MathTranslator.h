@@ -62,6 +62,9 @@ public:
     // A reply that said the problem has no solution.
     void SetNoSolution(bool set) { noSolution_ = set; }
     bool NoSolution() const { return noSolution_; }
+    // 1 while names are compared with the name being defined.
+    void SetComparisonMode(int mode) { comparisonMode_ = mode; }
+    int ComparisonMode() const { return comparisonMode_; }
     // The placeholder number of the names this translation invents.
     int PlaceholderNumber() const { return document_; }
 
@@ -92,4 +95,5 @@ private:
     std::unique_ptr<EngineExprList> targets_;
     std::int32_t resultMessage_ = 0;
     bool noSolution_ = false;
+    int comparisonMode_ = 0;
 };

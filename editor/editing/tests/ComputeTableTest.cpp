@@ -117,6 +117,8 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"exact fractions", "\\frac{1}{2}+\\frac{1}{3}", 20001, "\\frac{5}{6}"},
         {"roots", "\\sqrt{8}", 20001, "2\\sqrt{2}"},
         {"expand", "\\left( x+1\\right) ^{2}", 20007, "x^{2}+2x+1"},
+        {"the Expand command", "\\left( x+1\\right) ^{2}", 20004, "x^{2}+2x+1"},
+        {"Expand of a fraction: a mixed number", "\\frac{7}{2}", 20004, "3+\\frac{1}{2}"},
         {"factor", "x^{2}-1", 20005, "\\left( x-1\\right) \\left( x+1\\right) "},
         {"simplify", "\\frac{x^{2}-1}{x-1}", 20003, "x+1"},
         {"solve one variable", "x^{2}-1=0", 20070, "\\left\\{ x=1\\right\\} ,\\left\\{ x=-1\\right\\} "},

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::int32_t kDefine = 20082;
 constexpr std::int32_t kSolve = 20070;
+constexpr std::int32_t kExpand = 20004;
 
 void Put(ByteBuffer& out, const std::string& text) { out.Append(text.data(), static_cast<std::uint32_t>(text.size())); }
 
@@ -124,6 +125,17 @@ bool WriteSolve(const EngineExprList& list, ByteBuffer& out, MathTranslator& tra
     return true;
 }
 
+// Expand: a single numeric fraction becomes a mixed number, anything else
+// is expanded, by the engine-side procedures.
+bool WriteExpand(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const bool mixed = list.ChildCount() == 1 && IsNumericFraction(*list.ChildAt(1));
+    Put(out, mixed ? "wyrmixnum(" : "wyrexpand(");
+    list.WriteItems(out, translator, dialect);
+    Put(out, ")");
+    return true;
+}
+
 }  // namespace
 
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
@@ -133,6 +145,8 @@ bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslat
         return WriteDefinition(list, out, translator, dialect);
     case kSolve:
         return WriteSolve(list, out, translator, dialect);
+    case kExpand:
+        return WriteExpand(list, out, translator, dialect);
     default:
         return false;
     }

@@ -225,30 +225,17 @@ bool Reader::ReadEnvironmentMatrix(DocNode& list, const std::string& environment
 {
     if (environment == "array")
         GroupText();
-    std::vector<std::vector<std::unique_ptr<DocNode>>> rows(1);
-    for (;;) {
-        auto entry = DocNode::List();
-        if (!ReadList(*entry, false))
-            return false;
-        rows.back().push_back(std::move(entry));
-        if (Take("&"))
-            continue;
-        if (Take("\\\\")) {
-            rows.emplace_back();
-            continue;
-        }
-        if (Take("\\end")) {
-            GroupText();
-            break;
-        }
+    std::vector<std::vector<std::unique_ptr<DocNode>>> rows;
+    const bool read = EnvironmentRows(
+        rows,
+        [this]() {
+            auto entry = DocNode::List();
+            return ReadList(*entry, false) ? std::move(entry) : nullptr;
+        },
+        [](const DocNode& cell) { return cell.ChildCount() == 0; });
+    if (!read)
         return false;
-    }
-    if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0]->ChildCount() == 0)
-        rows.pop_back();
     const std::size_t columns = rows[0].size();
-    for (const auto& row : rows)
-        if (row.size() != columns)
-            return false;
     auto matrix = std::make_unique<DocNode>(kMatrix);
     matrix->SetShape(static_cast<unsigned>(rows.size()), static_cast<unsigned>(columns));
     matrix->SetCode(environment == "vmatrix" ? kDeterminantMatrix : environment == "cases" ? kPiecewiseMatrix : 0);

@@ -2,6 +2,8 @@
 // document node chooses the engine node that stands for it, that node
 // reads itself, and infix and postfix operators take the item before them.
 #include "AppAlerts.h"
+#include "EngineManager.h"
+#include "EngineSettings.h"
 #include "DocMath.h"
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
@@ -40,7 +42,9 @@ bool HasSuperscript(const DocNode* node)
 // Fails the translation with a message and sends the reading to the end.
 void Fail(MathTranslator& translator, unsigned message, unsigned& position, unsigned n)
 {
-    ShowAlert(1, message);
+    // An empty argument for a text that expects one: the ids 5331 and 5332
+    // also name file messages with a file name in them.
+    ShowAlert(1, message, "");
     translator.SetFailed(true);
     position = n + 1;
 }
@@ -124,6 +128,153 @@ bool IsPrimedDerivative(const DocNode& list, unsigned position, unsigned n, int 
     const DocNode* after = list.ChildAt(position + 2);
     return !(after && (after->Kind() == docmath::kFence ||
                        (after->Kind() == docmath::kSpecChar && IsOpeningBracket(after->Char()))));
+}
+
+bool IsNameNode(const EngineExprNode& node)
+{
+    if (node.Kind() == kScript)
+        return true;
+    if (node.Kind() == kChar)
+        return IsVariableLetter(static_cast<const EngineCharNode&>(node).GetChar());
+    if (node.Kind() == kFunction) {
+        const int code = static_cast<const EngineFunctionNode&>(node).Code();
+        return code == 8998 || code == 63229 || code == 63230;
+    }
+    return false;
+}
+
+bool IsAppliedKind(int kind)
+{
+    return kind == 1 || kind == 4 || kind == 5 || kind == 7 || kind == 11 || kind == 16 || kind == 17 || kind == 19;
+}
+
+constexpr int kDefine = 20082;
+
+// Whether a matrix has more rows or columns than the settings allow the
+// command that builds one from the selection.
+bool MatrixTooLarge(const EngineExprNode& node, MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    EngineSettings* settings = manager ? manager->Settings() : nullptr;
+    if (!settings)
+        return false;
+    const auto& matrix = static_cast<const EngineMatrixNode&>(node);
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    return (settings->GetInt(706, 711, rows) && rows > 0 && matrix.Rows() > static_cast<unsigned>(rows)) ||
+           (settings->GetInt(706, 712, columns) && columns > 0 && matrix.Columns() > static_cast<unsigned>(columns));
+}
+
+}  // namespace
+
+int EngineExprList::ClassifyName(const EngineExprNode& name, MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    const std::string pending = manager ? manager->PendingName() : std::string();
+    const int kind = name.RegisteredNameKind(translator, pending.empty() ? nullptr : pending.c_str());
+    if (kind == 13 && manager && !pending.empty()) {
+        manager->SetPendingName(std::string());
+        manager->SetPendingFlag(false);
+    }
+    return kind;
+}
+
+bool EngineExprList::DeclareDefinitionName(const EngineExprNode& name, MathTranslator& translator, int kind)
+{
+    EngineManager* manager = translator.Manager();
+    if (!manager || !IsNameNode(name))
+        return false;
+    manager->SetPendingKind(kind);
+    const int dialect = EngineKindToDialect(manager->EngineKind());
+    ByteBuffer text;
+    if (name.Kind() == kScript)
+        name.WritePlaceholderName(text, translator, dialect);
+    else
+        name.WriteEngineInput(text, translator, dialect);
+    if (manager->PendingKind() == 12 && !manager->PendingFlag())
+        manager->SetPendingKind(4);
+    std::string written(text.GetData() ? text.GetData() : "", text.GetLength());
+    const std::size_t cut = written.find(dialect == kDialectBracket ? '[' : ':');
+    if (cut != std::string::npos)
+        written.resize(cut);
+    manager->SetPendingName(written);
+    return true;
+}
+
+namespace {
+
+// What a name just read is: a definition's head, a defined name, a
+// variable. Answers false when the reading must end (the translation
+// failed or the name starts the next operand); the node may be replaced.
+bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self, DocNode& list, unsigned& position,
+                    unsigned n, MathTranslator& translator)
+{
+    const int command = translator.Command();
+    auto follows = [&](unsigned at, bool& args, bool& equals, bool& script) {
+        const DocNode* next = at <= n ? list.ChildAt(at) : nullptr;
+        const char16_t c = DocCharCode(next);
+        args = next && (next->Kind() == docmath::kFence ||
+                        (next->Kind() == docmath::kSpecChar && (c == u'(' || c == 0xE0A2)));
+        equals = next && next->Kind() == docmath::kSpecChar && c == u'=';
+        script = next && next->Kind() == docmath::kScript;
+    };
+    bool argsFollow = false, equalsFollows = false, scriptFollows = false;
+    follows(position, argsFollow, equalsFollows, scriptFollows);
+    const bool head = command == kDefine && self.Kind() == kTopLevel && position < 4;
+    EngineManager* manager = translator.Manager();
+    if (head) {
+        if (DocCharCode(list.ChildAt(position)) == u':' && list.ChildAt(position)->Kind() == docmath::kSpecChar) {
+            ++position;
+            follows(position, argsFollow, equalsFollows, scriptFollows);
+        }
+        if (!argsFollow && !equalsFollows) {
+            if (n > 2 || position < n) {
+                Fail(translator, n > 2 ? 5317 : 5296, position, n);
+                node.reset();
+                return false;
+            }
+        }
+        if (equalsFollows) {
+            if (EngineExprList::DeclareDefinitionName(*node, translator, 3) && manager)
+                manager->SetPendingFlag(true);
+            return true;
+        }
+        if (argsFollow) {
+            const auto* script = node->Kind() == kScript ? static_cast<const EngineScriptNode*>(node.get()) : nullptr;
+            if (script && script->Subscript() && !script->Subscript()->IsEmpty()) {
+                Fail(translator, 5296, position, n);
+                node.reset();
+                return false;
+            }
+            if (EngineExprList::DeclareDefinitionName(*node, translator, 1) && manager)
+                manager->SetPendingFlag(true);
+            return true;
+        }
+    }
+    const int kind = EngineExprList::ClassifyName(*node, translator);
+    if (kind == 15 && node->Kind() == kChar)
+        static_cast<EngineCharNode&>(*node).SetNotApplied(1);
+    if (kind == 13) {
+        Fail(translator, 5329, position, n);
+        node.reset();
+        return false;
+    }
+    if (IsAppliedKind(kind) && self.Kind() == kBareOperand) {
+        // The name starts the next operand of the enclosing function.
+        --position;
+        node.reset();
+        return false;
+    }
+    if ((kind == 10) && (node->Kind() == kChar || node->Kind() == kScript)) {
+        static_cast<EngineCharNode&>(*node).SetNumberFlag(1);
+    } else if (kind == 9 && !(head && equalsFollows)) {
+        auto vector = std::make_unique<EngineVectorNode>();
+        auto entries = std::make_unique<EngineExprList>(kDecorContent);
+        entries->Append(std::move(node));
+        vector->SetEntries(std::move(entries));
+        node = std::move(vector);
+    }
+    return true;
 }
 
 }  // namespace
@@ -483,6 +634,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             }
             if (current->Kind() != kChar && current->Kind() != kScript)
                 afterOperator = false;
+            if (command == 20047 && current->Kind() == kMatrix && MatrixTooLarge(*current, translator)) {
+                Fail(translator, 5331, position, n);
+                return finish();
+            }
+            if (command != 20083 && IsNameNode(*current) &&
+                !ApplyNameRules(current, *this, list, position, n, translator))
+                return finish();
         }
         if (childResult == 2) {
             current.reset();

@@ -212,30 +212,17 @@ bool TeXReader::ReadMatrix(EngineExprList& list, const std::string& environment)
 {
     if (environment == "array")
         GroupText();   // the column letters
-    std::vector<std::vector<std::unique_ptr<EngineExprList>>> rows(1);
-    for (;;) {
-        auto entry = std::make_unique<EngineExprList>(12);
-        if (!ReadInto(*entry, "&"))
-            return false;
-        rows.back().push_back(std::move(entry));
-        if (Take("&"))
-            continue;
-        if (Take("\\\\")) {
-            rows.emplace_back();
-            continue;
-        }
-        if (Take("\\end")) {
-            GroupText();
-            break;
-        }
+    std::vector<std::vector<std::unique_ptr<EngineExprList>>> rows;
+    const bool read = EnvironmentRows(
+        rows,
+        [this]() {
+            auto entry = std::make_unique<EngineExprList>(12);
+            return ReadInto(*entry, "&") ? std::move(entry) : nullptr;
+        },
+        [](const EngineExprList& cell) { return cell.IsEmpty(); });
+    if (!read)
         return false;
-    }
-    if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0]->IsEmpty())
-        rows.pop_back();
     const std::size_t columns = rows[0].size();
-    for (const auto& row : rows)
-        if (row.size() != columns)
-            return false;
     auto matrix = std::make_unique<EngineMatrixNode>(static_cast<unsigned>(rows.size()), static_cast<unsigned>(columns));
     unsigned index = 1;
     for (auto& row : rows)

@@ -2,7 +2,10 @@
 
 #include "DocMath.h"
 #include "ExprHelpers.h"
+#include "EngineManager.h"
 #include "MathTranslator.h"
+
+#include <cstdio>
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -28,12 +31,19 @@ void EngineCharNode::SetVariableFlag(std::uint8_t flag) { dependent_ = CanBeVari
 int EngineCharNode::SyntaxClass() const
 {
     switch (ch_) {
-    case u'(': case u'[': case u'{':
+    case u'(': case u'[': case u'{': case u'\u2329':
         return kOpening;
-    case u')': case u']': case u'}': case u'!': case u'\'':
+    // The prime the whole-text reader keeps after a function name closes
+    // like a postfix operator.
+    case u'!': case u')': case u']': case u'}': case u'\u232A': case u'\'':
         return kClosing;
+    case u'*': case u'+': case u',': case u'-': case u'/': case u':': case u'<': case u'=': case u'>':
+    case u'\\': case u'^': case u'_': case u'|': case u'\u00B1': case u'\u00D7': case u'\u00F7': case u'\u2213':
+    case u'\u2216': case u'\u2218': case u'\u2229': case u'\u222A': case u'\u2260': case u'\u2264':
+    case u'\u2265': case u'\u22C5': case u'\u22D2': case u'\u22D3': case 9004: case 0xE04C:
+        return kOperator;
     default:
-        return IsLetter() || ch_ == u'\u2202' ? kOperand : kOperator;
+        return kOperand;
     }
 }
 
@@ -166,14 +176,60 @@ int EngineCharNode::BuildFromDocument(ComputeContext*, DocNode& list, unsigned& 
     return 0;
 }
 
+bool ImaginaryUnitIsJ(const MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    return manager && manager->GetOption(5, nullptr) != 0;
+}
+
 int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
-                                  MathTranslator&, int)
+                                  MathTranslator& translator, int)
 {
     if (position >= end)
         return 0;
     if (position > 0 && text[position - 1] == '_')
         underscore_ = 1;
     const char c = text[position++];
-    ch_ = c == 'E' ? u'e' : c == 'I' ? u'i' : static_cast<char16_t>(static_cast<unsigned char>(c));
+    if (c == 'E')
+        ch_ = u'e';
+    else if (c == 'I')
+        ch_ = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
+    else
+        ch_ = static_cast<char16_t>(static_cast<unsigned char>(c));
     return 0;
+}
+
+void EngineCharNode::WritePlaceholderName(ByteBuffer& out, MathTranslator& translator, int) const
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+    Put(out, prefix);
+    if (ch_ < 128)
+        out.AppendByte(static_cast<std::uint8_t>(ch_));
+    else
+        PutVName(out, ch_);
+    Put(out, "ODE");
+}
+
+int EngineCharNode::RegisteredNameKind(MathTranslator& translator, const char* compare) const
+{
+    EngineManager* manager = translator.Manager();
+    if (!manager)
+        return 0;
+    ByteBuffer name;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+    Put(name, prefix);
+    WriteEngineInput(name, translator, kDialectTeX);
+    const auto document = static_cast<std::uint16_t>(translator.PlaceholderNumber());
+    int kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
+    if (kind == 0) {
+        name.SetLength(0);
+        WriteEngineInput(name, translator, EngineKindToDialect(manager->EngineKind()));
+        kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
+    }
+    if (compare && translator.ComparisonMode() == 1 &&
+        std::string(name.GetData(), name.GetLength()) == compare)
+        kind = 13;
+    return kind;
 }

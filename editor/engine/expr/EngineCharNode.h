@@ -5,6 +5,9 @@
 
 #include "EngineExpr.h"
 
+// Whether the document's settings write the imaginary unit as j.
+bool ImaginaryUnitIsJ(const MathTranslator& translator);
+
 class EngineCharNode : public EngineExprNode {
 public:
     explicit EngineCharNode(char16_t code) : EngineExprNode(engine_expr::kChar), ch_(code) {}
@@ -26,6 +29,12 @@ public:
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void SetVariableFlag(std::uint8_t flag) override;
     int SizeEstimate() const override { return 1; }
+    // "q%d", the character (or "v%d" above 127), "ODE": the unknown
+    // function of a differential equation.
+    void WritePlaceholderName(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
+    // The kind the engine manager registered the name under: first as
+    // "q%d" and the document text, then as the running engine writes it.
+    int RegisteredNameKind(MathTranslator& translator, const char* compare) const override;
 
     // The operations of characters and scripted characters.
     virtual char16_t GetChar() const { return ch_; }

@@ -1,6 +1,7 @@
 #include "EngineExpr.h"
 
 #include "EngineCharNode.h"
+#include "EngineNumberNode.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
@@ -355,19 +356,65 @@ bool EngineExprList::ContainsComma() const
 
 void EngineExprList::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
+    if (dialect != kDialectTeX && translator.Failed())
+        return;   // a failed translation sends nothing
     if (kind_ == kTopLevel && dialect != kDialectTeX && WriteCommandInput(*this, out, translator, dialect))
         return;
+    WriteItems(out, translator, dialect);
+}
+
+namespace {
+
+// A single integer: the whole part or a part of a mixed number.
+bool IsSingleInteger(const EngineExprList* list)
+{
+    if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kNumber)
+        return false;
+    const auto& number = static_cast<const EngineNumberNode&>(*list->ChildAt(1));
+    return !number.Text().empty() && number.Text().find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool IsIntegerNode(const EngineExprNode& node)
+{
+    if (node.Kind() != kNumber)
+        return false;
+    const std::string& text = static_cast<const EngineNumberNode&>(node).Text();
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+bool IsNumericFraction(const EngineExprNode& node)
+{
+    if (node.Kind() != kFraction)
+        return false;
+    const auto& fraction = static_cast<const EnginePartsNode&>(node);
+    return IsSingleInteger(fraction.Part(1)) && IsSingleInteger(fraction.Part(2));
+}
+
+void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int dialect) const
+{
     // Implicit multiplication: an operand or closing item followed by an
     // operand or opening item. In TeX the product sign of a reply is
     // left out where the reader would put it back, and written as a dot
     // between two numbers.
+    int previous = kOperator;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const EngineExprNode& item = *items_[i];
-        if (i > 0) {
-            const int before = items_[i - 1]->SyntaxClass();
-            const int now = item.SyntaxClass();
-            if ((before == kClosing || before == kOperand) && (now == kOpening || now == kOperand))
-                Put(out, dialect != kDialectTeX ? "*" : " ");
+        int now = item.SyntaxClass();
+        // An integer before a fraction of two integers is a mixed number.
+        const bool mixed = dialect != kDialectTeX && i + 1 < items_.size() && IsIntegerNode(item) &&
+                           IsNumericFraction(*items_[i + 1]);
+        if (i > 0 && (previous == kClosing || previous == kOperand) && (now == kOpening || now == kOperand))
+            Put(out, dialect != kDialectTeX ? "*" : " ");
+        if (mixed) {
+            Put(out, "(");
+            item.WriteEngineInput(out, translator, dialect);
+            Put(out, "+");
+            items_[++i]->WriteEngineInput(out, translator, dialect);
+            Put(out, ")");
+            previous = kClosing;
+            continue;
         }
         if (dialect == kDialectTeX && IsCharNode(item, u'*')) {
             const EngineExprNode* next = i + 1 < items_.size() ? items_[i + 1].get() : nullptr;
@@ -378,9 +425,11 @@ void EngineExprList::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
                              (prev->Kind() == kChar && prev->SyntaxClass() == kOperator);
             if (dot)
                 Put(out, "\\cdot ");
+            previous = now;
             continue;
         }
         item.WriteEngineInput(out, translator, dialect);
+        previous = now;
     }
 }
 

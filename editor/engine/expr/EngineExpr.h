@@ -225,9 +225,20 @@ public:
     // node back).
     std::unique_ptr<EngineExprNode> ReplaceAt(unsigned index, std::unique_ptr<EngineExprNode> node);
     void Clear() { items_.clear(); }
+    // The items as the engines read them (implicit products, mixed
+    // numbers), without the command forms of a computation's root list.
+    void WriteItems(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     EngineExprNode* Last() const { return items_.empty() ? nullptr : items_.back().get(); }
     std::vector<std::unique_ptr<EngineExprNode>>& Items() { return items_; }
     const std::vector<std::unique_ptr<EngineExprNode>>& Items() const { return items_; }
+
+    // The definition kind of a name node: the kind its name was
+    // registered under, 13 for the name being defined while names are
+    // compared (the pending definition is then dropped).
+    static int ClassifyName(const EngineExprNode& name, MathTranslator& translator);
+    // Makes the name node the engine manager's pending definition of the
+    // kind; false for a node that is no name.
+    static bool DeclareDefinitionName(const EngineExprNode& name, MathTranslator& translator, int kind);
 
     // Content tests.
     bool IsSingleTerm() const;         // no '+', ',', '-', ':', '<', '=', '>'
@@ -268,6 +279,8 @@ protected:
 // gives it a form of its own (a definition, a solve); false when the
 // command has none and the list writes itself as it is.
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect);
+// A fraction of two single integers.
+bool IsNumericFraction(const EngineExprNode& node);
 
 // Reads a Maple reply (or a part of one, for node readers) into the list
 // from the position on, stopping as the stop mode says; 0 when read, else

@@ -6,6 +6,7 @@
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,8 @@ bool EngineNumberNode::IsEqual(const EngineExprNode& other) const
 
 
 namespace {
+
+constexpr long kExponentBound = 999999999;
 
 // Removes the leading run of one character from a script's superscript;
 // answers how many went.
@@ -124,7 +127,10 @@ int EngineNumberNode::ReadEngineNumeral(const char* text, std::size_t& position,
             digits += taken[i];
     long exponent;
     if (exponentAt >= 0) {
-        const long read = std::strtol(taken.c_str() + exponentAt + 1, nullptr, 10);
+        // An exponent beyond what a power of ten can mean here is held at a
+        // bound, so that the arithmetic below cannot overflow.
+        const long read = std::clamp(std::strtol(taken.c_str() + exponentAt + 1, nullptr, 10), -kExponentBound,
+                                     kExponentBound);
         exponent = point + 1 - exponentAt + read;
         count = exponentAt;
     } else {
@@ -236,7 +242,9 @@ void EngineNumberNode::WriteFloatTeX(ByteBuffer& out, int significant, int posit
 {
     const std::size_t comma = text_.find(',');
     std::string digits = text_.substr(0, comma);
-    const long x = comma == std::string::npos ? 0 : std::strtol(text_.c_str() + comma + 1, nullptr, 10);
+    const long x = comma == std::string::npos
+                       ? 0
+                       : std::clamp(std::strtol(text_.c_str() + comma + 1, nullptr, 10), -kExponentBound, kExponentBound);
     const bool negative = !digits.empty() && digits[0] == '-';
     if (negative)
         digits.erase(0, 1);

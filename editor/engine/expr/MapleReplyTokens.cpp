@@ -137,6 +137,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
     int result = 0;
     bool operandError = false;
     while (position < end && text[position]) {
+        const std::size_t tokenStart = position;
         std::unique_ptr<EngineExprNode> node;
         int code = 0;
         bool stopRead = false;
@@ -177,7 +178,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     else if (length == 1 && word[0] == 'E')
                         ch = u'e';
                     else if (length == 1 && word[0] == 'I')
-                        ch = u'i';
+                        ch = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
                     position = wordEnd;
                     auto script = std::make_unique<EngineScriptNode>(ch);
                     script->SetPrime(suffix);
@@ -436,14 +437,17 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         if (stopRead)
             break;
         if (!node) {
-            ++position;
+            if (position == tokenStart)
+                ++position;   // a character the grammar passes over
             continue;
         }
-        const std::size_t before = position;
-        if (!complete)
+        if (!complete) {
             result = node->ReadMapleArgs(context, text, position, end, translator, code);
-        // A reader that took nothing still moves the parse on.
-        if (!complete && result == 0 && position == before)
+            if (position > end)
+                position = end;   // a reader never takes the parse past the reply
+        }
+        // A token of which nothing was taken still moves the parse on.
+        if (result == 0 && position == tokenStart)
             ++position;
         if (node->Kind() == kMatrix && node->ChildCount() == 1) {
             if (EngineExprNode* only = node->ChildAt(1))

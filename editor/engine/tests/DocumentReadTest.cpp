@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "AlertRecorder.h"
+#include "EngineManager.h"
+#include "EngineSettings.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/DocMath.h"
@@ -130,6 +132,151 @@ TEST(DocumentRead, TheDocumentListIsPreparedAndRewrittenAsItIsRead)
     }
 }
 
+TEST(DocumentRead, DifferentialsEndTheIntegrandWhereTheStopCodeSays)
+{
+    struct Case {
+        const char* tex;
+        int stop;
+        unsigned items;        // read into the list
+        unsigned variables;    // differentials handed to the translator
+        unsigned position;     // where the reading stopped
+    };
+    const Case cases[] = {
+        {"2dx", 14, 1, 0, 2},    // an integrand returns at its differential
+        {"2dx", 3, 1, 1, 4},     // a term takes the differential's variable and ends
+        {"+dx", 14, 3, 0, 4},    // a d right after a sign is a letter
+        {"2dx", 0, 3, 0, 4},     // without a stop code that asks for it, d is a letter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tex) + " stop " + std::to_string(c.stop));
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        EngineExprList root(kTopLevel);
+        unsigned position = 1;
+        root.BuildFromDocument(nullptr, *list, position, translator, c.stop);
+        EXPECT_EQ(root.ChildCount(), c.items);
+        EXPECT_EQ(translator.VariableCount(), c.variables);
+        EXPECT_EQ(position, c.position);
+    }
+}
+
+// The engine manager's pending definition, put back as it was.
+class PendingDefinition {
+public:
+    PendingDefinition(const std::string& name, int kind) : manager_(EngineManager::Instance())
+    {
+        manager_.SetPendingName(name);
+        manager_.SetPendingKind(kind);
+        manager_.SetPendingFlag(!name.empty());
+    }
+    ~PendingDefinition()
+    {
+        manager_.SetPendingName("");
+        manager_.SetPendingKind(0);
+        manager_.SetPendingFlag(false);
+    }
+    EngineManager& manager_;
+};
+
+TEST(DocumentRead, NamesBeingDefinedBecomeThePendingDefinition)
+{
+    struct Case {
+        const char* tex;
+        unsigned alert;     // 0: none
+        const char* name;   // the pending name afterwards
+        int kind;
+    };
+    const Case cases[] = {
+        {"x=4", 0, "x", 3},
+        {"f(x)=x^{2}", 0, "f", 1},
+        {"x+1", 5317, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        PendingDefinition pending("", 0);
+        AlertRecorder alerts;
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetCommand(20082);
+        translator.SetManager(&pending.manager_);
+        TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(translator.Failed(), c.alert != 0);
+        EXPECT_EQ(alerts.ids, c.alert ? std::vector<unsigned>{c.alert} : std::vector<unsigned>{});
+        EXPECT_EQ(pending.manager_.PendingName(), c.name);
+        EXPECT_EQ(pending.manager_.PendingKind(), c.kind);
+    }
+}
+
+TEST(DocumentRead, DefinedNamesReadAsWhatTheyWereDefinedAs)
+{
+    struct Case {
+        int kind;
+        int nodeKind;
+        bool number;
+    };
+    const Case cases[] = {{9, kVector, false}, {10, kChar, true}, {0, kChar, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PendingDefinition pending(c.kind ? "v" : "", c.kind);
+        std::unique_ptr<DocNode> list = DocMathFromTeX("v+1");
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetManager(&pending.manager_);
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        ASSERT_EQ(tree.root->ChildCount(), 3u);
+        EXPECT_EQ(tree.root->ChildAt(1)->Kind(), c.nodeKind);
+        EXPECT_EQ(tree.root->ChildAt(1)->IsNumber(), c.number);
+    }
+}
+
+// Matrices of at most two rows and three columns.
+class SmallMatrices : public EngineSettings {
+public:
+    bool GetInt(int section, int key, std::int32_t& out) override
+    {
+        if (section != 706 || (key != 711 && key != 712))
+            return false;
+        out = key == 711 ? 2 : 3;
+        return true;
+    }
+    bool GetText(int, int, TextString&) override { return false; }
+    TextString ProgramFolder() override { return TextString(); }
+    TextString TranscriptFolder() override { return TextString(); }
+};
+
+TEST(DocumentRead, AMatrixLargerThanTheSettingsAllowIsRefused)
+{
+    struct Case {
+        const char* shape;
+        bool refused;
+    };
+    const Case cases[] = {{"3,2", false}, {"3,3", true}, {"4,2", true}};
+    EngineManager& manager = EngineManager::Instance();
+    EngineSettings* before = manager.Settings();
+    SmallMatrices settings;
+    manager.SetSettings(&settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        // \MATRIX{columns,rows}: the cells are left empty.
+        std::string tex = std::string("\\MATRIX{") + c.shape + "}{c}";
+        const int cells = (c.shape[0] - '0') * (c.shape[2] - '0');
+        for (int i = 0; i < cells; ++i)
+            tex += "\\CELL{}";
+        std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+        ASSERT_TRUE(list);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        translator.SetCommand(20047);
+        translator.SetManager(&manager);
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(tree.failed, c.refused);
+        EXPECT_EQ(alerts.ids, c.refused ? std::vector<unsigned>{5331} : std::vector<unsigned>{});
+    }
+    manager.SetSettings(before);
+}
+
 TEST(DocumentRead, NumbersKeepTheirTextAndAngleMarks)
 {
     struct Case {
@@ -183,6 +330,31 @@ TEST(DocumentRead, ARootInGroupingBracketsIsTheirContent)
     matrix.root->Append(std::make_unique<EngineMatrixNode>(2, 2));
     NormaliseRoot(matrix);
     EXPECT_TRUE(matrix.matrixResult);
+}
+
+TEST(DocumentRead, MatrixEnvironmentsBecomeTheDocumentsMatrices)
+{
+    struct Case {
+        const char* tex;
+        unsigned rows;   // 0: not read
+        unsigned columns;
+    };
+    const Case cases[] = {{"\\begin{matrix}1&2\\\\3&4\\\\\\end{matrix}", 2, 2},
+                          {"\\begin{matrix}1&2&3\\end{matrix}", 1, 3},
+                          {"\\begin{matrix}1&2\\\\3\\end{matrix}", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        if (!c.rows) {
+            EXPECT_FALSE(list);
+            continue;
+        }
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->ChildCount(), 1u);
+        EXPECT_EQ(list->ChildAt(1)->Kind(), docmath::kMatrix);
+        EXPECT_EQ(list->ChildAt(1)->Rows(), c.rows);
+        EXPECT_EQ(list->ChildAt(1)->Columns(), c.columns);
+    }
 }
 
 TEST(DocumentRead, DisplayRowsBecomeOneList)

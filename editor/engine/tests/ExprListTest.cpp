@@ -2,6 +2,7 @@
 // cells, and the comparisons every walk relies on.
 #include <gtest/gtest.h>
 
+#include "EngineManager.h"
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
 
@@ -174,6 +175,58 @@ TEST(ExprChain, ALongChainIsDeletedWithoutDeepRecursion)
     }
     EXPECT_EQ(expr_chain::CountFrom(chain), 1000000u);
     expr_chain::DeleteChain(chain);
+}
+
+TEST(ExprCharNode, SyntaxAndSignClassesByCharacter)
+{
+    struct Case {
+        char16_t ch;
+        int syntax;
+        int sign;
+    };
+    const Case cases[] = {
+        {u'(', kOpening, 3},   {u'\u2329', kOpening, 3}, {u'!', kClosing, 3},  {u']', kClosing, 3},
+        {u'+', kOperator, 1},  {u'\u00B1', kOperator, 1}, {u'-', kOperator, 2}, {u'=', kOperator, 3},
+        {u'\u2264', kOperator, 3}, {9004, kOperator, 0},   {u'x', kOperand, 0}, {u'\u221E', kOperand, 0},
+        {0xE31A, kOperand, 0}, {u'\u03B1', kOperand, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ch));
+        const EngineCharNode node(c.ch);
+        EXPECT_EQ(node.SyntaxClass(), c.syntax);
+        EXPECT_EQ(node.SignClass(), c.sign);
+    }
+}
+
+TEST(ExprCharNode, NamesOfTheEngineSide)
+{
+    MathTranslator translator;
+    translator.SetDocument(5);
+    struct Case {
+        char16_t ch;
+        const char* name;
+    };
+    const Case cases[] = {{u'x', "q5xODE"}, {u'\u03B1', "q5v945ODE"}};
+    for (const Case& c : cases) {
+        ByteBuffer out;
+        EngineCharNode(c.ch).WritePlaceholderName(out, translator, kDialectMaple);
+        EXPECT_EQ(std::string(out.GetData(), out.GetLength()), c.name);
+    }
+    // The registered kind: the name with the placeholder prefix first; the
+    // name being defined compares as 13 while names are compared.
+    EngineManager& manager = EngineManager::Instance();
+    manager.SetPendingName("q5y");
+    manager.SetPendingKind(11);
+    manager.SetPendingFlag(true);
+    translator.SetManager(&manager);
+    EXPECT_EQ(EngineCharNode(u'y').RegisteredNameKind(translator, nullptr), 11);
+    EXPECT_EQ(EngineCharNode(u'z').RegisteredNameKind(translator, nullptr), 0);
+    translator.SetComparisonMode(1);
+    EXPECT_EQ(EngineCharNode(u'y').RegisteredNameKind(translator, "q5y"), 13);
+    EXPECT_EQ(EngineCharNode(u'y').RegisteredNameKind(translator, "q5z"), 11);
+    manager.SetPendingFlag(false);
+    manager.SetPendingName("");
+    manager.SetPendingKind(0);
 }
 
 TEST(ExprDialect, EngineKindsMapToDialects)

@@ -49,6 +49,8 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"D+I", "v68+v73"},
         {"\\alpha ", "v945"},
         {"x\\TEXTsymbol{<}1", "x<1"},
+        {"2\\frac{1}{2}", "(2+(1)/(2))"},   // a mixed number
+        {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
@@ -86,6 +88,31 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(ToTeX(c.reply), c.tex);
+    }
+}
+
+TEST(Expr, CommandsWriteTheirEngineForms)
+{
+    struct Case {
+        const char* tex;
+        int command;
+        bool failed;
+        const char* maple;
+    };
+    const Case cases[] = {
+        {"\\frac{7}{2}", 20004, false, "wyrmixnum((7)/(2))"},
+        {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((x+1)^2)"},
+        {"\\frac{x}{2}", 20004, false, "wyrexpand((x)/(2))"},
+        {"x+1", 20001, true, ""},   // a failed translation sends nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        auto tree = ReadDocumentMath(c.tex);
+        ASSERT_TRUE(tree);
+        MathTranslator translator;
+        translator.SetCommand(c.command);
+        translator.SetFailed(c.failed);
+        EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
     }
 }
 

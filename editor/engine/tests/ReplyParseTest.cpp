@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AlertRecorder.h"
+#include "EngineManager.h"
 #include "MathTranslator.h"
 #include "TextString.h"
 #include "expr/EngineNodes.h"
@@ -167,6 +168,24 @@ TEST(ReplyParse, WholeReplyAnswersMarkTheTranslator)
     EXPECT_EQ(Parse("x+FAIL+y", kStopWhole, 20078).spelled, "C120 C43");
 }
 
+TEST(ReplyParse, TheImaginaryUnitFollowsTheSetting)
+{
+    EngineManager& manager = EngineManager::Instance();
+    const std::int32_t before = manager.GetOption(5, nullptr);
+    for (const int j : {0, 1}) {
+        SCOPED_TRACE(j);
+        manager.SetOption(5, j);
+        MathTranslator translator;
+        translator.SetManager(&manager);
+        std::string text = "2+3*I+E";
+        EngineExprList list(kTopLevel);
+        std::size_t position = 0;
+        ASSERT_EQ(ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStopWhole), 0);
+        EXPECT_EQ(SpellList(list), std::string("N2 C43 N3 C") + (j ? "106" : "105") + " C43 C101");
+    }
+    manager.SetOption(5, before);
+}
+
 TEST(ReplyParse, OperatorsWithoutAnOperandAreRefused)
 {
     for (const char* reply : {"/x", "!"}) {
@@ -183,12 +202,30 @@ TEST(ReplyParse, BadRepliesEndWithoutCrashing)
     // keep every digit.
     const std::string deep = std::string(10000, '(') + "x" + std::string(10000, ')');
     Parse(deep);
+    // Subscripts nested 10,000 deep are read by the parser itself: the
+    // nesting is refused with the parser's alert.
+    std::string scripts = "x";
+    for (int i = 0; i < 10000; ++i)
+        scripts += "QSUBx";
+    for (int i = 0; i < 10000; ++i)
+        scripts += "ESUB";
+    const Parsed refused = Parse(scripts);
+    EXPECT_NE(refused.result, 0);
+    EXPECT_EQ(refused.alerts, std::vector<unsigned>{5304});
     const std::string digits(10000, '7');
     const Parsed huge = Parse(digits);
     EXPECT_EQ(huge.spelled, "N" + digits);
-    for (const char* reply : {"(", "x+", "[[[", "f(", "\x01\x02", ")", "q3", "v", "v99999999"}) {
+    // The parse never runs past the end of the reply, whatever the reply.
+    for (const char* reply : {"(", "x+", "[[[", "f(", "\x01\x02", ")", "q3", "v", "v99999999", "\xa2(\xc7x-1D", "D",
+                              "x[", "a<", "1.", "..", "(@", "2DIM(!{x"}) {
         SCOPED_TRACE(reply);
-        Parse(reply);
+        MathTranslator translator;
+        std::string text = reply;
+        EngineExprList list(kTopLevel);
+        std::size_t position = 0;
+        AlertRecorder alerts;
+        ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStopWhole);
+        EXPECT_LE(position, text.size());
     }
 }
 
@@ -211,6 +248,8 @@ TEST(NumberNode, EngineNumeralsKeepTheirDigitsAndComeBackAsTheSettingsSay)
         {"1234567890", "1234567890", "1\\,\\allowbreak 234\\,567\\,890"},
         {"1234", "1234", "1234"},
         {"1e-5", "1e-5", "1e-5"},
+        // An exponent past any meaning is held at a bound rather than overflowing.
+        {"1.5e99999999999999999999", "15,999999998", "1.5\\times 10^{999999999}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
