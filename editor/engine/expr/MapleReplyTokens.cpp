@@ -143,6 +143,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         bool stopRead = false;
         bool complete = false;
         bool replaced = false;
+        bool inserted = false;
         const char c = text[position];
         const char next = position + 1 < end ? text[position + 1] : 0;
         EngineExprNode* operand = list.Last();
@@ -153,8 +154,11 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             if (c == '{')
                 ++position;
         } else if (stop == kStopDerivativeVars && list.IsEmpty()) {
+            // The derivative's first mark goes in front of its first
+            // variable and takes nothing of the reply.
             node = std::make_unique<EngineCharNode>(8706);
             complete = true;
+            inserted = true;
         } else if (IsLetter(c)) {
             std::size_t wordEnd = position + 1;
             while (wordEnd < end && (IsLetter(text[wordEnd]) || IsDigit(text[wordEnd])))
@@ -447,7 +451,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                 position = end;   // a reader never takes the parse past the reply
         }
         // A token of which nothing was taken still moves the parse on.
-        if (result == 0 && position == tokenStart)
+        if (result == 0 && position == tokenStart && !inserted)
             ++position;
         if (node->Kind() == kMatrix && node->ChildCount() == 1) {
             if (EngineExprNode* only = node->ChildAt(1))

@@ -49,7 +49,7 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"D+I", "v68+v73"},
         {"\\alpha ", "v945"},
         {"x\\TEXTsymbol{<}1", "x<1"},
-        {"2\\frac{1}{2}", "(2+(1)/(2))"},   // a mixed number
+        {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
         {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
     };
     for (const Case& c : cases) {
@@ -100,9 +100,9 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         const char* maple;
     };
     const Case cases[] = {
-        {"\\frac{7}{2}", 20004, false, "wyrmixnum((7)/(2))"},
+        {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
         {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((x+1)^2)"},
-        {"\\frac{x}{2}", 20004, false, "wyrexpand((x)/(2))"},
+        {"\\frac{x}{2}", 20004, false, "wyrexpand((x/2))"},
         {"x+1", 20001, true, ""},   // a failed translation sends nothing
     };
     for (const Case& c : cases) {
