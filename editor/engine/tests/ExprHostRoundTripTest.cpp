@@ -88,6 +88,9 @@ TEST_F(ExprHostRoundTrip, EachNodeKindGoesToTheEngineAndComesBack)
         {"\\prod_{k=1}^{5}k", "wyrprod(k,k,1,5)", "120"},
         {"\\lim_{t\\rightarrow 0}\\left| t\\right| ", "limit(abs(t),t=0)", "0"},
         {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/t),t=0, right)", "\xE2\x88\x9E"},
+        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/t),t=0, left)", "-\xE2\x88\x9E"},
+        {"\\sum_{k=1}^{3}\\frac{1}{k}", "wyrsum('(1/k)','k',1,3)", "\\frac{11}{6}"},
+        {"\\sqrt{\\left| -4\\right| }", "sqrt(abs(-4))", "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
