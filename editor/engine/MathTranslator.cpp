@@ -149,3 +149,12 @@ std::string MathTranslator::DocumentName(const std::string& engineName) const
         return engineName.substr(prefix.size());
     return engineName;
 }
+
+void MathTranslator::SetReplacement(std::unique_ptr<EngineExprNode> node) { replacement_ = std::move(node); }
+
+std::unique_ptr<EngineExprNode> MathTranslator::TakeReplacement() { return std::move(replacement_); }
+
+std::unique_ptr<EngineExprNode> MathTranslator::TakeLastVariable()
+{
+    return variables_ ? variables_->TakeLast() : nullptr;
+}

@@ -72,7 +72,17 @@ public:
     void SetResultMessage(std::int32_t id) { resultMessage_ = id; }
     std::int32_t ResultMessage() const { return resultMessage_; }
 
+    // ---- Kept for the node readers ----
+    // The node a reader that gave itself up (result 3) leaves for its
+    // caller to put in its place.
+    void SetReplacement(std::unique_ptr<EngineExprNode> node);
+    std::unique_ptr<EngineExprNode> TakeReplacement();
+    // Takes the last variable out again (an integral's differential is its
+    // own bound variable, not one of the command's).
+    std::unique_ptr<EngineExprNode> TakeLastVariable();
+
 private:
+    std::unique_ptr<EngineExprNode> replacement_;
     bool failed_ = false;
     bool replaceableTarget_ = false;
     bool packages_[kPackageSlots] = {};

@@ -380,7 +380,9 @@ bool Reader::ReadItem(DocNode& list)
         for (const char* f : kFunctionWords)
             if (word == f) {
                 auto node = std::make_unique<DocNode>(kFunction);
-                node->SetCode(word == "lim" ? kLimFuncName : kFuncName);
+                // \lim is the limit function the computation reads as a big
+                // operator.
+                node->SetCode(word == "lim" ? 63210 : kFuncName);
                 node->SetText(std::u16string(word.begin(), word.end()));
                 list.Append(std::move(node));
                 return true;

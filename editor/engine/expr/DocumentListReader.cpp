@@ -300,14 +300,19 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
 
     if (position == 1 && kind_ == kListKind52 && HasLessEqualBeforeLast(list)) {
         auto member = std::make_unique<EngineMemberNode>();
-        const int read = member->BuildFromDocument(context, list, position, translator, stop);
+        const int read = member->ReadChain(context, list, position, translator);
         items_.push_back(std::move(member));
         return read;
     }
 
     unsigned n = list.ChildCount();
     while (position <= n && !translator.Failed()) {
+        // A nested reader may have rewritten the list (a reading from
+        // its first node prepares it again).
+        n = list.ChildCount();
         DocNode* doc = list.ChildAt(position);
+        if (!doc)
+            break;
         const unsigned before = position;
         std::unique_ptr<EngineExprNode> current;
         bool alreadyRead = false;
@@ -380,6 +385,20 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if (c == u'+' && afterOperator) {
                 ++position;
                 continue;
+            }
+            if (c == u'\u2208' && (command == 20072 || (kind_ == kListKind52 && next &&
+                                                          ((next->Kind() == docmath::kSpecChar && next->Char() == u'[') ||
+                                                           (next->Kind() == docmath::kFence &&
+                                                            next->Left() == docmath::kDelimBracket))))) {
+                if (!tail) {
+                    ++position;
+                    continue;
+                }
+                auto member = std::make_unique<EngineMemberNode>();
+                member->ReadAfterElement(context, list, position, translator, TakeLast());
+                current = std::move(member);
+                alreadyRead = true;
+                break;
             }
             if (IsBinaryOperator(c) && c != u'+' && c != u'-' && n >= 2) {
                 if (position == 1) {
@@ -626,6 +645,10 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         if (childResult == 2) {
             current.reset();
             append = false;
+        } else if (childResult == 3) {
+            // The node gave itself up for the one the translator holds.
+            current = translator.TakeReplacement();
+            childResult = 0;
         }
         if (append && current)
             items_.push_back(std::move(current));

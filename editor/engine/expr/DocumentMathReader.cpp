@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "EngineDelimiters.h"
 #include "EngineNodes.h"
 #include "TeXScanner.h"
 #include "platform/codepage/CodePage.h"
@@ -101,7 +102,7 @@ bool TeXReader::AttachPower(EngineExprList& list)
     auto power = std::make_unique<EngineScriptOpNode>();
     auto baseList = std::make_unique<EngineExprList>(12);
     // A fenced base is the fence's content.
-    if (base->Kind() == kFence && static_cast<EngineFenceNode&>(*base).Open() == u'(' &&
+    if (base->Kind() == kFence && static_cast<EngineFenceNode&>(*base).Open() == engine_delim::kParen &&
         static_cast<EngineFenceNode&>(*base).Part(1))
         baseList.reset(static_cast<EngineExprList*>(static_cast<EngineFenceNode&>(*base).Part(1)->Clone().release()));
     else

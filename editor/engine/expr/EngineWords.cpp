@@ -41,6 +41,7 @@ constexpr Word kWords[] = {
     {10018, "root", "root", "surd"},
     {10019, "sqrt", "sqrt", "sqrt"},
     {10022, "member", "member", "contains"},
+    {11000, "wyrpwr", "wyrpwr", "wyrpwr"},
     {11008, "vector", "vector", "vector"},
     {11009, "Vector", "Vector", "Vector"},
     {11027, "evalf", "evalf", "float"},
@@ -48,6 +49,8 @@ constexpr Word kWords[] = {
     {11034, "intersect", "intersect", "intersect"},
     {11035, "minus", "minus", "minus"},
     {11036, "union", "union", "union"},
+    {11038, "left", "left", "Left"},
+    {11039, "right", "right", "Right"},
 };
 
 const char* Pick(const Word& w, int table, int engineKind)

@@ -9,6 +9,7 @@
 #include "EngineFenceNode.h"
 #include "EngineFunctionNode.h"
 #include "EngineScriptNode.h"
+#include "EngineScriptOpNode.h"
 
 #include "EngineExpr.h"
 #include "platform/codepage/CodePage.h"
@@ -98,8 +99,10 @@ bool LooksNumeric(const EngineExprNode& node)
 {
     if (node.Kind() == kNumber || node.Kind() == kFraction)
         return true;
-    if (node.Kind() == kScriptOp && node.ChildAt(1) && node.ChildAt(1)->ChildCount() > 0)
-        return LooksNumeric(*node.ChildAt(1)->ChildAt(1));
+    if (node.Kind() == kScriptOp) {
+        const EngineExprList* base = static_cast<const EngineScriptOpNode&>(node).Base();
+        return base && base->ChildCount() > 0 && LooksNumeric(*base->ChildAt(1));
+    }
     return false;
 }
 
@@ -268,11 +271,13 @@ std::unique_ptr<EngineExprNode> NewCharOrScriptNode(const DocNode& list, unsigne
     return std::make_unique<EngineCharNode>(c);
 }
 
-std::unique_ptr<EngineExprList> UnwrapGroup(std::unique_ptr<EngineExprList> list, bool)
+std::unique_ptr<EngineExprList> UnwrapGroup(std::unique_ptr<EngineExprList> list, bool force)
 {
     if (!list || list->ChildCount() != 1 || list->ChildAt(1)->Kind() != kFence)
         return list;
     auto* fence = static_cast<EngineFenceNode*>(list->ChildAt(1));
+    if (fence->KeepDelimiters() && !force)
+        return list;
     std::unique_ptr<EngineExprList> content = fence->TakePart(1);
     return content ? std::move(content) : std::move(list);
 }

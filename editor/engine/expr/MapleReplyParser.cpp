@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "EngineDelimiters.h"
 #include "EngineNodes.h"
 #include "MathTranslator.h"
 
@@ -76,7 +77,7 @@ std::unique_ptr<EngineExprList> Unfenced(std::unique_ptr<EngineExprList> list, i
 {
     if (list && list->ChildCount() == 1 && list->ChildAt(1)->Kind() == kFence) {
         auto* fence = static_cast<EngineFenceNode*>(list->ChildAt(1));
-        if (fence->Open() == u'(' && fence->Part(1)) {
+        if (fence->Open() == engine_delim::kParen && fence->Part(1)) {
             auto inner = std::make_unique<EngineExprList>(role);
             for (auto& item : fence->Part(1)->Items())
                 inner->Append(std::move(item));
@@ -378,7 +379,7 @@ bool MapleParser::Atom(EngineExprList& into)
                     rectangular = rectangular && item->Kind() == kChar && static_cast<EngineCharNode*>(item)->Code() == u',';
                     continue;
                 }
-                if (item->Kind() != kFence || static_cast<EngineFenceNode*>(item)->Open() != u'[') {
+                if (item->Kind() != kFence || static_cast<EngineFenceNode*>(item)->Open() != engine_delim::kBracket) {
                     rectangular = false;
                     break;
                 }

@@ -107,11 +107,13 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         position = std::min(end, static_cast<std::size_t>(assumed - text) + 17);
         translator.SetCommand(20179);
     }
-    if (Holds(text, end, "nothing known")) {
+    // The whole reply's answers are looked for once, not again by every
+    // nested read (which would make a long reply's parse quadratic).
+    if (position == 0 && Holds(text, end, "nothing known")) {
         translator.SetCommand(20180);
         return 0;
     }
-    if (Holds(text, end, "NoSol")) {
+    if (position == 0 && Holds(text, end, "NoSol")) {
         translator.SetNoSolution(true);
         return 0;
     }
@@ -141,6 +143,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         bool stopRead = false;
         bool complete = false;
         bool replaced = false;
+        bool inserted = false;
         const char c = text[position];
         const char next = position + 1 < end ? text[position + 1] : 0;
         EngineExprNode* operand = list.Last();
@@ -151,8 +154,11 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             if (c == '{')
                 ++position;
         } else if (stop == kStopDerivativeVars && list.IsEmpty()) {
+            // The derivative's first mark goes in front of its first
+            // variable and takes nothing of the reply.
             node = std::make_unique<EngineCharNode>(8706);
             complete = true;
+            inserted = true;
         } else if (IsLetter(c)) {
             std::size_t wordEnd = position + 1;
             while (wordEnd < end && (IsLetter(text[wordEnd]) || IsDigit(text[wordEnd])))
@@ -445,7 +451,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                 position = end;   // a reader never takes the parse past the reply
         }
         // A token of which nothing was taken still moves the parse on.
-        if (result == 0 && position == tokenStart)
+        if (result == 0 && position == tokenStart && !inserted)
             ++position;
         if (node->Kind() == kMatrix && node->ChildCount() == 1) {
             if (EngineExprNode* only = node->ChildAt(1))

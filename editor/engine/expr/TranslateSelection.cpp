@@ -31,10 +31,8 @@ void NormaliseRoot(SelectionTree& tree)
 {
     if (tree.root->ChildCount() == 1 && tree.root->ChildAt(1)->Kind() == kFence) {
         const auto* fence = static_cast<const EngineFenceNode*>(tree.root->ChildAt(1));
-        const bool braces = (fence->Open() == docmath::kDelimBrace && fence->Close() == docmath::kDelimCloseBrace) ||
-                             (fence->Open() == u'{' && fence->Close() == u'}');
-        const bool keeps = fence->Open() == u'|' || fence->Open() == docmath::kDelimBar || fence->Open() == 0x230A ||
-                           fence->Open() == 0x2308;
+        const bool braces = fence->Open() == docmath::kDelimBrace && fence->Close() == docmath::kDelimCloseBrace;
+        const bool keeps = fence->KeepDelimiters();
         if (!braces && !keeps) {
             std::unique_ptr<EngineExprList> content = expr_family::UnwrapGroup(std::move(tree.root), false);
             tree.root = std::make_unique<EngineExprList>(kTopLevel);

@@ -33,14 +33,15 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
     const Case cases[] = {
         {"x^{2}-1=0", "x^2-1=0"},
         {"2x+3y", "2*x+3*y"},
-        {"\\frac{1}{2}+\\frac{1}{3}", "(1)/(2)+(1)/(3)"},
+        {"\\frac{1}{2}+\\frac{1}{3}", "(1/2)+(1/3)"},
         {"\\sqrt{8}", "sqrt(8)"},
-        {"\\sqrt[3]{x}", "(x)^(1/(3))"},
+        {"\\sqrt[3]{x}", "surd(x,3)"},
+        {"\\sqrt[n]{x}", "(x)^(1/(n))"},
         {"\\left( x+1\\right) ^{2}", "(x+1)^2"},
-        {"\\int_{0}^{1}x^{2}\\,dx", "int(x^2,x=0..1)"},
-        {"\\int x^{2}\\,dx", "int(x^2,x)"},
-        {"\\sum_{k=1}^{n}k", "sum(k,k=1..n)"},
-        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((sin(x))/(x),x=0)"},
+        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(x^2,x,0,1)"},
+        {"\\int x^{2}\\,dx", "wyrint(x^2,x)"},
+        {"\\sum_{k=1}^{n}k", "wyrsum('k','k',1,n)"},
+        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((sin(x)/x),x=0)"},
         {"\\frac{d}{dx}x^{3}", "diff(x^3,x)"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ",
          "matrix([[1,2],[3,4]])"},
@@ -48,7 +49,7 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"D+I", "v68+v73"},
         {"\\alpha ", "v945"},
         {"x\\TEXTsymbol{<}1", "x<1"},
-        {"2\\frac{1}{2}", "(2+(1)/(2))"},   // a mixed number
+        {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
         {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
     };
     for (const Case& c : cases) {
@@ -74,7 +75,7 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
          "\\CELL{-\\frac{1}{2}}\\right) "},
         {"exp(1)", "e"},
         {"exp(-x^2)", "e^{-x^{2}}"},
-        {"2^(1/3)", "\\sqrt[3]{2}"},
+        {"2^(1/3)", "\\root{3}\\of{2}"},
         {"Pi*I", "\\pi i"},
         {"q0a+v945", "a+\\alpha "},
         {".3333333333", "0.3333333333"},
@@ -99,9 +100,9 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         const char* maple;
     };
     const Case cases[] = {
-        {"\\frac{7}{2}", 20004, false, "wyrmixnum((7)/(2))"},
+        {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
         {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((x+1)^2)"},
-        {"\\frac{x}{2}", 20004, false, "wyrexpand((x)/(2))"},
+        {"\\frac{x}{2}", 20004, false, "wyrexpand((x/2))"},
         {"x+1", 20001, true, ""},   // a failed translation sends nothing
     };
     for (const Case& c : cases) {

@@ -1,0 +1,78 @@
+// The expression trees with structured node kinds: a selection of about
+// 1,000 nodes made of fractions, roots, scripts, fences, powers and big
+// operators written as Maple input, and a reply of as many nodes in those
+// forms parsed and written as document TeX.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "MathTranslator.h"
+#include "expr/DocMath.h"
+#include "expr/EngineNodes.h"
+#include "expr/TranslateSelection.h"
+
+namespace {
+
+// Every count counts the nodes of the tree, lists included.
+std::size_t CountNodes(const EngineExprNode& node)
+{
+    std::size_t count = 1;
+    for (unsigned i = 1; i <= node.ChildCount() + 1; ++i)
+        if (const EngineExprNode* child = node.ChildAt(i))
+            count += CountNodes(*child);
+    return count;
+}
+
+std::string StructuredSelection()
+{
+    std::string tex;
+    for (int k = 0; k < 40; ++k)
+        tex += std::string(k ? "+" : "") + "\\frac{x_{1}^{2}}{\\sqrt[3]{y}}+\\left| z\\right| +\\sum_{k=1}^{n}k+\\frac{dy}{dx}";
+    return tex;
+}
+
+std::string StructuredReply()
+{
+    std::string reply;
+    for (int k = 0; k < 40; ++k)
+        reply += std::string(k ? "+" : "") + "x[1]^2/root(y,3)+abs(z)+sum(k,k=1..n)+diff(y,x)+binomial(n,2)";
+    return reply;
+}
+
+void BM_StructuredSelectionToMapleInput(benchmark::State& state)
+{
+    const std::string tex = StructuredSelection();
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+        MathTranslator translator;
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        const std::string maple = WriteExpr(*tree.root, translator, engine_expr::kDialectMaple);
+        nodes = CountNodes(*tree.root);
+        benchmark::DoNotOptimize(maple.data());
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_StructuredSelectionToMapleInput)->Unit(benchmark::kMicrosecond);
+
+void BM_StructuredReplyToDocumentTeX(benchmark::State& state)
+{
+    const std::string reply = StructuredReply();
+    std::size_t nodes = 0;
+    for (auto _ : state) {
+        std::string text = reply;
+        MathTranslator translator;
+        EngineExprList list(engine_expr::kTopLevel);
+        std::size_t position = 0;
+        ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
+        const std::string tex = WriteExpr(list, translator, engine_expr::kDialectTeX);
+        nodes = CountNodes(list);
+        benchmark::DoNotOptimize(tex.data());
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_StructuredReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
