@@ -377,14 +377,19 @@ namespace {
 // A control word used without arguments right after a control word the
 // reader does not know ("\\cmd\\bibitem," in a manual, where the unknown
 // command prints the other's name): it may be that command's argument, and
-// is kept as written, which TeX reads alike either way.
+// is kept as written, which TeX reads alike either way. So are "\\[" and
+// "\\]" there ("\\cmd\\[\\dots\\cmd\\]"): read as a display, they would be
+// written with line ends that TeX prints as blanks after them.
 bool FollowsUnknownControlWord(const char* text, int bufferEnd, const BodyCommand& command) {
     const int start = command.start;
-    if (start < 2 || text[start] != '\\' || !IsLetter(text[start + 1])) return false;
+    const bool displayDelimiter = start >= 2 && text[start] == '\\' && start + 1 < bufferEnd &&
+                                  (text[start + 1] == '[' || text[start + 1] == ']');
+    if (start < 2 || text[start] != '\\' || (!IsLetter(text[start + 1]) && !displayDelimiter)) return false;
     int p = start;
     while (p > 0 && IsLetter(text[p - 1])) --p;
     if (p == start || p < 1 || text[p - 1] != '\\' || (p >= 2 && text[p - 2] == '\\')) return false;
     if (KeywordCode(text + p - 1, start - p + 1, false, start - p + 1) != 0) return false;
+    if (displayDelimiter) return true;
     int after = start + 1;
     while (after < bufferEnd && IsLetter(text[after])) ++after;
     const std::string_view name(text + start, static_cast<std::size_t>(after - start));

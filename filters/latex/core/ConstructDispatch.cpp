@@ -207,6 +207,7 @@ int ActionHeading(ConstructStep& step) {
         if (!step.TranslateInto(inside.data(), static_cast<int>(inside.size()))) return SpanResult::kFailed;
         if (optional) step.Write("]");
     }
+    step.reader.headingTitleEnd = step.TokenLength();
     step.Consume();
     step.SkipBlanksAfter();
     // A comment line right after the heading belongs to nobody.

@@ -252,7 +252,9 @@ int Label(ReadActionContext& context, const ClassifiedCommand& command) {
     ReplaceLineEnds(label);
     ReaderMathState* math = context.math;
     const int mode = context.scanner->mathMode;
-    if (math != nullptr && math->subNumbering != 0 && mode != MathMode::kEquation) {
+    // The group's own label stands before its first display; one after it
+    // (a heading's inside the group) is an ordinary label.
+    if (math != nullptr && math->subNumbering == 1 && mode != MathMode::kEquation) {
         math->keptLabel = label;
         ConsumeCommand(context, command);
         return SpanResult::kContinue;

@@ -169,13 +169,28 @@ void NoteGroupDisplay(ReadActionContext& context, int from) {
 
 // At the group's end: its latest display, when it is in the paragraph being
 // read, is marked the group's last (digit 1 becomes 3, 2 becomes 4).
-void MarkGroupEnd(ReadActionContext& context) {
+// False when there is no such display to mark.
+bool MarkGroupEnd(ReadActionContext& context) {
     ReaderMathState& math = *context.math;
     const int at = math.groupDigitAt;
     math.groupDigitAt = -1;
-    if (at < 0 || math.groupDigitBuffer != context.token || at >= *context.position) return;
+    if (at < 0 || math.groupDigitBuffer != context.token || at >= *context.position) return false;
     char* data = context.token->GetData();
-    if (data != nullptr && (data[at] == '1' || data[at] == '2')) data[at] = static_cast<char>(data[at] + 2);
+    if (data == nullptr || (data[at] != '1' && data[at] != '2')) return false;
+    data[at] = static_cast<char>(data[at] + 2);
+    return true;
+}
+
+// The group's end when its last display is in an earlier paragraph (an
+// empty line, or more paragraphs, before the end): kept as written where it
+// stands, so that the group still closes there and the labels and text
+// between stay inside it as TeX reads them.
+void KeepGroupEnd(ReadActionContext& context, const ClassifiedCommand& command) {
+    const int end = std::min(command.end, *context.length - 1);
+    if (end < command.start) return;
+    context.Write("\\QTO{end}{");
+    context.Write(std::string_view(context.text + command.start, static_cast<std::size_t>(end - command.start + 1)));
+    context.Write("}");
 }
 
 int DisplayOpen(ReadActionContext& context, const ClassifiedCommand& command) {
@@ -961,7 +976,8 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
             return SpanResult::kContinue;
         case 97:
             if (math.groupNesting > 0 && --math.groupNesting == 0) {
-                MarkGroupEnd(context);
+                // subNumbering 2: the group has a display, written by now.
+                if (!MarkGroupEnd(context) && math.subNumbering == 2) KeepGroupEnd(context, command);
                 math.subNumbering = 0;
                 math.keptLabel.Empty();
             }

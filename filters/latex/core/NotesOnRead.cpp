@@ -231,9 +231,18 @@ int ActionFrontMatter(ConstructStep& step) {
 
 // 84: \def in the body.
 int ActionBodyDefinition(ConstructStep& step) {
+    NativeReaderState& reader = step.reader;
+    if (*step.call.paragraphState != ParagraphHeader::kNone && !step.call.ArgumentMode()) {
+        // Inside a paragraph TeX defines it where it stands and the paragraph
+        // goes on: it stays there, as a \newcommand in the body does (taken
+        // to the top of the body it split the paragraph in two).
+        reader.macros->DefineMacro(0, step.Text(), step.CommandStart(), step.command.arguments);
+        step.CopyCommand();
+        step.Consume();
+        return SpanResult::kContinue;
+    }
     int result = 0;
     if (!step.AtParagraphStart(result)) return result;
-    NativeReaderState& reader = step.reader;
     reader.macros->DefineMacro(0, step.Text(), step.CommandStart(), step.command.arguments);
     const std::string_view text = step.CommandText();
     if (reader.preamble) {

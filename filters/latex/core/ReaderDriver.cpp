@@ -281,6 +281,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // A display of an earlier paragraph is no longer in the buffer to mark.
     reader.math.groupDigitAt = -1;
     reader.declarationHeaderEnd = -1;
+    reader.headingTitleEnd = -1;
     scopes.pendingTag.Empty();
     scanner.ClearError();
     // Paragraphs begin ever further on; a map that led back is not followed.
@@ -416,7 +417,12 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     }
     reader.emptyTokenFlag = false;
 
+    // A heading's title ends the paragraph: a blank at its end is the
+    // title's own ("\subsection{Rounding value }"), which TeX sets into the
+    // contents line too, so it stays.
+    const bool keepsTitleBlank = state == ParagraphHeader::kHeading && reader.headingTitleEnd == position;
     auto dropTrailingBlank = [&]() {
+        if (keepsTitleBlank) return;
         const char* data = buffer.GetData();
         while (position > entryPosition + 1 && data[position - 1] == ' ' && data[position - 2] != '\\') {
             --position;

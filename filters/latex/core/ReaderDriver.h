@@ -89,6 +89,9 @@ struct NativeReaderState {
     // Where the header a font declaration began ends in the token (-1
     // none): a paragraph with nothing after that header is empty to TeX.
     int declarationHeaderEnd = -1;
+    // Where the title of a heading that ends its paragraph ends in the
+    // paragraph's token (-1: none); a blank there is the title's.
+    int headingTitleEnd = -1;
     TextString partName;
     bool clearPartAfterToken = false;
     // A list or theorem just ended (TeX does not indent text that follows

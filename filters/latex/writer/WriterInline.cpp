@@ -481,6 +481,17 @@ int ConvertText(const char* text, int length, int firstFlags)
                 std::string body = RestoreUnpairedBraces(b.Inner(text));
                 if (body.empty()) body = std::string(a.Inner(text));
                 if (w.inEquation && a.Inner(text) == "eqno") w.eqno = true;
+                // A numbering group's end kept where the document has it
+                // (its last display in an earlier paragraph) closes the
+                // group the displays opened; with none open (displays
+                // deleted) it would end a group TeX never began.
+                if (a.Inner(text) == "end" && (body == "\\end{subequations}" || body == "\\end{mathletters}")) {
+                    if (w.subequations == 0) {
+                        pos = b.end + 1;
+                        continue;
+                    }
+                    w.subequations = 0;
+                }
                 if (w.moving && body.size() > 1 && body[0] == '\\') {
                     int e = 1;
                     while (e < static_cast<int>(body.size()) && std::isalpha(static_cast<unsigned char>(body[e]))) ++e;

@@ -246,6 +246,19 @@ TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
     EXPECT_TRUE(math_.keptLabel.IsEmpty());
     // The row label and the group label are registered as labels.
     EXPECT_EQ(Marks(), (std::vector<std::pair<std::string, int>>{{"r", kMarkLabel}, {"g", kMarkLabel}}));
+    // The last display in an earlier paragraph: the end is kept where it
+    // stands, and a label after the displays is an ordinary one.
+    token_.SetLength(0);
+    length_ = 0;
+    EXPECT_EQ(Read("\\begin{subequations}$$a$$"), "\\EQN{6}{1}{}{1}{\\RD{\\CELL{a}}{1}{}{}{}}");
+    token_.SetLength(0);
+    length_ = 0;
+    math_.groupDigitAt = -1;   // as at a paragraph's start
+    EXPECT_EQ(Read("\\label{s}\\end{subequations}"), "\\QTSN{label}{s}\\QTO{end}{\\end{subequations}}");
+    // A group without a display leaves nothing to close.
+    token_.SetLength(0);
+    length_ = 0;
+    EXPECT_EQ(Read("\\begin{subequations}\\end{subequations}"), "");
 }
 
 TEST_F(ActionFixture, DisplayThatNeverEndsIsAFailureNotALoop) {

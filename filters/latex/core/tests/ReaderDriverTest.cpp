@@ -124,6 +124,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"heading inside a paragraph ends it", "Before \\section{Title} after.",
          {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"starred heading", "\\subsection*{Star}", {Header("subsection*") + "Star"}},
+        // The blank is the title's: TeX sets it in the contents line too.
+        {"heading title ending in a blank", "\\subsection{Rounding value }\nText. \n",
+         {Header("subsection") + "Rounding value ", kHeader + "Text."}},
+        {"heading inside a paragraph, then a blank", "Before \\section{Title} after. ",
+         {kHeader + "Before", Header("section") + "Title", kHeader + "after."}},
         {"verb", "See \\verb|a b| here.", {kHeader + "See \\QTv{3}{a b} here."}},
         // A saved file has CR LF line ends: verbatim lines keep them.
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
