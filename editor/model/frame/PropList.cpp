@@ -420,7 +420,10 @@ int PropListParser::Scan()
                t[position_] == '-' || t[position_] == '.' || t[position_] == '_')
             ++position_;
         token_.append(t + start, static_cast<std::size_t>(position_ - start));
-        if (EqualNoCase(token_.c_str(), "TRUE", 5) || EqualNoCase(token_.c_str(), "FALSE", 6)) return T_BOOLEAN;
+        const std::size_t length = token_.size();
+        if ((length == 4 && EqualNoCase(token_.c_str(), "TRUE", 5)) ||
+            (length == 5 && EqualNoCase(token_.c_str(), "FALSE", 6)))
+            return T_BOOLEAN;
         return T_NAME;
     }
     if (c == '\\') {
