@@ -357,3 +357,22 @@ void PlotObject::LoadDefaultSnapshotResolution(const DocumentSlots* document)
     snapshotResolutionDefault = true;
     snapshotResolution = GetDefaultSnapshotResolution(document);
 }
+
+void PlotObject::ConvertShadingCodes(const DocumentSlots* document)
+{
+    for (int i = 1; i <= ItemCount(); ++i) {
+        if (ColourAttributeOf(i) != kSurfaceColor) continue;
+        PlotAttributeValue* value = ItemStore(i)->Find(kSurfaceColor);
+        int n = 0;
+        const std::int32_t* code = value != nullptr && value->Kind() == plotvalue::kList ? value->GetChoices(n) : nullptr;
+        if (n == 0) continue;
+        std::string text;
+        GetPlotSetting(document, 6, true, &text);
+        PlotValueList colour;
+        colour.ParseText(text);
+        std::uint32_t rgb[2] = {0, 0};
+        if (colour.GetRGBs(rgb, 2) < 2) continue;
+        value->SetShading(kSurfaceColor, *code, rgb, 2);
+    }
+    if (snapshotResolution == 0) LoadDefaultSnapshotResolution(document);
+}

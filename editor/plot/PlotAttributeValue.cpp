@@ -13,19 +13,19 @@ PlotAttributeValue::Elements PlotAttributeValue::EmptyFor(std::uint32_t kind)
     switch (kind) {
     case kList:
     case kNumber:
-    case kWord: return std::vector<std::int32_t>{};
-    case kReal: return std::vector<double>{};
-    case kColor: return std::vector<PlotValueList>{};
-    case kRange: return std::vector<NumberValue>{};
-    case kPosition: return std::vector<PlotFixedPair>{};
-    case kFlag: return std::vector<std::uint8_t>{};
-    case kLights: return std::vector<PlotLight>{};
-    case kCamera: return std::vector<PlotCamera>{};
-    case kCoordinates: return std::vector<PlotCoordinateSystem>{};
-    case kAnimation: return std::vector<PlotAnimation>{};
-    case kPlotText: return std::vector<PlotText>{};
-    case kFont: return std::vector<PlotFont>{};
-    default: return std::vector<std::string>{};
+    case kWord: return List<std::int32_t>{};
+    case kReal: return List<double>{};
+    case kColor: return List<PlotValueList>{};
+    case kRange: return List<NumberValue>{};
+    case kPosition: return List<PlotFixedPair>{};
+    case kFlag: return List<std::uint8_t>{};
+    case kLights: return List<PlotLight>{};
+    case kCamera: return List<PlotCamera>{};
+    case kCoordinates: return List<PlotCoordinateSystem>{};
+    case kAnimation: return List<PlotAnimation>{};
+    case kPlotText: return List<PlotText>{};
+    case kFont: return List<PlotFont>{};
+    default: return List<std::string>{};
     }
 }
 
@@ -34,15 +34,15 @@ void PlotAttributeValue::Clear()
     elements_ = EmptyFor(kind_);
 }
 
-void PlotAttributeValue::SetText(int id, const std::string& text) { Reset(id, kText, std::vector<std::string>{text}); }
-void PlotAttributeValue::SetInteger(int id, int position) { Reset(id, kList, std::vector<std::int32_t>{position}); }
-void PlotAttributeValue::SetNumber(int id, int n) { Reset(id, kNumber, std::vector<std::int32_t>{n}); }
+void PlotAttributeValue::SetText(int id, const std::string& text) { Reset(id, kText, List<std::string>(text)); }
+void PlotAttributeValue::SetInteger(int id, int position) { Reset(id, kList, List<std::int32_t>(position)); }
+void PlotAttributeValue::SetNumber(int id, int n) { Reset(id, kNumber, List<std::int32_t>(n)); }
 void PlotAttributeValue::SetFlag(int id, int flag)
 {
-    Reset(id, kFlag, std::vector<std::uint8_t>{static_cast<std::uint8_t>(flag & 0xFF)});
+    Reset(id, kFlag, List<std::uint8_t>(static_cast<std::uint8_t>(flag & 0xFF)));
 }
-void PlotAttributeValue::SetReal(int id, double x) { Reset(id, kReal, std::vector<double>{x}); }
-void PlotAttributeValue::SetColour(int id, const PlotValueList& colour) { Reset(id, kColor, std::vector<PlotValueList>{colour}); }
+void PlotAttributeValue::SetReal(int id, double x) { Reset(id, kReal, List<double>(x)); }
+void PlotAttributeValue::SetColour(int id, const PlotValueList& colour) { Reset(id, kColor, List<PlotValueList>(colour)); }
 
 void PlotAttributeValue::SetColourText(int id, const std::string& text)
 {
@@ -81,7 +81,7 @@ void PlotAttributeValue::SetShading(int id, int code, const std::uint32_t* rgb, 
     SetColourFromRGB(id, rgb, code == 5 ? (n > 0 ? 1 : 0) : n, s.scheme, s.axes);
 }
 
-void PlotAttributeValue::SetRange(int id, const NumberValue& range) { Reset(id, kRange, std::vector<NumberValue>{range}); }
+void PlotAttributeValue::SetRange(int id, const NumberValue& range) { Reset(id, kRange, List<NumberValue>(range)); }
 
 void PlotAttributeValue::ParseRangeText(const std::string& text, NumberValue& range, const char* separator)
 {
@@ -98,7 +98,7 @@ void PlotAttributeValue::ParseRangeText(const std::string& text, NumberValue& ra
 
 void PlotAttributeValue::SetCoordinateSystem(const PlotCoordinateSystem& system)
 {
-    Reset(kCoordinateSystemId, kCoordinates, std::vector<PlotCoordinateSystem>{system});
+    Reset(kCoordinateSystemId, kCoordinates, List<PlotCoordinateSystem>(system));
 }
 
 void PlotAttributeValue::SetCoordinateKind(int kind)
@@ -118,17 +118,17 @@ void PlotAttributeValue::SetCoordinateSystemText(const std::string& text)
 
 PlotCamera& PlotAttributeValue::SetDefaultCamera(int id)
 {
-    Reset(id, kCamera, std::vector<PlotCamera>{PlotCamera::CreateDefault()});
-    return std::get<std::vector<PlotCamera>>(elements_).front();
+    Reset(id, kCamera, List<PlotCamera>(PlotCamera::CreateDefault()));
+    return std::get<List<PlotCamera>>(elements_).front();
 }
 
 void PlotAttributeValue::SetAnimation(const PlotAnimation& animation)
 {
-    Reset(kAnimationId, kAnimation, std::vector<PlotAnimation>{animation});
+    Reset(kAnimationId, kAnimation, List<PlotAnimation>(animation));
 }
 
-void PlotAttributeValue::SetPlotText(int id, const PlotText& text) { Reset(id, kPlotText, std::vector<PlotText>{text}); }
-void PlotAttributeValue::SetFont(int id, const PlotFont& font) { Reset(id, kFont, std::vector<PlotFont>{font}); }
+void PlotAttributeValue::SetPlotText(int id, const PlotText& text) { Reset(id, kPlotText, List<PlotText>(text)); }
+void PlotAttributeValue::SetFont(int id, const PlotFont& font) { Reset(id, kFont, List<PlotFont>(font)); }
 
 bool PlotAttributeValue::SetLighting(int id, const std::string& text)
 {

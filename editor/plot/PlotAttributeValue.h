@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <map>
+#include <algorithm>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,6 +23,90 @@
 // A position as two 16.16 fixed-point words.
 using PlotFixedPair = std::pair<std::int32_t, std::int32_t>;
 
+// The elements of a value. Most values are a choice, a number, a flag or
+// a grid's few sizes: small plain elements are kept in place, so reading
+// a block does not allocate for each of them; others, and longer lists,
+// are kept on the heap.
+template <class T, bool Small = std::is_trivially_copyable_v<T> && sizeof(T) <= 8>
+class PlotElementList : public std::vector<T> {
+public:
+    PlotElementList() = default;
+    explicit PlotElementList(const T& element) : std::vector<T>{element} {}
+    void append(const T* first, const T* last) { this->insert(this->end(), first, last); }
+};
+
+template <class T>
+class PlotElementList<T, true> {
+public:
+    PlotElementList() = default;
+    explicit PlotElementList(const T& element) : size_(1) { inline_[0] = element; }
+    PlotElementList(const PlotElementList&) = default;
+    PlotElementList& operator=(const PlotElementList&) = default;
+    // A list moved from is left empty, never sized over an emptied heap.
+    PlotElementList(PlotElementList&& other) noexcept { *this = std::move(other); }
+    PlotElementList& operator=(PlotElementList&& other) noexcept
+    {
+        if (this == &other) return *this;
+        size_ = other.size_;
+        onHeap_ = other.onHeap_;
+        std::copy(other.inline_, other.inline_ + kInline, inline_);
+        heap_ = std::move(other.heap_);
+        other.size_ = 0;
+        other.onHeap_ = false;
+        other.heap_.clear();
+        return *this;
+    }
+
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    T* data() { return onHeap_ ? heap_.data() : inline_; }
+    const T* data() const { return onHeap_ ? heap_.data() : inline_; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    T& front() { return data()[0]; }
+
+    void assign(const T* first, const T* last)
+    {
+        PlotElementList fresh;
+        fresh.append(first, last);
+        *this = std::move(fresh);
+    }
+    void resize(std::size_t n, const T& fill)
+    {
+        if (n <= size_) {
+            size_ = n;
+            if (onHeap_) heap_.resize(n);
+            return;
+        }
+        const std::vector<T> more(n - size_, fill);
+        append(more.data(), more.data() + more.size());
+    }
+    // The source may lie in this list.
+    void append(const T* first, const T* last)
+    {
+        const auto n = static_cast<std::size_t>(last - first);
+        if (!onHeap_ && size_ + n <= kInline) {
+            std::copy(first, last, inline_ + size_);
+        } else if (onHeap_) {
+            std::vector<T> grown(heap_);
+            grown.insert(grown.end(), first, last);
+            heap_ = std::move(grown);
+        } else {
+            std::vector<T> grown(inline_, inline_ + size_);
+            grown.insert(grown.end(), first, last);
+            heap_ = std::move(grown);
+            onHeap_ = true;
+        }
+        size_ += n;
+    }
+
+private:
+    static constexpr std::size_t kInline = 16 / sizeof(T);
+    std::size_t size_ = 0;
+    bool onHeap_ = false;
+    T inline_[kInline] = {};
+    std::vector<T> heap_;
+};
+
 
 class PlotAttributeValue {
 public:
@@ -28,11 +114,12 @@ public:
     static constexpr int kCoordinateSystemId = 46, kAnimationId = 66;
 
     // Choices, numbers and words share the integer elements.
-    using Elements = std::variant<std::vector<std::int32_t>, std::vector<std::string>, std::vector<double>,
-                                  std::vector<PlotValueList>, std::vector<NumberValue>, std::vector<PlotFixedPair>,
-                                  std::vector<std::uint8_t>, std::vector<PlotLight>, std::vector<PlotCamera>,
-                                  std::vector<PlotCoordinateSystem>, std::vector<PlotAnimation>,
-                                  std::vector<PlotText>, std::vector<PlotFont>>;
+    template <class T>
+    using List = PlotElementList<T>;
+    using Elements = std::variant<List<std::int32_t>, List<std::string>, List<double>, List<PlotValueList>,
+                                  List<NumberValue>, List<PlotFixedPair>, List<std::uint8_t>, List<PlotLight>,
+                                  List<PlotCamera>, List<PlotCoordinateSystem>, List<PlotAnimation>,
+                                  List<PlotText>, List<PlotFont>>;
 
     int AttributeId() const { return attributeId_; }
     std::uint32_t Kind() const { return kind_; }
@@ -133,7 +220,7 @@ private:
         return n > 0 ? p : nullptr;
     }
     template <class T>
-    void Reset(int id, std::uint32_t kind, std::vector<T> elements);
+    void Reset(int id, std::uint32_t kind, List<T> elements);
     static Elements EmptyFor(std::uint32_t kind);
     template <class T>
     static bool KindHolds(std::uint32_t kind);
@@ -144,7 +231,7 @@ private:
     bool isList_ = false;
     // A single value holds 0 or 1 element; a list holds count_ elements or
     // none (cleared).
-    Elements elements_ = std::vector<std::string>{};
+    Elements elements_ = List<std::string>{};
 };
 
 // A plot's or an item's values, by attribute id.

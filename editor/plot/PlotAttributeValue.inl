@@ -4,7 +4,7 @@
 template <class T>
 bool PlotAttributeValue::KindHolds(std::uint32_t kind)
 {
-    return EmptyFor(kind).index() == Elements{std::in_place_type<std::vector<T>>}.index();
+    return EmptyFor(kind).index() == Elements{std::in_place_type<List<T>>}.index();
 }
 
 template <class T>
@@ -13,7 +13,7 @@ const T* PlotAttributeValue::Get(std::uint32_t kinds, int& count) const
     count = 0;
     if ((kind_ & kinds) == 0)
         return nullptr;
-    const auto* v = std::get_if<std::vector<T>>(&elements_);
+    const auto* v = std::get_if<List<T>>(&elements_);
     if (v == nullptr || v->empty())
         return nullptr;
     count = static_cast<int>(v->size());
@@ -21,7 +21,7 @@ const T* PlotAttributeValue::Get(std::uint32_t kinds, int& count) const
 }
 
 template <class T>
-void PlotAttributeValue::Reset(int id, std::uint32_t kind, std::vector<T> elements)
+void PlotAttributeValue::Reset(int id, std::uint32_t kind, List<T> elements)
 {
     attributeId_ = id;
     kind_ = kind;
@@ -36,7 +36,7 @@ void PlotAttributeValue::SetList(int id, std::uint32_t kind, const T* source, in
     if (!KindHolds<T>(kind))
         return;
     n = n < 0 ? 0 : n;
-    std::vector<T> elements;
+    List<T> elements;
     if (source != nullptr)
         elements.assign(source, source + n);
     else
@@ -52,10 +52,10 @@ bool PlotAttributeValue::AppendElements(std::uint32_t kind, int n, const T* sour
     if (kind != kind_ || !KindHolds<T>(kind))
         return false;
     n = n < 0 ? 0 : n;
-    auto& v = std::get<std::vector<T>>(elements_);
+    auto& v = std::get<List<T>>(elements_);
     // A cleared list holds no elements, whatever its count said.
     if (source != nullptr)
-        v.insert(v.end(), source, source + n);
+        v.append(source, source + n);
     else
         v.resize(v.size() + static_cast<std::size_t>(n), T{});
     count_ = static_cast<int>(v.size());
@@ -68,8 +68,8 @@ void PlotAttributeValue::SetElement(std::uint32_t kind, int position, const T& e
 {
     if (kind != kind_ || !isList_ || position < 0 || !KindHolds<T>(kind))
         return;
-    auto& v = std::get<std::vector<T>>(elements_);
+    auto& v = std::get<List<T>>(elements_);
     if (position >= static_cast<int>(v.size()))
         AppendElements<T>(kind, position - static_cast<int>(v.size()) + 1, nullptr);
-    std::get<std::vector<T>>(elements_)[static_cast<std::size_t>(position)] = element;
+    std::get<List<T>>(elements_)[static_cast<std::size_t>(position)] = element;
 }

@@ -72,6 +72,9 @@ std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const Text
     readContext_ = nullptr;
     if (link_ && link_->HoldsObject()) unheldFileKeys_.clear();
     valid_ = (result & 0xFFFF) == 0;
+    // The frame has no document's own lists at hand: the settings give
+    // the colours of stored shading codes.
+    if (valid_) plot_->ConvertShadingCodes(nullptr);
     if (valid_) SetRecordValueTree(0, 0, true);
     return static_cast<std::uint16_t>(result);
 }

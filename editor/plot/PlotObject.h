@@ -394,6 +394,11 @@ public:
 
     // The snapshot resolution of the plot defaults, marked as the default.
     void LoadDefaultSnapshotResolution(const DocumentSlots* document);
+    // Surface colours kept as a shading code (a list choice) become that
+    // shading in the first two colours of the 3-D plot settings' surface
+    // colour; without two colours there the code stays. A plot without a
+    // snapshot resolution takes the default one.
+    void ConvertShadingCodes(const DocumentSlots* document);
 
     // ---- Item kinds ----
     // An existing item's kind; item 0: the plot type's; otherwise a

@@ -615,11 +615,12 @@ void PlotObject::ReadProperties(const std::string& block)
 {
     // The type first: where ranges, views and grid sizes are kept depends
     // on it, and they come before it.
-    PropListParser finder(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
-    PropListValue type;
-    if (finder.FindKey(50, type, false) && type.Number() >= 1 && type.Number() <= 25) plotType = type.Number();
-    const bool assumedPlane = IsPlane();
+    // One parser for both passes: it keeps its own copy of the block.
     PropListParser parser(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
+    PropListValue type;
+    if (parser.FindKey(50, type, false) && type.Number() >= 1 && type.Number() <= 25) plotType = type.Number();
+    const bool assumedPlane = IsPlane();
+    parser.Reset();
     parser.Parse();
     // A type the first look did not take ("plottype 0", a second key)
     // can change the dimension: what was kept for the other one moves.

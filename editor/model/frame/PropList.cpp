@@ -177,11 +177,21 @@ namespace {
 // plot block with many items asks for hundreds of times.
 constexpr std::size_t kKeywordSlots = 512;  // a power of two, over three times the keys
 
+// The length and six letters spread over the key: no byte-by-byte
+// chain of multiplications, and the probe's comparison settles the rest.
 std::uint32_t FoldedHash(const char* folded, std::size_t n)
 {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(folded[i])) * 16777619u;
-    return h;
+    if (n == 0) return 0;
+    const auto at = [folded](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(folded[i])); };
+    std::uint32_t h = static_cast<std::uint32_t>(n) * 0x9E3779B1u;
+    h ^= at(0) * 0x85EBCA77u;
+    h ^= at(n / 2) * 0xC2B2AE3Du;
+    h ^= at(n - 1) * 0x27D4EB2Fu;
+    h ^= at(n * 3 / 4) * 0x165667B1u;
+    h ^= at(n / 4) * 0x2545F491u;
+    h ^= at(n > 1 ? n - 2 : 0) * 0x9E3779B9u;
+    h *= 0x2C1B3C6Du;
+    return h ^ (h >> 16);
 }
 
 struct KeywordIndex {
@@ -290,8 +300,12 @@ void PropListParser::ReadQuoted(char quote)
             continue;
         }
         if (c != '\\') {
-            Add(static_cast<char>(c));
-            ++position_;
+            // A run of plain characters in one append.
+            const int start = position_;
+            for (unsigned char r = c; r && r != static_cast<unsigned char>(quote) && r != '\\' && !IsLead(r);
+                 r = static_cast<unsigned char>(t[++position_])) {
+            }
+            token_.append(t + start, static_cast<std::size_t>(position_ - start));
             continue;
         }
         const unsigned char e = static_cast<unsigned char>(t[position_ + 1]);
@@ -384,8 +398,11 @@ void PropListParser::ReadTexux()
             if (t[position_]) Add(t[position_++]);
             continue;
         }
-        Add(static_cast<char>(c));
-        ++position_;
+        const int start = position_;
+        for (unsigned char r = c; r && r != '{' && r != '}' && r != '\\' && !IsLead(r);
+             r = static_cast<unsigned char>(t[++position_])) {
+        }
+        token_.append(t + start, static_cast<std::size_t>(position_ - start));
     }
 }
 
@@ -403,7 +420,10 @@ int PropListParser::Scan()
                t[position_] == '-' || t[position_] == '.' || t[position_] == '_')
             ++position_;
         token_.append(t + start, static_cast<std::size_t>(position_ - start));
-        if (EqualNoCase(token_.c_str(), "TRUE", 5) || EqualNoCase(token_.c_str(), "FALSE", 6)) return T_BOOLEAN;
+        const std::size_t length = token_.size();
+        if ((length == 4 && EqualNoCase(token_.c_str(), "TRUE", 5)) ||
+            (length == 5 && EqualNoCase(token_.c_str(), "FALSE", 6)))
+            return T_BOOLEAN;
         return T_NAME;
     }
     if (c == '\\') {
@@ -493,8 +513,14 @@ void PropListParser::ParseItem()
 void PropListParser::Convert(const PropKeyword& key, PropListValue& out) const
 {
     const std::size_t size = std::strlen(token_.c_str()) + 1;
-    out = PropListValue(key.id, static_cast<std::uint16_t>(key.kind),
-                        static_cast<std::uint16_t>(size > 0xFFFF ? 0xFFFF : size), tag_, context_, out.ownsText);
+    // Filled in place: the parser converts every key of a list, and a
+    // temporary record assigned over it cost a copy each time.
+    out.Release();
+    out.id = key.id;
+    out.type = static_cast<std::uint16_t>(key.kind);
+    out.length = static_cast<std::uint16_t>(size > 0xFFFF ? 0xFFFF : size);
+    out.tag = tag_;
+    out.context = context_;
     switch (key.kind) {
     case T_STRING:
     case T_LITERAL: out.SetText(token_.c_str()); break;

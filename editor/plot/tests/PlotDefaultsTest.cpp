@@ -173,3 +173,36 @@ TEST(PlotItemDefaults, SettingsByTheirSelectors)
     EXPECT_EQ(grid[0], 25);
     EXPECT_EQ(own.Find(plotattr::kRange2d)->GetRanges(n)[0].high.ToDouble(), 5.0);
 }
+
+TEST(PlotShadingCodes, StoredCodesTakeTheSettingsSurfaceColours)
+{
+    ListSettings settings;
+    ManagerSettingsScope scope(&settings);
+    LoaderScope loader(&settings);
+    settings.texts[1184] = "0,0,0,96";
+    struct Case {
+        const char* surfaceColour;  // field 7 of the 3-D plot list
+        int scheme;                 // ("ZHue") of the item's surface colour after the conversion; -1: still the code
+    };
+    for (const Case& c : {Case{"[flat::RGB:0x00ff0000:RGB:0x000000ff]", PlotValueList::kRainbow},
+                          Case{"RGB:0x00ff0000", -1}, Case{"", -1}}) {
+        SCOPED_TRACE(c.surfaceColour);
+        settings.texts[1183] = std::string("DashDot,3,Box,Boxed,HiddenLine,Contour,") + c.surfaceColour;
+        PlotObject plot;
+        plot.ReadProperties("{plottype 5;function \\TEXUX{x y};plotshading \"ZHue\";}");
+        plot.ConvertShadingCodes(nullptr);
+        const PlotAttributeValue* v = plot.ItemStore(1)->Find(plotattr::kSurfaceColor);
+        ASSERT_NE(v, nullptr);
+        if (c.scheme < 0) {
+            EXPECT_EQ(v->Kind(), plotvalue::kList);
+        } else {
+            ASSERT_NE(v->GetColour(), nullptr);
+            EXPECT_EQ(v->GetColour()->scheme, c.scheme);
+            std::uint32_t rgb[2] = {};
+            ASSERT_EQ(v->GetColour()->GetRGBs(rgb, 2), 2);
+            EXPECT_EQ(rgb[0], 0x00ff0000u);
+            EXPECT_EQ(rgb[1], 0x000000ffu);
+        }
+        EXPECT_EQ(plot.snapshotResolution, 96);
+    }
+}
