@@ -1,7 +1,8 @@
 // The expression trees on the hot paths of a computation: a selection of
 // about 1,000 nodes read from the document's TeX and written as Maple
 // input, and a reply of about 1,000 nodes parsed and written as document
-// TeX.
+// TeX; once with plain terms, once with structured node kinds (fractions,
+// roots, scripts, fences, powers and big operators).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +13,16 @@
 #include "expr/TranslateSelection.h"
 
 namespace {
+
+// Every count counts the nodes of the tree, lists included.
+std::size_t CountNodes(const EngineExprNode& node)
+{
+    std::size_t count = 1;
+    for (unsigned i = 1; i <= node.ChildCount() + 1; ++i)
+        if (const EngineExprNode* child = node.ChildAt(i))
+            count += CountNodes(*child);
+    return count;
+}
 
 // 250 terms of four nodes each: "x_k", "*", a number and a sign.
 std::string LongSelection()
@@ -30,25 +41,38 @@ std::string LongReply()
     return reply;
 }
 
-void BM_SelectionToMapleInput(benchmark::State& state)
+std::string StructuredSelection()
 {
-    const std::string tex = LongSelection();
+    std::string tex;
+    for (int k = 0; k < 40; ++k)
+        tex += std::string(k ? "+" : "") + "\\frac{x_{1}^{2}}{\\sqrt[3]{y}}+\\left| z\\right| +\\sum_{k=1}^{n}k+\\frac{dy}{dx}";
+    return tex;
+}
+
+std::string StructuredReply()
+{
+    std::string reply;
+    for (int k = 0; k < 40; ++k)
+        reply += std::string(k ? "+" : "") + "x[1]^2/root(y,3)+abs(z)+sum(k,k=1..n)+diff(y,x)+binomial(n,2)";
+    return reply;
+}
+
+void SelectionToMapleInput(benchmark::State& state, const std::string& tex)
+{
     std::size_t nodes = 0;
     for (auto _ : state) {
         std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
         MathTranslator translator;
         SelectionTree tree = TranslateSelection(nullptr, *list, translator);
         const std::string maple = WriteExpr(*tree.root, translator, engine_expr::kDialectMaple);
-        nodes = tree.root->ChildCount();
+        nodes = CountNodes(*tree.root);
         benchmark::DoNotOptimize(maple.data());
     }
     state.counters["nodes"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_SelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 
-void BM_ReplyToDocumentTeX(benchmark::State& state)
+void ReplyToDocumentTeX(benchmark::State& state, const std::string& reply)
 {
-    const std::string reply = LongReply();
     std::size_t nodes = 0;
     for (auto _ : state) {
         std::string text = reply;
@@ -57,12 +81,24 @@ void BM_ReplyToDocumentTeX(benchmark::State& state)
         std::size_t position = 0;
         ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
         const std::string tex = WriteExpr(list, translator, engine_expr::kDialectTeX);
-        nodes = list.ChildCount();
+        nodes = CountNodes(list);
         benchmark::DoNotOptimize(tex.data());
     }
     state.counters["nodes"] = static_cast<double>(nodes);
 }
+
+void BM_SelectionToMapleInput(benchmark::State& state) { SelectionToMapleInput(state, LongSelection()); }
+void BM_ReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, LongReply()); }
+void BM_StructuredSelectionToMapleInput(benchmark::State& state)
+{
+    SelectionToMapleInput(state, StructuredSelection());
+}
+void BM_StructuredReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, StructuredReply()); }
+
+BENCHMARK(BM_SelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StructuredSelectionToMapleInput)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StructuredReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
