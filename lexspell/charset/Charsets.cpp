@@ -347,6 +347,22 @@ Normalised Normalise(const std::string& typed, int language) {
     return result;
 }
 
+Normalised NormaliseListWord(const std::string& word, int language) {
+    // The second half is copied into the key unchanged; the key must fit
+    // in a page entry whatever its neighbours hold.
+    constexpr size_t kMaxSecondHalf = 127;
+    size_t sep = word.find(static_cast<char>(kTwoPartSeparator));
+    if (sep == std::string::npos) return Normalise(word, language);
+    std::string rest = word.substr(sep + 1);
+    Normalised first = Normalise(word.substr(0, sep), language);
+    if (!first.caseClass || (first.caseClass & kCaseIrregular) || rest.empty() || rest.size() > kMaxSecondHalf ||
+        rest.find(static_cast<char>(kTwoPartSeparator)) != std::string::npos)
+        return {};
+    first.form += static_cast<char>(kTwoPartSeparator);
+    first.form += rest;
+    return first;
+}
+
 std::string Recapitalise(const std::string& stored, int caseClass, int language, int ligature) {
     const GroupTables* g = TablesOfGroup(GroupOf(language));
     if (!g) return stored;

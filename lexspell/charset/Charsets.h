@@ -69,6 +69,12 @@ struct Normalised {
     int caseClass = 0;  // 0: rejected
 };
 Normalised Normalise(const std::string& word, int language);
+// A word a user list stores: a plain word as Normalise gives it; a two-part
+// word (code 8 between the halves) as its first half normalised, code 8 and
+// the second half unchanged, with the first half's class. Refused (class 0)
+// when the first half is irregular (its form holds an 8 already), either
+// half is empty or the second is too long for a key.
+Normalised NormaliseListWord(const std::string& word, int language);
 
 // The display form of a stored form. `ligature` is 0 (none typed), 1
 // (lower-case ligature typed) or 2 (upper-case one); it matters in language

@@ -385,7 +385,17 @@ bool AccentGate(const std::string& w, int caseClass, int language) {
 std::string PhoneticModule::LettersOfKey(const std::string& key) const {
     std::string out;
     uint8_t previous = 0;
+    // In the first half of a two-part word a character without a pair of
+    // its own (the absent-pair code) is kept, as code 11, so that the
+    // enumeration can show where it was.
+    bool twoPart = false;
+    for (size_t i = 2; i < key.size() && !twoPart; ++i)
+        twoPart = PairAt(static_cast<uint8_t>(key[i])).first == kTwoPartSeparator;
     for (size_t i = 2; i < key.size(); ++i) {
+        if (twoPart && static_cast<uint8_t>(key[i]) == h_[4]) {
+            out += static_cast<char>(kNoCode);
+            continue;
+        }
         uint8_t letter = PairAt(static_cast<uint8_t>(key[i])).first;
         if (letter == kTwoPartSeparator) {
             out += static_cast<char>(kTwoPartSeparator);

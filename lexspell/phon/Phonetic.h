@@ -44,7 +44,8 @@ public:
     // order may go on while the answer is positive.
     int AccentCompare(const std::string& typedKey, int typedClass, const std::string& storedKey) const;
     // A key's codes back to letters: 9 repeats the previous letter, letter
-    // 11 is dropped, the pair of letter 8 copies the rest unchanged.
+    // 11 is dropped, the pair of letter 8 copies the rest unchanged; in a
+    // key with a second part the absent-pair code gives code 11.
     std::string LettersOfKey(const std::string& key) const;
 
     // The weight tables of correction: low three bits and high five bits.

@@ -77,6 +77,50 @@ TEST(WordList, AddDeleteEnumerateAndReload) {
     EXPECT_TRUE(ctx.IsWord("McDonald", nullptr));
 }
 
+TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf) {
+    auto phon = InventedEnglish();
+    auto pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    int error = -1;
+    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(list) << error;
+    const std::string sep(1, '\x08');
+    const struct {
+        std::string word;
+        bool add;  // else delete
+        bool ok;
+        std::vector<std::string> after;  // the enumeration, sorted
+    } cases[] = {
+        {"colour", true, true, {"colour"}},
+        {"colour" + sep + "color", true, true, {"colour", "colour" + sep + "color"}},
+        // Same first half: the new pair replaces the old one.
+        {"Colour" + sep + "Colr", true, true, {"colour", "colour" + sep + "Colr"}},
+        // The space has no pair of its own: shown as "#" in the first half.
+        {"ad hoc" + sep + "ad-hoc", true, true, {"ad#hoc" + sep + "ad-hoc", "colour", "colour" + sep + "Colr"}},
+        // Deleted by the first half, whatever the second; the plain word stays.
+        {"colour" + sep + "x", false, true, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+        {"never" + sep + "x", false, true, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+        {sep + "x", true, false, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+        {"abc" + sep, true, false, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+        {"McDonald" + sep + "x", true, false, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+        {"a" + sep + "b" + sep + "c", true, false, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+        {"a" + sep + std::string(128, 'b'), true, false, {"ad#hoc" + sep + "ad-hoc", "colour"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(c.add ? list->Add(c.word) : list->Delete(c.word), c.ok);
+        std::vector<std::string> words = All(*list);
+        std::sort(words.begin(), words.end());
+        EXPECT_EQ(words, c.after);
+    }
+    EXPECT_TRUE(list->Close());
+    list.reset();
+    auto again = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_TRUE(again->Delete("ad hoc" + sep + "y"));
+    EXPECT_EQ(All(*again), std::vector<std::string>{"colour"});
+}
+
 TEST(WordList, ManyWordsSplitPagesAndStayFound) {
     auto phon = InventedEnglish();
     auto pool = MemPool::Alloc(10, 100);

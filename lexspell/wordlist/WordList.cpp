@@ -326,17 +326,44 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
     return false;
 }
 
+std::string WordList::ListKeyOf(const std::string& word, int* cls, std::string* firstHalf) const {
+    Normalised n = NormaliseListWord(word, language_);
+    *cls = n.caseClass;
+    if (!n.caseClass) return "";
+    size_t sep = n.form.find(static_cast<char>(kTwoPartSeparator));
+    if (sep != std::string::npos && WordType(word) == 3)
+        *firstHalf = phon_->WordKey(n.form.substr(0, sep + 1), false);
+    return phon_->WordKey(n.form, false);
+}
+
+bool WordList::DropTwoPart(const std::string& firstHalf) {
+    std::vector<std::string> live;
+    ForEachInGroup(firstHalf, [&](const std::string& key, int value) {
+        if (value) live.push_back(key);
+        return true;
+    });
+    for (const std::string& key : live)
+        if (!Insert(key, 0)) return false;
+    return !(state_ & kError);
+}
+
 bool WordList::Add(const std::string& word) {
     int cls = 0;
-    std::string key = KeyOf(word, &cls);
+    std::string firstHalf;
+    std::string key = ListKeyOf(word, &cls, &firstHalf);
     if (!cls || key.empty()) return false;
+    // One entry per first half: the pair added last replaces the one before.
+    if (!firstHalf.empty() && !DropTwoPart(firstHalf)) return false;
     return Insert(key, static_cast<uint16_t>(cls));
 }
 
 bool WordList::Delete(const std::string& word) {
     int cls = 0;
-    std::string key = KeyOf(word, &cls);
+    std::string firstHalf;
+    std::string key = ListKeyOf(word, &cls, &firstHalf);
     if (!cls || key.empty()) return false;
+    // A two-part word is deleted by its first half, whatever its second.
+    if (!firstHalf.empty()) return DropTwoPart(firstHalf);
     return Insert(key, 0);
 }
 
@@ -380,6 +407,14 @@ void WordList::ForEachInGroup(const std::string& group, const std::function<bool
     }
 }
 
+std::string WordList::Shown(const Entry& e) const {
+    std::string word = Recapitalise(phon_->LettersOfKey(e.key), e.value, language_);
+    size_t sep = word.find(static_cast<char>(kTwoPartSeparator));
+    if (sep == std::string::npos) return word;
+    std::replace(word.begin(), word.begin() + static_cast<long>(sep), '\x0b', '#');
+    return word;
+}
+
 void WordList::Rewind() { enumerating_ = false; }
 
 bool WordList::Next(std::string* word) {
@@ -400,7 +435,7 @@ bool WordList::Next(std::string* word) {
         // Entry 0 of the leftmost leaf is looked at too (the sentinel has
         // value 0).
         if (!page.entries.empty() && page.entries[0].value != 0) {
-            *word = Recapitalise(phon_->LettersOfKey(page.entries[0].key), page.entries[0].value, language_);
+            *word = Shown(page.entries[0]);
             return true;
         }
     } else if (!ReadPage(enumPage_, &page)) {
@@ -410,7 +445,7 @@ bool WordList::Next(std::string* word) {
         if (++enumIndex_ < page.entries.size()) {
             const Entry& e = page.entries[enumIndex_];
             if (e.value == 0) continue;
-            *word = Recapitalise(phon_->LettersOfKey(e.key), e.value, language_);
+            *word = Shown(e);
             return true;
         }
         if (enumPage_ == 0 || page.link == kNoLink || page.link == 0) return false;
@@ -419,7 +454,7 @@ bool WordList::Next(std::string* word) {
         if (!ReadPage(enumPage_, &page)) return false;
         if (!page.entries.empty() && page.entries[0].value != 0) {
             const Entry& e = page.entries[0];
-            *word = Recapitalise(phon_->LettersOfKey(e.key), e.value, language_);
+            *word = Shown(e);
             return true;
         }
     }

@@ -31,6 +31,8 @@ public:
     bool Close();
 
     int Language() const { return language_; }
+    // A two-part word (code 8 between its halves) replaces any pair with
+    // the same first half; deleting one deletes the pair of its first half.
     bool Add(const std::string& word);
     bool Delete(const std::string& word);
     void Rewind();
@@ -72,6 +74,14 @@ private:
     bool Insert(const std::string& key, uint16_t value);
     bool Search(const std::string& key, std::vector<int32_t>* path, Page* leaf);
     std::string KeyOf(const std::string& word, int* cls) const;
+    // The key of a word to add or delete; for a two-part word `firstHalf`
+    // gets the start its key shares with every pair of the same first half.
+    std::string ListKeyOf(const std::string& word, int* cls, std::string* firstHalf) const;
+    // Deletes (value 0) every live entry whose key starts with `firstHalf`.
+    bool DropTwoPart(const std::string& firstHalf);
+    // An entry as the enumeration gives it: recapitalised, and in the first
+    // half of a two-part word a character without a pair shown as "#".
+    std::string Shown(const Entry& e) const;
 
     std::unique_ptr<StdioPageFile> file_;
     MemPool* pool_ = nullptr;
