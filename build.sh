@@ -16,7 +16,7 @@ PACKAGES=(
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
   texlive-science texlive-publishers poppler-utils lmodern
-  wamerican wfrench wngerman libhunspell-dev hunspell-en-us
+  wamerican wbritish wfrench wngerman libhunspell-dev hunspell-en-us
 )
 
 install_missing() {

@@ -40,6 +40,8 @@ const Rules kRules[] = {
 };
 
 const Rules* RulesOf(int language) {
+    // British English sounds as American English does.
+    if (language == 6) language = 1;
     for (const Rules& r : kRules)
         if (r.language == language) return &r;
     return nullptr;

@@ -1,5 +1,5 @@
 // The phonetic modules of the languages whose lexicons the build makes from
-// word lists (English, German, French): their pair tables, rules and
+// word lists (American and British English, German, French): their pair tables, rules and
 // skeleton strings, written out by the lexicon build tool.
 #pragma once
 

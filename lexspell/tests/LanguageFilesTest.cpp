@@ -70,5 +70,26 @@ TEST_F(EnglishFiles, CorrectionPutsTheIntendedWordInTheFirstFive) {
     EXPECT_GE(found * 100, misspelt.size() * 90) << found << " of " << misspelt.size();
 }
 
+#ifdef LW_HAVE_BRITISH_LIST
+// Each English spelling is a word in its own language and not in the other.
+TEST_F(EnglishFiles, BritishAndAmericanSpellingsPassOnlyInTheirLanguage) {
+    int error = -1;
+    auto british = LanguageSet::Open(std::string(LW_LEXSPELL_DIR) + "/en-gb", 6, &error);
+    ASSERT_TRUE(british) << "step " << error;
+    const struct {
+        const char* word;
+        bool american, british;
+    } cases[] = {
+        {"colour", false, true},  {"centre", false, true},  {"organise", false, true},
+        {"color", true, false},   {"center", true, false},  {"organize", true, false},
+        {"house", true, true},    {"houze", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(set_->verify.IsWord(c.word, nullptr), c.american) << c.word;
+        EXPECT_EQ(british->verify.IsWord(c.word, nullptr), c.british) << c.word;
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace lexspell
