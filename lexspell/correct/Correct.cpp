@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kTopScore = 65535;
 constexpr uint32_t kEditFloor = 55808;
+// The code (and the letter) of a pair without a phonetic code.
+constexpr uint8_t kNoPhoneticCode = 11;
 
 // Base scores of the edit kinds: equal, swapped, letter missing, letter
 // extra, changed (first letter), changed.
@@ -336,13 +338,16 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
     Normalised n = Normalise(core_, language);
     if (!n.caseClass) return;
     typedClass_ = n.caseClass;
-    const std::string typed = phon->Transcribe(n.form);
-    const std::string key = phon->WordKey(n.form, dictionary.FixedKeys());
+    // An irregular word is scored by its lower-case letters, without the
+    // spelling its normalised form carries after the separator.
+    const std::string form = n.form.substr(0, n.form.find(static_cast<char>(kTwoPartSeparator)));
+    const std::string typed = phon->Transcribe(form);
+    const std::string key = phon->WordKey(form, dictionary.FixedKeys());
     if (key.size() < 2) return;
     const Symbols typedSymbols = SymbolsOf(typed, language);
-    size_t letters = n.form.find(static_cast<char>(kTwoPartSeparator));
-    if (letters == std::string::npos) letters = n.form.size();
-    const bool tableA = letters > 5;
+    const GroupTables* tables = TablesOfGroup(GroupOf(language));
+    if (!tables) return;
+    const bool tableA = form.size() > 5;
     const uint32_t threshold = tableA ? kThresholdLong : kThresholdShort;
     uint32_t current = threshold;
     // Scores a stored word (its transcription and letters) and inserts it
@@ -384,6 +389,11 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
                 groups.push_back(stemKey.substr(0, 2));
             cuts.push_back({i, e, phon->Transcribe(e)});
         }
+        for (const std::string& shorter : dictionary.ShortenedForms(n.form)) {
+            std::string shortKey = phon->WordKey(shorter, dictionary.FixedKeys());
+            if (shortKey.size() >= 2 && std::find(groups.begin(), groups.end(), shortKey.substr(0, 2)) == groups.end())
+                groups.push_back(shortKey.substr(0, 2));
+        }
     }
     std::string t;  // a stored word's transcription, its buffer kept across words
     for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
@@ -395,17 +405,37 @@ void CorrectContext::PhoneticPass(Dictionary& dictionary) {
             // Too long or too short for any score: not decoded.
             if (cuts.empty() && Distance(2 * (end - 2), typed.size()) > 6) return true;
             t.clear();
+            // An irregular stored form keeps its spelling after the
+            // separator: a letter the pair table has no pair for (a digit,
+            // a sign) is taken from there, at the same place.
+            const bool spelt = end < stored.size();
+            size_t place = 0;
             for (size_t i = 2; i < end; ++i) {
-                auto [letter, code] = phon->PairAt(static_cast<uint8_t>(stored[i]));
+                const auto c = static_cast<uint8_t>(stored[i]);
+                auto [letter, code] = phon->PairAt(c);
+                if (spelt && c == phon->AbsentCode() && end + 1 + place < stored.size()) {
+                    letter = tables->lower[static_cast<uint8_t>(stored[end + 1 + place])];
+                    code = kNoPhoneticCode;
+                }
+                if (letter != kNoPhoneticCode) ++place;
                 t += static_cast<char>(letter);
                 t += static_cast<char>(code);
             }
             auto text = [&] { return phon->LettersOfKey(stored); };
             score(t, text, classes);
             if (paradigm >= 0)
-                for (const Cut& c : cuts)
-                    if (dictionary.TakesEnding(paradigm, c.index))
-                        score(t + c.pairs, [&] { return text() + c.ending; }, classes);
+                for (const Cut& c : cuts) {
+                    if (!dictionary.TakesEnding(paradigm, c.index)) continue;
+                    // The stem's letters may change before the ending (the
+                    // language's spelling); the codes then come from the
+                    // joined letters.
+                    const std::string letters = text();
+                    std::string joined = dictionary.JoinEnding(letters, c.index);
+                    if (joined == letters + c.ending)
+                        score(t + c.pairs, [&] { return joined; }, classes);
+                    else
+                        score(phon->Transcribe(joined), [&] { return joined; }, classes);
+                }
             return true;
         });
     }

@@ -7,9 +7,11 @@
 
 #include "lexspell/charset/Charsets.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,60 @@ bool Lexicon::TakesEnding(int paradigm, size_t i) const {
     case 11: case 12: return RowTakes(Portuguese().rows, paradigm, i);
     default: return false;
     }
+}
+
+std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const {
+    const std::vector<std::string>& endings = RuleEndings();
+    if (i >= endings.size()) return letters;
+    const std::string& ending = endings[i];
+    const size_t n = letters.size();
+    if (hasSuffixes_) return letters + ending;
+    switch (language_) {
+    case 5:
+        // The infinitive before a pronoun: fare + lo, porre + lo.
+        if (n > 3 && EndsWith(letters, "rre")) return letters.substr(0, n - 2) + ending;
+        if (n > 2 && EndsWith(letters, "re")) return letters.substr(0, n - 1) + ending;
+        break;
+    case 4: {
+        static const std::string plain = "aeiou", accented = ProxFromUtf8("áéíóú", 4);
+        if (letters.find_first_of(accented) != std::string::npos) break;
+        // The stress stays where it was, so it is written: dándolo,
+        // comiéndolo; dármelo (two pronouns after an infinitive).
+        size_t at = std::string::npos;
+        if (n > 4 && EndsWith(letters, "ndo"))
+            at = n - 4;
+        else if (n > 2 && letters.back() == 'r' && i < std::size(kSpanish) && kSpanish[i].two)
+            at = n - 2;
+        size_t v = at == std::string::npos ? std::string::npos : plain.find(letters[at]);
+        if (v == std::string::npos) break;
+        std::string out = letters;
+        out[at] = accented[v];
+        return out + ending;
+    }
+    case 11: case 12: {
+        // Pronoun and tense ending: the stored future or conditional gives
+        // its ending to the end (comerá + -lo-á: comer-lo-á).
+        size_t last = ending.rfind('-');
+        if (last == 0 || last == std::string::npos) break;
+        const std::string tense = ending.substr(last + 1);
+        if (n > tense.size() && EndsWith(letters, tense)) return letters.substr(0, n - tense.size()) + ending;
+        break;
+    }
+    default: break;
+    }
+    return letters + ending;
+}
+
+std::vector<std::string> Lexicon::ShortenedForms(const std::string& form) const {
+    std::vector<std::string> out;
+    const uint8_t* alphabet = AlphabetOf(language_);
+    if (!hasSuffixes_ || !alphabet) return out;
+    const size_t keep = std::max<size_t>(3, suffixes_.correction[1]);
+    for (size_t k = 1; k <= suffixes_.correction[0] && k < form.size() && form.size() - k >= keep; ++k) {
+        const std::string shorter = form.substr(0, form.size() - k);
+        if (!(alphabet[static_cast<uint8_t>(shorter.back())] & kVowel)) out.push_back(shorter);
+    }
+    return out;
 }
 
 bool Lexicon::RuleLookup(const std::string& form, int caseClass, Found* found) {

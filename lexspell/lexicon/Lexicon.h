@@ -27,7 +27,10 @@ struct SuffixTables {
     int rows = 0, width = 0;
     std::vector<uint8_t> bits;  // rows x width; bit i of a row is byte i / 8, bit i % 8
     int lead1 = 0, lead2 = 0;
-    uint16_t correction[2] = {0, 0};  // header bytes 10-11 and 14-15
+    // Header bytes 10-11 and 14-15: for correction, the most letters the
+    // typed word is shortened by, and the fewest it keeps (never below 3),
+    // when groups of shortened words are looked through.
+    uint16_t correction[2] = {0, 0};
     std::vector<std::string> firstLead, first, secondLead, second;
     // The row of paradigm code `p` admits the first list's entry `i`.
     bool Admits(int p, size_t i) const;
@@ -65,6 +68,17 @@ public:
     // proposes stored words with such endings put back. Empty for others.
     const std::vector<std::string>& RuleEndings() const;
     bool TakesEnding(int paradigm, size_t i) const;
+    // A stored word's letters with the ending of index `i` put on as the
+    // language writes it: an Italian infinitive loses its final e (fare +
+    // lo: farlo), a Spanish gerund or an infinitive before two pronouns
+    // takes the accent on its stressed vowel (dando + lo: dándolo), a
+    // Portuguese future or conditional takes the pronoun before its own
+    // ending (comerá + -se-á: comer-se-á).
+    std::string JoinEnding(const std::string& letters, size_t i) const;
+    // For lexicons with suffix tables: the typed form shortened by one
+    // letter at a time, within the tables' correction limits, leaving out
+    // shortened forms that end with a vowel.
+    std::vector<std::string> ShortenedForms(const std::string& form) const;
     // The stored words whose keys begin with `group` (the two phonetic-key
     // bytes), in key order: `visit` gets each key and its information and
     // answers false to stop. False when a page cannot be read.

@@ -24,6 +24,8 @@ public:
     int CodeCount() const { return h_[1]; }
     int FirstKeyByte() const { return h_[2]; }
     int ShortCodeLimit() const { return limit_; }
+    // The code of a pair the pair table lacks.
+    int AbsentCode() const { return h_[4]; }
 
     // The transcription: (letter, code) pairs, then (8, 11) and the rest of
     // a two-part word, then a zero byte (not included in the string).

@@ -164,5 +164,77 @@ TEST(Clitics, CorrectionPutsEndingsBackOnStoredWords) {
     }
 }
 
+std::vector<std::string> Proposals(Opened& o, const char* typed) {
+    auto dict = LexiconDictionary(o.lex.get());
+    auto path = SearchPath::Alloc(1);
+    path->Add(dict.get(), 0, 31);
+    CorrectContext ctx;
+    ctx.Init(path.get(), kCorrectPhonetic, o.lex->Language());
+    return ctx.Correct(ProxFromUtf8(typed, o.lex->Language()), false);
+}
+
+// A stored word gets the ending the way the language writes the two
+// together; the misspelling is near the joined form only.
+TEST(Clitics, CorrectionWritesTheStemAsTheLanguageDoesBeforeTheEnding) {
+    const struct {
+        int language;
+        const char* stored;
+        const char* typed;
+        const char* proposed;
+        const char* notProposed;
+    } cases[] = {
+        {5, "fare", "farrlo", "farlo", "farelo"},
+        {5, "porre", "porrrlo", "porlo", "porrelo"},
+        {4, "dando", "dandxlo", "dándolo", "dandolo"},
+        {4, "dar", "darxmelo", "dármelo", "darmelo"},
+        {4, "dar", "darxlo", "darlo", "dárlo"},
+        {11, "comerá", "comex-lo-á", "comer-lo-á", "comerá-lo-á"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Opened o(c.language, {{c.stored, 0}});
+        ASSERT_TRUE(o.lex);
+        const std::vector<std::string> result = Proposals(o, c.typed);
+        EXPECT_EQ(std::count(result.begin(), result.end(), ProxFromUtf8(c.proposed, c.language)), 1);
+        EXPECT_EQ(std::count(result.begin(), result.end(), ProxFromUtf8(c.notProposed, c.language)), 0);
+    }
+}
+
+// Lexicons with suffix tables: the groups of the typed word shortened by a
+// letter at a time are looked through too, within the tables' limits.
+TEST(Clitics, CorrectionLooksThroughShortenedWordsWithinTheTablesLimits) {
+    const struct {
+        uint16_t most, fewest;
+        bool proposed;
+    } cases[] = {{7, 3, true}, {1, 3, true}, {0, 3, false}, {7, 14, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.most << "," << c.fewest);
+        SuffixTables t;
+        t.rows = 2;
+        t.width = 1;
+        t.bits = {0, 0x01};
+        t.lead1 = 1;
+        t.correction[0] = c.most;
+        t.correction[1] = c.fewest;
+        t.first = {"s"};
+        t.firstLead = {"\x01" "s"};
+        // A final b (a class code) puts the typed word into another group
+        // than the stored one: only the shortened word's group holds it.
+        Opened o(1, {{"walkingtonian", 1}}, &t);
+        ASSERT_TRUE(o.lex);
+        const std::vector<std::string> result = Proposals(o, "walkingtonianb");
+        EXPECT_EQ(std::count(result.begin(), result.end(), "walkingtonian"), c.proposed ? 1 : 0);
+    }
+}
+
+// An irregular stored word's letters without a pair (digits) come from
+// its spelling when it is scored.
+TEST(Clitics, CorrectionReadsAnIrregularWordsSpelling) {
+    Opened o(1, {{"A1234", -1}});
+    ASSERT_TRUE(o.lex);
+    const std::vector<std::string> result = Proposals(o, "A12345");
+    EXPECT_EQ(std::count(result.begin(), result.end(), "A1234"), 1);
+}
+
 }  // namespace
 }  // namespace lexspell

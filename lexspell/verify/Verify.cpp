@@ -67,6 +67,12 @@ public:
         return lex_->RuleEndings().empty() ? nullptr : &lex_->RuleEndings();
     }
     bool TakesEnding(int paradigm, size_t i) const override { return lex_->TakesEnding(paradigm, i); }
+    std::string JoinEnding(const std::string& letters, size_t i) const override {
+        return lex_->JoinEnding(letters, i);
+    }
+    std::vector<std::string> ShortenedForms(const std::string& form) const override {
+        return lex_->ShortenedForms(form);
+    }
     bool HasCompound() const override { return HasCompoundRules(lex_->Language()); }
     bool Compound(const std::string& word, int* value, uint8_t* status) override {
         return CompoundLookup(word, *lex_, value, status);

@@ -47,6 +47,14 @@ public:
     // ending `i` (lexicons of languages with such rules).
     virtual const std::vector<std::string>* RuleEndings() const { return nullptr; }
     virtual bool TakesEnding(int, size_t) const { return false; }
+    // A stored word's letters with ending `i` put on (the lexicon's
+    // spelling rules), and the shortened typed forms whose groups
+    // correction also looks through.
+    virtual std::string JoinEnding(const std::string& letters, size_t i) const {
+        const std::vector<std::string>* endings = RuleEndings();
+        return endings && i < endings->size() ? letters + (*endings)[i] : letters;
+    }
+    virtual std::vector<std::string> ShortenedForms(const std::string&) const { return {}; }
     virtual bool HasCompound() const { return false; }
     virtual bool Compound(const std::string&, int* value, uint8_t*) {
         *value = 0;
