@@ -65,12 +65,13 @@ PhoneticData LanguagePhonetics(int language) {
         for (char ch : ProxFromUtf8(rules->classes[k], language))
             classOf[static_cast<uint8_t>(ch)] = static_cast<uint8_t>(k + 1);
 
-    // Pair codes 0 to 5: the marks, the two-part separator at 4 (so a key
-    // carries the second part as literal bytes) and the repeated letter at
-    // 5. Then every letter of words, lower case first, each base letter
+    // Pair codes 0 to 5: the marks 4, 5 and 6 of a word at 1 to 3 (word
+    // lists keep them at their places in keys), the two-part separator at
+    // 4 (so a key carries the second part as literal bytes) and the
+    // repeated letter at 5. Then every letter of words, lower case first, each base letter
     // followed by its accented forms, so that keys differing by an accent
     // sort together; a consonant's pair with its class follows its plain one.
-    d.pairs = {{1, 1}, {2, 2}, {3, 3}, {6, 6}, {kTwoPartSeparator, kNone}, {9, kNone}};
+    d.pairs = {{1, 1}, {4, kNone}, {5, kNone}, {6, kNone}, {kTwoPartSeparator, kNone}, {9, kNone}};
     std::vector<uint8_t> letters;
     for (int c = 1; c < 256; ++c)
         if ((alpha[c] & kInWords) && c != kTwoPartSeparator && c != 9) letters.push_back(static_cast<uint8_t>(c));

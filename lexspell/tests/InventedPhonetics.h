@@ -1,6 +1,7 @@
 // An invented English phonetic module for the tests: its pair table covers
 // the letters (each with no phonetic code), b and d make class codes, and
-// the pair of the two-part separator sits at index 4.
+// the word's marks 4, 5, 6 have the codes 1 to 3 and the pair of the
+// two-part separator sits at index 4.
 #pragma once
 
 #include "lexspell/charset/Charsets.h"
@@ -19,7 +20,7 @@ inline PhoneticData InventedData(int language, const std::string& extra) {
     PhoneticData s;
     s.language = language;
     s.skeletons = {"", std::string(1, 17), std::string(1, 18)};
-    s.pairs = {{1, 1}, {2, 2}, {3, 3}, {6, 6}, {8, 11}};
+    s.pairs = {{1, 1}, {4, 11}, {5, 11}, {6, 11}, {8, 11}};
     for (int c = 'a'; c <= 'z'; ++c) s.pairs.push_back({static_cast<uint8_t>(c), 11});
     s.pairs.push_back({'.', 11});
     s.pairs.push_back({'\'', 11});

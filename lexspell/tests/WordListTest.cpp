@@ -121,6 +121,40 @@ TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf) {
     EXPECT_EQ(All(*again), std::vector<std::string>{"colour"});
 }
 
+TEST(WordList, KeysAreOrderedWithoutTheirMarks) {
+    // Two key bytes, codes, and after the separator 4 a spelling.
+    const struct {
+        std::string a, b;
+        bool less;
+    } order[] = {
+        {"\x01\x01\x10\x02\x12", "\x01\x01\x10\x11", false},   // mark 2 passed over: 0x12 > 0x11 decides
+        {"\x01\x01\x10\x02\x11", "\x01\x01\x10\x11", true},    // equal without the mark: bytes decide
+        {"\x01\x01\x10\x11", "\x01\x01\x10\x02\x11", false},
+        {"\x01\x02\x10", "\x01\x01\x10\x11", false},             // the key bytes count as they are
+        {"\x01\x01\x10\x04" "Ab", "\x01\x01\x10\x04\x05" "Aa", false},  // after 4 the marks are passed over
+        {"\x01\x01\x10\x04\x05" "Aa", "\x01\x01\x10\x04" "Ab", true},
+        {"\x01\x01\x10", "\x01\x01\x10\x03", true},              // a shorter key first
+    };
+    for (const auto& c : order) EXPECT_EQ(KeyLess(c.a, c.b), c.less) << testing::PrintToString(c.a);
+
+    // A word with a mark sits with the word it spells, in a list on disk.
+    auto phon = InventedEnglish();
+    auto pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    int error = -1;
+    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(list) << error;
+    const std::string marked = "a\x05" "cy";
+    for (const std::string& w : {std::string("acy"), marked, std::string("acx")}) EXPECT_TRUE(list->Add(w));
+    EXPECT_EQ(All(*list), (std::vector<std::string>{"acx", marked, "acy"}));
+    EXPECT_TRUE(list->Close());
+    list.reset();
+    auto again = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
+    ASSERT_TRUE(again) << error;
+    for (const std::string& w : {std::string("acy"), marked, std::string("acx")}) EXPECT_EQ(again->Lookup(w), 1) << w;
+    EXPECT_EQ(again->Lookup("a\x04" "cy"), 0);
+}
+
 TEST(WordList, ManyWordsSplitPagesAndStayFound) {
     auto phon = InventedEnglish();
     auto pool = MemPool::Alloc(10, 100);

@@ -29,6 +29,30 @@ void Put16(uint8_t* b, uint16_t v) {
 
 }  // namespace
 
+bool KeyLess(const std::string& a, const std::string& b) {
+    // The two phonetic-key bytes, then the codes: the marks 1 to 3 do not
+    // order words before the separator byte 4, nor the codes 4 to 7 after
+    // it, so that words differing only by marks sit together. Keys equal
+    // so far are ordered byte by byte.
+    constexpr uint8_t kSeparator = 4;
+    size_t i = 0, j = 0;
+    bool afterA = false, afterB = false;
+    auto ignored = [](uint8_t c, bool after) { return after ? c >= 4 && c <= 7 : c >= 1 && c <= 3; };
+    for (;;) {
+        while (i >= 2 && i < a.size() && ignored(static_cast<uint8_t>(a[i]), afterA)) ++i;
+        while (j >= 2 && j < b.size() && ignored(static_cast<uint8_t>(b[j]), afterB)) ++j;
+        if (i >= a.size() || j >= b.size()) break;
+        const auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[j]);
+        if (x != y) return x < y;
+        if (i >= 2 && x == kSeparator && !afterA) afterA = true;
+        if (j >= 2 && y == kSeparator && !afterB) afterB = true;
+        ++i;
+        ++j;
+    }
+    if ((i >= a.size()) != (j >= b.size())) return i >= a.size();
+    return a < b;
+}
+
 std::string WordList::Image(const Page& page) {
     std::string out(4, '\0');
     std::string prev;
@@ -255,7 +279,7 @@ bool WordList::Search(const std::string& key, std::vector<int32_t>* path, Page* 
         }
         int32_t child = -1;
         for (const Entry& e : page.entries) {
-            if (key < e.key) break;
+            if (KeyLess(key, e.key)) break;
             child = e.value;
         }
         if (child < 0) {
@@ -281,7 +305,7 @@ bool WordList::Insert(const std::string& key, uint16_t value) {
         Page page;
         if (!ReadPage(n, &page)) return false;
         auto it = std::lower_bound(page.entries.begin(), page.entries.end(), newKey,
-                                   [](const Entry& e, const std::string& k) { return e.key < k; });
+                                   [](const Entry& e, const std::string& k) { return KeyLess(e.key, k); });
         const bool atEnd = it == page.entries.end();
         if (!atEnd && it->key == newKey)
             it->value = newValue;
@@ -398,7 +422,7 @@ void WordList::ForEachInGroup(const std::string& group, const std::function<bool
     int32_t page = path.back();
     for (int guard = 0; guard < 1 << 16; ++guard) {
         for (const Entry& e : leaf.entries) {
-            if (e.key < group) continue;
+            if (KeyLess(e.key, group)) continue;
             if (e.key.compare(0, group.size(), group) != 0 || !visit(e.key, e.value)) return;
         }
         if (page == 0 || leaf.link == kNoLink || leaf.link == 0) return;

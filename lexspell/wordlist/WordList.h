@@ -16,6 +16,9 @@ namespace lexspell {
 
 class PhoneticModule;
 
+// The order of keys in a word list.
+bool KeyLess(const std::string& a, const std::string& b);
+
 // Open flags; kListSequential puts the list in its sequential-load state: a
 // word inserted at the end of a full leaf starts a new leaf instead of
 // taking half of the old one (for lists filled in key order).
