@@ -44,6 +44,8 @@ struct Lexicon {
         t.bits = {0x0F, 0x03, 0x04, 0x08};
         t.first = {"ed", "s", "ing", "ya"};
         t.second = {"sya"};
+        t.correction[0] = 3;  // correction also looks through shortened words
+        t.correction[1] = 3;
         std::vector<lexspell::LexiconWord> words;
         for (const char* w : {"dar", "da'", "fare", "dicendo", "da", "diria", "comer", "walk", "runn", "washsya"})
             words.push_back({lexspell::ProxFromUtf8(w, language), static_cast<int>(words.size() * 3) % 26});
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string z = word.substr(0, word.find('\0'));
     lexspell::Normalised n = lexspell::Normalise(z, language);
     if (n.caseClass) lexspell::Recapitalise(n.form, n.caseClass, language, 1);
+    // As a user list takes it: two halves when the input holds code 8.
+    lexspell::Normalised listed = lexspell::NormaliseListWord(z, language);
+    if (listed.caseClass) lexspell::Recapitalise(listed.form, listed.caseClass, language);
     lexspell::Recapitalise(z, static_cast<int>(size % 32), language);
     static Lexicon* lexicons[30] = {};
     if (!lexicons[language]) lexicons[language] = new Lexicon(language == 0 ? 1 : language);
