@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         list->Add("newword");
         list->Delete("the");
+        // Two-part words walk the entries of their first half first.
+        list->Add("newword\x08pair");
+        list->Delete("the\x08x");
     }
     return 0;
 }

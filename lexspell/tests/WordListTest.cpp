@@ -26,6 +26,19 @@ struct ListFile {
     ~ListFile() { fs::remove(path); }
 };
 
+// A list file of the invented English module, opened as a test needs it.
+struct ListOnDisk {
+    std::unique_ptr<PhoneticModule> phon = InventedEnglish();
+    std::unique_ptr<MemPool> pool = MemPool::Alloc(10, 100);
+    ListFile file;
+    std::unique_ptr<WordList> Open(int flags) {
+        int error = -1;
+        auto list = WordList::Open(file.path.string(), flags, pool.get(), phon.get(), &error);
+        EXPECT_TRUE(list) << error;
+        return list;
+    }
+};
+
 std::vector<std::string> All(WordList& list) {
     std::vector<std::string> out;
     list.Rewind();
@@ -78,12 +91,9 @@ TEST(WordList, AddDeleteEnumerateAndReload) {
 }
 
 TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf) {
-    auto phon = InventedEnglish();
-    auto pool = MemPool::Alloc(10, 100);
-    ListFile file;
-    int error = -1;
-    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), &error);
-    ASSERT_TRUE(list) << error;
+    ListOnDisk disk;
+    auto list = disk.Open(kListCreate);
+    ASSERT_TRUE(list);
     const std::string sep(1, '\x08');
     const struct {
         std::string word;
@@ -115,8 +125,8 @@ TEST(WordList, TwoPartWordsKeepOnePairPerFirstHalf) {
     }
     EXPECT_TRUE(list->Close());
     list.reset();
-    auto again = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
-    ASSERT_TRUE(again) << error;
+    auto again = disk.Open(0);
+    ASSERT_TRUE(again);
     EXPECT_TRUE(again->Delete("ad hoc" + sep + "y"));
     EXPECT_EQ(All(*again), std::vector<std::string>{"colour"});
 }
@@ -138,19 +148,16 @@ TEST(WordList, KeysAreOrderedWithoutTheirMarks) {
     for (const auto& c : order) EXPECT_EQ(KeyLess(c.a, c.b), c.less) << testing::PrintToString(c.a);
 
     // A word with a mark sits with the word it spells, in a list on disk.
-    auto phon = InventedEnglish();
-    auto pool = MemPool::Alloc(10, 100);
-    ListFile file;
-    int error = -1;
-    auto list = WordList::Open(file.path.string(), kListCreate, pool.get(), phon.get(), &error);
-    ASSERT_TRUE(list) << error;
+    ListOnDisk disk;
+    auto list = disk.Open(kListCreate);
+    ASSERT_TRUE(list);
     const std::string marked = "a\x05" "cy";
     for (const std::string& w : {std::string("acy"), marked, std::string("acx")}) EXPECT_TRUE(list->Add(w));
     EXPECT_EQ(All(*list), (std::vector<std::string>{"acx", marked, "acy"}));
     EXPECT_TRUE(list->Close());
     list.reset();
-    auto again = WordList::Open(file.path.string(), 0, pool.get(), phon.get(), &error);
-    ASSERT_TRUE(again) << error;
+    auto again = disk.Open(0);
+    ASSERT_TRUE(again);
     for (const std::string& w : {std::string("acy"), marked, std::string("acx")}) EXPECT_EQ(again->Lookup(w), 1) << w;
     EXPECT_EQ(again->Lookup("a\x04" "cy"), 0);
 }
