@@ -464,7 +464,15 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             }
             if (c == u'|') {
                 if (kind_ == kTopLevel && tail && next && next->Kind() == docmath::kScript) {
-                    current = std::make_unique<EngineFunctionNode>(0, std::string());
+                    // An evaluation bar: everything read so far is evaluated.
+                    auto bar = std::make_unique<EngineFunctionNode>(0, std::string());
+                    auto expression = std::make_unique<EngineExprList>(kTopLevel);
+                    for (auto& item : items_)
+                        expression->Append(std::move(item));
+                    items_.clear();
+                    bar->ReadEvaluationBar(context, list, position, translator, std::move(expression));
+                    current = std::move(bar);
+                    alreadyRead = true;
                     break;
                 }
                 Fail(translator, tail || kind_ != kTopLevel ? 5302 : 5317, position, n);
@@ -567,7 +575,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 current = std::make_unique<EngineBigOpNode>(EngineBigOpNode::kSum);
             else if (IsPrimedDerivative(list, position, n, stop, command))
                 current = std::make_unique<EngineFractionNode>();
-            else
+            else if (doc->Text() == u"mod" && tail) {
+                // a mod m: the items read so far are reduced.
+                auto modulo = std::make_unique<EngineFunctionNode>(EngineFunctionNode::kMod, std::string());
+                modulo->ReadModulo(context, list, position, translator, *this, 1);
+                current = std::move(modulo);
+                alreadyRead = true;
+            } else
                 current = std::make_unique<EngineFunctionNode>(0, std::string(doc->Text().begin(), doc->Text().end()));
             break;
         case docmath::kDecor:
@@ -626,10 +640,9 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if (position == before)
                 ++position;
             if (current->Kind() == kVector && current->ChildCount() == 1) {
+                // One entry in brackets groups it.
                 auto fence = std::make_unique<EngineFenceNode>(u'(', u')');
-                auto content = std::make_unique<EngineExprList>(kDecorContent);
-                content->Append(current->ChildAt(1)->Clone());
-                fence->SetPart(1, std::move(content));
+                fence->SetPart(1, static_cast<EngineVectorNode&>(*current).TakeEntries());
                 current = std::move(fence);
             }
             if (current->Kind() != kChar && current->Kind() != kScript)
