@@ -324,7 +324,13 @@ int EngineFunctionNode::BuildFromDocument(ComputeContext* context, DocNode& list
         // A document name applied to the bracket group after it.
         DocNode* group = list.ChildAt(position);
         if (group && group->Kind() == docmath::kFence && group->Left() == docmath::kDelimParen) {
-            argument_ = ReadSubList(context, group->ContentList(), translator, kArguments);
+            // Read whole (an argument list reads a single item), then
+            // kept as the argument list.
+            if (auto content = ReadSubList(context, group->ContentList(), translator, kDecorContent)) {
+                argument_ = std::make_unique<EngineExprList>(kArguments);
+                for (auto& item : content->Items())
+                    argument_->Append(std::move(item));
+            }
             category_ = 0;
             ++position;
             result = 0;

@@ -441,6 +441,13 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         Put(out, code_ == 9000 ? "\\pi " : "\\infty ");
         return;
     }
+    if (code_ == 8003 && argument && !power_) {
+        // The square root of the document takes its radicand in braces.
+        Put(out, "\\sqrt{");
+        Write(out, argument, translator, d);
+        Put(out, "}");
+        return;
+    }
     if (code_ == 10017 || code_ == 8071) {
         Write(out, argument, translator, d);
         return;
@@ -600,7 +607,7 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
     if (backslash)
         Put(out, "\\");
     if (code_ == 8051 || code_ == 8049) {
-        Put(out, code_ == 8049 ? "\\Gamma " : "\\zeta ");
+        Put(out, code_ == 8049 ? "Gamma " : "zeta ");
     } else if (code_ == 11012 || code_ == 11033 || code_ == 11010 || code_ == 11011) {
         Put(out, "\\nabla ");
         if (code_ == 11033)
