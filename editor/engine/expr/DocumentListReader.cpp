@@ -251,7 +251,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
             return true;
         }
     }
-    const int kind = EngineExprList::ClassifyName(*node, translator);
+    int kind = EngineExprList::ClassifyName(*node, translator);
     if (kind == 15 && node->Kind() == kChar)
         static_cast<EngineCharNode&>(*node).SetNotApplied(1);
     if (kind == 13) {
@@ -264,6 +264,39 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
         --position;
         node.reset();
         return false;
+    }
+    // A defined function (or a transform letter) applied to the bracket
+    // group or script after it.
+    const char16_t letter = node->Kind() == kChar || node->Kind() == kScript
+                                ? static_cast<const EngineCharNode&>(*node).GetChar()
+                                : 0;
+    if (kind == 0 && node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript()) {
+        // A letter with a superscript or primes is asked as its whole
+        // name, the letter.
+        kind = EngineExprList::ClassifyName(EngineCharNode(letter), translator);
+    }
+    if (!head && ((IsAppliedKind(kind) && (argsFollow || scriptFollows)) ||
+                  ((letter == 0x2112 || letter == 0x2131) && argsFollow) || (kind == 7 && command == 20100))) {
+        auto application = std::make_unique<EngineFunctionNode>(0, std::string());
+        const bool reading = translator.ArgumentsFlag();
+        translator.SetArgumentsFlag(true);
+        application->ReadNameApplication(nullptr, list, position, translator, std::move(node), false, false);
+        translator.SetArgumentsFlag(reading);
+        node = std::move(application);
+        return true;
+    }
+    // A name holding a matrix stands for it (with the transpose or power
+    // written on it).
+    if ((kind == 2 || kind == 18) && !(head && equalsFollows)) {
+        std::unique_ptr<EngineExprList> exponent;
+        if (node->Kind() == kScript)
+            exponent = static_cast<EngineScriptNode&>(*node).TakeSuperscript();
+        else if (node->Kind() == kFunction)
+            exponent = static_cast<EngineFunctionNode&>(*node).TakePower();
+        auto matrix = std::make_unique<EngineMatrixNode>(0, 0);
+        matrix->SetReference(std::move(node), 0, kind == 18 ? 1 : 0, std::move(exponent));
+        node = std::move(matrix);
+        return true;
     }
     if ((kind == 10) && (node->Kind() == kChar || node->Kind() == kScript)) {
         static_cast<EngineCharNode&>(*node).SetNumberFlag(1);

@@ -83,6 +83,7 @@ public:
     void SetArgument(std::unique_ptr<EngineExprList> list) { argument_ = std::move(list); }
     void SetOperand2(std::unique_ptr<EngineExprList> list) { operand2_ = std::move(list); }
     void SetPower(std::unique_ptr<EngineExprList> list) { power_ = std::move(list); }
+    std::unique_ptr<EngineExprList> TakePower() { return std::move(power_); }
     void SetSubscript(std::unique_ptr<EngineExprList> list) { subscript_ = std::move(list); }
     // The argument list, made (role 43) when there is none.
     EngineExprList& Arguments();
@@ -105,6 +106,10 @@ public:
                    EngineExprList& owner, unsigned first);
     int ReadEvaluationBar(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
                           std::unique_ptr<EngineExprList> expression);
+    // The name node (a letter, a scripted letter or a name application)
+    // applied to the argument list at the position; consumes the name.
+    int ReadNameApplication(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
+                            std::unique_ptr<EngineExprNode> name, bool variableApply, bool evalAt);
     // Sets the code, name, category and unit mark from a document node.
     void ReadFunctionCode(ComputeContext* context, const DocNode& node, bool inverse, MathTranslator& translator);
 

@@ -1,5 +1,7 @@
 // Function applications read from the document's mathematics and from
 // engine replies.
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "AppAlerts.h"
@@ -435,6 +437,113 @@ int EngineFunctionNode::ReadEvaluationBar(ComputeContext* context, DocNode& list
     return 0;
 }
 
+int EngineFunctionNode::ReadNameApplication(ComputeContext* context, DocNode& list, unsigned& position,
+                                            MathTranslator& translator, std::unique_ptr<EngineExprNode> name,
+                                            bool variableApply, bool evalAt)
+{
+    if (!name)
+        return 0;
+    appliedVariable_ = variableApply;
+    const int kind = name->Kind();
+    const char16_t ch = kind == kChar || kind == kScript ? static_cast<EngineCharNode&>(*name).GetChar() : 0;
+    const bool isLaplace = ch == 0x2112;
+    const bool isFourier = ch == 0x2131;
+    const int command = translator.Command();
+    const bool recurrence = command == 20078 || command == 20079;
+    EngineManager* manager = translator.Manager();
+    bool inverse = false;
+    char16_t fourierKind = 0;
+    ByteBuffer engineText;
+    ByteBuffer texText;
+    if (kind == kScript) {
+        auto& script = static_cast<EngineScriptNode&>(*name);
+        if (!variableApply && !evalAt && !script.Prime().empty()) {
+            order_ = script.Prime();
+            script.SetPrime(std::string());
+        }
+        power_ = script.TakeSuperscript();
+        if (IsMinusOne(power_.get())) {
+            power_.reset();
+            inverse = true;
+        }
+        if (recurrence) {
+            if (std::unique_ptr<EngineExprList> index = script.TakeSubscript()) {
+                argument_ = std::make_unique<EngineExprList>(kArguments);
+                for (auto& item : index->Items())
+                    argument_->Append(std::move(item));
+            }
+        }
+        if (manager && manager->PendingMode() == 4)
+            manager->SetPendingMode(1);
+        if (isFourier) {
+            subscript_ = script.TakeSubscript();
+            if (subscript_ && subscript_->ChildCount() == 1 &&
+                (IsSingleChar(subscript_.get(), 1, u'c') || IsSingleChar(subscript_.get(), 1, u's'))) {
+                fourierKind = static_cast<const EngineCharNode*>(subscript_->ChildAt(1))->GetChar();
+                subscript_.reset();
+            }
+        }
+        script.WriteEngineInput(engineText, translator, kDialectMaple);
+        if (recurrence)
+            engineText.AppendText("REC");
+        script.WriteEngineInput(texText, translator, kDialectTeX);
+    } else if (kind == kChar) {
+        name->WriteEngineInput(engineText, translator, kDialectMaple);
+        name->WriteEngineInput(texText, translator, kDialectTeX);
+        if (variableApply)
+            engineText.AppendText("ODE");
+    } else if (kind == kFunction) {
+        auto& function = static_cast<EngineFunctionNode&>(*name);
+        power_ = std::move(function.power_);
+        engineName_ = function.engineName_;
+        texName_ = function.texName_;
+        order_ = function.order_;
+        code_ = function.code_;
+        usePlaceholder_ = function.usePlaceholder_;
+    }
+    if (evalAt)
+        engineText.AppendText("DIM");
+    if (isLaplace || isFourier) {
+        code_ = isLaplace ? (inverse ? 8143 : 8142)
+                          : inverse ? 8145 : fourierKind == u'c' ? 8155 : fourierKind == u's' ? 8156 : 8144;
+        translator.SetTransformCode(code_);
+    } else if (kind != kFunction) {
+        engineName_.assign(engineText.GetData() ? engineText.GetData() : "", engineText.GetLength());
+        texName_.assign(texText.GetData() ? texText.GetData() : "", texText.GetLength());
+    }
+    category_ = code_ ? StoredCategory(code_, translator) : 0;
+    if (category_ == 2)
+        category_ = 0;
+    const int registered = AskRegisteredKind(*name, translator);
+    if (command != 20082 && registered == 16)
+        valueShape_ = 8995;
+    else if (command != 20082 && registered == 17)
+        valueShape_ = 8994;
+    if (registered == 11 && translator.ArgumentsFlag())
+        usePlaceholder_ = false;
+    int result = 0;
+    if (!argument_) {
+        argument_ = std::make_unique<EngineExprList>(kArguments);
+        if (!evalAt) {
+            result = argument_->BuildFromDocument(context, list, position, translator, 0);
+            if (result != 0)
+                argument_ = DropBrackets(std::move(argument_));
+        }
+        if (IsTransform(code_)) {
+            // The transformed function's own variables.
+            for (auto& item : argument_->Items()) {
+                if (IsCommaNode(item.get()))
+                    break;
+                item->SetVariableFlag(1);
+            }
+        }
+    }
+    translator.SetTransformCode(0);
+    if (argument_ && argument_->IsEmpty() && !evalAt)
+        argument_.reset();
+    return result;
+}
+
 // ---- Replies ----
 
 int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
@@ -491,9 +600,12 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
             if (tail == "DIM")
                 dropArguments = true;
             recurrence = tail == "REC";
-            if (engineName_.size() >= 2 && engineName_[0] == 'v' && std::isdigit(static_cast<unsigned char>(engineName_[1]))) {
+            const int character = engineName_.size() >= 2 && engineName_[0] == 'v'
+                                      ? std::atoi(engineName_.c_str() + 1) : 0;
+            if (character > 0 && character < 0x10000) {
+                // A character name: "v", its code, "p" and the order.
                 const std::size_t p = engineName_.find('p');
-                code_ = std::atoi(engineName_.c_str() + 1);
+                code_ = character;
                 if (p != std::string::npos)
                     order_ = engineName_.substr(p + 1);
                 engineName_.clear();

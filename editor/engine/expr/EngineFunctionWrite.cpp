@@ -114,10 +114,16 @@ void CloseParen(ByteBuffer& out) { engine_delim::PutSized(out, false, engine_del
 
 void EngineFunctionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    if (dialect == kDialectTeX)
+    if (dialect == kDialectTeX) {
         WriteTeX(out, translator);
-    else
+    } else if (dialect == kDialectBracket) {
+        // The bracket syntax has no writer of function applications yet:
+        // the translation fails rather than send another engine's form.
+        Put(out, "unknown");
+        translator.SetFailed(true);
+    } else {
         WriteMapleOrMupad(out, translator, dialect);
+    }
 }
 
 void EngineFunctionNode::WriteUnit(ByteBuffer& out, MathTranslator& translator, int dialect) const

@@ -106,6 +106,41 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
         EXPECT_EQ(Translate(c.tex, kDialectMaple), c.maple);
         EXPECT_EQ(Translate(c.tex, kDialectMupad), c.mupad);
     }
+    // The factor command wraps the pair itself.
+    EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "a,7");
+}
+
+// Names the document defined are applied to what follows them, or stand
+// for the matrix they hold.
+TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        const char* tex;
+        const char* maple;
+    };
+    const Case cases[] = {
+        {"q0f", 1, "f\\left( 3\\right) +1", "q0f(3)+1"},
+        {"q0g", 1, "g\\left( x,y\\right) ", "q0g(x,y)"},
+        {"q0f", 1, "f^{\\prime }\\left( x\\right) ", "wyrprime(q0f,[x],1)"},
+        {"q0A", 2, "A^{T}", "transpose(eval(q0A))"},
+        {"q0A", 2, "A+A", "eval(q0A)+eval(q0A)"},
+        {"q0h", 0, "h\\left( 3\\right) ", "h*(3)"},
+    };
+    EngineManager& manager = EngineManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        if (c.kind)
+            manager.DefineName(c.name, c.kind, c.name, 0, 0, 0, 0, false);
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetManager(&manager);
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(WriteExpr(*tree.root, translator, kDialectMaple), c.maple);
+        manager.RemoveDefinition(c.name);
+    }
 }
 
 TEST(ExprFunction, FunctionsNoEngineOffersFailTheTranslation)
@@ -153,6 +188,7 @@ TEST(ExprFunction, RepliesBecomeTheDocumentsForms)
         {"yODE(x)", "\\func{y}\\left( x\\right) "},
         {"aREC(n)", "\\func{a}_{n}"},
         {"GAMMA(x)", "\\Gamma \\left( x\\right) "},
+        {"mQU", "\\UNIT{m}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -239,11 +275,15 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->IsEqual(EngineCharNode(u'y')));
 
-    EngineFunctionNode prime(EngineFunctionNode::kFuncName, "f");
+    EngineFunctionNode prime(EngineFunctionNode::kFuncName, "fQVF");
     prime.AddToOrder(2);
     EXPECT_EQ(prime.Order(), "2");
+    // The suffix is cut at the first writing; both write the name alone.
+    EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{\\prime \\prime }");
+    EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{\\prime \\prime }");
     prime.AddToOrder(1);
     EXPECT_EQ(prime.Order(), "3");
+    EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{(3)}");
 
     // A unit name stays a unit in a copy.
     std::unique_ptr<DocNode> unit = DocMathFromTeX("\\UNIT{m}");
