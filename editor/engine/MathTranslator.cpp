@@ -20,6 +20,13 @@ void MathTranslator::Reset(ComputeContext* context)
     targets_.reset();
     resultMessage_ = 0;
     noSolution_ = false;
+    piecewise_ = false;
+    usedFeatures_ = 0;
+    matrixFence_ = 2;
+    matrixContext_ = rule_ = sentinel_ = argumentsFlag_ = productFlag_ = false;
+    transformCode_ = 0;
+    unitsFlag_ = unitsAsNames_ = false;
+    temperatureFlag_ = true;
 }
 
 void MathTranslator::NeedPackage(int package)

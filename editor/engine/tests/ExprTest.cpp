@@ -41,16 +41,16 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(x^2,x,0,1)"},
         {"\\int x^{2}\\,dx", "wyrint(x^2,x)"},
         {"\\sum_{k=1}^{n}k", "wyrsum('k','k',1,n)"},
-        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((sin(x)/x),x=0)"},
+        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((subs(radQU=1,sin(x))/x),x=0)"},
         {"\\frac{d}{dx}x^{3}", "diff(x^3,x)"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ",
-         "matrix([[1,2],[3,4]])"},
+         "Matrix(2,2,[1,2,3,4])"},
         {"\\pi +e^{x}", "Pi+e^x"},
         {"D+I", "v68+v73"},
         {"\\alpha ", "v945"},
         {"x\\TEXTsymbol{<}1", "x<1"},
         {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
-        {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
+        {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "Matrix(2,2,[1,2,3,4])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
