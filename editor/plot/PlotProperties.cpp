@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,8 +202,9 @@ std::string FormatItemAttributeProperty(const PlotAttributeValue& v)
         break;
     }
     case kGridSize2d: case kGridSize3d:
+        // Only the sizes the reader keeps: one per axis of the dimension.
         if (const std::int32_t* p = Numbers(v, n))
-            for (int i = 0; i < 3 && i < n; ++i)
+            for (int i = 0; i < (v.AttributeId() == kGridSize2d ? 2 : 3) && i < n; ++i)
                 if (p[i]) AddNumber(out, kGridKeys[i], p[i]);
         break;
     case kPtsPerImageCurve:
@@ -294,7 +296,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
     // A single grid size, or a second one of 0, is the number of points.
     int count = 0;
     if (const std::int32_t* grid = GetGridSize(0, count))
-        for (int i = 0; i < 3 && i < count; ++i)
+        for (int i = 0; i < (plane ? 2 : 3) && i < count; ++i)
             if (grid[i]) AddNumber(out, i == 0 && (count < 2 || grid[1] == 0) ? "numpoints" : kGridKeys[i], grid[i]);
     if (const PlotAttributeValue* pts = FindItemAttribute(0, kPtsPerImageCurve)) {
         const std::int32_t* p = Numbers(*pts, count);
@@ -592,19 +594,22 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
 
 namespace {
 
-// Values kept under the attribute of the other dimension move to this one.
-void MoveList(PlotAttributeStore& store, int from, int to)
+// Values kept under the attribute of the other dimension move to this one,
+// cut to the number of entries this dimension's readers keep: a list that
+// held more would write keys the next read drops (a plane item's z grid
+// size), and the save after that would differ.
+void MoveList(PlotAttributeStore& store, int from, int to, int keep)
 {
     const PlotAttributeValue* v = store.Find(from);
     if (v == nullptr || store.Find(to) != nullptr)
         return;
     int n = 0;
     if (const NumberValue* ranges = v->GetRanges(n)) {
-        const std::vector<NumberValue> copy(ranges, ranges + n);
-        store.Slot(to).SetList(to, plotvalue::kRange, copy.data(), n);
+        const std::vector<NumberValue> copy(ranges, ranges + std::min(n, keep));
+        store.Slot(to).SetList(to, plotvalue::kRange, copy.data(), static_cast<int>(copy.size()));
     } else if (const std::int32_t* numbers = v->GetNumbers(n)) {
-        const std::vector<std::int32_t> copy(numbers, numbers + n);
-        store.Slot(to).SetList(to, plotvalue::kNumber, copy.data(), n);
+        const std::vector<std::int32_t> copy(numbers, numbers + std::min(n, keep));
+        store.Slot(to).SetList(to, plotvalue::kNumber, copy.data(), static_cast<int>(copy.size()));
     }
     store.Remove(from);
 }
@@ -629,10 +634,13 @@ void PlotObject::ReadProperties(const std::string& block)
     if (IsPlane() != assumedPlane && plotType >= 1 && plotType <= 25) {
         const bool plane = IsPlane();
         const int view2d = 26, view3d = 33;
-        MoveList(viewStore, plane ? view3d : view2d, plane ? view2d : view3d);
+        // Views and ranges keep every entry (a plane plot keeps a z view,
+        // unwritten, as SetRange does); grid sizes one per axis.
+        const int all = std::numeric_limits<int>::max();
+        MoveList(viewStore, plane ? view3d : view2d, plane ? view2d : view3d, all);
         for (PlotItem& item : items) {
-            MoveList(item.store, plane ? kRange3d : kRange2d, plane ? kRange2d : kRange3d);
-            MoveList(item.store, plane ? kGridSize3d : kGridSize2d, plane ? kGridSize2d : kGridSize3d);
+            MoveList(item.store, plane ? kRange3d : kRange2d, plane ? kRange2d : kRange3d, all);
+            MoveList(item.store, plane ? kGridSize3d : kGridSize2d, plane ? kGridSize2d : kGridSize3d, plane ? 2 : 3);
         }
     }
 }
