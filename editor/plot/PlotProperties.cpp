@@ -468,6 +468,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
     }
     if (id >= 46 && id <= 49) {
         varNames[static_cast<std::size_t>(id - 46)] = text;
+        SetPlotVariableNodeFromText(id - 46, text);
         return true;
     }
     if (id >= 53 && id <= 55) {
