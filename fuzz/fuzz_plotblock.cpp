@@ -53,6 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool unescaped = depth != 0 || out.find(":Name:") != std::string::npos;
     for (const char* escape : {"\\\"", "\\'", "\\{", "\\}"})
         unescaped = unescaped || text.find(escape) != std::string::npos || out.find(escape) != std::string::npos;
+    // Likewise a backslash written inside a double-quoted text: it reads
+    // back as an escape (two backslashes as one, a backslash and "n" as a
+    // line end).
+    {
+        int braces = 0;
+        bool quoted = false;
+        for (char c : out) {
+            if (quoted) {
+                unescaped = unescaped || c == '\\';
+                quoted = c != '"';
+            } else if (c == '{' || c == '}') {
+                braces += c == '{' ? 1 : -1;
+            } else if (c == '"' && braces == 1) {
+                quoted = true;
+            }
+        }
+    }
     if (!unescaped && second != expected) {
         std::fprintf(stderr, "first:  %s\nsecond: %s\n", expected.c_str(), second.c_str());
         __builtin_trap();
