@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -442,7 +443,11 @@ bool PlotObject::SetRangeBound(int slot, int item, const std::string& text, bool
 
 bool PlotObject::ApplyProperty(const PropListValue& v)
 {
-    const std::string text = v.Text() ? v.Text() : "";
+    // Only text values make a text: numbers and flags, most of a block's
+    // keys, skip the copy. The texts that are kept are moved into place.
+    std::string text;
+    if (const char* raw = v.Text())
+        text.assign(raw, v.length > 0 && v.length < 0xFFFF ? v.length - 1u : std::strlen(raw));
     const int n = v.Number();
     const bool on = v.Boolean();
     const int item = ItemCount();
@@ -462,7 +467,7 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         return true;
     }
     if (id >= 42 && id <= 45) {
-        axisNames[static_cast<std::size_t>(id - 42)] = text;
+        axisNames[static_cast<std::size_t>(id - 42)] = std::move(text);
         if (id == 45) animationParamGiven = true;
         return true;
     }
@@ -476,12 +481,12 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         return true;
     }
     if (id >= 57 && id <= 59) {
-        labels[static_cast<std::size_t>(id - 57)] = text;
+        labels[static_cast<std::size_t>(id - 57)] = std::move(text);
         return true;
     }
     switch (id) {
-    case 5: items.emplace_back(); items.back().function = text; break;
-    case 6: if (item > 0) items.back().radius = text; break;
+    case 5: items.emplace_back(); items.back().function = std::move(text); break;
+    case 6: if (item > 0) items.back().radius = std::move(text); break;
     case 8: animated = on; break;
     case 9: SetPhi(n); break;
     case 10: SetTheta(n); break;
@@ -622,6 +627,14 @@ void PlotObject::ReadProperties(const std::string& block)
     // The type first: where ranges, views and grid sizes are kept depends
     // on it, and they come before it.
     // One parser for both passes: it keeps its own copy of the block.
+    // Room for the items at once: growing the list one "function" at a
+    // time moved every item read so far, again and again. (A count of the
+    // word, so texts holding it only reserve a little more.)
+    std::size_t functions = 0;
+    for (std::size_t at = block.find("function"); at != std::string::npos && functions < 4096;
+         at = block.find("function", at + 8))
+        ++functions;
+    items.reserve(items.size() + functions);
     PropListParser parser(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
     PropListValue type;
     if (parser.FindKey(50, type, false) && type.Number() >= 1 && type.Number() <= 25) plotType = type.Number();

@@ -74,6 +74,9 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         // views of a logarithmic axis: stored as logarithms, written as read
         "mustRecompute FALSE;lastEngine \"none\";xviewmin \"0.01\";xviewmax \"100\";yviewmin \"\";"
         "yviewmax \"1000\";plottype 21;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
+        // a bound whose logarithm has an integer part keeps its last digit
+        "mustRecompute FALSE;lastEngine \"none\";xviewmin \"0.666666666666667\";xviewmax \"46.4158883361278\";"
+        "plottype 21;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
     };
     for (const char* keys : blocks) {
         SCOPED_TRACE(keys);
