@@ -70,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    // A TeX text with unbalanced braces ends its group elsewhere when read
+    // back; two such texts can balance the block as a whole.
+    auto unbalanced = [](const std::string& t) {
+        long open = 0;
+        for (std::size_t i = 0; i < t.size() && open >= 0; ++i)
+            if (t[i] == '\\' && i + 1 < t.size()) ++i;
+            else open += t[i] == '{' ? 1 : t[i] == '}' ? -1 : 0;
+        return open != 0;
+    };
+    for (const PlotItem& item : plot.items)
+        unescaped = unescaped || unbalanced(item.function) || unbalanced(item.radius);
+    for (int i = 0; i < 4; ++i)
+        unescaped = unescaped || unbalanced(plot.axisNames[static_cast<std::size_t>(i)]) ||
+                    unbalanced(plot.varNames[static_cast<std::size_t>(i)]);
     if (!unescaped && second != expected) {
         std::fprintf(stderr, "first:  %s\nsecond: %s\n", expected.c_str(), second.c_str());
         __builtin_trap();
