@@ -53,6 +53,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool unescaped = depth != 0 || out.find(":Name:") != std::string::npos;
     for (const char* escape : {"\\\"", "\\'", "\\{", "\\}"})
         unescaped = unescaped || text.find(escape) != std::string::npos || out.find(escape) != std::string::npos;
+    // Likewise a backslash written inside a double-quoted text: it reads
+    // back as an escape (two backslashes as one, a backslash and "n" as a
+    // line end).
+    {
+        int braces = 0;
+        bool quoted = false;
+        for (char c : out) {
+            if (quoted) {
+                unescaped = unescaped || c == '\\';
+                quoted = c != '"';
+            } else if (c == '{' || c == '}') {
+                braces += c == '{' ? 1 : -1;
+            } else if (c == '"' && braces == 1) {
+                quoted = true;
+            }
+        }
+    }
+    // A TeX text with unbalanced braces ends its group elsewhere when read
+    // back; two such texts can balance the block as a whole.
+    auto unbalanced = [](const std::string& t) {
+        long open = 0;
+        for (std::size_t i = 0; i < t.size() && open >= 0; ++i)
+            if (t[i] == '\\' && i + 1 < t.size()) ++i;
+            else open += t[i] == '{' ? 1 : t[i] == '}' ? -1 : 0;
+        return open != 0;
+    };
+    for (const PlotItem& item : plot.items)
+        unescaped = unescaped || unbalanced(item.function) || unbalanced(item.radius);
+    for (int i = 0; i < 4; ++i)
+        unescaped = unescaped || unbalanced(plot.axisNames[static_cast<std::size_t>(i)]) ||
+                    unbalanced(plot.varNames[static_cast<std::size_t>(i)]);
     if (!unescaped && second != expected) {
         std::fprintf(stderr, "first:  %s\nsecond: %s\n", expected.c_str(), second.c_str());
         __builtin_trap();

@@ -68,7 +68,12 @@ std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const Text
     parser.Reset();
     // Only the block's own key keeps snapshots.
     flags_ &= ~kSnapshots;
+    // Variable nodes read from the block are made in the document; the
+    // plot keeps no context beyond the read (copies of the frame can
+    // outlive the document).
+    plot_->context = context;
     const int result = parser.Parse();
+    plot_->context = nullptr;
     readContext_ = nullptr;
     if (link_ && link_->HoldsObject()) unheldFileKeys_.clear();
     valid_ = (result & 0xFFFF) == 0;

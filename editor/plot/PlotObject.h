@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -18,12 +19,48 @@
 class PropListValue;
 class DocumentSlots;
 
+class DocumentContext;
+class Element;
+class TextRun;
+
+// A document node a plot owns (a variable as mathematics). Copies are
+// deep, made with the node's own Clone without a context, so items and
+// plots copy as values.
+class PlotNode {
+public:
+    PlotNode();
+    explicit PlotNode(std::unique_ptr<Element> node);
+    PlotNode(const PlotNode& other);
+    PlotNode& operator=(const PlotNode& other);
+    PlotNode(PlotNode&& other) noexcept;
+    PlotNode& operator=(PlotNode&& other) noexcept;
+    ~PlotNode();
+
+    Element* Get() const { return node_.get(); }
+    void Reset(std::unique_ptr<Element> node = nullptr);
+    // A copy made in context (null: without one); null for no node.
+    std::unique_ptr<Element> Copy(DocumentContext* context) const;
+
+private:
+    std::unique_ptr<Element> node_;
+};
+
+// A LIST node read from TeX text with the tag properties of the reading
+// state tags (null: none); an empty text gives an empty list. Null only
+// when no list can be made.
+std::unique_ptr<Element> ReadPlotNode(const std::string& text, DocumentContext* context, TextRun* tags);
+// The plain text of a node: its TeX form without any "$" and "\",
+// trimmed; empty for no node.
+std::string PlotNodeText(const Element* node);
+
 struct PlotItem {
     std::string function;   // the expression's text
     std::string radius;     // tube plots only
     std::uint32_t rangeFlags = 0;  // bits 0-3: X, Y, Z, A ranges set by the user
-    // The item's own variable names: x, y, z, animation parameter.
+    // The item's own variable names: x, y, z, animation parameter; and
+    // the same variables as mathematics.
     std::array<std::string, 4> variableTexts;
+    std::array<PlotNode, 4> variables;
     bool animatedItem = false;  // its own animation parameter is used
     // The item's settings (item 0: the defaults of every item): styles,
     // colours, ranges, grid sizes, animation ...
@@ -122,6 +159,11 @@ public:
     std::array<std::string, 4> axisNames;  // x, y, z, animation parameter
     bool animationParamGiven = false;
     std::array<std::string, 4> varNames;
+    // The plot's variables as mathematics (x, y, z, animation parameter):
+    // the defaults of every item's variables.
+    std::array<PlotNode, 4> variableNodes;
+    // Where new nodes are made (null: without a document).
+    DocumentContext* context = nullptr;
     bool snapshotResolutionDefault = true;
     int snapshotResolution = 0;
     std::string viewerFile;
@@ -323,6 +365,31 @@ public:
     void SetItemAnimated(int item, bool flag);
     // The animation parameter's text of an animated kind; empty otherwise.
     std::string ItemAnimationText(int item) const;
+
+    // ---- Variable nodes ----
+    // Slots 0-3 are x, y, z and the animation parameter; the nodes are
+    // read from TeX text with the tag properties of the reading state
+    // tags (null: none) in the plot's context. Copies are the caller's.
+    // Item n >= 1, slot 0-4 (4 is slot 0).
+    void SetItemVariableNodeFromText(int item, int slot, const std::string& text, TextRun* tags = nullptr);
+    // Item n >= 1, slot 0-3 (4 and others: null).
+    std::unique_ptr<Element> CopyItemVariableNode(int item, int slot) const;
+    // The item's node when it has a non-empty one, else the plot's.
+    std::unique_ptr<Element> GetVariableNode(int item, int slot) const;
+    std::string GetVariableText(int item, int slot) const;
+    // order[k] names the slot that takes slot k's text and node (all at
+    // once); then the axis names are taken from the items again, also
+    // when the item does not exist.
+    void PermuteItemVariables(int item, const std::array<int, 4>& order);
+    // The plot's node of slot 0-3, copied in context (null: the plot's).
+    std::unique_ptr<Element> CopyPlotVariableNode(int slot, DocumentContext* in = nullptr) const;
+    void SetPlotVariableNodeFromText(int slot, const std::string& text, TextRun* tags = nullptr);
+    // A copy of node (null clears); the caller keeps node.
+    void SetPlotVariableNode(int slot, const Element* node);
+    // The first item that names a slot gives the plot its axis name and
+    // variable node: x and y, z for 3-D plots, the animation parameter
+    // when animated; parametric images name only the animation parameter.
+    void UpdateAxisNamesFromItems();
 
     // ---- Item colours and grids for drawing and dialogs ----
     // The item's colour attribute as a shading of code 1-5 with the given

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,8 +203,9 @@ std::string FormatItemAttributeProperty(const PlotAttributeValue& v)
         break;
     }
     case kGridSize2d: case kGridSize3d:
+        // Only the sizes the reader keeps: one per axis of the dimension.
         if (const std::int32_t* p = Numbers(v, n))
-            for (int i = 0; i < 3 && i < n; ++i)
+            for (int i = 0; i < (v.AttributeId() == kGridSize2d ? 2 : 3) && i < n; ++i)
                 if (p[i]) AddNumber(out, kGridKeys[i], p[i]);
         break;
     case kPtsPerImageCurve:
@@ -294,7 +297,7 @@ std::size_t PlotObject::WriteProperties(std::string& out) const
     // A single grid size, or a second one of 0, is the number of points.
     int count = 0;
     if (const std::int32_t* grid = GetGridSize(0, count))
-        for (int i = 0; i < 3 && i < count; ++i)
+        for (int i = 0; i < (plane ? 2 : 3) && i < count; ++i)
             if (grid[i]) AddNumber(out, i == 0 && (count < 2 || grid[1] == 0) ? "numpoints" : kGridKeys[i], grid[i]);
     if (const PlotAttributeValue* pts = FindItemAttribute(0, kPtsPerImageCurve)) {
         const std::int32_t* p = Numbers(*pts, count);
@@ -440,7 +443,11 @@ bool PlotObject::SetRangeBound(int slot, int item, const std::string& text, bool
 
 bool PlotObject::ApplyProperty(const PropListValue& v)
 {
-    const std::string text = v.Text() ? v.Text() : "";
+    // Only text values make a text: numbers and flags, most of a block's
+    // keys, skip the copy. The texts that are kept are moved into place.
+    std::string text;
+    if (const char* raw = v.Text())
+        text.assign(raw, v.length > 0 && v.length < 0xFFFF ? v.length - 1u : std::strlen(raw));
     const int n = v.Number();
     const bool on = v.Boolean();
     const int item = ItemCount();
@@ -460,12 +467,13 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         return true;
     }
     if (id >= 42 && id <= 45) {
-        axisNames[static_cast<std::size_t>(id - 42)] = text;
+        axisNames[static_cast<std::size_t>(id - 42)] = std::move(text);
         if (id == 45) animationParamGiven = true;
         return true;
     }
     if (id >= 46 && id <= 49) {
         varNames[static_cast<std::size_t>(id - 46)] = text;
+        SetPlotVariableNodeFromText(id - 46, text);
         return true;
     }
     if (id >= 53 && id <= 55) {
@@ -473,12 +481,12 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
         return true;
     }
     if (id >= 57 && id <= 59) {
-        labels[static_cast<std::size_t>(id - 57)] = text;
+        labels[static_cast<std::size_t>(id - 57)] = std::move(text);
         return true;
     }
     switch (id) {
-    case 5: items.emplace_back(); items.back().function = text; break;
-    case 6: if (item > 0) items.back().radius = text; break;
+    case 5: items.emplace_back(); items.back().function = std::move(text); break;
+    case 6: if (item > 0) items.back().radius = std::move(text); break;
     case 8: animated = on; break;
     case 9: SetPhi(n); break;
     case 10: SetTheta(n); break;
@@ -592,19 +600,22 @@ bool PlotObject::ApplyProperty(const PropListValue& v)
 
 namespace {
 
-// Values kept under the attribute of the other dimension move to this one.
-void MoveList(PlotAttributeStore& store, int from, int to)
+// Values kept under the attribute of the other dimension move to this one,
+// cut to the number of entries this dimension's readers keep: a list that
+// held more would write keys the next read drops (a plane item's z grid
+// size), and the save after that would differ.
+void MoveList(PlotAttributeStore& store, int from, int to, int keep)
 {
     const PlotAttributeValue* v = store.Find(from);
     if (v == nullptr || store.Find(to) != nullptr)
         return;
     int n = 0;
     if (const NumberValue* ranges = v->GetRanges(n)) {
-        const std::vector<NumberValue> copy(ranges, ranges + n);
-        store.Slot(to).SetList(to, plotvalue::kRange, copy.data(), n);
+        const std::vector<NumberValue> copy(ranges, ranges + std::min(n, keep));
+        store.Slot(to).SetList(to, plotvalue::kRange, copy.data(), static_cast<int>(copy.size()));
     } else if (const std::int32_t* numbers = v->GetNumbers(n)) {
-        const std::vector<std::int32_t> copy(numbers, numbers + n);
-        store.Slot(to).SetList(to, plotvalue::kNumber, copy.data(), n);
+        const std::vector<std::int32_t> copy(numbers, numbers + std::min(n, keep));
+        store.Slot(to).SetList(to, plotvalue::kNumber, copy.data(), static_cast<int>(copy.size()));
     }
     store.Remove(from);
 }
@@ -616,6 +627,14 @@ void PlotObject::ReadProperties(const std::string& block)
     // The type first: where ranges, views and grid sizes are kept depends
     // on it, and they come before it.
     // One parser for both passes: it keeps its own copy of the block.
+    // Room for the items at once: growing the list one "function" at a
+    // time moved every item read so far, again and again. (A count of the
+    // word, so texts holding it only reserve a little more.)
+    std::size_t functions = 0;
+    for (std::size_t at = block.find("function"); at != std::string::npos && functions < 4096;
+         at = block.find("function", at + 8))
+        ++functions;
+    items.reserve(items.size() + functions);
     PropListParser parser(block.data(), static_cast<int>(block.size()), 0, 0, this, Consume, 1252);
     PropListValue type;
     if (parser.FindKey(50, type, false) && type.Number() >= 1 && type.Number() <= 25) plotType = type.Number();
@@ -629,10 +648,13 @@ void PlotObject::ReadProperties(const std::string& block)
     if (IsPlane() != assumedPlane && plotType >= 1 && plotType <= 25) {
         const bool plane = IsPlane();
         const int view2d = 26, view3d = 33;
-        MoveList(viewStore, plane ? view3d : view2d, plane ? view2d : view3d);
+        // Views and ranges keep every entry (a plane plot keeps a z view,
+        // unwritten, as SetRange does); grid sizes one per axis.
+        const int all = std::numeric_limits<int>::max();
+        MoveList(viewStore, plane ? view3d : view2d, plane ? view2d : view3d, all);
         for (PlotItem& item : items) {
-            MoveList(item.store, plane ? kRange3d : kRange2d, plane ? kRange2d : kRange3d);
-            MoveList(item.store, plane ? kGridSize3d : kGridSize2d, plane ? kGridSize2d : kGridSize3d);
+            MoveList(item.store, plane ? kRange3d : kRange2d, plane ? kRange2d : kRange3d, all);
+            MoveList(item.store, plane ? kGridSize3d : kGridSize2d, plane ? kGridSize2d : kGridSize3d, plane ? 2 : 3);
         }
     }
 }

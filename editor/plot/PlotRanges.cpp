@@ -29,22 +29,27 @@ void MakePositive(NumberValue& r, const NumberText& upper, int below)
     }
 }
 
-// Logarithms and powers in double precision, kept to 15 digits: a view
-// bound read, stored as its logarithm and written again comes back as
-// it was (the fixed-point logarithm of the number texts drifts by a
-// digit on every save).
-NumberText Precise(double x)
+// Logarithms and powers in double precision: a view bound read, stored
+// as its logarithm and written again comes back as it was (the
+// fixed-point logarithm of the number texts drifts by a digit on every
+// save). Powers are kept to 15 digits; logarithms to 17, every digit of
+// the double: a logarithm cut to 15 digits loses the last digits of a
+// bound whose logarithm has an integer part (46.4158883361278 came back
+// as ...282).
+NumberText Precise(double x, int digits = 15)
 {
     char text[40];
-    std::snprintf(text, sizeof text, "%.15g", x);
+    std::snprintf(text, sizeof text, "%.*g", digits, x);
     return NumberText(text);
 }
+
+NumberText PreciseLog10(double x) { return Precise(std::log10(x), 17); }
 
 void ToLog10(NumberValue& r)
 {
     MakePositive(r, NumberText(1, 16), 16);
-    r.low = Precise(std::log10(r.low.ToDouble()));
-    r.high = Precise(std::log10(r.high.ToDouble()));
+    r.low = PreciseLog10(r.low.ToDouble());
+    r.high = PreciseLog10(r.high.ToDouble());
     r.ComputeSpan();
 }
 
@@ -63,7 +68,7 @@ std::string Text(const NumberText& t, int digits) { return plottext::BoundText(t
 
 NumberText PlotLog10Bound(const NumberText& bound)
 {
-    return NotPositive(bound) ? NumberText() : Precise(std::log10(bound.ToDouble()));
+    return NotPositive(bound) ? NumberText() : PreciseLog10(bound.ToDouble());
 }
 
 bool PlotObject::UsesViewRanges() const

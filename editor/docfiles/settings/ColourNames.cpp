@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "IniDbase.h"
 #include "IniKey.h"
+#include "RegistryStore.h"
 
 namespace {
 constexpr int kSection = 951, kKey = 952;
@@ -62,11 +64,13 @@ std::string ColourName(std::uint32_t colour)
     return found == table.end() ? std::string() : found->second;
 }
 
-void LoadColourNames(IniDbase& settings)
+namespace {
+
+// Calls take(instance, name, colour) for every stored value with an
+// instance number whose text parses, in instance order.
+template <typename Take>
+void ForEachStoredColour(IniDbase& settings, Take take)
 {
-    ColourNameTable& table = GetColourNameTable();
-    if (!table.empty())
-        return;
     std::unique_ptr<InstanceSet> set = settings.CollectInstances(IniKey(kSection, 0), IniKey(kSection, kKey));
     if (!set)
         return;
@@ -76,9 +80,64 @@ void LoadColourNames(IniDbase& settings)
         TextString text;
         std::string name;
         std::uint32_t colour = 0;
-        if (key.Instance(IniKey::kKey) > 0 && settings.ReadInstance(*set, text) &&
+        const int instance = key.Instance(IniKey::kKey);
+        if (instance > 0 && settings.ReadInstance(*set, text) &&
             ParseColourEntry(std::string(text.c_str(), static_cast<std::size_t>(text.GetLength())), name, colour))
-            table[colour] = name;
+            take(instance, name, colour);
     } while (settings.NextInstance(*set) == IniDbase::kInstanceFound);
     settings.FreeInstances(set);
+}
+
+IniKey ColourKey(int instance)
+{
+    IniKey key(kSection, kKey);
+    key.SetPart(IniKey::kKey, nullptr, instance);
+    return key;
+}
+
+}  // namespace
+
+void LoadColourNames(IniDbase& settings)
+{
+    ColourNameTable& table = GetColourNameTable();
+    if (!table.empty())
+        return;
+    ForEachStoredColour(settings,
+                        [&](int, const std::string& name, std::uint32_t colour) { table[colour] = name; });
+}
+
+void SaveColourNames(IniDbase& settings)
+{
+    const ColourNameTable& table = GetColourNameTable();
+    if (table.empty())
+        return;
+    ColourNameTable added = table;
+    std::vector<std::uint32_t> stored;
+    ForEachStoredColour(settings, [&](int, const std::string&, std::uint32_t colour) {
+        if (added.erase(colour) != 0)
+            stored.push_back(colour);
+    });
+    int next = 1;
+    auto write = [&](std::uint32_t colour, const std::string& name) {
+        const std::string text = FormatColourEntry(name, colour);
+        settings.WriteKey(ColourKey(next++), TextString(text.c_str()), RegistryStore::kHiveUser);
+    };
+    for (std::uint32_t colour : stored)
+        if (const auto found = table.find(colour); found != table.end())
+            write(colour, found->second);
+    for (const auto& [colour, name] : added)
+        write(colour, name);
+    // Every value at or above the next number goes, whether it parsed or not.
+    std::vector<int> beyond;
+    if (std::unique_ptr<InstanceSet> set = settings.CollectInstances(IniKey(kSection, 0), IniKey(kSection, kKey))) {
+        do {
+            IniKey key;
+            settings.InstanceKey(*set, key);
+            if (key.Instance(IniKey::kKey) >= next)
+                beyond.push_back(key.Instance(IniKey::kKey));
+        } while (settings.NextInstance(*set) == IniDbase::kInstanceFound);
+        settings.FreeInstances(set);
+    }
+    for (int instance : beyond)
+        settings.DeleteKey(ColourKey(instance));
 }

@@ -24,3 +24,7 @@ std::string FormatColour(std::uint32_t colour);
 std::string FormatColourEntry(const std::string& name, std::uint32_t colour);
 // The name of a colour; empty when it has none.
 std::string ColourName(std::uint32_t colour);
+// Writes the table back (nothing while it is empty): the colours already
+// stored keep their places, names added since come after them in
+// ascending colour order, and values beyond the last are deleted.
+void SaveColourNames(IniDbase& settings);

@@ -1,7 +1,10 @@
 // The editor's own settings schema from the resource bundle, the start-up
 // of the database as the application does it, and registry files.
 #include "SettingsTestFixture.h"
+#include "settings/ColourNames.h"
 #include "settings/SettingsStartup.h"
+
+#include <set>
 
 using namespace settings_test;
 
@@ -83,6 +86,83 @@ TEST_F(SettingsSchemaTest, RegistryFilesSaveAndLoadTheSettings)
     db->RegistryErrorText(text, 99);
     EXPECT_EQ(text.str(), "Unknown error");
     (void)backup;
+}
+
+
+// The colour names and the plot settings are found under names of their
+// own: every key the plot model and the colour table read has one.
+TEST_F(SettingsSchemaTest, ColourNamesAndPlotSettingsHaveTheirNames)
+{
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    const std::string base = "Software\\Korvane Software\\Lumenwrite\\5.50\\";
+    struct Case {
+        int section, key;
+        const char* path;
+    } cases[] = {
+        {951, 952, "ColourNames\\Colour"},
+        {1180, 1182, "PlotSettings\\ComputePlot2DSettings"},
+        {1180, 1242, "PlotSettings\\LightingScheme"},
+    };
+    for (const Case& c : cases) {
+        TextString path;
+        ASSERT_TRUE(db->Store().KeyPath(IniKey(c.section, c.key), path, false));
+        EXPECT_EQ(path.str(), base + c.path);
+    }
+    std::set<std::string> paths;
+    for (int key = 1181; key <= 1242; ++key) {
+        if (key == 1185 || (key > 1238 && key < 1242)) continue;
+        TextString path;
+        ASSERT_TRUE(db->Store().KeyPath(IniKey(1180, key), path, false)) << key;
+        EXPECT_TRUE(paths.insert(path.str()).second) << key << " " << path.str();
+        EXPECT_NE(path.str(), base + "PlotSettings\\") << key;
+    }
+    // Written and read back under those names.
+    ASSERT_TRUE(db->WriteString(1180, 1184, "0,1,0,300", RegistryStore::kHiveUser));
+    TextString text;
+    EXPECT_TRUE(db->GetString(1180, 1184, text, RegistryStore::kHiveUserThenMachine));
+    EXPECT_EQ(text.str(), "0,1,0,300");
+}
+
+TEST_F(SettingsSchemaTest, ColourNamesAreSavedInTheirStoredOrder)
+{
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    auto key = [](int instance) {
+        IniKey k(951, 952);
+        k.SetPart(IniKey::kKey, nullptr, instance);
+        return k;
+    };
+    auto stored = [&](int instance) {
+        TextString text;
+        return db->ReadValue(key(instance), text, RegistryStore::kHiveUserThenMachine) ? text.str() : "<missing>";
+    };
+    const char* const values[] = {"Teal,0r,128g,128b", "Sea,0r,128g,255b", "Sun,255r,200g,0b", "", "no comma"};
+    for (int i = 0; i < 5; ++i)
+        if (*values[i]) {
+            ASSERT_TRUE(db->WriteKey(key(i + 1), values[i], RegistryStore::kHiveUser));
+        }
+    GetColourNameTable().clear();
+    LoadColourNames(*db);
+    ASSERT_EQ(GetColourNameTable().size(), 3u);
+    EXPECT_EQ(ColourName(0x808000), "Teal");
+
+    // The second of three removed: two values, the rest deleted.
+    GetColourNameTable().erase(0xFF8000);
+    SaveColourNames(*db);
+    const char* const afterRemoval[] = {"Teal,0r,128g,128b", "Sun,255r,200g,0b", "<missing>", "<missing>", "<missing>"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(stored(i + 1), afterRemoval[i]) << i + 1;
+
+    // Added names follow the stored ones in ascending colour order.
+    GetColourNameTable()[0x281E140A] = "Glass";
+    GetColourNameTable()[0x000001] = "Ink";
+    SaveColourNames(*db);
+    const char* const afterAdding[] = {"Teal,0r,128g,128b", "Sun,255r,200g,0b", "Ink,1r,0g,0b",
+                                       "Glass,10r,20g,30b,40a", "<missing>"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(stored(i + 1), afterAdding[i]) << i + 1;
+
+    // An empty table writes nothing.
+    GetColourNameTable().clear();
+    SaveColourNames(*db);
+    EXPECT_EQ(stored(1), "Teal,0r,128g,128b");
 }
 
 }  // namespace

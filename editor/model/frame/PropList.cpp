@@ -194,9 +194,17 @@ std::uint32_t FoldedHash(const char* folded, std::size_t n)
     return h ^ (h >> 16);
 }
 
+// One slot of the index: the folded name in place (no pointer to follow,
+// so a probe touches one cache line) and its table position (0: empty).
+struct KeywordSlot {
+    std::uint16_t position = 0;
+    std::uint8_t length = 0;
+    char name[29] = {};
+};
+constexpr std::size_t kMaxKeywordLength = sizeof KeywordSlot::name;
+
 struct KeywordIndex {
-    std::array<std::string, kKeywordSlots> names;
-    std::array<int, kKeywordSlots> positions{};  // 0: an empty slot
+    std::array<KeywordSlot, kKeywordSlots> slots{};
 };
 
 const KeywordIndex& Keywords()
@@ -207,12 +215,17 @@ const KeywordIndex& Keywords()
             std::string folded(PropKeywords[i].name);
             for (char& c : folded)
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (folded.size() > kMaxKeywordLength) continue;  // no key is this long
             std::size_t slot = FoldedHash(folded.data(), folded.size()) & (kKeywordSlots - 1);
-            while (built.positions[slot] && built.names[slot] != folded) slot = (slot + 1) & (kKeywordSlots - 1);
+            auto same = [&](const KeywordSlot& k) {
+                return k.length == folded.size() && std::memcmp(k.name, folded.data(), folded.size()) == 0;
+            };
+            while (built.slots[slot].position && !same(built.slots[slot])) slot = (slot + 1) & (kKeywordSlots - 1);
             // Equal names keep the first position.
-            if (built.positions[slot]) continue;
-            built.names[slot] = folded;
-            built.positions[slot] = i;
+            if (built.slots[slot].position) continue;
+            built.slots[slot].position = static_cast<std::uint16_t>(i);
+            built.slots[slot].length = static_cast<std::uint8_t>(folded.size());
+            std::memcpy(built.slots[slot].name, folded.data(), folded.size());
         }
         return built;
     }();
@@ -223,19 +236,32 @@ const KeywordIndex& Keywords()
 
 int PropListParser::LookupKeyword(const char* name)
 {
-    if (!name) return 0;
-    char folded[64];
-    std::size_t n = 0;
-    for (; name[n]; ++n) {
-        if (n + 1 >= sizeof folded) return 0;  // longer than any key
-        const char c = name[n];
-        folded[n] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return name ? LookupKeyword(name, std::strlen(name)) : 0;
+}
+
+int PropListParser::LookupKeyword(const char* name, std::size_t n)
+{
+    if (n > kMaxKeywordLength) return 0;  // longer than any key
+    // Folded eight bytes at a time: a byte from 'a' to 'z' loses 0x20.
+    // (A zero inside the name folds to itself and matches no key.)
+    char folded[32] = {};
+    std::memcpy(folded, name, n);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = kOnes * 0x80;
+    for (std::size_t i = 0; i < sizeof folded; i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, folded + i, 8);
+        const std::uint64_t low7 = w & ~kHigh;
+        const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
+        const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'z' - 1);
+        const std::uint64_t lower = atLeastA & ~aboveZ & ~w & kHigh;
+        w -= lower >> 2;
+        std::memcpy(folded + i, &w, 8);
     }
     const KeywordIndex& index = Keywords();
-    for (std::size_t slot = FoldedHash(folded, n) & (kKeywordSlots - 1); index.positions[slot];
+    for (std::size_t slot = FoldedHash(folded, n) & (kKeywordSlots - 1); index.slots[slot].position;
          slot = (slot + 1) & (kKeywordSlots - 1)) {
-        const std::string& candidate = index.names[slot];
-        if (candidate.size() == n && std::memcmp(candidate.data(), folded, n) == 0) return index.positions[slot];
+        const KeywordSlot& candidate = index.slots[slot];
+        if (candidate.length == n && std::memcmp(candidate.name, folded, n) == 0) return candidate.position;
     }
     return 0;
 }
@@ -550,7 +576,7 @@ void PropListParser::Convert(const PropKeyword& key, PropListValue& out) const
 void PropListParser::ParseProperty()
 {
     Take();
-    const PropKeyword& key = PropKeywords[LookupKeyword(token_.c_str())];
+    const PropKeyword& key = PropKeywords[LookupKeyword(token_.data(), token_.size())];
     const int next = Peek();
     if (!(next >= T_STRING && next <= T_BOOLEAN) && next != T_NAME) Take();
     if (key.kind != 0 && Peek() != key.kind) return;
@@ -566,7 +592,7 @@ bool PropListParser::FindKey(std::int32_t id, PropListValue& out, bool ownsText)
 {
     while (Peek() != T_EOP) {
         if (Take() != T_NAME) continue;
-        const PropKeyword& key = PropKeywords[LookupKeyword(token_.c_str())];
+        const PropKeyword& key = PropKeywords[LookupKeyword(token_.data(), token_.size())];
         Take();
         if (key.id != id) continue;
         if (key.kind == 0) return false;

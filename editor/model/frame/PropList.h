@@ -115,6 +115,7 @@ public:
 
     // The table position of a name ignoring case; 0 when none.
     static int LookupKeyword(const char* name);
+    static int LookupKeyword(const char* name, std::size_t length);
 
 private:
     int Peek();

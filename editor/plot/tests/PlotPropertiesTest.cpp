@@ -74,6 +74,9 @@ TEST(PlotProperties, BlocksOfEachKindComeBackByteForByte)
         // views of a logarithmic axis: stored as logarithms, written as read
         "mustRecompute FALSE;lastEngine \"none\";xviewmin \"0.01\";xviewmax \"100\";yviewmin \"\";"
         "yviewmax \"1000\";plottype 21;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
+        // a bound whose logarithm has an integer part keeps its last digit
+        "mustRecompute FALSE;lastEngine \"none\";xviewmin \"0.666666666666667\";xviewmax \"46.4158883361278\";"
+        "plottype 21;axesFont \",0,0000000000,useDefault,normal\";axestips FALSE;",
     };
     for (const char* keys : blocks) {
         SCOPED_TRACE(keys);
@@ -96,9 +99,16 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
          "lighting 0;"},
         {"one grid size is the number of points", [](PlotObject& p) { p.SetGridSize(0, Sizes{25, 0, 0}.data(), 1); },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 25;axestips FALSE;"},
-        {"second size 0", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3); },
-         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 20;num-z-gridlines 7;"
+        // A plane plot reads no z size, so none is written.
+        {"second size 0, no z size while plane", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3); },
+         "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";numpoints 20;"
          "axestips FALSE;"},
+        {"z size of a solid plot", [](PlotObject& p) {
+             p.plotType = 5;
+             p.SetGridSize(0, Sizes{20, 0, 7}.data(), 3);
+         },
+         "mustRecompute FALSE;lastEngine \"none\";phi 45;theta 45;plottype 5;axesFont \",0,0000000000,useDefault,normal\";"
+         "numpoints 20;num-z-gridlines 7;axestips FALSE;lighting 0;"},
         {"two sizes", [](PlotObject& p) { p.SetGridSize(0, Sizes{20, 30, 0}.data(), 3); },
          "mustRecompute FALSE;lastEngine \"none\";plottype 1;axesFont \",0,0000000000,useDefault,normal\";num-x-gridlines 20;"
          "num-y-gridlines 30;axestips FALSE;"},
@@ -130,6 +140,34 @@ TEST(PlotProperties, WrittenEntriesFollowTheirConditions)
         PlotObject plot;
         c.set(plot);
         EXPECT_EQ(Written(plot), c.expected);
+    }
+}
+
+// A later "plottype" that changes the dimension moves what was read for
+// the first one; the move keeps what the new dimension reads back, so the
+// first save is what every later save repeats.
+TEST(PlotProperties, TypeChangingTheDimensionSavesTheSameTwice)
+{
+    struct Case {
+        const char* block;
+        const char* grids;  // the item's grid keys in the first save
+    };
+    const Case cases[] = {
+        {"{plottype 5;function \\TEXUX{f};num-x-gridlines 5;num-y-gridlines 6;num-z-gridlines 40;plottype 1;}",
+         "num-x-gridlines 5;num-y-gridlines 6;"},
+        {"{plottype 5;num-x-gridlines 20;num-y-gridlines 30;num-z-gridlines 40;function \\TEXUX{f};plottype 2;}",
+         "num-x-gridlines 20;num-y-gridlines 30;"},
+        {"{plottype 1;function \\TEXUX{f};num-x-gridlines 5;num-y-gridlines 6;num-z-gridlines 40;plottype 5;}",
+         "num-x-gridlines 5;num-y-gridlines 6;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        PlotObject plot;
+        plot.ReadProperties(c.block);
+        const std::string first = Written(plot);
+        EXPECT_NE(first.find(c.grids), std::string::npos) << first;
+        EXPECT_EQ(first.find("num-z-gridlines"), std::string::npos) << first;
+        EXPECT_EQ(Reread(first), first);
     }
 }
 

@@ -93,6 +93,35 @@ TEST(PropList, KeywordTableAndWriter)
     EXPECT_EQ(PropListParser::LookupKeyword("MAINTAIN-aspect-ratio"), 99);
     EXPECT_EQ(PropListParser::LookupKeyword("dummy"), 0);
     EXPECT_EQ(PropListParser::LookupKeyword("nothing"), 0);
+    // Case is folded over the whole name, also across eight-byte words;
+    // only the letters fold.
+    struct Name {
+        const char* name;
+        const char* key;  // the table's name; null: none
+    };
+    const Name names[] = {
+        {"FUNCTION", "function"},
+        {"fUnCtIoN", "function"},
+        {"ANIMATIONVISIBLEBEFORESTART", "animationVisibleBeforeStart"},
+        {"animationvisiblebeforestart", "animationVisibleBeforeStart"},
+        {"aNIMATIONfRAMESpERsECOND", "animationFramesPerSecond"},
+        {"function\xC1", nullptr},
+        {"functio", nullptr},
+        {"functioN{", nullptr},
+        {"`function", nullptr},
+        {"", nullptr},
+        {"animationVisibleBeforeStartXYZ", nullptr},
+    };
+    for (const Name& c : names) {
+        SCOPED_TRACE(c.name);
+        const int position = PropListParser::LookupKeyword(c.name);
+        if (c.key == nullptr) {
+            EXPECT_EQ(position, 0);
+        } else {
+            ASSERT_GT(position, 0);
+            EXPECT_STREQ(PropKeywords[position].name, c.key);
+        }
+    }
     EXPECT_EQ(PropKeywords[114].id, 115);  // file-properties
     EXPECT_EQ(PropKeywords[53].id, 56);    // labeloverrides
 
