@@ -1,14 +1,38 @@
 #include "ColourNames.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "IniDbase.h"
 #include "IniKey.h"
 
 namespace {
 constexpr int kSection = 951, kKey = 952;
+constexpr int kUserHive = 2;
+
+// Every stored value with an instance number, in the order of the settings.
+void ForEachStored(IniDbase& settings, const std::function<void(const IniKey&, const TextString&)>& visit)
+{
+    std::unique_ptr<InstanceSet> set = settings.CollectInstances(IniKey(kSection, 0), IniKey(kSection, kKey));
+    if (!set)
+        return;
+    do {
+        IniKey key;
+        settings.InstanceKey(*set, key);
+        TextString text;
+        if (key.Instance(IniKey::kKey) > 0 && settings.ReadInstance(*set, text))
+            visit(key, text);
+    } while (settings.NextInstance(*set) == IniDbase::kInstanceFound);
+    settings.FreeInstances(set);
 }
+
+bool Parse(const TextString& text, std::string& name, std::uint32_t& colour)
+{
+    return ParseColourEntry(std::string(text.c_str(), static_cast<std::size_t>(text.GetLength())), name, colour);
+}
+}  // namespace
 
 ColourNameTable& GetColourNameTable()
 {
@@ -67,18 +91,43 @@ void LoadColourNames(IniDbase& settings)
     ColourNameTable& table = GetColourNameTable();
     if (!table.empty())
         return;
-    std::unique_ptr<InstanceSet> set = settings.CollectInstances(IniKey(kSection, 0), IniKey(kSection, kKey));
-    if (!set)
-        return;
-    do {
-        IniKey key;
-        settings.InstanceKey(*set, key);
-        TextString text;
+    ForEachStored(settings, [&table](const IniKey&, const TextString& text) {
         std::string name;
         std::uint32_t colour = 0;
-        if (key.Instance(IniKey::kKey) > 0 && settings.ReadInstance(*set, text) &&
-            ParseColourEntry(std::string(text.c_str(), static_cast<std::size_t>(text.GetLength())), name, colour))
+        if (Parse(text, name, colour))
             table[colour] = name;
-    } while (settings.NextInstance(*set) == IniDbase::kInstanceFound);
-    settings.FreeInstances(set);
+    });
+}
+
+void SaveColourNames(IniDbase& settings)
+{
+    const ColourNameTable& table = GetColourNameTable();
+    if (table.empty())
+        return;
+    ColourNameTable added = table;
+    std::vector<std::uint32_t> stored;
+    ForEachStored(settings, [&](const IniKey&, const TextString& text) {
+        std::string name;
+        std::uint32_t colour = 0;
+        if (Parse(text, name, colour) && added.erase(colour) != 0)
+            stored.push_back(colour);
+    });
+    int next = 1;
+    const auto write = [&](std::uint32_t colour, const std::string& name) {
+        IniKey key(kSection, kKey);
+        key.SetPart(IniKey::kKey, nullptr, next++);
+        settings.WriteKey(key, TextString(FormatColourEntry(name, colour).c_str()), kUserHive);
+    };
+    for (std::uint32_t colour : stored)
+        write(colour, table.at(colour));
+    for (const auto& [colour, name] : added)
+        write(colour, name);
+    // What lies past the written ones was removed from the table.
+    std::vector<IniKey> gone;
+    ForEachStored(settings, [&](const IniKey& key, const TextString&) {
+        if (key.Instance(IniKey::kKey) >= next)
+            gone.push_back(key);
+    });
+    for (const IniKey& key : gone)
+        settings.DeleteKey(key);
 }

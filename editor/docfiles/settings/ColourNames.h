@@ -24,3 +24,7 @@ std::string FormatColour(std::uint32_t colour);
 std::string FormatColourEntry(const std::string& name, std::uint32_t colour);
 // The name of a colour; empty when it has none.
 std::string ColourName(std::uint32_t colour);
+// Writes the table back: the colours stored already keep their places,
+// names added since are appended in ascending colour, and stored colours
+// the table no longer holds disappear. Nothing while the table is empty.
+void SaveColourNames(IniDbase& settings);
