@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -214,6 +218,53 @@ TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing) {
     Click(*Frame().Palette(1), 9030);
     EXPECT_TRUE(app_->Documents().empty());
     EXPECT_TRUE(shown_.empty());
+}
+
+// Every button of the shown bars and palettes shows a picture of its own;
+// the window with them is written to "view-review/main-window.png" in the
+// test's working folder so that it can be looked at (a copy in review/).
+TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo) {
+    ASSERT_NE(Open(), nullptr);
+    CMainFrame& frame = Frame();
+    frame.resize(1280, 760);
+    for (unsigned id : {8000u, kPaletteBar, kCachePaletteId}) frame.ShowBar(frame.FindBar(id), true);
+    frame.show();
+    if (QMdiSubWindow* window = frame.MDIClient()->activeSubWindow()) window->showMaximized();
+    QCoreApplication::processEvents();
+    for (unsigned toggle : {6680u, 6686u}) frame.OnCommand(toggle);
+    QCoreApplication::processEvents();
+
+    std::vector<QImage> seen;
+    const auto distinct = [&seen](const QIcon& icon, const QString& what) {
+        const QImage image = icon.pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(image.isNull()) << what.toStdString();
+        for (const QImage& other : seen)
+            if (other == image) ADD_FAILURE() << what.toStdString() << " shows the picture of another button";
+        seen.push_back(image);
+    };
+    for (unsigned id : {8001u, 8000u, 8002u, 8025u, 8029u, kPaletteBar}) {
+        auto* bar = dynamic_cast<afx::CToolBar*>(frame.FindBar(id));
+        ASSERT_NE(bar, nullptr);
+        for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i)
+            if (QAction* action = bar->ButtonAction(i)) distinct(action->icon(), action->objectName());
+    }
+    seen.clear();
+    for (int index : {0, 6}) {
+        SymbolPalette* palette = frame.Palette(index);
+        ASSERT_TRUE(palette->isVisible());
+        for (unsigned command : palette->Commands()) distinct(palette->ButtonOf(command)->icon(), QString::number(command));
+    }
+
+    // The frame with its floating palettes where they stand.
+    QImage shot = frame.grab().toImage();
+    QPainter painter(&shot);
+    for (int index : {0, 6}) {
+        SymbolPalette* palette = frame.Palette(index);
+        painter.drawImage(palette->pos() - frame.pos(), palette->grab().toImage());
+    }
+    painter.end();
+    QDir().mkpath("view-review");
+    EXPECT_TRUE(shot.save("view-review/main-window.png"));
 }
 
 }  // namespace
