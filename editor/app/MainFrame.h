@@ -15,6 +15,7 @@
 class QComboBox;
 class QDialog;
 class SymbolPalette;
+struct PaletteNotify;
 
 // One bar of the frame.
 struct BarEntry {
@@ -114,6 +115,10 @@ public:
     void SetPaletteLargeButtons(int index, bool on);
     SymbolPalette* Palette(int index) const;
     SymbolPalette* CachePalette() const { return cachePalette_; }
+    // The notifications of the palettes 8005-8015 and of the palette of
+    // collected symbols; result as the bar expects it.
+    void OnPaletteNotify(PaletteNotify& header, int& result);
+    void OnCachePaletteNotify(PaletteNotify& header, int& result);
     // Whether the palette's button in the bar 8004 is pressed.
     bool PaletteButtonDown(int index) const;
     // The symbol and toggle commands: true when they were these.

@@ -4,6 +4,7 @@
 #include "SymbolPalettes.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "AlertSink.h"
 #include "AppResources.h"
 #include "EditCommand.h"
 #include "LumenwriteApp.h"
@@ -204,11 +206,20 @@ bool SymbolPalette::eventFilter(QObject* watched, QEvent* event) {
             data->setData(kSymbolMime, QByteArray::number(command.toUInt()));
             drag->setMimeData(data);
             drag->setPixmap(button->icon().pixmap(ImageSize(large_)));
-            QCursor cursor;
-            if (afx::LoadCursorResource(GetAppResourceHandle(), 10501, cursor))
-                drag->setDragCursor(cursor.pixmap(), Qt::CopyAction);
             button->setDown(false);
+            // The frame hears of the drag's start and end: the end over the
+            // palette of collected symbols adds the symbol there.
+            auto* frame = dynamic_cast<CMainFrame*>(frame_);
+            PaletteNotify notify;
+            notify.barId = BarId();
+            notify.command = command.toUInt();
+            int result = 0;
+            notify.event = PaletteEvent::BeginDrag;
+            if (frame) Notify(*frame, notify, result);
             drag->exec(Qt::CopyAction);
+            notify.event = PaletteEvent::EndDrag;
+            notify.screenPoint = QCursor::pos();
+            if (frame) Notify(*frame, notify, result);
             return true;
         }
     }
@@ -220,12 +231,13 @@ void SymbolPalette::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void SymbolPalette::dropEvent(QDropEvent* event) {
-    if (BarId() != kCachePaletteId || !event->mimeData()->hasFormat(kSymbolMime)) return;
-    bool ok = false;
-    const unsigned command = event->mimeData()->data(kSymbolMime).toUInt(&ok);
-    if (!ok) return;
-    AddDroppedSymbol(mapToGlobal(event->position().toPoint()), command);
-    event->acceptProposedAction();
+    // The end of the drag adds the symbol (CMainFrame::OnPaletteNotify).
+    if (BarId() == kCachePaletteId && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
+}
+
+void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result) {
+    if (notify.barId == kCachePaletteId) frame.OnCachePaletteNotify(notify, result);
+    else frame.OnPaletteNotify(notify, result);
 }
 
 // ---- The frame's palettes ------------------------------------------------------------------
@@ -387,6 +399,71 @@ void CMainFrame::HidePalettesAtReset() {
     }
 }
 
+namespace {
+// The cursor shown before a symbol drag began: the drag cursor is set over it.
+bool dragCursorSet = false;
+}  // namespace
+
+void CMainFrame::OnPaletteNotify(PaletteNotify& header, int& result) {
+    const bool symbol = PaletteOfSymbol(header.command) >= 0;
+    switch (header.event) {
+    case PaletteEvent::ToolbarChange:
+        for (int i = 0; i < static_cast<int>(palettes_.size()); ++i)
+            if (palettes_[static_cast<std::size_t>(i)]->id == header.barId) Palette(i)->Relayout();
+        break;
+    case PaletteEvent::BeginDrag: {
+        QCursor cursor;
+        if (cachePalette_ && cachePalette_->isVisible() && !dragCursorSet &&
+            afx::LoadCursorResource(GetAppResourceHandle(), kSymbolDragCursor, cursor)) {
+            QApplication::setOverrideCursor(cursor);
+            dragCursorSet = true;
+        }
+        break;
+    }
+    case PaletteEvent::EndDrag:
+        if (dragCursorSet) {
+            QApplication::restoreOverrideCursor();
+            dragCursorSet = false;
+        }
+        if (cachePalette_ && cachePalette_->isVisible() && symbol &&
+            cachePalette_->rect().contains(cachePalette_->mapFromGlobal(header.screenPoint)))
+            cachePalette_->AddDroppedSymbol(header.screenPoint, header.command);
+        break;
+    case PaletteEvent::GetButtonInfo: result = GetSymbolButtonInfo(header.index, header.info) ? 1 : 0; break;
+    case PaletteEvent::Click:
+        if (symbol) InsertSymbolChar(SymbolCommandToChar(header.command));
+        else result = 1;
+        break;
+    case PaletteEvent::QueryInsert:
+    case PaletteEvent::QueryDelete: result = 1; break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnCachePaletteNotify(PaletteNotify& header, int& result) {
+    if (!cachePalette_) return;
+    switch (header.event) {
+    case PaletteEvent::CustomHelp: ShowAlert(AlertInfo, kCachePaletteHelp); break;
+    case PaletteEvent::ToolbarChange: cachePalette_->Relayout(); break;
+    case PaletteEvent::Reset:
+        cachePalette_->RestoreState();
+        cachePalette_->Relayout();
+        result = 1;
+        break;
+    case PaletteEvent::BeginAdjust:
+        cachePalette_->SaveState();
+        result = 0;
+        break;
+    case PaletteEvent::GetButtonInfo: result = GetSymbolButtonInfo(header.index, header.info) ? 1 : 0; break;
+    case PaletteEvent::Click:
+        if (PaletteOfSymbol(header.command) >= 0) InsertSymbolChar(SymbolCommandToChar(header.command));
+        break;
+    case PaletteEvent::QueryInsert:
+    case PaletteEvent::QueryDelete: result = 1; break;
+    default: break;
+    }
+}
+
 bool CMainFrame::OnPaletteCommand(unsigned id) {
     LumenwriteApp* app = GetShellApp();
     const bool view = app && app->ActiveView();
@@ -400,7 +477,11 @@ bool CMainFrame::OnPaletteCommand(unsigned id) {
     if (palette < 0) return false;
     // The click inserts the symbol; the command then closes a dropped-down
     // palette.
-    InsertSymbolChar(SymbolCommandToChar(id));
+    PaletteNotify click;
+    click.barId = PaletteTable()[static_cast<std::size_t>(palette)].id;
+    click.command = id;
+    int result = 0;
+    OnPaletteNotify(click, result);
     if (view) ClosePaletteAfterUse(id, PaletteTable()[static_cast<std::size_t>(palette)].toggle);
     return true;
 }

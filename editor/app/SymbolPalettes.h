@@ -13,6 +13,8 @@
 #include "SymbolChars.h"
 #include "platform/afx/Afx.h"
 
+class CMainFrame;
+struct PaletteNotify;
 class QGridLayout;
 class QToolButton;
 class QWidget;
@@ -25,6 +27,31 @@ struct SymbolButtonInfo {
 };
 // False for an index outside the symbols.
 bool GetSymbolButtonInfo(int index, SymbolButtonInfo& out);
+
+// What a palette's bar tells the frame (the frame's answer in its result).
+enum class PaletteEvent {
+    ToolbarChange,  // its buttons changed: lay it out again
+    BeginDrag,      // a symbol is being dragged off a button
+    EndDrag,        // the drag ended at screenPoint
+    GetButtonInfo,  // a customisation list asks for button index
+    Click,          // a button was clicked
+    QueryInsert,
+    QueryDelete,
+    CustomHelp,     // help asked for while customising
+    Reset,          // customising: back to the set saved when it began
+    BeginAdjust,
+    EndAdjust,
+};
+struct PaletteNotify {
+    unsigned barId = 0;
+    PaletteEvent event = PaletteEvent::Click;
+    unsigned command = 0;   // the item's command (click, drag)
+    int index = 0;          // the button asked for (GetButtonInfo)
+    QPoint screenPoint;     // where the mouse is (EndDrag)
+    SymbolButtonInfo info;  // the answer to GetButtonInfo
+};
+inline constexpr unsigned kCachePaletteHelp = 5967;
+inline constexpr unsigned kSymbolDragCursor = 10501;
 
 // The picture of a symbol: image (command - 9000) of the symbol strip, 31
 // for small buttons and 61 for large ones.
@@ -70,6 +97,7 @@ protected:
 
 private:
     void Build();
+    static void Notify(CMainFrame& frame, PaletteNotify& notify, int& result);
     int rows_ = 0;
     int defaultPerRow_ = 1;
     bool large_ = false;

@@ -203,6 +203,82 @@ TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept) {
     EXPECT_EQ(Frame().CachePalette()->Commands(), grown);
 }
 
+TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    SymbolPalette* cache = Frame().CachePalette();
+    cache->show();
+    QCoreApplication::processEvents();
+    struct Case {
+        unsigned bar;
+        PaletteEvent event;
+        unsigned command;
+        int index;
+        int result;            // the answer, starting from -1
+        unsigned infoCommand;  // what GetButtonInfo answered, 0 for nothing
+    };
+    const Case cases[] = {
+        {8007, PaletteEvent::GetButtonInfo, 0, 41, 1, 9041},
+        {8007, PaletteEvent::GetButtonInfo, 0, 658, 0, 0},
+        {kCachePaletteId, PaletteEvent::GetButtonInfo, 0, 657, 1, 9657},
+        {8007, PaletteEvent::QueryInsert, 0, 0, 1, 0},
+        {kCachePaletteId, PaletteEvent::QueryDelete, 0, 0, 1, 0},
+        {8007, PaletteEvent::Click, 6681, 0, 1, 0},   // not a symbol
+        {8007, PaletteEvent::Click, 9030, 0, -1, 0},  // a symbol: inserted
+        {kCachePaletteId, PaletteEvent::BeginAdjust, 0, 0, 0, 0},
+    };
+    const std::string before = Tex(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.event));
+        PaletteNotify notify;
+        notify.barId = c.bar;
+        notify.event = c.event;
+        notify.command = c.command;
+        notify.index = c.index;
+        int result = -1;
+        if (c.bar == kCachePaletteId) Frame().OnCachePaletteNotify(notify, result);
+        else Frame().OnPaletteNotify(notify, result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(notify.info.command, c.infoCommand);
+    }
+    EXPECT_NE(Tex(*view), before);
+    EXPECT_NE(Tex(*view).find("\\U{e300}"), std::string::npos) << Tex(*view);
+
+    // A drag ending over the palette of collected symbols adds the symbol
+    // there; anywhere else nothing.
+    const std::vector<std::uint16_t> saved = cache->Commands();
+    PaletteNotify drag;
+    drag.barId = 8006;
+    drag.command = 9005;
+    int result = 0;
+    drag.event = PaletteEvent::BeginDrag;
+    Frame().OnPaletteNotify(drag, result);
+    drag.event = PaletteEvent::EndDrag;
+    drag.screenPoint = cache->mapToGlobal(QPoint(cache->width() + 300, cache->height() + 300));
+    Frame().OnPaletteNotify(drag, result);
+    EXPECT_EQ(cache->Commands(), saved);
+    QToolButton* first = cache->ButtonOf(saved[0]);
+    drag.screenPoint = first->mapToGlobal(first->rect().center());
+    Frame().OnPaletteNotify(drag, result);
+    ASSERT_EQ(cache->Commands().size(), saved.size() + 1);
+    EXPECT_EQ(cache->Commands()[0], 9005);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Reset returns to the set saved when customising began.
+    PaletteNotify reset;
+    reset.barId = kCachePaletteId;
+    reset.event = PaletteEvent::Reset;
+    result = 0;
+    Frame().OnCachePaletteNotify(reset, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(cache->Commands(), saved);
+
+    reset.event = PaletteEvent::CustomHelp;
+    Frame().OnCachePaletteNotify(reset, result);
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find("collect"), std::string::npos) << shown_.back();
+}
+
 TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing) {
     ASSERT_TRUE(Start({}));
     app_->CloseAllDocuments();
