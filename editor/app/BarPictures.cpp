@@ -13,12 +13,24 @@ namespace {
 
 const std::map<unsigned, const char*>& ThemeNames() {
     static const std::map<unsigned, const char*> kNames = {
-        {57600, "document-new"},   {57601, "document-open"},        {57603, "document-save"},
-        {57607, "document-print"}, {57609, "document-print-preview"}, {6583, "tools-check-spelling"},
-        {57635, "edit-cut"},       {57634, "edit-copy"},            {57637, "edit-paste"},
-        {57643, "edit-undo"},      {6516, "process-stop"},          {6577, "go-previous"},
-        {6578, "go-next"},         {57636, "edit-find"},            {57641, "edit-find-replace"},
-        {6511, "insert-image"},    {6551, "insert-link"},           {6587, "preferences-system"},
+        {57600, "document-new"},
+        {57601, "document-open"},
+        {57603, "document-save"},
+        {57607, "document-print"},
+        {57609, "document-print-preview"},
+        {6583, "tools-check-spelling"},
+        {57635, "edit-cut"},
+        {57634, "edit-copy"},
+        {57637, "edit-paste"},
+        {57643, "edit-undo"},
+        {6516, "process-stop"},
+        {6577, "go-previous"},
+        {6578, "go-next"},
+        {57636, "edit-find"},
+        {57641, "edit-find-replace"},
+        {6511, "insert-image"},
+        {6551, "insert-link"},
+        {6587, "preferences-system"},
     };
     return kNames;
 }

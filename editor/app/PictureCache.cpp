@@ -22,6 +22,24 @@ struct PictureCache::Item {
     int handle = 0;
 };
 
+namespace {
+
+// An image's pixels as 0xAARRGGBB rows; none for a null image.
+lwp::RasterImage PixelsOf(const QImage& source) {
+    lwp::RasterImage pixels;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) return pixels;
+    pixels.width = image.width();
+    pixels.height = image.height();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        pixels.pixels.insert(pixels.pixels.end(), row, row + image.width());
+    }
+    return pixels;
+}
+
+}  // namespace
+
 // ---- Keys ----------------------------------------------------------------------------------
 
 void PictureKey::Assign(const PictureKey& other) {
@@ -71,7 +89,9 @@ int PictureCache::BucketOf(const PictureKey& key) {
     return static_cast<int>((value & 0xFFFF) % kBuckets);
 }
 
-PictureCache::Item* PictureCache::ItemOf(int handle) const { return handle > 0 ? static_cast<Item*>(Get(handle)) : nullptr; }
+PictureCache::Item* PictureCache::ItemOf(int handle) const {
+    return handle > 0 ? static_cast<Item*>(Get(handle)) : nullptr;
+}
 
 PictureCache::Item* PictureCache::Find(const PictureKey& key) const {
     Item* item = buckets_[BucketOf(key)];
@@ -104,8 +124,10 @@ void PictureCache::ToFront(Item& item) {
 }
 
 void PictureCache::DropFromRecent(Item& item) {
-    if (item.recentPrev) item.recentPrev->recentNext = item.recentNext;
-    else if (recent_ == &item) recent_ = item.recentNext;
+    if (item.recentPrev)
+        item.recentPrev->recentNext = item.recentNext;
+    else if (recent_ == &item)
+        recent_ = item.recentNext;
     if (item.recentNext) item.recentNext->recentPrev = item.recentPrev;
     item.recentPrev = item.recentNext = nullptr;
 }
@@ -157,15 +179,7 @@ void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect*
     lwp::RasterImage pixels;
     switch (item.key.kind) {
     case 1: {
-        const QImage image =
-            afx::LoadBitmapResource(GetAppResourceHandle(), item.key.id).convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull()) return;
-        pixels.width = image.width();
-        pixels.height = image.height();
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            pixels.pixels.insert(pixels.pixels.end(), row, row + image.width());
-        }
+        pixels = PixelsOf(afx::LoadBitmapResource(GetAppResourceHandle(), item.key.id));
         break;
     }
     case 2: {
@@ -180,15 +194,8 @@ void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect*
         if (!rect || !screen) return;
         const lwp::LPoint a = dc->LogicalToDevice({rect->left, rect->top});
         const lwp::LPoint b = dc->LogicalToDevice({rect->right, rect->bottom});
-        const QImage part = screen->copy(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y))
-                                .convertToFormat(QImage::Format_ARGB32);
-        if (part.isNull()) return;
-        pixels.width = part.width();
-        pixels.height = part.height();
-        for (int y = 0; y < part.height(); ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(part.constScanLine(y));
-            pixels.pixels.insert(pixels.pixels.end(), row, row + part.width());
-        }
+        pixels = PixelsOf(
+            screen->copy(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)));
         break;
     }
     }

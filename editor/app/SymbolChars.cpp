@@ -129,12 +129,12 @@ constexpr OwnChar kOwnChars[] = {
     {0xE029, "\u2A87"}, {0xE02A, "\u2A88"}, {0xE02B, "\u2268\uFE00"}, {0xE02C, "\u2269\uFE00"},
     {0xE02D, "\u2A89"}, {0xE02E, "\u2A8A"}, {0xE02F, "\u2AAF\u0338"}, {0xE030, "\u2AB0\u0338"},
     {0xE031, "\u2AB5"}, {0xE032, "\u2AB6"}, {0xE033, "\u22EA"}, {0xE034, "\u22EB"}, {0xE035, "\u22EC"},
-    {0xE036, "\u22ED"}, {0xE037, "\u2AB9"}, {0xE038, "\u2ABA"}, {0xE039, "\u2224"}, {0xE03A, "\u2226"},
+    {0xE036, "\u22ED"}, {0xE037, "\u2AB9"}, {0xE038, "\u2ABA"}, {0xE039, "\u23D0\u0338"}, {0xE03A, "\u01C1\u0338"},
     {0xE03B, "\u2AC5\u0338"}, {0xE03C, "\u2AC6\u0338"}, {0xE03D, "\u228B\uFE00"}, {0xE03E, "\u2ACB"},
     {0xE03F, "\u2ACC"}, {0xE040, "\u228A\uFE00"},
     // other symbols
-    {0x00A0, "\u2423"}, {0x00AD, "-"}, {0xE042, "\u0237"}, {0xE044, "\u22A5"}, {0xE045, "\u22A4"}, {0xE046, "\u29EB"}, {0xE047, "\u2300"},
-    {0xE048, "\u0127"}, {0xE049, "\u2141"}, {0xE04A, "\u00AE"}, {0xE0D0, "\u212B"},
+    {0x00A0, "\u2423"}, {0x00AD, "-"}, {0xE042, "\u0237"}, {0xE044, "\u22A5"}, {0xE045, "\u22A4"},
+    {0xE046, "\u29EB"}, {0xE047, "\u2300"}, {0xE048, "\u0127"}, {0xE049, "\u2141"}, {0xE04A, "\u00AE"}, {0xE0D0, "\u212B"},
     // arrows
     {0xE0D6, "\u27FF"}, {0xE200, "\u27F8"}, {0xE201, "\u27F5"}, {0xE202, "\u27FA"}, {0xE203, "\u27F7"},
     {0xE204, "\u27FC"}, {0xE205, "\u27F9"}, {0xE206, "\u27F6"}, {0xE207, "\u21DC"}, {0xE208, "\u27FB"},
@@ -214,8 +214,8 @@ int PaletteOfSymbol(unsigned command) {
 }
 
 int PaletteOfToggle(unsigned toggle) {
-    return toggle >= kFirstPaletteToggle && toggle <= kLastPaletteToggle ? static_cast<int>(toggle - kFirstPaletteToggle)
-                                                                           : -1;
+    if (toggle < kFirstPaletteToggle || toggle > kLastPaletteToggle) return -1;
+    return static_cast<int>(toggle - kFirstPaletteToggle);
 }
 
 std::string SymbolDisplayText(std::uint16_t code) {
@@ -239,7 +239,8 @@ QImage DrawSymbolImage(std::uint16_t code, QSize size) {
     if (ink.isEmpty()) return image;
     // Natural size where it fits, else shrunk to the cell less a pixel.
     const double room = 1.0;
-    const double scale = std::min({1.0, (size.width() - 2 * room) / ink.width(), (size.height() - 2 * room) / ink.height()});
+    const double scale =
+        std::min({1.0, (size.width() - 2 * room) / ink.width(), (size.height() - 2 * room) / ink.height()});
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(size.width() / 2.0, size.height() / 2.0);

@@ -20,13 +20,13 @@ inline constexpr unsigned kCachePaletteId = 8016;
 
 // One symbol palette, in the order of the frame's palette list.
 struct PaletteSpec {
-    const char* name;   // key of its saved button set
+    const char* name;  // key of its saved button set
     unsigned id;
-    unsigned title;     // string id of its window title
+    unsigned title;  // string id of its window title
     unsigned first, last;
-    int perRow;         // default buttons per row
-    int settingKey;     // (936, settingKey): its buttons per row
-    unsigned toggle;    // its button's command in the bar 8004
+    int perRow;       // default buttons per row
+    int settingKey;   // (936, settingKey): its buttons per row
+    unsigned toggle;  // its button's command in the bar 8004
 };
 inline constexpr int kPaletteCount = 11;
 const std::array<PaletteSpec, kPaletteCount>& PaletteTable();

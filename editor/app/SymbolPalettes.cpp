@@ -32,13 +32,13 @@ constexpr char kButtonSetSection[] = "Toolbars";
 QSize ImageSize(bool large) { return large ? QSize(24, 23) : QSize(16, 15); }
 QSize ButtonSize(bool large) { return large ? QSize(32, 30) : QSize(24, 22); }
 
+// The strip once it could be read (none is kept before the resources are).
 const QImage& Strip(bool large) {
     static std::map<bool, QImage> strips;
-    auto found = strips.find(large);
-    if (found == strips.end())
-        found = strips.emplace(large, afx::LoadBitmapResource(GetAppResourceHandle(),
-                                                              large ? kSymbolStripLarge : kSymbolStripSmall)).first;
-    return found->second;
+    QImage& strip = strips[large];
+    if (strip.isNull())
+        strip = afx::LoadBitmapResource(GetAppResourceHandle(), large ? kSymbolStripLarge : kSymbolStripSmall);
+    return strip;
 }
 
 }  // namespace
@@ -62,9 +62,7 @@ QIcon SymbolIcon(unsigned command, bool large) {
     return QIcon(QPixmap::fromImage(DrawSymbolImage(SymbolCommandToChar(command), size)));
 }
 
-SymbolPalette::SymbolPalette(afx::CFrameWnd* frame, unsigned id) : afx::CControlBar(frame, id) {
-    setAcceptDrops(true);
-}
+SymbolPalette::SymbolPalette(afx::CFrameWnd* frame, unsigned id) : afx::CControlBar(frame, id) { setAcceptDrops(true); }
 
 bool SymbolPalette::Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow,
                            int savedPerRow, bool large) {
@@ -74,7 +72,8 @@ bool SymbolPalette::Create(std::uint32_t style, const std::string& name, unsigne
     defaultPerRow_ = std::max(1, savedPerRow > 0 ? savedPerRow : perRow);
     if (!RestoreState()) {
         commands_.clear();
-        for (unsigned command = first; command <= last; ++command) commands_.push_back(static_cast<std::uint16_t>(command));
+        for (unsigned command = first; command <= last; ++command)
+            commands_.push_back(static_cast<std::uint16_t>(command));
     }
     SetBarStyle(style);
     Build();
@@ -101,7 +100,13 @@ int SymbolPalette::ButtonsPerRow() const {
 
 void SymbolPalette::Build() {
     const int perRow = ButtonsPerRow();
-    delete grid_;
+    // The old grid goes with the bar's action that holds it, later: this
+    // may run under one of its buttons (a symbol dropped on its own bar).
+    for (QAction* old : actions()) {
+        removeAction(old);
+        old->deleteLater();
+    }
+    grid_ = nullptr;
     buttons_.clear();
     grid_ = new QWidget(this);
     auto* layout = new QGridLayout(grid_);
@@ -125,7 +130,6 @@ void SymbolPalette::Build() {
     }
     const int count = static_cast<int>(commands_.size());
     rows_ = count == 0 ? 0 : (count + perRow - 1) / perRow;
-    for (QAction* old : actions()) removeAction(old);
     addWidget(grid_);
     adjustSize();
 }
@@ -236,8 +240,10 @@ void SymbolPalette::dropEvent(QDropEvent* event) {
 }
 
 void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result) {
-    if (notify.barId == kCachePaletteId) frame.OnCachePaletteNotify(notify, result);
-    else frame.OnPaletteNotify(notify, result);
+    if (notify.barId == kCachePaletteId)
+        frame.OnCachePaletteNotify(notify, result);
+    else
+        frame.OnPaletteNotify(notify, result);
 }
 
 // ---- The frame's palettes ------------------------------------------------------------------
@@ -357,9 +363,12 @@ void CMainFrame::ClosePaletteAfterUse(unsigned, unsigned toggleCommand) {
 void CMainFrame::SyncPaletteButton(SymbolPalette* palette, int buttonIndex) {
     if (!palette) return;
     const bool down = PaletteButtonDown(buttonIndex);
-    if (down && !palette->isVisible()) SetPaletteButton(buttonIndex, false);
-    else if (!down && palette->isVisible()) SetPaletteButton(buttonIndex, true);
-    else SetPaletteButton(buttonIndex, down);
+    if (down && !palette->isVisible())
+        SetPaletteButton(buttonIndex, false);
+    else if (!down && palette->isVisible())
+        SetPaletteButton(buttonIndex, true);
+    else
+        SetPaletteButton(buttonIndex, down);
 }
 
 void CMainFrame::ReleaseHiddenPaletteButtons() {
@@ -431,8 +440,10 @@ void CMainFrame::OnPaletteNotify(PaletteNotify& header, int& result) {
         break;
     case PaletteEvent::GetButtonInfo: result = GetSymbolButtonInfo(header.index, header.info) ? 1 : 0; break;
     case PaletteEvent::Click:
-        if (symbol) InsertSymbolChar(SymbolCommandToChar(header.command));
-        else result = 1;
+        if (symbol)
+            InsertSymbolChar(SymbolCommandToChar(header.command));
+        else
+            result = 1;
         break;
     case PaletteEvent::QueryInsert:
     case PaletteEvent::QueryDelete: result = 1; break;

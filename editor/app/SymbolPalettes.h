@@ -37,8 +37,8 @@ enum class PaletteEvent {
     Click,          // a button was clicked
     QueryInsert,
     QueryDelete,
-    CustomHelp,     // help asked for while customising
-    Reset,          // customising: back to the set saved when it began
+    CustomHelp,  // help asked for while customising
+    Reset,       // customising: back to the set saved when it began
     BeginAdjust,
     EndAdjust,
 };
@@ -67,8 +67,8 @@ public:
     // A palette of the range first..last, perRow buttons a row unless the
     // saved value (savedPerRow > 0) says otherwise; the saved button set
     // under its name replaces the range when there is one.
-    bool Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow, int savedPerRow,
-                bool large);
+    bool Create(std::uint32_t style, const std::string& name, unsigned first, unsigned last, int perRow,
+                int savedPerRow, bool large);
     // A palette of a fixed set of commands, all on one row.
     bool Create(std::uint32_t style, const std::string& name, const std::vector<std::uint16_t>& commands, bool large);
 

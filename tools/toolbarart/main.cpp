@@ -36,8 +36,8 @@ const QColor kGrey(0x8A, 0x93, 0xA0);
 
 QFont Face(const QString& family, bool bold = false, bool italic = false) {
     QFont font;
-    font.setFamilies({family, QStringLiteral("Latin Modern Math"), QStringLiteral("STIX Math"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(
+        {family, QStringLiteral("Latin Modern Math"), QStringLiteral("STIX Math"), QStringLiteral("DejaVu Sans")});
     font.setBold(bold);
     font.setItalic(italic);
     font.setPixelSize(40);
@@ -59,7 +59,9 @@ void Text(QPainter& p, const QRectF& box, const QString& text, const QFont& font
     p.restore();
 }
 Picture Math(const char* text, QRectF box = QRectF(1, 1, 14, 13)) {
-    return [text, box](QPainter& p) { Text(p, box, QString::fromUtf8(text), Face(QStringLiteral("Latin Modern Math"))); };
+    return [text, box](QPainter& p) {
+        Text(p, box, QString::fromUtf8(text), Face(QStringLiteral("Latin Modern Math")));
+    };
 }
 Picture Letter(const char* text, bool bold, bool italic, bool underline = false, QColor colour = kInk) {
     return [=](QPainter& p) {
@@ -83,7 +85,8 @@ void Page(QPainter& p, const QRectF& r, const QColor& fill = kPaper) {
 }
 void Lines(QPainter& p, const QRectF& r, int count) {
     p.setPen(QPen(kGrey, 0.8));
-    for (int i = 0; i < count; ++i) p.drawLine(QPointF(r.left(), r.top() + 2.0 * i), QPointF(r.right(), r.top() + 2.0 * i));
+    for (int i = 0; i < count; ++i)
+        p.drawLine(QPointF(r.left(), r.top() + 2.0 * i), QPointF(r.right(), r.top() + 2.0 * i));
 }
 void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour, double width = 1.6) {
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
@@ -132,8 +135,12 @@ void Grid(QPainter& p, const QRectF& r, int rows, int columns, const QColor& hea
     p.fillRect(r, kPaper);
     p.fillRect(QRectF(r.left(), r.top(), r.width(), r.height() / rows), head);
     p.setPen(QPen(kInk, 0.7));
-    for (int i = 0; i <= rows; ++i) p.drawLine(QPointF(r.left(), r.top() + r.height() * i / rows), QPointF(r.right(), r.top() + r.height() * i / rows));
-    for (int j = 0; j <= columns; ++j) p.drawLine(QPointF(r.left() + r.width() * j / columns, r.top()), QPointF(r.left() + r.width() * j / columns, r.bottom()));
+    for (int i = 0; i <= rows; ++i)
+        p.drawLine(QPointF(r.left(), r.top() + r.height() * i / rows),
+                   QPointF(r.right(), r.top() + r.height() * i / rows));
+    for (int j = 0; j <= columns; ++j)
+        p.drawLine(QPointF(r.left() + r.width() * j / columns, r.top()),
+                   QPointF(r.left() + r.width() * j / columns, r.bottom()));
 }
 void Badge(QPainter& p, const char* text, const QColor& colour) {
     QPainterPath tag;
@@ -149,8 +156,10 @@ void Curve(QPainter& p, const QRectF& r, const QColor& colour) {
     for (int i = 0; i <= 20; ++i) {
         const double x = r.left() + r.width() * i / 20.0;
         const double y = r.center().y() - std::sin(i / 20.0 * 6.283) * r.height() * 0.38;
-        if (i == 0) wave.moveTo(x, y);
-        else wave.lineTo(x, y);
+        if (i == 0)
+            wave.moveTo(x, y);
+        else
+            wave.lineTo(x, y);
     }
     p.setPen(QPen(colour, 1.3));
     p.drawPath(wave);
@@ -166,31 +175,156 @@ void Chain(QPainter& p) {
     p.restore();
 }
 
+// A typesetting button: a printer (0), a page under a magnifier (1) or a
+// written page (2), with the badge of its output.
+Picture Typesetting(int what, const char* badge, QColor colour) {
+    return [=](QPainter& p) {
+        if (what == 0) {
+            Printer(p);
+        } else {
+            Page(p, QRectF(1, 1, 10, 13));
+            if (what == 1) Magnifier(p, QPointF(8.5, 7), 3);
+            else Lines(p, QRectF(3, 4, 6, 0), 4);
+        }
+        Badge(p, badge, colour);
+    };
+}
+
 // The pictures of the buttons, by command.
 Picture For(unsigned command) {
     switch (command) {
-    case 57600: return [](QPainter& p) { Page(p, QRectF(3, 1, 10, 13)); p.setPen(QPen(kYellow.darker(130), 1.4)); p.drawLine(QPointF(12, 9), QPointF(12, 15)); p.drawLine(QPointF(9, 12), QPointF(15, 12)); };
-    case 57601: return [](QPainter& p) { Folder(p); };
-    case 57603: return [](QPainter& p) { p.fillRect(QRectF(1.5, 1.5, 13, 12), kBlue); p.fillRect(QRectF(4, 1.5, 8, 5), kPaper); p.fillRect(QRectF(4.5, 9, 7, 4.5), QColor(0xD8, 0xE0, 0xEA)); p.setPen(QPen(kInk, 0.7)); p.setBrush(Qt::NoBrush); p.drawRect(QRectF(1.5, 1.5, 13, 12)); };
-    case 6505: return [](QPainter& p) { Folder(p); p.setPen(QPen(kBlue, 0.9)); p.setBrush(QColor(0xD8, 0xE8, 0xF8)); p.drawEllipse(QPointF(11, 10), 4, 4); p.drawLine(QPointF(7, 10), QPointF(15, 10)); p.drawEllipse(QPointF(11, 10), 1.8, 4); };
-    case 57607: return [](QPainter& p) { Printer(p); };
-    case 57609: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Lines(p, QRectF(3, 4, 6, 0), 4); Magnifier(p, QPointF(9.5, 8.5), 3.2); };
-    case 6583: return [](QPainter& p) { Text(p, QRectF(0.5, 1, 11, 6), QStringLiteral("abc"), Face(QStringLiteral("Liberation Sans"), true)); p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)); p.drawPolyline(QPolygonF({QPointF(4, 10), QPointF(7, 13), QPointF(14, 6)})); };
-    case 57635: return [](QPainter& p) { p.setPen(QPen(kInk, 1.3)); p.drawLine(QPointF(4, 1), QPointF(10.5, 10)); p.drawLine(QPointF(12, 1), QPointF(5.5, 10)); p.setPen(QPen(kRed, 1.4)); p.drawEllipse(QPointF(4.5, 11.5), 2.3, 2.3); p.drawEllipse(QPointF(11.5, 11.5), 2.3, 2.3); };
-    case 57634: return [](QPainter& p) { Page(p, QRectF(1, 1, 8, 10)); Page(p, QRectF(6, 4, 8, 10)); Lines(p, QRectF(7.5, 7, 5, 0), 3); };
-    case 57637: return [](QPainter& p) { p.setPen(QPen(kInk, 0.8)); p.setBrush(QColor(0xB8, 0x86, 0x4A)); p.drawRoundedRect(QRectF(1.5, 2, 10, 12), 1, 1); p.setBrush(kGrey); p.drawRect(QRectF(4, 1, 5, 2.5)); Page(p, QRectF(7, 6, 8, 8.5)); };
-    case 57643: return [](QPainter& p) { p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap)); p.setBrush(Qt::NoBrush); p.drawArc(QRectF(3, 3, 11, 10), 90 * 16, -200 * 16); Arrow(p, QPointF(8.5, 3), QPointF(4, 3.2), kBlue); };
-    case 6517: return [](QPainter& p) { p.setPen(QPen(kInk, 0.9, Qt::DashLine)); p.drawRect(QRectF(1.5, 1.5, 10, 8)); Arrow(p, QPointF(14.5, 14), QPointF(9.5, 8.5), kInk, 1.3); };
-    case 6562: return [](QPainter& p) { Text(p, QRectF(3, 1, 10, 13), QStringLiteral("\u00B6"), Face(QStringLiteral("Liberation Serif"), true), kBlue); };
+    case 57600:
+        return [](QPainter& p) {
+            Page(p, QRectF(3, 1, 10, 13));
+            p.setPen(QPen(kYellow.darker(130), 1.4));
+            p.drawLine(QPointF(12, 9), QPointF(12, 15));
+            p.drawLine(QPointF(9, 12), QPointF(15, 12));
+        };
+    case 57601:
+        return [](QPainter& p) {
+            Folder(p);
+        };
+    case 57603:
+        return [](QPainter& p) {
+            p.fillRect(QRectF(1.5, 1.5, 13, 12), kBlue);
+            p.fillRect(QRectF(4, 1.5, 8, 5), kPaper);
+            p.fillRect(QRectF(4.5, 9, 7, 4.5), QColor(0xD8, 0xE0, 0xEA));
+            p.setPen(QPen(kInk, 0.7));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(1.5, 1.5, 13, 12));
+        };
+    case 6505:
+        return [](QPainter& p) {
+            Folder(p);
+            p.setPen(QPen(kBlue, 0.9));
+            p.setBrush(QColor(0xD8, 0xE8, 0xF8));
+            p.drawEllipse(QPointF(11, 10), 4, 4);
+            p.drawLine(QPointF(7, 10), QPointF(15, 10));
+            p.drawEllipse(QPointF(11, 10), 1.8, 4);
+        };
+    case 57607:
+        return [](QPainter& p) {
+            Printer(p);
+        };
+    case 57609:
+        return [](QPainter& p) {
+            Page(p, QRectF(1, 1, 10, 13));
+            Lines(p, QRectF(3, 4, 6, 0), 4);
+            Magnifier(p, QPointF(9.5, 8.5), 3.2);
+        };
+    case 6583:
+        return [](QPainter& p) {
+            Text(p, QRectF(0.5, 1, 11, 6), QStringLiteral("abc"), Face(QStringLiteral("Liberation Sans"), true));
+            p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF({QPointF(4, 10), QPointF(7, 13), QPointF(14, 6)}));
+        };
+    case 57635:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 1.3));
+            p.drawLine(QPointF(4, 1), QPointF(10.5, 10));
+            p.drawLine(QPointF(12, 1), QPointF(5.5, 10));
+            p.setPen(QPen(kRed, 1.4));
+            p.drawEllipse(QPointF(4.5, 11.5), 2.3, 2.3);
+            p.drawEllipse(QPointF(11.5, 11.5), 2.3, 2.3);
+        };
+    case 57634:
+        return [](QPainter& p) {
+            Page(p, QRectF(1, 1, 8, 10));
+            Page(p, QRectF(6, 4, 8, 10));
+            Lines(p, QRectF(7.5, 7, 5, 0), 3);
+        };
+    case 57637:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.8));
+            p.setBrush(QColor(0xB8, 0x86, 0x4A));
+            p.drawRoundedRect(QRectF(1.5, 2, 10, 12), 1, 1);
+            p.setBrush(kGrey);
+            p.drawRect(QRectF(4, 1, 5, 2.5));
+            Page(p, QRectF(7, 6, 8, 8.5));
+        };
+    case 57643:
+        return [](QPainter& p) {
+            p.setPen(QPen(kBlue, 1.8, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(3, 3, 11, 10), 90 * 16, -200 * 16);
+            Arrow(p, QPointF(8.5, 3), QPointF(4, 3.2), kBlue);
+        };
+    case 6517:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.9, Qt::DashLine));
+            p.drawRect(QRectF(1.5, 1.5, 10, 8));
+            Arrow(p, QPointF(14.5, 14), QPointF(9.5, 8.5), kInk, 1.3);
+        };
+    case 6562:
+        return [](QPainter& p) {
+            Text(p, QRectF(3, 1, 10, 13), QStringLiteral("\u00B6"), Face(QStringLiteral("Liberation Serif"), true),
+                 kBlue);
+        };
     case 6526: return Math("\u2211x");
     case 6527: return Letter("T", false, false);
-    case 6538: return [](QPainter& p) { Grid(p, QRectF(1.5, 2.5, 13, 10), 3, 3); };
-    case 6516: return [](QPainter& p) { QPainterPath stop; for (int i = 0; i < 8; ++i) { const double a = (i * 45 + 22.5) * 3.14159265 / 180; const QPointF q(8 + 6.8 * std::cos(a), 7.5 + 6.8 * std::sin(a)); if (i) stop.lineTo(q); else stop.moveTo(q); } stop.closeSubpath(); p.fillPath(stop, kRed); p.fillRect(QRectF(4.5, 6.5, 7, 2), kPaper); };
+    case 6538:
+        return [](QPainter& p) {
+            Grid(p, QRectF(1.5, 2.5, 13, 10), 3, 3);
+        };
+    case 6516:
+        return [](QPainter& p) {
+            QPainterPath stop;
+            for (int i = 0; i < 8; ++i) {
+                const double a = (i * 45 + 22.5) * 3.14159265 / 180;
+                const QPointF q(8 + 6.8 * std::cos(a), 7.5 + 6.8 * std::sin(a));
+                if (i)
+                    stop.lineTo(q);
+                else
+                    stop.moveTo(q);
+            }
+            stop.closeSubpath();
+            p.fillPath(stop, kRed);
+            p.fillRect(QRectF(4.5, 6.5, 7, 2), kPaper);
+        };
     // mathematics
-    case 6530: return [](QPainter& p) { Text(p, QRectF(5, 0.5, 6, 5.5), QStringLiteral("a"), Face(QStringLiteral("Latin Modern Math"))); p.fillRect(QRectF(3, 7, 10, 1.1), kInk); Text(p, QRectF(5, 9, 6, 5.5), QStringLiteral("b"), Face(QStringLiteral("Latin Modern Math"))); };
-    case 6531: return [](QPainter& p) { p.setPen(QPen(kInk, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)); p.drawPolyline(QPolygonF({QPointF(1, 8), QPointF(2.5, 7), QPointF(5, 13.5), QPointF(7.5, 2), QPointF(15, 2)})); Text(p, QRectF(8.5, 4.5, 5.5, 8), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math"))); };
-    case 6532: return [](QPainter& p) { Text(p, QRectF(1, 5, 8, 9), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math"))); Text(p, QRectF(10, 1, 4.5, 6), QStringLiteral("2"), Face(QStringLiteral("Latin Modern Math")), kBlue); };
-    case 6533: return [](QPainter& p) { Text(p, QRectF(1, 1, 8, 9), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math"))); Text(p, QRectF(10, 8, 4.5, 6), QStringLiteral("2"), Face(QStringLiteral("Latin Modern Math")), kBlue); };
+    case 6530:
+        return [](QPainter& p) {
+            Text(p, QRectF(5, 0.5, 6, 5.5), QStringLiteral("a"), Face(QStringLiteral("Latin Modern Math")));
+            p.fillRect(QRectF(3, 7, 10, 1.1), kInk);
+            Text(p, QRectF(5, 9, 6, 5.5), QStringLiteral("b"), Face(QStringLiteral("Latin Modern Math")));
+        };
+    case 6531:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(
+                QPolygonF({QPointF(1, 8), QPointF(2.5, 7), QPointF(5, 13.5), QPointF(7.5, 2), QPointF(15, 2)}));
+            Text(p, QRectF(8.5, 4.5, 5.5, 8), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math")));
+        };
+    case 6532:
+        return [](QPainter& p) {
+            Text(p, QRectF(1, 5, 8, 9), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math")));
+            Text(p, QRectF(10, 1, 4.5, 6), QStringLiteral("2"), Face(QStringLiteral("Latin Modern Math")), kBlue);
+        };
+    case 6533:
+        return [](QPainter& p) {
+            Text(p, QRectF(1, 1, 8, 9), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math")));
+            Text(p, QRectF(10, 8, 4.5, 6), QStringLiteral("2"), Face(QStringLiteral("Latin Modern Math")), kBlue);
+        };
     case 6676: return Math("( )");
     case 6677: return Math("[ ]");
     case 6678: return Math("\u2211");
@@ -202,65 +336,256 @@ Picture For(unsigned command) {
     case 6537: return Math("( \u22EE )");
     case 6539: return Math("log", QRectF(1, 3, 14, 9));
     case 6545: return Math("\u00BD");
-    case 6546: return [](QPainter& p) { Text(p, QRectF(1, 1, 9, 13), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math"))); Badge(p, "1", kBlue); };
+    case 6546:
+        return [](QPainter& p) {
+            Text(p, QRectF(1, 1, 9, 13), QStringLiteral("x"), Face(QStringLiteral("Latin Modern Math")));
+            Badge(p, "1", kBlue);
+        };
     case 6547: return Math("x\u0302");
     // computation
     case 6791: return Math("=");
     case 6792: return Math("\u2248");
     case 6815: return Math("x=?", QRectF(0.5, 3, 15, 9));
-    case 6793: return [](QPainter& p) { Text(p, QRectF(1, 1, 14, 8), QStringLiteral("a+a"), Face(QStringLiteral("Latin Modern Math"))); Arrow(p, QPointF(8, 9), QPointF(8, 13), kGreen, 1.2); };
+    case 6793:
+        return [](QPainter& p) {
+            Text(p, QRectF(1, 1, 14, 8), QStringLiteral("a+a"), Face(QStringLiteral("Latin Modern Math")));
+            Arrow(p, QPointF(8, 9), QPointF(8, 13), kGreen, 1.2);
+        };
     case 6795: return Math("(a)\u00B2", QRectF(1, 2, 14, 11));
-    case 6878: return [](QPainter& p) { Curve(p, QRectF(2, 2, 12, 11), kBlue); };
-    case 6885: return [](QPainter& p) { p.setPen(QPen(kInk, 0.8)); p.drawLine(QPointF(5, 10), QPointF(15, 10)); p.drawLine(QPointF(5, 10), QPointF(5, 1)); p.drawLine(QPointF(5, 10), QPointF(1, 14)); QPainterPath s; s.moveTo(3, 9); s.cubicTo(6, 2, 10, 12, 14, 4); s.lineTo(14, 8); s.cubicTo(10, 14, 6, 6, 3, 12); s.closeSubpath(); p.fillPath(s, QColor(0x6F, 0x9F, 0xE0, 200)); };
+    case 6878:
+        return [](QPainter& p) {
+            Curve(p, QRectF(2, 2, 12, 11), kBlue);
+        };
+    case 6885:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.8));
+            p.drawLine(QPointF(5, 10), QPointF(15, 10));
+            p.drawLine(QPointF(5, 10), QPointF(5, 1));
+            p.drawLine(QPointF(5, 10), QPointF(1, 14));
+            QPainterPath s;
+            s.moveTo(3, 9);
+            s.cubicTo(6, 2, 10, 12, 14, 4);
+            s.lineTo(14, 8);
+            s.cubicTo(10, 14, 6, 6, 3, 12);
+            s.closeSubpath();
+            p.fillPath(s, QColor(0x6F, 0x9F, 0xE0, 200));
+        };
     case 6836: return Math(":=");
-    case 6778: return [](QPainter& p) { Page(p, QRectF(2, 1, 11, 13)); Text(p, QRectF(4, 3, 7, 5), QStringLiteral(":="), Face(QStringLiteral("Latin Modern Math"))); Lines(p, QRectF(4, 10, 7, 0), 2); };
+    case 6778:
+        return [](QPainter& p) {
+            Page(p, QRectF(2, 1, 11, 13));
+            Text(p, QRectF(4, 3, 7, 5), QStringLiteral(":="), Face(QStringLiteral("Latin Modern Math")));
+            Lines(p, QRectF(4, 10, 7, 0), 2);
+        };
     // going about
-    case 6577: return [](QPainter& p) { Arrow(p, QPointF(14, 7.5), QPointF(4, 7.5), kBlue, 2); };
-    case 6578: return [](QPainter& p) { Arrow(p, QPointF(2, 7.5), QPointF(12, 7.5), kBlue, 2); };
-    case 6574: return [](QPainter& p) { p.setPen(QPen(kInk, 1.2)); p.drawLine(QPointF(4, 1), QPointF(4, 14)); QPainterPath flag; flag.moveTo(4.5, 1.5); flag.lineTo(13.5, 4.5); flag.lineTo(4.5, 7.5); flag.closeSubpath(); p.fillPath(flag, kRed); };
+    case 6577:
+        return [](QPainter& p) {
+            Arrow(p, QPointF(14, 7.5), QPointF(4, 7.5), kBlue, 2);
+        };
+    case 6578:
+        return [](QPainter& p) {
+            Arrow(p, QPointF(2, 7.5), QPointF(12, 7.5), kBlue, 2);
+        };
+    case 6574:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 1.2));
+            p.drawLine(QPointF(4, 1), QPointF(4, 14));
+            QPainterPath flag;
+            flag.moveTo(4.5, 1.5);
+            flag.lineTo(13.5, 4.5);
+            flag.lineTo(4.5, 7.5);
+            flag.closeSubpath();
+            p.fillPath(flag, kRed);
+        };
     // text tags and tools
     case 6522: return Letter("B", true, false);
     case 6523: return Letter("I", false, true);
-    case 6524: return [](QPainter& p) { Text(p, QRectF(2, 2, 12, 11), QStringLiteral("T"), Face(QStringLiteral("Liberation Mono"), true)); };
+    case 6524:
+        return [](QPainter& p) {
+            Text(p, QRectF(2, 2, 12, 11), QStringLiteral("T"), Face(QStringLiteral("Liberation Mono"), true));
+        };
     case 6525: return Letter("E", false, true, true, kBlue);
-    case 6579: return [](QPainter& p) { Text(p, QRectF(1, 1, 8, 9), QStringLiteral("A"), Face(QStringLiteral("Liberation Serif"), true)); Text(p, QRectF(7, 5, 8, 9), QStringLiteral("a"), Face(QStringLiteral("Liberation Serif"), false, true), kBlue); };
-    case 57636: return [](QPainter& p) { Magnifier(p, QPointF(6.5, 6), 4.2); };
-    case 57641: return [](QPainter& p) { Text(p, QRectF(1, 1, 6, 6), QStringLiteral("a"), Face(QStringLiteral("Liberation Sans"), true)); Text(p, QRectF(9, 8, 6, 6), QStringLiteral("b"), Face(QStringLiteral("Liberation Sans"), true), kBlue); Arrow(p, QPointF(5, 9), QPointF(8, 11.5), kGreen, 1.1); };
-    case 6541: return [](QPainter& p) { p.setPen(QPen(kInk, 1)); p.drawLine(QPointF(1.5, 3), QPointF(1.5, 12)); p.drawLine(QPointF(14.5, 3), QPointF(14.5, 12)); Arrow(p, QPointF(8, 7.5), QPointF(12, 7.5), kBlue, 1.2); Arrow(p, QPointF(8, 7.5), QPointF(4, 7.5), kBlue, 1.2); };
-    case 6511: return [](QPainter& p) { p.fillRect(QRectF(1.5, 2, 13, 11), QColor(0xD8, 0xEC, 0xFF)); QPainterPath hill; hill.moveTo(1.5, 13); hill.lineTo(6, 6); hill.lineTo(9, 10); hill.lineTo(11, 8); hill.lineTo(14.5, 13); hill.closeSubpath(); p.fillPath(hill, kGreen); p.setBrush(kYellow); p.setPen(Qt::NoPen); p.drawEllipse(QPointF(11.5, 5), 1.6, 1.6); p.setBrush(Qt::NoBrush); p.setPen(QPen(kInk, 0.8)); p.drawRect(QRectF(1.5, 2, 13, 11)); };
-    case 6587: return [](QPainter& p) { QPainterPath wheel; for (int i = 0; i < 16; ++i) { const double a = i * 3.14159265 / 8; const double r = i % 2 ? 5 : 7; const QPointF q(8 + r * std::cos(a), 7.5 + r * std::sin(a)); if (i) wheel.lineTo(q); else wheel.moveTo(q); } wheel.closeSubpath(); wheel.addEllipse(QPointF(8, 7.5), 2.2, 2.2); wheel.setFillRule(Qt::OddEvenFill); p.fillPath(wheel, kGrey.darker(130)); };
+    case 6579:
+        return [](QPainter& p) {
+            Text(p, QRectF(1, 1, 8, 9), QStringLiteral("A"), Face(QStringLiteral("Liberation Serif"), true));
+            Text(p, QRectF(7, 5, 8, 9), QStringLiteral("a"), Face(QStringLiteral("Liberation Serif"), false, true),
+                 kBlue);
+        };
+    case 57636:
+        return [](QPainter& p) {
+            Magnifier(p, QPointF(6.5, 6), 4.2);
+        };
+    case 57641:
+        return [](QPainter& p) {
+            Text(p, QRectF(1, 1, 6, 6), QStringLiteral("a"), Face(QStringLiteral("Liberation Sans"), true));
+            Text(p, QRectF(9, 8, 6, 6), QStringLiteral("b"), Face(QStringLiteral("Liberation Sans"), true), kBlue);
+            Arrow(p, QPointF(5, 9), QPointF(8, 11.5), kGreen, 1.1);
+        };
+    case 6541:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 1));
+            p.drawLine(QPointF(1.5, 3), QPointF(1.5, 12));
+            p.drawLine(QPointF(14.5, 3), QPointF(14.5, 12));
+            Arrow(p, QPointF(8, 7.5), QPointF(12, 7.5), kBlue, 1.2);
+            Arrow(p, QPointF(8, 7.5), QPointF(4, 7.5), kBlue, 1.2);
+        };
+    case 6511:
+        return [](QPainter& p) {
+            p.fillRect(QRectF(1.5, 2, 13, 11), QColor(0xD8, 0xEC, 0xFF));
+            QPainterPath hill;
+            hill.moveTo(1.5, 13);
+            hill.lineTo(6, 6);
+            hill.lineTo(9, 10);
+            hill.lineTo(11, 8);
+            hill.lineTo(14.5, 13);
+            hill.closeSubpath();
+            p.fillPath(hill, kGreen);
+            p.setBrush(kYellow);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(11.5, 5), 1.6, 1.6);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(kInk, 0.8));
+            p.drawRect(QRectF(1.5, 2, 13, 11));
+        };
+    case 6587:
+        return [](QPainter& p) {
+            QPainterPath wheel;
+            for (int i = 0; i < 16; ++i) {
+                const double a = i * 3.14159265 / 8;
+                const double r = i % 2 ? 5 : 7;
+                const QPointF q(8 + r * std::cos(a), 7.5 + r * std::sin(a));
+                if (i)
+                    wheel.lineTo(q);
+                else
+                    wheel.moveTo(q);
+            }
+            wheel.closeSubpath();
+            wheel.addEllipse(QPointF(8, 7.5), 2.2, 2.2);
+            wheel.setFillRule(Qt::OddEvenFill);
+            p.fillPath(wheel, kGrey.darker(130));
+        };
     // objects
-    case 6549: return [](QPainter& p) { p.fillRect(QRectF(2, 2, 12, 11), kYellow); p.setPen(QPen(kInk, 0.7)); p.drawRect(QRectF(2, 2, 12, 11)); Lines(p, QRectF(4, 5, 8, 0), 3); };
-    case 6552: return [](QPainter& p) { p.setPen(QPen(kInk, 0.8)); p.setBrush(QColor(0xE4, 0xE8, 0xEE)); p.drawRoundedRect(QRectF(0.5, 2.5, 15, 10), 2, 2); Text(p, QRectF(2, 4.5, 12, 6), QStringLiteral("TeX"), Face(QStringLiteral("Latin Modern Roman"))); };
-    case 6551: return [](QPainter& p) { Chain(p); };
+    case 6549:
+        return [](QPainter& p) {
+            p.fillRect(QRectF(2, 2, 12, 11), kYellow);
+            p.setPen(QPen(kInk, 0.7));
+            p.drawRect(QRectF(2, 2, 12, 11));
+            Lines(p, QRectF(4, 5, 8, 0), 3);
+        };
+    case 6552:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.8));
+            p.setBrush(QColor(0xE4, 0xE8, 0xEE));
+            p.drawRoundedRect(QRectF(0.5, 2.5, 15, 10), 2, 2);
+            Text(p, QRectF(2, 4.5, 12, 6), QStringLiteral("TeX"), Face(QStringLiteral("Latin Modern Roman")));
+        };
+    case 6551:
+        return [](QPainter& p) {
+            Chain(p);
+        };
     case 6550: return Math("f(x)", QRectF(1, 2, 14, 11));
-    case 6555: return [](QPainter& p) { p.setPen(QPen(kBlue, 1.2)); p.drawRect(QRectF(1.5, 1.5, 13, 12)); Lines(p, QRectF(4, 5, 8, 0), 3); };
-    case 6553: return [](QPainter& p) { Page(p, QRectF(2, 1, 11, 13)); Text(p, QRectF(4, 3, 3, 4), QStringLiteral("A"), Face(QStringLiteral("Liberation Sans"), true), kBlue); Lines(p, QRectF(4, 9, 7, 0), 3); };
-    case 6554: return [](QPainter& p) { p.setPen(QPen(kInk, 0.8)); p.setBrush(QColor(0xD8, 0xE0, 0xEA)); p.drawRoundedRect(QRectF(1, 3.5, 14, 8), 2, 2); p.setBrush(Qt::NoBrush); Text(p, QRectF(3, 5.5, 10, 4), QStringLiteral("OK"), Face(QStringLiteral("Liberation Sans"), true)); };
-    case 6557: return [](QPainter& p) { p.setPen(QPen(kInk, 0.8)); p.setBrush(kPaper); p.drawRect(QRectF(0.5, 4, 15, 7)); Text(p, QRectF(2, 5, 9, 5), QStringLiteral("TeX"), Face(QStringLiteral("Latin Modern Roman"))); p.drawLine(QPointF(12.5, 5), QPointF(12.5, 10)); };
-    case 6559: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Page(p, QRectF(7, 6, 8, 9), QColor(0xD8, 0xE8, 0xF8)); };
-    case 6556: return [](QPainter& p) { for (int i = 0; i < 3; ++i) p.fillRect(QRectF(2 + 4.2 * i, 2 + i * 0.5, 3.4, 12 - i * 0.5), i == 1 ? kRed : i == 2 ? kGreen : kBlue); };
-    // typesetting
-    case 6612: case 6618: return [](QPainter& p) { Printer(p); Badge(p, "T", kGreen); };
-    case 6611: case 6617: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Magnifier(p, QPointF(8.5, 7), 3); Badge(p, "T", kGreen); };
-    case 6613: case 6619: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Lines(p, QRectF(3, 4, 6, 0), 4); Badge(p, "T", kGreen); };
-    case 6615: case 6621: return [](QPainter& p) { Printer(p); Badge(p, "P", kRed); };
-    case 6614: case 6620: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Magnifier(p, QPointF(8.5, 7), 3); Badge(p, "P", kRed); };
-    case 6616: case 6622: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Lines(p, QRectF(3, 4, 6, 0), 4); Badge(p, "P", kRed); };
-    case 6605: return [](QPainter& p) { p.setPen(QPen(kInk, 0.8)); p.setBrush(kPaper); p.drawRect(QRectF(1, 1.5, 14, 12)); p.fillRect(QRectF(1, 1.5, 14, 3), kBlue); p.setBrush(Qt::NoBrush); Lines(p, QRectF(3, 7, 10, 0), 3); };
-    case 6608: return [](QPainter& p) { Page(p, QRectF(1, 1, 10, 13)); Text(p, QRectF(2.5, 3, 7, 4), QStringLiteral("cls"), Face(QStringLiteral("Liberation Mono"), true)); Badge(p, "\u2713", kBlue); };
+    case 6555:
+        return [](QPainter& p) {
+            p.setPen(QPen(kBlue, 1.2));
+            p.drawRect(QRectF(1.5, 1.5, 13, 12));
+            Lines(p, QRectF(4, 5, 8, 0), 3);
+        };
+    case 6553:
+        return [](QPainter& p) {
+            Page(p, QRectF(2, 1, 11, 13));
+            Text(p, QRectF(4, 3, 3, 4), QStringLiteral("A"), Face(QStringLiteral("Liberation Sans"), true), kBlue);
+            Lines(p, QRectF(4, 9, 7, 0), 3);
+        };
+    case 6554:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.8));
+            p.setBrush(QColor(0xD8, 0xE0, 0xEA));
+            p.drawRoundedRect(QRectF(1, 3.5, 14, 8), 2, 2);
+            p.setBrush(Qt::NoBrush);
+            Text(p, QRectF(3, 5.5, 10, 4), QStringLiteral("OK"), Face(QStringLiteral("Liberation Sans"), true));
+        };
+    case 6557:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.8));
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(0.5, 4, 15, 7));
+            Text(p, QRectF(2, 5, 9, 5), QStringLiteral("TeX"), Face(QStringLiteral("Latin Modern Roman")));
+            p.drawLine(QPointF(12.5, 5), QPointF(12.5, 10));
+        };
+    case 6559:
+        return [](QPainter& p) {
+            Page(p, QRectF(1, 1, 10, 13));
+            Page(p, QRectF(7, 6, 8, 9), QColor(0xD8, 0xE8, 0xF8));
+        };
+    case 6556:
+        return [](QPainter& p) {
+            for (int i = 0; i < 3; ++i)
+                p.fillRect(QRectF(2 + 4.2 * i, 2 + i * 0.5, 3.4, 12 - i * 0.5), i == 1   ? kRed
+                                                                                : i == 2 ? kGreen
+                                                                                         : kBlue);
+        };
+    // typesetting: print, preview and compile, for TeX and for PDF
+    case 6612: case 6618: return Typesetting(0, "T", kGreen);
+    case 6611: case 6617: return Typesetting(1, "T", kGreen);
+    case 6613: case 6619: return Typesetting(2, "T", kGreen);
+    case 6615: case 6621: return Typesetting(0, "P", kRed);
+    case 6614: case 6620: return Typesetting(1, "P", kRed);
+    case 6616: case 6622: return Typesetting(2, "P", kRed);
+    case 6605:
+        return [](QPainter& p) {
+            p.setPen(QPen(kInk, 0.8));
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(1, 1.5, 14, 12));
+            p.fillRect(QRectF(1, 1.5, 14, 3), kBlue);
+            p.setBrush(Qt::NoBrush);
+            Lines(p, QRectF(3, 7, 10, 0), 3);
+        };
+    case 6608:
+        return [](QPainter& p) {
+            Page(p, QRectF(1, 1, 10, 13));
+            Text(p, QRectF(2.5, 3, 7, 4), QStringLiteral("cls"), Face(QStringLiteral("Liberation Mono"), true));
+            Badge(p, "\u2713", kBlue);
+        };
     // links
-    case 6707: case 6714: case 6710: case 6713: case 6712: case 6711: {
+    case 6707:
+    case 6714:
+    case 6710:
+    case 6713:
+    case 6712:
+    case 6711: {
         const int k = static_cast<int>(command) - 6707;
-        const QColor colours[] = {kBlue, kRed, kGreen, kYellow.darker(130), kGrey.darker(120), QColor(0x8E, 0x44, 0xAD), kInk, kBlue.darker(150)};
+        const QColor colours[] = {kBlue,
+                                  kRed,
+                                  kGreen,
+                                  kYellow.darker(130),
+                                  kGrey.darker(120),
+                                  QColor(0x8E, 0x44, 0xAD),
+                                  kInk,
+                                  kBlue.darker(150)};
         const QColor colour = colours[k & 7];
-        return [colour](QPainter& p) { Chain(p); p.setPen(Qt::NoPen); p.setBrush(colour); p.drawEllipse(QPointF(12.5, 12), 2.5, 2.5); };
+        return [colour](QPainter& p) {
+            Chain(p);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(QPointF(12.5, 12), 2.5, 2.5);
+        };
     }
     // quizzes: open a document as a quiz, print one
-    case 9658: return [](QPainter& p) { Page(p, QRectF(2, 1, 11, 13)); Text(p, QRectF(4.5, 3, 6, 9), QStringLiteral("?"), Face(QStringLiteral("Liberation Sans"), true), kBlue); };
-    case 9659: return [](QPainter& p) { Printer(p); Badge(p, "?", kBlue); };
+    case 9658:
+        return [](QPainter& p) {
+            Page(p, QRectF(2, 1, 11, 13));
+            Text(p, QRectF(4.5, 3, 6, 9), QStringLiteral("?"), Face(QStringLiteral("Liberation Sans"), true), kBlue);
+        };
+    case 9659:
+        return [](QPainter& p) {
+            Printer(p);
+            Badge(p, "?", kBlue);
+        };
     // the zoom box's place in the first bar
-    case 0: return [](QPainter& p) { Magnifier(p, QPointF(6.5, 6), 4.2); };
+    case 0:
+        return [](QPainter& p) {
+            Magnifier(p, QPointF(6.5, 6), 4.2);
+        };
     // the palettes' buttons: a symbol of each palette
     case 6680: return Math("\u03B1");
     case 6681: return Math("\u03A9");
@@ -288,7 +613,9 @@ struct Strip {
 // The strips by the buttons of their bars; the first bar's image 16 is the
 // text-mode picture of its mode button.
 const std::vector<Strip> kStrips = {
-    {25, 55, {57600, 57601, 57603, 6505, 57607, 57609, 6583, 57635, 57634, 57637, 57643, 6517, 6562, 6526, 6538, 0, 6527}},
+    {25,
+     55,
+     {57600, 57601, 57603, 6505, 57607, 57609, 6583, 57635, 57634, 57637, 57643, 6517, 6562, 6526, 6538, 0, 6527}},
     {39, 68, {6516}},
     {26, 56, {6530, 6531, 6532, 6533, 6676, 6677, 6678, 6679, 6540}},
     {30, 60, {6791, 6792, 6815, 6793, 6795, 6878, 6885, 6836, 6778}},
@@ -325,7 +652,8 @@ QImage DrawSymbolStrip(QSize size) {
     image.fill(Qt::transparent);
     QPainter p(&image);
     for (unsigned i = 0; i < kSymbolCount; ++i)
-        p.drawImage(static_cast<int>(i) * size.width(), 0, DrawSymbolImage(SymbolCommandToChar(kFirstSymbolCommand + i), size));
+        p.drawImage(static_cast<int>(i) * size.width(), 0,
+                    DrawSymbolImage(SymbolCommandToChar(kFirstSymbolCommand + i), size));
     return image;
 }
 
@@ -394,8 +722,10 @@ int main(int argc, char** argv) {
     ok &= DrawSymbolStrip(QSize(16, 15)).save(QString::fromStdString(folder + "/bar31.png"));
     ok &= DrawSymbolStrip(QSize(24, 23)).save(QString::fromStdString(folder + "/bar61.png"));
     for (const Strip& strip : kStrips) {
-        ok &= DrawStrip(strip.commands, 16, 15).save(QString::fromStdString(folder + "/bar" + std::to_string(strip.small) + ".png"));
-        ok &= DrawStrip(strip.commands, 24, 23).save(QString::fromStdString(folder + "/bar" + std::to_string(strip.large) + ".png"));
+        ok &= DrawStrip(strip.commands, 16, 15)
+                  .save(QString::fromStdString(folder + "/bar" + std::to_string(strip.small) + ".png"));
+        ok &= DrawStrip(strip.commands, 24, 23)
+                  .save(QString::fromStdString(folder + "/bar" + std::to_string(strip.large) + ".png"));
     }
     ok &= DrawCursor("").save(QString::fromStdString(folder + "/cursor10501.png"));
     ok &= DrawCursor("M").save(QString::fromStdString(folder + "/cursor10504.png"));

@@ -28,10 +28,10 @@ namespace {
 
 TEST(SymbolChars, CommandsGiveTheirCharacters) {
     const std::pair<unsigned, std::uint16_t> cases[] = {
-        {9000, 0xE30B}, {9005, 0xE32A}, {9029, 0xE329}, {9041, 0xE327}, {9042, 0x00B1}, {9102, 0xE0DB},
-        {9204, 0xE015}, {9266, 0x21AE}, {9331, 0xE207}, {9414, 0xE0D0}, {9424, 0x231F}, {9425, 0x00A0},
-        {9430, 0x00F0}, {9431, 0x00A1}, {9520, 0x00FF}, {9521, 0x0100}, {9528, 0x0170}, {9529, 0x0101},
-        {9647, 0x016F}, {9648, 0x2013}, {9657, 0x203A}, {8999, 0}, {9658, 0}, {0, 0}, {6680, 0},
+        {9000, 0xE30B}, {9005, 0xE32A}, {9029, 0xE329}, {9041, 0xE327}, {9042, 0x00B1}, {9102, 0xE0DB}, {9204, 0xE015},
+        {9266, 0x21AE}, {9331, 0xE207}, {9414, 0xE0D0}, {9424, 0x231F}, {9425, 0x00A0}, {9430, 0x00F0}, {9431, 0x00A1},
+        {9520, 0x00FF}, {9521, 0x0100}, {9528, 0x0170}, {9529, 0x0101}, {9647, 0x016F}, {9648, 0x2013}, {9657, 0x203A},
+        {8999, 0},      {9658, 0},      {0, 0},         {6680, 0},
     };
     for (const auto& [command, code] : cases) EXPECT_EQ(SymbolCommandToChar(command), code) << command;
 }
@@ -52,6 +52,17 @@ TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture) {
         for (int y = 0; y < image.height() && !ink; ++y)
             for (int x = 0; x < image.width() && !ink; ++x) ink = qAlpha(image.pixel(x, y)) > 0;
         EXPECT_TRUE(ink) << command;
+    }
+    // No two of the editor's own characters look alike (some look like the
+    // standard character they stand for in another class, as the dagger
+    // as an operator does).
+    std::map<QByteArray, std::uint16_t> looks;
+    for (const auto& [code, count] : uses) {
+        const QImage image = DrawSymbolImage(code, QSize(24, 23));
+        const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        const auto [other, fresh] = looks.emplace(bits, code);
+        if (!fresh && code >= 0xE000 && other->second >= 0xE000)
+            ADD_FAILURE() << std::hex << code << " looks like " << other->second;
     }
     // Ten codes stand once on a mathematical and once on a Latin palette.
     std::set<std::uint16_t> twice;
@@ -108,10 +119,10 @@ TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret) {
         const char* tex;  // what the document then holds
     };
     const Case cases[] = {
-        {9648, "--"},          // the en dash, on "GeneralPunct"
+        {9648, "--"},            // the en dash, on "GeneralPunct"
         {9425 + 58, "\\U{e9}"},  // e acute, on "Latin1"
-        {9044, "$\\times"},    // an operator starts mathematics
-        {9000, "\\U{e30b}"},  // the editor's own characters
+        {9044, "$\\times"},      // an operator starts mathematics
+        {9000, "\\U{e30b}"},     // the editor's own characters
         {9041, "\\U{e327}"},
     };
     for (const Case& c : cases) {
@@ -236,8 +247,10 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
         notify.command = c.command;
         notify.index = c.index;
         int result = -1;
-        if (c.bar == kCachePaletteId) Frame().OnCachePaletteNotify(notify, result);
-        else Frame().OnPaletteNotify(notify, result);
+        if (c.bar == kCachePaletteId)
+            Frame().OnCachePaletteNotify(notify, result);
+        else
+            Frame().OnPaletteNotify(notify, result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(notify.info.command, c.infoCommand);
     }
@@ -328,7 +341,8 @@ TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo) {
     for (int index : {0, 6}) {
         SymbolPalette* palette = frame.Palette(index);
         ASSERT_TRUE(palette->isVisible());
-        for (unsigned command : palette->Commands()) distinct(palette->ButtonOf(command)->icon(), QString::number(command));
+        for (unsigned command : palette->Commands())
+            distinct(palette->ButtonOf(command)->icon(), QString::number(command));
     }
 
     // The frame with its floating palettes where they stand.

@@ -82,8 +82,10 @@ TEST_F(PictureCacheTest, EqualKeysShareOneItemUntilTheLastReleaseAndThenAnswerNo
         bool file;
         std::string name;
     };
-    const Case cases[] = {{a, 11800, false, "11800"}, {f, PictureCache::kFilePictureId, true, path},
-                          {s1, 0, false, "1"}, {s2, 0, false, "2"}};
+    const Case cases[] = {{a, 11800, false, "11800"},
+                          {f, PictureCache::kFilePictureId, true, path},
+                          {s1, 0, false, "1"},
+                          {s2, 0, false, "2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cache.GetResourceId(c.handle), c.resourceId);
