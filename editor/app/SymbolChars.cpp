@@ -200,10 +200,12 @@ std::uint16_t SymbolCommandToChar(unsigned command) {
         const unsigned k = command - kLatinExFirst;
         return static_cast<std::uint16_t>(0x0100 + 16 * (k % 8) + k / 8);
     }
-    const auto* range = std::find_if(std::begin(kRanges), std::end(kRanges), [command](const SymbolRange& r) {
-        return command >= r.first && command <= r.last;
-    });
-    return range == std::end(kRanges) ? 0 : static_cast<std::uint16_t>(range->code + (command - range->first));
+    // The ranges ascend: the last one starting at or before the command.
+    const auto* after = std::upper_bound(std::begin(kRanges), std::end(kRanges), command,
+                                         [](unsigned c, const SymbolRange& r) { return c < r.first; });
+    if (after == std::begin(kRanges)) return 0;
+    const SymbolRange& range = *(after - 1);
+    return command > range.last ? 0 : static_cast<std::uint16_t>(range.code + (command - range.first));
 }
 
 int PaletteOfSymbol(unsigned command) {
