@@ -177,11 +177,26 @@ TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved) {
     Click(*greeks, 9032);
     EXPECT_TRUE(greeks->isVisible());
 
-    // Hidden otherwise, its button follows at the next update.
+    // Hidden otherwise, its button follows at the next update, or when the
+    // view mode changes.
     Frame().ShowControlBar(greeks, false);
     Frame().OnUpdateCommand(6681, toggle);
     EXPECT_FALSE(Frame().PaletteButtonDown(1));
     EXPECT_FALSE(toggle->isChecked());
+    ShowPaletteBar(true);
+    toggle->trigger();
+    Frame().ShowControlBar(greeks, false);
+    ASSERT_TRUE(Frame().PaletteButtonDown(1));
+    Frame().ReleaseHiddenPaletteButtons();
+    EXPECT_FALSE(Frame().PaletteButtonDown(1));
+
+    // Large buttons: the palettes' buttons grow and keep their symbols.
+    Frame().SetLargeButtons(true);
+    EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(32, 30));
+    EXPECT_EQ(greeks->ButtonOf(9030)->iconSize(), QSize(24, 23));
+    EXPECT_EQ(greeks->Commands().size(), 12u);
+    Frame().SetLargeButtons(false);
+    EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(24, 22));
 }
 
 TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept) {
