@@ -21,6 +21,8 @@
 #include "AppResources.h"
 #include "EditCommand.h"
 #include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
@@ -28,6 +30,7 @@
 namespace {
 
 constexpr char kButtonSetSection[] = "Toolbars";
+constexpr unsigned kAlertReadOnly = 5330;
 
 QSize ImageSize(bool large) { return large ? QSize(24, 23) : QSize(16, 15); }
 QSize ButtonSize(bool large) { return large ? QSize(32, 30) : QSize(24, 22); }
@@ -486,6 +489,13 @@ bool CMainFrame::OnPaletteCommand(unsigned id) {
     }
     const int palette = PaletteOfSymbol(id);
     if (palette < 0) return false;
+    // A read-only document is told and left alone, as the view does with
+    // its own changing commands.
+    LumenwriteView* active = app ? app->ActiveView() : nullptr;
+    if (active && !active->MayChange()) {
+        ShowAlert(AlertWarning, kAlertReadOnly, active->GetDocument().GetDocumentPath(true).c_str());
+        return true;
+    }
     // The click inserts the symbol; the command then closes a dropped-down
     // palette.
     PaletteNotify click;

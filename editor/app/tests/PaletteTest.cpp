@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -305,6 +307,22 @@ TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
     Frame().OnCachePaletteNotify(reset, result);
     ASSERT_FALSE(shown_.empty());
     EXPECT_NE(shown_.back().find("collect"), std::string::npos) << shown_.back();
+}
+
+TEST_F(Palettes, AReadOnlyDocumentIsToldAndKeptAsItWas) {
+    const std::string path = Copy("docview/viewcmds.tex");
+    chmod(path.c_str(), 0444);
+    const bool started = Start({path});
+    chmod(path.c_str(), 0644);
+    ASSERT_TRUE(started);
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    Click(*Frame().Palette(PaletteOfSymbol(9648)), 9648);
+    EXPECT_EQ(Tex(*view), before);
+    EXPECT_FALSE(view->GetDocument().IsModified());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.back().find("viewcmds"), std::string::npos) << shown_.back();
 }
 
 TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing) {
