@@ -839,7 +839,10 @@ bool LumenwriteApp::OnIdle(long count) {
     // view puts it in mode 2.
     LumenwriteDoc* active = ActiveDocument();
     const int mode = !activeView_ || !activeDocument_ ? 1 : active && active->IsReadOnly() ? 2 : 0;
-    if (frame_ && frame_->ViewMode() != mode) frame_->SetViewMode(mode);
+    if (frame_ && frame_->ViewMode() != mode) {
+        frame_->SetViewMode(mode);
+        frame_->ReleaseHiddenPaletteButtons();
+    }
     return more;
 }
 

@@ -19,6 +19,7 @@
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
 #include "RecentFileList.h"
+#include "SymbolPalettes.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 
@@ -198,7 +199,8 @@ bool CMainFrame::Create(bool minimized) {
     if (ok) {
         status_.SetPaneStretch(0, true);
         status_.SetPaneStretch(1, true);
-        ok = CreateBars();
+        ok = CreateBars() && CreatePalettes();
+        if (ok) ApplyThemePictures();
     }
     if (ok) {
         dialog6341_ = CreateModelessDialog(this, 6341);
@@ -219,7 +221,9 @@ bool CMainFrame::CreateBars() {
     for (const BarSpec& spec : BarTable()) {
         if (spec.id == 8027 && engine2.IsEmpty()) continue;
         afx::CControlBar* bar = nullptr;
-        if (spec.kind == 1) {
+        if (spec.kind == 2) {
+            if (!(bar = CreateCachePalette())) return false;
+        } else if (spec.kind == 1) {
             auto* dialogBar = new afx::CDialogBar(this, spec.id);
             if (!dialogBar->Create(spec.id, ToolBarStyle(true))) {
                 delete dialogBar;
@@ -230,14 +234,11 @@ bool CMainFrame::CreateBars() {
             bar = dialogBar;
         } else {
             auto* toolBar = new afx::CToolBar(this, spec.id);
-            // The palette of collected symbols starts with the symbols the
-            // user collected, none on a first run.
             if (!toolBar->Create(ToolBarStyle(spec.id == 8023), spec.buttons, spec.smallBitmap, spec.largeBitmap,
                                  largeButtons_)) {
                 delete toolBar;
                 return false;
             }
-            if (spec.id == 8016) toolBar->setProperty("paletteName", QStringLiteral("CacheBar"));
             if (spec.id == 8001) {
                 zoomBox_ = new QComboBox(toolBar);
                 zoomBox_->setObjectName(QStringLiteral("6037"));
@@ -289,6 +290,7 @@ void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom) {
 
 void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     constexpr unsigned kFirstRecentFile = 0xE110;
+    if (OnUpdatePaletteCommand(id, action)) return;
     LumenwriteApp* app = GetShellApp();
     if (id == kFirstRecentFile && app && app->RecentFiles()) {
         // The list fills the menu; its items are enabled like any command.
@@ -345,6 +347,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
 }
 
 bool CMainFrame::OnCommand(unsigned id) {
+    if (OnPaletteCommand(id)) return true;
     LumenwriteApp* app = GetShellApp();
     if (LumenwriteView* view = app ? app->ActiveView() : nullptr)
         if (view->OnViewCommand(id)) return true;
@@ -405,6 +408,7 @@ void CMainFrame::RestoreBarLayout() {
 }
 
 void CMainFrame::ResetBarLayout(bool noRecalc) {
+    HidePalettesAtReset();
     for (const auto& entry : bars_) FloatControlBar(entry->bar, QPoint(-10000, -10000));
     DockBarsAtHome();
     ShowControlBar(FindBar(8001), true);
@@ -450,8 +454,10 @@ void CMainFrame::UndockHiddenBars() {
 
 void CMainFrame::KeepFloatingBarsOnScreen() {
     const ScreenMetrics s = CurrentScreenMetrics();
-    for (const auto& entry : bars_) {
-        afx::CControlBar* bar = entry->bar;
+    std::vector<afx::CControlBar*> floating;
+    for (const auto* list : {&bars_, &palettes_})
+        for (const auto& entry : *list) floating.push_back(entry->bar);
+    for (afx::CControlBar* bar : floating) {
         if (!bar->isVisible() || !bar->isWindow()) continue;
         QRect r = bar->frameGeometry();
         if ((r.left() == -10000 && r.top() == -10000) || (r.isEmpty() && r.topLeft() == QPoint(0, 0))) continue;
@@ -471,9 +477,13 @@ void CMainFrame::SetLargeButtons(bool on) {
             if (entry->smallBitmap && entry->largeBitmap) toolBar->SetLargeButtons(on);
         } else if (auto* dialogBar = dynamic_cast<afx::CDialogBar*>(entry->bar)) {
             dialogBar->RelayoutForButtonSize(on);
+        } else if (entry->bar == cachePalette_) {
+            cachePalette_->SetLargeButtons(on);
         }
         RecalcLayout();
     }
+    for (int i = 0; i < static_cast<int>(palettes_.size()); ++i) SetPaletteLargeButtons(i, on);
+    ApplyThemePictures();
 }
 
 void CMainFrame::SetToolTips(bool on) {
@@ -514,6 +524,7 @@ void CMainFrame::RemoveEngineMenu() {
 void CMainFrame::SaveBarSettings() {
     IniDbase* settings = Settings();
     if (settings) settings->WriteInt(703, 704, largeButtons_ ? 1 : 0, kWrite);
+    SavePaletteSettings();
     if (LumenwriteApp* app = GetShellApp()) {
         const std::string state = SaveBarState();
         app->WriteProfileString(kBarStateSection, "State", state.c_str());

@@ -14,6 +14,8 @@
 
 class QComboBox;
 class QDialog;
+class SymbolPalette;
+struct PaletteNotify;
 
 // One bar of the frame.
 struct BarEntry {
@@ -103,6 +105,29 @@ public:
     void RemoveEngineMenu();
     bool EngineMenuInserted() const { return engineMenuInserted_; }
 
+    // Symbol palettes: the eleven floating palettes opened from the bar 8004
+    // and the palette of collected symbols.
+    void InsertSymbolChar(int code);
+    void TogglePalette(unsigned toggleCommand);
+    void ClosePaletteAfterUse(unsigned symbolCommand, unsigned toggleCommand);
+    void SyncPaletteButton(SymbolPalette* palette, int buttonIndex);
+    void ReleaseHiddenPaletteButtons();
+    void SetPaletteLargeButtons(int index, bool on);
+    SymbolPalette* Palette(int index) const;
+    SymbolPalette* CachePalette() const { return cachePalette_; }
+    // The notifications of the palettes 8005-8015 and of the palette of
+    // collected symbols; result as the bar expects it.
+    void OnPaletteNotify(PaletteNotify& header, int& result);
+    void OnCachePaletteNotify(PaletteNotify& header, int& result);
+    // Whether the palette's button in the bar 8004 is pressed.
+    bool PaletteButtonDown(int index) const;
+    // The symbol and toggle commands: true when they were these.
+    bool OnPaletteCommand(unsigned id);
+    bool OnUpdatePaletteCommand(unsigned id, QAction* action);
+    // The tool-bar buttons that the desktop's icon theme has pictures for
+    // show those.
+    void ApplyThemePictures();
+
 private:
     bool CreateBars();
     void StartAutosaveTimer(int interval);
@@ -128,4 +153,15 @@ private:
     int viewMode_ = -1;
     int maximumZoom_ = 400;
     int minimumZoom_ = 50;
+
+    // Symbol palettes.
+    SymbolPalette* CreateCachePalette();
+    bool CreatePalettes();
+    void SavePaletteSettings();
+    void HidePalettesAtReset();
+    void SetPaletteButton(int index, bool down);
+    QRect PaletteButtonRect(int index) const;
+    std::vector<std::unique_ptr<BarEntry>> palettes_;
+    SymbolPalette* cachePalette_ = nullptr;
+    std::vector<bool> paletteButtonDown_;
 };

@@ -1,0 +1,393 @@
+// The symbol palettes: the character of every symbol command, a click on a
+// palette inserting its symbol at the caret, palettes dropping down under
+// their buttons and closing after use unless moved, the palette of
+// collected symbols growing by drops, and symbol commands with no document.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "DocumentWindowFixture.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "SymbolChars.h"
+#include "SymbolPalettes.h"
+
+namespace {
+
+TEST(SymbolChars, CommandsGiveTheirCharacters) {
+    const std::pair<unsigned, std::uint16_t> cases[] = {
+        {9000, 0xE30B}, {9005, 0xE32A}, {9029, 0xE329}, {9041, 0xE327}, {9042, 0x00B1}, {9102, 0xE0DB}, {9204, 0xE015},
+        {9266, 0x21AE}, {9331, 0xE207}, {9414, 0xE0D0}, {9424, 0x231F}, {9425, 0x00A0}, {9430, 0x00F0}, {9431, 0x00A1},
+        {9520, 0x00FF}, {9521, 0x0100}, {9528, 0x0170}, {9529, 0x0101}, {9647, 0x016F}, {9648, 0x2013}, {9657, 0x203A},
+        {8999, 0},      {9658, 0},      {0, 0},         {6680, 0},
+    };
+    for (const auto& [command, code] : cases) EXPECT_EQ(SymbolCommandToChar(command), code) << command;
+}
+
+TEST(SymbolChars, EverySymbolHasACharacterAPaletteAndAPicture) {
+    app_test::Qt();
+    std::map<std::uint16_t, int> uses;
+    for (unsigned command = kFirstSymbolCommand; command <= kLastSymbolCommand; ++command) {
+        const std::uint16_t code = SymbolCommandToChar(command);
+        ASSERT_NE(code, 0) << command;
+        ++uses[code];
+        const int palette = PaletteOfSymbol(command);
+        ASSERT_GE(palette, 0) << command;
+        EXPECT_GE(command, PaletteTable()[static_cast<std::size_t>(palette)].first);
+        // Something is drawn for every symbol.
+        const QImage image = DrawSymbolImage(code, QSize(16, 15));
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            for (int x = 0; x < image.width() && !ink; ++x) ink = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(ink) << command;
+    }
+    // No two of the editor's own characters look alike (some look like the
+    // standard character they stand for in another class, as the dagger
+    // as an operator does).
+    std::map<QByteArray, std::uint16_t> looks;
+    for (const auto& [code, count] : uses) {
+        const QImage image = DrawSymbolImage(code, QSize(24, 23));
+        const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        const auto [other, fresh] = looks.emplace(bits, code);
+        if (!fresh && code >= 0xE000 && other->second >= 0xE000)
+            ADD_FAILURE() << std::hex << code << " looks like " << other->second;
+    }
+    // Ten codes stand once on a mathematical and once on a Latin palette.
+    std::set<std::uint16_t> twice;
+    for (const auto& [code, count] : uses)
+        if (count > 1) twice.insert(code);
+    EXPECT_EQ(twice, (std::set<std::uint16_t>{0x00B1, 0x00D7, 0x00F7, 0x0131, 0x00F0, 0x00AC, 0x00A2, 0x00A3, 0x00A4,
+                                              0x00A5}));
+    EXPECT_EQ(PaletteOfToggle(6679), -1);
+    EXPECT_EQ(PaletteOfToggle(6690), 10);
+}
+
+TEST(SymbolChars, ButtonInformationCoversEverySymbol) {
+    app_test::Qt();
+    SymbolButtonInfo info;
+    ASSERT_TRUE(GetSymbolButtonInfo(0, info));
+    EXPECT_EQ(info.command, 9000u);
+    EXPECT_EQ(info.image, 0);
+    ASSERT_TRUE(GetSymbolButtonInfo(657, info));
+    EXPECT_EQ(info.command, 9657u);
+    EXPECT_EQ(info.image, 657);
+    EXPECT_FALSE(GetSymbolButtonInfo(658, info));
+    EXPECT_FALSE(GetSymbolButtonInfo(-1, info));
+}
+
+class Palettes : public app_test::DocumentWindows {
+protected:
+    LumenwriteView* Open() {
+        if (!Start({Copy("docview/viewcmds.tex")})) return nullptr;
+        return app_->ActiveView();
+    }
+    CMainFrame& Frame() { return *app_->MainFrame(); }
+    std::string Tex(LumenwriteView& view) {
+        ByteBuffer text;
+        view.GetDocument().File()->GetPartAsTeX(view.GetDocument().Identity(), text);
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
+    }
+    // A click on the symbol's button in the palette.
+    void Click(SymbolPalette& palette, unsigned command) {
+        QToolButton* button = palette.ButtonOf(command);
+        ASSERT_NE(button, nullptr) << command;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void ShowPaletteBar(bool show) {
+        Frame().ShowControlBar(Frame().FindBar(kPaletteBar), show);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(Palettes, ASymbolClickedInsertsItsCharacterAtTheCaret) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        unsigned command;
+        const char* tex;  // what the document then holds
+    };
+    const Case cases[] = {
+        {9648, "--"},            // the en dash, on "GeneralPunct"
+        {9425 + 58, "\\U{e9}"},  // e acute, on "Latin1"
+        {9044, "$\\times"},      // an operator starts mathematics
+        {9000, "\\U{e30b}"},     // the editor's own characters
+        {9041, "\\U{e327}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string before = Tex(*view);
+        SymbolPalette* palette = Frame().Palette(PaletteOfSymbol(c.command));
+        ASSERT_NE(palette, nullptr);
+        Click(*palette, c.command);
+        const std::string after = Tex(*view);
+        EXPECT_NE(after, before);
+        EXPECT_NE(after.find(c.tex), std::string::npos) << after;
+    }
+}
+
+TEST_F(Palettes, APaletteDropsDownUnderItsButtonAndClosesAfterUseUnlessMoved) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    ShowPaletteBar(true);
+    SymbolPalette* greeks = Frame().Palette(1);
+    ASSERT_NE(greeks, nullptr);
+    EXPECT_FALSE(greeks->isVisible());
+
+    // Its button in the bar 8004 opens it, right under the button.
+    QAction* toggle = dynamic_cast<afx::CToolBar*>(Frame().FindBar(kPaletteBar))->ButtonAction(1);
+    toggle->trigger();
+    ASSERT_TRUE(greeks->isVisible());
+    EXPECT_TRUE(greeks->isWindow());
+    EXPECT_TRUE(Frame().PaletteButtonDown(1));
+    EXPECT_TRUE(toggle->isChecked());
+    QWidget* button = Frame().FindBar(kPaletteBar)->widgetForAction(toggle);
+    EXPECT_EQ(greeks->pos(), button->mapToGlobal(QPoint(0, button->height())));
+
+    // Used where it dropped down, it closes and its button pops up.
+    Click(*greeks, 9030);
+    EXPECT_FALSE(greeks->isVisible());
+    EXPECT_FALSE(Frame().PaletteButtonDown(1));
+    EXPECT_FALSE(toggle->isChecked());
+
+    // Moved by the user, it stays open.
+    toggle->trigger();
+    greeks->move(greeks->pos() + QPoint(40, 30));
+    Click(*greeks, 9031);
+    EXPECT_TRUE(greeks->isVisible());
+    // Its button again closes it.
+    toggle->trigger();
+    EXPECT_FALSE(greeks->isVisible());
+    EXPECT_FALSE(Frame().PaletteButtonDown(1));
+
+    // With the bar 8004 hidden no palette closes by itself.
+    toggle->trigger();
+    ShowPaletteBar(false);
+    Click(*greeks, 9032);
+    EXPECT_TRUE(greeks->isVisible());
+
+    // Hidden otherwise, its button follows at the next update, or when the
+    // view mode changes.
+    Frame().ShowControlBar(greeks, false);
+    Frame().OnUpdateCommand(6681, toggle);
+    EXPECT_FALSE(Frame().PaletteButtonDown(1));
+    EXPECT_FALSE(toggle->isChecked());
+    ShowPaletteBar(true);
+    toggle->trigger();
+    Frame().ShowControlBar(greeks, false);
+    ASSERT_TRUE(Frame().PaletteButtonDown(1));
+    Frame().ReleaseHiddenPaletteButtons();
+    EXPECT_FALSE(Frame().PaletteButtonDown(1));
+
+    // Large buttons: the palettes' buttons grow and keep their symbols.
+    Frame().SetLargeButtons(true);
+    EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(32, 30));
+    EXPECT_EQ(greeks->ButtonOf(9030)->iconSize(), QSize(24, 23));
+    EXPECT_EQ(greeks->Commands().size(), 12u);
+    Frame().SetLargeButtons(false);
+    EXPECT_EQ(greeks->ButtonOf(9030)->size(), QSize(24, 22));
+}
+
+TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept) {
+    ASSERT_NE(Open(), nullptr);
+    SymbolPalette* cache = Frame().CachePalette();
+    ASSERT_NE(cache, nullptr);
+    const auto& first = CachePaletteSymbols();
+    ASSERT_EQ(cache->Commands(), std::vector<std::uint16_t>(first.begin(), first.end()));
+    cache->show();
+    QCoreApplication::processEvents();
+
+    // On the middle of a button: before it; left of the palette: first;
+    // past its end: last.
+    QToolButton* third = cache->ButtonOf(first[2]);
+    cache->AddDroppedSymbol(third->mapToGlobal(third->rect().center()), 9600);
+    EXPECT_EQ(cache->Commands()[2], 9600);
+    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(-5, 2)), 9601);
+    EXPECT_EQ(cache->Commands().front(), 9601);
+    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(cache->width() + 50, 2)), 9602);
+    EXPECT_EQ(cache->Commands().back(), 9602);
+    // Not a symbol: nothing.
+    cache->AddDroppedSymbol(cache->mapToGlobal(QPoint(2, 2)), 6680);
+    EXPECT_EQ(cache->Commands().size(), first.size() + 3);
+    const std::vector<std::uint16_t> grown = cache->Commands();
+
+    // The set is kept under its name and comes back with the next start.
+    app_->MainFrame()->SaveBarSettings();
+    app_.reset();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Frame().CachePalette()->Commands(), grown);
+}
+
+TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
+    LumenwriteView* view = Open();
+    ASSERT_NE(view, nullptr);
+    SymbolPalette* cache = Frame().CachePalette();
+    cache->show();
+    QCoreApplication::processEvents();
+    struct Case {
+        unsigned bar;
+        PaletteEvent event;
+        unsigned command;
+        int index;
+        int result;            // the answer, starting from -1
+        unsigned infoCommand;  // what GetButtonInfo answered, 0 for nothing
+    };
+    const Case cases[] = {
+        {8007, PaletteEvent::GetButtonInfo, 0, 41, 1, 9041},
+        {8007, PaletteEvent::GetButtonInfo, 0, 658, 0, 0},
+        {kCachePaletteId, PaletteEvent::GetButtonInfo, 0, 657, 1, 9657},
+        {8007, PaletteEvent::QueryInsert, 0, 0, 1, 0},
+        {kCachePaletteId, PaletteEvent::QueryDelete, 0, 0, 1, 0},
+        {8007, PaletteEvent::Click, 6681, 0, 1, 0},   // not a symbol
+        {8007, PaletteEvent::Click, 9030, 0, -1, 0},  // a symbol: inserted
+        {kCachePaletteId, PaletteEvent::BeginAdjust, 0, 0, 0, 0},
+    };
+    const std::string before = Tex(*view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.event));
+        PaletteNotify notify;
+        notify.barId = c.bar;
+        notify.event = c.event;
+        notify.command = c.command;
+        notify.index = c.index;
+        int result = -1;
+        if (c.bar == kCachePaletteId)
+            Frame().OnCachePaletteNotify(notify, result);
+        else
+            Frame().OnPaletteNotify(notify, result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(notify.info.command, c.infoCommand);
+    }
+    EXPECT_NE(Tex(*view), before);
+    EXPECT_NE(Tex(*view).find("\\U{e300}"), std::string::npos) << Tex(*view);
+
+    // A drag ending over the palette of collected symbols adds the symbol
+    // there; anywhere else nothing.
+    const std::vector<std::uint16_t> saved = cache->Commands();
+    PaletteNotify drag;
+    drag.barId = 8006;
+    drag.command = 9005;
+    int result = 0;
+    drag.event = PaletteEvent::BeginDrag;
+    Frame().OnPaletteNotify(drag, result);
+    drag.event = PaletteEvent::EndDrag;
+    drag.screenPoint = cache->mapToGlobal(QPoint(cache->width() + 300, cache->height() + 300));
+    Frame().OnPaletteNotify(drag, result);
+    EXPECT_EQ(cache->Commands(), saved);
+    QToolButton* first = cache->ButtonOf(saved[0]);
+    drag.screenPoint = first->mapToGlobal(first->rect().center());
+    Frame().OnPaletteNotify(drag, result);
+    ASSERT_EQ(cache->Commands().size(), saved.size() + 1);
+    EXPECT_EQ(cache->Commands()[0], 9005);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Reset returns to the set saved when customising began.
+    PaletteNotify reset;
+    reset.barId = kCachePaletteId;
+    reset.event = PaletteEvent::Reset;
+    result = 0;
+    Frame().OnCachePaletteNotify(reset, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(cache->Commands(), saved);
+
+    reset.event = PaletteEvent::CustomHelp;
+    Frame().OnCachePaletteNotify(reset, result);
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find("collect"), std::string::npos) << shown_.back();
+}
+
+TEST_F(Palettes, AReadOnlyDocumentIsToldAndKeptAsItWas) {
+    const std::string path = Copy("docview/viewcmds.tex");
+    chmod(path.c_str(), 0444);
+    const bool started = Start({path});
+    chmod(path.c_str(), 0644);
+    ASSERT_TRUE(started);
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    Click(*Frame().Palette(PaletteOfSymbol(9648)), 9648);
+    EXPECT_EQ(Tex(*view), before);
+    EXPECT_FALSE(view->GetDocument().IsModified());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_.back().find("viewcmds"), std::string::npos) << shown_.back();
+}
+
+TEST_F(Palettes, SymbolAndPaletteCommandsWithoutADocumentDoNothing) {
+    ASSERT_TRUE(Start({}));
+    app_->CloseAllDocuments();
+    ASSERT_EQ(app_->ActiveView(), nullptr);
+    ShowPaletteBar(true);
+    Frame().InsertSymbolChar(0x2013);
+    EXPECT_TRUE(Frame().OnCommand(9648));
+    EXPECT_FALSE(Frame().OnCommand(6681));
+    EXPECT_FALSE(Frame().Palette(1)->isVisible());
+    // A palette opened anyway is used without effect and without harm.
+    Frame().TogglePalette(6681);
+    ASSERT_TRUE(Frame().Palette(1)->isVisible());
+    Click(*Frame().Palette(1), 9030);
+    EXPECT_TRUE(app_->Documents().empty());
+    EXPECT_TRUE(shown_.empty());
+}
+
+// Every button of the shown bars and palettes shows a picture of its own;
+// the window with them is written to "view-review/main-window.png" in the
+// test's working folder so that it can be looked at (a copy in review/).
+TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo) {
+    ASSERT_NE(Open(), nullptr);
+    CMainFrame& frame = Frame();
+    frame.resize(1280, 760);
+    for (unsigned id : {8000u, kPaletteBar, kCachePaletteId}) frame.ShowBar(frame.FindBar(id), true);
+    frame.show();
+    if (QMdiSubWindow* window = frame.MDIClient()->activeSubWindow()) window->showMaximized();
+    QCoreApplication::processEvents();
+    for (unsigned toggle : {6680u, 6686u}) frame.OnCommand(toggle);
+    QCoreApplication::processEvents();
+
+    std::vector<QImage> seen;
+    const auto distinct = [&seen](const QIcon& icon, const QString& what) {
+        const QImage image = icon.pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(image.isNull()) << what.toStdString();
+        for (const QImage& other : seen)
+            if (other == image) ADD_FAILURE() << what.toStdString() << " shows the picture of another button";
+        seen.push_back(image);
+    };
+    for (unsigned id : {8001u, 8000u, 8002u, 8025u, 8029u, kPaletteBar}) {
+        auto* bar = dynamic_cast<afx::CToolBar*>(frame.FindBar(id));
+        ASSERT_NE(bar, nullptr);
+        for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i)
+            if (QAction* action = bar->ButtonAction(i)) distinct(action->icon(), action->objectName());
+    }
+    seen.clear();
+    for (int index : {0, 6}) {
+        SymbolPalette* palette = frame.Palette(index);
+        ASSERT_TRUE(palette->isVisible());
+        for (unsigned command : palette->Commands())
+            distinct(palette->ButtonOf(command)->icon(), QString::number(command));
+    }
+
+    // The frame with its floating palettes where they stand.
+    QImage shot = frame.grab().toImage();
+    QPainter painter(&shot);
+    for (int index : {0, 6}) {
+        SymbolPalette* palette = frame.Palette(index);
+        painter.drawImage(palette->pos() - frame.pos(), palette->grab().toImage());
+    }
+    painter.end();
+    QDir().mkpath("view-review");
+    EXPECT_TRUE(shot.save("view-review/main-window.png"));
+}
+
+}  // namespace
