@@ -207,6 +207,7 @@ bool CMainFrame::Create(bool minimized) {
     }
     if (app) app->NestWaitCursor(false);
     if (!ok) return false;
+    InstallMenuCommands();
     int interval = 0;
     ReadInt(Settings(), 629, 631, interval);
     StartAutosaveTimer(interval);
@@ -341,6 +342,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
             return;
         }
     }
+    if (UpdateFrameCommand(id, action)) return;
     afx::CMDIFrameWnd::OnUpdateCommand(id, action);
 }
 
