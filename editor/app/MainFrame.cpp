@@ -499,10 +499,9 @@ void CMainFrame::InsertEngineMenu() {
     default: break;
     }
     // After the typesetting menu when it is there, one place further on
-    // while the document window is maximised.
-    QMdiSubWindow* active = MDIClient() ? MDIClient()->activeSubWindow() : nullptr;
+    // while the menu bar is shifted.
     int position = 9;
-    if (!active || !active->isMaximized()) --position;
+    if (!MenuBarShifted()) --position;
     if (!menu23Inserted_) --position;
     InsertMenuPopup(GetAppResourceHandle(), id, position, GetResText(kEngineMenuTitle).str());
 }

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -218,6 +219,10 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     settings.WriteString(650, 654, guide.c_str(), kUser);
     settings.WriteString(650, 656, (documents_ + "/missing.pdf").c_str(), kUser);
     settings.WriteString(650, 653, "", kUser);
+    // The two commands of auxiliary files: only A's file is there.
+    settings.WriteString(1333, 1334, guide.c_str(), kUser);
+    settings.WriteString(1309, 1310, (documents_ + "/missing.exe").c_str(), kUser);
+    for (unsigned command : {6585u, 6586u}) BarMenu(frame, 6)->addAction(frame.CommandAction(command));
     const int barSize = static_cast<int>(frame.menuBar()->actions().size());
     EXPECT_FALSE(frame.Menu23Inserted());
 
@@ -228,6 +233,10 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
     ASSERT_EQ(bar.size(), barSize + 2);
     EXPECT_EQ(bar[6]->text().toStdString(), Res(CMainFrame::kTypesetMenuTitle));
     EXPECT_EQ(bar[8]->text().toStdString(), Res(CMainFrame::kEngineMenuTitle));
+    // A maximised document window leaves the places as they are.
+    frame.MDIClient()->activeSubWindow()->showMaximized();
+    frame.InsertEngineMenu();
+    EXPECT_EQ(frame.menuBar()->actions().at(8)->text().toStdString(), Res(CMainFrame::kEngineMenuTitle));
     QMenu* insert = BarMenu(frame, 2);
     ASSERT_NE(insert, nullptr);
     ASSERT_NE(insert->actions().last()->menu(), nullptr);
@@ -257,11 +266,15 @@ TEST_F(MenuRules, MenusAreCompletedWhenTheyOpen) {
         EXPECT_EQ(insert->actions().first()->text().toStdString(), Res(inMathematics ? 6705 : 6704));
         EXPECT_EQ(insert->actions().first(), frame.FindCommandAction(inMathematics ? 6527 : 6526));
     }
-    // The Tools menu lists the tools with a file or parameters, once.
+    // The Tools menu lists the tools with a file or parameters, once; the
+    // command of the missing auxiliary file went when the menus first
+    // opened.
     QMenu* tools = BarMenu(frame, 7);
     ASSERT_NE(tools, nullptr);
     Q_EMIT tools->aboutToShow();
     Q_EMIT tools->aboutToShow();
+    EXPECT_TRUE(tools->actions().contains(frame.FindCommandAction(6586)));
+    EXPECT_FALSE(tools->actions().contains(frame.FindCommandAction(6585)));
     const std::vector<std::string> toolTexts = Texts(tools);
     ASSERT_GE(toolTexts.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(toolTexts.end() - 3, toolTexts.end()),
