@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
