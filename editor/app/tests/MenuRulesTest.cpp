@@ -25,7 +25,6 @@
 
 #include "AppResources.h"
 #include "DocumentWindowFixture.h"
-#include "EditController.h"
 #include "EngineManager.h"
 #include "IntegerEngine.h"
 #include "LumenwriteApp.h"
