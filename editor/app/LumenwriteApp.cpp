@@ -815,6 +815,8 @@ int LumenwriteApp::Run() {
 
 bool LumenwriteApp::OnIdle(long count) {
     const bool more = CWinApp::OnIdle(count);
+    // The frame's bars follow the active document at the start of idle time.
+    if (count == 0 && frame_) frame_->UpdateStatusPanes();
     // The documents' idle work at the start of every idle turn: views that
     // waited since a change of their document are repainted, unfinished
     // layouts go on.
@@ -1009,8 +1011,12 @@ void LumenwriteApp::SetRequestTargets(ViewRequestEntry* view, CLumenwriteDoc* do
     const bool activated = view && view != activeView_;
     activeView_ = view;
     activeDocument_ = document;
-    // An activated document window shows the engine's menu.
-    if (activated && frame_) frame_->InsertEngineMenu();
+    // An activated document window brings the frame's menus up to date.
+    if (activated && frame_) {
+        frame_->InsertMenu23();
+        frame_->InsertMenu24();
+        frame_->InsertEngineMenu();
+    }
 }
 
 bool LumenwriteApp::ExecuteRequest(int mode, EngineRequest& request) {

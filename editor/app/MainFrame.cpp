@@ -209,6 +209,7 @@ bool CMainFrame::Create(bool minimized) {
     }
     if (app) app->NestWaitCursor(false);
     if (!ok) return false;
+    InstallMenuCommands();
     int interval = 0;
     ReadInt(Settings(), 629, 631, interval);
     StartAutosaveTimer(interval);
@@ -343,6 +344,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
             return;
         }
     }
+    if (UpdateFrameCommand(id, action)) return;
     afx::CMDIFrameWnd::OnUpdateCommand(id, action);
 }
 
@@ -507,10 +509,9 @@ void CMainFrame::InsertEngineMenu() {
     default: break;
     }
     // After the typesetting menu when it is there, one place further on
-    // while the document window is maximised.
-    QMdiSubWindow* active = MDIClient() ? MDIClient()->activeSubWindow() : nullptr;
+    // while the menu bar is shifted.
     int position = 9;
-    if (!active || !active->isMaximized()) --position;
+    if (!MenuBarShifted()) --position;
     if (!menu23Inserted_) --position;
     InsertMenuPopup(GetAppResourceHandle(), id, position, GetResText(kEngineMenuTitle).str());
 }

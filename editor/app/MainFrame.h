@@ -13,6 +13,8 @@
 #include "platform/afx/Afx.h"
 
 class QComboBox;
+class QMenu;
+class QMenuBar;
 class QDialog;
 class SymbolPalette;
 struct PaletteNotify;
@@ -127,6 +129,23 @@ public:
     // The tool-bar buttons that the desktop's icon theme has pictures for
     // show those.
     void ApplyThemePictures();
+    // Menus completed when they open and the frame's command rules (MainFrameMenus.cpp).
+    static constexpr unsigned kTypesetMenuTitle = 4601;
+    static constexpr unsigned kSymbolsMenuTitle = 4604;
+    void InsertMenu23();
+    void InsertMenu24();
+    bool Menu23Inserted() const { return menu23Inserted_; }
+    bool Menu24Inserted() const { return menu24Inserted_; }
+    void OnInitMenu(QMenuBar* bar) override;
+    void OnInitMenuPopup(QMenu* popup, int index, bool systemMenu) override;
+    void FillToolEntries(QMenu* popup);
+    // The frame's own rule for a command no view or document decided;
+    // false when it has none.
+    bool UpdateFrameCommand(unsigned id, QAction* action);
+    // The read-only pane of the status bar, kept up to date when idle.
+    void UpdateStatusPanes();
+    // The handlers of the menu commands the frame itself carries out.
+    void InstallMenuCommands();
 
 private:
     bool CreateBars();
@@ -164,4 +183,11 @@ private:
     std::vector<std::unique_ptr<BarEntry>> palettes_;
     SymbolPalette* cachePalette_ = nullptr;
     std::vector<bool> paletteButtonDown_;
+    // Menus completed when they open.
+    bool MenuBarShifted() const;
+    bool ModalHosted() const;
+    bool menu24Inserted_ = false;
+    bool menuTestsDone_ = false;
+    bool fileAPresent_ = false;
+    bool fileBPresent_ = false;
 };

@@ -423,6 +423,8 @@ void LumenwriteDoc::DeleteContents() {
         shellCopyPath_.Clear();
     }
     pageSetup_.reset();
+    for (auto& record : tagAppearanceList_) record.reset();
+    tagAppearanceList_.clear();
 }
 
 // ---- State -----------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "FileSpec.h"
 #include "settings/IniKey.h"
 #include "PageSetup.h"
+#include "TagAppearanceRecord.h"
 #include "TextString.h"
 
 class DocumentClassSpec;
@@ -147,6 +148,9 @@ public:
     virtual std::uint32_t GetViewFlags() const;
     // Built on first use, freed with the content.
     PageSetup& GetPageSetup();
+    // The tag appearance records kept between uses of the tag appearance
+    // command; they go with the document's contents.
+    std::vector<std::unique_ptr<TagAppearanceRecord>>& TagAppearanceList() { return tagAppearanceList_; }
     // The page setup sheet's OK: the record goes into the document's
     // properties (saved with it) and is read back from them; the document
     // is modified. False without properties.
@@ -330,6 +334,7 @@ private:
     std::uint16_t serialNumber_;
     std::vector<LumenwriteView*> views_;
     std::unique_ptr<PageSetup> pageSetup_;
+    std::vector<std::unique_ptr<TagAppearanceRecord>> tagAppearanceList_;
     std::unique_ptr<WrittenFileList> writtenFiles_;
     bool closing_ = false;
 };

@@ -127,6 +127,20 @@ std::string ReplacePlaceholder(const std::string& parameters, const std::string&
 
 int UserToolKey(int tool, int field) { return 1344 + 5 * (tool - 1) + field; }
 
+std::vector<UserToolEntry> ShownUserTools() {
+    constexpr int kSection = 1342;
+    std::vector<UserToolEntry> tools;
+    for (int tool = 1; tool <= 10; ++tool) {
+        std::string caption = viewfiles::ReadText(kSection, UserToolKey(tool, 0));
+        if (caption.empty()) continue;
+        if (viewfiles::ReadText(kSection, UserToolKey(tool, 1)).empty() &&
+            viewfiles::ReadText(kSection, UserToolKey(tool, 2)).empty())
+            continue;
+        tools.push_back({kFirstUserTool + static_cast<unsigned>(tool - 1), std::move(caption)});
+    }
+    return tools;
+}
+
 }  // namespace viewcmd
 
 using namespace viewcmd;
@@ -345,17 +359,9 @@ std::vector<MenuItem> LumenwriteView::ContextMenuItems(const OptionSlots* descri
             add(kSavePicture, label(6675));
         }
         add(kSelectAll, label(6668));
-        bool first = true;
-        for (int tool = 1; tool <= 10; ++tool) {
-            const std::string caption = ReadText(kUserToolSection, UserToolKey(tool, 0));
-            if (caption.empty()) continue;
-            if (ReadText(kUserToolSection, UserToolKey(tool, 1)).empty() &&
-                ReadText(kUserToolSection, UserToolKey(tool, 2)).empty())
-                continue;
-            if (first) pendingSeparator = true;
-            first = false;
-            add(kFirstUserTool + static_cast<unsigned>(tool - 1), caption);
-        }
+        const std::vector<UserToolEntry> tools = ShownUserTools();
+        if (!tools.empty()) pendingSeparator = true;
+        for (const UserToolEntry& tool : tools) add(tool.command, tool.caption);
         pendingSeparator = true;
         descriptor = CaretContext();
         if (!descriptor) return {};
@@ -501,6 +507,12 @@ bool LumenwriteView::OnViewCommand(unsigned id) {
             OptionSlots* slots = CaretContext();
             if (!slots || (slots->Value(6) & mask) == 0) return true;
             EditCommand command(id == kNavigateBack ? 207 : 206);
+            command.Execute(document_.CommandTarget());
+            return true;
+        }
+        case kEditPaste: {
+            // As the paste key: the best form the clipboard offers.
+            EditCommand command(19);
             command.Execute(document_.CommandTarget());
             return true;
         }

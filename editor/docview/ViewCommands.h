@@ -119,5 +119,12 @@ std::string ReplacePlaceholder(const std::string& parameters, const std::string&
 // The settings keys of user tool n (1..10): caption, file, parameters,
 // code page, run hidden.
 int UserToolKey(int tool, int field);
+// The user tools that menus show, in command order: those with a caption
+// and a file or parameters.
+struct UserToolEntry {
+    unsigned command = 0;
+    std::string caption;
+};
+std::vector<UserToolEntry> ShownUserTools();
 
 }  // namespace viewcmd

@@ -308,6 +308,14 @@ public:
     void SetCommandHandler(unsigned id, std::function<void()> handler);
     // Called before a pop-up opens so that its items can be enabled.
     virtual void OnUpdateCommand(unsigned id, QAction* action);
+    // A pop-up is about to open: OnInitMenu with the menu bar when it is
+    // one of the bar's own pop-ups, then OnInitMenuPopup with the pop-up
+    // and its index (in the bar, else in its parent menu; -1 when
+    // neither). The default of OnInitMenuPopup updates every item of the
+    // pop-up through OnUpdateCommand.
+    void OnMenuAboutToShow(QMenu* menu);
+    virtual void OnInitMenu(QMenuBar* bar);
+    virtual void OnInitMenuPopup(QMenu* popup, int index, bool systemMenu);
 
     // Replaces the menu bar by menu resource id; false when it is missing.
     bool LoadMenuBar(lwp::ModuleHandle module, unsigned id);
@@ -315,6 +323,9 @@ public:
     // position (at the end past it), titled title; its menu, or null when
     // the resource is missing or holds no pop-up (the bar unchanged).
     QMenu* InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title);
+    // Appends the first pop-up of menu resource id to parent as a
+    // cascading item titled title; null as InsertMenuPopup.
+    QMenu* AppendMenuPopup(QMenu* parent, lwp::ModuleHandle module, unsigned id, const std::string& title);
     // Deletes the first pop-up of the menu bar from position from on whose
     // title is title; false when there is none.
     bool RemoveMenuPopup(int from, const std::string& title);
@@ -350,6 +361,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The first pop-up of menu resource id as a menu of parent; null when
+    // the resource is missing or holds no pop-up.
+    QMenu* LoadMenuPopup(lwp::ModuleHandle module, unsigned id, const std::string& title, QWidget* parent);
+
     std::map<unsigned, QAction*> actions_;
     std::map<unsigned, std::function<void()>> handlers_;
     std::map<unsigned, QTimer*> timers_;

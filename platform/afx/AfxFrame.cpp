@@ -56,13 +56,7 @@ void BuildMenu(CFrameWnd* frame, QMenu* menu, const std::vector<MenuItemTemplate
             menu->addAction(action);
         }
     }
-    QObject::connect(menu, &QMenu::aboutToShow, frame, [frame, menu] {
-        for (QAction* action : menu->actions()) {
-            bool ok = false;
-            const unsigned id = action->data().toUInt(&ok);
-            if (ok && id) frame->OnUpdateCommand(id, action);
-        }
-    });
+    QObject::connect(menu, &QMenu::aboutToShow, frame, [frame, menu] { frame->OnMenuAboutToShow(menu); });
 }
 
 }  // namespace
@@ -271,6 +265,30 @@ bool CFrameWnd::OnCommand(unsigned id) {
     return true;
 }
 
+void CFrameWnd::OnMenuAboutToShow(QMenu* menu) {
+    // A pop-up of the menu bar opens the menu first; its index counts the
+    // bar's items from 0. Cascading pop-ups have their place in their
+    // parent menu.
+    int index = -1;
+    QMenuBar* bar = menuBar();
+    if (bar) index = static_cast<int>(bar->actions().indexOf(menu->menuAction()));
+    if (index >= 0) OnInitMenu(bar);
+    if (index < 0)
+        if (auto* parent = qobject_cast<QMenu*>(menu->parentWidget()))
+            index = static_cast<int>(parent->actions().indexOf(menu->menuAction()));
+    OnInitMenuPopup(menu, index, false);
+}
+
+void CFrameWnd::OnInitMenu(QMenuBar*) {}
+
+void CFrameWnd::OnInitMenuPopup(QMenu* popup, int, bool) {
+    for (QAction* action : popup->actions()) {
+        bool ok = false;
+        const unsigned id = action->data().toUInt(&ok);
+        if (ok && id) OnUpdateCommand(id, action);
+    }
+}
+
 void CFrameWnd::OnUpdateCommand(unsigned id, QAction* action) {
     // A command nobody handles cannot be chosen.
     action->setEnabled(handlers_.count(id) != 0);
@@ -294,17 +312,29 @@ bool CFrameWnd::LoadMenuBar(lwp::ModuleHandle module, unsigned id) {
     return true;
 }
 
-QMenu* CFrameWnd::InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title) {
+QMenu* CFrameWnd::LoadMenuPopup(lwp::ModuleHandle module, unsigned id, const std::string& title, QWidget* parent) {
     std::vector<MenuItemTemplate> items;
     if (!LoadMenuTemplate(module, id, items)) return nullptr;
     auto popup = std::find_if(items.begin(), items.end(), [](const MenuItemTemplate& item) { return item.IsPopup(); });
     if (popup == items.end()) return nullptr;
-    QMenuBar* bar = menuBar();
-    auto* menu = new QMenu(QString::fromUtf8(title.c_str()), bar);
+    auto* menu = new QMenu(QString::fromUtf8(title.c_str()), parent);
     BuildMenu(this, menu, popup->items);
+    return menu;
+}
+
+QMenu* CFrameWnd::InsertMenuPopup(lwp::ModuleHandle module, unsigned id, int position, const std::string& title) {
+    QMenuBar* bar = menuBar();
+    QMenu* menu = LoadMenuPopup(module, id, title, bar);
+    if (!menu) return nullptr;
     const QList<QAction*> actions = bar->actions();
     if (position >= 0 && position < actions.size()) bar->insertMenu(actions[position], menu);
     else bar->addMenu(menu);
+    return menu;
+}
+
+QMenu* CFrameWnd::AppendMenuPopup(QMenu* parent, lwp::ModuleHandle module, unsigned id, const std::string& title) {
+    QMenu* menu = parent ? LoadMenuPopup(module, id, title, parent) : nullptr;
+    if (menu) parent->addMenu(menu);
     return menu;
 }
 

@@ -113,8 +113,9 @@ TEST_F(StartUp, TheStepsRunInOrderAndTheFrameHasItsMenusBarsAndPanes) {
     std::vector<std::string> menus;
     for (QAction* action : frame->menuBar()->actions()) menus.push_back(action->text().toStdString());
     // A start without files shows a new empty document, whose active window
-    // brings the engine's menu.
-    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "&Window", "&Help", "Co&mpute"}));
+    // brings the typesetting menu and the engine's menu.
+    EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&View", "F&ormat", "&Document", "Ty&peset",
+                                               "&Tools", "Co&mpute", "&Window", "&Help"}));
     ASSERT_NE(frame->FindCommandAction(57600), nullptr);
     EXPECT_EQ(frame->FindCommandAction(57600)->shortcut().toString(), "Ctrl+N");
     EXPECT_TRUE(frame->ToolTips());
