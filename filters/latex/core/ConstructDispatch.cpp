@@ -603,6 +603,12 @@ int ActionOpenGroup(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
+// The end of a group whose begin a paragraph's end left kept as written.
+void WriteKeptGroupEnd(ConstructStep& step) {
+    step.EnsureHeader();
+    step.Write(kKeptGroupEnd);
+}
+
 // 20: "}".
 int ActionCloseGroup(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
@@ -624,7 +630,9 @@ int ActionCloseGroup(ConstructStep& step) {
         // The group began in an earlier paragraph, whose end closed what it
         // had written; nothing of it is open in this one.
         if (kind == ScopeKind::kTextTag && reader.openParagraphGroups > 0) --reader.openParagraphGroups;
+        const bool kept = top->extra == kGroupKeptOpenMark;
         scopes.PopScope(false, step.Token(), step.TokenLength(), false);
+        if (kept) WriteKeptGroupEnd(step);
         return SpanResult::kContinue;
     }
     if (kind == DispatchScope::kNoteLevel) {
@@ -644,7 +652,9 @@ int ActionCloseGroup(ConstructStep& step) {
         return SpanResult::kContinue;
     }
     if (kind == ScopeKind::kClosedTextTag) {
+        const bool kept = top->extra == kGroupKeptOpenMark;
         scopes.PopScope(false, step.Token(), step.TokenLength(), false);
+        if (kept) WriteKeptGroupEnd(step);
         return SpanResult::kContinue;
     }
     if (kind == DispatchScope::kFontGroup) {

@@ -140,8 +140,14 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
-        {"unclosed group closes at the paragraph end", "A {b c\n\nNext.",
-         {kHeader + "A \\QTR{group}{b c}", kHeader + "Next."}},
+        // TeX keeps a group open over an empty line: its braces are kept
+        // as commands where they stand.
+        {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.",
+         {kHeader + "A \\QTO{bgroup}{\\bgroup}b c", kHeader + "Next."}},
+        {"group closed in a later paragraph", "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
+         {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c",
+          kHeader + "d\\QTO{egroup}{\\egroup{}} e", kHeader + "\\QTO{bgroup}{\\bgroup}f",
+          kHeader + "\\QTO{egroup}{\\egroup{}} Next."}},
         {"editor tag", "\\QTP{Heading}\nTagged.", {Header("Heading") + "Tagged."}},
         {"bibliography without style", "\\bibliography{refs}", {kHeader + "\\QBIBTEX{BIBTEX}{plain,refs}"}},
         {"bibliography with style", "\\bibliographystyle{alpha}\n\\bibliography{a,b}",
