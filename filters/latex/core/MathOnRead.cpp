@@ -479,6 +479,21 @@ int StackedScript(ReadActionContext& context, const ClassifiedCommand& command) 
     return SpanResult::kContinue;
 }
 
+// The paragraph read so far sets its lines ragged or centred.
+bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
+    if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
+    const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
+    const std::size_t header = written.rfind("<p type=");
+    const std::string_view paragraph = header == std::string_view::npos ? written : written.substr(header);
+    for (const std::string_view declaration : {"\\raggedleft", "\\raggedright", "\\centering"}) {
+        const std::size_t at = paragraph.find(declaration);
+        if (at == std::string_view::npos) continue;
+        const std::size_t after = at + declaration.size();
+        if (after >= paragraph.size() || !std::isalpha(static_cast<unsigned char>(paragraph[after]))) return true;
+    }
+    return false;
+}
+
 int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action) {
     if (InnermostKind(context) == MathScope::kCellList) {
         context.Write("}\\CELL{");
@@ -512,6 +527,15 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
             ConsumeCommand(context, command);
             return SpanResult::kContinue;
         }
+    }
+    // Under \raggedleft, \raggedright or \centering "\\" ends the line
+    // without the fill that "\newline" adds (which pushes a ragged-left
+    // line to the left): in a paragraph that set one it stays as written.
+    if (name == "\\\\" && !optional && context.scanner->mathMode == MathMode::kText &&
+        ParagraphSetsRaggedLines(context)) {
+        context.Write("\\\\");
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
     }
     std::string out = "\\newline";
     if (action == 105 || name.ends_with("*")) out += "*";

@@ -144,6 +144,10 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // as commands where they stand.
         {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.",
          {kHeader + "A \\QTO{bgroup}{\\bgroup}b c", kHeader + "Next."}},
+        // "\newline" would add a fill that pushes a ragged-left line left.
+        {"row end under a ragged declaration", "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
+         {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B",
+          kHeader + "\\QTO{egroup}{\\egroup{}}", kHeader + "C\\newline D"}},
         {"group closed in a later paragraph", "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
          {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c",
           kHeader + "d\\QTO{egroup}{\\egroup{}} e", kHeader + "\\QTO{bgroup}{\\bgroup}f",
