@@ -787,6 +787,17 @@ int ActionEndFont(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
+// A scope that names a paragraph tag is in force, up to the argument or
+// float that starts its own level.
+bool InsideShapeTag(ReaderScopes& scopes) {
+    for (int at = scopes.Depth() - 1; at >= 0; --at) {
+        const ReaderScope* scope = scopes.At(at);
+        if (scope->kind == ScopeKind::kArgument || scope->kind == ScopeKind::kFloat) return false;
+        if (scope->kind == DispatchScope::kEnvironmentTag && !scope->tagName.IsEmpty()) return true;
+    }
+    return false;
+}
+
 // 22: \begin of an unrecognised environment.
 int ActionBeginUnknown(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
@@ -912,6 +923,10 @@ int ActionNewCommand(ConstructStep& step) {
 
 // 55: paragraph-shaping environments.
 int ActionBeginShape(ConstructStep& step) {
+    // A paragraph has one tag: a shape inside another ("center" in a
+    // "quotation") would take the outer one's place and be written outside
+    // it, at another width. The inner one is kept as written.
+    if (!step.call.ArgumentMode() && InsideShapeTag(*step.reader.scopes)) return ActionBeginUnknown(step);
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     const std::string name = step.environmentName ? step.environmentName : "quote";

@@ -193,6 +193,9 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // the empty line after the declaration makes no paragraph.
         {"declaration and an empty line in a quotation", "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
          {Header("quote") + "\\QTR{small}{A}", Header("quote") + "\\QTR{small}{B}"}},
+        // A paragraph has one tag: an inner shape is kept as written.
+        {"centred lines inside a quotation", "\\begin{quote}\nA\n\\begin{center}\nB\n\\end{center}\nC\n\\end{quote}",
+         {Header("quote") + "A \\QTO{center}{\\begin{center}\r\nB\r\n\\end{center}\r\n} C"}},
         {"group over an empty line in a quotation", "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
          {Header("quote") + "\\QTR{bf}{A}", Header("quote") + "\\QTR{bf}{B}"}},
         // Before a list's first item a declaration sets the whole list
