@@ -1408,6 +1408,11 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
                 r += 2;
                 continue;
             }
+            // A brace in a comment is nothing to TeX.
+            if (text[r] == '%') {
+                while (r < n && text[r] != '\n') ++r;
+                continue;
+            }
             if (text[r] == '{') ++depth;
             if (text[r] == '}' && --depth == 0) closed = true;
             ++r;
