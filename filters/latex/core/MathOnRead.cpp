@@ -99,7 +99,10 @@ std::string Delimiter(const ReadActionContext& context, int& position) {
         ++position;
     }
     std::string delimiter(text + first, static_cast<std::size_t>(position - first));
-    if (delimiter == "\\lvert" || delimiter == "\\rvert") return "|";
+    if (delimiter == "\\lvert" || delimiter == "\\rvert") {
+        // Where "|" makes a short \verb it cannot stand for the bar.
+        return context.scanner != nullptr && context.scanner->ShortVerb() == '|' ? "\\vert" : "|";
+    }
     if (delimiter == "\\lVert" || delimiter == "\\rVert") return "\\|";
     return delimiter;
 }
