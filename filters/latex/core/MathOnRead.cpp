@@ -1083,6 +1083,14 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
                 context.Write(out.view());
             }
             ConsumeCommand(context, command);
+            // TeX skips the line end after a control word ("\S" at a line's
+            // end): written as the character it would be a blank.
+            if (character != 0 && IsLetter(context.text[command.start + 1])) {
+                int p = command.end + 1;
+                while (p < *context.length && (context.text[p] == ' ' || context.text[p] == '\t')) ++p;
+                if (p < *context.length && context.text[p] == '\r') ++p;
+                if (p < *context.length && context.text[p] == '\n') context.Consume(p + 1);
+            }
             return SpanResult::kContinue;
         }
         case 104:

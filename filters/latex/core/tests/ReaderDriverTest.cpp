@@ -148,6 +148,8 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"row end under a ragged declaration", "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
          {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B",
           kHeader + "\\QTO{egroup}{\\egroup{}}", kHeader + "C\\newline D"}},
+        {"character command at a line end", "See \\S\nC.8, \\S\n\nNext \\S C.10.",
+         {kHeader + "See \\U{a7}C.8, \\U{a7}", kHeader + "Next \\U{a7}C.10."}},
         {"group closed in a later paragraph", "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
          {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c",
           kHeader + "d\\QTO{egroup}{\\egroup{}} e", kHeader + "\\QTO{bgroup}{\\bgroup}f",
