@@ -523,6 +523,12 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     // (\string\\, a manual's \cmd\\ that prints the command's name): it
     // stays as written, which is what TeX reads either way.
     if (name == "\\\\" && !optional && command.start > 1 && context.scanner->mathMode == MathMode::kText) {
+        // After "`" it is the backslash's character code ("\char`\\").
+        if (context.text[command.start - 1] == '`') {
+            context.Write("\\\\");
+            ConsumeCommand(context, command);
+            return SpanResult::kContinue;
+        }
         int p = command.start;
         while (p > 0 && std::isalpha(static_cast<unsigned char>(context.text[p - 1]))) --p;
         if (p < command.start && p > 0 && context.text[p - 1] == '\\') {

@@ -314,7 +314,9 @@ EquationReader::EquationReader(const char* text, int begin, int limit, int subSt
 }
 
 EquationReader::~EquationReader() {
-    if (labels_ && !groupLabel_.IsEmpty()) labels_(groupLabel_);
+    // Every display of a numbering group carries the group's label; it is
+    // defined once, where the group's first display stands.
+    if (labels_ && !groupLabel_.IsEmpty() && subState_ <= 1) labels_(groupLabel_);
 }
 
 void EquationReader::Parse(const char* text, int begin, int limit) {
