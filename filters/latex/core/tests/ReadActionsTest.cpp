@@ -249,7 +249,8 @@ TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
     // The group's label is defined once, with its first display.
     token_.SetLength(0);
     length_ = 0;
-    Read("\\begin{subequations}\\label{h}$$a$$ $$b$$\\end{subequations}");
+    Read("\\begin{subequations}\\label{h}\\begin{gather}a\\end{gather} \\begin{gather}b\\end{gather}"
+         "\\end{subequations}");
     const auto marks = Marks();
     EXPECT_EQ(std::count(marks.begin(), marks.end(), std::make_pair(std::string("h"), kMarkLabel)), 1);
     // The last display in an earlier paragraph: the end is kept where it
