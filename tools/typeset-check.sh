@@ -24,7 +24,10 @@
 # joined to the next line, then every "-" dropped (a line broken at another
 # place hyphenates another word), the text split at white space, and words
 # made only of digits dropped (page numbers, and the numbers TeX counts
-# itself, which a second pass may change). Everything else must match.
+# itself, which a second pass may change). Everything else must match, in
+# the order pdftotext reads the page in or else in the order TeX wrote the
+# words in (-raw: the reading order can change with a coordinate a
+# thousandth of a point apart).
 #
 # Needs the build targets docroundtrip and lwtypeset (LW_BUILD_DIR names
 # another build folder), pdflatex and pdftotext.
@@ -55,7 +58,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 words() {
-    pdftotext -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
+    pdftotext ${2:-} -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
         sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' | tr -d -- '-' | tr -s '[:space:]' '\n' |
         grep -v -E '^[0-9]*$'
 }
@@ -109,7 +112,9 @@ while IFS= read -r document; do
     words "$case/original/$base.pdf" > "$case/original.words"
     words "$pdf" > "$case/saved.words"
     count=$(wc -l < "$case/original.words")
-    if cmp -s "$case/original.words" "$case/saved.words"; then
+    if cmp -s "$case/original.words" "$case/saved.words" ||
+        { words "$case/original/$base.pdf" -raw > "$case/original.raw" && words "$pdf" -raw > "$case/saved.raw" &&
+            cmp -s "$case/original.raw" "$case/saved.raw"; }; then
         note=""
         [ $status -ne 0 ] && note=" (TeX reported: $(head -c 200 "$case/typeset.out" | tr '\n' ' '))"
         echo "ok $name: $count words$note"

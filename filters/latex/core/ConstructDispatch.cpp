@@ -603,6 +603,12 @@ int ActionOpenGroup(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
+// The end of a group whose begin a paragraph's end left kept as written.
+void WriteKeptGroupEnd(ConstructStep& step) {
+    step.EnsureHeader();
+    step.Write(kKeptGroupEnd);
+}
+
 // 20: "}".
 int ActionCloseGroup(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
@@ -624,7 +630,9 @@ int ActionCloseGroup(ConstructStep& step) {
         // The group began in an earlier paragraph, whose end closed what it
         // had written; nothing of it is open in this one.
         if (kind == ScopeKind::kTextTag && reader.openParagraphGroups > 0) --reader.openParagraphGroups;
+        const bool kept = top->extra == kGroupKeptOpenMark;
         scopes.PopScope(false, step.Token(), step.TokenLength(), false);
+        if (kept) WriteKeptGroupEnd(step);
         return SpanResult::kContinue;
     }
     if (kind == DispatchScope::kNoteLevel) {
@@ -644,7 +652,9 @@ int ActionCloseGroup(ConstructStep& step) {
         return SpanResult::kContinue;
     }
     if (kind == ScopeKind::kClosedTextTag) {
+        const bool kept = top->extra == kGroupKeptOpenMark;
         scopes.PopScope(false, step.Token(), step.TokenLength(), false);
+        if (kept) WriteKeptGroupEnd(step);
         return SpanResult::kContinue;
     }
     if (kind == DispatchScope::kFontGroup) {
@@ -777,6 +787,17 @@ int ActionEndFont(ConstructStep& step) {
     return SpanResult::kContinue;
 }
 
+// A scope that names a paragraph tag is in force, up to the argument or
+// float that starts its own level.
+bool InsideShapeTag(ReaderScopes& scopes) {
+    for (int at = scopes.Depth() - 1; at >= 0; --at) {
+        const ReaderScope* scope = scopes.At(at);
+        if (scope->kind == ScopeKind::kArgument || scope->kind == ScopeKind::kFloat) return false;
+        if (scope->kind == DispatchScope::kEnvironmentTag && !scope->tagName.IsEmpty()) return true;
+    }
+    return false;
+}
+
 // 22: \begin of an unrecognised environment.
 int ActionBeginUnknown(ConstructStep& step) {
     NativeReaderState& reader = step.reader;
@@ -902,6 +923,10 @@ int ActionNewCommand(ConstructStep& step) {
 
 // 55: paragraph-shaping environments.
 int ActionBeginShape(ConstructStep& step) {
+    // A paragraph has one tag: a shape inside another ("center" in a
+    // "quotation") would take the outer one's place and be written outside
+    // it, at another width. The inner one is kept as written.
+    if (!step.call.ArgumentMode() && InsideShapeTag(*step.reader.scopes)) return ActionBeginUnknown(step);
     int result = 0;
     if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
     const std::string name = step.environmentName ? step.environmentName : "quote";
@@ -1381,6 +1406,11 @@ int ParenthesisedKeyEnd(ConstructStep& step) {
             }
             if (text[r] == '\\') {
                 r += 2;
+                continue;
+            }
+            // A brace in a comment is nothing to TeX.
+            if (text[r] == '%') {
+                while (r < n && text[r] != '\n') ++r;
                 continue;
             }
             if (text[r] == '{') ++depth;

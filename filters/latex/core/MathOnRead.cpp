@@ -99,7 +99,10 @@ std::string Delimiter(const ReadActionContext& context, int& position) {
         ++position;
     }
     std::string delimiter(text + first, static_cast<std::size_t>(position - first));
-    if (delimiter == "\\lvert" || delimiter == "\\rvert") return "|";
+    if (delimiter == "\\lvert" || delimiter == "\\rvert") {
+        // Where "|" makes a short \verb it cannot stand for the bar.
+        return context.scanner != nullptr && context.scanner->ShortVerb() == '|' ? "\\vert" : "|";
+    }
     if (delimiter == "\\lVert" || delimiter == "\\rVert") return "\\|";
     return delimiter;
 }
@@ -479,6 +482,21 @@ int StackedScript(ReadActionContext& context, const ClassifiedCommand& command) 
     return SpanResult::kContinue;
 }
 
+// The paragraph read so far sets its lines ragged or centred.
+bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
+    if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
+    const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
+    const std::size_t header = written.rfind("<p type=");
+    const std::string_view paragraph = header == std::string_view::npos ? written : written.substr(header);
+    for (const std::string_view declaration : {"\\raggedleft", "\\raggedright", "\\centering"}) {
+        const std::size_t at = paragraph.find(declaration);
+        if (at == std::string_view::npos) continue;
+        const std::size_t after = at + declaration.size();
+        if (after >= paragraph.size() || !std::isalpha(static_cast<unsigned char>(paragraph[after]))) return true;
+    }
+    return false;
+}
+
 int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int action) {
     if (InnermostKind(context) == MathScope::kCellList) {
         context.Write("}\\CELL{");
@@ -505,6 +523,12 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
     // (\string\\, a manual's \cmd\\ that prints the command's name): it
     // stays as written, which is what TeX reads either way.
     if (name == "\\\\" && !optional && command.start > 1 && context.scanner->mathMode == MathMode::kText) {
+        // After "`" it is the backslash's character code ("\char`\\").
+        if (context.text[command.start - 1] == '`') {
+            context.Write("\\\\");
+            ConsumeCommand(context, command);
+            return SpanResult::kContinue;
+        }
         int p = command.start;
         while (p > 0 && std::isalpha(static_cast<unsigned char>(context.text[p - 1]))) --p;
         if (p < command.start && p > 0 && context.text[p - 1] == '\\') {
@@ -512,6 +536,15 @@ int LineBreak(ReadActionContext& context, const ClassifiedCommand& command, int 
             ConsumeCommand(context, command);
             return SpanResult::kContinue;
         }
+    }
+    // Under \raggedleft, \raggedright or \centering "\\" ends the line
+    // without the fill that "\newline" adds (which pushes a ragged-left
+    // line to the left): in a paragraph that set one it stays as written.
+    if (name == "\\\\" && !optional && context.scanner->mathMode == MathMode::kText &&
+        ParagraphSetsRaggedLines(context)) {
+        context.Write("\\\\");
+        ConsumeCommand(context, command);
+        return SpanResult::kContinue;
     }
     std::string out = "\\newline";
     if (action == 105 || name.ends_with("*")) out += "*";
@@ -1056,6 +1089,14 @@ int PerformMathAction(ReadActionContext& context, int action, const ClassifiedCo
                 context.Write(out.view());
             }
             ConsumeCommand(context, command);
+            // TeX skips the line end after a control word ("\S" at a line's
+            // end): written as the character it would be a blank.
+            if (character != 0 && IsLetter(context.text[command.start + 1])) {
+                int p = command.end + 1;
+                while (p < *context.length && (context.text[p] == ' ' || context.text[p] == '\t')) ++p;
+                if (p < *context.length && context.text[p] == '\r') ++p;
+                if (p < *context.length && context.text[p] == '\n') context.Consume(p + 1);
+            }
             return SpanResult::kContinue;
         }
         case 104:

@@ -79,6 +79,22 @@ void CloseAllScopes(NativeReaderState& reader, ByteBuffer& buffer, int& position
     while (scopes.Depth() > 1) scopes.PopScope(true, buffer, position, true);
 }
 
+// The opening of a group whose "\QTR{group}{" ends at opened becomes
+// the group's begin kept as a command; false, with nothing changed, when
+// the token does not hold that opening there.
+bool KeepGroupOpenAcrossParagraphs(ByteBuffer& buffer, int& position, int opened) {
+    static constexpr std::string_view kGroupOpening = "\\QTR{group}{";
+    const int at = opened - static_cast<int>(kGroupOpening.size());
+    if (at < 0 || opened > position ||
+        std::string_view(buffer.GetData() + at, kGroupOpening.size()) != kGroupOpening)
+        return false;
+    if (!buffer.Splice(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(kGroupOpening.size()),
+                       kKeptGroupBegin.data(), static_cast<std::uint32_t>(kKeptGroupBegin.size())))
+        return false;
+    position += static_cast<int>(kKeptGroupBegin.size()) - static_cast<int>(kGroupOpening.size());
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ state
@@ -438,7 +454,16 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         for (int i = scopes.Depth() - 1; i >= 0 && reader.openParagraphGroups > 0; --i) {
             ReaderScope* scope = scopes.At(i);
             if (scope->kind == ScopeKind::kTextTag) {
-                reader.macros->AppendTokenText("}", 1, buffer, position, AppendMode::kVerbatim);
+                // A group TeX keeps open over the paragraph's end sets the
+                // next paragraphs too ("{\itshape A" empty line "B}"):
+                // closing it here would leave them outside it. Its braces
+                // are kept as written, as commands of their own, the
+                // closing one where it stands.
+                if (KeepGroupOpenAcrossParagraphs(buffer, position, scope->value)) {
+                    scope->extra = kGroupKeptOpenMark;
+                } else {
+                    reader.macros->AppendTokenText("}", 1, buffer, position, AppendMode::kVerbatim);
+                }
                 scope->kind = ScopeKind::kClosedTextTag;
                 scopes.openTextTags = std::max(scopes.openTextTags - 1, 0);
                 --reader.openParagraphGroups;

@@ -168,6 +168,18 @@ bool IsBlankText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return IsBlankOrControl(c); });
 }
 
+// Blanks and comments only.
+bool IsBlankOrCommentText(std::string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '%') {
+            while (k < text.size() && text[k] != '\n') ++k;
+        } else if (!IsBlankOrControl(text[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Appends a growing buffer's worth of text: the buffer grows by the needed
 // length plus 1,024 bytes.
 int AppendToBuffer(ByteBuffer& out, const TextString& text) {
@@ -302,7 +314,9 @@ EquationReader::EquationReader(const char* text, int begin, int limit, int subSt
 }
 
 EquationReader::~EquationReader() {
-    if (labels_ && !groupLabel_.IsEmpty()) labels_(groupLabel_);
+    // Every display of a numbering group carries the group's label; it is
+    // defined once, where the group's first display stands.
+    if (labels_ && !groupLabel_.IsEmpty() && subState_ <= 1) labels_(groupLabel_);
 }
 
 void EquationReader::Parse(const char* text, int begin, int limit) {
@@ -772,6 +786,11 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
 
     // A row end at "at" whose spacing may follow from "from": the next
     // row's first cell starts after it.
+    // A spanning cell holds only its \multicolumn: what stands beside it in
+    // the cell (booktabs' "\addlinespace" or "\toprule" before it, an
+    // "\index" after it) has no place in the table object, and dropped it
+    // would change the table TeX sets. Such a table is kept as written.
+    auto besideSpan = [&](int to) { return !cellOpen && !IsBlankOrCommentText(pendingText(to)); };
     auto endRow = [&](int at, int from) {
         if (cellOpen) storeCell(cellStart, at);
         rows_.push_back(std::move(row));
@@ -793,6 +812,10 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
         } else if (c == '{') {
             i = SkipGroup(w, i, n);
         } else if (c == '&') {
+            if (besideSpan(i)) {
+                convertible_ = false;
+                return;
+            }
             if (cellOpen) storeCell(cellStart, i);
             cellOpen = true;
             endedByRule = false;
@@ -800,6 +823,10 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
         } else if (c != '\\') {
             ++i;
         } else if (i + 1 < n && w[i + 1] == '\\') {
+            if (besideSpan(i)) {
+                convertible_ = false;
+                return;
+            }
             i = endRow(i, i + 2);
         } else {
             const std::string_view command = NameAt(w, i, n);
@@ -808,6 +835,10 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
             if (command == "tabularnewline") {
                 // The row end of tables whose cells redefine "\\"
                 // (\raggedright in a >{...} column).
+                if (besideSpan(i)) {
+                    convertible_ = false;
+                    return;
+                }
                 i = endRow(i, after);
                 continue;
             }
@@ -839,6 +870,10 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
                 cellOpen = true;
                 endedByRule = true;
             } else if (command == "multicolumn") {
+                if (!cellOpen || !IsBlankOrCommentText(pendingText(i))) {
+                    convertible_ = false;
+                    return;
+                }
                 int j = after;
                 GroupExtent count;
                 GroupExtent spec;
@@ -906,6 +941,10 @@ void ArrayReader::Parse(const char* text, int begin, int limit) {
 
     // The end: the text before it is the last cell unless it is empty or
     // only "\protect".
+    if (besideSpan(n)) {
+        convertible_ = false;
+        return;
+    }
     std::string last(pendingText(n));
     Trim(last);
     const bool hasLast = cellOpen && !last.empty() && last != "\\protect";

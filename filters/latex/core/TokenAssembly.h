@@ -25,6 +25,15 @@ class MacroReader;
 // The extra value of a table cell's scope whose notes TeX drops.
 constexpr int kNotesDroppedMark = 0x4E445250;
 
+// The extra value of a group's closed scope whose braces are kept as
+// commands: TeX kept the group open over a paragraph's end, and its end
+// is written where it stands.
+constexpr int kGroupKeptOpenMark = 0x474B4F50;
+inline constexpr std::string_view kKeptGroupBegin = "\\QTO{bgroup}{\\bgroup}";
+// The empty group keeps a blank after the end from being taken as the
+// end of the command's name.
+inline constexpr std::string_view kKeptGroupEnd = "\\QTO{egroup}{\\egroup{}}";
+
 // Scope kinds.
 namespace ScopeKind {
 constexpr int kBase = 1;

@@ -246,6 +246,13 @@ TEST_F(ActionFixture, NumberingGroupsCarryTheirDigitAndLabel) {
     EXPECT_TRUE(math_.keptLabel.IsEmpty());
     // The row label and the group label are registered as labels.
     EXPECT_EQ(Marks(), (std::vector<std::pair<std::string, int>>{{"r", kMarkLabel}, {"g", kMarkLabel}}));
+    // The group's label is defined once, with its first display.
+    token_.SetLength(0);
+    length_ = 0;
+    Read("\\begin{subequations}\\label{h}\\begin{gather}a\\end{gather} \\begin{gather}b\\end{gather}"
+         "\\end{subequations}");
+    const auto marks = Marks();
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), std::make_pair(std::string("h"), kMarkLabel)), 1);
     // The last display in an earlier paragraph: the end is kept where it
     // stands, and a label after the displays is an ordinary one.
     token_.SetLength(0);

@@ -140,8 +140,20 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"braced group", "A {b c} d.", {kHeader + "A \\QTR{group}{b c} d."}},
-        {"unclosed group closes at the paragraph end", "A {b c\n\nNext.",
-         {kHeader + "A \\QTR{group}{b c}", kHeader + "Next."}},
+        // TeX keeps a group open over an empty line: its braces are kept
+        // as commands where they stand.
+        {"unclosed group goes on over the paragraph end", "A {b c\n\nNext.",
+         {kHeader + "A \\QTO{bgroup}{\\bgroup}b c", kHeader + "Next."}},
+        // "\newline" would add a fill that pushes a ragged-left line left.
+        {"row end under a ragged declaration", "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
+         {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B",
+          kHeader + "\\QTO{egroup}{\\egroup{}}", kHeader + "C\\newline D"}},
+        {"character command at a line end", "See \\S\nC.8, \\S\n\nNext \\S C.10.",
+         {kHeader + "See \\U{a7}C.8, \\U{a7}", kHeader + "Next \\U{a7}C.10."}},
+        {"group closed in a later paragraph", "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
+         {kHeader + "A \\QTO{bgroup}{\\bgroup}\\QTO{itshape}{\\itshape }b", kHeader + "c",
+          kHeader + "d\\QTO{egroup}{\\egroup{}} e", kHeader + "\\QTO{bgroup}{\\bgroup}f",
+          kHeader + "\\QTO{egroup}{\\egroup{}} Next."}},
         {"editor tag", "\\QTP{Heading}\nTagged.", {Header("Heading") + "Tagged."}},
         {"bibliography without style", "\\bibliography{refs}", {kHeader + "\\QBIBTEX{BIBTEX}{plain,refs}"}},
         {"bibliography with style", "\\bibliographystyle{alpha}\n\\bibliography{a,b}",
@@ -183,6 +195,9 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // the empty line after the declaration makes no paragraph.
         {"declaration and an empty line in a quotation", "\\begin{quote}\n\\small\n\nA\n\nB\n\\end{quote}",
          {Header("quote") + "\\QTR{small}{A}", Header("quote") + "\\QTR{small}{B}"}},
+        // A paragraph has one tag: an inner shape is kept as written.
+        {"centred lines inside a quotation", "\\begin{quote}\nA\n\\begin{center}\nB\n\\end{center}\nC\n\\end{quote}",
+         {Header("quote") + "A \\QTO{center}{\\begin{center}\r\nB\r\n\\end{center}\r\n} C"}},
         {"group over an empty line in a quotation", "\\begin{quote}\n{\\bf A\n\nB}\n\\end{quote}",
          {Header("quote") + "\\QTR{bf}{A}", Header("quote") + "\\QTR{bf}{B}"}},
         // Before a list's first item a declaration sets the whole list
@@ -203,9 +218,9 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
          {kHeader + "a\\U{b7}{} b\\U{2020}\\ c\\U{131}{} $\\dag$"}},
         // "\\\\" right after a control word may be its argument: kept as
         // written; elsewhere it is the line break.
-        {"row end after a control word", "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more.",
+        {"row end after a control word", "(\\foo\\\\) and \\string\\\\ and a line\\\\\nNext \\\\[2pt] more `\\\\.",
          {kHeader + "(\\QTO{foo}{\\foo}\\\\) and \\QTO{string}{\\string}\\\\ and a line\\newline Next "
-                    "\\newline{2pt} more."}},
+                    "\\newline{2pt} more `\\\\."}},
         // A control word without arguments right after an unknown one may
         // be its argument: kept as written (a manual's "\\cmd\\bibitem,").
         {"command name after an unknown command",
