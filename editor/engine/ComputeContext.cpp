@@ -79,6 +79,25 @@ void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std
 
 }  // namespace
 
+void ComputeContext::PrepareTranslator(MathTranslator& translator, std::int32_t command) const
+{
+    translator.Reset(const_cast<ComputeContext*>(this));
+    translator.SetCommand(command);
+    translator.SetDocument(document_);
+    translator.SetManager(manager_);
+    // The document's imaginary unit: i, or j when the setting says so.
+    const bool j = manager_->GetOption(5, nullptr) != 0;
+    translator.Flag().iImaginary = !j;
+    translator.Flag().jImaginary = j;
+    translator.Flag().chain = chain_;
+    for (const auto& d : dependents_)
+        translator.Dependents().Append(d->Clone());
+    for (const auto& v : independents_)
+        translator.Independents().Append(v->Clone());
+    if (variable_)
+        translator.SetReferenceName(variable_->Clone());
+}
+
 ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* manager)
     : manager_(manager ? manager : &EngineManager::Instance())
 {
@@ -147,6 +166,8 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         break;
     }
     default:
+        if (commandId_ >= 20136 && commandId_ <= 20143)
+            option_ = Between(six);
         break;
     }
     if (mode_ == 2) {
@@ -190,9 +211,7 @@ void ComputeContext::CountVariables()
     if (commandId_ != kSolve || !tree_)
         return;
     MathTranslator translator;
-    translator.Reset(this);
-    translator.SetManager(manager_);
-    translator.SetDocument(document_);
+    PrepareTranslator(translator, 0);
     std::set<std::string> unknowns;
     CollectUnknowns(*tree_, translator, unknowns);
     unsigned equations = 1;
@@ -223,10 +242,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         return out.GetLength();
     }
     MathTranslator translator;
-    translator.Reset(this);
-    translator.SetCommand(commandId_);
-    translator.SetDocument(document_);
-    translator.SetManager(manager_);
+    PrepareTranslator(translator, commandId_);
     if (engineSyntax) {
         // The plot variables with the document prefix after "[" and ",".
         const std::string prefix = DocumentPrefix(document_);
@@ -238,18 +254,26 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         }
         translator.SetEngineVariables(engineVariables_);
     }
+    if (engineSyntax && commandId_ >= 20136 && commandId_ <= 20143) {
+        // The coordinates the operator works in: the command's argument,
+        // else x, y, z.
+        std::unique_ptr<EngineExprList> coordinates = ReadDocumentMath(option_.empty() ? "x,y,z" : option_, 25);
+        translator.SetOptionText("[" + (coordinates ? WriteExpr(*coordinates, translator, d) : std::string()) + "]");
+    }
     if (commandId_ == 20145 && engineSyntax) {
         manager_->SetPlotVariables("[" + WriteExpr(*tree_, translator, d) + "]");
         return 0;
     }
     std::string text;
+    std::string head;
     bool closing = false;
     if (engineSyntax && !NoTemplate(commandId_)) {
         const std::int32_t id = commandId_ >= 20051 && commandId_ <= 20057 ? 20050 : commandId_;
         if (ResIdTable* table = manager_->GetTemplateTable(true)) {
             char buffer[128];
             if (table->GetTextInto(static_cast<unsigned>(id), buffer, sizeof buffer) > 2 && commandId_ != kDefine) {
-                text += std::string(buffer + 2) + "(";
+                head = std::string(buffer + 2) + "(";
+                text += head;
                 closing = true;
             }
         }
@@ -259,6 +283,16 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         text += "wyrpickunit(" + tree + "," + tree + ")";
     } else {
         text += WriteExpr(*tree_, translator, d);
+    }
+    if (translator.Failed()) {
+        // A failed translation sends nothing.
+        failed_ = true;
+        return 0;
+    }
+    if (text == (closing ? head : std::string()) + "needarea") {
+        // No big operator to approximate: the view asks for one.
+        out = TextString("needarea");
+        return out.GetLength();
     }
     if (commandId_ == kDefine && d == kDialectTeX) {
         // The neutral form of a definition records it.
@@ -286,10 +320,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
 bool ComputeContext::ReadReply(const TextString& reply)
 {
     MathTranslator translator;
-    translator.Reset(this);
-    translator.SetCommand(commandId_);
-    translator.SetDocument(document_);
-    translator.SetManager(manager_);
+    PrepareTranslator(translator, commandId_);
     tree_ = ReadMapleReply(reply.str(), &translator);
     if (!tree_) {
         reply_ = TextString();

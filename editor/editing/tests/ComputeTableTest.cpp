@@ -35,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int32_t kCompute = 128;
+// The definition kind of a name defined as an integer.
+constexpr int kIntegerDefinition = 10;
 
 // The Maple text of each top-level item between commas, sorted: a normal
 // form in which two sets or sequences of the same members are equal.
@@ -63,6 +65,22 @@ std::vector<std::string> Members(const EngineExprList& list)
     if (a->IsEqual(*e) && e->IsEqual(*a)) return ::testing::AssertionSuccess();
     if (Members(*a) == Members(*e)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\"" << actual << "\" is not \"" << expected << "\"";
+}
+
+// A matrix of the document, in parentheses, its cells row by row (the
+// document names the columns first).
+std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
+{
+    std::string tex = "\\left( \\MATRIX{" + std::to_string(columns) + "," + std::to_string(rows) + "}{c}\\VR";
+    for (int c = 0; c < columns; ++c)
+        tex += "{,,c,,,}";
+    tex += "{,,,,,}\\HR{";
+    for (int r = 0; r < rows; ++r)
+        tex += " ,";
+    tex += "}";
+    for (const std::string& cell : cells)
+        tex += "\\CELL{" + cell + "}";
+    return tex + "\\right) ";
 }
 
 class ComputeTableTest : public ::testing::Test {
@@ -101,11 +119,10 @@ protected:
     std::string formula;   // the document's text of the formula computed last
 };
 
-const char* const kMatrix =
-    "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ";
 
 TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
 {
+    const std::string kMatrix = Matrix(2, 2, {"1", "2", "3", "4"});
     struct Case {
         const char* name;
         std::string formula;   // the document's mathematics
@@ -144,6 +161,50 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
     }
 }
 
+// Each command kind reaches its engine command through the real engine
+// on a selection that fits it, and its answer comes back as mathematics.
+TEST_F(ComputeTableTest, EachCommandKindReachesItsEngineCommand)
+{
+    const std::string m = Matrix(2, 2, {"1", "2", "3", "4"});
+    const std::string singular = Matrix(2, 2, {"1", "2", "2", "4"});
+    struct Case {
+        const char* name;
+        std::int32_t command;
+        std::string formula;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"eigenvalues", 20012, Matrix(2, 2, {"2", "0", "0", "3"}), "3,2"},
+        {"rank", 20015, singular, "1"},
+        {"transpose", 20017, m, Matrix(2, 2, {"1", "3", "2", "4"})},
+        {"column basis", 20019, singular, Matrix(2, 1, {"1", "2"})},
+        {"row basis", 20039, singular, Matrix(1, 2, {"1", "2"})},
+        {"null space", 20032, singular, Matrix(1, 2, {"2", "-1"})},
+        {"reduced row echelon form", 20038, m, Matrix(2, 2, {"1", "0", "0", "1"})},
+        {"trace", 20044, m, "5"},
+        {"concatenation", 20035, m + Matrix(2, 1, {"5", "6"}), Matrix(2, 3, {"1", "2", "5", "3", "4", "6"})},
+        {"sum of matrix products", 20001, m + m + "-" + m,
+         Matrix(2, 2, {"6", "8", "12", "18"})},
+        {"combine exponentials", 20051, "e^{x}e^{y}", "e^{x+y}"},
+        {"combine logarithms", 20052, "\\ln x+\\ln y", "\\ln \\left( xy\\right) "},
+        {"polynomial division", 20065, "\\frac{x^{2}-1}{x-1}", "x+1"},
+        {"sort", 20066, "x+x^{3}+x^{2}", "x^{3}+x^{2}+x"},
+        {"mean", 20111, "1,2,3,4", "\\frac{5}{2}"},
+        {"variance", 20122, "1,2,3,4", "\\frac{5}{4}"},
+        {"gradient", 20136, "x^{2}+yz", "\\left[ 2x,z,y\\right] "},
+        {"laplacian", 20139, "x^{2}+y^{2}", "4"},
+        {"potential", 20142, "\\left[ 2x,2y,0\\right] ", "x^{2}+y^{2}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string formula = "$" + c.formula + "$";
+        View view({formula});
+        EXPECT_TRUE(Compute(view, c.command));
+        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+        EngineManager::Instance().ResetError();
+    }
+}
+
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
 {
     EngineManager::Instance().SetEngineOption(8, 20);
@@ -159,7 +220,7 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
     View define({"$a=4$"});
     ASSERT_TRUE(Compute(define, 20082));
     EXPECT_EQ(define.file.AllText(), "$a=4$");   // a definition leaves the text
-    EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), engine_expr::kChar);
+    EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), kIntegerDefinition);
     View use({"$a^{2}+a$"});
     ASSERT_TRUE(Compute(use, 20001));
     EXPECT_TRUE(SameMathematics(Result(use, "$a^{2}+a$"), "20"));
@@ -221,8 +282,8 @@ TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
     ASSERT_TRUE(Compute(defineFirst, 20082, kCompute, &first));
     ASSERT_TRUE(Compute(defineSecond, 20082, kCompute, &second));
     EngineManager& engine = EngineManager::Instance();
-    EXPECT_EQ(engine.LookupName("q1a", 3, 1), engine_expr::kChar);
-    EXPECT_EQ(engine.LookupName("q2a", 3, 2), engine_expr::kChar);
+    EXPECT_EQ(engine.LookupName("q1a", 3, 1), kIntegerDefinition);
+    EXPECT_EQ(engine.LookupName("q2a", 3, 2), kIntegerDefinition);
     EXPECT_EQ(engine.LookupName("q0a", 3, 0), 0);
     struct Case {
         NumberedDocument* document;

@@ -252,7 +252,15 @@ public:
     bool RestoreMarker() const { return restoreMarker_; }
     void SetRestoreMarker(bool set) { restoreMarker_ = set; }
 
+    // Writes the node; a list of names (kind 25) as its items between
+    // commas.
+    static void WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator, int dialect);
+
 private:
+    // The items of a list holding matrices: sums and products by the
+    // engine's matrix words.
+    void WriteMatrixItems(ByteBuffer& out, MathTranslator& translator, int dialect) const;
+
     std::vector<std::unique_ptr<EngineExprNode>> items_;
     bool restoreMarker_ = false;
 };

@@ -65,31 +65,31 @@ TEST_F(ExprHostRoundTrip, EachNodeKindGoesToTheEngineAndComesBack)
     const Case cases[] = {
         // Roots.
         {"\\sqrt[3]{8}", "surd(8,3)", "\\root{3}\\of{8}"},
-        {"x^{\\frac{1}{3}}", "x^((1/3))", "\\root{3}\\of{x}"},
+        {"x^{\\frac{1}{3}}", "q0x^((1/3))", "\\root{3}\\of{x}"},
         // Fences.
         {"\\left| -3\\right| ", "abs(-3)", "3"},
         {"\\left\\lfloor 7/2\\right\\rfloor ", "floor((7/2))", "3"},
-        {"\\left\\lceil x\\right\\rceil ", "ceil(x)", "-\\left\\lfloor -x\\right\\rfloor "},
-        {"\\left| x\\right| +\\left| x\\right| ", "abs(x)+abs(x)", "\\left| x\\right| +\\left| x\\right| "},
+        {"\\left\\lceil x\\right\\rceil ", "ceil(q0x)", "-\\left\\lfloor -x\\right\\rfloor "},
+        {"\\left| x\\right| +\\left| x\\right| ", "abs(q0x)+abs(q0x)", "\\left| x\\right| +\\left| x\\right| "},
         // Fractions and derivatives.
         {"\\frac{1}{2}+\\frac{1}{3}", "(1/2)+(1/3)", "\\frac{5}{6}"},
         {"\\binom{5}{2}", "binomial(5,2)", "10"},
-        {"\\frac{d}{dx}x^{3}", "wyrdiff(x^(3),x)", "3 x^{2}"},
-        {"D_{x}x^{2}", "wyrdiff(x^(2),x)", "2 x"},
-        {"\\frac{d}{dx}\\left| x\\right| ", "wyrdiff(abs(x),x)", "\\frac{\\left| x\\right| }{x}"},
+        {"\\frac{d}{dx}x^{3}", "wyrdiff(q0x^(3),q0x)", "3 x^{2}"},
+        {"D_{x}x^{2}", "wyrdiff(q0x^(2),q0x)", "2 x"},
+        {"\\frac{d}{dx}\\left| x\\right| ", "wyrdiff(abs(q0x),q0x)", "\\frac{\\left| x\\right| }{x}"},
         // Scripts and powers.
-        {"x_{1}+x_{1}", "xQSUB1ESUB+xQSUB1ESUB", "x_{1}+x_{1}"},
-        {"\\left| x\\right| ^{2}", "abs(x)^2", "x^{2}"},
+        {"x_{1}+x_{1}", "q0xQSUB1ESUB+q0xQSUB1ESUB", "x_{1}+x_{1}"},
+        {"\\left| x\\right| ^{2}", "abs(q0x)^2", "x^{2}"},
         // Big operators.
-        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(x^(2),x,0,1)", "\\frac{1}{3}"},
-        {"\\int x^{2}\\,dx", "wyrint(x^(2),x)", "\\frac{x^{3}}{3}"},
-        {"\\sum_{k=1}^{10}k", "wyrsum('k','k',1,10)", "55"},
-        {"\\sum_{k=1}^{n}k", "wyrsum('k','k',1,n)", "\\frac{-n-1+\\left( n+1\\right) ^{2}}{2}"},
-        {"\\prod_{k=1}^{5}k", "wyrprod(k,k,1,5)", "120"},
-        {"\\lim_{t\\rightarrow 0}\\left| t\\right| ", "limit(abs(t),t=0)", "0"},
-        {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/t),t=0, right)", "\xE2\x88\x9E"},
-        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/t),t=0, left)", "-\xE2\x88\x9E"},
-        {"\\sum_{k=1}^{3}\\frac{1}{k}", "wyrsum('(1/k)','k',1,3)", "\\frac{11}{6}"},
+        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(q0x^(2),q0x,0,1)", "\\frac{1}{3}"},
+        {"\\int x^{2}\\,dx", "wyrint(q0x^(2),q0x)", "\\frac{x^{3}}{3}"},
+        {"\\sum_{k=1}^{10}k", "wyrsum('q0k','q0k',1,10)", "55"},
+        {"\\sum_{k=1}^{n}k", "wyrsum('q0k','q0k',1,q0n)", "\\frac{-n-1+\\left( n+1\\right) ^{2}}{2}"},
+        {"\\prod_{k=1}^{5}k", "wyrprod(q0k,q0k,1,5)", "120"},
+        {"\\lim_{t\\rightarrow 0}\\left| t\\right| ", "limit(abs(q0t),q0t=0)", "0"},
+        {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/q0t),q0t=0, right)", "\xE2\x88\x9E"},
+        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/q0t),q0t=0, left)", "-\xE2\x88\x9E"},
+        {"\\sum_{k=1}^{3}\\frac{1}{k}", "wyrsum('(1/q0k)','q0k',1,3)", "\\frac{11}{6}"},
         {"\\sqrt{\\left| -4\\right| }", "sqrt(abs(-4))", "2"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 // TeX, and text that cannot be read refused.
 #include <gtest/gtest.h>
 
+#include "AlertRecorder.h"
+
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
 
@@ -31,24 +33,24 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         const char* maple;
     };
     const Case cases[] = {
-        {"x^{2}-1=0", "x^2-1=0"},
-        {"2x+3y", "2*x+3*y"},
+        {"x^{2}-1=0", "q0x^2-1=0"},
+        {"2x+3y", "2*q0x+3*q0y"},
         {"\\frac{1}{2}+\\frac{1}{3}", "(1/2)+(1/3)"},
         {"\\sqrt{8}", "sqrt(8)"},
-        {"\\sqrt[3]{x}", "surd(x,3)"},
-        {"\\sqrt[n]{x}", "(x)^(1/(n))"},
-        {"\\left( x+1\\right) ^{2}", "(x+1)^2"},
-        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(x^2,x,0,1)"},
-        {"\\int x^{2}\\,dx", "wyrint(x^2,x)"},
-        {"\\sum_{k=1}^{n}k", "wyrsum('k','k',1,n)"},
-        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((sin(x)/x),x=0)"},
-        {"\\frac{d}{dx}x^{3}", "diff(x^3,x)"},
+        {"\\sqrt[3]{x}", "surd(q0x,3)"},
+        {"\\sqrt[n]{x}", "(q0x)^(1/(q0n))"},
+        {"\\left( x+1\\right) ^{2}", "(q0x+1)^2"},
+        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(q0x^2,q0x,0,1)"},
+        {"\\int x^{2}\\,dx", "wyrint(q0x^2,q0x)"},
+        {"\\sum_{k=1}^{n}k", "wyrsum('q0k','q0k',1,q0n)"},
+        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((sin(q0x)/q0x),q0x=0)"},
+        {"\\frac{d}{dx}x^{3}", "diff(q0x^3,q0x)"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ",
          "matrix([[1,2],[3,4]])"},
-        {"\\pi +e^{x}", "Pi+e^x"},
-        {"D+I", "v68+v73"},
-        {"\\alpha ", "v945"},
-        {"x\\TEXTsymbol{<}1", "x<1"},
+        {"\\pi +e^{x}", "Pi+exp(q0x)"},
+        {"D+I", "q0v68+q0v73"},
+        {"\\alpha ", "q0v945"},
+        {"x\\TEXTsymbol{<}1", "q0x<1"},
         {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
         {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
     };
@@ -94,24 +96,46 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
 TEST(Expr, CommandsWriteTheirEngineForms)
 {
     struct Case {
-        const char* tex;
+        std::string tex;
         int command;
         bool failed;
-        const char* maple;
+        std::string maple;
+        bool split = false;   // relations in a chain written apart
     };
+    const std::string p = "\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}";
+    const std::string m = "matrix([[1,2],[3,4]])";
     const Case cases[] = {
         {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
-        {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((x+1)^2)"},
-        {"\\frac{x}{2}", 20004, false, "wyrexpand((x/2))"},
+        {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((q0x+1)^2)"},
+        {"\\frac{x}{2}", 20004, false, "wyrexpand((q0x/2))"},
         {"x+1", 20001, true, ""},   // a failed translation sends nothing
+        // Sums of matrix products by the engine's matrix words.
+        {p + p + "-" + p + p, 20001, false,
+         "wyrmatadd(wyrmatmul(" + m + "," + m + "),wyrmatmul(-1," + m + "," + m + "))"},
+        {"2" + p, 20001, false, "wyrmatmul(2," + m + ")"},
+        {"a<b<c", 20001, false, "q0a<q0b and q0b<q0c", true},
+        {"1,2,3", 20119, false, "1,2,3);wyrstatplot(1,2,3"},
+        {"\\frac{x^{2}-1}{x-1}", 20065, false, "q0x^2-1,q0x-1"},
+        // Matrix equations: the matrices in the order the solver takes.
+        {p + "X=" + p, 20070, false, m + "," + m},
+        {p + "=X" + p, 20072, false, "q0X," + m},
+        {p + "XY" + p, 20070, false, ""},
+        {"x^{2}", 20094, false, "needarea"},
+        {"x^{2}", 20095, false, "q0x^2,0"},
+        {p, 20031, false, m + ",2"},
+        {"e^{x}", 20051, false, "exp(q0x),1"},
+        {"t^{2}", 20131, false, "q0t^2,q0t,q0s"},
+        {p + p, 20035, false, m + "," + m},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tex);
+        SCOPED_TRACE(c.tex + " under " + std::to_string(c.command));
         auto tree = ReadDocumentMath(c.tex);
         ASSERT_TRUE(tree);
+        AlertRecorder alerts;
         MathTranslator translator;
         translator.SetCommand(c.command);
         translator.SetFailed(c.failed);
+        translator.Flag().splitRelations = c.split;
         EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
     }
 }
