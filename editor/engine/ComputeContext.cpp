@@ -11,6 +11,7 @@
 #include "EngineRequest.h"
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
+#include "expr/ResultText.h"
 #include "ResIdTable.h"
 
 using namespace engine_expr;
@@ -328,13 +329,23 @@ bool ComputeContext::ReadReply(const TextString& reply)
     }
     const std::string tex = WriteExpr(*tree_, translator, kDialectTeX);
     reply_ = TextString(tex.c_str(), static_cast<int>(tex.size()));
+    ByteBuffer sentence;
+    WriteResultText(*tree_, sentence, translator);
+    resultText_ = TextString(sentence.GetData() ? sentence.GetData() : "", static_cast<int>(sentence.GetLength()));
+    chain_ = translator.Flag().chain;
     return true;
 }
+
+bool ComputeContext::ResultIsSentence() const { return HasResultPhrase(commandId_); }
 
 TextString ComputeContext::Render(std::uint32_t modeWord) const
 {
     if (modeWord & kRenderReplace)
         return reply_;
+    // A command with a phrase of its own answers in a sentence after the
+    // mathematics; the others continue it with "=".
+    if (ResultIsSentence())
+        return resultText_;
     TextString text("=");
     text.Append(reply_);
     return text;

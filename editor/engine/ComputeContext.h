@@ -64,6 +64,10 @@ public:
     // The reply as document text: with kRenderReplace the result alone,
     // otherwise "=" and the result, to follow the mathematics.
     TextString Render(std::uint32_t modeWord) const;
+    // The result is a sentence of its own (a phrase, then the answer as a
+    // formula), put after the mathematics at text level.
+    bool ResultIsSentence() const;
+    const TextString& ResultText() const { return resultText_; }
 
     // The result continues an equation: carried from one computation to
     // the next.
@@ -98,6 +102,7 @@ private:
     std::uint32_t options_ = kRenderWithSource;
     TextString text_;
     TextString reply_;
+    TextString resultText_;
     std::string appended_;
     std::string option_;
     bool chain_ = false;

@@ -101,14 +101,25 @@ protected:
         request.SetInteger(4, command);
         return view.Run(request);
     }
-    // The result the computation put into the formula after its
-    // mathematics ("$f$" becomes "$f=result$"), as the document reads it
-    // back.
+    // The answer the computation put after the formula's mathematics, as
+    // the document reads it back: inside the formula after "=" ("$f$"
+    // becomes "$f=result$"), or, for a command that answers in a sentence,
+    // the formula of the sentence after it ("$f$, the ... is: $result $").
     std::string Result(View& view, const std::string& /*formula*/) {
         const std::string text = view.file.AllText();
         const std::string body = formula.size() >= 2 ? formula.substr(0, formula.size() - 1) : formula;
-        if (text.compare(0, body.size(), body) != 0 || text.size() <= body.size() + 1 ||
-            text[body.size()] != '=' || text.back() != '$' ||
+        if (text.compare(0, body.size(), body) != 0)
+            return "<no result in \"" + text + "\">";
+        if (text.size() > formula.size() && text.compare(0, formula.size(), formula) == 0 && text[body.size()] == '$') {
+            const std::string sentence = text.substr(formula.size());
+            const std::size_t close = sentence.rfind('$');
+            const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos
+                                                                            : sentence.rfind('$', close - 1);
+            if (open == std::string::npos || sentence.compare(0, 2, ", ") != 0)
+                return "<no result in \"" + text + "\">";
+            return sentence.substr(open + 1, close - open - 1);
+        }
+        if (text.size() <= body.size() + 1 || text[body.size()] != '=' || text.back() != '$' ||
             std::count(text.begin(), text.end(), '$') != std::count(formula.begin(), formula.end(), '$'))
             return "<no result in \"" + text + "\">";
         return text.substr(body.size() + 1, text.size() - body.size() - 2);
@@ -203,6 +214,18 @@ TEST_F(ComputeTableTest, EachCommandKindReachesItsEngineCommand)
         EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
         EngineManager::Instance().ResetError();
     }
+}
+
+// A command with a phrase of its own answers in a sentence after the
+// formula, at text level, and the formula keeps its text.
+TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
+{
+    const std::string formula = "$" + Matrix(2, 2, {"1", "2", "3", "4"}) + "$";
+    View view({formula});
+    ASSERT_TRUE(Compute(view, 20016));
+    EXPECT_EQ(view.file.AllText(), formula + ", the determinant is: $-2$");
+    View reopened({view.file.AllText()});
+    EXPECT_EQ(reopened.file.AllText(), view.file.AllText());
 }
 
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
