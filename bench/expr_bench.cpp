@@ -2,7 +2,8 @@
 // about 1,000 nodes read from the document's TeX and written as Maple
 // input, and a reply of about 1,000 nodes parsed and written as document
 // TeX; once with plain terms, once with structured node kinds (fractions,
-// roots, scripts, fences, powers and big operators).
+// roots, scripts, fences, powers and big operators), once with function
+// applications, matrices and vectors.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,6 +58,26 @@ std::string StructuredReply()
     return reply;
 }
 
+// Function applications, matrices and vectors.
+std::string FunctionSelection()
+{
+    std::string tex;
+    for (int k = 0; k < 40; ++k)
+        tex += std::string(k ? "+" : "") +
+               "\\sin ^{2}x+\\log _{2}\\left( x+1\\right) +\\func{f}\\left( x,y\\right) +n!+\\left( 1,2,x\\right) +"
+               "\\left( \\MATRIX{2,2}{c}\\CELL{1}\\CELL{x}\\CELL{\\cos x}\\CELL{4}\\right) ";
+    return tex;
+}
+
+std::string FunctionReply()
+{
+    std::string reply;
+    for (int k = 0; k < 40; ++k)
+        reply += std::string(k ? "+" : "") +
+                 "sin(x)^2+exp(x)+fQVF(x,y)+BesselJ(0,x)+matrix([[1, x], [cos(x), 4]])+piecewise(x<0,-x,x)";
+    return reply;
+}
+
 void SelectionToMapleInput(benchmark::State& state, const std::string& tex)
 {
     std::size_t nodes = 0;
@@ -94,11 +115,15 @@ void BM_StructuredSelectionToMapleInput(benchmark::State& state)
     SelectionToMapleInput(state, StructuredSelection());
 }
 void BM_StructuredReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, StructuredReply()); }
+void BM_FunctionSelectionToMapleInput(benchmark::State& state) { SelectionToMapleInput(state, FunctionSelection()); }
+void BM_FunctionReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, FunctionReply()); }
 
 BENCHMARK(BM_SelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StructuredSelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StructuredReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FunctionSelectionToMapleInput)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FunctionReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

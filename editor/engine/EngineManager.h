@@ -110,6 +110,18 @@ public:
     bool ReloadDefinitions(std::uint16_t document, const DocumentSlots& properties);
     void RestoreAfterEngineSwitch(std::uint16_t document, const TextString& title, const DocumentSlots& properties);
     int ReadDefinitionLines(const char* block, int length, int kind, std::uint16_t document = 0);
+    // ---- Matrix and vector settings of the translation ----
+    // The shape of the vector the selection held: 0 column, 1 row, 2 in
+    // round brackets, 3 in square brackets.
+    void SetVectorShape(int shape) { vectorShape_ = shape; }
+    int VectorShape() const { return vectorShape_; }
+    // The style of the matrices results are written in: 1 b, 2 B, 5 p,
+    // 7 s, 8 m (the letter of the matrix markup), other values none.
+    void SetMatrixStyle(int style) { matrixStyle_ = style; }
+    int MatrixStyle() const { return matrixStyle_; }
+    // The number of columns the fill command builds its matrix with.
+    void SetFillColumns(int columns) { fillColumns_ = columns; }
+    int FillColumns() const { return fillColumns_; }
     const std::map<std::string, DefinitionRecord>* Definitions() const { return definitions_.get(); }
     // Pending definition of the command being translated.
     void SetPendingName(const std::string& name) { pendingName_ = name; }
@@ -165,6 +177,9 @@ private:
     std::unique_ptr<ResIdSource> neutralSource_;
     std::unique_ptr<ResIdTable> neutralTemplates_;
     std::int32_t options_[kOptionCount] = {};
+    int vectorShape_ = 0;
+    int matrixStyle_ = 0;
+    int fillColumns_ = 0;
     DefinitionCounts counts_;
     std::string plotVariables_ = "[x,y,z]";
     int generation_ = 0;

@@ -29,6 +29,13 @@ void MathTranslator::Reset(ComputeContext* context)
     independents_.Clear();
     constants_.Clear();
     optionText_.clear();
+    piecewise_ = false;
+    usedFeatures_ = 0;
+    matrixFence_ = 2;
+    matrixContext_ = rule_ = sentinel_ = argumentsFlag_ = productFlag_ = false;
+    transformCode_ = 0;
+    unitsFlag_ = unitsAsNames_ = false;
+    temperatureFlag_ = true;
 }
 
 void MathTranslator::NeedPackage(int package)

@@ -93,7 +93,6 @@ public:
         bool colonBrace = false;       // a "{" waits for its "}" at a comma
         bool initialValues = false;    // the initial values of an ODE follow
         int closingBracket = 0;        // 1 ']', 2 ')', 0 other
-        int transform = 0;             // 8142-8145, 8155, 8156 while a transform is written
         int definitionState = 0;       // 0 none, 1 head written, 2 reading or writing
         int listKind = 0;              // the kind of the list being written
         std::uint16_t resultMode = 0;  // the command's result-mode value
@@ -118,6 +117,45 @@ public:
     void SetOptionText(std::string text) { optionText_ = std::move(text); }
     const std::string& OptionText() const { return optionText_; }
 
+    // ---- Flags of the function, matrix and vector nodes ----
+    // A piecewise matrix was written (the result is a piecewise form).
+    void SetPiecewise(bool on) { piecewise_ = on; }
+    bool Piecewise() const { return piecewise_; }
+    // Features of the engine the input uses (bit n for feature n; 2:
+    // matrices or vectors).
+    void SetUsedFeature(int feature) { usedFeatures_ |= 1u << (feature & 31); }
+    bool UsedFeature(int feature) const { return (usedFeatures_ >> (feature & 31)) & 1u; }
+    // The fence around the matrix the computation started from: 0 none,
+    // 1 square brackets, any other value round brackets (the default: the
+    // editor's matrices stand in round brackets).
+    void SetMatrixFence(int fence) { matrixFence_ = fence; }
+    int MatrixFence() const { return matrixFence_; }
+    // Vectors are written as matrices (inside a matrix expression).
+    void SetMatrixContext(bool on) { matrixContext_ = on; }
+    bool MatrixContext() const { return matrixContext_; }
+    // '=' is written as a rule ("->").
+    void SetRule(bool on) { rule_ = on; }
+    bool Rule() const { return rule_; }
+    // Lists end with the word that marks where a reply is cut ("killme").
+    void SetSentinel(bool on) { sentinel_ = on; }
+    bool Sentinel() const { return sentinel_; }
+    // While a function's arguments (or a product's operands) are written.
+    void SetArgumentsFlag(bool on) { argumentsFlag_ = on; }
+    bool ArgumentsFlag() const { return argumentsFlag_; }
+    void SetProductFlag(bool on) { productFlag_ = on; }
+    bool ProductFlag() const { return productFlag_; }
+    // The transform being read or written (0 none).
+    void SetTransformCode(int code) { transformCode_ = code; }
+    int TransformCode() const { return transformCode_; }
+    // Units: a unit was read; every unit read so far is a temperature;
+    // units are written as names of their own.
+    void SetUnitsFlag(bool on) { unitsFlag_ = on; }
+    bool UnitsFlag() const { return unitsFlag_; }
+    void SetTemperatureFlag(bool on) { temperatureFlag_ = on; }
+    bool TemperatureFlag() const { return temperatureFlag_; }
+    void SetUnitsAsNames(bool on) { unitsAsNames_ = on; }
+    bool UnitsAsNames() const { return unitsAsNames_; }
+
 private:
     Flags flags_;
     std::unique_ptr<EngineExprNode> modulus_;
@@ -126,6 +164,18 @@ private:
     EngineExprList independents_{25};
     EngineExprList constants_{25};
     std::string optionText_;
+    bool piecewise_ = false;
+    std::uint32_t usedFeatures_ = 0;
+    int matrixFence_ = 2;
+    bool matrixContext_ = false;
+    bool rule_ = false;
+    bool sentinel_ = false;
+    bool argumentsFlag_ = false;
+    bool productFlag_ = false;
+    int transformCode_ = 0;
+    bool unitsFlag_ = false;
+    bool temperatureFlag_ = true;
+    bool unitsAsNames_ = false;
     std::unique_ptr<EngineExprNode> replacement_;
     bool failed_ = false;
     bool replaceableTarget_ = false;

@@ -193,7 +193,7 @@ TEST_F(ComputeTableTest, EachCommandKindReachesItsEngineCommand)
         {"null space", 20032, singular, Matrix(1, 2, {"2", "-1"})},
         {"reduced row echelon form", 20038, m, Matrix(2, 2, {"1", "0", "0", "1"})},
         {"trace", 20044, m, "5"},
-        {"concatenation", 20035, m + Matrix(2, 1, {"5", "6"}), Matrix(2, 3, {"1", "2", "5", "3", "4", "6"})},
+        {"concatenation", 20035, m + m, Matrix(2, 4, {"1", "2", "1", "2", "3", "4", "3", "4"})},
         {"sum of matrix products", 20001, m + m + "-" + m,
          Matrix(2, 2, {"6", "8", "12", "18"})},
         {"combine exponentials", 20051, "e^{x}e^{y}", "e^{x+y}"},

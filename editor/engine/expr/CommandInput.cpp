@@ -324,7 +324,7 @@ void PrepareCommand(const EngineExprList& list, MathTranslator& translator)
     for (const auto& t : kTransforms)
         if (c == t[0]) {
             translator.NeedPackage(22);
-            flags.transform = t[1];
+            translator.SetTransformCode(static_cast<int>(t[1]));
         }
 }
 

@@ -254,7 +254,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
             return true;
         }
     }
-    const int kind = EngineExprList::ClassifyName(*node, translator);
+    int kind = EngineExprList::ClassifyName(*node, translator);
     if (kind == 15 && node->Kind() == kChar)
         static_cast<EngineCharNode&>(*node).SetNotApplied(1);
     if (kind == 13) {
@@ -267,6 +267,39 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
         --position;
         node.reset();
         return false;
+    }
+    // A defined function (or a transform letter) applied to the bracket
+    // group or script after it.
+    const char16_t letter = node->Kind() == kChar || node->Kind() == kScript
+                                ? static_cast<const EngineCharNode&>(*node).GetChar()
+                                : 0;
+    if (kind == 0 && node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript()) {
+        // A letter with a superscript or primes is asked as its whole
+        // name, the letter.
+        kind = EngineExprList::ClassifyName(EngineCharNode(letter), translator);
+    }
+    if (!head && ((IsAppliedKind(kind) && (argsFollow || scriptFollows)) ||
+                  ((letter == 0x2112 || letter == 0x2131) && argsFollow) || (kind == 7 && command == 20100))) {
+        auto application = std::make_unique<EngineFunctionNode>(0, std::string());
+        const bool reading = translator.ArgumentsFlag();
+        translator.SetArgumentsFlag(true);
+        application->ReadNameApplication(nullptr, list, position, translator, std::move(node), false, false);
+        translator.SetArgumentsFlag(reading);
+        node = std::move(application);
+        return true;
+    }
+    // A name holding a matrix stands for it (with the transpose or power
+    // written on it).
+    if ((kind == 2 || kind == 18) && !(head && equalsFollows)) {
+        std::unique_ptr<EngineExprList> exponent;
+        if (node->Kind() == kScript)
+            exponent = static_cast<EngineScriptNode&>(*node).TakeSuperscript();
+        else if (node->Kind() == kFunction)
+            exponent = static_cast<EngineFunctionNode&>(*node).TakePower();
+        auto matrix = std::make_unique<EngineMatrixNode>(0, 0);
+        matrix->SetReference(std::move(node), 0, kind == 18 ? 1 : 0, std::move(exponent));
+        node = std::move(matrix);
+        return true;
     }
     if ((kind == 10) && (node->Kind() == kChar || node->Kind() == kScript)) {
         static_cast<EngineCharNode&>(*node).SetNumberFlag(1);
@@ -471,7 +504,15 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             }
             if (c == u'|') {
                 if (kind_ == kTopLevel && tail && next && next->Kind() == docmath::kScript) {
-                    current = std::make_unique<EngineFunctionNode>(0, std::string());
+                    // An evaluation bar: everything read so far is evaluated.
+                    auto bar = std::make_unique<EngineFunctionNode>(0, std::string());
+                    auto expression = std::make_unique<EngineExprList>(kTopLevel);
+                    for (auto& item : items_)
+                        expression->Append(std::move(item));
+                    items_.clear();
+                    bar->ReadEvaluationBar(context, list, position, translator, std::move(expression));
+                    current = std::move(bar);
+                    alreadyRead = true;
                     break;
                 }
                 Fail(translator, tail || kind_ != kTopLevel ? 5302 : 5317, position, n);
@@ -574,7 +615,13 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                 current = std::make_unique<EngineBigOpNode>(EngineBigOpNode::kSum);
             else if (IsPrimedDerivative(list, position, n, stop, command))
                 current = std::make_unique<EngineFractionNode>();
-            else
+            else if (doc->Text() == u"mod" && tail) {
+                // a mod m: the items read so far are reduced.
+                auto modulo = std::make_unique<EngineFunctionNode>(EngineFunctionNode::kMod, std::string());
+                modulo->ReadModulo(context, list, position, translator, *this, 1);
+                current = std::move(modulo);
+                alreadyRead = true;
+            } else
                 current = std::make_unique<EngineFunctionNode>(0, std::string(doc->Text().begin(), doc->Text().end()));
             break;
         case docmath::kDecor:
@@ -633,10 +680,9 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if (position == before)
                 ++position;
             if (current->Kind() == kVector && current->ChildCount() == 1) {
+                // One entry in brackets groups it.
                 auto fence = std::make_unique<EngineFenceNode>(u'(', u')');
-                auto content = std::make_unique<EngineExprList>(kDecorContent);
-                content->Append(current->ChildAt(1)->Clone());
-                fence->SetPart(1, std::move(content));
+                fence->SetPart(1, static_cast<EngineVectorNode&>(*current).TakeEntries());
                 current = std::move(fence);
             }
             if (current->Kind() != kChar && current->Kind() != kScript)

@@ -66,6 +66,9 @@ int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, u
             unsigned own = 1;
             content->BuildFromDocument(context, *inside, own, translator, 0);
         }
+        // A matrix's results are written in the fence it stood in.
+        if (content->ChildCount() == 1 && content->ChildAt(1)->Kind() == kMatrix)
+            translator.SetMatrixFence(left_ == delim::kBracket ? 1 : 2);
         SetPart(1, std::move(content));
         ++position;
         return 0;
@@ -76,6 +79,8 @@ int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, u
         matrix->BuildFromDocument(context, list, position, translator, 0);
         if (position == before)
             ++position;
+        if (doc->Code() == docmath::kPiecewiseMatrix && matrix->Columns() >= 2)
+            matrix->SetPiecewise(true);
         content->Append(std::move(matrix));
         if (doc->Code() == docmath::kDeterminantMatrix) {
             left_ = right_ = delim::kBar;
@@ -174,6 +179,12 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
     const unsigned n = content ? content->ChildCount() : 0;
     const bool single = n == 1 && (content->ChildAt(1)->Kind() == kMatrix || content->ChildAt(1)->Kind() == kVector);
     const bool sets = CommandIn(command, 20109, 20126);
+    if (HoldsPiecewise()) {
+        // The piecewise matrix writes its own form.
+        if (content)
+            content->WriteEngineInput(out, translator, dialect);
+        return;
+    }
     auto writeContent = [&]() {
         if (content)
             content->WriteEngineInput(out, translator, dialect);
@@ -234,6 +245,13 @@ void EngineFenceNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translat
         Put(out, "}");
     else if (!single)
         Put(out, ")");
+}
+
+bool EngineFenceNode::HoldsPiecewise() const
+{
+    const EngineExprList* content = Part(1);
+    return content && content->ChildCount() == 1 && content->ChildAt(1)->Kind() == kMatrix &&
+           static_cast<const EngineMatrixNode*>(content->ChildAt(1))->IsPiecewise();
 }
 
 void EngineFenceNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) const

@@ -41,6 +41,8 @@ public:
 
 private:
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
+    // The content is one piecewise matrix (a brace of cases).
+    bool HoldsPiecewise() const;
 
     char16_t left_;
     char16_t right_;

@@ -1,127 +1,233 @@
 #include "EngineFunctionNode.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "EngineManager.h"
+#include "EngineWords.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
 using namespace engine_expr;
-using namespace expr_text;
+
+EngineFunctionNode::EngineFunctionNode(int code, std::string name)
+    : EngineExprNode(kFunction), engineName_(std::move(name)), code_(code),
+      category_(expr_family::FunctionCategory(code))
+{
+}
+
+EngineFunctionNode::EngineFunctionNode(const EngineFunctionNode& other)
+    : EngineExprNode(other), texName_(other.texName_), engineName_(other.engineName_), code_(other.code_),
+      order_(other.order_), category_(other.category_), repeat_(other.repeat_),
+      usePlaceholder_(other.usePlaceholder_), isUnit_(other.isUnit_), appliedVariable_(other.appliedVariable_),
+      valueShape_(other.valueShape_)
+{
+    if (other.subscript_)
+        subscript_ = other.subscript_->CloneList();
+    if (other.power_)
+        power_ = other.power_->CloneList();
+    if (other.argument_)
+        argument_ = other.argument_->CloneList();
+    if (other.operand2_)
+        operand2_ = other.operand2_->CloneList();
+}
+
+EngineFunctionNode::~EngineFunctionNode() = default;
+
+std::unique_ptr<EngineExprNode> EngineFunctionNode::Clone() const { return std::make_unique<EngineFunctionNode>(*this); }
+
+EngineExprList& EngineFunctionNode::Arguments()
+{
+    if (!argument_)
+        argument_ = std::make_unique<EngineExprList>(kArguments);
+    return *argument_;
+}
+
+bool EngineFunctionNode::IsEqual(const EngineExprNode& other) const
+{
+    if (!EngineExprNode::IsEqual(other))
+        return false;
+    const auto& f = static_cast<const EngineFunctionNode&>(other);
+    if (code_ == f.code_ && code_ != 0 && code_ != kFuncName && code_ != kLimFuncName)
+        return true;
+    return SameName(f);
+}
+
+bool EngineFunctionNode::SameName(const EngineFunctionNode& other) const
+{
+    return !engineName_.empty() && engineName_ == other.engineName_;
+}
+
+const EngineExprNode* EngineFunctionNode::FindVariable(ComputeContext* context, MathTranslator& translator,
+                                                       const ExprCell* excluded) const
+{
+    if (category_ == 2)
+        return this;
+    for (const EngineExprList* child : {argument_.get(), power_.get(), subscript_.get()})
+        if (child)
+            if (const EngineExprNode* found = child->FindVariable(context, translator, excluded))
+                return found;
+    return nullptr;
+}
+
+int EngineFunctionNode::SyntaxClass() const
+{
+    if (code_ == kMod)
+        return kOperator;
+    return code_ == kComposition ? kOpening : kOperand;
+}
+
+bool EngineFunctionNode::IsMatrix() const
+{
+    if (code_ == 8150)
+        return argument_ && argument_->IsMatrix() && !argument_->HasVectorNode();
+    return code_ == 8153 || valueShape_ == 8994;
+}
+
+bool EngineFunctionNode::IsVector() const
+{
+    if (code_ == 8150)
+        return argument_ && argument_->IsVector() && argument_->HasVectorNode();
+    return code_ == 11010 || code_ == 11012 || code_ == 11013 || valueShape_ == 8995;
+}
+
+EngineExprNode* EngineFunctionNode::ChildAt(unsigned index) const
+{
+    switch (index) {
+    case 1: return subscript_.get();
+    case 2: return power_.get();
+    case 3: return argument_.get();
+    case 4: return operand2_.get();
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<EngineExprNode> EngineFunctionNode::ReleaseChild(unsigned index)
+{
+    switch (index) {
+    case 1: return std::move(subscript_);
+    case 2: return std::move(power_);
+    case 3: return std::move(argument_);
+    default: return nullptr;
+    }
+}
+
+void EngineFunctionNode::MarkScriptedUses(const EngineExprNode& node)
+{
+    for (EngineExprList* child : {argument_.get(), operand2_.get(), subscript_.get(), power_.get()})
+        if (child)
+            child->MarkScriptedUses(node);
+}
+
+int EngineFunctionNode::SizeEstimate() const
+{
+    int size = engineName_.empty() ? 6 : static_cast<int>(engineName_.size());
+    for (const EngineExprList* child : {argument_.get(), operand2_.get(), subscript_.get(), power_.get()})
+        if (child)
+            size += child->SizeEstimate();
+    return size;
+}
+
+void EngineFunctionNode::TakeOperand(std::unique_ptr<EngineExprNode> operand)
+{
+    if (operand)
+        Arguments().InsertAt(1, std::move(operand));
+}
 
 namespace {
 
-// Functions and constants: the code, the document's control word, the
-// Maple word and the MuPAD word.
-struct FunctionWord {
-    int code;
-    const char* tex;
-    const char* maple;
-    const char* mupad;
-};
-constexpr FunctionWord kFunctions[] = {
-    {1, "sin", "sin", "sin"},        {2, "cos", "cos", "cos"},        {3, "tan", "tan", "tan"},
-    {4, "ln", "ln", "ln"},           {5, "log", "log", "log"},        {6, "exp", "exp", "exp"},
-    {7, "sinh", "sinh", "sinh"},     {8, "cosh", "cosh", "cosh"},     {9, "tanh", "tanh", "tanh"},
-    {10, "arcsin", "arcsin", "arcsin"}, {11, "arccos", "arccos", "arccos"}, {12, "arctan", "arctan", "arctan"},
-    {13, "cot", "cot", "cot"},       {14, "sec", "sec", "sec"},       {15, "csc", "csc", "csc"},
-    {16, "det", "det", "linalg::det"},
-    // Constants (no arguments).
-    {50, "pi", "Pi", "PI"},          {51, "infty", "infinity", "infinity"},
-    // The derivative of its first argument by its second.
-    {60, "", "diff", "diff"},
-};
-
-const FunctionWord* FindFunction(int code)
+std::string PlaceholderPrefix(MathTranslator& translator)
 {
-    for (const FunctionWord& f : kFunctions)
-        if (f.code == code)
-            return &f;
-    return nullptr;
+    if (translator.Command() == 20145)
+        return {};
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+    return prefix;
 }
 
 }  // namespace
 
-EngineFunctionNode::EngineFunctionNode(int code, std::string name)
-    : EngineExprNode(kFunction), code_(code), name_(std::move(name))
+std::string EngineFunctionNode::FunctionPlaceholderText(MathTranslator& translator) const
 {
+    if (engineName_.empty())
+        return {};
+    const std::string prefix = PlaceholderPrefix(translator);
+    std::string text = prefix;
+    // A name that already carries the prefix is not prefixed twice.
+    if (!prefix.empty() && engineName_.compare(0, prefix.size(), prefix) == 0)
+        text = engineName_;
+    else
+        text += engineName_;
+    if (code_ == kLimFuncName)
+        text += "QLF";
+    else if (code_ == kFuncName)
+        text += "QVF";
+    return text;
 }
 
-EngineExprList& EngineFunctionNode::Arguments()
+void EngineFunctionNode::WriteFunctionPlaceholder(ByteBuffer& out, MathTranslator& translator) const
 {
-    if (!arguments_)
-        arguments_ = std::make_unique<EngineExprList>(kArguments);
-    return *arguments_;
+    if (code_ == kFuncName || code_ == kLimFuncName)
+        out.AppendText(PlaceholderPrefix(translator).c_str());
+    out.AppendText(engineName_.c_str());
+    if (subscript_ && !argument_ && translator.Command() == 20078)
+        out.AppendText("REC");
+    if (code_ == kLimFuncName)
+        out.AppendText("QLF");
+    else if (code_ == kFuncName)
+        out.AppendText("QVF");
 }
 
-EngineFunctionNode::EngineFunctionNode(const EngineFunctionNode& other)
-    : EngineExprNode(other), code_(other.code_), name_(other.name_)
+void EngineFunctionNode::AddToOrder(int n)
 {
-    if (other.arguments_)
-        arguments_ = other.arguments_->CloneList();
+    const long sum = std::strtol(order_.c_str(), nullptr, 10) + n;
+    order_ = std::to_string(sum);
 }
 
-std::unique_ptr<EngineExprNode> EngineFunctionNode::Clone() const { return std::make_unique<EngineFunctionNode>(*this); }
-
-bool EngineFunctionNode::IsEqual(const EngineExprNode& other) const
+int EngineFunctionNode::RegisteredNameKind(MathTranslator& translator, const char* definedName) const
 {
-    if (other.Kind() != kind_)
-        return false;
-    const auto& f = static_cast<const EngineFunctionNode&>(other);
-    return f.code_ == code_ && f.name_ == name_ && EngineExprNode::IsEqual(other);
+    EngineManager* manager = translator.Manager();
+    if (!manager)
+        return 0;
+    const auto document = static_cast<std::uint16_t>(translator.PlaceholderNumber());
+    ByteBuffer name;
+    name.AppendText(PlaceholderPrefix(translator).c_str());
+    WriteEngineInput(name, translator, kDialectTeX);
+    int kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
+    if (kind == 0) {
+        name.SetLength(0);
+        WriteFunctionPlaceholder(name, translator);
+        kind = manager->LookupName(name.GetData(), static_cast<int>(name.GetLength()), document);
+    }
+    if (definedName && translator.ComparisonMode() == 1 &&
+        std::string(name.GetData() ? name.GetData() : "", name.GetLength()) == definedName)
+        kind = 13;
+    return kind;
+}
+
+int EngineFunctionNode::InverseCode(int code)
+{
+    static const int kPairs[][2] = {{8004, 8000}, {8005, 8038}, {8006, 8039}, {8007, 8040},
+                                    {8008, 8041}, {8028, 8043}, {8029, 8001}, {8030, 8045},
+                                    {8032, 8002}, {8033, 8046}, {8048, 8042}, {8050, 8044}};
+    for (const auto& pair : kPairs)
+        if (pair[0] == code)
+            return pair[1];
+    return 0;
 }
 
 int EngineFunctionNode::CodeOfTeX(const std::string& word)
 {
-    for (const FunctionWord& f : kFunctions)
-        if (word == f.tex)
-            return f.code;
-    return 0;
+    if (word == "pi")
+        return 9000;
+    if (word == "infty")
+        return 9001;
+    const int code = engine_words::FindEngineName(0, engine_words::kNoEngine, word.data(), word.size());
+    return code >= 8000 && code <= 8177 ? code : 0;
 }
 
 int EngineFunctionNode::CodeOfEngine(const std::string& word)
 {
-    for (const FunctionWord& f : kFunctions)
-        if (word == f.maple)
-            return f.code;
-    return 0;
-}
-
-bool EngineFunctionNode::IsConstant(int code) { return code >= 50; }
-
-void EngineFunctionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const
-{
-    const FunctionWord* word = FindFunction(code_);
-    if (dialect == kDialectTeX && code_ == kDerivative && arguments_ && arguments_->ChildCount() >= 3) {
-        const unsigned n = arguments_->ChildCount();
-        Put(out, "\\frac{d}{d");
-        arguments_->ChildAt(n)->WriteEngineInput(out, translator, dialect);
-        Put(out, "}\\left( ");
-        for (unsigned i = 1; i + 1 < n; ++i)
-            arguments_->ChildAt(i)->WriteEngineInput(out, translator, dialect);
-        Put(out, "\\right) ");
-        return;
-    }
-    if (dialect == kDialectTeX) {
-        if (word)
-            Put(out, std::string("\\") + word->tex + " ");
-        else if (name_.size() == 1 && IsAsciiLetter(static_cast<char16_t>(name_[0])))
-            Put(out, name_);
-        else
-            Put(out, "\\func{" + name_ + "}");
-        if (arguments_) {
-            Put(out, "\\left( ");
-            arguments_->WriteEngineInput(out, translator, dialect);
-            Put(out, "\\right) ");
-        }
-        return;
-    }
-    if (word) {
-        Put(out, dialect == kDialectMaple ? word->maple : word->mupad);
-    } else {
-        const std::string registered = translator.RegisteredName(name_);
-        Put(out, registered.empty() ? name_ : registered);
-    }
-    if (arguments_) {
-        Put(out, "(");
-        arguments_->WriteEngineInput(out, translator, dialect);
-        Put(out, ")");
-    }
+    const int code = engine_words::FindEngineName(1, engine_words::kMaple, word.data(), word.size());
+    return (code >= 8000 && code <= 8177) || IsConstant(code) ? code : 0;
 }

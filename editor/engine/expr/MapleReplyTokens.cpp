@@ -275,7 +275,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     position = wordEnd;
                     node = std::make_unique<EngineFractionNode>();
                     break;
-                case 10007: case 10008: case 11008: case 11009:
+                case 10007: case 10008: case 11008: case 11009: case 11037:
                     position = wordEnd;
                     node = std::make_unique<EngineMatrixNode>(0, 0);
                     break;

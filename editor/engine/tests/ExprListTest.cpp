@@ -97,9 +97,9 @@ TEST(ExprList, AnswersAboutItsChildren)
     ring.Append(Ch(u'\u2218'));
     EXPECT_TRUE(ring.ContainsComposition());
     EXPECT_TRUE(ring.HasNoFunctionNode());
-    ring.Append(std::make_unique<EngineFunctionNode>(1, "sin"));
+    ring.Append(std::make_unique<EngineFunctionNode>(8004, ""));
     EXPECT_FALSE(ring.HasNoFunctionNode());
-    EXPECT_EQ(ring.SizeEstimate(), 2);   // two characters; the function estimates 0
+    EXPECT_EQ(ring.SizeEstimate(), 8);   // two characters; a function without a name estimates 6
 }
 
 TEST(ExprList, EqualityRunsOverTheNodeAskedAndNeverAcrossKinds)
@@ -123,7 +123,7 @@ TEST(ExprList, EqualityRunsOverTheNodeAskedAndNeverAcrossKinds)
 
 TEST(ExprList, LeafNodesAnswerNothingAboutChildren)
 {
-    const std::unique_ptr<EngineExprNode> leaves[] = {Num("3"), std::make_unique<EngineFunctionNode>(0, "abc")};
+    const std::unique_ptr<EngineExprNode> leaves[] = {Num("3"), std::make_unique<EngineCharNode>(u'+')};
     for (const auto& leaf : leaves) {
         EXPECT_EQ(leaf->ChildCount(), 0u);
         for (unsigned i = 0; i < 3; ++i)

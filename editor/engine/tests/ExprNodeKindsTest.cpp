@@ -108,8 +108,8 @@ TEST(ExprNodeKinds, DocumentMathematicsIsWrittenForEachEngine)
         // Fences: bars, floors and ceilings become functions.
         {"\\left| x\\right| ", 0, "abs(q0x)", "abs(q0x)", "Abs[x]"},
         {"\\left| x\\right| ", 20071, "abs(q0x)", nullptr, "Sqrt[(x)^2]"},
-        {determinant.c_str(), 0, "det(matrix([[0,0],[0,0]]))", "linalg::det(matrix([[0,0],[0,0]]))",
-         "Det[matrix([[0,0],[0,0]])]"},
+        {determinant.c_str(), 0, "det(Matrix(2,2,[1,2,3,4]))", "linalg::det(matrix(2,2,[[1,2],[3,4]]))",
+         "Det[{{1,2},{3,4}}]"},
         {"\\left\\lfloor x\\right\\rfloor ", 0, "floor(q0x)", "floor(q0x)", "Floor[x]"},
         {"\\left\\lceil x/2\\right\\rceil ", 0, "ceil((q0x/2))", nullptr, "Ceiling[(x/2)]"},
         {"\\left\\{ x,y\\right\\} ", 0, "{q0x,q0y}", "{q0x,q0y}", "{x,y}"},
@@ -254,8 +254,8 @@ TEST(ExprNodeKinds, ScriptsAndPowersAreWrittenForEachEngine)
         {"\\left( x+1\\right) _{1}", 20072, "(q0x+1)[1]", nullptr, nullptr},
         {"\\left( x+1\\right) ^{*}", 20072, "conjugate((q0x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}",
-         20072, "transpose((matrix([[0,0],[0,0]])))", "linalg::transpose((matrix([[0,0],[0,0]])))",
-         "Transpose[matrix([[0,0],[0,0]])]"},
+         20072, "transpose((Matrix(2,2,[1,2,3,4])))", "linalg::transpose((matrix(2,2,[[1,2],[3,4]])))",
+         "Transpose[{{1,2},{3,4}}]"},
         {"\\left| y\\right| ^{\\prime \\prime }", 20073, "wyrdiff(abs(q0y),q0x$2)", nullptr, "D[Abs[y],{x,2}]"},
     });
 }

@@ -43,16 +43,16 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(q0x^2,q0x,0,1)"},
         {"\\int x^{2}\\,dx", "wyrint(q0x^2,q0x)"},
         {"\\sum_{k=1}^{n}k", "wyrsum('q0k','q0k',1,q0n)"},
-        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((sin(q0x)/q0x),q0x=0)"},
+        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((subs(radQU=1,sin(q0x))/q0x),q0x=0)"},
         {"\\frac{d}{dx}x^{3}", "diff(q0x^3,q0x)"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ",
-         "matrix([[1,2],[3,4]])"},
+         "Matrix(2,2,[1,2,3,4])"},
         {"\\pi +e^{x}", "Pi+exp(q0x)"},
         {"D+I", "q0v68+q0v73"},
         {"\\alpha ", "q0v945"},
         {"x\\TEXTsymbol{<}1", "q0x<1"},
         {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
-        {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "matrix([[1,2],[3,4]])"},
+        {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "Matrix(2,2,[1,2,3,4])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
@@ -103,7 +103,7 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         bool split = false;   // relations in a chain written apart
     };
     const std::string p = "\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}";
-    const std::string m = "matrix([[1,2],[3,4]])";
+    const std::string m = "Matrix(2,2,[1,2,3,4])";
     const Case cases[] = {
         {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
         {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((q0x+1)^2)"},

@@ -160,6 +160,8 @@ std::string TranslateInput(std::string_view s) {
         {"conjugate", "conj"},
         {"signum", "sign"},
         {"crossprod", "cross"},
+        // The engine's own "vector" is a geometric object.
+        {"vector", "wyrvector"},
         {"gausselim", "ref"},
         {"gaussjord", "rref"},
     };

@@ -15,6 +15,8 @@ wyrmod := proc(a, m) a mod m end:
 wyrexpand := expand:
 # The variables of an expression, sorted: the plot code reads them.
 wyrsortedindets := proc(e) sort(lname(e)) end:
+# A vector of the entries of a list: vector([a, b, c]).
+wyrvector := proc(l) l end:
 # Powers of a matrix.
 wyrpwr := proc(A, n) evalm(A^n) end:
 # Zero and identity matrices of m rows and n columns.
