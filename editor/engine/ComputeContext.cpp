@@ -10,7 +10,9 @@
 #include "EngineNameTable.h"
 #include "EngineRequest.h"
 #include "MathTranslator.h"
+#include "expr/DocMath.h"
 #include "expr/EngineNodes.h"
+#include "expr/TranslateSelection.h"
 #include "expr/ResultText.h"
 #include "ResIdTable.h"
 
@@ -48,11 +50,12 @@ bool NoTemplate(std::int32_t command)
 // Letters of the tree that are names of unknowns.
 void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std::set<std::string>& names)
 {
-    if (node.Kind() == kChar) {
+    if (node.Kind() == kChar || node.Kind() == kScript) {
         const auto& c = static_cast<const EngineCharNode&>(node);
         if (c.IsLetter() && c.Code() < 0x80 && translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty())
             names.insert(std::string(1, static_cast<char>(c.Code())));
-        return;
+        if (node.Kind() == kChar)
+            return;
     }
     if (node.Kind() == kFunction) {
         const auto& f = static_cast<const EngineFunctionNode&>(node);
@@ -93,8 +96,10 @@ void ComputeContext::PrepareTranslator(MathTranslator& translator, std::int32_t 
     translator.Flag().chain = chain_;
     for (const auto& d : dependents_)
         translator.Dependents().Append(d->Clone());
-    for (const auto& v : independents_)
+    for (const auto& v : independents_) {
         translator.Independents().Append(v->Clone());
+        translator.AddVariable(*v);
+    }
     if (variable_)
         translator.SetReferenceName(variable_->Clone());
 }
@@ -142,7 +147,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         break;
     case 137: {
         // The variable must be one name.
-        std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six), 25);
+        std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six));
         if (!list || list->ChildCount() != 1 ||
             (list->ChildAt(1)->Kind() != kChar && list->ChildAt(1)->Kind() != 18)) {
             ShowAlert(1, 5317);
@@ -197,10 +202,28 @@ bool ComputeContext::SetText(const TextString& text)
 
 bool ComputeContext::Translate(const std::string& tex)
 {
-    tree_ = ReadDocumentMath(tex, kTopLevel);
     variableCount_ = 0;
-    if (!tree_)
+    tree_.reset();
+    dependents_.clear();
+    independents_.clear();
+    std::unique_ptr<DocNode> selection = DocMathFromTeX(tex);
+    if (!selection)
         return false;
+    MathTranslator translator;
+    PrepareTranslator(translator, commandId_);
+    // The functions a differential equation is solved for are the names
+    // its derivatives were taken of; their variable is the command's, else x.
+    if (translator.IsRangeCommand() || commandId_ == 20077)
+        translator.AddVariable(EngineCharNode(u'x'));
+    SelectionTree tree = TranslateSelection(this, *selection, translator);
+    if (tree.failed || !tree.root)
+        return false;
+    tree_ = std::move(tree.root);
+    if (const EngineExprNode* target = translator.FirstTarget()) {
+        dependents_.push_back(target->Clone());
+        for (unsigned i = 1; i <= translator.VariableCount(); ++i)
+            independents_.push_back(translator.VariableAt(i)->Clone());
+    }
     CountVariables();
     return true;
 }
@@ -258,8 +281,11 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     if (engineSyntax && commandId_ >= 20136 && commandId_ <= 20143) {
         // The coordinates the operator works in: the command's argument,
         // else x, y, z.
-        std::unique_ptr<EngineExprList> coordinates = ReadDocumentMath(option_.empty() ? "x,y,z" : option_, 25);
-        translator.SetOptionText("[" + (coordinates ? WriteExpr(*coordinates, translator, d) : std::string()) + "]");
+        std::unique_ptr<EngineExprList> coordinates = ReadDocumentMath(option_.empty() ? "x,y,z" : option_);
+        ByteBuffer names;
+        if (coordinates)
+            coordinates->WriteItems(names, translator, d);
+        translator.SetOptionText("[" + std::string(names.GetData() ? names.GetData() : "", names.GetLength()) + "]");
     }
     if (commandId_ == 20145 && engineSyntax) {
         manager_->SetPlotVariables("[" + WriteExpr(*tree_, translator, d) + "]");
@@ -322,7 +348,7 @@ bool ComputeContext::ReadReply(const TextString& reply)
 {
     MathTranslator translator;
     PrepareTranslator(translator, commandId_);
-    tree_ = ReadMapleReply(reply.str(), &translator);
+    tree_ = ReadMapleReply(reply.str(), translator, this);
     if (!tree_) {
         reply_ = TextString();
         return false;

@@ -205,6 +205,8 @@ TEST_F(ComputeTableTest, EachCommandKindReachesItsEngineCommand)
         {"gradient", 20136, "x^{2}+yz", "\\left[ 2x,z,y\\right] "},
         {"laplacian", 20139, "x^{2}+y^{2}", "4"},
         {"potential", 20142, "\\left[ 2x,2y,0\\right] ", "x^{2}+y^{2}"},
+        {"Laplace transform", 20131, "t^{2}", "\\frac{2}{s^{3}}"},
+        {"differential equation", 20073, "y^{\\prime }=y", "C_{1}e^{x}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,12 +232,27 @@ TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
 
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
 {
+    // The engine's digits, and as many shown.
     EngineManager::Instance().SetEngineOption(8, 20);
+    const std::int32_t shown = EngineManager::Instance().GetOption(2, nullptr);
+    EngineManager::Instance().SetOption(2, 20);
     View view({"$\\frac{1}{3}$"});
     ASSERT_TRUE(Compute(view, 20002));
+    // The digits, without the thin spaces and break chances between groups:
+    // far more than the ten of the default setting.
+    std::string digits;
     const std::string result = Result(view, "$\\frac{1}{3}$");
-    EXPECT_TRUE(SameMathematics(result, "0.33333333333333333333"));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (result.compare(i, 2, "\\,") == 0)
+            ++i;
+        else if (result.compare(i, 12, "\\allowbreak ") == 0)
+            i += 11;
+        else
+            digits += result[i];
+    }
+    EXPECT_EQ(digits.compare(0, 20, "0.333333333333333333"), 0) << result;
     EngineManager::Instance().SetEngineOption(8, 10);
+    EngineManager::Instance().SetOption(2, shown);
 }
 
 TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)

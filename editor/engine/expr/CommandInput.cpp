@@ -35,7 +35,8 @@ std::string DefinedName(const EngineExprNode* node)
 {
     if (!node)
         return {};
-    if (node->Kind() == kChar) {
+    // A letter, or a letter with a power (not a subscripted name).
+    if (node->Kind() == kChar || (node->Kind() == kScript && !static_cast<const EngineScriptNode*>(node)->Subscript())) {
         const auto* c = static_cast<const EngineCharNode*>(node);
         return c->IsLetter() && c->Code() < 0x80 ? std::string(1, static_cast<char>(c->Code())) : std::string();
     }

@@ -480,8 +480,13 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) &&
                            IsNumericFraction(*items_[i + 1]);
         if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
-            (now == kOpening || now == kOperand))
-            Put(out, engine ? (angleSum ? "+" : "*") : " ");
+            (now == kOpening || now == kOperand)) {
+            // In TeX a blank apart, unless the item before ended with one.
+            if (engine)
+                Put(out, angleSum ? "+" : "*");
+            else if (out.GetLength() == 0 || out.GetData()[out.GetLength() - 1] != ' ')
+                Put(out, " ");
+        }
         angleSum = false;
         if (engine && kind_ == kEntry && flags.colonBrace && IsCharNode(item, u',')) {
             Put(out, "}");

@@ -87,8 +87,8 @@ TEST_F(ExprHostRoundTrip, EachNodeKindGoesToTheEngineAndComesBack)
         {"\\sum_{k=1}^{n}k", "wyrsum('q0k','q0k',1,q0n)", "\\frac{-n-1+\\left( n+1\\right) ^{2}}{2}"},
         {"\\prod_{k=1}^{5}k", "wyrprod(q0k,q0k,1,5)", "120"},
         {"\\lim_{t\\rightarrow 0}\\left| t\\right| ", "limit(abs(q0t),q0t=0)", "0"},
-        {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/q0t),q0t=0, right)", "\xE2\x88\x9E"},
-        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/q0t),q0t=0, left)", "-\xE2\x88\x9E"},
+        {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/q0t),q0t=0, right)", "\\infty "},
+        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/q0t),q0t=0, left)", "-\\infty "},
         {"\\sum_{k=1}^{3}\\frac{1}{k}", "wyrsum('(1/q0k)','q0k',1,3)", "\\frac{11}{6}"},
         {"\\sqrt{\\left| -4\\right| }", "sqrt(abs(-4))", "2"},
     };

@@ -141,8 +141,8 @@ TEST(ExprNodeKinds, MapleRepliesComeBackAsDocumentTeX)
         {"root(x,2)", 0, "\\sqrt{x}"},
         {"root(x,n+1)", 0, "\\root{n+1}\\of{x}"},
         {"binomial(n,k)", 0, "\\binom{n}{k}"},
-        {"diff(y,x)", 0, "\\frac{\\partial y}{\\partial  x}"},
-        {"diff(y,x,z)", 0, "\\frac{\\partial ^{2}y}{\\partial  x \\partial  z}"},
+        {"diff(y,x)", 0, "\\frac{\\partial y}{\\partial x}"},
+        {"diff(y,x,z)", 0, "\\frac{\\partial ^{2}y}{\\partial x \\partial z}"},
         {"(x+1)/2", 0, "\\frac{x+1}{2}"},
         {"x/(y+1)", 0, "\\frac{x}{y+1}"},
         {"(x)", 0, "x"},
@@ -280,7 +280,7 @@ TEST(ExprNodeKinds, ScriptsAndPowersOfRepliesComeBackAsDocumentTeX)
         {"v945QSUB1ESUB", 0, "\\alpha _{1}"},
         {"v121p2", 0, "y^{\\prime \\prime }"},
         {"v121p4", 0, "y^{(4)}"},
-        {"diff(y,x$2)", 0, "\\frac{\\partial ^{2}y}{\\partial  x^{2}}"},
+        {"diff(y,x$2)", 0, "\\frac{\\partial ^{2}y}{\\partial x^{2}}"},
     });
     // A subscripted power goes back to the engine as the power, then the index.
     EXPECT_EQ(Reply("y+x[1]^2", 0, kDialectMaple), "q0y+q0x^2[1]");
@@ -321,7 +321,7 @@ TEST(ExprNodeKinds, CalculusRepliesComeBackAsDocumentTeX)
         {"limit(f,x=0,right)", 0, "\\lim _{x\\rightarrow 0+}f"},
         {"limit(f, x = 0, left)", 0, "\\lim _{x\\rightarrow 0-}f"},
         // At infinity the side says nothing.
-        {"limit(f,x=infinity,left)", 0, "\\lim _{x\\rightarrow \xE2\x88\x9E}f"},
+        {"limit(f,x=infinity,left)", 0, "\\lim _{x\\rightarrow \\infty }f"},
         // Cut short: as far as the reply goes.
         {"int(x^2,x", 0, "\\int x^{2}\\,dx"},
         {"sum(k,k=1..", 0, "\\sum _{k=1}k"},
