@@ -23,13 +23,10 @@ std::string ResultOf(const std::string& reply, std::int32_t command, bool noSolu
         SetAppResourceHandle(LoadAppResources("ENU"));
     MathTranslator translator;
     translator.SetCommand(command);
-    std::vector<char> text(reply.begin(), reply.end());
-    text.push_back('\0');
-    EngineExprList list(kReplyList);
-    std::size_t position = 0;
-    if (!reply.empty() &&
-        ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole) != 0)
+    std::unique_ptr<EngineExprList> read = ReadMapleReply(reply, translator);
+    if (!read)
         return "<refused>";
+    EngineExprList& list = *read;
     translator.SetNoSolution(noSolution);
     for (char16_t c : constants)
         translator.Constants().Append(std::make_unique<EngineCharNode>(c));
