@@ -277,8 +277,12 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
             if (IsPlaceholderCode(code_) && usePlaceholder_) {
                 WriteFunctionPlaceholder(out, translator);
             } else if (code_ == 0) {
-                // A name of several letters the document may have defined.
-                const std::string registered = translator.RegisteredName(engineName_);
+                // A name of several letters the document may have defined
+                // (a name already written in the engine's form stays).
+                char prefix[16];
+                std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+                const bool prefixed = engineName_.compare(0, std::strlen(prefix), prefix) == 0;
+                const std::string registered = prefixed ? std::string() : translator.RegisteredName(engineName_);
                 Put(out, registered.empty() ? engineName_ : registered);
             } else {
                 Put(out, engineName_);
@@ -647,8 +651,9 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
                 Put(out, "\\UNIT{");
             else
                 Put(out, "\\func{");
+            // A name that is only the suffix stays a name.
             for (const char* suffix : {"QLF", "QVF", "QU"})
-                if (EndsWith(engineName_, suffix)) {
+                if (EndsWith(engineName_, suffix) && engineName_.size() > std::strlen(suffix)) {
                     engineName_.resize(engineName_.size() - std::strlen(suffix));
                     break;
                 }

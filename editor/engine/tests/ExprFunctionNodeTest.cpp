@@ -44,7 +44,11 @@ std::string Reply(const std::string& reply, EngineManager* manager = nullptr)
     EXPECT_LE(position, reply.size());
     if (result != 0)
         return "<refused>";
-    return WriteExpr(list, translator, kDialectTeX);
+    const std::string tex = WriteExpr(list, translator, kDialectTeX);
+    // Writing may cut the suffixes off names for good; a copy made after
+    // it still equals the tree.
+    EXPECT_TRUE(list.Clone()->IsEqual(list));
+    return tex;
 }
 
 std::string Write(const EngineExprNode& node, int dialect, int command = 0)
@@ -237,7 +241,9 @@ TEST(ExprFunction, MalformedRepliesAreReadWithoutACrash)
     for (int i = 0; i < 10000; ++i)
         nestedMatrix += "matrix([[";
     const std::string cutShort[] = {"sin(", "sin(x", "f(x,", "matrix([[1, 2], [3", "matrix(", "piecewise(x<0,",
-                                    "vector([1,", "laplace(f(t)", "BesselJ(0", "fQVF(", "exp(x)^"};
+                                    "vector([1,", "laplace(f(t)", "BesselJ(0", "fQVF(", "exp(x)^",
+                                    // Found by fuzzing: a name that is only a suffix.
+                                    "(D@@2)QLFQLF@X)"};
     for (const std::string& reply : cutShort) {
         SCOPED_TRACE(reply);
         Reply(reply);
