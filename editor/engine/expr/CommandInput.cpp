@@ -96,7 +96,7 @@ bool WriteTransformDefinition(const EngineExprList& list, ByteBuffer& out, MathT
     const int code = static_cast<const EngineFunctionNode*>(value)->Code();
     if (code != 8142 && code != 8143)
         return false;
-    const EngineExprNode* argument = value->ChildAt(3) ? value->ChildAt(3) : value->ChildAt(1);
+    const EngineExprNode* argument = value->ChildAt(3);   // the transformed function
     if (!argument)
         return false;
     Put(out, code == 8142 ? "wyraddtranspair(laplace,invlaplace," : "wyraddtranspair(invlaplace,laplace,");
