@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,43 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
     View again({"$a+a$"});
     ASSERT_TRUE(Compute(again, 20003));
     EXPECT_TRUE(SameMathematics(Result(again, "$a+a$"), "2a"));
+}
+
+// The value a name is defined as gives the definition its kind, and the
+// Undefine command takes the name away again; an undefined name cannot be
+// undefined.
+TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
+{
+    struct Case {
+        std::string definition;
+        const char* name;
+        int kind;
+    };
+    const std::string m = Matrix(2, 2, {"1", "2", "3", "4"});
+    const Case cases[] = {
+        {"b=4", "q0b", kIntegerDefinition},
+        {"c=\\frac{1}{2}", "q0c", engine_expr::kChar},
+        {"M=" + m, "q0M", 2},
+    };
+    EngineManager& engine = EngineManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        View define({"$" + c.definition + "$"});
+        ASSERT_TRUE(Compute(define, 20082));
+        EXPECT_EQ(engine.LookupName(c.name, static_cast<int>(std::strlen(c.name)), 0), c.kind);
+    }
+    View undefine({"$b$"});
+    ASSERT_TRUE(Compute(undefine, 20083));
+    EXPECT_EQ(undefine.file.AllText(), "$b$");
+    EXPECT_EQ(engine.LookupName("q0b", 3, 0), 0);
+    View symbolic({"$b+b$"});
+    ASSERT_TRUE(Compute(symbolic, 20003));
+    EXPECT_TRUE(SameMathematics(Result(symbolic, "$b+b$"), "2b"));
+    View again({"$b$"});
+    EXPECT_FALSE(Compute(again, 20083));
+    engine.ResetError();
+    for (const char* name : {"c", "M"})
+        EXPECT_TRUE(engine.Forget(TextString(name)));
 }
 
 // The Compute menu's commands make their requests below the view; run on
