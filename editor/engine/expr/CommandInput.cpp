@@ -72,7 +72,7 @@ int DefinitionKind(const EngineExprList& value, int pending)
         if (vector)
             return 16;
         if (matrix)
-            return 17;
+            return only && only->Kind() == kMatrix && static_cast<const EngineMatrixNode*>(only)->IsPiecewise() ? 5 : 17;
         return 0;
     }
     if (vector && matrix)
