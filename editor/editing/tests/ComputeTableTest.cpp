@@ -135,6 +135,8 @@ protected:
 TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
 {
     const std::string kMatrix = Matrix(2, 2, {"1", "2", "3", "4"});
+    const std::string& m = kMatrix;
+    const std::string singular = Matrix(2, 2, {"1", "2", "2", "4"});
     struct Case {
         const char* name;
         std::string formula;   // the document's mathematics
@@ -162,6 +164,29 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
          "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{-2}\\CELL{1}\\CELL{\\frac{3}{2}}"
          "\\CELL{-\\frac{1}{2}}\\right) "},
         {"undefined names stay symbolic", "b+b", 20003, "2b"},
+        // Each command kind reaches its engine command on a selection that
+        // fits it.
+        {"eigenvalues", Matrix(2, 2, {"2", "0", "0", "3"}), 20012, "3,2"},
+        {"rank", singular, 20015, "1"},
+        {"transpose", m, 20017, Matrix(2, 2, {"1", "3", "2", "4"})},
+        {"column basis", singular, 20019, Matrix(2, 1, {"1", "2"})},
+        {"row basis", singular, 20039, Matrix(1, 2, {"1", "2"})},
+        {"null space", singular, 20032, Matrix(1, 2, {"2", "-1"})},
+        {"reduced row echelon form", m, 20038, Matrix(2, 2, {"1", "0", "0", "1"})},
+        {"trace", m, 20044, "5"},
+        {"concatenation", m + m, 20035, Matrix(2, 4, {"1", "2", "1", "2", "3", "4", "3", "4"})},
+        {"sum of matrix products", m + m + "-" + m, 20001, Matrix(2, 2, {"6", "8", "12", "18"})},
+        {"combine exponentials", "e^{x}e^{y}", 20051, "e^{x+y}"},
+        {"combine logarithms", "\\ln x+\\ln y", 20052, "\\ln \\left( xy\\right) "},
+        {"polynomial division", "\\frac{x^{2}-1}{x-1}", 20065, "x+1"},
+        {"sort", "x+x^{3}+x^{2}", 20066, "x^{3}+x^{2}+x"},
+        {"mean", "1,2,3,4", 20111, "\\frac{5}{2}"},
+        {"variance", "1,2,3,4", 20122, "\\frac{5}{4}"},
+        {"gradient", "x^{2}+yz", 20136, "\\left[ 2x,z,y\\right] "},
+        {"laplacian", "x^{2}+y^{2}", 20139, "4"},
+        {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
+        {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
+        {"differential equation", "y^{\\prime }=y", 20073, "C_{1}e^{x}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,52 +195,6 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         ASSERT_TRUE(Compute(view, c.command));
         EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
         EXPECT_FALSE(EngineManager::Instance().ErrorState());
-    }
-}
-
-// Each command kind reaches its engine command through the real engine
-// on a selection that fits it, and its answer comes back as mathematics.
-TEST_F(ComputeTableTest, EachCommandKindReachesItsEngineCommand)
-{
-    const std::string m = Matrix(2, 2, {"1", "2", "3", "4"});
-    const std::string singular = Matrix(2, 2, {"1", "2", "2", "4"});
-    struct Case {
-        const char* name;
-        std::int32_t command;
-        std::string formula;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"eigenvalues", 20012, Matrix(2, 2, {"2", "0", "0", "3"}), "3,2"},
-        {"rank", 20015, singular, "1"},
-        {"transpose", 20017, m, Matrix(2, 2, {"1", "3", "2", "4"})},
-        {"column basis", 20019, singular, Matrix(2, 1, {"1", "2"})},
-        {"row basis", 20039, singular, Matrix(1, 2, {"1", "2"})},
-        {"null space", 20032, singular, Matrix(1, 2, {"2", "-1"})},
-        {"reduced row echelon form", 20038, m, Matrix(2, 2, {"1", "0", "0", "1"})},
-        {"trace", 20044, m, "5"},
-        {"concatenation", 20035, m + m, Matrix(2, 4, {"1", "2", "1", "2", "3", "4", "3", "4"})},
-        {"sum of matrix products", 20001, m + m + "-" + m,
-         Matrix(2, 2, {"6", "8", "12", "18"})},
-        {"combine exponentials", 20051, "e^{x}e^{y}", "e^{x+y}"},
-        {"combine logarithms", 20052, "\\ln x+\\ln y", "\\ln \\left( xy\\right) "},
-        {"polynomial division", 20065, "\\frac{x^{2}-1}{x-1}", "x+1"},
-        {"sort", 20066, "x+x^{3}+x^{2}", "x^{3}+x^{2}+x"},
-        {"mean", 20111, "1,2,3,4", "\\frac{5}{2}"},
-        {"variance", 20122, "1,2,3,4", "\\frac{5}{4}"},
-        {"gradient", 20136, "x^{2}+yz", "\\left[ 2x,z,y\\right] "},
-        {"laplacian", 20139, "x^{2}+y^{2}", "4"},
-        {"potential", 20142, "\\left[ 2x,2y,0\\right] ", "x^{2}+y^{2}"},
-        {"Laplace transform", 20131, "t^{2}", "\\frac{2}{s^{3}}"},
-        {"differential equation", 20073, "y^{\\prime }=y", "C_{1}e^{x}"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string formula = "$" + c.formula + "$";
-        View view({formula});
-        EXPECT_TRUE(Compute(view, c.command));
-        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
-        EngineManager::Instance().ResetError();
     }
 }
 
