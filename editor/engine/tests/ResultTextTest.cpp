@@ -82,6 +82,17 @@ TEST(ResultText, LongAnswersGetLineBreakChancesBetweenTerms)
         EXPECT_TRUE(text[at + word.size()] != '+' && text[at + word.size()] != ',') << text.substr(at, 30);
 }
 
+// Functions written without brackets keep what follows out of their
+// argument with sized brackets; a sign after them needs none.
+TEST(ResultText, BareFunctionsBeforeAFactorAreBracketed)
+{
+    const std::string product = ResultOf("sin(x)*cos(x)*y", 20001);
+    EXPECT_NE(product.find("\\bigl("), std::string::npos) << product;
+    EXPECT_LT(product.find("\\bigr)"), product.find('y')) << product;
+    const std::string sum = ResultOf("sin(x)*cos(x)+y", 20001);
+    EXPECT_EQ(sum.find("\\bigl("), std::string::npos) << sum;
+}
+
 TEST(ResultText, ArbitraryConstantsAreNamedAfterTheAnswer)
 {
     EXPECT_EQ(ResultOf("x", 20001, false, {u'a', u'b'}),
