@@ -44,6 +44,18 @@ bool HasSuperscript(const DocNode* node)
 constexpr unsigned kMatrixTooLarge = 5354;
 constexpr unsigned kSpecialLetterDefined = 5355;
 
+// The lists being read, one inside the other.
+constexpr int kDepthLimit = 300;
+thread_local int gDepth = 0;
+
+struct ReadingDepth {
+    ReadingDepth() { ++gDepth; }
+    ~ReadingDepth() { --gDepth; }
+    ReadingDepth(const ReadingDepth&) = delete;
+    ReadingDepth& operator=(const ReadingDepth&) = delete;
+    bool TooDeep() const { return gDepth > kDepthLimit; }
+};
+
 // Fails the translation with a message and sends the reading to the end.
 void Fail(MathTranslator& translator, unsigned message, unsigned& position, unsigned n)
 {
@@ -318,6 +330,13 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
 int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
                                       MathTranslator& translator, int stop)
 {
+    // Lists within lists, each read by a nested call: mathematics nested
+    // deeper than any a document shows is refused before the stack runs out.
+    ReadingDepth depth;
+    if (depth.TooDeep()) {
+        Fail(translator, 5317, position, list.ChildCount());
+        return 1;
+    }
     const int command = translator.Command();
     if (position == 1) {
         if (kind_ == kEntry)

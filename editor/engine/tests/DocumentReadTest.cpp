@@ -321,6 +321,29 @@ TEST(DocumentRead, TheReadersRefusalsShowTheirOwnTexts)
     manager.SetSettings(before);
 }
 
+// Mathematics nested far deeper than a document shows is refused with the
+// reader's message instead of running the stack out; shallower nesting reads.
+TEST(DocumentRead, NestingBeyondTheLimitIsRefused)
+{
+    struct Case {
+        int levels;
+        bool refused;
+    };
+    for (const Case& c : {Case{50, false}, Case{5000, true}}) {
+        SCOPED_TRACE(c.levels);
+        // Brackets typed as characters: the reader itself nests them.
+        std::string tex = std::string(static_cast<std::size_t>(c.levels), '(') + "x" +
+                          std::string(static_cast<std::size_t>(c.levels), ')');
+        std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+        ASSERT_TRUE(list);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(tree.failed, c.refused);
+        EXPECT_EQ(alerts.ids, c.refused ? std::vector<unsigned>{5317} : std::vector<unsigned>{});
+    }
+}
+
 TEST(DocumentRead, NumbersKeepTheirTextAndAngleMarks)
 {
     struct Case {
