@@ -140,6 +140,18 @@ TEST(Expr, CommandsWriteTheirEngineForms)
     }
 }
 
+// Every tree equals its copy, also one with a function left without its
+// name.
+TEST(Expr, CopiesOfTreesAreEqual)
+{
+    for (const char* tex : {"\\func", "\\func{f}\\left( x\\right) ", "\\sin x+\\func{}"}) {
+        SCOPED_TRACE(tex);
+        auto tree = ReadDocumentMath(tex);
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(tree->Clone()->IsEqual(*tree));
+    }
+}
+
 TEST(Expr, TextThatCannotBeReadIsRefused)
 {
     for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_"})
