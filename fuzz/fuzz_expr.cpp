@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     MathTranslator translator;
     std::unique_ptr<EngineExprList> tree =
-        data[0] & 1 ? ReadMapleReply(text, &translator) : ReadDocumentMath(text);
+        data[0] & 1 ? ReadMapleReply(text, translator) : ReadDocumentMath(text);
     if (!tree)
         return 0;
     const std::string maple = WriteExpr(*tree, translator, engine_expr::kDialectMaple);

@@ -1585,11 +1585,18 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     // as a formula of its own (its items alone would be saved outside any
     // "$").
     EditPosition at(inPlace ? start : end);
-    if (!inPlace)
+    const bool sentence = !inPlace && compute.ResultIsSentence();
+    if (sentence)
+        context->LeaveFormulaAfter(static_cast<int>(at.Handle()));
+    else if (!inPlace)
         context->EnterFormulaBefore(static_cast<int>(at.Handle()));
     EngineRequest paste(18, request.Context());
     paste.SetInteger(3, 1);
-    if (context->IsCaretInMathematics(static_cast<int>(at.Handle()))) {
+    if (sentence) {
+        // Text with its own formulas.
+        paste.SetTextString(4, rendered);
+        paste.SetInteger(kPasteArgKeepFormula, 1);
+    } else if (context->IsCaretInMathematics(static_cast<int>(at.Handle()))) {
         paste.SetTextString(4, rendered);
     } else {
         paste.SetTextString(4, TextString("$") + rendered + TextString("$"));

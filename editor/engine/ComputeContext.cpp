@@ -10,7 +10,10 @@
 #include "EngineNameTable.h"
 #include "EngineRequest.h"
 #include "MathTranslator.h"
+#include "expr/DocMath.h"
 #include "expr/EngineNodes.h"
+#include "expr/TranslateSelection.h"
+#include "expr/ResultText.h"
 #include "ResIdTable.h"
 
 using namespace engine_expr;
@@ -47,11 +50,12 @@ bool NoTemplate(std::int32_t command)
 // Letters of the tree that are names of unknowns.
 void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std::set<std::string>& names)
 {
-    if (node.Kind() == kChar) {
+    if (node.Kind() == kChar || node.Kind() == kScript) {
         const auto& c = static_cast<const EngineCharNode&>(node);
         if (c.IsLetter() && c.Code() < 0x80 && translator.RegisteredName(std::string(1, static_cast<char>(c.Code()))).empty())
             names.insert(std::string(1, static_cast<char>(c.Code())));
-        return;
+        if (node.Kind() == kChar)
+            return;
     }
     if (node.Kind() == kFunction) {
         const auto& f = static_cast<const EngineFunctionNode&>(node);
@@ -78,6 +82,27 @@ void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std
 }
 
 }  // namespace
+
+void ComputeContext::PrepareTranslator(MathTranslator& translator, std::int32_t command) const
+{
+    translator.Reset(const_cast<ComputeContext*>(this));
+    translator.SetCommand(command);
+    translator.SetDocument(document_);
+    translator.SetManager(manager_);
+    // The document's imaginary unit: i, or j when the setting says so.
+    const bool j = manager_->GetOption(5, nullptr) != 0;
+    translator.Flag().iImaginary = !j;
+    translator.Flag().jImaginary = j;
+    translator.Flag().chain = chain_;
+    for (const auto& d : dependents_)
+        translator.Dependents().Append(d->Clone());
+    for (const auto& v : independents_) {
+        translator.Independents().Append(v->Clone());
+        translator.AddVariable(*v);
+    }
+    if (variable_)
+        translator.SetReferenceName(variable_->Clone());
+}
 
 ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* manager)
     : manager_(manager ? manager : &EngineManager::Instance())
@@ -122,7 +147,7 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         break;
     case 137: {
         // The variable must be one name.
-        std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six), 25);
+        std::unique_ptr<EngineExprList> list = ReadDocumentMath(Between(six));
         if (!list || list->ChildCount() != 1 ||
             (list->ChildAt(1)->Kind() != kChar && list->ChildAt(1)->Kind() != 18)) {
             ShowAlert(1, 5317);
@@ -147,6 +172,8 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         break;
     }
     default:
+        if (commandId_ >= 20136 && commandId_ <= 20143)
+            option_ = Between(six);
         break;
     }
     if (mode_ == 2) {
@@ -175,10 +202,28 @@ bool ComputeContext::SetText(const TextString& text)
 
 bool ComputeContext::Translate(const std::string& tex)
 {
-    tree_ = ReadDocumentMath(tex, kTopLevel);
     variableCount_ = 0;
-    if (!tree_)
+    tree_.reset();
+    dependents_.clear();
+    independents_.clear();
+    std::unique_ptr<DocNode> selection = DocMathFromTeX(tex);
+    if (!selection)
         return false;
+    MathTranslator translator;
+    PrepareTranslator(translator, commandId_);
+    // The functions a differential equation is solved for are the names
+    // its derivatives were taken of; their variable is the command's, else x.
+    if (translator.IsRangeCommand() || commandId_ == 20077)
+        translator.AddVariable(EngineCharNode(u'x'));
+    SelectionTree tree = TranslateSelection(this, *selection, translator);
+    if (tree.failed || !tree.root)
+        return false;
+    tree_ = std::move(tree.root);
+    if (const EngineExprNode* target = translator.FirstTarget()) {
+        dependents_.push_back(target->Clone());
+        for (unsigned i = 1; i <= translator.VariableCount(); ++i)
+            independents_.push_back(translator.VariableAt(i)->Clone());
+    }
     CountVariables();
     return true;
 }
@@ -190,9 +235,7 @@ void ComputeContext::CountVariables()
     if (commandId_ != kSolve || !tree_)
         return;
     MathTranslator translator;
-    translator.Reset(this);
-    translator.SetManager(manager_);
-    translator.SetDocument(document_);
+    PrepareTranslator(translator, 0);
     std::set<std::string> unknowns;
     CollectUnknowns(*tree_, translator, unknowns);
     unsigned equations = 1;
@@ -223,10 +266,7 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         return out.GetLength();
     }
     MathTranslator translator;
-    translator.Reset(this);
-    translator.SetCommand(commandId_);
-    translator.SetDocument(document_);
-    translator.SetManager(manager_);
+    PrepareTranslator(translator, commandId_);
     if (engineSyntax) {
         // The plot variables with the document prefix after "[" and ",".
         const std::string prefix = DocumentPrefix(document_);
@@ -238,18 +278,29 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         }
         translator.SetEngineVariables(engineVariables_);
     }
+    if (engineSyntax && commandId_ >= 20136 && commandId_ <= 20143) {
+        // The coordinates the operator works in: the command's argument,
+        // else x, y, z.
+        std::unique_ptr<EngineExprList> coordinates = ReadDocumentMath(option_.empty() ? "x,y,z" : option_);
+        ByteBuffer names;
+        if (coordinates)
+            coordinates->WriteItems(names, translator, d);
+        translator.SetOptionText("[" + std::string(names.GetData() ? names.GetData() : "", names.GetLength()) + "]");
+    }
     if (commandId_ == 20145 && engineSyntax) {
         manager_->SetPlotVariables("[" + WriteExpr(*tree_, translator, d) + "]");
         return 0;
     }
     std::string text;
+    std::string head;
     bool closing = false;
     if (engineSyntax && !NoTemplate(commandId_)) {
         const std::int32_t id = commandId_ >= 20051 && commandId_ <= 20057 ? 20050 : commandId_;
         if (ResIdTable* table = manager_->GetTemplateTable(true)) {
             char buffer[128];
             if (table->GetTextInto(static_cast<unsigned>(id), buffer, sizeof buffer) > 2 && commandId_ != kDefine) {
-                text += std::string(buffer + 2) + "(";
+                head = std::string(buffer + 2) + "(";
+                text += head;
                 closing = true;
             }
         }
@@ -259,6 +310,16 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
         text += "wyrpickunit(" + tree + "," + tree + ")";
     } else {
         text += WriteExpr(*tree_, translator, d);
+    }
+    if (translator.Failed()) {
+        // A failed translation sends nothing.
+        failed_ = true;
+        return 0;
+    }
+    if (text == (closing ? head : std::string()) + "needarea") {
+        // No big operator to approximate: the view asks for one.
+        out = TextString("needarea");
+        return out.GetLength();
     }
     if (commandId_ == kDefine && d == kDialectTeX) {
         // The neutral form of a definition records it.
@@ -286,24 +347,31 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
 bool ComputeContext::ReadReply(const TextString& reply)
 {
     MathTranslator translator;
-    translator.Reset(this);
-    translator.SetCommand(commandId_);
-    translator.SetDocument(document_);
-    translator.SetManager(manager_);
-    tree_ = ReadMapleReply(reply.str(), &translator);
+    PrepareTranslator(translator, commandId_);
+    tree_ = ReadMapleReply(reply.str(), translator, this);
     if (!tree_) {
         reply_ = TextString();
         return false;
     }
     const std::string tex = WriteExpr(*tree_, translator, kDialectTeX);
     reply_ = TextString(tex.c_str(), static_cast<int>(tex.size()));
+    ByteBuffer sentence;
+    WriteResultText(*tree_, sentence, translator);
+    resultText_ = TextString(sentence.GetData() ? sentence.GetData() : "", static_cast<int>(sentence.GetLength()));
+    chain_ = translator.Flag().chain;
     return true;
 }
+
+bool ComputeContext::ResultIsSentence() const { return HasResultPhrase(commandId_); }
 
 TextString ComputeContext::Render(std::uint32_t modeWord) const
 {
     if (modeWord & kRenderReplace)
         return reply_;
+    // A command with a phrase of its own answers in a sentence after the
+    // mathematics; the others continue it with "=".
+    if (ResultIsSentence())
+        return resultText_;
     TextString text("=");
     text.Append(reply_);
     return text;

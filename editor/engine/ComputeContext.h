@@ -18,6 +18,7 @@
 
 class EngineManager;
 class EngineRequest;
+class MathTranslator;
 
 class ComputeContext {
 public:
@@ -63,8 +64,18 @@ public:
     // The reply as document text: with kRenderReplace the result alone,
     // otherwise "=" and the result, to follow the mathematics.
     TextString Render(std::uint32_t modeWord) const;
+    // The result is a sentence of its own (a phrase, then the answer as a
+    // formula), put after the mathematics at text level.
+    bool ResultIsSentence() const;
+    const TextString& ResultText() const { return resultText_; }
+
+    // The result continues an equation: carried from one computation to
+    // the next.
+    void SetChain(bool chain) { chain_ = chain; }
+    bool Chain() const { return chain_; }
 
 private:
+    void PrepareTranslator(MathTranslator& translator, std::int32_t command) const;
     bool Translate(const std::string& tex);
     void AppendText(const std::string& tex);
     void CountVariables();
@@ -91,5 +102,12 @@ private:
     std::uint32_t options_ = kRenderWithSource;
     TextString text_;
     TextString reply_;
+    TextString resultText_;
     std::string appended_;
+    std::string option_;
+    bool chain_ = false;
+    // The functions a differential equation is solved for and the
+    // variables they depend on.
+    std::vector<std::unique_ptr<EngineExprNode>> dependents_;
+    std::vector<std::unique_ptr<EngineExprNode>> independents_;
 };

@@ -272,6 +272,8 @@ bool EngineManager::Evaluate(ComputeContext& context)
     }
     TextString command;
     context.WriteCommand(2, command);
+    if (command.IsEmpty() && context.CommandId() == 20083 && !context.Failed())
+        return true;   // the undefine was done while the command was written
     if (command.IsEmpty()) {
         context.SetFailed();
         error_ = true;

@@ -20,6 +20,15 @@ void MathTranslator::Reset(ComputeContext* context)
     targets_.reset();
     resultMessage_ = 0;
     noSolution_ = false;
+    const bool chain = flags_.chain;   // the context carries it over
+    flags_ = Flags();
+    flags_.chain = chain;
+    modulus_.reset();
+    reference_.reset();
+    dependents_.Clear();
+    independents_.Clear();
+    constants_.Clear();
+    optionText_.clear();
     piecewise_ = false;
     usedFeatures_ = 0;
     matrixFence_ = 2;

@@ -81,6 +81,41 @@ public:
     // own bound variable, not one of the command's).
     std::unique_ptr<EngineExprNode> TakeLastVariable();
 
+    // ---- Flags and nodes the command forms and the node writers read ----
+    // Set by Reset: 'e' is Euler's number unless the document says not.
+    struct Flags {
+        bool exp = true;               // e written exp(1)
+        bool iImaginary = false;       // i is the imaginary unit
+        bool jImaginary = false;       // j is the imaginary unit
+        bool grouping = false;         // the root list groups its items
+        bool usesDefinitions = false;  // the selection uses defined names
+        bool splitRelations = false;   // a < b < c written a < b and b < c
+        bool colonBrace = false;       // a "{" waits for its "}" at a comma
+        bool initialValues = false;    // the initial values of an ODE follow
+        int closingBracket = 0;        // 1 ']', 2 ')', 0 other
+        int definitionState = 0;       // 0 none, 1 head written, 2 reading or writing
+        int listKind = 0;              // the kind of the list being written
+        std::uint16_t resultMode = 0;  // the command's result-mode value
+        bool chain = false;            // the result continues an equation
+    };
+    Flags& Flag() { return flags_; }
+    const Flags& Flag() const { return flags_; }
+    // The modulus of modular arithmetic, the reference name of an implicit
+    // derivative (20101), the dependent and independent variables of
+    // differential equations, the arbitrary constants a reply brought and
+    // the option text of the vector-analysis commands.
+    void SetModulus(std::unique_ptr<EngineExprNode> node) { modulus_ = std::move(node); }
+    const EngineExprNode* Modulus() const { return modulus_.get(); }
+    void SetReferenceName(std::unique_ptr<EngineExprNode> node) { reference_ = std::move(node); }
+    const EngineExprNode* ReferenceName() const { return reference_.get(); }
+    EngineExprList& Dependents() { return dependents_; }
+    const EngineExprList& Dependents() const { return dependents_; }
+    EngineExprList& Independents() { return independents_; }
+    const EngineExprList& Independents() const { return independents_; }
+    EngineExprList& Constants() { return constants_; }
+    const EngineExprList& Constants() const { return constants_; }
+    void SetOptionText(std::string text) { optionText_ = std::move(text); }
+    const std::string& OptionText() const { return optionText_; }
 
     // ---- Flags of the function, matrix and vector nodes ----
     // A piecewise matrix was written (the result is a piecewise form).
@@ -122,6 +157,13 @@ public:
     bool UnitsAsNames() const { return unitsAsNames_; }
 
 private:
+    Flags flags_;
+    std::unique_ptr<EngineExprNode> modulus_;
+    std::unique_ptr<EngineExprNode> reference_;
+    EngineExprList dependents_{25};
+    EngineExprList independents_{25};
+    EngineExprList constants_{25};
+    std::string optionText_;
     bool piecewise_ = false;
     std::uint32_t usedFeatures_ = 0;
     int matrixFence_ = 2;

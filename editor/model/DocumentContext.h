@@ -362,6 +362,9 @@ public:
     // text level after a formula would stand outside it). True when the
     // caret ends inside a formula.
     bool EnterFormulaBefore(int caret);
+    // Where a result sentence goes: a caret inside a formula moves to just
+    // after the formula, at text level. True when it moved.
+    bool LeaveFormulaAfter(int caret);
     // The caret stands in mathematics (a formula or a display), where
     // pasted TeX is read as mathematics.
     bool IsCaretInMathematics(int caret) const;

@@ -1054,6 +1054,19 @@ bool DocumentContext::EnterFormulaBefore(int caret) {
     return true;
 }
 
+bool DocumentContext::LeaveFormulaAfter(int caret) {
+    AttrChain* at = ValidCaretPosition(caret);
+    AttrChain* level = at ? FormulaLevel(at) : nullptr;
+    if (!level) return false;
+    // The level that holds the formula steps past it.
+    AttrChain* holder = at;
+    while (holder && holder->Next() != level) holder = holder->Next();
+    if (!holder) return false;
+    holder->DropNext();
+    holder->SetIndex(holder->Index() + 1);
+    return true;
+}
+
 bool DocumentContext::IsCaretInMathematics(int caret) const {
     const AttrChain* at = CaretPosition(caret);
     return at && (InMathematics(at) || (at->ContextFlags(nullptr) & kZoneMath));

@@ -196,7 +196,11 @@ std::unique_ptr<ListNode> DocumentContext::BuildPasteList(int caret, EngineReque
     }
 
     // 5. Fitting to the typing context.
-    if (fromText && (position->ContextFlags(nullptr) & kZoneMath)) DropMathBlanks(*list);
+    // A paste that brings formulas of its own is text, wherever the caret
+    // stands (just behind a formula counts as in it).
+    std::int32_t ownFormulas = 0;
+    request.GetInteger(kPasteArgKeepFormula, ownFormulas);
+    if (fromText && ownFormulas == 0 && (position->ContextFlags(nullptr) & kZoneMath)) DropMathBlanks(*list);
     if (request.SlotType(kArgFitToContext) != kSlotEmpty) FitPasteList(list, *position, drawState);
     return list;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int32_t kCompute = 128;
+// The definition kind of a name defined as an integer.
+constexpr int kIntegerDefinition = 10;
 
 // The Maple text of each top-level item between commas, sorted: a normal
 // form in which two sets or sequences of the same members are equal.
@@ -65,6 +68,22 @@ std::vector<std::string> Members(const EngineExprList& list)
     return ::testing::AssertionFailure() << "\"" << actual << "\" is not \"" << expected << "\"";
 }
 
+// A matrix of the document, in parentheses, its cells row by row (the
+// document names the columns first).
+std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
+{
+    std::string tex = "\\left( \\MATRIX{" + std::to_string(columns) + "," + std::to_string(rows) + "}{c}\\VR";
+    for (int c = 0; c < columns; ++c)
+        tex += "{,,c,,,}";
+    tex += "{,,,,,}\\HR{";
+    for (int r = 0; r < rows; ++r)
+        tex += " ,";
+    tex += "}";
+    for (const std::string& cell : cells)
+        tex += "\\CELL{" + cell + "}";
+    return tex + "\\right) ";
+}
+
 class ComputeTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
@@ -83,14 +102,25 @@ protected:
         request.SetInteger(4, command);
         return view.Run(request);
     }
-    // The result the computation put into the formula after its
-    // mathematics ("$f$" becomes "$f=result$"), as the document reads it
-    // back.
+    // The answer the computation put after the formula's mathematics, as
+    // the document reads it back: inside the formula after "=" ("$f$"
+    // becomes "$f=result$"), or, for a command that answers in a sentence,
+    // the formula of the sentence after it ("$f$, the ... is: $result $").
     std::string Result(View& view, const std::string& /*formula*/) {
         const std::string text = view.file.AllText();
         const std::string body = formula.size() >= 2 ? formula.substr(0, formula.size() - 1) : formula;
-        if (text.compare(0, body.size(), body) != 0 || text.size() <= body.size() + 1 ||
-            text[body.size()] != '=' || text.back() != '$' ||
+        if (text.compare(0, body.size(), body) != 0)
+            return "<no result in \"" + text + "\">";
+        if (text.size() > formula.size() && text.compare(0, formula.size(), formula) == 0 && text[body.size()] == '$') {
+            const std::string sentence = text.substr(formula.size());
+            const std::size_t close = sentence.rfind('$');
+            const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos
+                                                                            : sentence.rfind('$', close - 1);
+            if (open == std::string::npos || sentence.compare(0, 2, ", ") != 0)
+                return "<no result in \"" + text + "\">";
+            return sentence.substr(open + 1, close - open - 1);
+        }
+        if (text.size() <= body.size() + 1 || text[body.size()] != '=' || text.back() != '$' ||
             std::count(text.begin(), text.end(), '$') != std::count(formula.begin(), formula.end(), '$'))
             return "<no result in \"" + text + "\">";
         return text.substr(body.size() + 1, text.size() - body.size() - 2);
@@ -101,11 +131,12 @@ protected:
     std::string formula;   // the document's text of the formula computed last
 };
 
-const char* const kMatrix =
-    "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ";
 
 TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
 {
+    const std::string kMatrix = Matrix(2, 2, {"1", "2", "3", "4"});
+    const std::string& m = kMatrix;
+    const std::string singular = Matrix(2, 2, {"1", "2", "2", "4"});
     struct Case {
         const char* name;
         std::string formula;   // the document's mathematics
@@ -133,6 +164,29 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
          "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{-2}\\CELL{1}\\CELL{\\frac{3}{2}}"
          "\\CELL{-\\frac{1}{2}}\\right) "},
         {"undefined names stay symbolic", "b+b", 20003, "2b"},
+        // Each command kind reaches its engine command on a selection that
+        // fits it.
+        {"eigenvalues", Matrix(2, 2, {"2", "0", "0", "3"}), 20012, "3,2"},
+        {"rank", singular, 20015, "1"},
+        {"transpose", m, 20017, Matrix(2, 2, {"1", "3", "2", "4"})},
+        {"column basis", singular, 20019, Matrix(2, 1, {"1", "2"})},
+        {"row basis", singular, 20039, Matrix(1, 2, {"1", "2"})},
+        {"null space", singular, 20032, Matrix(1, 2, {"2", "-1"})},
+        {"reduced row echelon form", m, 20038, Matrix(2, 2, {"1", "0", "0", "1"})},
+        {"trace", m, 20044, "5"},
+        {"concatenation", m + m, 20035, Matrix(2, 4, {"1", "2", "1", "2", "3", "4", "3", "4"})},
+        {"sum of matrix products", m + m + "-" + m, 20001, Matrix(2, 2, {"6", "8", "12", "18"})},
+        {"combine exponentials", "e^{x}e^{y}", 20051, "e^{x+y}"},
+        {"combine logarithms", "\\ln x+\\ln y", 20052, "\\ln \\left( xy\\right) "},
+        {"polynomial division", "\\frac{x^{2}-1}{x-1}", 20065, "x+1"},
+        {"sort", "x+x^{3}+x^{2}", 20066, "x^{3}+x^{2}+x"},
+        {"mean", "1,2,3,4", 20111, "\\frac{5}{2}"},
+        {"variance", "1,2,3,4", 20122, "\\frac{5}{4}"},
+        {"gradient", "x^{2}+yz", 20136, "\\left[ 2x,z,y\\right] "},
+        {"laplacian", "x^{2}+y^{2}", 20139, "4"},
+        {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
+        {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
+        {"differential equation", "y^{\\prime }=y", 20073, "C_{1}e^{x}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,14 +198,41 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
     }
 }
 
+// A command with a phrase of its own answers in a sentence after the
+// formula, at text level, and the formula keeps its text.
+TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
+{
+    const std::string formula = "$" + Matrix(2, 2, {"1", "2", "3", "4"}) + "$";
+    View view({formula});
+    ASSERT_TRUE(Compute(view, 20016));
+    EXPECT_EQ(view.file.AllText(), formula + ", the determinant is: $-2$");
+    View reopened({view.file.AllText()});
+    EXPECT_EQ(reopened.file.AllText(), view.file.AllText());
+}
+
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
 {
+    // The engine's digits, and as many shown.
     EngineManager::Instance().SetEngineOption(8, 20);
+    const std::int32_t shown = EngineManager::Instance().GetOption(2, nullptr);
+    EngineManager::Instance().SetOption(2, 20);
     View view({"$\\frac{1}{3}$"});
     ASSERT_TRUE(Compute(view, 20002));
+    // The digits, without the thin spaces and break chances between groups:
+    // far more than the ten of the default setting.
+    std::string digits;
     const std::string result = Result(view, "$\\frac{1}{3}$");
-    EXPECT_TRUE(SameMathematics(result, "0.33333333333333333333"));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        if (result.compare(i, 2, "\\,") == 0)
+            ++i;
+        else if (result.compare(i, 12, "\\allowbreak ") == 0)
+            i += 11;
+        else
+            digits += result[i];
+    }
+    EXPECT_EQ(digits.compare(0, 20, "0.333333333333333333"), 0) << result;
     EngineManager::Instance().SetEngineOption(8, 10);
+    EngineManager::Instance().SetOption(2, shown);
 }
 
 TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
@@ -159,7 +240,7 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
     View define({"$a=4$"});
     ASSERT_TRUE(Compute(define, 20082));
     EXPECT_EQ(define.file.AllText(), "$a=4$");   // a definition leaves the text
-    EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), engine_expr::kChar);
+    EXPECT_EQ(EngineManager::Instance().LookupName("q0a", 3, 0), kIntegerDefinition);
     View use({"$a^{2}+a$"});
     ASSERT_TRUE(Compute(use, 20001));
     EXPECT_TRUE(SameMathematics(Result(use, "$a^{2}+a$"), "20"));
@@ -168,6 +249,43 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
     View again({"$a+a$"});
     ASSERT_TRUE(Compute(again, 20003));
     EXPECT_TRUE(SameMathematics(Result(again, "$a+a$"), "2a"));
+}
+
+// The value a name is defined as gives the definition its kind, and the
+// Undefine command takes the name away again; an undefined name cannot be
+// undefined.
+TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
+{
+    struct Case {
+        std::string definition;
+        const char* name;
+        int kind;
+    };
+    const std::string m = Matrix(2, 2, {"1", "2", "3", "4"});
+    const Case cases[] = {
+        {"b=4", "q0b", kIntegerDefinition},
+        {"c=\\frac{1}{2}", "q0c", engine_expr::kChar},
+        {"M=" + m, "q0M", 2},
+    };
+    EngineManager& engine = EngineManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        View define({"$" + c.definition + "$"});
+        ASSERT_TRUE(Compute(define, 20082));
+        EXPECT_EQ(engine.LookupName(c.name, static_cast<int>(std::strlen(c.name)), 0), c.kind);
+    }
+    View undefine({"$b$"});
+    ASSERT_TRUE(Compute(undefine, 20083));
+    EXPECT_EQ(undefine.file.AllText(), "$b$");
+    EXPECT_EQ(engine.LookupName("q0b", 3, 0), 0);
+    View symbolic({"$b+b$"});
+    ASSERT_TRUE(Compute(symbolic, 20003));
+    EXPECT_TRUE(SameMathematics(Result(symbolic, "$b+b$"), "2b"));
+    View again({"$b$"});
+    EXPECT_FALSE(Compute(again, 20083));
+    engine.ResetError();
+    for (const char* name : {"c", "M"})
+        EXPECT_TRUE(engine.Forget(TextString(name)));
 }
 
 // The Compute menu's commands make their requests below the view; run on
@@ -221,8 +339,8 @@ TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
     ASSERT_TRUE(Compute(defineFirst, 20082, kCompute, &first));
     ASSERT_TRUE(Compute(defineSecond, 20082, kCompute, &second));
     EngineManager& engine = EngineManager::Instance();
-    EXPECT_EQ(engine.LookupName("q1a", 3, 1), engine_expr::kChar);
-    EXPECT_EQ(engine.LookupName("q2a", 3, 2), engine_expr::kChar);
+    EXPECT_EQ(engine.LookupName("q1a", 3, 1), kIntegerDefinition);
+    EXPECT_EQ(engine.LookupName("q2a", 3, 2), kIntegerDefinition);
     EXPECT_EQ(engine.LookupName("q0a", 3, 0), 0);
     struct Case {
         NumberedDocument* document;

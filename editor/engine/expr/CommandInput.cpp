@@ -1,10 +1,16 @@
-// The engine input of computation commands whose top-level list is not
-// written as it stands: a definition ("a = 4" becomes an assignment to the
-// document's name for a, recorded as the pending definition) and a solve
-// (the equations as a set, then the set of unknowns).
+// The engine input of a computation's top-level list: the forms each
+// command writes around the selection (the arguments of the engine-side
+// procedures, the variables of differential equations, transform pairs,
+// matrix equations, the definition and undefine forms), the packages the
+// command needs, and what follows the items. The computation context
+// writes the engine call's head and closing around this text.
+#include <cstdio>
 #include <set>
 
 #include "EngineNodes.h"
+#include "EngineWords.h"
+#include "ExprHelpers.h"
+#include "AppAlerts.h"
 #include "EngineManager.h"
 #include "EngineNameTable.h"
 #include "MathTranslator.h"
@@ -29,7 +35,8 @@ std::string DefinedName(const EngineExprNode* node)
 {
     if (!node)
         return {};
-    if (node->Kind() == kChar) {
+    // A letter, or a letter with a power (not a subscripted name).
+    if (node->Kind() == kChar || (node->Kind() == kScript && !static_cast<const EngineScriptNode*>(node)->Subscript())) {
         const auto* c = static_cast<const EngineCharNode*>(node);
         return c->IsLetter() && c->Code() < 0x80 ? std::string(1, static_cast<char>(c->Code())) : std::string();
     }
@@ -53,11 +60,63 @@ void Unknowns(const EngineExprNode& node, MathTranslator& translator, std::set<s
             Unknowns(*node.ChildAt(i), translator, names);
 }
 
+// The definition kind the value gives the name (vector 9, matrix 2, both
+// 18, an integer 10; a function of a vector 16, of a matrix 17, of a
+// piecewise matrix 5); 0 leaves the kind the reader found.
+int DefinitionKind(const EngineExprList& value, int pending)
+{
+    const EngineExprNode* only = value.ChildCount() == 1 ? value.ChildAt(1) : nullptr;
+    const bool vector = value.HasVectorNode() || (only && only->Kind() == kVector);
+    const bool matrix = value.IsMatrix();
+    if (pending == 1) {
+        if (vector)
+            return 16;
+        if (matrix)
+            return only && only->Kind() == kMatrix && static_cast<const EngineMatrixNode*>(only)->IsPiecewise() ? 5 : 17;
+        return 0;
+    }
+    if (vector && matrix)
+        return 18;
+    if (vector)
+        return 9;
+    if (matrix)
+        return 2;
+    if (only && only->Kind() == kNumber && static_cast<const EngineNumberNode*>(only)->IsInteger())
+        return 10;
+    return 0;
+}
+
+// A transform defined as a name ("F = L(f)"): the engine records the pair
+// so that the transform of the name comes back as the name.
+bool WriteTransformDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const EngineExprNode* value = list.ChildCount() == 3 ? list.ChildAt(3) : nullptr;
+    if (!value || value->Kind() != kFunction)
+        return false;
+    const int code = static_cast<const EngineFunctionNode*>(value)->Code();
+    if (code != 8142 && code != 8143)
+        return false;
+    const EngineExprNode* argument = value->ChildAt(3);   // the transformed function
+    if (!argument)
+        return false;
+    Put(out, code == 8142 ? "wyraddtranspair(laplace,invlaplace," : "wyraddtranspair(invlaplace,laplace,");
+    argument->WriteEngineInput(out, translator, dialect);
+    Put(out, ",");
+    list.ChildAt(1)->WriteEngineInput(out, translator, dialect);
+    Put(out, ")");
+    return true;
+}
+
 bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     const std::string name = DefinedName(list.ChildAt(1));
-    if (name.empty() || !IsChar(list.ChildAt(2), u'=') || list.ChildCount() < 3)
-        return false;
+    if (name.empty() || !IsChar(list.ChildAt(2), u'=') || list.ChildCount() < 3) {
+        ShowAlert(1, 5317);
+        translator.SetFailed(true);
+        return true;
+    }
+    if (WriteTransformDefinition(list, out, translator, dialect))
+        return true;
     EngineExprList value(12);
     for (unsigned i = 3; i <= list.ChildCount(); ++i)
         value.Append(list.ChildAt(i)->Clone());
@@ -71,7 +130,8 @@ bool WriteDefinition(const EngineExprList& list, ByteBuffer& out, MathTranslator
         const std::string text = WriteExpr(list, tex, kDialectTeX);
         manager->SetPendingName(key);
         manager->SetPendingText(text.c_str(), static_cast<int>(text.size()));
-        manager->SetPendingKind(value.ChildCount() == 1 && value.ChildAt(1)->Kind() == kMatrix ? 2 : kChar);
+        const int kind = DefinitionKind(value, manager->PendingKind());
+        manager->SetPendingKind(kind ? kind : kChar);
         manager->SetPendingFlag(true);
     }
     return true;
@@ -136,18 +196,242 @@ bool WriteExpand(const EngineExprList& list, ByteBuffer& out, MathTranslator& tr
     return true;
 }
 
+// Undefine: the name goes from the engine manager's definitions (and its
+// value from the engine); nothing is sent.
+bool WriteUndefine(const EngineExprList& list, MathTranslator& translator)
+{
+    const EngineExprNode* first = list.ChildAt(1);
+    const std::string name = DefinedName(first);
+    EngineManager* manager = translator.Manager();
+    if (name.empty() || !manager || !manager->Forget(TextString(name.c_str()), translator.Document())) {
+        ShowAlert(1, 5317);
+        translator.SetFailed(true);
+    }
+    return true;
+}
+
+// 20065 with a fraction first: the polynomial division of its numerator
+// by its denominator, then the remaining arguments.
+bool WriteDivision(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const auto* fraction = list.ChildAt(1) && list.ChildAt(1)->Kind() == kFraction
+                               ? static_cast<const EnginePartsNode*>(list.ChildAt(1))
+                               : nullptr;
+    if (!fraction || !fraction->Part(1) || !fraction->Part(2))
+        return false;
+    fraction->Part(1)->WriteEngineInput(out, translator, dialect);
+    Put(out, ",");
+    fraction->Part(2)->WriteEngineInput(out, translator, dialect);
+    for (unsigned i = 2; i <= list.ChildCount(); ++i)
+        list.ChildAt(i)->WriteEngineInput(out, translator, dialect);
+    return true;
+}
+
+// A matrix equation A X = B or X A = B: the two matrices in the order the
+// engine's solver takes them.
+bool WriteMatrixEquation(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    if (list.ChildCount() != 4 || !list.ChildAt(1)->IsMatrix() || !list.ChildAt(4)->IsMatrix())
+        return false;
+    const EngineExprNode *a = nullptr, *b = nullptr;
+    if (IsChar(list.ChildAt(2), u'=')) {
+        a = list.ChildAt(3);
+        b = list.ChildAt(1);
+    } else if (IsChar(list.ChildAt(3), u'=')) {
+        a = list.ChildAt(1);
+        b = list.ChildAt(4);
+    } else {
+        ShowAlert(1, 5317);
+        translator.SetFailed(true);
+        return true;
+    }
+    a->WriteEngineInput(out, translator, dialect);
+    Put(out, ",");
+    b->WriteEngineInput(out, translator, dialect);
+    return true;
+}
+
+// A differential equation: the equations, then the functions solved for,
+// each applied to the independent variables.
+bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const std::int32_t command = translator.Command();
+    const EngineExprList& dependents = translator.Dependents();
+    if (dependents.IsEmpty())
+        return false;
+    const int engine = translator.Manager() ? translator.Manager()->EngineKind() : 1;
+    const bool recurrence = command == 20078 || command == 20079;
+    Put(out, recurrence ? "" : "{");
+    list.WriteItems(out, translator, dialect);
+    Put(out, recurrence ? ",{" : "},{");
+    for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
+        if (i > 1)
+            Put(out, ",");
+        const EngineExprNode& variable = *dependents.ChildAt(i);
+        variable.WriteEngineInput(out, translator, dialect);
+        if (recurrence)
+            continue;
+        if (variable.Kind() == kChar)
+            engine_words::WriteEngineWord(out, engine, 11022);
+        Put(out, "(");
+        EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
+        Put(out, ")");
+    }
+    Put(out, "}");
+    if (command == 20079)
+        Put(out, ",ztrans");
+    if (command == 20074)
+        engine_words::WriteEngineWord(out, engine, 11019);
+    if (command == 20076)
+        engine_words::WriteEngineWord(out, engine, 11021);
+    return true;
+}
+
+bool InRange(std::int32_t c, std::int32_t low, std::int32_t high) { return c >= low && c <= high; }
+
+bool TwoMatricesInARow(const EngineExprList& list)
+{
+    for (unsigned i = 1; i < list.ChildCount(); ++i)
+        if (list.ChildAt(i)->IsMatrix() && list.ChildAt(i + 1)->IsMatrix())
+            return true;
+    return false;
+}
+
+// The packages and translator state a command needs before its items.
+void PrepareCommand(const EngineExprList& list, MathTranslator& translator)
+{
+    const std::int32_t c = translator.Command();
+    MathTranslator::Flags& flags = translator.Flag();
+    switch (c) {
+    case 20078: case 20079: case 20070: case 20071: case 20072: case 20035: case 20036: case 20082: case 20047:
+        flags.grouping = true;
+        break;
+    default:
+        if (list.ChildCount() > 1 && TwoMatricesInARow(list))
+            flags.grouping = true;
+        break;
+    }
+    if (c == 20068 || c == 20100 || InRange(c, 20136, 20143))
+        translator.NeedPackage(2);
+    if (InRange(c, 20109, 20126)) {
+        translator.NeedPackage(4);
+        translator.NeedPackage(2);
+    }
+    if (c == 20093 || c == 20090 || c == 20091)
+        translator.NeedPackage(1);
+    if (InRange(c, 20104, 20108))
+        translator.NeedPackage(5);
+    static const std::int32_t kTransforms[][2] = {{20127, 8144}, {20128, 8145}, {20131, 8142}, {20132, 8143}};
+    for (const auto& t : kTransforms)
+        if (c == t[0]) {
+            translator.NeedPackage(22);
+            translator.SetTransformCode(static_cast<int>(t[1]));
+        }
+}
+
+// What follows the items of the root list.
+void WriteTrailer(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const std::int32_t c = translator.Command();
+    static const std::int32_t kVariants[][2] = {{20031, 2}, {20051, 1}, {20052, 3}, {20053, 2},
+                                                {20054, 5}, {20055, 0}, {20056, 6}, {20057, 7}};
+    for (const auto& v : kVariants)
+        if (c == v[0]) {
+            char text[8];
+            std::snprintf(text, sizeof text, ",%d", static_cast<int>(v[1]));
+            Put(out, text);
+        }
+    if (InRange(c, 20095, 20099) && list.ChildAt(1)->Kind() != kBigOp)
+        Put(out, ",0");
+    if (c == 20101 && translator.ReferenceName()) {
+        Put(out, ",");
+        translator.ReferenceName()->WriteEngineInput(out, translator, dialect);
+        Put(out, ")");
+    }
+    static const std::int32_t kPairs[][2] = {{20127, 8144}, {20128, 8145}, {20131, 8142}, {20132, 8143}};
+    for (const auto& p : kPairs)
+        if (c == p[0])
+            expr_family::WriteTransformPair(out, static_cast<int>(p[1]), translator.PlaceholderNumber());
+    if (InRange(c, 20136, 20143)) {
+        translator.NeedPackage(2);
+        Put(out, "," + translator.OptionText());
+    }
+}
+
 }  // namespace
+
+void EngineExprList::WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator,
+                                   int dialect)
+{
+    if (node.Kind() != kNameList) {
+        node.WriteEngineInput(out, translator, dialect);
+        return;
+    }
+    for (unsigned i = 1; i <= node.ChildCount(); ++i) {
+        if (i > 1)
+            Put(out, ",");
+        node.ChildAt(i)->WriteEngineInput(out, translator, dialect);
+    }
+}
 
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
-    switch (translator.Command()) {
-    case kDefine:
-        return WriteDefinition(list, out, translator, dialect);
-    case kSolve:
-        return WriteSolve(list, out, translator, dialect);
+    if (list.IsEmpty())
+        return false;
+    const std::int32_t c = translator.Command();
+    if (dialect == kDialectBracket) {
+        // The bracket syntax has forms of its own; these three are shared.
+        switch (c) {
+        case kDefine: return WriteDefinition(list, out, translator, dialect);
+        case kSolve: return WriteSolve(list, out, translator, dialect);
+        case kExpand: return WriteExpand(list, out, translator, dialect);
+        default: return false;
+        }
+    }
+    translator.Flag().listKind = kTopLevel;
+    if (c == 20094 && list.ChildAt(1)->Kind() != kBigOp) {
+        Put(out, "needarea");
+        return true;
+    }
+    PrepareCommand(list, translator);
+    switch (c) {
+    case 20101:
+        Put(out, "diff(");
+        break;
     case kExpand:
         return WriteExpand(list, out, translator, dialect);
-    default:
-        return false;
+    case 20119: {
+        ByteBuffer items;
+        list.WriteItems(items, translator, dialect);
+        const std::string text = items.GetLength() ? std::string(items.GetData(), items.GetLength()) : std::string();
+        Put(out, text + ");wyrstatplot(" + text);
+        return true;
     }
+    case kDefine:
+        if (!translator.Flag().splitRelations)
+            return WriteDefinition(list, out, translator, dialect);
+        break;
+    case 20083:
+        return WriteUndefine(list, translator);
+    case 20065:
+        if (WriteDivision(list, out, translator, dialect))
+            return true;
+        break;
+    case kSolve: case 20071: case 20072:
+        if (list.ChildCount() == 4 && list.ChildAt(1)->IsMatrix() && list.ChildAt(4)->IsMatrix())
+            return WriteMatrixEquation(list, out, translator, dialect);
+        if (c == kSolve)
+            return WriteSolve(list, out, translator, dialect);
+        // The equations as a set; the engine finds the unknowns.
+        Put(out, "{");
+        list.WriteItems(out, translator, dialect);
+        Put(out, "}");
+        return true;
+    default:
+        break;
+    }
+    if (!WriteDifferentialEquation(list, out, translator, dialect))
+        list.WriteItems(out, translator, dialect);
+    WriteTrailer(list, out, translator, dialect);
+    return true;
 }

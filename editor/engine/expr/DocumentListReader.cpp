@@ -39,12 +39,27 @@ bool HasSuperscript(const DocNode* node)
     return node && node->Kind() == docmath::kScript && node->Part(2) && node->Part(2)->ChildCount() > 0;
 }
 
+// The reader's own messages: a matrix larger than the settings allow
+// under the matrix command, a special letter as the defined name.
+constexpr unsigned kMatrixTooLarge = 5354;
+constexpr unsigned kSpecialLetterDefined = 5355;
+
+// The lists being read, one inside the other.
+constexpr int kDepthLimit = 300;
+thread_local int gDepth = 0;
+
+struct ReadingDepth {
+    ReadingDepth() { ++gDepth; }
+    ~ReadingDepth() { --gDepth; }
+    ReadingDepth(const ReadingDepth&) = delete;
+    ReadingDepth& operator=(const ReadingDepth&) = delete;
+    bool TooDeep() const { return gDepth > kDepthLimit; }
+};
+
 // Fails the translation with a message and sends the reading to the end.
 void Fail(MathTranslator& translator, unsigned message, unsigned& position, unsigned n)
 {
-    // An empty argument for a text that expects one: the ids 5331 and 5332
-    // also name file messages with a file name in them.
-    ShowAlert(1, message, "");
+    ShowAlert(1, message);
     translator.SetFailed(true);
     position = n + 1;
 }
@@ -315,6 +330,13 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
 int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, unsigned& position,
                                       MathTranslator& translator, int stop)
 {
+    // Lists within lists, each read by a nested call: mathematics nested
+    // deeper than any a document shows is refused before the stack runs out.
+    ReadingDepth depth;
+    if (depth.TooDeep()) {
+        Fail(translator, 5317, position, list.ChildCount());
+        return 1;
+    }
     const int command = translator.Command();
     if (position == 1) {
         if (kind_ == kEntry)
@@ -378,6 +400,10 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                        !HasSuperscript(list.ChildAt(position + 1))) {
                 current = std::make_unique<EngineFractionNode>();
             } else if (c == u'\u2207' || c == 0xE300 || c == 0xE310) {
+                if (c != u'\u2207' && command == 20082 && kind_ == kTopLevel && position < 4) {
+                    Fail(translator, kSpecialLetterDefined, position, n);
+                    return finish();
+                }
                 current = std::make_unique<EngineFunctionNode>(0, std::string());
             } else if (IsPrimedDerivative(list, position, n, stop, command)) {
                 current = std::make_unique<EngineFractionNode>();
@@ -681,7 +707,7 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
             if (current->Kind() != kChar && current->Kind() != kScript)
                 afterOperator = false;
             if (command == 20047 && current->Kind() == kMatrix && MatrixTooLarge(*current, translator)) {
-                Fail(translator, 5331, position, n);
+                Fail(translator, kMatrixTooLarge, position, n);
                 return finish();
             }
             if (command != 20083 && IsNameNode(*current) &&

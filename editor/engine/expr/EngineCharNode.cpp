@@ -49,7 +49,25 @@ int EngineCharNode::SyntaxClass() const
 
 void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translator) const
 {
-    WriteEngineInput(out, translator, kDialectMaple);
+    // Names go without the document's prefix; operators and symbols as in
+    // Maple.
+    const MathTranslator::Flags& flags = translator.Flag();
+    if (ch_ == u'e') {
+        Put(out, flags.exp ? "E" : "e");
+        return;
+    }
+    if ((ch_ == u'i' && flags.iImaginary) || (ch_ == u'j' && flags.jImaginary)) {
+        Put(out, "I");
+        return;
+    }
+    if (!IsPlaceholderName(translator)) {
+        WriteEngineInput(out, translator, kDialectMaple);
+        return;
+    }
+    if (ch_ == u'D' || ch_ == u'E' || ch_ == u'I' || ch_ == u'W' || ch_ >= 0x80)
+        PutVName(out, ch_);
+    else
+        PutUtf8(out, ch_);
 }
 
 void EngineCharNode::WriteTeX(ByteBuffer& out, MathTranslator&) const
@@ -98,12 +116,22 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     case 9004: Put(out, ".."); return;
     default: break;
     }
-    if (IsLetter() && ch_ < 0x80) {
-        const std::string registered = translator.RegisteredName(std::string(1, static_cast<char>(ch_)));
-        if (!registered.empty()) {
-            Put(out, registered);
-            return;
-        }
+    const MathTranslator::Flags& flags = translator.Flag();
+    if (ch_ == u'e' && flags.exp && flags.listKind != kScriptList) {
+        Put(out, "exp(1)");
+        return;
+    }
+    if ((ch_ == u'i' && flags.iImaginary) || (ch_ == u'j' && flags.jImaginary)) {
+        Put(out, "I");
+        return;
+    }
+    // Every name of the document carries the document's prefix: the
+    // engine keeps the documents' names apart, and no document name can
+    // meet an engine word.
+    if (IsPlaceholderName(translator) && translator.Command() != 20145) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+        Put(out, prefix);
     }
     if (ch_ == u'D' || ch_ == u'E' || ch_ == u'I' || ch_ == u'W' || ch_ >= 0x80) {
         PutVName(out, ch_);
@@ -112,10 +140,11 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     PutUtf8(out, ch_);
 }
 
-bool EngineCharNode::IsPlaceholderName(const MathTranslator&) const
+bool EngineCharNode::IsPlaceholderName(const MathTranslator& translator) const
 {
     if (ch_ <= 127)
-        return IsAsciiLetter(ch_) && ch_ != u'e';
+        return IsAsciiLetter(ch_) && ch_ != u'e' && !(ch_ == u'i' && translator.Flag().iImaginary) &&
+               !(ch_ == u'j' && translator.Flag().jImaginary);
     static const char16_t kNotNames[] = {0x00B1, 0x00B7, 0x00D7, 0x00F7, 0x2205, 0x2213, 0x2216, 0x2218,
                                          0x221E, 0x2229, 0x222A, 0x2260, 0x2264, 0x2265, 0x22C5, 0x22D2,
                                          0x22D3, 9004,   0xE04C, 0xE300, 0xE310, 0xE31A};

@@ -1,7 +1,10 @@
 #include "EngineExpr.h"
 
 #include "EngineCharNode.h"
+#include "EngineFunctionNode.h"
 #include "EngineNumberNode.h"
+#include "EngineWords.h"
+#include "EngineManager.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
 
@@ -392,21 +395,103 @@ bool IsNumericFraction(const EngineExprNode& node)
     return IsSingleInteger(fraction.Part(1)) && IsSingleInteger(fraction.Part(2));
 }
 
+namespace {
+
+bool IsRelationChar(const EngineExprNode* node)
+{
+    if (!node || node->Kind() != kChar)
+        return false;
+    switch (static_cast<const EngineCharNode*>(node)->Code()) {
+    case u'<': case u'=': case u'>': case u'\u2264': case u'\u2265':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int FunctionCode(const EngineExprNode* node)
+{
+    return node && node->Kind() == kFunction ? static_cast<const EngineFunctionNode*>(node)->Code() : 0;
+}
+
+// Degrees, minutes and seconds in a row are one angle: a unit of 21903 or
+// 21904 followed (directly or after a number) by a finer unit.
+bool AsksAngleSum(const std::vector<std::unique_ptr<EngineExprNode>>& items, std::size_t i)
+{
+    const int code = FunctionCode(items[i].get());
+    if (code != 21903 && code != 21904)
+        return false;
+    for (std::size_t k = i + 1; k < items.size() && k <= i + 2; ++k) {
+        const int next = FunctionCode(items[k].get());
+        if (next > code && next <= 21905)
+            return true;
+        if (items[k]->Kind() != kNumber)
+            break;
+    }
+    return false;
+}
+
+// The dependent variable the item stands for, applied to the independent
+// variables (y becomes y(x) in a differential equation).
+bool IsDependent(const EngineExprNode& item, const MathTranslator& translator)
+{
+    const std::int32_t c = translator.Command();
+    if (translator.Dependents().IsEmpty() || c == 20078 || c == 20079 || item.Kind() != kChar)
+        return false;
+    for (const auto& d : translator.Dependents().Items())
+        if (d->IsEqual(item))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
+    const bool engine = dialect != kDialectTeX;
+    const std::int32_t command = translator.Command();
+    const bool separated = kind_ == kTopLevel && (command == 20035 || command == 20036);
+    MathTranslator::Flags& flags = translator.Flag();
+    // The kind of the list being written, for the items that ask (e in a
+    // subscript stays a letter).
+    struct ListKindScope {
+        int& kind;
+        int outer;
+        ~ListKindScope() { kind = outer; }
+    } scope{flags.listKind, flags.listKind};
+    flags.listKind = kind_;
+    if (engine && !separated)
+        for (const auto& item : items_)
+            if (item->IsMatrix() || item->HasVectorNode()) {
+                WriteMatrixItems(out, translator, dialect);
+                return;
+            }
+    const int engineKind = translator.Manager() ? translator.Manager()->EngineKind() : 1;
     // Implicit multiplication: an operand or closing item followed by an
     // operand or opening item. In TeX the product sign of a reply is
     // left out where the reader would put it back, and written as a dot
     // between two numbers.
     int previous = kOperator;
+    bool angleSum = false;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const EngineExprNode& item = *items_[i];
         int now = item.SyntaxClass();
         // An integer before a fraction of two integers is a mixed number.
-        const bool mixed = dialect != kDialectTeX && i + 1 < items_.size() && IsIntegerNode(item) &&
+        const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) &&
                            IsNumericFraction(*items_[i + 1]);
-        if (i > 0 && (previous == kClosing || previous == kOperand) && (now == kOpening || now == kOperand))
-            Put(out, dialect != kDialectTeX ? "*" : " ");
+        if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
+            (now == kOpening || now == kOperand)) {
+            // In TeX a blank apart, unless the item before ended with one.
+            if (engine)
+                Put(out, angleSum ? "+" : "*");
+            else if (out.GetLength() == 0 || out.GetData()[out.GetLength() - 1] != ' ')
+                Put(out, " ");
+        }
+        angleSum = false;
+        if (engine && kind_ == kEntry && flags.colonBrace && IsCharNode(item, u',')) {
+            Put(out, "}");
+            flags.colonBrace = false;
+        }
         if (mixed) {
             Put(out, "(");
             item.WriteEngineInput(out, translator, dialect);
@@ -416,7 +501,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             previous = kClosing;
             continue;
         }
-        if (dialect == kDialectTeX && IsCharNode(item, u'*')) {
+        if (!engine && IsCharNode(item, u'*')) {
             const EngineExprNode* next = i + 1 < items_.size() ? items_[i + 1].get() : nullptr;
             const EngineExprNode* prev = i > 0 ? items_[i - 1].get() : nullptr;
             // Before a number the sign stays (a dot), else the product
@@ -430,7 +515,81 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         }
         item.WriteEngineInput(out, translator, dialect);
         previous = now;
+        if (!engine)
+            continue;
+        angleSum = AsksAngleSum(items_, i);
+        if (separated && i + 1 < items_.size())
+            Put(out, ",");
+        if (flags.splitRelations && i > 0 && i + 1 < items_.size() && IsRelationChar(items_[i - 1].get()) &&
+            IsRelationChar(items_[i + 1].get())) {
+            Put(out, " and ");
+            item.WriteEngineInput(out, translator, dialect);
+        }
+        if (IsDependent(item, translator)) {
+            // Word 11022 stands between a function and its arguments (none
+            // in either engine's table: y(x) in both).
+            engine_words::WriteEngineWord(out, engineKind, 11022);
+            if (!(command == 20075 && dialect == kDialectMupad)) {
+                Put(out, "(");
+                WriteSequence(translator.Independents(), out, translator, dialect);
+                Put(out, ")");
+            }
+        }
     }
+}
+
+void EngineExprList::WriteMatrixItems(ByteBuffer& out, MathTranslator& translator, int dialect) const
+{
+    const int engineKind = translator.Manager() ? translator.Manager()->EngineKind() : 1;
+    std::vector<int> signs(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        signs[i] = items_[i]->SignClass();
+    bool termStart = true, negative = false, inSum = false, inProduct = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const EngineExprNode& item = *items_[i];
+        if (signs[i] == 1 || signs[i] == 2) {
+            negative = signs[i] == 2;
+            if (!termStart)
+                Put(out, ",");
+            continue;
+        }
+        if (signs[i] == 3) {
+            termStart = true;
+            if (inSum) {
+                Put(out, ")");
+                inSum = false;
+            }
+            item.WriteEngineInput(out, translator, dialect);
+            continue;
+        }
+        if (termStart) {
+            std::size_t k = i + 1;
+            while (k < items_.size() && signs[k] == 0)
+                ++k;
+            if (k < items_.size()) {
+                if (signs[k] != 3) {
+                    engine_words::WriteEngineWord(out, engineKind, 11001);
+                    Put(out, "(");
+                    inSum = true;
+                }
+                termStart = false;
+            }
+        }
+        const bool operandFollows = i + 1 < items_.size() && signs[i + 1] == 0;
+        if (!inProduct && (operandFollows || negative)) {
+            engine_words::WriteEngineWord(out, engineKind, 11002);
+            Put(out, negative ? "(-1," : "(");
+            inProduct = true;
+            negative = false;
+        }
+        item.WriteEngineInput(out, translator, dialect);
+        if (inProduct) {
+            Put(out, operandFollows ? "," : ")");
+            inProduct = operandFollows;
+        }
+    }
+    if (inSum)
+        Put(out, ")");
 }
 
 // ---- Nodes of several parts -------------------------------------------------------------------

@@ -252,7 +252,15 @@ public:
     bool RestoreMarker() const { return restoreMarker_; }
     void SetRestoreMarker(bool set) { restoreMarker_ = set; }
 
+    // Writes the node; a list of names (kind 25) as its items between
+    // commas.
+    static void WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator, int dialect);
+
 private:
+    // The items of a list holding matrices: sums and products by the
+    // engine's matrix words.
+    void WriteMatrixItems(ByteBuffer& out, MathTranslator& translator, int dialect) const;
+
     std::vector<std::unique_ptr<EngineExprNode>> items_;
     bool restoreMarker_ = false;
 };
@@ -293,10 +301,11 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
 // any other word and for names ending in "DIM" or "ODE".
 bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string& suffix);
 
-// Reading document mathematics (the document's TeX text of a formula) and
-// whole Maple replies into trees. Both answer null when the text cannot
-// be read.
-std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex, int role = engine_expr::kTopLevel);
-std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator* translator);
+// Reading document mathematics (the document's TeX text of a formula)
+// under no command, and whole Maple replies, into root lists. Both answer
+// null when the text cannot be read.
+std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex);
+std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator,
+                                               ComputeContext* context = nullptr);
 // The tree written in a dialect, as one text.
 std::string WriteExpr(const EngineExprNode& node, MathTranslator& translator, int dialect);

@@ -50,6 +50,9 @@ bool EngineFunctionNode::IsEqual(const EngineExprNode& other) const
     const auto& f = static_cast<const EngineFunctionNode&>(other);
     if (code_ == f.code_ && code_ != 0 && code_ != kFuncName && code_ != kLimFuncName)
         return true;
+    // A name left empty (a \func without its name) is equal to its copy.
+    if (engineName_.empty() && f.engineName_.empty())
+        return code_ == f.code_ && texName_ == f.texName_;
     return SameName(f);
 }
 

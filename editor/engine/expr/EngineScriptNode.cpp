@@ -222,6 +222,14 @@ void EngineScriptNode::WritePower(ByteBuffer& out, MathTranslator& translator, i
         Put(out, close);
         return;
     }
+    // e to a power is the exponential function while e is Euler's number.
+    if (!bracket && Code() == u'e' && !subscript_ && translator.Flag().exp &&
+        !(super->ChildCount() == 1 && super->ChildAt(1)->Kind() == kNumber)) {
+        Put(out, super->IsMatrix() ? "exponential(" : "exp(");
+        super->WriteEngineInput(out, translator, dialect);
+        Put(out, ")");
+        return;
+    }
     WriteBaseWithSubscript(out, translator, dialect);
     Put(out, "^(");
     super->WriteEngineInput(out, translator, dialect);

@@ -254,6 +254,14 @@ void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
         writeSubscript();
         return;
     }
+    // e to a power is the exponential function while e is Euler's number.
+    if (base && base->ChildCount() == 1 && IsSingleChar(base, u'e') && translator.Flag().exp &&
+        !exponent->HasVectorNode() && !(exponent->ChildCount() == 1 && exponent->ChildAt(1)->Kind() == kNumber)) {
+        Put(out, exponent->IsMatrix() ? "exponential(" : "exp(");
+        WriteList(out, exponent, translator, dialect);
+        Put(out, ")");
+        return;
+    }
     if (IsSingleChar(exponent, u'*')) {
         Put(out, "conjugate(");
         WriteList(out, base, translator, dialect);

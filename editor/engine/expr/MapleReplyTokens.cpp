@@ -479,3 +479,16 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         ShowAlert(1, 5304);
     return result;
 }
+
+std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator,
+                                               ComputeContext* context)
+{
+    std::vector<char> text(reply.begin(), reply.end());
+    text.push_back('\0');
+    auto list = std::make_unique<EngineExprList>(kReplyList);
+    std::size_t position = 0;
+    if (ParseMapleReply(*list, context, text.data(), position, reply.size(), translator, kStopWhole) != 0 ||
+        translator.Failed())
+        return nullptr;
+    return list;
+}

@@ -64,3 +64,15 @@ SelectionTree TranslateSelection(ComputeContext* context, DocNode& selection, Ma
     tree.failed = translator.Failed();
     return tree;
 }
+
+std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex)
+{
+    std::unique_ptr<DocNode> selection = DocMathFromTeX(tex);
+    if (!selection)
+        return nullptr;
+    MathTranslator translator;
+    SelectionTree tree = TranslateSelection(nullptr, *selection, translator);
+    if (tree.failed)
+        return nullptr;
+    return std::move(tree.root);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AlertRecorder.h"
+#include "AppResources.h"
 #include "EngineManager.h"
 #include "EngineSettings.h"
 #include "MathTranslator.h"
@@ -53,17 +54,17 @@ TEST(DocumentRead, OperatorsNumbersAndNamesReadAsTheRulesSay)
         int result;   // 1 complete, 0 after an operand end or a range; -1 not checked
     };
     const Case cases[] = {
-        {"a--b", "a+b", 1},            // a minus minus b is a plus b
-        {"a*+b", "a*b", -1},            // '+' after an operator is passed over
-        {"2x+3y", "2*x+3*y", 0},
-        {"x=1.5", "x=1.5", 0},
-        {"x=.5", "x=0.5", 0},          // a leading point gets its zero
-        {"x+y.", "x+y", 0},            // a closing full stop is dropped
+        {"a--b", "q0a+q0b", 1},            // a minus minus b is a plus b
+        {"a*+b", "q0a*q0b", -1},            // '+' after an operator is passed over
+        {"2x+3y", "2*q0x+3*q0y", 0},
+        {"x=1.5", "q0x=1.5", 0},
+        {"x=.5", "q0x=0.5", 0},          // a leading point gets its zero
+        {"x+y.", "q0x+q0y", 0},            // a closing full stop is dropped
         {"1..5", "1..5", 0},           // the range dots, and the list's result 0
-        {"12x", "12*x", 1},            // a run of digits is one number
-        {"\\alpha +\\beta ", "v945+v946", 0},
-        {"D+I", "v68+v73", 0},
-        {"a\\cdot b", "a*b", 1},
+        {"12x", "12*q0x", 1},            // a run of digits is one number
+        {"\\alpha +\\beta ", "q0v945+q0v946", 0},
+        {"D+I", "q0v68+q0v73", 0},
+        {"a\\cdot b", "q0a*q0b", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
@@ -272,9 +273,75 @@ TEST(DocumentRead, AMatrixLargerThanTheSettingsAllowIsRefused)
         translator.SetManager(&manager);
         SelectionTree tree = TranslateSelection(nullptr, *list, translator);
         EXPECT_EQ(tree.failed, c.refused);
-        EXPECT_EQ(alerts.ids, c.refused ? std::vector<unsigned>{5331} : std::vector<unsigned>{});
+        EXPECT_EQ(alerts.ids, c.refused ? std::vector<unsigned>{5354} : std::vector<unsigned>{});
     }
     manager.SetSettings(before);
+}
+
+// The reader's refusals show their own texts, not those of other messages
+// that once shared their numbers.
+TEST(DocumentRead, TheReadersRefusalsShowTheirOwnTexts)
+{
+    if (!GetAppResourceHandle())
+        SetAppResourceHandle(LoadAppResources("ENU"));
+    std::string large = "\\MATRIX{3,3}{c}";
+    for (int i = 0; i < 9; ++i)
+        large += "\\CELL{}";
+    std::unique_ptr<DocNode> special = DocMathFromTeX("=2");
+    ASSERT_TRUE(special);
+    special->InsertChild(DocNode::Word(u"\uE300"), 1);   // the gamma function's letter
+    struct Case {
+        const char* name;
+        std::int32_t command;
+        std::unique_ptr<DocNode> list;
+        unsigned id;
+        const char* text;
+    };
+    Case cases[] = {
+        {"a matrix too large", 20047, DocMathFromTeX(large), 5354,
+         "The matrix is larger than the matrix size settings allow."},
+        {"a special letter defined", 20082, std::move(special), 5355, "A special letter cannot be defined."},
+    };
+    EngineManager& manager = EngineManager::Instance();
+    EngineSettings* before = manager.Settings();
+    SmallMatrices settings;
+    manager.SetSettings(&settings);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.list);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        translator.SetCommand(c.command);
+        translator.SetManager(&manager);
+        SelectionTree tree = TranslateSelection(nullptr, *c.list, translator);
+        EXPECT_TRUE(tree.failed);
+        EXPECT_EQ(alerts.ids, std::vector<unsigned>{c.id});
+        EXPECT_EQ(alerts.texts, std::vector<std::string>{c.text});
+    }
+    manager.SetSettings(before);
+}
+
+// Mathematics nested far deeper than a document shows is refused with the
+// reader's message instead of running the stack out; shallower nesting reads.
+TEST(DocumentRead, NestingBeyondTheLimitIsRefused)
+{
+    struct Case {
+        int levels;
+        bool refused;
+    };
+    for (const Case& c : {Case{50, false}, Case{5000, true}}) {
+        SCOPED_TRACE(c.levels);
+        // Brackets typed as characters: the reader itself nests them.
+        std::string tex = std::string(static_cast<std::size_t>(c.levels), '(') + "x" +
+                          std::string(static_cast<std::size_t>(c.levels), ')');
+        std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+        ASSERT_TRUE(list);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        EXPECT_EQ(tree.failed, c.refused);
+        EXPECT_EQ(alerts.ids, c.refused ? std::vector<unsigned>{5317} : std::vector<unsigned>{});
+    }
 }
 
 TEST(DocumentRead, NumbersKeepTheirTextAndAngleMarks)

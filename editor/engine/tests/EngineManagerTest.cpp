@@ -124,7 +124,7 @@ TEST_F(EngineManagerTest, DefinitionsGoToTheEngineUnderTheDocumentsNames)
     ASSERT_TRUE(Define("m = 3"));
     ASSERT_TRUE(Define("n = m*2"));
     EXPECT_EQ(engine->names["q0n"], 6);
-    EXPECT_EQ(manager().LookupName("q0m", 3, 0), 3);
+    EXPECT_EQ(manager().LookupName("q0m", 3, 0), 10);   // an integer
     // Redefining a name takes the old value out of the engine first.
     engine->commands.clear();
     ASSERT_TRUE(Define("m = 5"));

@@ -74,31 +74,31 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
         const char* mupad;
     };
     const Case cases[] = {
-        {"\\sin x", "subs(radQU=1,sin(x))", "subs(sin(x),radQU=1)"},
-        {"\\cos ^{2}x", "subs(radQU=1,cos(x)^(2))", "subs(cos(x)^(2),radQU=1)"},
-        {"\\tan ^{-1}x", "arctan(x)", "arctan(x)"},
-        {"\\sinh ^{-1}x", "arcsinh(x)", "arcsinh(x)"},
-        {"\\sin ^{-2}x", "subs(radQU=1,sin(x)^(-2))", "subs(sin(x)^(-2),radQU=1)"},
-        {"\\ln \\left( x+1\\right) ", "ln(x+1)", "ln(x+1)"},
+        {"\\sin x", "subs(radQU=1,sin(q0x))", "subs(sin(q0x),radQU=1)"},
+        {"\\cos ^{2}x", "subs(radQU=1,cos(q0x)^(2))", "subs(cos(q0x)^(2),radQU=1)"},
+        {"\\tan ^{-1}x", "arctan(q0x)", "arctan(q0x)"},
+        {"\\sinh ^{-1}x", "arcsinh(q0x)", "arcsinh(q0x)"},
+        {"\\sin ^{-2}x", "subs(radQU=1,sin(q0x)^(-2))", "subs(sin(q0x)^(-2),radQU=1)"},
+        {"\\ln \\left( x+1\\right) ", "ln(q0x+1)", "ln(q0x+1)"},
         {"\\log _{2}8", "simplify(log[2](8))", "log(2,8)"},
-        {"\\exp \\left( x\\right) ", "exp(x)", "exp(x)"},
-        {"\\det \\left( x\\right) ", "det(x)", "linalg::det(x)"},
-        {"\\func{f}\\left( x,y\\right) ", "q0fQVF(x,y)", "q0fQVF(x,y)"},
-        {"\\limfunc{g}\\left( x\\right) ", "q0gQLF(x)", "q0gQLF(x)"},
-        {"\\func{f}^{\\prime \\prime }\\left( x\\right) ", "wyrprime(q0fQVF,[x],2)", "wyrprime(q0fQVF,[x],2)"},
+        {"\\exp \\left( x\\right) ", "exp(q0x)", "exp(q0x)"},
+        {"\\det \\left( x\\right) ", "det(q0x)", "linalg::det(q0x)"},
+        {"\\func{f}\\left( x,y\\right) ", "q0fQVF(q0x,q0y)", "q0fQVF(q0x,q0y)"},
+        {"\\limfunc{g}\\left( x\\right) ", "q0gQLF(q0x)", "q0gQLF(q0x)"},
+        {"\\func{f}^{\\prime \\prime }\\left( x\\right) ", "wyrprime(q0fQVF,[q0x],2)", "wyrprime(q0fQVF,[q0x],2)"},
         {"\\func{h}_{1}", "q0hQVF[1]", "q0hQVF[1]"},
-        {"\\func{h}_{n}", "q0hQVF(n)", "q0hQVF(n)"},
-        {"n!", "n!", "n!"},
-        {"\\left( n+1\\right) !", "(n+1)!", "(n+1)!"},
-        {"a\\func{mod}7", "wyrmod(a,7)", "wyrmod(a,7)"},
+        {"\\func{h}_{n}", "q0hQVF(q0n)", "q0hQVF(q0n)"},
+        {"n!", "q0n!", "q0n!"},
+        {"\\left( n+1\\right) !", "(q0n+1)!", "(q0n+1)!"},
+        {"a\\func{mod}7", "wyrmod(q0a,7)", "wyrmod(q0a,7)"},
         {"\\func{f}\\circ \\func{g}", "(q0fQVF@q0gQVF)", "(q0fQVF@q0gQVF)"},
-        {"x^{2}|_{x=1}", "(subs(x=1,x^(2)))", "(subs(x^(2),x=1))"},
-        {"x^{2}|_{0}^{1}", "(subs(x=1,x^(2))-subs(x=0,x^(2)))", "(subs(x^(2),x=1)-subs(x^(2),x=0))"},
-        {"\\left\\Vert v\\right\\Vert ", "wyrnorm(v,2)", "norm(v,2)"},
-        {"\\left\\Vert v\\right\\Vert _{\\infty }", "wyrnorm(v,infinity)", "norm(v,Infinity)"},
+        {"x^{2}|_{x=1}", "(subs(q0x=1,q0x^(2)))", "(subs(q0x^(2),q0x=1))"},
+        {"x^{2}|_{0}^{1}", "(subs(q0x=1,q0x^(2))-subs(q0x=0,q0x^(2)))", "(subs(q0x^(2),q0x=1)-subs(q0x^(2),q0x=0))"},
+        {"\\left\\Vert v\\right\\Vert ", "wyrnorm(q0v,2)", "norm(q0v,2)"},
+        {"\\left\\Vert v\\right\\Vert _{\\infty }", "wyrnorm(q0v,infinity)", "norm(q0v,Infinity)"},
         {"\\nabla \\func{f}", "grad(q0fQVF,[x,y,z])", "linalg::grad(q0fQVF,[x,y,z])"},
-        {"\\nabla \\times v", "curl(v,[x,y,z])", "linalg::curl(v,[x,y,z])"},
-        {"\\nabla \\cdot v", "diverge(v,[x,y,z])", "linalg::divergence(v,[x,y,z])"},
+        {"\\nabla \\times v", "curl(q0v,[x,y,z])", "linalg::curl(q0v,[x,y,z])"},
+        {"\\nabla \\cdot v", "diverge(q0v,[x,y,z])", "linalg::divergence(q0v,[x,y,z])"},
         {"\\nabla ^{2}\\func{f}", "laplacian(q0fQVF,[x,y,z])", "linalg::laplacian(q0fQVF,[x,y,z])"},
         {"\\left( 1,2,3\\right) \\times \\left( 4,5,6\\right) ", "crossprod(vector([1,2,3]),vector([4,5,6]))",
          "linalg::crossProduct(LWXmatrix(1,3,[1,2,3]),LWXmatrix(1,3,[4,5,6]))"},
@@ -111,7 +111,7 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
         EXPECT_EQ(Translate(c.tex, kDialectMupad), c.mupad);
     }
     // The factor command wraps the pair itself.
-    EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "a,7");
+    EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "q0a,7");
 }
 
 // Names the document defined are applied to what follows them, or stand
@@ -126,11 +126,11 @@ TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
     };
     const Case cases[] = {
         {"q0f", 1, "f\\left( 3\\right) +1", "q0f(3)+1"},
-        {"q0g", 1, "g\\left( x,y\\right) ", "q0g(x,y)"},
-        {"q0f", 1, "f^{\\prime }\\left( x\\right) ", "wyrprime(q0f,[x],1)"},
+        {"q0g", 1, "g\\left( x,y\\right) ", "q0g(q0x,q0y)"},
+        {"q0f", 1, "f^{\\prime }\\left( x\\right) ", "wyrprime(q0f,[q0x],1)"},
         {"q0A", 2, "A^{T}", "transpose(eval(q0A))"},
-        {"q0A", 2, "A+A", "eval(q0A)+eval(q0A)"},
-        {"q0h", 0, "h\\left( 3\\right) ", "h*(3)"},
+        {"q0A", 2, "A+A", "wyrmatadd(eval(q0A),eval(q0A))"},
+        {"q0h", 0, "h\\left( 3\\right) ", "q0h*(3)"},
     };
     EngineManager& manager = EngineManager::Instance();
     for (const Case& c : cases) {
@@ -236,7 +236,7 @@ TEST(ExprFunction, MalformedRepliesAreReadWithoutACrash)
     std::string nested;
     for (int i = 0; i < 10000; ++i)
         nested += "sin(";
-    nested += "x";
+    nested += "q0x";
     std::string nestedMatrix;
     for (int i = 0; i < 10000; ++i)
         nestedMatrix += "matrix([[";
@@ -316,18 +316,18 @@ TEST(ExprMatrix, MatricesAreWrittenForEachEngine)
         const char* bracket;
     };
     const Case cases[] = {
-        {m23, 0, "Matrix(2,3,[a,b,c,d,e,f])", "matrix(2,3,[[a,b,c],[d,e,f]])", "{{a,b,c},{d,e,f}}"},
-        {m13, 0, "vector([a,,c])", "matrix(1,3,[[a,,c]])", "{a,,c}"},
-        {m13 + "^{T}", 0, "transpose((Matrix(1,3,[a,,c])))", "linalg::transpose((matrix(1,3,[[a,,c]])))",
+        {m23, 0, "Matrix(2,3,[q0a,q0b,q0c,q0d,exp(1),q0f])", "matrix(2,3,[[q0a,q0b,q0c],[q0d,exp(1),q0f]])", "{{a,b,c},{d,E,f}}"},
+        {m13, 0, "vector([q0a,,q0c])", "matrix(1,3,[[q0a,,q0c]])", "{a,,c}"},
+        {m13 + "^{T}", 0, "transpose((Matrix(1,3,[q0a,,q0c])))", "linalg::transpose((matrix(1,3,[[q0a,,q0c]])))",
          "Transpose[{a,,c}]"},
         {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20156, "[[1,2],[3,4],[5,6]]",
          "matrix(3,2,[[1,2],[3,4],[5,6]])", "{{1,2},{3,4},{5,6}}"},
         {"\\MATRIX{2,3}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\CELL{5}\\CELL{6}", 20165, "1,2,3,4,5,6",
          "matrix(3,2,[[1,2],[3,4],[5,6]])", "{{1,2},{3,4},{5,6}}"},
-        {"\\begin{cases}1 & x<0 \\\\ 2 & x<1 \\\\ 3 & \\end{cases}", 0, "piecewise(x<0,1,x<1,2,3)",
-         "piecewise([x<0,1],[x<1,2],[3])", ""},
-        {"\\begin{cases}1 & \\text{if} & x<0 \\\\ 2 & \\text{if} & \\end{cases}", 0, "piecewise(x<0,1,2)",
-         "piecewise([x<0,1],[2])", "Which[x<0,1,,2]"},
+        {"\\begin{cases}1 & x<0 \\\\ 2 & x<1 \\\\ 3 & \\end{cases}", 0, "piecewise(q0x<0,1,q0x<1,2,3)",
+         "piecewise([q0x<0,1],[q0x<1,2],[3])", ""},
+        {"\\begin{cases}1 & \\text{if} & x<0 \\\\ 2 & \\text{if} & \\end{cases}", 0, "piecewise(q0x<0,1,2)",
+         "piecewise([q0x<0,1],[2])", "Which[x<0,1,,2]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex + " under " + std::to_string(c.command));
@@ -346,10 +346,10 @@ TEST(ExprMatrix, ReferencesAndTheFillCommand)
         const char* bracket;
     };
     const Case cases[] = {
-        {nullptr, "eval(A)", "eval(A)", "A"},
-        {"T", "transpose(eval(A))", "linalg::transpose(eval(A))", "wyrpwr[A,T]"},
-        {"H", "htranspose(eval(A))", "wyrhtranspose(eval(A))", "wyrpwr[A,H]"},
-        {"n", "wyrpwr(eval(A),n)", "wyrpwr(eval(A),n)", "wyrpwr[A,n]"},
+        {nullptr, "eval(q0A)", "eval(q0A)", "A"},
+        {"T", "transpose(eval(q0A))", "linalg::transpose(eval(q0A))", "wyrpwr[A,T]"},
+        {"H", "htranspose(eval(q0A))", "wyrhtranspose(eval(q0A))", "wyrpwr[A,H]"},
+        {"n", "wyrpwr(eval(q0A),q0n)", "wyrpwr(eval(q0A),q0n)", "wyrpwr[A,n]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exponent ? c.exponent : "none");
@@ -390,8 +390,8 @@ TEST(ExprVector, VectorsAreWrittenForEachEngine)
     };
     const Case cases[] = {
         {"\\left( 1,2,3\\right) ", 0, "vector([1,2,3])", "LWXmatrix(1,3,[1,2,3])", "{1,2,3}"},
-        {"\\left[ a,b\\right] ", 0, "vector([a,b])", "LWXmatrix(1,2,[a,b])", "{a,b}"},
-        {"\\left( x\\right) ", 0, "x", "x", "x"},
+        {"\\left[ a,b\\right] ", 0, "vector([q0a,q0b])", "LWXmatrix(1,2,[q0a,q0b])", "{a,b}"},
+        {"\\left( x\\right) ", 0, "q0x", "q0x", "x"},
         {"\\left( 1,2,3,4\\right) ", 20156, "[[1,2],[3,4]]", "[[1,2],[3,4]]", "{1,2,3,4}"},
         {"\\left( 1,2,3\\right) ", 20165, "1,2,3", "[1,2,3]", "{1,2,3}"},
     };
@@ -419,11 +419,11 @@ TEST(ExprVector, VectorsAreWrittenForEachEngine)
 
     EngineVectorNode named;
     named.SetValue(std::make_unique<EngineCharNode>(u'v'), 3);
-    EXPECT_EQ(Write(named, kDialectMaple), "eval(v)");
+    EXPECT_EQ(Write(named, kDialectMaple), "eval(q0v)");
     manager.SetPendingMode(2);
     MathTranslator defining;
     defining.SetManager(&manager);
-    EXPECT_EQ(WriteExpr(named, defining, kDialectMaple), "v");
+    EXPECT_EQ(WriteExpr(named, defining, kDialectMaple), "q0v");
     manager.SetPendingMode(0);
 
     EngineVectorNode orders;

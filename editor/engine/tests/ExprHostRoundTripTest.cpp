@@ -67,31 +67,31 @@ TEST_F(ExprHostRoundTrip, EachNodeKindGoesToTheEngineAndComesBack)
     const Case cases[] = {
         // Roots.
         {"\\sqrt[3]{8}", "surd(8,3)", "\\root{3}\\of{8}"},
-        {"x^{\\frac{1}{3}}", "x^((1/3))", "\\root{3}\\of{x}"},
+        {"x^{\\frac{1}{3}}", "q0x^((1/3))", "\\root{3}\\of{x}"},
         // Fences.
         {"\\left| -3\\right| ", "abs(-3)", "3"},
         {"\\left\\lfloor 7/2\\right\\rfloor ", "floor((7/2))", "3"},
-        {"\\left\\lceil x\\right\\rceil ", "ceil(x)", "-\\left\\lfloor -x\\right\\rfloor "},
-        {"\\left| x\\right| +\\left| x\\right| ", "abs(x)+abs(x)", "\\left| x\\right| +\\left| x\\right| "},
+        {"\\left\\lceil x\\right\\rceil ", "ceil(q0x)", "-\\left\\lfloor -x\\right\\rfloor "},
+        {"\\left| x\\right| +\\left| x\\right| ", "abs(q0x)+abs(q0x)", "\\left| x\\right| +\\left| x\\right| "},
         // Fractions and derivatives.
         {"\\frac{1}{2}+\\frac{1}{3}", "(1/2)+(1/3)", "\\frac{5}{6}"},
         {"\\binom{5}{2}", "binomial(5,2)", "10"},
-        {"\\frac{d}{dx}x^{3}", "wyrdiff(x^(3),x)", "3 x^{2}"},
-        {"D_{x}x^{2}", "wyrdiff(x^(2),x)", "2 x"},
-        {"\\frac{d}{dx}\\left| x\\right| ", "wyrdiff(abs(x),x)", "\\frac{\\left| x\\right| }{x}"},
+        {"\\frac{d}{dx}x^{3}", "wyrdiff(q0x^(3),q0x)", "3 x^{2}"},
+        {"D_{x}x^{2}", "wyrdiff(q0x^(2),q0x)", "2 x"},
+        {"\\frac{d}{dx}\\left| x\\right| ", "wyrdiff(abs(q0x),q0x)", "\\frac{\\left| x\\right| }{x}"},
         // Scripts and powers.
-        {"x_{1}+x_{1}", "xQSUB1ESUB+xQSUB1ESUB", "x_{1}+x_{1}"},
-        {"\\left| x\\right| ^{2}", "abs(x)^2", "x^{2}"},
+        {"x_{1}+x_{1}", "q0xQSUB1ESUB+q0xQSUB1ESUB", "x_{1}+x_{1}"},
+        {"\\left| x\\right| ^{2}", "abs(q0x)^2", "x^{2}"},
         // Big operators.
-        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(x^(2),x,0,1)", "\\frac{1}{3}"},
-        {"\\int x^{2}\\,dx", "wyrint(x^(2),x)", "\\frac{x^{3}}{3}"},
-        {"\\sum_{k=1}^{10}k", "wyrsum('k','k',1,10)", "55"},
-        {"\\sum_{k=1}^{n}k", "wyrsum('k','k',1,n)", "\\frac{-n-1+\\left( n+1\\right) ^{2}}{2}"},
-        {"\\prod_{k=1}^{5}k", "wyrprod(k,k,1,5)", "120"},
-        {"\\lim_{t\\rightarrow 0}\\left| t\\right| ", "limit(abs(t),t=0)", "0"},
-        {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/t),t=0, right)", "\xE2\x88\x9E"},
-        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/t),t=0, left)", "-\xE2\x88\x9E"},
-        {"\\sum_{k=1}^{3}\\frac{1}{k}", "wyrsum('(1/k)','k',1,3)", "\\frac{11}{6}"},
+        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(q0x^(2),q0x,0,1)", "\\frac{1}{3}"},
+        {"\\int x^{2}\\,dx", "wyrint(q0x^(2),q0x)", "\\frac{x^{3}}{3}"},
+        {"\\sum_{k=1}^{10}k", "wyrsum('q0k','q0k',1,10)", "55"},
+        {"\\sum_{k=1}^{n}k", "wyrsum('q0k','q0k',1,q0n)", "\\frac{-n-1+\\left( n+1\\right) ^{2}}{2}"},
+        {"\\prod_{k=1}^{5}k", "wyrprod(q0k,q0k,1,5)", "120"},
+        {"\\lim_{t\\rightarrow 0}\\left| t\\right| ", "limit(abs(q0t),q0t=0)", "0"},
+        {"\\lim_{t\\rightarrow 0^{+}}\\frac{1}{t}", "limit((1/q0t),q0t=0, right)", "\\infty "},
+        {"\\lim_{t\\rightarrow 0^{-}}\\frac{1}{t}", "limit((1/q0t),q0t=0, left)", "-\\infty "},
+        {"\\sum_{k=1}^{3}\\frac{1}{k}", "wyrsum('(1/q0k)','q0k',1,3)", "\\frac{11}{6}"},
         {"\\sqrt{\\left| -4\\right| }", "sqrt(abs(-4))", "2"},
     };
     for (const Case& c : cases) {
@@ -118,27 +118,27 @@ TEST_F(ExprHostRoundTrip, FunctionsMatricesAndVectorsGoToTheEngineAndComeBack)
         // inverses from the superscript -1, powers, bases of logarithms.
         {"\\sin 0", "subs(radQU=1,sin(0))", "0"},
         {"\\cos \\left( \\pi \\right) ", "subs(radQU=1,cos(Pi))", "-1"},
-        {"\\sin ^{2}x+\\cos ^{2}x", "subs(radQU=1,sin(x)^(2))+subs(radQU=1,cos(x)^(2))", "\\sin ^{2}x+\\cos ^{2}x"},
-        {"\\sin ^{-1}x", "arcsin(x)", "\\arcsin x"},
+        {"\\sin ^{2}x+\\cos ^{2}x", "subs(radQU=1,sin(q0x)^(2))+subs(radQU=1,cos(q0x)^(2))", "\\sin ^{2}x+\\cos ^{2}x"},
+        {"\\sin ^{-1}x", "arcsin(q0x)", "\\arcsin x"},
         {"\\exp \\left( 0\\right) ", "exp(0)", "1"},
-        {"\\exp \\left( x\\right) ", "exp(x)", "e^{x}"},
+        {"\\exp \\left( x\\right) ", "exp(q0x)", "e^{x}"},
         {"\\log _{2}8", "simplify(log[2](8))", "3"},
         // Operators written as functions.
         {"5!", "5!", "120"},
         {"10\\func{mod}3", "wyrmod(10,3)", "1"},
-        {"x^{2}|_{x=3}", "(subs(x=3,x^(2)))", "9"},
-        {"x^{2}|_{1}^{2}", "(subs(x=2,x^(2))-subs(x=1,x^(2)))", "3"},
+        {"x^{2}|_{x=3}", "(subs(q0x=3,q0x^(2)))", "9"},
+        {"x^{2}|_{1}^{2}", "(subs(q0x=2,q0x^(2))-subs(q0x=1,q0x^(2)))", "3"},
         {"\\left\\Vert \\left( 3,4\\right) \\right\\Vert ", "wyrnorm(vector([3,4]),2)", "5"},
         // A name of the document: its placeholder goes and comes back.
-        {"\\func{f}\\left( x\\right) +\\func{f}\\left( x\\right) ", "q0fQVF(x)+q0fQVF(x)",
+        {"\\func{f}\\left( x\\right) +\\func{f}\\left( x\\right) ", "q0fQVF(q0x)+q0fQVF(q0x)",
          "\\func{f}\\left( x\\right) +\\func{f}\\left( x\\right) "},
         // Matrices, piecewise forms and vectors.
-        {m22 + "+" + m22, "Matrix(2,2,[1,2,3,4])+Matrix(2,2,[1,2,3,4])",
+        {m22 + "+" + m22, "wyrmatadd(Matrix(2,2,[1,2,3,4]),Matrix(2,2,[1,2,3,4]))",
          "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{2}\\CELL{4}\\CELL{6}\\CELL{8}\\right) "},
-        {"\\begin{cases}x & x>0 \\\\ 0 & x\\leq 0\\end{cases}", "piecewise(x>0,x,0)",
+        {"\\begin{cases}x & x>0 \\\\ 0 & x\\leq 0\\end{cases}", "piecewise(q0x>0,q0x,0)",
          "\\left\\{ \\MATRIX{3,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{x}\\CELL{\\text{if}}"
          "\\CELL{x>0}\\CELL{0}\\CELL{\\text{if}}\\CELL{}\\right. "},
-        {"\\left( 1,2,3\\right) +\\left( 1,1,1\\right) ", "vector([1,2,3])+vector([1,1,1])", "\\left[ 2,3,4\\right] "},
+        {"\\left( 1,2,3\\right) +\\left( 1,1,1\\right) ", "wyrmatadd(vector([1,2,3]),vector([1,1,1]))", "\\left[ 2,3,4\\right] "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);

@@ -18,6 +18,15 @@ namespace {
 
 // The selection's TeX read under a command (with x as the independent
 // variable of the differential-equation commands) and written in a dialect.
+// The items of a root list as the command writes them, without the
+// command's own form around them: the node kinds are under test here.
+std::string Items(const EngineExprList& list, MathTranslator& translator, int dialect)
+{
+    ByteBuffer out;
+    list.WriteItems(out, translator, dialect);
+    return out.GetLength() ? std::string(out.GetData(), out.GetLength()) : std::string();
+}
+
 std::string Translate(const std::string& tex, int command, int dialect)
 {
     std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
@@ -30,7 +39,7 @@ std::string Translate(const std::string& tex, int command, int dialect)
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
     if (tree.failed)
         return "<failed>";
-    return WriteExpr(*tree.root, translator, dialect);
+    return Items(*tree.root, translator, dialect);
 }
 
 std::string Reply(const std::string& reply, int command = 0, int dialect = kDialectTeX)
@@ -43,7 +52,7 @@ std::string Reply(const std::string& reply, int command = 0, int dialect = kDial
     std::size_t position = 0;
     if (ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole) != 0)
         return "<refused>";
-    return WriteExpr(list, translator, dialect);
+    return Items(list, translator, dialect);
 }
 
 struct DocCase {
@@ -88,36 +97,36 @@ TEST(ExprNodeKinds, DocumentMathematicsIsWrittenForEachEngine)
     const std::string determinant = std::string("\\left| ") + matrix + "\\right| ";
     CheckDocumentCases({
         // Roots: a numeric index is a surd except under 20003.
-        {"\\sqrt{x}", 0, "sqrt(x)", "sqrt(x)", "Sqrt[x]"},
-        {"\\sqrt[3]{x}", 0, "surd(x,3)", "surd(x,3)", "((x)^(1/3))"},
-        {"\\sqrt[3]{x}", 20003, "(x)^(1/(3))", nullptr, nullptr},
-        {"\\sqrt[n+1]{x}", 0, "(x)^(1/(n+1))", nullptr, "((x)^(1/(n+1)))"},
-        {"\\sqrt[]{x}", 0, "sqrt(x)", nullptr, nullptr},
+        {"\\sqrt{x}", 0, "sqrt(q0x)", "sqrt(q0x)", "Sqrt[x]"},
+        {"\\sqrt[3]{x}", 0, "surd(q0x,3)", "surd(q0x,3)", "((x)^(1/3))"},
+        {"\\sqrt[3]{x}", 20003, "(q0x)^(1/(3))", nullptr, nullptr},
+        {"\\sqrt[n+1]{x}", 0, "(q0x)^(1/(q0n+1))", nullptr, "((x)^(1/(n+1)))"},
+        {"\\sqrt[]{x}", 0, "sqrt(q0x)", nullptr, nullptr},
         // Memberships.
-        {"t\\in \\left[ 0,1\\right] ", 20072, "t=0..1", "t=0..1", "t,0,1"},
-        {"t\\in [0,1]", 20072, "t=0..1", nullptr, "t,0,1"},
+        {"t\\in \\left[ 0,1\\right] ", 20072, "q0t=0..1", "q0t=0..1", "t,0,1"},
+        {"t\\in [0,1]", 20072, "q0t=0..1", nullptr, "t,0,1"},
         // Fences: bars, floors and ceilings become functions.
-        {"\\left| x\\right| ", 0, "abs(x)", "abs(x)", "Abs[x]"},
-        {"\\left| x\\right| ", 20071, "abs(x)", nullptr, "Sqrt[(x)^2]"},
+        {"\\left| x\\right| ", 0, "abs(q0x)", "abs(q0x)", "Abs[x]"},
+        {"\\left| x\\right| ", 20071, "abs(q0x)", nullptr, "Sqrt[(x)^2]"},
         {determinant.c_str(), 0, "det(Matrix(2,2,[1,2,3,4]))", "linalg::det(matrix(2,2,[[1,2],[3,4]]))",
          "Det[{{1,2},{3,4}}]"},
-        {"\\left\\lfloor x\\right\\rfloor ", 0, "floor(x)", "floor(x)", "Floor[x]"},
-        {"\\left\\lceil x/2\\right\\rceil ", 0, "ceil((x/2))", nullptr, "Ceiling[(x/2)]"},
-        {"\\left\\{ x,y\\right\\} ", 0, "{x,y}", "{x,y}", "{x,y}"},
-        {"\\left\\{ x,y\\right\\} ", 20110, "(x,y)", nullptr, nullptr},
-        {"2\\left( x+1\\right) ", 20072, "2*(x+1)", nullptr, nullptr},
-        {"2\\left[ x+1\\right] ", 20072, "2*(x+1)", nullptr, nullptr},
+        {"\\left\\lfloor x\\right\\rfloor ", 0, "floor(q0x)", "floor(q0x)", "Floor[x]"},
+        {"\\left\\lceil x/2\\right\\rceil ", 0, "ceil((q0x/2))", nullptr, "Ceiling[(x/2)]"},
+        {"\\left\\{ x,y\\right\\} ", 0, "{q0x,q0y}", "{q0x,q0y}", "{x,y}"},
+        {"\\left\\{ x,y\\right\\} ", 20110, "(q0x,q0y)", nullptr, nullptr},
+        {"2\\left( x+1\\right) ", 20072, "2*(q0x+1)", nullptr, nullptr},
+        {"2\\left[ x+1\\right] ", 20072, "2*(q0x+1)", nullptr, nullptr},
         // Fractions, binomials and derivatives.
         {"\\frac{1}{2}", 0, "(1/2)", "(1/2)", "(1/2)"},
-        {"\\frac{x+1}{2y}", 0, "((x+1)/(2*y))", nullptr, nullptr},
-        {"x/2", 0, "(x/2)", nullptr, nullptr},
-        {"\\binom{n}{k}", 0, "binomial(n,k)", "binomial(n,k)", "Binomial[n,k]"},
-        {"\\frac{dy}{dx}", 0, "wyrdiff(y,x)", "wyrdiff(y,x)", "D[y,x]"},
-        {"\\frac{\\partial y}{\\partial x}", 0, "wyrdiff(y,x)", nullptr, "D[y,x]"},
-        {"\\frac{d}{dx}y", 0, "wyrdiff(y,x)", nullptr, "D[y,x]"},
-        {"D_{t}y", 0, "wyrdiff(y,t)", nullptr, "D[y,t]"},
-        {"y^{\\prime \\prime }", 20073, "wyrdiff(y,x$2)", "wyrdiff(y,x$2)", nullptr},
-        {"y^{\\prime \\prime }", 20075, "wyrdiff(y,x$2)", "y''(x)", nullptr},
+        {"\\frac{x+1}{2y}", 0, "((q0x+1)/(2*q0y))", nullptr, nullptr},
+        {"x/2", 0, "(q0x/2)", nullptr, nullptr},
+        {"\\binom{n}{k}", 0, "binomial(q0n,q0k)", "binomial(q0n,q0k)", "Binomial[n,k]"},
+        {"\\frac{dy}{dx}", 0, "wyrdiff(q0y,q0x)", "wyrdiff(q0y,q0x)", "D[y,x]"},
+        {"\\frac{\\partial y}{\\partial x}", 0, "wyrdiff(q0y,q0x)", nullptr, "D[y,x]"},
+        {"\\frac{d}{dx}y", 0, "wyrdiff(q0y,q0x)", nullptr, "D[y,x]"},
+        {"D_{t}y", 0, "wyrdiff(q0y,q0t)", nullptr, "D[y,t]"},
+        {"y^{\\prime \\prime }", 20073, "wyrdiff(q0y,q0x$2)", "wyrdiff(q0y,q0x$2)", nullptr},
+        {"y^{\\prime \\prime }", 20075, "wyrdiff(q0y,q0x$2)", "q0y''(q0x)", nullptr},
     });
 }
 
@@ -132,8 +141,8 @@ TEST(ExprNodeKinds, MapleRepliesComeBackAsDocumentTeX)
         {"root(x,2)", 0, "\\sqrt{x}"},
         {"root(x,n+1)", 0, "\\root{n+1}\\of{x}"},
         {"binomial(n,k)", 0, "\\binom{n}{k}"},
-        {"diff(y,x)", 0, "\\frac{\\partial y}{\\partial  x}"},
-        {"diff(y,x,z)", 0, "\\frac{\\partial ^{2}y}{\\partial  x \\partial  z}"},
+        {"diff(y,x)", 0, "\\frac{\\partial y}{\\partial x}"},
+        {"diff(y,x,z)", 0, "\\frac{\\partial ^{2}y}{\\partial x \\partial z}"},
         {"(x+1)/2", 0, "\\frac{x+1}{2}"},
         {"x/(y+1)", 0, "\\frac{x}{y+1}"},
         {"(x)", 0, "x"},
@@ -163,7 +172,7 @@ TEST(ExprNodeKinds, FencesOfRepliesKeepWhatTheCommandNeedsInEngineInput)
         {"(1,2)", 20140, "[1,2]"},
         {"[1,2]", 20072, "(1,2)"},
         {"{1,2}", 20110, "(1,2)"},
-        {"abs(x)", 20140, "abs(x)"},
+        {"abs(x)", 20140, "abs(q0x)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -179,15 +188,15 @@ TEST(ExprNodeKinds, ADisplayInsideASelectionAddsNothing)
     MathTranslator translator;
     SelectionTree tree = TranslateSelection(nullptr, *list, translator);
     ASSERT_FALSE(tree.failed);
-    EXPECT_EQ(WriteExpr(*tree.root, translator, kDialectMaple), "x+1");
+    EXPECT_EQ(WriteExpr(*tree.root, translator, kDialectMaple), "q0x+1");
 
     EngineDisplayNode display;
     EXPECT_EQ(WriteExpr(display, translator, kDialectTeX), "");
     auto content = std::make_unique<EngineExprList>(kDecorContent);
     content->Append(std::make_unique<EngineCharNode>(u'x'));
     display.SetContent(std::move(content));
-    EXPECT_EQ(WriteExpr(display, translator, kDialectMaple), "x");
-    EXPECT_EQ(WriteExpr(display, translator, kDialectMupad), "x");
+    EXPECT_EQ(WriteExpr(display, translator, kDialectMaple), "q0x");
+    EXPECT_EQ(WriteExpr(display, translator, kDialectMupad), "q0x");
     EXPECT_EQ(WriteExpr(display, translator, kDialectTeX), "$$$x$$$");
     EXPECT_EQ(display.SizeEstimate(), 11);
 }
@@ -201,7 +210,7 @@ TEST(ExprNodeKinds, RangesOfAVariable)
     EngineMemberNode chain;
     unsigned position = 1;
     chain.ReadChain(nullptr, *list, position, translator);
-    EXPECT_EQ(WriteExpr(chain, translator, kDialectMaple), "t=0..2");
+    EXPECT_EQ(WriteExpr(chain, translator, kDialectMaple), "q0t=0..2");
     EXPECT_EQ(WriteExpr(chain, translator, kDialectBracket), "t,0,2");
     EXPECT_EQ(WriteExpr(chain, translator, kDialectTeX), "t\\in \\left( 0,2\\right) ");
 
@@ -233,21 +242,21 @@ namespace {
 TEST(ExprNodeKinds, ScriptsAndPowersAreWrittenForEachEngine)
 {
     CheckDocumentCases({
-        {"x_{1}", 0, "xQSUB1ESUB", "xQSUB1ESUB", "xQSUB1ESUB"},
-        {"x_{n+1}", 0, "x[n+1]", nullptr, "xQSUBn+1ESUB"},
-        {"x_{1}^{2}", 0, "xQSUB1ESUB^(2)", nullptr, nullptr},
-        {"x^{\\circ }", 0, "(x*Pi/180)", "(x*PI/180)", nullptr},
-        {"z^{*}", 0, "conjugate(z)", "conjugate(z)", "Conjugate[z]"},
+        {"x_{1}", 0, "q0xQSUB1ESUB", "q0xQSUB1ESUB", "q0xQSUB1ESUB"},
+        {"x_{n+1}", 0, "q0x[q0n+1]", nullptr, "q0xQSUBn+1ESUB"},
+        {"x_{1}^{2}", 0, "q0xQSUB1ESUB^(2)", nullptr, nullptr},
+        {"x^{\\circ }", 0, "(q0x*Pi/180)", "(q0x*PI/180)", nullptr},
+        {"z^{*}", 0, "conjugate(q0z)", "conjugate(q0z)", "Conjugate[q0z]"},
         {"y^{\\prime \\prime }", 0, "v121p2", nullptr, nullptr},
-        {"e^{x}", 0, "e^(x)", nullptr, nullptr},
-        {"\\left( x+1\\right) ^{2}", 20072, "(x+1)^2", "(x+1)^2", "(x+1)^2"},
-        {"\\left( x+1\\right) ^{n+1}", 20072, "(x+1)^(n+1)", nullptr, "(x+1)^(n+1)"},
-        {"\\left( x+1\\right) _{1}", 20072, "(x+1)[1]", nullptr, nullptr},
-        {"\\left( x+1\\right) ^{*}", 20072, "conjugate((x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
+        {"e^{x}", 0, "exp(q0x)", nullptr, nullptr},
+        {"\\left( x+1\\right) ^{2}", 20072, "(q0x+1)^2", "(q0x+1)^2", "(x+1)^2"},
+        {"\\left( x+1\\right) ^{n+1}", 20072, "(q0x+1)^(q0n+1)", nullptr, "(x+1)^(n+1)"},
+        {"\\left( x+1\\right) _{1}", 20072, "(q0x+1)[1]", nullptr, nullptr},
+        {"\\left( x+1\\right) ^{*}", 20072, "conjugate((q0x+1))", nullptr, "ComplexExpand[Conjugate[(x+1)]]"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ^{T}",
          20072, "transpose((Matrix(2,2,[1,2,3,4])))", "linalg::transpose((matrix(2,2,[[1,2],[3,4]])))",
          "Transpose[{{1,2},{3,4}}]"},
-        {"\\left| y\\right| ^{\\prime \\prime }", 20073, "wyrdiff(abs(y),x$2)", nullptr, "D[Abs[y],{x,2}]"},
+        {"\\left| y\\right| ^{\\prime \\prime }", 20073, "wyrdiff(abs(q0y),q0x$2)", nullptr, "D[Abs[y],{x,2}]"},
     });
 }
 
@@ -271,10 +280,10 @@ TEST(ExprNodeKinds, ScriptsAndPowersOfRepliesComeBackAsDocumentTeX)
         {"v945QSUB1ESUB", 0, "\\alpha _{1}"},
         {"v121p2", 0, "y^{\\prime \\prime }"},
         {"v121p4", 0, "y^{(4)}"},
-        {"diff(y,x$2)", 0, "\\frac{\\partial ^{2}y}{\\partial  x^{2}}"},
+        {"diff(y,x$2)", 0, "\\frac{\\partial ^{2}y}{\\partial x^{2}}"},
     });
     // A subscripted power goes back to the engine as the power, then the index.
-    EXPECT_EQ(Reply("y+x[1]^2", 0, kDialectMaple), "y+x^2[1]");
+    EXPECT_EQ(Reply("y+x[1]^2", 0, kDialectMaple), "q0y+q0x^2[1]");
 }
 
 }  // namespace
@@ -284,18 +293,18 @@ namespace {
 TEST(ExprNodeKinds, IntegralsSumsProductsAndLimitsAreWrittenForEachEngine)
 {
     CheckDocumentCases({
-        {"\\int_{0}^{1}x^{2}\\,dx", 0, "wyrint(x^(2),x,0,1)", "wyrint(x^(2),x,0,1)", "wyrint[x^(2),x,{0,1}]"},
-        {"\\int_{0}^{1}x^{2}\\,dx", 20002, "Int(x^(2),x=0..1)", "hold(int)(x^(2),x=0..1)", "Integrate[x^(2),{x,0,1}]"},
-        {"\\int x\\,dt", 0, "wyrint(x,t)", nullptr, "wyrint[x,t]"},
-        {"\\iint xy\\,dx\\,dy", 0, "wyrint(wyrint(x*y,x),y)", nullptr, nullptr},
+        {"\\int_{0}^{1}x^{2}\\,dx", 0, "wyrint(q0x^(2),q0x,0,1)", "wyrint(q0x^(2),q0x,0,1)", "wyrint[q0x^(2),x,{0,1}]"},
+        {"\\int_{0}^{1}x^{2}\\,dx", 20002, "Int(q0x^(2),q0x=0..1)", "hold(int)(q0x^(2),q0x=0..1)", "Integrate[q0x^(2),{x,0,1}]"},
+        {"\\int x\\,dt", 0, "wyrint(q0x,q0t)", nullptr, "wyrint[x,t]"},
+        {"\\iint xy\\,dx\\,dy", 0, "wyrint(wyrint(q0x*q0y,q0x),q0y)", nullptr, nullptr},
         {"\\int_{0}^{1}x^{2}\\,dx", 20094, "needint", nullptr, nullptr},
-        {"\\int_{0}^{1}x^{2}\\,dx", 20095, "x^(2),x,0..1", nullptr, nullptr},
-        {"\\sum_{k=1}^{n}k", 0, "wyrsum('k','k',1,n)", "wyrsum(k,k,1,n)", "wyrsum[k,k,{1,n}]"},
-        {"\\sum_{k=1}^{n}k", 20002, "wyrsum('k','k',1,n)", nullptr, "Sum[k,{k,1,n}]"},
-        {"\\prod_{k=1}^{n}k", 0, "wyrprod(k,k,1,n)", nullptr, "wyrprod[k,k,{1,n}]"},
-        {"\\lim_{x\\rightarrow 0}\\frac{x}{2}", 0, "limit((x/2),x=0)", nullptr, "Limit[(x/2),x->0]"},
-        {"\\lim_{t\\rightarrow 0^{+}}t", 0, "limit(t,t=0, right)", "limit(t,t=0, Right)", "Limit[t,t->0, Direction -> -1]"},
-        {"\\lim_{t\\rightarrow 0-}t", 0, "limit(t,t=0, left)", nullptr, "Limit[t,t->0, Direction -> 1]"},
+        {"\\int_{0}^{1}x^{2}\\,dx", 20095, "q0x^(2),q0x,0..1", nullptr, nullptr},
+        {"\\sum_{k=1}^{n}k", 0, "wyrsum('q0k','q0k',1,q0n)", "wyrsum(q0k,q0k,1,q0n)", "wyrsum[k,k,{1,n}]"},
+        {"\\sum_{k=1}^{n}k", 20002, "wyrsum('q0k','q0k',1,q0n)", nullptr, "Sum[k,{k,1,n}]"},
+        {"\\prod_{k=1}^{n}k", 0, "wyrprod(q0k,q0k,1,q0n)", nullptr, "wyrprod[k,k,{1,n}]"},
+        {"\\lim_{x\\rightarrow 0}\\frac{x}{2}", 0, "limit((q0x/2),q0x=0)", nullptr, "Limit[(x/2),x->0]"},
+        {"\\lim_{t\\rightarrow 0^{+}}t", 0, "limit(q0t,q0t=0, right)", "limit(q0t,q0t=0, Right)", "Limit[t,t->0, Direction -> -1]"},
+        {"\\lim_{t\\rightarrow 0-}t", 0, "limit(q0t,q0t=0, left)", nullptr, "Limit[t,t->0, Direction -> 1]"},
     });
 }
 
@@ -312,7 +321,7 @@ TEST(ExprNodeKinds, CalculusRepliesComeBackAsDocumentTeX)
         {"limit(f,x=0,right)", 0, "\\lim _{x\\rightarrow 0+}f"},
         {"limit(f, x = 0, left)", 0, "\\lim _{x\\rightarrow 0-}f"},
         // At infinity the side says nothing.
-        {"limit(f,x=infinity,left)", 0, "\\lim _{x\\rightarrow \xE2\x88\x9E}f"},
+        {"limit(f,x=infinity,left)", 0, "\\lim _{x\\rightarrow \\infty }f"},
         // Cut short: as far as the reply goes.
         {"int(x^2,x", 0, "\\int x^{2}\\,dx"},
         {"sum(k,k=1..", 0, "\\sum _{k=1}k"},

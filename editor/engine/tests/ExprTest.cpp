@@ -3,6 +3,8 @@
 // TeX, and text that cannot be read refused.
 #include <gtest/gtest.h>
 
+#include "AlertRecorder.h"
+
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
 
@@ -19,7 +21,7 @@ std::string ToMaple(const std::string& tex)
 std::string ToTeX(const std::string& reply)
 {
     MathTranslator translator;
-    auto tree = ReadMapleReply(reply, &translator);
+    auto tree = ReadMapleReply(reply, translator);
     if (!tree) return "<unread>";
     return WriteExpr(*tree, translator, engine_expr::kDialectTeX);
 }
@@ -31,24 +33,24 @@ TEST(Expr, DocumentMathematicsBecomesMapleInput)
         const char* maple;
     };
     const Case cases[] = {
-        {"x^{2}-1=0", "x^2-1=0"},
-        {"2x+3y", "2*x+3*y"},
+        {"x^{2}-1=0", "q0x^(2)-1=0"},
+        {"2x+3y", "2*q0x+3*q0y"},
         {"\\frac{1}{2}+\\frac{1}{3}", "(1/2)+(1/3)"},
         {"\\sqrt{8}", "sqrt(8)"},
-        {"\\sqrt[3]{x}", "surd(x,3)"},
-        {"\\sqrt[n]{x}", "(x)^(1/(n))"},
-        {"\\left( x+1\\right) ^{2}", "(x+1)^2"},
-        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(x^2,x,0,1)"},
-        {"\\int x^{2}\\,dx", "wyrint(x^2,x)"},
-        {"\\sum_{k=1}^{n}k", "wyrsum('k','k',1,n)"},
-        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((subs(radQU=1,sin(x))/x),x=0)"},
-        {"\\frac{d}{dx}x^{3}", "diff(x^3,x)"},
+        {"\\sqrt[3]{x}", "surd(q0x,3)"},
+        {"\\sqrt[n]{x}", "(q0x)^(1/(q0n))"},
+        {"\\left( x+1\\right) ^{2}", "(q0x+1)^2"},
+        {"\\int_{0}^{1}x^{2}\\,dx", "wyrint(q0x^(2),q0x,0,1)"},
+        {"\\int x^{2}\\,dx", "wyrint(q0x^(2),q0x)"},
+        {"\\sum_{k=1}^{n}k", "wyrsum('q0k','q0k',1,q0n)"},
+        {"\\lim_{x\\QTO{TeX}{\\rightarrow}0}\\frac{\\sin x}{x}", "limit((subs(radQU=1,sin(q0x))/q0x),q0x=0)"},
+        {"\\frac{d}{dx}x^{3}", "wyrdiff(q0x^(3),q0x)"},
         {"\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}\\right) ",
          "Matrix(2,2,[1,2,3,4])"},
-        {"\\pi +e^{x}", "Pi+e^x"},
-        {"D+I", "v68+v73"},
-        {"\\alpha ", "v945"},
-        {"x\\TEXTsymbol{<}1", "x<1"},
+        {"\\pi +e^{x}", "Pi+exp(q0x)"},
+        {"D+I", "q0v68+q0v73"},
+        {"\\alpha ", "q0v945"},
+        {"x\\TEXTsymbol{<}1", "q0x<1"},
         {"2\\frac{1}{2}", "(2+(1/2))"},   // a mixed number
         {"\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}", "Matrix(2,2,[1,2,3,4])"},
     };
@@ -67,8 +69,8 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
     const Case cases[] = {
         {"x^3/3", "\\frac{x^{3}}{3}"},
         {"(x-1)*(x+1)", "\\left( x-1\\right) \\left( x+1\\right) "},
-        {"3*x^2", "3x^{2}"},
-        {"2*sqrt(2)", "2\\sqrt{2}"},
+        {"3*x^2", "3 x^{2}"},
+        {"2*sqrt(2)", "2 \\sqrt{2}"},
         {"{x = 1}, {x = -1}", "\\left\\{ x=1\\right\\} ,\\left\\{ x=-1\\right\\} "},
         {"matrix([[-2, 1], [3/2, -1/2]])",
          "\\left( \\MATRIX{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ , ,}\\CELL{-2}\\CELL{1}\\CELL{\\frac{3}{2}}"
@@ -78,12 +80,12 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
         {"2^(1/3)", "\\root{3}\\of{2}"},
         {"Pi*I", "\\pi i"},
         {"q0a+v945", "a+\\alpha "},
-        {".3333333333", "0.3333333333"},
-        {"1.5e-7", "1.5\\cdot 10^{-7}"},
+        {".3333333333", "0.333\\,333\\,333\\,\\allowbreak 3"},
+        {"1.5e-7", "1.5\\times 10^{-7}"},
         {"abs(x)", "\\left| x\\right| "},
         {"int(exp(x^3),x)", "\\int e^{x^{3}}\\,dx"},
         // A "v" name stands for a character only above 127 and for D, E, I, W.
-        {"v92+v68", "\\func{v92}+D"},
+        {"v92+v68", "\\backslash +D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -94,25 +96,59 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
 TEST(Expr, CommandsWriteTheirEngineForms)
 {
     struct Case {
-        const char* tex;
+        std::string tex;
         int command;
         bool failed;
-        const char* maple;
+        std::string maple;
+        bool split = false;   // relations in a chain written apart
     };
+    const std::string p = "\\begin{pmatrix}1&2\\\\3&4\\\\\\end{pmatrix}";
+    const std::string m = "Matrix(2,2,[1,2,3,4])";
     const Case cases[] = {
         {"\\frac{7}{2}", 20004, false, "wyrmixnum((7/2))"},
-        {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((x+1)^2)"},
-        {"\\frac{x}{2}", 20004, false, "wyrexpand((x/2))"},
+        {"\\left( x+1\\right) ^{2}", 20004, false, "wyrexpand((q0x+1)^2)"},
+        {"\\frac{x}{2}", 20004, false, "wyrexpand((q0x/2))"},
         {"x+1", 20001, true, ""},   // a failed translation sends nothing
+        // Sums of matrix products by the engine's matrix words.
+        {p + p + "-" + p + p, 20001, false,
+         "wyrmatadd(wyrmatmul(" + m + "," + m + "),wyrmatmul(-1," + m + "," + m + "))"},
+        {"2" + p, 20001, false, "wyrmatmul(2," + m + ")"},
+        {"a<b<c", 20001, false, "q0a<q0b and q0b<q0c", true},
+        {"1,2,3", 20119, false, "1,2,3);wyrstatplot(1,2,3"},
+        {"\\frac{x^{2}-1}{x-1}", 20065, false, "q0x^(2)-1,q0x-1"},
+        // Matrix equations: the matrices in the order the solver takes.
+        {p + "X=" + p, 20070, false, m + "," + m},
+        {p + "=X" + p, 20072, false, "q0X," + m},
+        {p + "XY" + p, 20070, false, ""},
+        {"x^{2}", 20094, false, "needarea"},
+        {"x^{2}", 20095, false, "q0x^(2),0"},
+        {p, 20031, false, m + ",2"},
+        {"e^{x}", 20051, false, "exp(q0x),1"},
+        {"t^{2}", 20131, false, "q0t^(2),q0t,q0s"},
+        {p + p, 20035, false, m + "," + m},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tex);
+        SCOPED_TRACE(c.tex + " under " + std::to_string(c.command));
         auto tree = ReadDocumentMath(c.tex);
         ASSERT_TRUE(tree);
+        AlertRecorder alerts;
         MathTranslator translator;
         translator.SetCommand(c.command);
         translator.SetFailed(c.failed);
+        translator.Flag().splitRelations = c.split;
         EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
+    }
+}
+
+// Every tree equals its copy, also one with a function left without its
+// name.
+TEST(Expr, CopiesOfTreesAreEqual)
+{
+    for (const char* tex : {"\\func", "\\func{f}\\left( x\\right) ", "\\sin x+\\func{}"}) {
+        SCOPED_TRACE(tex);
+        auto tree = ReadDocumentMath(tex);
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(tree->Clone()->IsEqual(*tree));
     }
 }
 
@@ -120,8 +156,13 @@ TEST(Expr, TextThatCannotBeReadIsRefused)
 {
     for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_"})
         EXPECT_EQ(ToMaple(tex), "<unread>") << tex;
-    for (const char* reply : {"x+", "(x", "f(x,", "[1,2", "x**y", "1 2 3 (", "`a}b`", "int(x,2)"})
-        EXPECT_EQ(ToTeX(reply), "<unread>") << reply;
+    // Replies cut short or unbalanced are read as far as they are valid,
+    // and what was read is document mathematics the editor reads again.
+    for (const char* reply : {"x+", "(x", "f(x,", "[1,2", "x**y", "1 2 3 (", "`a}b`", "int(x,2)"}) {
+        const std::string tex = ToTeX(reply);
+        ASSERT_NE(tex, "<unread>") << reply;
+        EXPECT_TRUE(ReadDocumentMath(tex)) << reply << " gave " << tex;
+    }
     // Deep nesting stops at the reader's limit instead of the stack's.
     const std::string deep = std::string(100000, '(') + "x" + std::string(100000, ')');
     EXPECT_EQ(ToTeX(deep), "<unread>");

@@ -161,8 +161,61 @@ public:
             for (const gen& a : CallArgs(g)) giac::_purge(Eval(a), ctx_);
             return Nothing();
         }
+        if (name == "wyrmatadd" || name == "wyrmatmul") {
+            // The editor's sums and products of matrices and scalars: giac's
+            // + and * are the matrix operations.
+            vecteur a;
+            for (const gen& e : CallArgs(g)) a.push_back(Rewrite(e));
+            if (a.empty()) throw std::runtime_error(name + " expects arguments");
+            gen r = a.front();
+            for (std::size_t i = 1; i < a.size(); ++i) r = name == "wyrmatadd" ? r + a[i] : r * a[i];
+            return r;
+        }
+        if (name == "dsolve") {
+            // dsolve(equations, {y(x)}, method): giac takes the one
+            // function itself and knows no method names.
+            vecteur a = CallArgs(g);
+            if (a.size() >= 2 && a[1].type == giac::_VECT && a[1].subtype == giac::_SET__VECT &&
+                a[1]._VECTptr->size() == 1) {
+                vecteur two;
+                two.push_back(Rewrite(a[0]));
+                two.push_back(a[1]._VECTptr->front());
+                return giac::symbolic(g._SYMBptr->sommet, gen(two, giac::_SEQ__VECT));
+            }
+        }
+        if (const char* other = RenamedProcedure(name)) {
+            const gen f(std::string(other), ctx_);
+            if (f.type == giac::_FUNC) {
+                vecteur a;
+                for (const gen& e : CallArgs(g)) a.push_back(Rewrite(e));
+                return giac::symbolic(*f._FUNCptr, a.size() == 1 ? a.front() : gen(a, giac::_SEQ__VECT));
+            }
+        }
+        if (IsStatistic(name)) {
+            // describe[mean](1, 2, 3): the data as one list.
+            vecteur a = CallArgs(g);
+            if (a.size() > 1 || a.front().type != giac::_VECT) {
+                for (gen& e : a) e = Rewrite(e);
+                return giac::symbolic(g._SYMBptr->sommet, gen(a, 0));
+            }
+        }
         const gen& f = g._SYMBptr->feuille;
         return giac::symbolic(g._SYMBptr->sommet, Rewrite(f));
+    }
+
+    // Maple procedures giac has under another name.
+    static const char* RenamedProcedure(const std::string& name) {
+        static const std::pair<const char*, const char*> kNames[] = {
+            {"minpoly", "pmin"}, {"diverge", "divergence"}, {"vecpotent", "vpotential"},
+            {"singularvals", "SVL"}, {"QRdecomp", "qr"}, {"ffgausselim", "gausselim"},
+        };
+        for (const auto& n : kNames)
+            if (name == n.first) return n.second;
+        return nullptr;
+    }
+
+    static bool IsStatistic(const std::string& name) {
+        return name == "mean" || name == "median" || name == "variance" || name == "stddev";
     }
 
     gen Eval(const gen& g) { return giac::eval(g, giac::eval_level(ctx_), ctx_); }

@@ -89,3 +89,12 @@ wyraprxarea := proc(f, v, r, n, k) local lwx, lwa, lwh, lwi, lws, lwy;
     lwh*lws
   fi
 end:
+# Combining of an expression by kind: 0 trigonometric functions,
+# 1 exponentials, 2 powers, 3 logarithms; any other kind simplifies.
+wyrcombine := proc(e, k)
+  if k = 0 then combine(e, trig)
+  elif k = 1 then combine(e, exp)
+  elif k = 2 then simplify(e)
+  elif k = 3 then combine(e, ln)
+  else simplify(e) fi
+end:
