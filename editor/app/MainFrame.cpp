@@ -200,6 +200,7 @@ bool CMainFrame::Create(bool minimized) {
         status_.SetPaneStretch(1, true);
         ok = CreateBars();
     }
+    if (ok) ConnectComboBoxes();
     if (ok) {
         dialog6341_ = CreateModelessDialog(this, 6341);
         dialog6462_ = CreateModelessDialog(this, 6462);
@@ -345,6 +346,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
 }
 
 bool CMainFrame::OnCommand(unsigned id) {
+    if (RouteHostedCommand(id)) return true;
     LumenwriteApp* app = GetShellApp();
     if (LumenwriteView* view = app ? app->ActiveView() : nullptr)
         if (view->OnViewCommand(id)) return true;
