@@ -23,27 +23,8 @@ using app_test::DocumentWindows;
 
 class ComboBoxes : public DocumentWindows {
 protected:
-    LumenwriteView* Open(const std::string& body) {
-        const std::string path = documents_ + "/tags.tex";
-        std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n" << body << "\\end{document}\n";
-        if (!Start({path})) return nullptr;
-        LumenwriteView* view = app_->ActiveView();
-        if (!view) return nullptr;
-        app_->MainFrame()->resize(900, 700);
-        app_->MainFrame()->show();
-        if (view->Frame()) view->Frame()->showMaximized();
-        QApplication::processEvents();
-        QApplication::setActiveWindow(app_->MainFrame());
-        view->setFocus();
-        QApplication::processEvents();
-        return view;
-    }
-    static std::string Text(LumenwriteView& view) {
-        ByteBuffer text;
-        LumenwriteDoc& document = view.GetDocument();
-        if (!document.File() || !document.File()->GetPartAsTeX(document.Identity(), text)) return std::string();
-        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
-    }
+    LumenwriteView* Open(const std::string& body) { return StartShown(WriteDocument("tags.tex", body)); }
+    static std::string Text(LumenwriteView& view) { return MarkupText(view); }
     QComboBox* Box(unsigned id) { return app_->MainFrame()->BarComboBox(id); }
     // The user opens the box (which fills it) and picks the entry.
     bool Choose(unsigned id, const QString& entry) {

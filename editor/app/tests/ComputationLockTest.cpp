@@ -32,10 +32,7 @@ class ComputationLockProgram : public DocumentWindows {};
 
 TEST_F(ComputationLockProgram, FlaggedDocumentsBlockUntilTheLastOneClosesAndFileSwitchesAreKept) {
     std::vector<std::string> files;
-    for (const char* name : {"a.tex", "b.tex", "c.tex"}) {
-        files.push_back(documents_ + "/" + name);
-        std::ofstream(files.back()) << "\\documentclass{article}\n\\begin{document}\nText.\n\\end{document}\n";
-    }
+    for (const char* name : {"a.tex", "b.tex", "c.tex"}) files.push_back(WriteDocument(name, "Text.\n"));
     ASSERT_TRUE(Start(files));
     ASSERT_EQ(app_->Documents().size(), 3u);
     EXPECT_FALSE(app_->IsComputationBlocked());

@@ -31,11 +31,7 @@ using app_test::DocumentWindows;
 
 class FrameMessages : public DocumentWindows {
 protected:
-    std::string Write(const std::string& name) {
-        const std::string path = documents_ + "/" + name;
-        std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\nSome words.\n\\end{document}\n";
-        return path;
-    }
+    std::string Write(const std::string& name) { return WriteDocument(name, "Some words.\n"); }
 };
 
 // A dialog frame that takes the commands it is given.
@@ -174,14 +170,7 @@ TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
 }
 
 TEST_F(FrameMessages, AMinimisedWindowsLayoutWorkDoesNotKeepTheLoopAwake) {
-    const std::string path = documents_ + "/long.tex";
-    {
-        std::ofstream out(path);
-        out << "\\documentclass{article}\n\\begin{document}\n\n";
-        for (int i = 0; i < 120; ++i) out << "Paragraph " << i << " has a few words in it.\n\n";
-        out << "\\end{document}\n";
-    }
-    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Start({WriteLongDocument(120)}));
     LumenwriteDoc& document = *app_->Documents().front();
     LumenwriteView* view = document.FirstEditView();
     ASSERT_NE(view, nullptr);

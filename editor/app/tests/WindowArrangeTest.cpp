@@ -77,10 +77,7 @@ protected:
 
 TEST_F(WindowArrange, CascadeAndTileArrangeTheDocumentWindows) {
     std::vector<std::string> files;
-    for (const char* name : {"a.tex", "b.tex", "c.tex"}) {
-        files.push_back(documents_ + "/" + name);
-        std::ofstream(files.back()) << "\\documentclass{article}\n\\begin{document}\nText.\n\\end{document}\n";
-    }
+    for (const char* name : {"a.tex", "b.tex", "c.tex"}) files.push_back(WriteDocument(name, "Text.\n"));
     ASSERT_TRUE(Start(files));
     CMainFrame* frame = app_->MainFrame();
     frame->resize(1000, 800);
