@@ -252,10 +252,11 @@ void LumenwriteApp::SetFrameViewState(bool readOnly, int maximumZoom, int minimu
 
 FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->ImportTypes() : nullptr; }
 
-bool LumenwriteApp::ComputationAvailable() { return EngineManager::Instance().IsRunning(); }
+bool LumenwriteApp::ComputationAvailable() { return CanCompute(); }
 
 void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
+    if (document) NoteDocumentClosing(*document);
     // The documents of dialogs working on its file go before it.
     if (templates_[1]) {
         std::vector<LumenwriteDoc*> bound;
@@ -456,6 +457,7 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
     LumenwriteDoc* document = templates_[0]->OpenDocumentFile(TextString(path.c_str()), maximized != 0);
     if (document) {
         CloseStartupDocument();
+        NoteDocumentOpened(*document);
         document->SetOpenMark(conversionMark);
         if (recordInRecentFiles) AddToRecentFileList(path);
         SetRequestTargets(ActiveView(), document);

@@ -88,6 +88,18 @@ bool LumenwriteApp::CloseStartupDocument() {
     return false;
 }
 
+bool LumenwriteApp::IsStartupDocumentModified() const {
+    if (startupSettled_) return true;
+    for (const auto& documentTemplate : templates_) {
+        if (!documentTemplate) continue;
+        TextString name = documentTemplate->DocName();
+        name.AppendText("1");
+        for (const auto& document : documentTemplate->Documents())
+            if (document->IsUntitled() && document->Title().CompareNoCase(name.c_str()) == 0) return document->IsModified();
+    }
+    return true;
+}
+
 LumenwriteDoc* LumenwriteApp::CreateSubDocument(LumenwriteDoc* parent, std::int32_t kind, const char* text,
                                                 std::uint32_t length) {
     if (!templates_[1]) {

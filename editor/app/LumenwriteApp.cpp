@@ -43,6 +43,8 @@
 #include "KeyedStringTable.h"
 #include "LumenReg.h"
 #include "MainFrame.h"
+#include "EngineRequest.h"
+#include "LumenwriteView.h"
 #include "ProgramMarkup.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
@@ -498,9 +500,8 @@ void LumenwriteApp::OnActivatedByLaterStart() {
 void LumenwriteApp::OnHandedFile(const std::string& file) {
     // A later start's files open here, in the order they came.
     handedOver_.push_back(file);
-    if (!templates_[0] || !startupFinished_) return;
-    if (file.find(".tex#") != std::string::npos) OpenLinkTarget(nullptr, file, 63);
-    else OpenWithPreparation(file, FileTypes(kOpenTypes), 0, -1, true, false);
+    if (!templates_[0] || !startupFinished_ || !frame_) return;
+    frame_->OnOpenFileAtom(file);
 }
 
 bool LumenwriteApp::LoadResourceLibrary(std::string& moduleName, std::string& fallbackName, std::string& language) {
@@ -1070,7 +1071,7 @@ bool LumenwriteApp::StartEngineAtStartup(int engine) {
 
 void LumenwriteApp::SetStatusText(int pane, const char* text, bool clear) {
     const std::string shown = clear || !text ? std::string() : text;
-    if (frame_) frame_->StatusBar().SetPaneText(pane == 6 ? 0 : pane, shown);
+    if (frame_) frame_->SetBarText(pane, shown);
     if (pane == 6) optionSlots_.SetMessage(TextString(shown.c_str()));
 }
 
@@ -1078,11 +1079,39 @@ void LumenwriteApp::CaretContextDisplay(const OptionSlots& context, bool withMes
     const bool wasMath = optionSlots_.Value(0) != 0;
     if (optionSlots_.Differs(context)) optionSlots_.Assign(context);
     if (wasMath != (context.Value(0) != 0)) UpdateImeForMath(nullptr, true, context.Value(0) != 0);
+    if (frame_) {
+        if (context.Value(0) != 0) frame_->SetModeButtonMath();
+        else frame_->SetModeButtonText();
+    }
+    ShowCaretTags();
     if (withMessage) {
         TextString message;
         context.Message(message);
         SetStatusText(6, message.c_str(), false);
     }
+}
+
+void LumenwriteApp::ShowCaretTags() {
+    // The names come from the caret's paragraph itself (the editing code's
+    // tag-name query): the text tag into the first box, the paragraph's tag
+    // into the second. The option record the editing code hands over does
+    // not carry the tags' ids.
+    static bool asking = false;
+    LumenwriteView* view = ActiveView();
+    if (asking || !view || !frame_) return;
+    asking = true;
+    EngineRequest names(kTagNamesRequest, view->GetDocument().CommandTarget());
+    // The innermost tag comes first: with a text tag in force the
+    // paragraph's follows it, without one the first is the paragraph's.
+    TextString text, paragraph;
+    if (view->ExecuteRequest(names)) {
+        names.GetTextString(0, text);
+        names.GetTextString(1, paragraph);
+        if (paragraph.IsEmpty()) std::swap(text, paragraph);
+    }
+    asking = false;
+    SetStatusText(1, text.c_str(), text.IsEmpty());
+    SetStatusText(2, paragraph.c_str(), paragraph.IsEmpty());
 }
 
 AlertSink* LumenwriteApp::GetAlertSink() { return GetShellAlertSink(); }

@@ -247,6 +247,9 @@ public:
     // The empty document of the start closes (unless changed) when the
     // first file opens; true when it was settled already or closed now.
     bool CloseStartupDocument();
+    // False while the empty document of the start stands untouched, so that
+    // the next window may take its place.
+    bool IsStartupDocumentModified() const;
     // The shells folder of the settings, else the program's "shells".
     FileSpec ShellsFolder();
     // The default shell: the file of (733, 736) in the shells folder,
@@ -386,6 +389,9 @@ public:
     void SetBusyDisplay(bool on) override { SetBusyCursor(on, false); }
     bool UserAbort() override { return false; }
     void CaretContextDisplay(const OptionSlots& context, bool withMessage) override;
+    // The tags in force at the active view's caret, into the tag bar.
+    static constexpr std::int32_t kTagNamesRequest = 103;
+    void ShowCaretTags();
     OptionSlots& AppOptionSlots() override { return optionSlots_; }
     AlertSink* GetAlertSink() override;
     int GetLoginName(char* buffer, std::uint32_t& size) override;
@@ -400,7 +406,24 @@ public:
     std::int32_t GetLayoutCodePage() override { return static_cast<std::int32_t>(GetKeyboardCodePage()); }
     int WideCharToKeyboardBytes(char16_t ch, char* buffer, int size, std::uint32_t flags) override;
 
+    // ---- Computation lock and file switches -------------------------------------------
+    // After each open: a document that forbids computation blocks it.
+    void NoteDocumentOpened(LumenwriteDoc& document);
+    // Before a document closes: blocked while another open one forbids it.
+    void NoteDocumentClosing(LumenwriteDoc& document);
+    bool IsComputationBlocked() const { return computationBlocked_; }
+    // Not blocked and an engine running.
+    bool CanCompute() const;
+    bool IsNetworkFilesSwitchOn() const { return ReadFileSwitch(633); }
+    bool IsRemovableFilesSwitchOn() const { return ReadFileSwitch(634); }
+    void SetNetworkFilesSwitch(bool on) { WriteFileSwitch(633, on); }
+    void SetRemovableFilesSwitch(bool on) { WriteFileSwitch(634, on); }
+    static constexpr unsigned GetDocTemplateResourceId() { return 14; }
+
 private:
+    bool ReadFileSwitch(int key) const;
+    void WriteFileSwitch(int key, bool on);
+    bool computationBlocked_ = false;
     void Step(StartStep step) { steps_.push_back(step); }
     bool FailResources(bool valueRead, const std::string& fallbackName);
     void LoadCharacterTables();

@@ -202,6 +202,7 @@ bool CMainFrame::Create(bool minimized) {
         ok = CreateBars() && CreatePalettes();
         if (ok) ApplyThemePictures();
     }
+    if (ok) ConnectComboBoxes();
     if (ok) {
         dialog6341_ = CreateModelessDialog(this, 6341);
         dialog6462_ = CreateModelessDialog(this, 6462);
@@ -349,6 +350,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
 }
 
 bool CMainFrame::OnCommand(unsigned id) {
+    if (RouteHostedCommand(id)) return true;
     if (OnPaletteCommand(id)) return true;
     LumenwriteApp* app = GetShellApp();
     if (LumenwriteView* view = app ? app->ActiveView() : nullptr)

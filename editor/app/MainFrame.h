@@ -18,6 +18,7 @@ class QMenuBar;
 class QDialog;
 class SymbolPalette;
 struct PaletteNotify;
+class QMdiSubWindow;
 
 // One bar of the frame.
 struct BarEntry {
@@ -88,7 +89,7 @@ public:
     int FileCheckEnabled() const { return fileCheckEnabled_; }
     void SetFileCheckEnabled(int on) { fileCheckEnabled_ = on; }
     int ViewMode() const { return viewMode_; }
-    void SetViewMode(int mode) { viewMode_ = mode; }
+    void SetViewMode(int mode);
     // The active view's state: the zoom box's bounds (percent) and the
     // view mode (2 for a read-only document, else 0).
     void SetViewState(bool readOnly, int maximumZoom, int minimumZoom);
@@ -146,6 +147,64 @@ public:
     void UpdateStatusPanes();
     // The handlers of the menu commands the frame itself carries out.
     void InstallMenuCommands();
+    // ---- Frame messages, hosted dialog frames, combo boxes, window arrangement
+    // A dialog frame that takes over the frame's commands while it is up.
+    class HostedFrame {
+    public:
+        virtual ~HostedFrame() = default;
+        // True when the dialog frame took the command.
+        virtual bool OnHostedCommand(unsigned id) = 0;
+        virtual void ActivateHostedFrame() = 0;
+    };
+    void BeginHostedFrame(HostedFrame* frame, bool modal);
+    void EndHostedFrame(HostedFrame* frame, bool modal);
+    bool HasNoHostedFrame() const { return hostedFrame_ == nullptr; }
+    int HostedFrameCount() const { return hostedFrameCount_; }
+    // The active view gets the keyboard focus back; true as well while a
+    // combo box of the frame is in use, false without a view.
+    bool RestoreFocusToView();
+    // A drop-down list of the frame that is open, or the edit field of an
+    // editable combo box of the frame (the focus window when null).
+    bool IsComboBoxInUse(QWidget* window = nullptr) const;
+    // False around painting and printing; the previous state.
+    bool SetPaintIdle(bool idle);
+    // No DDE partner is ever stored here: nothing to end.
+    void TerminateDde() {}
+    // The active document window, null without one.
+    QMdiSubWindow* GetActiveFrame() const;
+    // A later start's file: a name with an anchor opens at it; 1 when the
+    // file opened, else 0.
+    int OnOpenFileAtom(const std::string& name);
+    int OnHandOverFile(bool permanent, int folderId);
+    // An outside test program's query: 1 the cursor position packed as y in
+    // the high and x in the low 16 bits, 2 the caret's rectangle written to
+    // the shared memory "TestAppData" at offset; 0 otherwise.
+    long OnTestQuery(unsigned query, long offset);
+    int OnMessage542() { return 0; }
+    // The text of a tag box (kinds 1-3), status pane 1 (4) or the message
+    // pane (6).
+    std::uint16_t SetBarText(int kind, const std::string& text);
+    void ShowItemText(const std::string& text);
+    void SetModeButtonMath();
+    void SetModeButtonText();
+    void OnCommand6741();
+    // The chosen entry of a combo box of the bars (-1: none chosen).
+    void OnComboChosen(unsigned box, int index);
+    // The bar refills one of its boxes when it gets the focus.
+    void RefillComboBox(unsigned box);
+    bool IsOnBar8023Button(QPoint at) const;
+    // The document windows from the bottom of the stacking order upwards,
+    // minimised ones skipped; null after the last (and to start over).
+    QMdiSubWindow* NextCascadeWindow(QMdiSubWindow* after) const;
+    void OnWindowCascade();
+    void OnWindowTile();
+    void OnWindowArrangeIcons();
+    // Where a new document window goes, and its size.
+    QRect NextDocumentPosition(bool firstWindowOfDocument) const;
+    void OnOpenAsQuiz();
+    void OnPrintQuiz();
+    void OnDropComboBox(unsigned box);
+    QComboBox* BarComboBox(unsigned box) const;
 
 private:
     bool CreateBars();
@@ -190,4 +249,11 @@ private:
     bool menuTestsDone_ = false;
     bool fileAPresent_ = false;
     bool fileBPresent_ = false;
+    // ---- Frame messages, hosted dialog frames, combo boxes, window arrangement
+    bool RouteHostedCommand(unsigned id);
+    void ConnectComboBoxes();
+    void SetModeButton(unsigned command, int image);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    HostedFrame* hostedFrame_ = nullptr;
+    int hostedFrameCount_ = 0;
 };

@@ -86,8 +86,11 @@ int HelpDocumentKey(unsigned id) {
 // in front of its pop-ups: the bar's positions never shift.
 bool CMainFrame::MenuBarShifted() const { return false; }
 
-// A dialog frame that holds the program modal runs over the frame.
-bool CMainFrame::ModalHosted() const { return QApplication::activeModalWidget() != nullptr; }
+// A dialog frame that holds the program modal runs over the frame: one
+// hosted through BeginHostedFrame, or any modal dialog Qt runs.
+bool CMainFrame::ModalHosted() const {
+    return (!HasNoHostedFrame() && HostedFrameCount() > 0) || QApplication::activeModalWidget() != nullptr;
+}
 
 void CMainFrame::InsertMenu23() {
     if (menu23Inserted_) return;

@@ -218,7 +218,7 @@ public:
     void UpdateAllViews(LumenwriteView* sender);
     // The document's idle turn: a view waiting since a change repaints what
     // waited; a view whose layout has work left goes on with it (request 57).
-    // Answers whether a view still has layout work for a later turn.
+    // Answers whether a view still has layout work it can take in a later turn.
     bool OnIdle();
     void AddView(LumenwriteView* view);
     void RemoveView(LumenwriteView* view);

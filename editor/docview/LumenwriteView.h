@@ -272,6 +272,9 @@ public:
     void RestoreViewFromSession(int viewNumber, IniDbase& settings);
     // The editing executor has layout work for idle time.
     bool IsWorkPending();
+    // Whether an idle request would be carried out now: not while the
+    // window is minimised, the view detached or batch work holds requests.
+    bool TakesIdleWork();
     // The editors of header and footer panes whose content is a document
     // part: made on the view's document, with its commands' target.
     PaneEditorFactory* PaneEditors() override;

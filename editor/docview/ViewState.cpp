@@ -2,6 +2,7 @@
 // active view, the document's idle work that repaints views which waited
 // after a change, and the editors of a printed page's header and footer
 // panes.
+#include "ChildFrame.h"
 #include "DocumentFileObject.h"
 #include "DocumentHost.h"
 #include "EditController.h"
@@ -42,6 +43,8 @@ bool LumenwriteView::IsWorkPending() {
     return controller_ && display_ && display_->IdlePending();
 }
 
+bool LumenwriteView::TakesIdleWork() { return !detached_ && !(frame_ && frame_->isMinimized()) && !IsAlertSinkBatching(); }
+
 PaneEditorFactory* LumenwriteView::PaneEditors() {
     auto* file = dynamic_cast<DocumentFileObject*>(document_.File());
     if (!file || detached_) return nullptr;
@@ -78,7 +81,10 @@ bool LumenwriteDoc::OnIdle() {
             EngineRequest idle(kRequestIdle, CommandTarget());
             view->ExecuteRequest(idle);
         }
-        more = more || view->IsWorkPending();
+        // Work that a view cannot take now (its window minimised, batch work
+        // running) does not count: asking again at once would only spin the
+        // loop; the event that ends the wait brings the next idle turn.
+        more = more || (view->IsWorkPending() && view->TakesIdleWork());
     }
     return more;
 }

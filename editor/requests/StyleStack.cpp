@@ -12,15 +12,7 @@ PointerStack::PointerStack()
 
 PointerStack::PointerStack(const PointerStack& other)
 {
-    if (other.capacity)
-        items = new (std::nothrow) void*[other.capacity];
-    if (!items)
-        return;  // an empty stack without room
-    capacity = other.capacity;
-    top = other.top;
-    mark = other.mark;
-    for (std::uint16_t i = 0; i < top; ++i)
-        items[i] = other.items[i];
+    CopyFrom(other);  // without memory: an empty stack without room
 }
 
 PointerStack::~PointerStack()
@@ -44,6 +36,31 @@ bool PointerStack::Push(void* item)
         capacity = grown;
     }
     items[top++] = item;
+    return true;
+}
+
+std::uint16_t PointerStack::ItemAt(std::uint16_t position, void*& item) const
+{
+    if (position == 0 || position > top)
+        return kNoItem;
+    item = items[position - 1];
+    return static_cast<std::uint16_t>(position - 1);
+}
+
+bool PointerStack::CopyFrom(const PointerStack& other)
+{
+    if (&other == this)
+        return true;
+    void** copied = other.capacity ? new (std::nothrow) void*[other.capacity] : nullptr;
+    if (other.capacity && !copied)
+        return false;
+    for (std::uint16_t i = 0; i < other.top; ++i)
+        copied[i] = other.items[i];
+    delete[] items;
+    items = copied;
+    capacity = other.capacity;
+    top = other.top;
+    mark = other.mark;
     return true;
 }
 

@@ -27,6 +27,15 @@ public:
     std::uint16_t Capacity() const { return capacity; }
     std::uint16_t SavedTop() const { return mark; }
     void* At(std::uint16_t index) const { return index < top ? items[index] : nullptr; }
+    // The item at position 1 (the bottom) up to Count, and position - 1;
+    // kNoItem (item untouched) for any other position.
+    static constexpr std::uint16_t kNoItem = 0xFFFF;
+    std::uint16_t ItemAt(std::uint16_t position, void*& item) const;
+    // The mark becomes the count; the count.
+    std::uint16_t MarkTop() { return mark = top; }
+    // Capacity, count, mark and a copy of other's items; false (unchanged)
+    // without memory for them.
+    bool CopyFrom(const PointerStack& other);
 
 protected:
     void** items = nullptr;

@@ -246,12 +246,18 @@ public:
     QAction* ButtonAction(int index) const;
     // Puts a widget (a combo box) after the buttons.
     void AddControl(QWidget* control);
+    // The button at index (separators counted) runs command with image
+    // slot image of the bar's bitmap; a button that has both already, a
+    // separator or an index out of range is left alone.
+    void SetButton(int index, unsigned command, int image);
+    int ButtonImage(int index) const;
 
 private:
     void LoadImages();
 
     std::vector<std::uint16_t> buttons_;
     std::vector<QAction*> actions_;
+    std::vector<int> images_;  // image slot of each button, -1 for a separator
     unsigned smallBitmap_ = 0;
     unsigned largeBitmap_ = 0;
     bool large_ = false;

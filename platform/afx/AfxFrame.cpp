@@ -101,10 +101,12 @@ bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& but
     largeBitmap_ = largeBitmap;
     large_ = largeButtons;
     const lwp::ModuleHandle module = GetAppResourceHandle();
+    int slot = 0;
     for (std::uint16_t command : buttons_) {
         if (!command) {
             addSeparator();
             actions_.push_back(nullptr);
+            images_.push_back(-1);
             continue;
         }
         QAction* action = frame_->CommandAction(command);
@@ -112,6 +114,7 @@ bool CToolBar::Create(std::uint32_t style, const std::vector<std::uint16_t>& but
         if (!tip.empty()) action->setToolTip(QString::fromUtf8(tip.c_str()));
         addAction(action);
         actions_.push_back(action);
+        images_.push_back(slot++);
     }
     LoadImages();
     SetBarStyle(style);
@@ -123,14 +126,14 @@ void CToolBar::LoadImages() {
     const QSize button = large_ ? QSize(32, 30) : QSize(24, 22);
     const QImage strip = LoadBitmapResource(GetAppResourceHandle(), large_ ? largeBitmap_ : smallBitmap_);
     setIconSize(image);
-    int slot = 0;
-    for (QAction* action : actions_) {
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        QAction* action = actions_[i];
         if (!action) continue;
+        const int slot = images_[i];
         if (!strip.isNull() && (slot + 1) * image.width() <= strip.width()) {
             action->setIcon(QIcon(QPixmap::fromImage(strip.copy(slot * image.width(), 0, image.width(),
                                                                   std::min(image.height(), strip.height())))));
         }
-        ++slot;
         if (QWidget* w = widgetForAction(action)) w->setFixedSize(button);
     }
 }
@@ -147,6 +150,26 @@ QAction* CToolBar::ButtonAction(int index) const {
 }
 
 void CToolBar::AddControl(QWidget* control) { addWidget(control); }
+
+void CToolBar::SetButton(int index, unsigned command, int image) {
+    if (index < 0 || index >= static_cast<int>(actions_.size()) || !actions_[static_cast<size_t>(index)]) return;
+    const size_t at = static_cast<size_t>(index);
+    if (buttons_[at] == command && images_[at] == image) return;
+    QAction* old = actions_[at];
+    QAction* action = frame_->CommandAction(command);
+    const std::string tip = CommandTipText(GetAppResourceHandle(), command);
+    if (!tip.empty()) action->setToolTip(QString::fromUtf8(tip.c_str()));
+    insertAction(old, action);
+    removeAction(old);
+    actions_[at] = action;
+    buttons_[at] = static_cast<std::uint16_t>(command);
+    images_[at] = image;
+    LoadImages();
+}
+
+int CToolBar::ButtonImage(int index) const {
+    return index >= 0 && index < static_cast<int>(images_.size()) ? images_[static_cast<size_t>(index)] : -1;
+}
 
 CDialogBar::CDialogBar(CFrameWnd* frame, unsigned id) : CControlBar(frame, id) {}
 

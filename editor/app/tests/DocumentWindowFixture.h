@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
@@ -16,17 +17,20 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "ChildFrame.h"
 #include "DocumentRoundTrip.h"
 #include "EngineRequest.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
+#include "MainFrame.h"
 #include "store/PagedStore.h"
 
 namespace app_test {
@@ -69,6 +73,44 @@ protected:
         app_->m_lpCmdLine = "/Q";
         for (const std::string& file : files) app_->m_lpCmdLine += " \"" + file + "\"";
         return app_->InitInstance();
+    }
+
+    // A LaTeX document of this body written into the documents' folder;
+    // its path.
+    std::string WriteDocument(const std::string& name, const std::string& body) {
+        const std::string path = documents_ + "/" + name;
+        std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\n" << body << "\\end{document}\n";
+        return path;
+    }
+    // A document of numbered short paragraphs.
+    std::string WriteLongDocument(int paragraphs) {
+        std::string body = "\n";
+        for (int i = 0; i < paragraphs; ++i) body += "Paragraph " + std::to_string(i) + " has a few words in it.\n\n";
+        return WriteDocument("long.tex", body);
+    }
+
+    // The program started with one document, its window maximised in the
+    // shown main window, the view with the keyboard focus; null when the
+    // document did not open.
+    LumenwriteView* StartShown(const std::string& path) {
+        if (!Start({path}) || app_->Documents().size() != 1) return nullptr;
+        LumenwriteView* view = app_->ActiveView();
+        if (!view) return nullptr;
+        app_->MainFrame()->resize(900, 700);
+        app_->MainFrame()->show();
+        if (view->Frame()) view->Frame()->showMaximized();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(app_->MainFrame());
+        view->setFocus();
+        QApplication::processEvents();
+        return view;
+    }
+    // The document's text in the native markup.
+    static std::string MarkupText(LumenwriteView& view) {
+        ByteBuffer text;
+        LumenwriteDoc& document = view.GetDocument();
+        if (!document.File() || !document.File()->GetPartAsTeX(document.Identity(), text)) return std::string();
+        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
     }
 
     // A file of testdata copied into the documents' folder; its path.

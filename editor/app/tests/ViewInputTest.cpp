@@ -53,25 +53,8 @@ protected:
     // The document open in its shown window, the view laid out and
     // painted (its first paint reaches the executor), with the keyboard
     // focus.
-    LumenwriteView* Open(const std::string& path) {
-        if (!Start({path}) || app_->Documents().size() != 1) return nullptr;
-        LumenwriteView* view = app_->ActiveView();
-        if (!view) return nullptr;
-        app_->MainFrame()->resize(900, 700);
-        app_->MainFrame()->show();
-        if (view->Frame()) view->Frame()->showMaximized();
-        QApplication::processEvents();
-        QApplication::setActiveWindow(app_->MainFrame());
-        view->setFocus();
-        QApplication::processEvents();
-        return view;
-    }
-    static std::string Text(LumenwriteView& view) {
-        ByteBuffer text;
-        LumenwriteDoc& document = view.GetDocument();
-        if (!document.File() || !document.File()->GetPartAsTeX(document.Identity(), text)) return std::string();
-        return std::string(text.GetData() ? text.GetData() : "", text.GetLength());
-    }
+    LumenwriteView* Open(const std::string& path) { return StartShown(path); }
+    static std::string Text(LumenwriteView& view) { return MarkupText(view); }
     static bool Has(LumenwriteView& view, const std::string& words) { return Text(view).find(words) != std::string::npos; }
     // The caret's baseline point on the widget, from the layout's box.
     static bool CaretPixel(LumenwriteView& view, QPoint& out, int* height = nullptr) {

@@ -70,14 +70,7 @@ TEST_F(ViewState, AnotherWindowOfTheDocumentRepaintsTheChangeAtTheIdleTurn) {
 TEST_F(ViewState, IdleTurnsBringStaleLinesUpToDateASliceATurn) {
     // A long document scrolled down, so that the view keeps many lines
     // above its window as well as the window's own.
-    const std::string path = documents_ + "/long.tex";
-    {
-        std::ofstream out(path);
-        out << "\\documentclass{article}\n\\begin{document}\n\n";
-        for (int i = 0; i < 120; ++i) out << "Paragraph " << i << " has a few words in it.\n\n";
-        out << "\\end{document}\n";
-    }
-    ASSERT_TRUE(Start({path}));
+    ASSERT_TRUE(Start({WriteLongDocument(120)}));
     LumenwriteDoc& document = *app_->Documents().front();
     LumenwriteView* view = document.FirstEditView();
     view->resize(500, 200);

@@ -55,4 +55,25 @@ TEST(ObjectList, WalksInsertsAndRemovesUnderItsCursor)
     EXPECT_EQ(single.InsertNew(1), nullptr);
 }
 
+TEST(ObjectList, RemovingTheTailAndAppendingFromTheMiddle)
+{
+    int alive = 0;
+    ObjectList list;
+    for (int v : {1, 2, 3}) list.Append(std::make_unique<Item>(v, &alive));
+    // The tail removed: past the end on the new tail, Previous lands on it.
+    ASSERT_TRUE(list.Seek(2));
+    ASSERT_TRUE(list.RemoveCurrent());
+    EXPECT_EQ(list.State(), ObjectList::kPastEnd);
+    EXPECT_FALSE(list.Next());
+    ASSERT_TRUE(list.Previous());
+    EXPECT_EQ(ValueOf(list), 2);
+    // Appending with the cursor in the middle still goes after the tail.
+    ASSERT_TRUE(list.Seek(0));
+    list.Append(std::make_unique<Item>(9, &alive));
+    std::vector<int> seen;
+    list.Reset();
+    while (list.Next()) seen.push_back(ValueOf(list));
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 9}));
+}
+
 }  // namespace

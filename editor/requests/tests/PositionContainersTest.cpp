@@ -202,4 +202,31 @@ TEST(StyleStack, GrowsByFiveAndPopsInReverse)
     EXPECT_EQ(copy.Pop(), nullptr);
 }
 
+TEST(PointerStackTest, ItemsByPositionMarkAndCopy)
+{
+    int items[3];
+    PointerStack stack;
+    for (int& item : items)
+        ASSERT_TRUE(stack.Push(&item));
+    const struct {
+        std::uint16_t position;
+        std::uint16_t answer;
+        void* item;
+    } cases[] = {{0, PointerStack::kNoItem, nullptr}, {1, 0, &items[0]}, {3, 2, &items[2]}, {4, PointerStack::kNoItem, nullptr}};
+    for (const auto& c : cases) {
+        void* item = nullptr;
+        EXPECT_EQ(stack.ItemAt(c.position, item), c.answer) << c.position;
+        EXPECT_EQ(item, c.item) << c.position;
+    }
+    EXPECT_EQ(stack.MarkTop(), 3);
+    PointerStack copy;
+    ASSERT_TRUE(copy.CopyFrom(stack));
+    stack.Reset();
+    EXPECT_EQ(copy.Count(), 3);
+    EXPECT_EQ(copy.SavedTop(), 3);
+    EXPECT_EQ(copy.Capacity(), 5);
+    EXPECT_EQ(copy.Pop(), &items[2]);
+    EXPECT_EQ(stack.SavedTop(), 0);
+}
+
 }  // namespace

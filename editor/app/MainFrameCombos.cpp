@@ -1,0 +1,407 @@
+// The main frame's combo boxes (the three tag boxes, the fragment box, the
+// item box), the texts the application shows in its bars, the mode button,
+// the keyboard commands that open a box, the quiz commands, and the
+// arrangement of the document windows.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "AppAlerts.h"
+#include "AppResources.h"
+#include "ByteBuffer.h"
+#include "ChildFrame.h"
+#include "EditCommand.h"
+#include "EngineRequest.h"
+#include "FileSpec.h"
+#include "LumenwriteApp.h"
+#include "LumenwriteDoc.h"
+#include "LumenwriteView.h"
+#include "MainFrame.h"
+#include "MainFrameCombos.h"
+#include "RequestRouting.h"
+#include "settings/IniDbase.h"
+#include "TagPropertyStore.h"
+
+namespace {
+
+constexpr unsigned kTagBar = 8003;
+constexpr unsigned kFragmentBar = 8018;
+constexpr unsigned kItemBar = 8019;
+constexpr unsigned kTextTagBox = 6738;
+constexpr unsigned kParagraphTagBox = 6739;
+constexpr unsigned kEnvironmentTagBox = 6740;
+constexpr unsigned kFragmentBox = 6731;
+constexpr unsigned kItemBox = 6706;
+constexpr unsigned kZoomBox = 6037;
+constexpr unsigned kMessagePaneId = 93;
+
+unsigned BarOfBox(unsigned box) {
+    switch (box) {
+    case kTextTagBox:
+    case kParagraphTagBox:
+    case kEnvironmentTagBox: return kTagBar;
+    case kFragmentBox: return kFragmentBar;
+    case kItemBox: return kItemBar;
+    default: return 0;
+    }
+}
+
+// Selects an exact (case-sensitive) match, adding a missing text; an empty
+// text adds nothing.
+void SelectText(QComboBox* box, const QString& text) {
+    int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0 && !text.isEmpty()) {
+        box->addItem(text);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+// The width and height of a frame edge plus the caption: the step of a
+// cascade.
+int CascadeStep(const QWidget* client) {
+    const QStyle* style = client->style();
+    const int step = style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) - 3;
+    return std::max(step, 2);
+}
+
+}  // namespace
+
+namespace framecombos {
+
+std::vector<int> TagKindsOfBox(unsigned box) {
+    switch (box) {
+    case kTextTagBox: return {1};
+    case kParagraphTagBox: return {2, 3, 4};
+    case kEnvironmentTagBox: return {6, 7, 8, 9};
+    default: return {};
+    }
+}
+
+std::vector<std::string> TagNamesOfBox(const TagPropertyStore& tags, unsigned box) {
+    std::vector<int> kinds = TagKindsOfBox(box);
+    std::vector<std::string> out;
+    if (kinds.empty()) return out;
+    kinds.push_back(0);
+    ByteBuffer names;
+    std::vector<int> ids;
+    const int count = tags.CollectTags(kinds.data(), nullptr, 0, names, ids);
+    const char* text = names.GetData();
+    for (int i = 0; i < count && text; ++i) {
+        out.emplace_back(text);
+        text += out.back().size() + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> CollectFragmentFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error) && it->path().extension() == ".frg")
+            out.push_back(std::filesystem::relative(it->path(), folder, error).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+CascadeLayout Cascade(int width, int height, int dy, int windows) {
+    CascadeLayout layout;
+    layout.dy = dy;
+    layout.dx = dy / 2;
+    int x = 0, y = 0;
+    for (int i = 0; i < windows; ++i) {
+        if (!(x < width / 4 && y < height / 3)) break;
+        x += layout.dx;
+        y += layout.dy;
+        ++layout.slots;
+    }
+    const int steps = std::max(layout.slots - 1, 0);
+    layout.size = QSize(width - steps * layout.dx, height - steps * layout.dy);
+    for (int i = 0; i < windows; ++i) {
+        const int slot = layout.slots > 0 ? i % layout.slots : 0;
+        layout.positions.emplace_back(slot * layout.dx, slot * layout.dy);
+    }
+    return layout;
+}
+
+QPoint FreeDocumentSlot(int width, int height, int dy, const std::vector<QPoint>& taken) {
+    const int dx = dy / 2;
+    int k = 0;
+    QPoint slot(0, 0);
+    for (size_t tries = 0; tries <= taken.size(); ++tries, ++k) {
+        slot = QPoint(k * dx, k * dy);
+        if (slot.x() >= width / 4 || slot.y() >= height / 3) {
+            k = 0;
+            slot = QPoint(0, 0);
+        }
+        if (std::find(taken.begin(), taken.end(), slot) == taken.end()) return slot;
+    }
+    return slot;
+}
+
+}  // namespace framecombos
+
+// ---- Texts of the bars ---------------------------------------------------------------
+
+QComboBox* CMainFrame::BarComboBox(unsigned box) const {
+    if (box == kZoomBox) return zoomBox_;
+    auto* bar = dynamic_cast<afx::CDialogBar*>(FindBar(BarOfBox(box)));
+    return bar ? qobject_cast<QComboBox*>(bar->GetDlgItem(box)) : nullptr;
+}
+
+std::uint16_t CMainFrame::SetBarText(int kind, const std::string& text) {
+    const QString shown = QString::fromUtf8(text.c_str());
+    if (kind >= 1 && kind <= 3) {
+        static constexpr unsigned kBoxes[] = {kEnvironmentTagBox, kParagraphTagBox, kTextTagBox};
+        if (QComboBox* box = BarComboBox(kBoxes[kind - 1])) SelectText(box, shown);
+        return static_cast<std::uint16_t>(kind);
+    }
+    if (kind != 4 && kind != 6) return static_cast<std::uint16_t>(kind);
+    if (!status_.Bar()) return 0;
+    status_.SetPaneText(kind == 4 ? 1 : 0, text);
+    if (kind == 6 && text.empty()) {
+        for (int pane = 0; pane < status_.PaneCount(); ++pane)
+            if (status_.PaneId(pane) == kMessagePaneId) status_.SetPaneText(pane, "");
+    }
+    return static_cast<std::uint16_t>(kind);
+}
+
+void CMainFrame::ShowItemText(const std::string& text) {
+    QComboBox* box = BarComboBox(kItemBox);
+    if (!box) return;
+    SelectText(box, QString::fromUtf8(text.substr(0, 1000).c_str()));
+}
+
+// ---- The mode button ------------------------------------------------------------------
+
+void CMainFrame::SetModeButton(unsigned command, int image) {
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8001));
+    if (!bar) return;
+    bar->SetButton(16, command, image);
+}
+
+void CMainFrame::SetModeButtonMath() { SetModeButton(6527, 16); }
+
+void CMainFrame::SetModeButtonText() { SetModeButton(6526, 13); }
+
+// ---- View mode --------------------------------------------------------------------------
+
+void CMainFrame::SetViewMode(int mode) {
+    viewMode_ = mode;
+    for (unsigned id : {kTagBar, kFragmentBar})
+        if (auto* bar = dynamic_cast<afx::CDialogBar*>(FindBar(id))) bar->EnableControls(mode == 0);
+    if (zoomBox_) zoomBox_->setEnabled(mode != 1);
+    if (QComboBox* items = BarComboBox(kItemBox)) items->setEnabled(mode != 1);
+}
+
+void CMainFrame::OnCommand6741() {
+    LumenwriteApp* app = GetShellApp();
+    LumenwriteView* view = app ? app->ActiveView() : nullptr;
+    if (!view) return;
+    EngineRequest request(22, view->GetDocument().CommandTarget());
+    view->PostRequest(request, 1);
+}
+
+// ---- Choosing in a box -----------------------------------------------------------------
+
+void CMainFrame::RefillComboBox(unsigned box) {
+    QComboBox* combo = BarComboBox(box);
+    LumenwriteApp* app = GetShellApp();
+    if (!combo || !app) return;
+    std::vector<std::string> entries;
+    if (box == kFragmentBox) {
+        TextString folder;
+        if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty()) folder = ".";
+        entries = framecombos::CollectFragmentFiles(folder.c_str());
+    } else {
+        LumenwriteDoc* document = app->ActiveDocument();
+        if (!document || !document->Tags()) return;
+        entries = framecombos::TagNamesOfBox(*document->Tags(), box);
+    }
+    const QString current = combo->currentText();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const std::string& entry : entries) combo->addItem(QString::fromUtf8(entry.c_str()));
+    combo->setCurrentIndex(combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void CMainFrame::OnComboChosen(unsigned box, int index) {
+    LumenwriteApp* app = GetShellApp();
+    LumenwriteView* view = app ? app->ActiveView() : nullptr;
+    QComboBox* combo = BarComboBox(box);
+    if (!view || !combo) return;
+    if (box == kItemBox) view->setFocus();
+    if (index >= 0) {
+        const TextString text(combo->itemText(index).toUtf8().constData());
+        DocumentCommandTarget* target = view->GetDocument().CommandTarget();
+        switch (box) {
+        case kTextTagBox:
+        case kParagraphTagBox:
+        case kEnvironmentTagBox: {
+            const int code = box == kTextTagBox ? (index == 0 ? 22 : 28) : box == kParagraphTagBox ? 29 : 30;
+            EngineRequest request(code, target);
+            if (box == kEnvironmentTagBox) {
+                request.SetInteger(0, index == 0 ? 8 : 4);
+                request.SetTextString(1, text);
+            } else {
+                request.SetTextString(0, text);
+            }
+            view->PostRequest(request, 1);
+            break;
+        }
+        case kFragmentBox: {
+            TextString folder;
+            if (!app->Settings() || !app->Settings()->GetString(629, 630, folder, RegistryStore::kHiveUserThenMachine) || folder.IsEmpty()) folder = ".";
+            const std::filesystem::path file = std::filesystem::path(folder.c_str()) / text.c_str();
+            TextString resolved;
+            if (!app->ResolveFragmentFile(TextString(file.string().c_str()), resolved)) break;
+            EngineRequest request(18, target);
+            request.SetTextString(0, resolved);
+            RouteRequest(request, true);
+            break;
+        }
+        case kItemBox: {
+            EditCommand command(205);
+            command.SetArgument(TextString(std::to_string(index).c_str()));
+            command.Execute(target);
+            break;
+        }
+        default: break;
+        }
+    }
+    if (box != kItemBox) view->setFocus();
+}
+
+void CMainFrame::OnDropComboBox(unsigned box) {
+    QComboBox* combo = BarComboBox(box);
+    if (!combo) return;
+    combo->setFocus();
+    combo->showPopup();
+}
+
+void CMainFrame::ConnectComboBoxes() {
+    for (unsigned box : {kTextTagBox, kParagraphTagBox, kEnvironmentTagBox, kFragmentBox, kItemBox}) {
+        QComboBox* combo = BarComboBox(box);
+        if (!combo) continue;
+        combo->setProperty("lwBox", box);
+        QObject::connect(combo, &QComboBox::activated, this, [this, box](int index) { OnComboChosen(box, index); });
+        if (box != kItemBox) combo->installEventFilter(this);
+    }
+    constexpr std::pair<unsigned, unsigned> kDrops[] = {{9660, kFragmentBox},
+                                                       {9661, kTextTagBox},
+                                                       {9662, kParagraphTagBox},
+                                                       {9663, kEnvironmentTagBox},
+                                                       {9664, kItemBox}};
+    for (const auto& [command, box] : kDrops) SetCommandHandler(command, [this, box = box] { OnDropComboBox(box); });
+    SetCommandHandler(57650, [this] { OnWindowCascade(); });
+    SetCommandHandler(57651, [this] { OnWindowTile(); });
+    SetCommandHandler(57649, [this] { OnWindowArrangeIcons(); });
+    SetCommandHandler(9658, [this] { OnOpenAsQuiz(); });
+    SetCommandHandler(0x1A55, [this] { OnCommand6741(); });
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        const QVariant box = watched->property("lwBox");
+        if (box.isValid()) RefillComboBox(box.toUInt());
+    }
+    return afx::CMDIFrameWnd::eventFilter(watched, event);
+}
+
+// ---- Tool bar 8023 ------------------------------------------------------------------------
+
+bool CMainFrame::IsOnBar8023Button(QPoint at) const {
+    auto* bar = dynamic_cast<afx::CToolBar*>(FindBar(8023));
+    QAction* first = bar ? bar->ButtonAction(0) : nullptr;
+    QWidget* button = first ? bar->widgetForAction(first) : nullptr;
+    return button && button->geometry().contains(at);
+}
+
+// ---- Quiz ------------------------------------------------------------------------------
+
+void CMainFrame::OnOpenAsQuiz() {
+    LumenwriteApp* app = GetShellApp();
+    LumenwriteDoc* document = app ? app->ActiveDocument() : nullptr;
+    if (!document) return;
+    std::filesystem::path quiz = document->IsUntitled()
+                                     ? std::filesystem::path(app->GetFolderPath(kFolderTemporary).c_str()) / "tempquiz"
+                                     : std::filesystem::path(document->GetPathName().c_str());
+    quiz.replace_extension(".qiz");
+    std::error_code error;
+    if (std::filesystem::exists(quiz, error) && access(quiz.c_str(), W_OK) != 0) {
+        ShowAlert(1, 4714, quiz.string().c_str());
+        return;
+    }
+    if (document->SaveCopyTo(FileSpec(TextString(quiz.string().c_str())))) app->OpenDocumentFile(quiz.string());
+}
+
+// ---- Window arrangement ------------------------------------------------------------------
+
+QMdiSubWindow* CMainFrame::NextCascadeWindow(QMdiSubWindow* after) const {
+    if (!MDIClient()) return nullptr;
+    // The stacking order lists the bottom window first.
+    const QList<QMdiSubWindow*> windows = MDIClient()->subWindowList(QMdiArea::StackingOrder);
+    qsizetype i = after ? windows.indexOf(after) + 1 : 0;
+    if (after && i == 0) return nullptr;
+    for (; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        if (dynamic_cast<WYRMDIChildWnd*>(window) && !window->isMinimized() && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
+void CMainFrame::OnWindowCascade() {
+    QMdiArea* client = MDIClient();
+    if (!client) return;
+    const QSize area = client->viewport()->size();
+    const QList<QMdiSubWindow*> all = client->subWindowList(QMdiArea::StackingOrder);
+    if (!all.isEmpty() && all.front()->isMaximized()) all.front()->showNormal();
+    for (QMdiSubWindow* window : all)
+        if (window->isMaximized()) window->showNormal();
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w = NextCascadeWindow(nullptr); w; w = NextCascadeWindow(w)) windows.push_back(w);
+    const framecombos::CascadeLayout layout =
+        framecombos::Cascade(area.width(), area.height(), CascadeStep(client), static_cast<int>(windows.size()));
+    for (size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(QRect(layout.positions[i], layout.size));
+}
+
+void CMainFrame::OnWindowTile() {
+    if (MDIClient()) MDIClient()->tileSubWindows();
+}
+
+void CMainFrame::OnWindowArrangeIcons() {
+    QMdiArea* client = MDIClient();
+    if (!client) return;
+    // The minimised windows in a row along the bottom, left to right.
+    int x = 0;
+    for (QMdiSubWindow* window : client->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized()) continue;
+        const QSize size = window->size();
+        window->move(x, client->viewport()->height() - size.height());
+        x += size.width();
+    }
+}
+
+QRect CMainFrame::NextDocumentPosition(bool firstWindowOfDocument) const {
+    QMdiArea* client = MDIClient();
+    if (!client) return QRect();
+    const QSize area = client->viewport()->size();
+    LumenwriteApp* app = GetShellApp();
+    if (firstWindowOfDocument && app && !app->IsStartupDocumentModified()) return QRect(QPoint(0, 0), area);
+    std::vector<QPoint> taken;
+    for (QMdiSubWindow* window : client->subWindowList())
+        if (dynamic_cast<WYRMDIChildWnd*>(window)) taken.push_back(window->pos());
+    const QPoint slot = framecombos::FreeDocumentSlot(area.width(), area.height(), CascadeStep(client), taken);
+    return QRect(slot, QSize(area.width() - slot.x(), area.height() - slot.y()));
+}
