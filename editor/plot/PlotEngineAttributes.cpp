@@ -218,6 +218,7 @@ void PlotObject::ApplyItemSettings(const PlotItemSettings& settings)
     if (n < 1 || n > ItemCount())
         return;
     items[static_cast<std::size_t>(n)].function = settings.expression;
+    items[static_cast<std::size_t>(n)].expression = PlotNode();
     SetItemKind(n, settings.kind, settings.defaults);
     PlotAttributeStore& store = items[static_cast<std::size_t>(n)].store;
     store.Slot(kLineStyle).SetInteger(kLineStyle, settings.lineStyle);

@@ -52,10 +52,20 @@ std::unique_ptr<Element> ReadPlotNode(const std::string& text, DocumentContext* 
 // The plain text of a node: its TeX form without any "$" and "\",
 // trimmed; empty for no node.
 std::string PlotNodeText(const Element* node);
+// The node's TeX form as the property block keeps it; empty for no node
+// and an empty one.
+std::string PlotNodeTex(const Element* node);
 
 struct PlotItem {
     std::string function;   // the expression's text
     std::string radius;     // tube plots only
+    // The expression and radius as mathematics when an operation gave
+    // them as nodes; otherwise they are read from the texts when asked,
+    // so a block is read without building a node per item.
+    PlotNode expression;
+    PlotNode radiusNode;
+    // An item has an expression when it has a node or a text for it.
+    bool HasExpression() const { return expression.Get() != nullptr || !function.empty(); }
     std::uint32_t rangeFlags = 0;  // bits 0-3: X, Y, Z, A ranges set by the user
     // The item's own variable names: x, y, z, animation parameter; and
     // the same variables as mathematics.
@@ -173,6 +183,39 @@ public:
     std::vector<PlotText> texts;
 
     int ItemCount() const { return static_cast<int>(items.size()) - 1; }
+
+    // ---- The item list ----
+    // Item n from 1; null for 0 and past the end.
+    PlotItem* GetItem(int n);
+    const PlotItem* GetItem(int n) const;
+    // An item without an expression is dropped; others go to the end.
+    void AppendItem(PlotItem item);
+    // Item n (0 is the first as 1 is); nothing past the end.
+    void RemoveItem(int n);
+    // New items take the plot type's default kind, the item defaults of
+    // the plot settings (document: the document's own lists, null: the
+    // program's), a tube plot the radius 0, and then the data ranges of
+    // the items before them. The expression: read from TeX text with the
+    // tag properties of tags (in context `in`, null: the plot's); a copy
+    // of source (an empty list without one); the node itself.
+    void AddItemFromText(const std::string& text, DocumentContext* in, TextRun* tags,
+                         const DocumentSlots* document = nullptr);
+    void AddItemFromSource(const Element* source, DocumentContext* in, const DocumentSlots* document = nullptr);
+    void AddItemFromDialog(const Element* source, const DocumentSlots* document);
+    void AddItemWithExpression(std::unique_ptr<Element> node, const DocumentSlots* document = nullptr);
+
+    // ---- Item expressions and radii (n = 0 is the first item) ----
+    // Copies are the caller's, made in `in` (null: the plot's context);
+    // null past the end and, for the radius, when the item has none.
+    std::unique_ptr<Element> CopyItemNode(int n, DocumentContext* in = nullptr) const;
+    std::unique_ptr<Element> CopyItemRadiusNode(int n, DocumentContext* in = nullptr) const;
+    // The item keeps node (null: an empty expression, no radius); its
+    // text becomes the node's TeX form.
+    void SetItemNode(int n, std::unique_ptr<Element> node);
+    void SetItemRadiusNode(int n, std::unique_ptr<Element> node);
+    void SetItemRadiusFromText(int n, const std::string& text, TextRun* tags = nullptr);
+    // The radius 0.
+    void SetItemDefaultRadius(int n);
 
     // ---- Free texts ----
     int PlotTextCount() const { return static_cast<int>(texts.size()); }

@@ -5,6 +5,11 @@
 #include "settings/SettingsStartup.h"
 
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ResIdTable.h"
 
 using namespace settings_test;
 
@@ -166,3 +171,55 @@ TEST_F(SettingsSchemaTest, ColourNamesAreSavedInTheirStoredOrder)
 }
 
 }  // namespace
+
+// A fresh store answers every plot setting the plot model reads: the groups'
+// fields are names of their value-name tables, ranges are "lower,upper,points"
+// and animations "start,end,frames per second".
+TEST_F(SettingsSchemaTest, AFreshStoreAnswersThePlotSettings)
+{
+    auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
+    auto fields = [&](int key) {
+        TextString text;
+        EXPECT_TRUE(db->GetString(1180, key, text, RegistryStore::kHiveUserThenMachine)) << key;
+        std::vector<std::string> out(1);
+        for (char c : text.str())
+            if (c == ',') out.emplace_back();
+            else out.back().push_back(c);
+        return out;
+    };
+    auto named = [](unsigned table, const std::string& name) {
+        for (unsigned value = 0; value < 16; ++value) {
+            TextString text;
+            if (LoadRcDataText(table, value, text) && text.str() == name) return true;
+        }
+        return false;
+    };
+    struct Group {
+        int key;
+        std::size_t count;
+        std::vector<std::pair<std::size_t, unsigned>> names;  // field (1-based), table
+    };
+    const Group groups[] = {
+        {1182, 7, {{1, 10020}, {2, 10032}, {3, 10034}, {4, 10036}, {5, 10050}, {6, 10022}}},
+        {1183, 7, {{1, 10032}, {2, 10034}, {3, 10036}, {4, 10030}, {5, 10024}, {6, 10026}, {7, 10028}}},
+        {1236, 7, {{1, 10038}, {3, 10040}, {4, 10050}, {5, 10050}, {6, 10042}, {7, 10042}}},
+        {1237, 3, {{1, 10050}, {2, 10050}, {3, 10042}}},
+        {1238, 4, {{1, 10050}, {2, 10050}}},
+        {1184, 4, {}},
+    };
+    for (const Group& g : groups) {
+        const std::vector<std::string> f = fields(g.key);
+        ASSERT_EQ(f.size(), g.count) << g.key;
+        for (const auto& [field, table] : g.names)
+            EXPECT_TRUE(named(table, f[field - 1])) << g.key << " field " << field << " " << f[field - 1];
+    }
+    EXPECT_EQ(fields(1184)[3], "300");
+    for (int key = 1186; key <= 1222; ++key) {
+        const std::vector<std::string> f = fields(key);
+        ASSERT_EQ(f.size(), 3u) << key;
+        EXPECT_LT(std::stod(f[0]), std::stod(f[1])) << key;
+        EXPECT_GT(std::stoi(f[2]), 0) << key;
+    }
+    for (int key = 1223; key <= 1235; ++key)
+        EXPECT_EQ(fields(key), (std::vector<std::string>{"0", "10", "5"})) << key;
+}
