@@ -1,11 +1,9 @@
 #include "DibImage.h"
 
-#include <QColor>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
-#include "settings/IniDbase.h"
-#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -134,6 +132,13 @@ std::uint32_t DibImage::TotalSize(std::uint32_t* headerSize, std::uint32_t* colo
     return h + c + i;
 }
 
+std::int64_t DibImage::StoredImageSize() const {
+    const std::int64_t h = Height() < 0 ? -std::int64_t{Height()} : Height();
+    const std::int64_t rows = std::int64_t{RowBytes()} * h;
+    const std::int64_t declared = ImageSize();
+    return Compression() == 0 || Compression() == 3 ? std::max(rows, declared) : declared;
+}
+
 bool DibImage::Check(std::size_t headerSize, std::size_t coloursSize, std::size_t bitsSize) {
     valid_ = false;
     if (headerSize < 12 || headerSize < HeaderBytes(kind_)) return false;
@@ -144,10 +149,8 @@ bool DibImage::Check(std::size_t headerSize, std::size_t coloursSize, std::size_
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     const std::int64_t entry = kind_ == kCore ? 3 : 4;
     if (std::int64_t{ColourCount()} * entry > static_cast<std::int64_t>(coloursSize)) return false;
-    // Uncompressed rows must all be there, whatever the declared size says.
-    const std::int64_t rows = std::int64_t{RowBytes()} * h;
-    const std::int64_t needed = Compression() == 0 || Compression() == 3 ? rows : ImageSize();
-    if (needed > static_cast<std::int64_t>(bitsSize)) return false;
+    // The rows and the declared image size must both be there.
+    if (StoredImageSize() > static_cast<std::int64_t>(bitsSize)) return false;
     valid_ = true;
     return true;
 }
@@ -330,7 +333,7 @@ bool DibImage::CreateBitmap(QImage* image, LogicalPalette* palette) const {
 bool DibImage::ToPacked(std::vector<std::uint8_t>& out, std::vector<std::uint8_t>* bitsOut) const {
     if (!valid_) return false;
     const std::uint32_t count = ColourCount();
-    const std::uint32_t imageSize = ImageSize();
+    const auto imageSize = static_cast<std::uint32_t>(StoredImageSize());
     out.assign(40 + std::size_t{count} * 4 + (bitsOut ? 0 : imageSize), 0);
     std::uint8_t* h = out.data();
     if (kind_ == kCore) {
@@ -345,6 +348,7 @@ bool DibImage::ToPacked(std::vector<std::uint8_t>& out, std::vector<std::uint8_t
     } else {
         std::memcpy(h, header_, 40);
         PutU32(h, 40);
+        PutU32(h + 20, imageSize);
         std::memcpy(h + 40, colours_, std::size_t{count} * 4);
     }
     std::uint8_t* rows = h + 40 + std::size_t{count} * 4;
@@ -377,68 +381,4 @@ std::unique_ptr<DibImage> MakeDibFromBitmap(const QImage& image, const LogicalPa
     auto dib = std::make_unique<DibImage>();
     dib->FromImage(kind, image, palette);
     return dib;
-}
-
-// ---- AppPalette ----
-
-AppPalette::AppPalette(IniDbase* settings) {
-    int mode = 0;
-    if (settings && settings->GetInt(706, 717, mode, RegistryStore::kHiveUserThenMachine) && mode == 1) mode_ = 1;
-}
-
-const LogicalPalette& AppPalette::ProgramPalette() {
-    if (program_) return *program_;
-    auto p = std::make_unique<LogicalPalette>();
-    auto add = [&](int r, int g, int b) {
-        p->push_back(PaletteEntry{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                  static_cast<std::uint8_t>(b), 0});
-    };
-    static const int kFirstStatic[8][3] = {{0, 0, 0},   {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                          {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192}};
-    static const int kLastStatic[8][3] = {{128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                         {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    static const int kGreys[] = {31, 49, 70, 93, 144, 217, 241, 110, 124, 165, 190};
-    for (const auto& c : kFirstStatic) add(c[0], c[1], c[2]);
-    for (int g : kGreys) add(g, g, g);
-    // 45 hues, 8 degrees apart, each a ramp of five values from dark to
-    // light; hue 0 is the red ramp (61,0,0) ... (213,0,0).
-    static const int kValues[] = {61, 97, 134, 173, 213};
-    for (int hue = 0; hue < 45; ++hue) {
-        for (int v : kValues) {
-            const QColor c = QColor::fromHsv(hue * 8, 255, v);
-            add(c.red(), c.green(), c.blue());
-        }
-    }
-    for (const auto& c : kLastStatic) add(c[0], c[1], c[2]);
-    program_ = std::move(p);
-    return *program_;
-}
-
-const LogicalPalette& AppPalette::GreyPalette() {
-    if (!grey_) {
-        grey_ = std::make_unique<LogicalPalette>();
-        for (int g = 0; g <= 240; g += 8) {
-            const auto v = static_cast<std::uint8_t>(g);
-            grey_->push_back(PaletteEntry{v, v, v, 0});
-        }
-        grey_->push_back(PaletteEntry{255, 255, 255, 0});
-    }
-    return *grey_;
-}
-
-void AppPalette::SetPicturePalette(LogicalPalette palette) {
-    picture_ = std::make_unique<LogicalPalette>(std::move(palette));
-    if (mode_ == 1) {
-        next_ = picture_.get();
-    } else {
-        const LogicalPalette& program = ProgramPalette();
-        if (!programRealised_) next_ = &program;
-    }
-}
-
-int AppPalette::Realise() {
-    const LogicalPalette* use = mode_ == 0 ? &ProgramPalette() : next_;
-    if (use && mode_ == 0) programRealised_ = true;
-    next_ = nullptr;
-    return 0;
 }

@@ -82,6 +82,9 @@ private:
     std::uint32_t ReadU32(std::size_t offset) const;
     std::uint16_t ReadU16(std::size_t offset) const;
     std::int32_t RowBytes() const;
+    // The bytes of the rows: the declared size, and never less than the
+    // uncompressed rows need.
+    std::int64_t StoredImageSize() const;
     bool Check(std::size_t headerSize, std::size_t coloursSize, std::size_t bitsSize);
 
     int kind_ = kNoImage;

@@ -121,6 +121,9 @@ TEST(DibImage, LyingTruncatedAndHugeBitmapsAreRefused) {
     cases.push_back({"header cut short", std::vector<std::uint8_t>{40, 0, 0, 0, 1, 0}});
     cases.push_back({"zero width", Packed(40, 0, 2, 24, 0, 0, 64)});
     cases.push_back({"odd bit count", Packed(40, 2, 2, 7, 0, 0, 64)});
+    auto declared = Packed(40, 2, 2, 24, 0, 0, 64);
+    declared[22] = 0x10;  // an image size of 1 MB over 64 bytes of rows
+    cases.push_back({"image size past the end", declared});
     auto png = Packed(40, 2, 2, 24, 0, 0, 64);
     std::memcpy(png.data(), "\x89PNG", 4);  // a PNG given as a bitmap
     cases.push_back({"PNG signature", png});
