@@ -58,8 +58,9 @@ int MaskedChannel(std::uint32_t pixel, std::uint32_t mask) {
     int width = 0;
     MaskShape(mask, shift, width);
     if (width == 0) return 0;
-    const std::uint32_t v = (pixel & mask) >> shift;
-    const std::uint32_t top = (1u << width) - 1;
+    // A mask may be 32 bits wide: scale in 64 bits.
+    const std::uint64_t v = (pixel & mask) >> shift;
+    const std::uint64_t top = (std::uint64_t{1} << width) - 1;
     return static_cast<int>((v * 255 + top / 2) / top);
 }
 
@@ -148,6 +149,8 @@ bool DibImage::Check(std::size_t headerSize, std::size_t coloursSize, std::size_
     if (w <= 0 || h <= 0 || w * h > kMaxDibPixels) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     const std::int64_t entry = kind_ == kCore ? 3 : 4;
+    // Bit fields need their three masks in the table.
+    if (Compression() == 3 && bits >= 16 && ColourCount() < 3) return false;
     if (std::int64_t{ColourCount()} * entry > static_cast<std::int64_t>(coloursSize)) return false;
     // The rows and the declared image size must both be there.
     if (StoredImageSize() > static_cast<std::int64_t>(bitsSize)) return false;

@@ -124,6 +124,7 @@ TEST(DibImage, LyingTruncatedAndHugeBitmapsAreRefused) {
     auto declared = Packed(40, 2, 2, 24, 0, 0, 64);
     declared[22] = 0x10;  // an image size of 1 MB over 64 bytes of rows
     cases.push_back({"image size past the end", declared});
+    cases.push_back({"bit fields with one mask", Packed(40, 2, 2, 16, 3, 1, 64)});
     auto png = Packed(40, 2, 2, 24, 0, 0, 64);
     std::memcpy(png.data(), "\x89PNG", 4);  // a PNG given as a bitmap
     cases.push_back({"PNG signature", png});
