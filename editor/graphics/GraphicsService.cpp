@@ -7,6 +7,7 @@
 #include <map>
 #include <strings.h>
 
+#include "ConversionMessages.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "TextConvert.h"
@@ -79,6 +80,7 @@ void RegisterImageAvailability(std::int32_t kind, std::function<bool(const FileT
 GraphicsService::GraphicsService(IniDbase* settings, const std::string& programFolder,
                                  const std::string& installationFolder)
     : settings_(settings), programFolder_(programFolder), installationFolder_(installationFolder) {
+    LoadMessageTables();
     constexpr int kRead = RegistryStore::kHiveUserThenMachine;
     if (settings_) {
         TextString text;
@@ -95,6 +97,7 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
 }
 
 GraphicsService::~GraphicsService() {
+    FreeMessageTables();
     flags_ = 2;
     ReleaseAll();
     for (auto& binding : bindings_) binding->Unload();
