@@ -383,9 +383,11 @@ private:
             entry.note = t.text;
             t.NextToken(5, "\"");
         }
-        // A name that would lead out of the unpacking folder is no entry.
+        // A name that would lead out of the unpacking folder is no entry,
+        // checked as written and as parsed (the parser reads "..x" as "..").
         if (!IsSafeEntryName(name)) return false;
         TextToName(name, entry.name);
+        if (!IsSafeEntryName(entry.name.GetText())) return false;
         entry.kind = WrapKindFromName(kind);
         entry.size = static_cast<std::int32_t>(size);
         entry.date.wMonth = static_cast<std::uint16_t>(month);
@@ -453,6 +455,7 @@ private:
         if (!IsSafeEntryName(path)) return false;
         TextToName(name, entry.name);
         TextToName(path, entry.path);
+        if (!IsSafeEntryName(entry.path.GetText())) return false;
         entry.size = static_cast<std::int32_t>(std::strtol(size.c_str(), nullptr, 10));
         return true;
     }

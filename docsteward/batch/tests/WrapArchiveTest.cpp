@@ -219,6 +219,7 @@ TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout) {
         {"unsafe names are no entries",
          header(" Version 3.0", {" \"/document/../../etc/x\", Document, 1, 1/2/2003, 4:05:06, \"\"",
                                  " \"C:/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
+                                 " \"/..document/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
                                  " \"//server/share/x.tex\", Document, 1, 1/2/2003, 4:05:06, \"\"",
                                  " \"/document/ok.tex\", Style, 1, 1/2/2003, 4:05:06, \"\""}),
          {"\\document\\ok.tex 6 1 2003 6 []"}},
@@ -228,7 +229,7 @@ TEST_F(WrapArchiveTest, ReadsHeaderVariantsAndTheOlderLayout) {
          {"\\document\\b.tex 5 2 2003 6 []"}},
         {"older layout",
          "% (macdir) wrapped\r\n% Files included:\r\n% paper.tex (srcdir) 10\r\n% fig.eps (gfxdir) 20\r\n"
-         "% m.tex (macdir) 30\r\n% x.tex (elsewhere) 40\r\n\r\n",
+         "% m.tex (macdir) 30\r\n% x.tex (elsewhere) 40\r\n% ..up.tex (srcdir) 50\r\n\r\n",
          {"\\document\\paper.tex 0 10 0 0 []", "\\document\\fig.eps 2 20 0 0 []", "\\macros\\m.tex 5 30 0 0 []"}},
     };
     for (const auto& c : cases) {
