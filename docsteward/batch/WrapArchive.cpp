@@ -338,6 +338,14 @@ public:
         text = s.c_str();
     }
 
+    bool Finish() override {
+        CloseEntry();
+        if (!writer_) return true;
+        const bool ok = writer_->Close();
+        writer_.reset();
+        return ok;
+    }
+
     void Discard() override {
         currentName_ = FileSpec();
         if (writer_) writer_->Abandon();
@@ -538,7 +546,11 @@ bool CreateWrapOutput(const FileSpec& path) {
     return false;
 }
 
-void CloseWrapArchive() { MakeOpen(nullptr); }
+bool CloseWrapArchive() {
+    const bool ok = !gOpen || gOpen->Finish();
+    MakeOpen(nullptr);
+    return ok;
+}
 
 void DiscardWrapArchive() {
     if (gOpen) gOpen->Discard();

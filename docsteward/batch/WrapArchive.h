@@ -73,6 +73,9 @@ public:
     virtual void TextToName(const TextString& text, FileSpec& name);
     // Throws away what a writing archive wrote: the target stays as it was.
     virtual void Discard() {}
+    // Ends a writing archive and puts its file in place; false when a
+    // write failed (the target then stays as it was).
+    virtual bool Finish() { return true; }
     // True when the entry read last ended at its end marker; false when the
     // file ended first (a truncated archive).
     virtual bool LastEntryComplete() const = 0;
@@ -82,7 +85,8 @@ public:
 WrapArchive* OpenArchive();
 bool OpenWrappedDocument(const FileSpec& path);
 bool CreateWrapOutput(const FileSpec& path);
-void CloseWrapArchive();
+// False when a written archive could not be put in place whole.
+bool CloseWrapArchive();
 // Closes a writing archive without putting its file in place.
 void DiscardWrapArchive();
 

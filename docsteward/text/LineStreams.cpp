@@ -12,6 +12,26 @@ const char* const kSequences[] = {"\n", "\r\n", "\r", "\n", "\r\r\n"};
 
 bool IsLineByte(char c) { return c == '\r' || c == '\n'; }
 
+// Starts a stream on an entry of the open archive: keeps the archive mark
+// while the archive accepts the entry (open is OpenEntry or WriteStartMarker).
+bool AttachToArchive(std::unique_ptr<FileSpec>& mark, const FileSpec& archivePath, const FileSpec& name,
+                     bool (EntryStreamHost::*open)(const FileSpec&)) {
+    EntryStreamHost* host = EntryStreamHost::Current();
+    if (!host) return false;
+    mark = std::make_unique<FileSpec>(archivePath);
+    if (!(host->*open)(name)) {
+        mark.reset();
+        return false;
+    }
+    return true;
+}
+
+void DetachFromArchive(std::unique_ptr<FileSpec>& mark) {
+    if (!mark) return;
+    if (EntryStreamHost* host = EntryStreamHost::Current()) host->CloseEntry();
+    mark.reset();
+}
+
 }  // namespace
 
 EntryStreamHost* EntryStreamHost::Current() { return gEntryHost; }
@@ -87,13 +107,7 @@ bool BufferedLineReader::Open(const FileSpec& name, const FileSpec* archivePath)
     Close();
     path_ = name;
     if (archivePath) {
-        EntryStreamHost* host = EntryStreamHost::Current();
-        if (!host) return false;
-        archiveMark_ = std::make_unique<FileSpec>(*archivePath);
-        if (!host->OpenEntry(name)) {
-            archiveMark_.reset();
-            return false;
-        }
+        if (!AttachToArchive(archiveMark_, *archivePath, name, &EntryStreamHost::OpenEntry)) return false;
     } else {
         file_ = std::make_unique<TextFile>(name, TextFile::kModeRead, 0);
         if (!file_->IsOpen()) {
@@ -112,10 +126,7 @@ bool BufferedLineReader::Open(const FileSpec& name, const FileSpec* archivePath)
 
 void BufferedLineReader::Close() {
     file_.reset();
-    if (archiveMark_) {
-        if (EntryStreamHost* host = EntryStreamHost::Current()) host->CloseEntry();
-        archiveMark_.reset();
-    }
+    DetachFromArchive(archiveMark_);
 }
 
 bool BufferedLineReader::Fill() {
@@ -225,13 +236,7 @@ bool BufferedTextWriter::Open(const FileSpec& name, const FileSpec* archivePath)
     Close();
     path_ = name;
     if (archivePath) {
-        EntryStreamHost* host = EntryStreamHost::Current();
-        if (!host) return false;
-        archiveMark_ = std::make_unique<FileSpec>(*archivePath);
-        if (!host->WriteStartMarker(name)) {
-            archiveMark_.reset();
-            return false;
-        }
+        if (!AttachToArchive(archiveMark_, *archivePath, name, &EntryStreamHost::WriteStartMarker)) return false;
     } else {
         tempPath_ = FileSpec(TextString::ConcatText(name.GetText(), ".dsw~"));
         file_ = std::make_unique<TextFile>(tempPath_, TextFile::kModeWrite | TextFile::kModeCreate, 0);
@@ -302,10 +307,7 @@ bool BufferedTextWriter::Close() {
             ok = false;
         }
     }
-    if (archiveMark_) {
-        if (EntryStreamHost* host = EntryStreamHost::Current()) host->CloseEntry();
-        archiveMark_.reset();
-    }
+    DetachFromArchive(archiveMark_);
     return ok;
 }
 
@@ -315,8 +317,5 @@ void BufferedTextWriter::Abandon() {
         file_.reset();
         lwp::DeleteFile(tempPath_.GetText().str());
     }
-    if (archiveMark_) {
-        if (EntryStreamHost* host = EntryStreamHost::Current()) host->CloseEntry();
-        archiveMark_.reset();
-    }
+    DetachFromArchive(archiveMark_);
 }

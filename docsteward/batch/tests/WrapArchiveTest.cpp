@@ -67,7 +67,7 @@ protected:
             }
             EXPECT_TRUE(writer.Close());
         }
-        CloseWrapArchive();
+        EXPECT_TRUE(CloseWrapArchive());
     }
 
     // Every entry read back: name -> content.
