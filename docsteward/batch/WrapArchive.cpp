@@ -1,0 +1,600 @@
+#include "WrapArchive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "MarkupTokenizer.h"
+#include "Services.h"
+#include "TextFile.h"
+
+namespace {
+
+const char* const kKindNames[] = {"Document", "DocAssoc", "ImportPict", "PastePict",
+                                  "PlotPict", "Macro",    "Style",      "Other"};
+
+constexpr int kStatusCurrentLayout = 1239;
+constexpr int kStatusOlderLayout = 1240;
+constexpr int kTitleLine = 1216;
+constexpr int kVersionLine = 1217;
+constexpr int kLineWidth = 70;
+
+std::unique_ptr<WrapArchive> gOpen;
+
+bool Contains(const TextString& text, const char* part) { return std::strstr(text.c_str(), part) != nullptr; }
+
+bool IsBlankLine(const TextString& line) {
+    for (int i = 0; i < line.GetLength(); ++i)
+        if (line[i] != ' ' && line[i] != '\t' && line[i] != '\n' && line[i] != '\r') return false;
+    return true;
+}
+
+// The resource texts of the title lines; the version line must hold the
+// version a reader looks for, also when the resources give nothing.
+TextString TitleText(int id, const char* fallback) {
+    TextString text = steward::LoadString(id);
+    if (id == kVersionLine && !Contains(text, "Version 3.0")) text = fallback;
+    return text;
+}
+
+// What the reading layouts share: the listing, the entry scan and the
+// reading of entry content.
+class ReadingArchive : public WrapArchive {
+public:
+    ~ReadingArchive() override { CloseEntry(); }
+
+    bool RewindList() override {
+        cursor_ = 0;
+        return true;
+    }
+    bool NextListedFile(FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
+                        TextString& note) override {
+        if (cursor_ >= entries_.size()) return false;
+        Give(entries_[cursor_++], name, kind, size, date, note);
+        return true;
+    }
+    bool FindListedFile(const FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
+                        TextString& note) override {
+        WrapEntry* entry = Find(name);
+        if (!entry) return false;
+        FileSpec ignored;
+        Give(*entry, ignored, kind, size, date, note);
+        return true;
+    }
+
+    bool FindNextEntry(FileSpec& name) override {
+        if (!reader_.IsOpen()) return false;
+        TextString line;
+        for (;;) {
+            if (reader_.ReadLine(line) == 0) return false;
+            if (line.GetLength() == 0 || line[0] != '%') continue;
+            const char* start = std::strstr(line.c_str(), "%%%% Start ");
+            if (!start) continue;
+            start += std::strlen("%%%% Start ");
+            const char* end = MarkerEnd(start);
+            if (!end) continue;
+            const TextString marker(start, static_cast<int>(end - start));
+            std::int32_t position = 0, count = 0;
+            reader_.GetPosition(position, count);
+            TextString next;
+            if (reader_.ReadLine(next) > 0 && IsBlankLine(next) && next.GetLength() > 0 &&
+                next[next.GetLength() - 1] == '\n') {
+                reader_.GetPosition(position, count);
+            } else {
+                reader_.Seek(position, count);
+            }
+            FileSpec markerName;
+            TextToName(marker, markerName);
+            WrapEntry* entry = FindByMarkerName(markerName);
+            if (!entry) return false;
+            entry->found = true;
+            entry->contentStart = position;
+            entry->marker = marker;
+            current_ = entry;
+            currentName_ = EntryPath(*entry);
+            name = currentName_;
+            return true;
+        }
+    }
+
+    bool OpenEntry(const FileSpec& name) override {
+        if (!current_ || name.Compare(currentName_) != 0) {
+            current_ = Find(name);
+            if (!current_) return false;
+            currentName_ = name;
+        }
+        endMarker_ = TextString::Concat(TextString::TextConcat("%%%% End ", current_->marker),
+                                        TextString(" %%%%"));
+        entryComplete_ = false;
+        content_ = std::make_unique<TextFile>(path_, TextFile::kModeRead, 4096);
+        if (!content_->IsOpen()) {
+            content_.reset();
+            return false;
+        }
+        return true;
+    }
+
+    void ReadEntryBlock(LineEndKind& kind, std::int32_t position, char* buffer, int length, int& count) override {
+        count = 0;
+        if (!content_ || !current_ || length <= 0) return;
+        ReadCutBlock(*content_, kind, current_->contentStart + position, buffer, length, count);
+        if (count == 0) return;
+        const char* found = std::strstr(buffer, endMarker_.c_str());
+        if (!found) return;
+        entryComplete_ = true;
+        const char* sequence = kind == 2 ? "\r" : kind == 3 || kind == 0 ? "\n" : kind == 4 ? "\r\r\n" : "\r\n";
+        const int sequenceLength = static_cast<int>(std::strlen(sequence));
+        int cut = 0;
+        for (int i = static_cast<int>(found - buffer) - sequenceLength; i >= 0; --i) {
+            if (std::strncmp(buffer + i, sequence, static_cast<size_t>(sequenceLength)) == 0) {
+                cut = i;
+                break;
+            }
+        }
+        std::memset(buffer + cut, 0, static_cast<size_t>(length - cut));
+        count = cut;
+    }
+
+    void CloseEntry() override { content_.reset(); }
+
+    bool LastEntryComplete() const override { return entryComplete_; }
+
+protected:
+    // Where the marker's name ends behind "%%%% Start ".
+    virtual const char* MarkerEnd(const char* start) const = 0;
+    // The name an entry is known by to the callers.
+    virtual const FileSpec& EntryPath(const WrapEntry& entry) const = 0;
+    virtual WrapEntry* FindByMarkerName(const FileSpec& name) = 0;
+
+    WrapEntry* Find(const FileSpec& name) {
+        for (WrapEntry& entry : entries_)
+            if (EntryPath(entry).Compare(name) == 0) return &entry;
+        return nullptr;
+    }
+
+    void Give(const WrapEntry& entry, FileSpec& name, int& kind, std::int32_t& size, lwp::SYSTEMTIME& date,
+              TextString& note) const {
+        name = EntryPath(entry);
+        kind = entry.kind;
+        size = entry.size;
+        date = entry.date;
+        note = entry.note;
+    }
+
+    // Opens the reader and reads at most limit lines looking for the
+    // layout's sign; the reader then stands behind that line.
+    bool OpenAndRecognise(const FileSpec& path, int limit, const char* sign1, const char* sign2) {
+        path_ = path;
+        entries_.clear();
+        cursor_ = 0;
+        current_ = nullptr;
+        if (!reader_.Open(path)) return false;
+        TextString line;
+        for (int i = 0; i < limit; ++i) {
+            if (reader_.ReadLine(line) == 0) break;
+            if (Contains(line, sign1) || (sign2 && Contains(line, sign2))) return true;
+        }
+        reader_.Close();
+        return false;
+    }
+
+    // The header's lines that begin with "%": each may be an entry line.
+    template <typename ParseLine>
+    void ParseEntryLines(MarkupTokenizer& tokenizer, ParseLine parseLine) {
+        tokenizer.NextToken(5, "%");
+        tokenizer.Commit();
+        while (tokenizer.type == MarkupTokenizer::kTypeDelimiter && tokenizer.text.str() == "%") {
+            WrapEntry entry;
+            if (parseLine(tokenizer, entry)) {
+                entries_.push_back(entry);
+            } else {
+                tokenizer.BackUp();
+            }
+            tokenizer.Commit();
+            tokenizer.NextToken(4, "\n");
+            tokenizer.NextToken(5, "%");
+            tokenizer.Commit();
+        }
+    }
+
+    FileSpec path_;
+    BufferedLineReader reader_;
+    std::vector<WrapEntry> entries_;
+    std::size_t cursor_ = 0;
+    WrapEntry* current_ = nullptr;
+    FileSpec currentName_;
+    TextString endMarker_;
+    std::unique_ptr<TextFile> content_;
+    bool entryComplete_ = false;
+};
+
+bool Expect(MarkupTokenizer& t, const char* delimiters, char want) {
+    t.NextToken(5, delimiters);
+    return t.type == MarkupTokenizer::kTypeDelimiter && t.text[0] == want;
+}
+
+bool Word(MarkupTokenizer& t, const char* delimiters, TextString& word) {
+    t.NextToken(5, delimiters);
+    if (t.type != MarkupTokenizer::kTypeWord) return false;
+    word = t.text;
+    return true;
+}
+
+bool Number(MarkupTokenizer& t, const char* delimiters, long& value) {
+    TextString word;
+    if (!Word(t, delimiters, word)) return false;
+    value = std::strtol(word.c_str(), nullptr, 10);
+    return true;
+}
+
+class CurrentWrapArchive : public ReadingArchive {
+public:
+    ~CurrentWrapArchive() override {
+        CloseEntry();
+        if (writer_) writer_->Close();
+    }
+
+    bool OpenForWriting(const FileSpec& path) override {
+        path_ = path;
+        entries_.clear();
+        writer_ = std::make_unique<BufferedTextWriter>();
+        if (!writer_->Open(path)) {
+            writer_.reset();
+            return false;
+        }
+        return true;
+    }
+
+    void AddFile(const FileSpec& name, int kind, std::int32_t size, const lwp::SYSTEMTIME& date,
+                 const TextString& note) override {
+        WrapEntry entry;
+        entry.name = name;
+        entry.kind = kind;
+        entry.size = size;
+        entry.date = date;
+        entry.note = note;
+        entries_.push_back(entry);
+    }
+
+    void WriteFilesIncluded() override {
+        if (!writer_) return;
+        auto line = [this](const TextString& text, bool centred, char fill) {
+            writer_->WriteText(FrameHeaderLine(text, centred, fill));
+        };
+        const TextString none;
+        line(none, false, '%');
+        line(none, false, ' ');
+        line(TitleText(kVersionLine, "docsteward wrapped document, Version 3.0"), true, ' ');
+        line(TitleText(kTitleLine, "A document with the files it uses"), true, ' ');
+        line(none, false, ' ');
+        FileSpec headerFile;
+        steward::HeaderFileSpec(headerFile);
+        BufferedLineReader header;
+        if (header.Open(headerFile)) {
+            TextString text;
+            while (header.ReadLine(text) > 0) {
+                std::string s = text.str();
+                while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+                    s.pop_back();
+                line(TextString((" " + s).c_str()), false, ' ');
+            }
+        }
+        line(none, false, ' ');
+        line(none, false, '%');
+        line(none, false, ' ');
+        line(" Files included:", false, ' ');
+        line(none, false, ' ');
+        for (const WrapEntry& entry : entries_) {
+            TextString name;
+            NameToText(entry.name, name);
+            char fields[200];
+            std::snprintf(fields, sizeof fields, "%s, %d, %d/%d/%d, %d:%02d:%02d, ", WrapKindName(entry.kind),
+                          entry.size, entry.date.wMonth, entry.date.wDay, entry.date.wYear, entry.date.wHour,
+                          entry.date.wMinute, entry.date.wSecond);
+            std::string text = " \"" + name.str() + "\", " + fields + "\"" + entry.note.str() + "\"";
+            line(TextString(text.c_str()), false, ' ');
+        }
+        line(none, false, ' ');
+        line(none, false, '%');
+    }
+
+    bool OpenForReading(const FileSpec& path) override {
+        if (!OpenAndRecognise(path, 500, "Version 2.5", "Version 3.0")) return false;
+        MarkupTokenizer tokenizer;
+        if (tokenizer.Open(path) && tokenizer.SeekHeaderStart()) {
+            ParseEntryLines(tokenizer, [this](MarkupTokenizer& t, WrapEntry& entry) { return ParseLine(t, entry); });
+        }
+        return true;
+    }
+
+    bool WriteStartMarker(const FileSpec& name) override {
+        if (!writer_) return false;
+        currentName_ = name;
+        writer_->WriteText("\n");
+        writer_->WriteText(FrameHeaderLine(MarkerText("Start", name), true, '%'));
+        writer_->WriteText("\n");
+        return true;
+    }
+
+    bool WriteEntryBlock(const char* bytes, int count) override {
+        if (!writer_) return false;
+        int written = 0;
+        writer_->WriteBlock(bytes, count, written);
+        return written == count;
+    }
+
+    void CloseEntry() override {
+        if (writer_ && !currentName_.IsEmpty()) {
+            writer_->WriteText("\n");
+            writer_->WriteText(FrameHeaderLine(MarkerText("End", currentName_), true, '%'));
+            currentName_ = FileSpec();
+        }
+        ReadingArchive::CloseEntry();
+    }
+
+    void NameToText(const FileSpec& name, TextString& text) override {
+        std::string s = name.GetText().str();
+        for (char& c : s)
+            if (c == '\\') c = '/';
+        text = s.c_str();
+    }
+
+    bool Finish() override {
+        CloseEntry();
+        if (!writer_) return true;
+        const bool ok = writer_->Close();
+        writer_.reset();
+        return ok;
+    }
+
+    void Discard() override {
+        currentName_ = FileSpec();
+        if (writer_) writer_->Abandon();
+        writer_.reset();
+    }
+
+protected:
+    const char* MarkerEnd(const char* start) const override { return std::strstr(start, " %%%%"); }
+    const FileSpec& EntryPath(const WrapEntry& entry) const override { return entry.name; }
+    WrapEntry* FindByMarkerName(const FileSpec& name) override { return Find(name); }
+
+private:
+    TextString MarkerText(const char* which, const FileSpec& name) {
+        TextString text;
+        NameToText(name, text);
+        return TextString((std::string("%%%%%%%% ") + which + " " + text.str() + " %%%%%%%%").c_str());
+    }
+
+    bool ParseLine(MarkupTokenizer& t, WrapEntry& entry) {
+        if (!Expect(t, "\"", '"')) return false;
+        t.NextToken(4, "\"");
+        if (t.type != MarkupTokenizer::kTypeWord) return false;
+        const TextString name = t.text;
+        if (!Expect(t, "\"", '"') || !Expect(t, ",", ',')) return false;
+        TextString kind;
+        long size = 0, month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+        if (!Word(t, ",", kind) || !Expect(t, ",", ',')) return false;
+        if (!Number(t, ",", size) || !Expect(t, ",", ',')) return false;
+        const char* dateDelims = "/:,";
+        auto separator = [&t, dateDelims]() {
+            t.NextToken(5, dateDelims);
+            return t.type == MarkupTokenizer::kTypeDelimiter;
+        };
+        if (!Number(t, dateDelims, month) || !separator() || !Number(t, dateDelims, day) || !separator() ||
+            !Number(t, dateDelims, year) || !Expect(t, ",", ','))
+            return false;
+        if (!Number(t, dateDelims, hour) || !separator() || !Number(t, dateDelims, minute) || !separator() ||
+            !Number(t, dateDelims, second) || !Expect(t, ",", ','))
+            return false;
+        t.NextToken(5, "\"");   // the opening quotation mark, not checked
+        t.NextToken(4, "\"");
+        if (t.type == MarkupTokenizer::kTypeWord) {
+            entry.note = t.text;
+            t.NextToken(5, "\"");
+        }
+        // A name that would lead out of the unpacking folder is no entry,
+        // checked as written and as parsed (the parser reads "..x" as "..").
+        if (!IsSafeEntryName(name)) return false;
+        TextToName(name, entry.name);
+        if (!IsSafeEntryName(entry.name.GetText())) return false;
+        entry.kind = WrapKindFromName(kind);
+        entry.size = static_cast<std::int32_t>(size);
+        entry.date.wMonth = static_cast<std::uint16_t>(month);
+        entry.date.wDay = static_cast<std::uint16_t>(day);
+        entry.date.wYear = static_cast<std::uint16_t>(year);
+        entry.date.wHour = static_cast<std::uint16_t>(hour);
+        entry.date.wMinute = static_cast<std::uint16_t>(minute);
+        entry.date.wSecond = static_cast<std::uint16_t>(second);
+        return true;
+    }
+
+    std::unique_ptr<BufferedTextWriter> writer_;
+};
+
+class LegacyWrapArchive : public ReadingArchive {
+public:
+    bool OpenForWriting(const FileSpec&) override { return false; }
+    void AddFile(const FileSpec&, int, std::int32_t, const lwp::SYSTEMTIME&, const TextString&) override {}
+    void WriteFilesIncluded() override {}
+    bool WriteStartMarker(const FileSpec&) override { return false; }
+    bool WriteEntryBlock(const char*, int) override { return false; }
+    void NameToText(const FileSpec&, TextString&) override {}
+
+    bool OpenForReading(const FileSpec& path) override {
+        if (!OpenAndRecognise(path, 8, "(macdir)", nullptr)) return false;
+        MarkupTokenizer tokenizer;
+        if (!tokenizer.Open(path)) return true;
+        for (;;) {
+            tokenizer.NextToken(4, "\n");
+            if (tokenizer.type == MarkupTokenizer::kTypeEnd) return true;
+            if (Contains(tokenizer.text, "Files included:")) break;
+        }
+        tokenizer.Commit();
+        ParseEntryLines(tokenizer, [this](MarkupTokenizer& t, WrapEntry& entry) { return ParseLine(t, entry); });
+        return true;
+    }
+
+protected:
+    const char* MarkerEnd(const char* start) const override { return std::strchr(start, ' '); }
+    const FileSpec& EntryPath(const WrapEntry& entry) const override { return entry.path; }
+    WrapEntry* FindByMarkerName(const FileSpec& name) override {
+        for (WrapEntry& entry : entries_)
+            if (entry.name.Compare(name) == 0) return &entry;
+        return nullptr;
+    }
+
+private:
+    bool ParseLine(MarkupTokenizer& t, WrapEntry& entry) {
+        TextString name, folder, size;
+        if (!Word(t, "", name) || !Word(t, "", folder) || !Word(t, "", size)) return false;
+        const char* base = nullptr;
+        if (folder.str() == "(srcdir)") {
+            entry.kind = kWrapDocument;
+            base = "\\document\\";
+        } else if (folder.str() == "(gfxdir)") {
+            entry.kind = kWrapImportPict;
+            base = "\\document\\";
+        } else if (folder.str() == "(macdir)") {
+            entry.kind = kWrapMacro;
+            base = "\\macros\\";
+        } else {
+            return false;
+        }
+        const TextString path = TextString::ConcatText(TextString(base), name.c_str());
+        if (!IsSafeEntryName(path)) return false;
+        TextToName(name, entry.name);
+        TextToName(path, entry.path);
+        if (!IsSafeEntryName(entry.path.GetText())) return false;
+        entry.size = static_cast<std::int32_t>(std::strtol(size.c_str(), nullptr, 10));
+        return true;
+    }
+};
+
+}  // namespace
+
+const char* WrapKindName(int kind) { return kKindNames[kind >= 0 && kind <= 7 ? kind : 7]; }
+
+int WrapKindFromName(const TextString& word) {
+    for (int kind = 0; kind < 8; ++kind)
+        if (word.str() == kKindNames[kind]) return kind;
+    return kWrapOther;
+}
+
+bool WrapKindIsBinary(int kind) { return kind >= kWrapImportPict && kind <= kWrapPlotPict; }
+
+TextString FrameHeaderLine(const TextString& text, bool centred, char fill) {
+    std::string line = "%";
+    const int length = text.GetLength();
+    if (centred && length < kLineWidth) line.append(static_cast<size_t>((kLineWidth - length) / 2), fill);
+    line += text.str();
+    if (static_cast<int>(line.size()) < kLineWidth) line.append(static_cast<size_t>(kLineWidth) - line.size(), fill);
+    line += "%\n";
+    return TextString(line.c_str(), static_cast<int>(line.size()));
+}
+
+bool IsSafeEntryName(const TextString& text) {
+    const std::string s = text.str();
+    if (s.empty() || s.find(':') != std::string::npos) return false;
+    // Either separator; a leading one names the archive root.
+    std::size_t start = 0;
+    if (s.size() >= 2 && (s[0] == '\\' || s[0] == '/') && (s[1] == '\\' || s[1] == '/')) return false;
+    bool anyName = false;
+    while (start <= s.size()) {
+        std::size_t end = s.find_first_of("\\/", start);
+        if (end == std::string::npos) end = s.size();
+        const std::string part = s.substr(start, end - start);
+        if (part == ".." || part == ".") return false;
+        if (!part.empty()) anyName = true;
+        // Windows drops trailing dots and blanks: "..." or ".. " lead up too.
+        if (!part.empty() && part.find_first_not_of(". ") == std::string::npos) return false;
+        start = end + 1;
+    }
+    return anyName;
+}
+
+void WrapArchive::TextToName(const TextString& text, FileSpec& name) { name.AssignText(text); }
+
+WrapArchive* OpenArchive() { return gOpen.get(); }
+
+namespace {
+void MakeOpen(std::unique_ptr<WrapArchive> archive) {
+    gOpen = std::move(archive);
+    EntryStreamHost::SetCurrent(gOpen.get());
+}
+}  // namespace
+
+bool OpenWrappedDocument(const FileSpec& path) {
+    CloseWrapArchive();
+    MakeOpen(std::make_unique<CurrentWrapArchive>());
+    if (gOpen->OpenForReading(path)) {
+        steward::ShowStatus(kStatusCurrentLayout);
+        return true;
+    }
+    MakeOpen(std::make_unique<LegacyWrapArchive>());
+    if (gOpen->OpenForReading(path)) {
+        steward::ShowStatus(kStatusOlderLayout);
+        return true;
+    }
+    MakeOpen(nullptr);
+    return false;
+}
+
+bool CreateWrapOutput(const FileSpec& path) {
+    CloseWrapArchive();
+    MakeOpen(std::make_unique<CurrentWrapArchive>());
+    if (gOpen->OpenForWriting(path)) return true;
+    MakeOpen(nullptr);
+    return false;
+}
+
+bool CloseWrapArchive() {
+    const bool ok = !gOpen || gOpen->Finish();
+    MakeOpen(nullptr);
+    return ok;
+}
+
+void DiscardWrapArchive() {
+    if (gOpen) gOpen->Discard();
+    MakeOpen(nullptr);
+}
+
+std::string EncodeSixBit(const unsigned char* bytes, std::size_t count) {
+    std::string out;
+    out.reserve(count * 4 / 3 + count / 56 + 4);
+    unsigned bits = 0;
+    int nbits = 0, column = 0;
+    auto put = [&out, &column](unsigned v) {
+        out += static_cast<char>(64 + (v & 63));
+        if (++column == 75) {
+            out += '\n';
+            column = 0;
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        bits |= static_cast<unsigned>(bytes[i]) << nbits;
+        nbits += 8;
+        while (nbits >= 6) {
+            put(bits & 63);
+            bits >>= 6;
+            nbits -= 6;
+        }
+    }
+    if (nbits > 0) {
+        put(bits);
+        if (column != 0) out += '\n';
+    }
+    return out;
+}
+
+void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 64) continue;
+        bits_ |= static_cast<unsigned>(c & 63) << nbits_;
+        nbits_ += 6;
+        if (nbits_ >= 8) {
+            out += static_cast<char>(bits_ & 0xFF);
+            bits_ >>= 8;
+            nbits_ -= 8;
+        }
+    }
+}
