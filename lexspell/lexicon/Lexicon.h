@@ -75,6 +75,7 @@ public:
     // Portuguese future or conditional takes the pronoun before its own
     // ending (comerá + -se-á: comer-se-á).
     std::string JoinEnding(const std::string& letters, size_t i) const;
+    static size_t ImperativeStress(const std::string& letters, const std::string& ending);
     // For lexicons with suffix tables: the typed form shortened by one
     // letter at a time, within the tables' correction limits, leaving out
     // shortened forms that end with a vowel.
