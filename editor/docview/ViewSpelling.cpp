@@ -207,7 +207,9 @@ public:
             first_ = std::min(caretIndex, otherIndex);
             end_ = std::max(caretIndex, otherIndex) + 1;
         }
+        rangeEnd_ = end_;
         wrapped_ = false;
+        second_ = false;
         from_ = 0;
         Load(first_);
         // From the caret: the caret's paragraph is checked from the caret on
@@ -224,6 +226,15 @@ public:
             wrapped_ = true;
             end_ = from_ > 0 ? first_ + 1 : first_;
             Load(0);
+            action = 0;
+        } else if (action == 3 && !second_) {
+            // The second continuation: the paragraphs after the pass's own
+            // range, to the document's end (none when the range reached it).
+            second_ = true;
+            wrapped_ = false;
+            from_ = 0;
+            end_ = parts_.size();
+            Load(rangeEnd_);
             action = 0;
         }
         for (;;) {
@@ -317,7 +328,9 @@ private:
     int mode_;
     std::vector<TextString> parts_;  // location texts of the paragraphs' starts
     std::size_t first_ = 0, end_ = 0, current_ = 0;
+    std::size_t rangeEnd_ = 0;  // the end of the pass's own range
     bool wrapped_ = false;
+    bool second_ = false;
     std::size_t from_ = 0;  // the caret's offset in its paragraph (from the caret)
     std::u16string text_;
     std::unique_ptr<TexSpellExecutor> walker_;

@@ -248,6 +248,55 @@ bool Lexicon::TakesEnding(int paradigm, size_t i) const {
     }
 }
 
+namespace {
+
+// The vowels that carry a Spanish word's syllables, as (first, last)
+// positions: a u between q or g and e or i is silent, and two strong vowels
+// (a, e, o) side by side are two syllables.
+std::vector<std::pair<size_t, size_t>> SpanishNuclei(const std::string& w) {
+    static const std::string accented = ProxFromUtf8("áéíóúü", 4);
+    auto vowel = [&](size_t k) {
+        char c = w[k];
+        if (c == 'u' && k > 0 && (w[k - 1] == 'q' || w[k - 1] == 'g') && k + 1 < w.size() &&
+            (w[k + 1] == 'e' || w[k + 1] == 'i'))
+            return false;
+        return std::strchr("aeiou", c) != nullptr || accented.find(c) != std::string::npos;
+    };
+    auto strong = [&](size_t k) { return std::strchr("aeo", w[k]) != nullptr; };
+    std::vector<std::pair<size_t, size_t>> out;
+    for (size_t k = 0; k < w.size(); ++k) {
+        if (!vowel(k)) continue;
+        bool joins = !out.empty() && out.back().second + 1 == k && !(strong(k) && strong(k - 1));
+        if (joins)
+            out.back().second = k;
+        else
+            out.emplace_back(k, k);
+    }
+    return out;
+}
+
+}  // namespace
+
+// An imperative keeps its stress when pronouns follow; the joined word
+// ends in a vowel or s, so it is written with an accent unless the
+// stressed syllable is now the last but one (da + me: dame; da + melo:
+// dámelo; diga + lo: dígalo). The position of the accent, or npos.
+size_t Lexicon::ImperativeStress(const std::string& letters, const std::string& ending) {
+    const auto stem = SpanishNuclei(letters);
+    const size_t added = SpanishNuclei(ending).size();
+    if (stem.empty() || added == 0) return std::string::npos;
+    // Unwritten stress: the last syllable but one after a vowel, n or s,
+    // else the last.
+    const char last = letters.back();
+    const bool penult = stem.size() > 1 && (std::strchr("aeiouns", last) != nullptr);
+    const size_t fromEnd = (penult ? 1 : 0) + added;
+    if (fromEnd == 1) return std::string::npos;
+    const auto [first, end] = stem[stem.size() - 1 - (penult ? 1 : 0)];
+    for (size_t k = first; k <= end; ++k)
+        if (std::strchr("aeo", letters[k])) return k;
+    return end;
+}
+
 std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const {
     const std::vector<std::string>& endings = RuleEndings();
     if (i >= endings.size()) return letters;
@@ -270,6 +319,8 @@ std::string Lexicon::JoinEnding(const std::string& letters, size_t i) const {
             at = n - 4;
         else if (n > 2 && letters.back() == 'r' && i < std::size(kSpanish) && kSpanish[i].two)
             at = n - 2;
+        else if (n > 0 && letters.back() != 'r')
+            at = ImperativeStress(letters, ending);
         size_t v = at == std::string::npos ? std::string::npos : plain.find(letters[at]);
         if (v == std::string::npos) break;
         std::string out = letters;

@@ -162,13 +162,15 @@ std::unique_ptr<CoreLexicon> CoreLexicon::FromBytes(const std::string& b, int* e
             return nullptr;
         }
     }
+    // Every lookup asks the core lexicon first: its words are kept decoded
+    // (it is small, and decoding a group was most of a lookup's work). The
+    // first of two equal words counts, as a walk of the groups finds it.
+    for (auto& [w, c] : lex->Words()) lex->classOf_.emplace(w, c);
     return lex;
 }
 
-// Decodes group `group`; with a non-empty `stop`, ends at the word equal
-// to it (true, its class in *cls) or at the first greater one (false).
-bool CoreLexicon::DecodeGroup(int group, const std::string& stop, std::string* found, int* cls,
-                              std::vector<std::pair<std::string, int>>* all) const {
+// Decodes group `group` into `all`, up to its end or to damage.
+void CoreLexicon::DecodeGroup(int group, std::vector<std::pair<std::string, int>>* all) const {
     size_t begin = groupOffsets_[static_cast<size_t>(group)];
     size_t end = groupOffsets_[static_cast<size_t>(group) + 1];
     NibbleReader r{block_, begin * 2, end * 2};
@@ -176,18 +178,13 @@ bool CoreLexicon::DecodeGroup(int group, const std::string& stop, std::string* f
     size_t length = 0;
     for (size_t n = 0; n + 1 < lengthGroups_.size(); ++n)
         if (group >= lengthGroups_[n] && group < lengthGroups_[n + 1]) length = n;
-    if (length == 0) return false;
+    if (length == 0) return;
     std::string word(length, '\0');
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = 0;
-        if (!r.Letter(alphabet_, &c)) return false;
+        if (!r.Letter(alphabet_, &c)) return;
         word[i] = static_cast<char>(c);
     }
-    // How many leading letters the current word shares with `stop`: front
-    // coding changes only the last letters, so the comparison goes on from
-    // where it was.
-    size_t same = 0;
-    const bool stopping = !stop.empty() && stop.size() == length;
     for (;;) {
         int k = 0, wordClass = 1;
         bool more = r.Next(&k);
@@ -197,34 +194,17 @@ bool CoreLexicon::DecodeGroup(int group, const std::string& stop, std::string* f
             if (!r.Next(&e)) {
                 more = false;
             } else {
-                if (e >= static_cast<int>(classes_.size())) return false;
+                if (e >= static_cast<int>(classes_.size())) return;
                 wordClass = classes_[static_cast<size_t>(e)];
                 if (!r.Next(&k)) more = false;
             }
         }
-        if (more && (k == 0 || static_cast<size_t>(k) > length)) return false;
-        if (all) all->emplace_back(word, wordClass);
-        if (stopping) {
-            while (same < length && word[same] == stop[same]) ++same;
-            if (same == length) {
-                if (found) *found = word;
-                if (cls) *cls = wordClass;
-                return true;
-            }
-            if (static_cast<uint8_t>(word[same]) > static_cast<uint8_t>(stop[same])) return false;
-        } else if (!stop.empty()) {
-            if (word == stop) {
-                if (found) *found = word;
-                if (cls) *cls = wordClass;
-                return true;
-            }
-            if (word > stop) return false;
-        }
-        if (!more) return false;
-        same = std::min(same, length - static_cast<size_t>(k));
+        if (more && (k == 0 || static_cast<size_t>(k) > length)) return;
+        all->emplace_back(word, wordClass);
+        if (!more) return;
         for (size_t i = length - static_cast<size_t>(k); i < length; ++i) {
             uint8_t c = 0;
-            if (!r.Letter(alphabet_, &c)) return false;
+            if (!r.Letter(alphabet_, &c)) return;
             word[i] = static_cast<char>(c);
         }
     }
@@ -235,34 +215,8 @@ int CoreLexicon::StoredClass(const std::string& word, int* typed) const {
     int t = CoreNormalise(word, language_, &low);
     if (typed) *typed = t;
     if (!t) return 0;
-    size_t n = low.size();
-    if (n + 1 >= lengthGroups_.size()) return 0;
-    int first = lengthGroups_[n], last = lengthGroups_[n + 1] - 1;
-    // The last group whose first word is not greater than the word.
-    int lo = first, hi = last, pick = -1;
-    while (lo <= hi) {
-        int mid = lo + (hi - lo) / 2;
-        // The first word of a group, compared letter by letter as it is
-        // decoded: the first difference decides.
-        size_t begin = groupOffsets_[static_cast<size_t>(mid)];
-        NibbleReader r{block_, begin * 2, size_t{groupOffsets_[static_cast<size_t>(mid) + 1]} * 2};
-        int order = 0;
-        for (size_t i = 0; i < n && order == 0; ++i) {
-            uint8_t c = 0;
-            if (!r.Letter(alphabet_, &c)) return 0;
-            auto w = static_cast<uint8_t>(low[i]);
-            order = (c > w) - (c < w);
-        }
-        if (order <= 0) {
-            pick = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    if (pick < 0) return 0;
-    int cls = 0;
-    return DecodeGroup(pick, low, nullptr, &cls, nullptr) ? cls : 0;
+    auto it = classOf_.find(low);
+    return it == classOf_.end() ? 0 : it->second;
 }
 
 bool CoreLexicon::Accepts(const std::string& word) const {
@@ -273,14 +227,14 @@ bool CoreLexicon::Accepts(const std::string& word) const {
 
 std::vector<std::pair<std::string, int>> CoreLexicon::Words() const {
     std::vector<std::pair<std::string, int>> all;
-    for (size_t gi = 0; gi + 1 < groupOffsets_.size(); ++gi) DecodeGroup(static_cast<int>(gi), "", nullptr, nullptr, &all);
+    for (size_t gi = 0; gi + 1 < groupOffsets_.size(); ++gi) DecodeGroup(static_cast<int>(gi), &all);
     return all;
 }
 
 std::vector<std::pair<std::string, int>> CoreLexicon::WordsOfLength(size_t n) const {
     std::vector<std::pair<std::string, int>> all;
     if (n + 1 >= lengthGroups_.size()) return all;
-    for (int gi = lengthGroups_[n]; gi < lengthGroups_[n + 1]; ++gi) DecodeGroup(gi, "", nullptr, nullptr, &all);
+    for (int gi = lengthGroups_[n]; gi < lengthGroups_[n + 1]; ++gi) DecodeGroup(gi, &all);
     return all;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lexspell/charset/Errors.h"
@@ -35,14 +36,14 @@ public:
 
 private:
     struct Cursor;
-    bool DecodeGroup(int group, const std::string& stop, std::string* found, int* cls,
-                     std::vector<std::pair<std::string, int>>* all) const;
+    void DecodeGroup(int group, std::vector<std::pair<std::string, int>>* all) const;
     int language_ = 0;
     std::vector<uint8_t> alphabet_;
     std::vector<uint8_t> block_;
     std::vector<uint16_t> groupOffsets_;  // G4 + 1
     std::vector<uint16_t> lengthGroups_;  // G1
     std::vector<uint8_t> classes_;        // E
+    std::unordered_map<std::string, int> classOf_;  // every word decoded
 };
 
 // Normalises a word as the core lexicon stores it: lower case, apostrophe,

@@ -105,6 +105,7 @@ std::unique_ptr<Lexicon> Lexicon::Open(const std::string& path, long offset, Mem
         }
         (i < ns ? lex->substitutions_ : lex->pageFirst_).push_back(s);
     }
+    for (const std::string& w : lex->pageFirst_) lex->pageLetters_.push_back(Comparable(w));
     long stringEnd = base + 256 + 16 + static_cast<long>(tables.size());
     lex->firstPage_ = static_cast<int32_t>((stringEnd + kPageSize - 1) / kPageSize);
     if ((lex->flags_ & kSuffixTables) &&
@@ -305,6 +306,30 @@ bool Lexicon::ScanPage(const PageView& view, Visit&& visit, int from, std::strin
     return true;
 }
 
+// A page is decoded once and kept: the files are only read, and a lookup
+// then bisects the page's words instead of walking its prefix-coded
+// entries from a checkpoint (the walk is most of a lookup's work). A
+// damaged page keeps the words before the damage (a walk found those
+// too); a page the pool could not read is tried again next time.
+const Lexicon::DecodedPage* Lexicon::Decoded(int dataPage) {
+    if (dataPage < 0 || dataPage >= static_cast<int>(pageFirst_.size())) return nullptr;
+    if (decoded_.size() != pageFirst_.size()) decoded_.resize(pageFirst_.size());
+    DecodedPage& d = decoded_[static_cast<size_t>(dataPage)];
+    if (!d.ready) {
+        PageView view;
+        if (!ReadPage(dataPage, view)) return nullptr;
+        d.starts.assign(1, 0);
+        ScanPage(view, [&](const WordBuffer& w) {
+            d.bytes.append(w.Word());
+            d.starts.push_back(static_cast<uint32_t>(d.bytes.size()));
+            d.letters.push_back(static_cast<uint32_t>(w.Letters()));
+            return true;
+        }, -1, scratch_, {});
+        d.ready = true;
+    }
+    return &d;
+}
+
 // The page's checkpoints (offsets in the page) and where its data starts
 // (kept in dataStart_); the number of checkpoints.
 size_t Lexicon::Checkpoints(const uint8_t* page, size_t* out) {
@@ -373,44 +398,22 @@ bool Lexicon::Lookup(const std::string& normalised, Found* found, int caseClass,
     if (accent) *accent = false;
     std::string key = phon_->WordKey(normalised, flags_ & kFixedKeys);
     // The last page whose first word is not greater than the key.
-    auto it = std::upper_bound(pageFirst_.begin(), pageFirst_.end(), key,
-                               [](const std::string& k, const std::string& w) {
-                                   return w.compare(0, w.find(static_cast<char>(kInfo)), k) > 0;
-                               });
-    if (it != pageFirst_.begin()) {
-        PageView page;
-        if (!ReadPage(static_cast<int>(it - pageFirst_.begin()) - 1, page)) return false;
-        // The stored word up to its information, against the key.
-        // The last checkpoint whose word is not greater than the key (each
-        // decoded on its own, by bisection: their words are in order), then
-        // the entries from there.
-        int from = -1;
-        bool hit = false;
-        size_t low = 0, high = page.count;  // checkpoints before low are not greater
-        while (low < high && !hit) {
+    auto it = std::upper_bound(pageLetters_.begin(), pageLetters_.end(), key);
+    if (it != pageLetters_.begin()) {
+        const DecodedPage* page = Decoded(static_cast<int>(it - pageLetters_.begin()) - 1);
+        if (!page) return false;
+        // The first stored word whose letters are not less than the key.
+        size_t low = 0, high = page->letters.size();
+        while (low < high) {
             const size_t k = low + (high - low) / 2;
-            int o = 1;  // a checkpoint without a word counts as greater
-            if (!ScanPage(page, [&](const WordBuffer& w) {
-                    o = w.Order();
-                    if (o == 0) hit = DecodeInfo(w.Word(), found);
-                    return false;
-                }, static_cast<int>(k), scratch_, key))
-                return false;
-            if (o <= 0) {
-                from = static_cast<int>(k);
+            if (page->Word(k).substr(0, page->letters[k]) < key)
                 low = k + 1;
-            } else {
+            else
                 high = k;
-            }
         }
-        if (hit) return true;
-        if (!ScanPage(page, [&](const WordBuffer& w) {
-                int o = w.Order();
-                if (o == 0) hit = DecodeInfo(w.Word(), found);
-                return o < 0;
-            }, from, scratch_, key))
-            return false;
-        if (hit) return true;
+        if (low < page->letters.size() && page->Word(low).substr(0, page->letters[low]) == key &&
+            DecodeInfo(page->Word(low), found))
+            return true;
     }
     if (!tolerant || !AccentMarker(language_) || !AccentGate(normalised, caseClass, language_)) return false;
     // Words that differ by accents share the two phonetic-key bytes: walk
@@ -432,9 +435,8 @@ bool Lexicon::FixedKeys() const { return flags_ & kFixedKeys; }
 
 bool Lexicon::ForEachInGroup(const std::string& group,
                              const std::function<bool(const std::string&, const Found&)>& visit) {
-    auto first = std::lower_bound(pageFirst_.begin(), pageFirst_.end(), group,
-                                  [](const std::string& w, const std::string& k) { return Comparable(w) < k; });
-    int page = first == pageFirst_.begin() ? 0 : static_cast<int>(first - pageFirst_.begin()) - 1;
+    auto first = std::lower_bound(pageLetters_.begin(), pageLetters_.end(), group);
+    int page = first == pageLetters_.begin() ? 0 : static_cast<int>(first - pageLetters_.begin()) - 1;
     bool more = true;
     Found f;
     std::string c;

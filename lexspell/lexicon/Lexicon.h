@@ -75,6 +75,7 @@ public:
     // Portuguese future or conditional takes the pronoun before its own
     // ending (comerá + -se-á: comer-se-á).
     std::string JoinEnding(const std::string& letters, size_t i) const;
+    static size_t ImperativeStress(const std::string& letters, const std::string& ending);
     // For lexicons with suffix tables: the typed form shortened by one
     // letter at a time, within the tables' correction limits, leaving out
     // shortened forms that end with a vowel.
@@ -111,6 +112,17 @@ private:
     template <class Visit>
     bool ScanPage(const PageView& view, Visit&& visit, int from, std::string& store, std::string_view key);
     size_t Checkpoints(const uint8_t* page, size_t* out);
+    // A data page's words decoded once, in page order, for lookups to
+    // bisect: the words one after another in `bytes`, where each starts and
+    // how many of its bytes are letters (before its information).
+    struct DecodedPage {
+        bool ready = false;
+        std::string bytes;
+        std::vector<uint32_t> starts;  // one more than words: the end
+        std::vector<uint32_t> letters;
+        std::string_view Word(size_t i) const { return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]); }
+    };
+    const DecodedPage* Decoded(int dataPage);
 
     int language_ = 0;
     int flags_ = 0;
@@ -121,6 +133,8 @@ private:
     std::vector<std::string> substitutions_;
     std::vector<std::pair<uint8_t, uint8_t>> digrams_;
     std::vector<std::string> pageFirst_;
+    std::vector<std::string> pageLetters_;  // their letters, before the information
+    std::vector<DecodedPage> decoded_;  // by data page, filled as lookups reach them
     int32_t firstPage_ = 0;
     std::unique_ptr<StdioPageFile> file_;
     MemPool* pool_ = nullptr;

@@ -188,6 +188,14 @@ TEST(Clitics, CorrectionWritesTheStemAsTheLanguageDoesBeforeTheEnding) {
         {4, "dando", "dandxlo", "dándolo", "dandolo"},
         {4, "dar", "darxmelo", "dármelo", "darmelo"},
         {4, "dar", "darxlo", "darlo", "dárlo"},
+        {4, "da", "dxme", "dame", "dáme"},
+        {4, "da", "daxmelo", "dámelo", "damelo"},
+        {4, "diga", "digxlo", "dígalo", "digalo"},
+        {4, "hagan", "haganxlo", "háganlo", "haganlo"},
+        {4, "pon", "ponxlo", "ponlo", "pónlo"},
+        {4, "cuente", "cuentxlo", "cuéntelo", "cuentelo"},
+        {4, "lea", "leaxlo", "léalo", "lealo"},
+        {4, "busque", "busquxlo", "búsquelo", "busquelo"},
         {11, "comerá", "comex-lo-á", "comer-lo-á", "comerá-lo-á"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -208,6 +209,48 @@ TEST_F(ViewSpelling, TheWordInQuestionIsSelectedAndTheCheckFromTheCaretStartsThe
             EXPECT_NE(Tex(*view).find("tehh \\QTR{em}{house} is $x+y$ small \\QTR{bf}{olde}"), std::string::npos)
                 << Tex(*view);
         }
+        app_.reset();
+    }
+}
+
+// A check of a selection: at its end the pass asks to go on at the
+// document's start (up to the selection), and then to go on after it, to
+// the document's end.
+TEST_F(ViewSpelling, ASelectionsCheckGoesOnBeforeItThenAfterItWhenTheAuthorAgrees) {
+    const struct {
+        std::uint16_t options;
+        std::deque<int> answers;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {SpellChecker::kWrapAtEnd | SpellChecker::kWrapSecond, {afx::IDYES, afx::IDYES}, {"hosue", "tehh", "smal"}},
+        {SpellChecker::kWrapAtEnd | SpellChecker::kWrapSecond, {afx::IDYES, afx::IDNO}, {"hosue", "tehh"}},
+        {SpellChecker::kWrapAtEnd, {afx::IDYES, afx::IDYES}, {"hosue", "tehh"}},
+        {SpellChecker::kWrapAtEnd | SpellChecker::kWrapSecond, {afx::IDNO, afx::IDYES}, {"hosue"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered.size());
+        answer_ = SpellChecker::kIgnore;
+        offered_.clear();
+        LumenwriteView* view = Open("tehh is old\n\nthe hosue\n\nsmal house");
+        ASSERT_NE(view, nullptr);
+        English();
+        IniSpellSettings(*app_->Settings()).Write(kSpellUserSection, kSpellOptionsKey, 0, std::to_string(c.options));
+        // The middle paragraph selected.
+        EditController* controller = view->Controller();
+        ASSERT_NE(controller, nullptr);
+        EditPosition& caret = controller->Caret();
+        ASSERT_TRUE(caret.SeekDocumentEdge(true));
+        ASSERT_TRUE(caret.MoveToAdjacentPart(true));
+        caret.MoveToPartEdge(true);
+        {
+            EditPosition end(caret);  // copied: gone before the document is
+            end.MoveToPartEdge(false);
+            controller->SetOtherEnd(&end);
+        }
+        answers_ = c.answers;
+
+        ASSERT_TRUE(view->OnViewCommand(viewcmd::kSpellCheck));
+        EXPECT_EQ(offered_, c.offered);
         app_.reset();
     }
 }
