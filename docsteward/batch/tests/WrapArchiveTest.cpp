@@ -9,6 +9,7 @@
 
 #include "Services.h"
 #include "WrapArchive.h"
+#include "docsteward/testsupport/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -16,10 +17,6 @@ namespace {
 
 FileSpec Spec(const std::string& path) { return FileSpec(TextString(path.c_str())); }
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct StoredFile {
     std::string name;
@@ -30,10 +27,7 @@ struct StoredFile {
 class WrapArchiveTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(testing::TempDir()) / "docsteward_wrap" /
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = ScratchDir();
         // No header file beside a program that is not there.
         steward::SetProgramPath(Spec((dir / "docsteward").string()));
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Services.h"
+#include "docsteward/testsupport/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 using namespace steward;
@@ -34,10 +35,7 @@ public:
 class Services : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(testing::TempDir()) / "docsteward_common" /
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = ScratchDir();
         SetStringSource([this](int id) {
             auto it = strings.find(id);
             return it == strings.end() ? TextString() : TextString(it->second.c_str());
@@ -137,8 +135,7 @@ TEST_F(Services, FileTimesAndLog) {
     AppendLog(Spec(log), "first %s", true);
     AppendLog(Spec(log), "", true);
     AppendLog(Spec(log), "second", false);
-    std::ifstream in(log, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadBytes(log.string());
     EXPECT_TRUE(text == "first %s\r\nsecond" || text == "first %s\nsecond") << text;
 }
 

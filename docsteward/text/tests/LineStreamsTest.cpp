@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "LineStreams.h"
-#include "TestFiles.h"
+#include "docsteward/testsupport/ScratchFiles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "MarkupTokenizer.h"
-#include "TestFiles.h"
+#include "docsteward/testsupport/ScratchFiles.h"
 
 namespace {
 

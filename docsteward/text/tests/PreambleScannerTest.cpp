@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "PreambleScanner.h"
-#include "TestFiles.h"
+#include "docsteward/testsupport/ScratchFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Scratch files for the text stream tests.
+// Scratch folders and files for the document manager's tests.
 #pragma once
 
 #include <gtest/gtest.h>
