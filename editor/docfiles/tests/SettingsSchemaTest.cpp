@@ -128,46 +128,18 @@ TEST_F(SettingsSchemaTest, ColourNamesAndPlotSettingsHaveTheirNames)
     EXPECT_EQ(text.str(), "0,1,0,300");
 }
 
-TEST_F(SettingsSchemaTest, ColourNamesAreSavedInTheirStoredOrder)
+// The order rules of saving are ColourNamesTest's; here the program's own
+// settings names: a table saved under them loads back.
+TEST_F(SettingsSchemaTest, ColourNamesSavedUnderTheProgramsNamesLoadBack)
 {
     auto db = CreateSettingsDatabase(Spec("lumenwrite"), FileSpec(), &schema_, "5.50");
-    auto key = [](int instance) {
-        IniKey k(951, 952);
-        k.SetPart(IniKey::kKey, nullptr, instance);
-        return k;
-    };
-    auto stored = [&](int instance) {
-        TextString text;
-        return db->ReadValue(key(instance), text, RegistryStore::kHiveUserThenMachine) ? text.str() : "<missing>";
-    };
-    const char* const values[] = {"Teal,0r,128g,128b", "Sea,0r,128g,255b", "Sun,255r,200g,0b", "", "no comma"};
-    for (int i = 0; i < 5; ++i)
-        if (*values[i]) {
-            ASSERT_TRUE(db->WriteKey(key(i + 1), values[i], RegistryStore::kHiveUser));
-        }
+    GetColourNameTable() = {{0x808000, "Teal"}, {0x281E140A, "Glass"}};
+    SaveColourNames(*db);
+    const ColourNameTable saved = GetColourNameTable();
     GetColourNameTable().clear();
     LoadColourNames(*db);
-    ASSERT_EQ(GetColourNameTable().size(), 3u);
-    EXPECT_EQ(ColourName(0x808000), "Teal");
-
-    // The second of three removed: two values, the rest deleted.
-    GetColourNameTable().erase(0xFF8000);
-    SaveColourNames(*db);
-    const char* const afterRemoval[] = {"Teal,0r,128g,128b", "Sun,255r,200g,0b", "<missing>", "<missing>", "<missing>"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(stored(i + 1), afterRemoval[i]) << i + 1;
-
-    // Added names follow the stored ones in ascending colour order.
-    GetColourNameTable()[0x281E140A] = "Glass";
-    GetColourNameTable()[0x000001] = "Ink";
-    SaveColourNames(*db);
-    const char* const afterAdding[] = {"Teal,0r,128g,128b", "Sun,255r,200g,0b", "Ink,1r,0g,0b",
-                                       "Glass,10r,20g,30b,40a", "<missing>"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(stored(i + 1), afterAdding[i]) << i + 1;
-
-    // An empty table writes nothing.
+    EXPECT_EQ(GetColourNameTable(), saved);
     GetColourNameTable().clear();
-    SaveColourNames(*db);
-    EXPECT_EQ(stored(1), "Teal,0r,128g,128b");
 }
 
 }  // namespace
