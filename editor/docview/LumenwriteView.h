@@ -126,7 +126,6 @@ public:
     // The system clipboard behind cut, copy and paste (ViewClipboard.cpp),
     // the editor's markup in its private format.
     static void InstallSystemClipboard();
-    static constexpr const char* kClipboardFormat = kClipboardOwnFormat;
 
     // ---- Printing and pictures (ViewPrinting.cpp) ----
     // The print steps in the order a print job runs them; the job's page

@@ -255,7 +255,7 @@ constexpr PasteForm kTextForm{"Unformatted text", 2};
 void PasteSpecialCommand(LumenwriteView& view) {
     std::vector<PasteForm> forms;
     const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
-    if (data && data->hasFormat(LumenwriteView::kClipboardFormat)) forms.push_back(kOwnForm);
+    if (data && data->hasFormat(kClipboardOwnFormat)) forms.push_back(kOwnForm);
     if (data && data->hasText() && !data->text().isEmpty()) forms.push_back(kTextForm);
     if (forms.empty()) return;
     std::vector<std::string> names;

@@ -386,7 +386,7 @@ TEST_F(ViewSetup, CopyOffersPlainTextAndPasteSpecialPastesTheFormChosen) {
     ASSERT_TRUE(Run(kEditCopy));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(data->hasFormat(LumenwriteView::kClipboardFormat));
+    EXPECT_TRUE(data->hasFormat(kClipboardOwnFormat));
     EXPECT_EQ(data->text().trimmed().toStdString(), "Plain words here.");
 
     struct Case {
