@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "DateStamp.h"
@@ -286,9 +287,20 @@ int NumberText::ToFixed16(std::int32_t& value, int& exponent, int integerDigits)
     if (IsEmpty())
         return 3;
     const int n = std::max(integerDigits, 0);
-    std::string padded = digits_ + std::string(static_cast<std::size_t>(n + 4), '0');
-    const std::int32_t a = n ? std::atoi(padded.substr(0, static_cast<std::size_t>(n)).c_str()) : 0;
-    const std::int32_t b = std::atoi(padded.substr(static_cast<std::size_t>(n), 4).c_str());
+    // The digits padded with zeros: the first n make the integer part, the
+    // next four the fraction. Read in place (a plot block converts every
+    // range it reads); past 18 digits the integer saturates, as the
+    // library's decimal reading does.
+    const auto read = [this](std::size_t from, std::size_t count) {
+        std::int64_t v = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            const int d = i < digits_.size() ? digits_[i] - '0' : 0;
+            v = v > (INT64_MAX - d) / 10 ? INT64_MAX : v * 10 + d;
+        }
+        return static_cast<std::int32_t>(v);
+    };
+    const std::int32_t a = read(0, static_cast<std::size_t>(n));
+    const std::int32_t b = read(static_cast<std::size_t>(n), 4);
     value = static_cast<std::int32_t>((a << 16) + (b * 65536) / 10000);
     if (negative_)
         value = -value;

@@ -44,11 +44,11 @@ void PlotAttributeValue::SetFlag(int id, int flag)
 void PlotAttributeValue::SetReal(int id, double x) { Reset(id, kReal, List<double>(x)); }
 void PlotAttributeValue::SetColour(int id, const PlotValueList& colour) { Reset(id, kColor, List<PlotValueList>(colour)); }
 
-void PlotAttributeValue::SetColourText(int id, const std::string& text)
+void PlotAttributeValue::SetColourText(int id, std::string_view text)
 {
     PlotValueList colour;
     colour.ParseText(text);
-    SetColour(id, colour);
+    Reset(id, kColor, List<PlotValueList>(std::move(colour)));
 }
 
 void PlotAttributeValue::SetColourFromRGB(int id, const std::uint32_t* rgb, int n, int scheme, std::uint32_t axes)

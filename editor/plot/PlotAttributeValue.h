@@ -32,6 +32,7 @@ class PlotElementList : public std::vector<T> {
 public:
     PlotElementList() = default;
     explicit PlotElementList(const T& element) : std::vector<T>{element} {}
+    explicit PlotElementList(T&& element) { this->push_back(std::move(element)); }
     void append(const T* first, const T* last) { this->insert(this->end(), first, last); }
 };
 
@@ -136,7 +137,7 @@ public:
     void SetFlag(int id, int flag);
     void SetReal(int id, double x);
     void SetColour(int id, const PlotValueList& colour);
-    void SetColourText(int id, const std::string& text);
+    void SetColourText(int id, std::string_view text);
     void SetColourFromRGB(int id, const std::uint32_t* rgb, int n, int scheme, std::uint32_t axes);
     // Codes 1-5: the surface colour choices; others give a flat colour.
     void SetShading(int id, int code, const std::uint32_t* rgb, int n);

@@ -16,35 +16,48 @@ namespace {
 
 using plottext::TrimCopy;
 
-constexpr std::array<const char*, 6> kSchemeNames{"flat", "linear", "polynomial", "monochrome", "rainbow", "custom"};
-constexpr std::array<const char*, 4> kModelNames{"RGB", "HSL", "Name", "Function"};
+constexpr std::array<std::string_view, 6> kSchemeNames{"flat", "linear", "polynomial", "monochrome", "rainbow", "custom"};
+constexpr std::array<std::string_view, 4> kModelNames{"RGB", "HSL", "Name", "Function"};
 constexpr const char* kAxisLetters = "XYZUVW";
 
 PlotColourNameLookup gNameLookup = nullptr;
 
-bool BeginsHex(const std::string& s) { return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'); }
+bool BeginsHex(std::string_view s) { return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'); }
+
+// Equal ignoring ASCII case (the names are ASCII words).
+bool SameNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 void SetPlotColourNameLookup(PlotColourNameLookup lookup) { gNameLookup = lookup; }
 
-void PlotColourEntry::SetFromText(const std::string& source, int newModel)
+void PlotColourEntry::SetFromText(std::string_view source, int newModel)
 {
     text.clear();
     value = 0;
     model = newModel;
     if (newModel == kName) {
         std::uint32_t rgb = 0;
-        if (gNameLookup && gNameLookup(source.c_str(), rgb)) {
+        text = source;
+        if (gNameLookup && gNameLookup(text.c_str(), rgb)) {
             model = kRGB;
             value = rgb;
-        } else {
-            text = source;
+            text.clear();
         }
     } else if (newModel == kFunction) {
         text = source;
     } else {
-        value = static_cast<std::uint32_t>(HexTextToInt(source.c_str()));
+        // A short text needs no heap for its terminating zero.
+        const std::string hex(source);
+        value = static_cast<std::uint32_t>(HexTextToInt(hex.c_str()));
     }
 }
 
@@ -91,56 +104,55 @@ PlotValueList PlotValueList::FromRGB(std::uint32_t rgb)
     return colour;
 }
 
-void PlotValueList::ParseText(const std::string& source)
+void PlotValueList::ParseText(std::string_view source)
 {
+    // Read in place over views: a plot block holds a colour per item, and
+    // copying every part of each one cost more than the rest of its read.
     scheme = kFlat;
     axes = 0;
     entries.clear();
-    const std::string text = TrimCopy(source);
-    auto add = [this](const std::string& t, int model) {
-        PlotColourEntry entry;
-        entry.SetFromText(t, model);
-        entries.push_back(entry);
-    };
+    const std::string_view text = plottext::Trim(source);
+    auto add = [this](std::string_view t, int model) { entries.emplace_back().SetFromText(t, model); };
     if (text.empty() || text[0] != '[') {
         bool hex = false;
         for (std::size_t i = 0; i + 1 < text.size(); ++i)
             if (text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) hex = true;
         add(text, hex ? PlotColourEntry::kRGB : PlotColourEntry::kName);
     } else {
-        const std::string inner = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
-        std::vector<std::string> parts;
-        for (std::size_t start = 0;;) {
-            const std::size_t colon = inner.find(':', start);
-            parts.push_back(inner.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-            if (colon == std::string::npos) break;
-            start = colon + 1;
-        }
-        const std::string name = TrimCopy(parts[0]);
-        for (std::size_t i = 0; i < kSchemeNames.size(); ++i)
-            if (strcasecmp(name.c_str(), kSchemeNames[i]) == 0) scheme = static_cast<int>(i);
-        if (scheme != kCustom) {
-            if (parts.size() > 1)
-                for (char c : TrimCopy(parts[1]))
+        std::string_view rest = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view();
+        // The parts between colons, one at a time.
+        std::size_t index = 0;
+        int model = -1;
+        for (bool more = true; more; ++index) {
+            const std::size_t colon = rest.find(':');
+            more = colon != std::string_view::npos;
+            const std::string_view part = plottext::Trim(more ? rest.substr(0, colon) : rest);
+            if (more) rest.remove_prefix(colon + 1);
+            if (index == 0) {
+                for (std::size_t i = 0; i < kSchemeNames.size(); ++i)
+                    if (SameNoCase(part, kSchemeNames[i])) scheme = static_cast<int>(i);
+                if (scheme == kCustom) break;
+                continue;
+            }
+            if (index == 1) {
+                for (char c : part)
                     if (const char* at = c ? std::strchr(kAxisLetters, c) : nullptr)
                         axes |= 1u << static_cast<unsigned>(at - kAxisLetters);
-            int model = -1;
-            for (std::size_t i = 2; i < parts.size(); ++i) {
-                const std::string part = TrimCopy(parts[i]);
-                if (part.empty()) continue;
-                if (BeginsHex(part)) {
-                    model = PlotColourEntry::kRGB;
-                    add(part, model);
-                    continue;
-                }
-                bool named = false;
-                for (std::size_t m = 0; m < kModelNames.size() && !named; ++m)
-                    if (strcasecmp(part.c_str(), kModelNames[m]) == 0) {
-                        model = static_cast<int>(m);
-                        named = true;
-                    }
-                if (!named && model >= 0) add(part, model);
+                continue;
             }
+            if (part.empty()) continue;
+            if (BeginsHex(part)) {
+                model = PlotColourEntry::kRGB;
+                add(part, model);
+                continue;
+            }
+            bool named = false;
+            for (std::size_t m = 0; m < kModelNames.size() && !named; ++m)
+                if (SameNoCase(part, kModelNames[m])) {
+                    model = static_cast<int>(m);
+                    named = true;
+                }
+            if (!named && model >= 0) add(part, model);
         }
     }
     if (entries.empty()) entries.push_back(PlotColourEntry{});

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct PlotColourEntry {
@@ -17,7 +18,7 @@ struct PlotColourEntry {
 
     // A known colour name becomes its RGB value; RGB and HSL texts are
     // read as hexadecimal.
-    void SetFromText(const std::string& text, int model);
+    void SetFromText(std::string_view text, int model);
     // False for a name no table knows (out 0) and for functions (out
     // untouched).
     bool ToRGB(std::uint32_t& out) const;
@@ -37,7 +38,7 @@ struct PlotValueList {
     static PlotValueList FromRGB(std::uint32_t rgb);
     // Never fails: unknown schemes read as flat, texts before any model
     // are skipped, and a colour without entries gets black.
-    void ParseText(const std::string& text);
+    void ParseText(std::string_view text);
     std::string ToText() const;  // empty for a custom colour
     bool GetAt(std::uint32_t& out, int index) const;
     bool IsTransparentAt(int index) const;

@@ -506,7 +506,7 @@ void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& tex
     }
     // No text is no entry: black, as a colour list without entries reads
     // (a name entry without a name would be written and read as that).
-    if (TrimCopy(text).empty()) {
+    if (plottext::Trim(text).empty()) {
         value.SetColourText(id, "[flat::]");
         return;
     }
@@ -518,9 +518,12 @@ void SetPlotColourText(PlotAttributeValue& value, int id, const std::string& tex
     }
     // A colour's name cannot carry the list form's separators: a name read
     // with them would be written as a list that reads otherwise.
+    if (text.front() == '[') {
+        value.SetColourText(id, text);
+        return;
+    }
     std::string name = text;
-    if (name.front() != '[')
-        std::erase_if(name, [](char c) { return c == ':' || c == '[' || c == ']'; });
+    std::erase_if(name, [](char c) { return c == ':' || c == '[' || c == ']'; });
     value.SetColourText(id, name);
 }
 

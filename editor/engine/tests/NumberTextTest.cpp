@@ -115,4 +115,34 @@ TEST(NumberText, FixedPointAndLogarithms)
     EXPECT_NEAR(range.SpanAsDouble(), 2.0, 1e-3);
 }
 
+// The first integerDigits digits (zeros past the end) are the integer
+// part, the next four the fraction; the exponent says where that unit is.
+TEST(NumberText, ToFixed16ReadsTheLeadingDigits)
+{
+    struct Case {
+        const char* text;
+        int integerDigits;
+        std::int32_t value;
+        int exponent;
+    };
+    const Case cases[] = {
+        {"15", 3, 150 << 16, -1},                // "15" read as 150 units of 10^-1
+        {"-2.5", 1, -((2 << 16) + 32768), 0},   // 2.5000
+        {"0.125", 0, (125 * 65536) / 10000, 1},  // digits "0125": all four are the fraction
+        {"7", 0, (7000 * 65536) / 10000, 1},
+        {"123456", 3, (123 << 16) + (4560 * 65536) / 10000, 3},
+    };
+    for (const Case& c : cases) {
+        std::int32_t value = 0;
+        int exponent = 0;
+        EXPECT_EQ(NumberText(c.text).ToFixed16(value, exponent, c.integerDigits), 0) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(exponent, c.exponent) << c.text;
+    }
+    std::int32_t value = 1;
+    int exponent = 1;
+    EXPECT_EQ(NumberText().ToFixed16(value, exponent, 3), 3);
+    EXPECT_EQ(value, 0);
+}
+
 }  // namespace

@@ -167,7 +167,7 @@ PropListParser::PropListParser(const char* text, int length, std::uint32_t tag, 
     token_.reserve(32);
 }
 
-bool PropListParser::IsLead(unsigned char c) const { return c >= 0x80 && IsLeadByte(c, codePage_); }
+bool PropListParser::IsLeadOfCodePage(unsigned char c) const { return IsLeadByte(c, codePage_); }
 
 namespace {
 
@@ -274,22 +274,6 @@ void PropListParser::Reset()
     token_.clear();
     tokenKind_ = T_EOP;
     itemOffset_ = 0;
-}
-
-int PropListParser::Peek()
-{
-    if (!peeked_) {
-        tokenKind_ = Scan();
-        peeked_ = true;
-    }
-    return tokenKind_;
-}
-
-int PropListParser::Take()
-{
-    const int kind = Peek();
-    peeked_ = false;
-    return kind;
 }
 
 void PropListParser::SkipBlanks()

@@ -118,14 +118,29 @@ public:
     static int LookupKeyword(const char* name, std::size_t length);
 
 private:
-    int Peek();
-    int Take();
+    // Peek and Take run several times for every token: kept inline.
+    int Peek()
+    {
+        if (!peeked_) {
+            tokenKind_ = Scan();
+            peeked_ = true;
+        }
+        return tokenKind_;
+    }
+    int Take()
+    {
+        const int kind = Peek();
+        peeked_ = false;
+        return kind;
+    }
     int Scan();
     void SkipBlanks();
     void ReadQuoted(char quote);
     void ReadTexux();
     void Add(char c) { token_.push_back(c); }
-    bool IsLead(unsigned char c) const;
+    // Plain ASCII, nearly every byte scanned, never asks the code page.
+    bool IsLead(unsigned char c) const { return c >= 0x80 && IsLeadOfCodePage(c); }
+    bool IsLeadOfCodePage(unsigned char c) const;
     void ParseList();
     void ParseItem();
     void ParseProperty();
