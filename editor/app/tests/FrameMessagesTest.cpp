@@ -67,7 +67,8 @@ TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported) {
     const std::string mark = testing::TempDir() + "launched;$HOME";
     std::filesystem::remove(mark);
     ASSERT_TRUE(LaunchExternalProgram("/usr/bin/../bin/touch", {mark}));
-    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(mark));
     std::filesystem::remove(mark);
     EXPECT_FALSE(LaunchExternalProgram(testing::TempDir() + "no-such-folder/orvex", {"/D", "/PRINT"}));
