@@ -193,6 +193,7 @@ void LumenwriteApp::ConnectDocumentWindows() {
         if (document && document->IsReadOnly()) document->RenewSerialNumber();
         SetRequestTargets(view, document);
         if (view) view->OnActivateView();
+        frame_->OnUpdateFrameMenu();
     });
 }
 
@@ -248,6 +249,14 @@ LumenwriteView* LumenwriteApp::ActiveView() {
 
 void LumenwriteApp::SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) {
     if (frame_) frame_->SetViewState(readOnly, maximumZoom, minimumZoom);
+}
+
+bool LumenwriteApp::SetPaintIdle(bool idle) { return frame_ ? frame_->SetPaintIdle(idle) : true; }
+
+bool LumenwriteApp::PaintInProgress() { return frame_ && (frame_->StateFlags() & CMainFrame::kPainting) != 0; }
+
+QRect LumenwriteApp::NextDocumentPosition(bool firstWindowOfDocument) {
+    return frame_ ? frame_->NextDocumentPosition(firstWindowOfDocument) : QRect();
 }
 
 FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->ImportTypes() : nullptr; }

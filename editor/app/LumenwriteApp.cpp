@@ -236,6 +236,7 @@ LumenwriteApp::~LumenwriteApp() {
         EngineManager::Instance().SetSettings(nullptr);
     }
     SetAppResourceHandle(nullptr);
+    EngineManager::Instance().ResourcesChanged();
     if (GetLumenwriteApp() == this) SetLumenwriteApp(nullptr);
     if (gApp == this) gApp = nullptr;
 }
@@ -263,6 +264,7 @@ bool LumenwriteApp::InitInstance() {
     if (valueRead) resources_ = lwp::LoadResourceModule(moduleName);
     if (!resources_) return FailResources(valueRead, fallbackName);
     SetAppResourceHandle(resources_.get());
+    EngineManager::Instance().ResourcesChanged();
     Step(StartStep::kResources);
 
     // 7. Message captions.

@@ -299,6 +299,9 @@ public:
                        TextString& chosen, bool& readOnly) override;
     LumenwriteView* ActiveView() override;
     void SetFrameViewState(bool readOnly, int maximumZoom, int minimumZoom) override;
+    bool SetPaintIdle(bool idle) override;
+    bool PaintInProgress() override;
+    QRect NextDocumentPosition(bool firstWindowOfDocument) override;
     FileTypeList* InsertTypes() override { return fileTypes_[2].get(); }
     FileTypeList* PictureTypes() override;
     bool ComputationAvailable() override;

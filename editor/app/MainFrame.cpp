@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include "AlertSink.h"
+#include "BarDialogs.h"
 #include "EngineManager.h"
 #include "LumenwriteDoc.h"
 #include "RequestRouting.h"
@@ -87,11 +88,7 @@ bool ReadStored(IniDbase* settings, int section, int key, int& out) {
 // resources (else the main ones).
 QDialog* CreateModelessDialog(QWidget* parent, unsigned templateId) {
     afx::DialogTemplate dialog;
-    LumenwriteApp* app = GetShellApp();
-    const bool found = (app && app->SecondaryResources() &&
-                        afx::LoadDialogTemplate(app->SecondaryResources(), templateId, dialog)) ||
-                       afx::LoadDialogTemplate(GetAppResourceHandle(), templateId, dialog);
-    if (!found) return nullptr;
+    if (!LoadProgramDialogTemplate(templateId, dialog)) return nullptr;
     auto* window = new QDialog(parent);
     window->setObjectName(QStringLiteral("Dialog%1").arg(templateId));
     window->setWindowTitle(QString::fromUtf8(dialog.caption.c_str()));
@@ -211,6 +208,7 @@ bool CMainFrame::Create(bool minimized) {
     if (app) app->NestWaitCursor(false);
     if (!ok) return false;
     InstallMenuCommands();
+    WatchActivation();
     int interval = 0;
     ReadInt(Settings(), 629, 631, interval);
     StartAutosaveTimer(interval);
@@ -292,6 +290,7 @@ void CMainFrame::SetViewState(bool readOnly, int maximumZoom, int minimumZoom) {
 
 void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     constexpr unsigned kFirstRecentFile = 0xE110;
+    if (RouteHostedUpdate(id, action)) return;
     if (OnUpdatePaletteCommand(id, action)) return;
     LumenwriteApp* app = GetShellApp();
     if (id == kFirstRecentFile && app && app->RecentFiles()) {

@@ -16,6 +16,7 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 class QDialog;
+class QKeyEvent;
 class SymbolPalette;
 struct PaletteNotify;
 class QMdiSubWindow;
@@ -155,6 +156,18 @@ public:
         // True when the dialog frame took the command.
         virtual bool OnHostedCommand(unsigned id) = 0;
         virtual void ActivateHostedFrame() = 0;
+        // The update of a command (system commands too) and the help of a
+        // command reach the dialog frame first; true when it took them.
+        virtual bool OnHostedUpdate(unsigned id, QAction* action) {
+            (void)id, (void)action;
+            return false;
+        }
+        virtual bool OnHostedHelp(unsigned id) {
+            (void)id;
+            return false;
+        }
+        // The menu bar is the dialog frame's to set while it is up.
+        virtual void UpdateHostedFrameMenu() {}
     };
     void BeginHostedFrame(HostedFrame* frame, bool modal);
     void EndHostedFrame(HostedFrame* frame, bool modal);
@@ -205,6 +218,21 @@ public:
     void OnPrintQuiz();
     void OnDropComboBox(unsigned box);
     QComboBox* BarComboBox(unsigned box) const;
+    // ---- Activation, keys before the windows, help and the tool bar dialog
+    // The program activated or deactivated; fromOutside when the window
+    // that had the activation is not one of the frame's (another program).
+    void OnActivate(bool active, bool fromOutside, bool minimised);
+    bool InActivation() const { return inActivation_; }
+    // Keys seen before the window they go to: Enter on a minimised
+    // document window restores it and goes no further. True when eaten.
+    bool PreTranslateKey(QObject* receiver, QKeyEvent* key);
+    // Help asked for a command (the dialog frame first); false when
+    // nothing answered it.
+    bool OnCommandHelp(unsigned id);
+    void OnUpdateFrameMenu();
+    // Command 6570: the tool bar dialog, modal over the frame.
+    static constexpr unsigned kToolbarsDialogCommand = 6570;
+    void OnToolbarsDialog();
 
 private:
     bool CreateBars();
@@ -256,4 +284,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     HostedFrame* hostedFrame_ = nullptr;
     int hostedFrameCount_ = 0;
+    // ---- Activation, keys before the windows, help and the tool bar dialog
+    void WatchActivation();
+    bool RouteHostedUpdate(unsigned id, QAction* action);
+    bool inActivation_ = false;
 };

@@ -22,6 +22,7 @@
 #include "EditCommand.h"
 #include "EngineRequest.h"
 #include "FileSpec.h"
+#include "Launcher.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
@@ -308,6 +309,7 @@ void CMainFrame::ConnectComboBoxes() {
     SetCommandHandler(57651, [this] { OnWindowTile(); });
     SetCommandHandler(57649, [this] { OnWindowArrangeIcons(); });
     SetCommandHandler(9658, [this] { OnOpenAsQuiz(); });
+    SetCommandHandler(9659, [this] { OnPrintQuiz(); });
     SetCommandHandler(0x1A55, [this] { OnCommand6741(); });
 }
 
@@ -344,6 +346,13 @@ void CMainFrame::OnOpenAsQuiz() {
         return;
     }
     if (document->SaveCopyTo(FileSpec(TextString(quiz.string().c_str())))) app->OpenDocumentFile(quiz.string());
+}
+
+void CMainFrame::OnPrintQuiz() {
+    // The quiz printer beside the program, started and not waited for.
+    LumenwriteApp* app = GetShellApp();
+    const std::filesystem::path folder = app ? app->GetFolderPath(kFolderProgram).c_str() : "";
+    LaunchExternalProgram((folder / "orvex").string(), {"/D", "/PRINT"});
 }
 
 // ---- Window arrangement ------------------------------------------------------------------

@@ -208,6 +208,7 @@ void CMainFrame::InstallMenuCommands() {
     SetCommandHandler(kStatusBarCommand, [this] {
         if (QStatusBar* bar = status_.Bar()) bar->setHidden(!bar->isHidden());
     });
+    SetCommandHandler(kToolbarsDialogCommand, [this] { OnToolbarsDialog(); });
 }
 
 bool CMainFrame::UpdateFrameCommand(unsigned id, QAction* action) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,6 +38,22 @@ bool IsSystemCommand(unsigned id) {
 // The shared memory an outside test program makes for the caret's place.
 constexpr char kTestMemory[] = "/TestAppData";
 
+// Sees every key before the window it goes to, for the frame.
+class FrameKeyFilter : public QObject {
+public:
+    explicit FrameKeyFilter(CMainFrame* frame) : QObject(frame), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && frame_->PreTranslateKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CMainFrame* frame_;
+};
+
 }  // namespace
 
 // ---- Hosted dialog frames ------------------------------------------------------------
@@ -51,6 +68,22 @@ void CMainFrame::EndHostedFrame(HostedFrame* frame, bool modal) {
     hostedFrame_ = nullptr;
 }
 
+bool CMainFrame::RouteHostedUpdate(unsigned id, QAction* action) {
+    return hostedFrame_ && hostedFrame_->OnHostedUpdate(id, action);
+}
+
+bool CMainFrame::OnCommandHelp(unsigned id) {
+    // No help engine stands behind the frame here: what the dialog frame
+    // does not answer stays unanswered.
+    return hostedFrame_ && hostedFrame_->OnHostedHelp(id);
+}
+
+void CMainFrame::OnUpdateFrameMenu() {
+    // The document windows carry no menus of their own: only a dialog
+    // frame sets the menu bar.
+    if (hostedFrame_) hostedFrame_->UpdateHostedFrameMenu();
+}
+
 bool CMainFrame::RouteHostedCommand(unsigned id) {
     if (!hostedFrame_) return false;
     if (IsSystemCommand(id)) {
@@ -62,6 +95,56 @@ bool CMainFrame::RouteHostedCommand(unsigned id) {
 
 QMdiSubWindow* CMainFrame::GetActiveFrame() const {
     return MDIClient() ? MDIClient()->activeSubWindow() : nullptr;
+}
+
+// ---- Activation and keys -------------------------------------------------------------
+
+void CMainFrame::WatchActivation() {
+    // The program comes back from another one: the documents are compared
+    // with their files once the activation is over (the questions are
+    // dialogs of their own).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && state != Qt::ApplicationInactive) return;
+        const bool active = state == Qt::ApplicationActive;
+        QMetaObject::invokeMethod(
+            this, [this, active] { if (!IsDestroyed()) OnActivate(active, true, isMinimized()); },
+            Qt::QueuedConnection);
+    });
+    qApp->installEventFilter(new FrameKeyFilter(this));
+}
+
+void CMainFrame::OnActivate(bool active, bool fromOutside, bool minimised) {
+    // A disabled frame (a dialog of the program runs over it) does nothing
+    // on activation.
+    if (active && !isEnabled()) return;
+    if (!minimised) {
+        // A frame started minimised places its bars now.
+        if (!barsPlaced_) RestoreBarLayout();
+        if (active && fileCheckEnabled_ && fromOutside)
+            if (LumenwriteApp* app = GetShellApp()) app->CheckOpenFiles();
+    }
+    if (active && !minimised && hostedFrame_ && hostedFrameCount_ > 0) {
+        // A modal dialog frame stays in front of the frame.
+        if (!inActivation_) {
+            inActivation_ = true;
+            hostedFrame_->ActivateHostedFrame();
+            inActivation_ = false;
+        }
+        return;
+    }
+    if (active) inActivation_ = false;
+}
+
+bool CMainFrame::PreTranslateKey(QObject* receiver, QKeyEvent* key) {
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != this) return false;
+    auto* active = dynamic_cast<WYRMDIChildWnd*>(GetActiveFrame());
+    if (!active || !active->isMinimized()) return false;
+    // Enter on a minimised document window opens it again; the document
+    // does not see the key.
+    active->showNormal();
+    return true;
 }
 
 // ---- Focus ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "AlertSink.h"
 #include "AppResources.h"
+#include "BarDialogs.h"
 #include "EditCommand.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteDoc.h"
@@ -240,6 +241,14 @@ void SymbolPalette::dragEnterEvent(QDragEnterEvent* event) {
 void SymbolPalette::dropEvent(QDropEvent* event) {
     // The end of the drag adds the symbol (CMainFrame::OnPaletteNotify).
     if (BarId() == kCachePaletteId && event->mimeData()->hasFormat(kSymbolMime)) event->acceptProposedAction();
+}
+
+void SymbolPalette::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(frame_)) {
+        PaletteCustomiseDialog dialog(*frame, *this);
+        dialog.exec();
+    }
+    event->accept();
 }
 
 void SymbolPalette::Notify(CMainFrame& frame, PaletteNotify& notify, int& result) {

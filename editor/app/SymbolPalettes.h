@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SymbolChars.h"
@@ -74,6 +75,8 @@ public:
 
     const std::string& Name() const { return name_; }
     const std::vector<std::uint16_t>& Commands() const { return commands_; }
+    // A new button set; the palette shows it at its next layout.
+    void SetCommands(std::vector<std::uint16_t> commands) { commands_ = std::move(commands); }
     // The default per-row count before any rows exist, else the buttons
     // divided by the rows, rounded up.
     int ButtonsPerRow() const;
@@ -89,15 +92,19 @@ public:
     void AddDroppedSymbol(QPoint screenPoint, unsigned command);
     // The button of the command (the first one), null when absent.
     QToolButton* ButtonOf(unsigned command) const;
+    // A notification to the frame: the palettes' own handler, or the
+    // collected symbols' one.
+    static void Notify(CMainFrame& frame, PaletteNotify& notify, int& result);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A double click beside the buttons customises the palette.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Build();
-    static void Notify(CMainFrame& frame, PaletteNotify& notify, int& result);
     int rows_ = 0;
     int defaultPerRow_ = 1;
     bool large_ = false;

@@ -2,6 +2,8 @@
 // narrow: the application implements it and installs it once.
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
 
@@ -68,6 +70,20 @@ public:
     }
     // The current keyboard layout handed on after a view's activation.
     virtual void UpdateKeyboardLayout() {}
+    // The paint-in-progress state every view shares: false around a paint
+    // or print (nested paints wait), true again after it; the previous
+    // state. Without a frame the views keep their own.
+    virtual bool SetPaintIdle(bool idle) {
+        (void)idle;
+        return true;
+    }
+    virtual bool PaintInProgress() { return false; }
+    // Where a new document window goes and its size; an empty rectangle
+    // leaves the place to the window area.
+    virtual QRect NextDocumentPosition(bool firstWindowOfDocument) {
+        (void)firstWindowOfDocument;
+        return QRect();
+    }
     // A read-only document opened: the oldest read-only documents close
     // while more than the limit are open.
     virtual void CloseLeastRecentDocuments() = 0;

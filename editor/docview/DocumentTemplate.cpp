@@ -4,6 +4,7 @@
 
 #include "ChildFrame.h"
 #include "DocumentFormat.h"
+#include "DocumentHost.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 
@@ -61,10 +62,15 @@ LumenwriteDoc* DocumentTemplate::OpenDocumentFile(const TextString& path, bool m
 
 WYRMDIChildWnd* DocumentTemplate::CreateNewFrame(LumenwriteDoc& document, bool maximized) {
     if (!client_) return nullptr;
+    // The first window of a document may take the whole area; later ones
+    // go to the next free cascade place (the frame decides).
+    DocumentHost* host = GetDocumentHost();
+    const QRect place = host ? host->NextDocumentPosition(document.Views().empty()) : QRect();
     auto* frame = new WYRMDIChildWnd(document);
     auto* view = new LumenwriteView(document, frame);
     frame->setWidget(view);
     client_->addSubWindow(frame);
+    if (!place.isEmpty()) frame->setGeometry(place);
     view->OnInitialUpdate();
     if (maximized) frame->showMaximized();
     else frame->show();

@@ -135,7 +135,10 @@ std::int32_t LumenwriteView::MathParameter(int id) {
     return tables ? tables->ScaleMetric(id, 0x10000) : 0;
 }
 
-std::uint32_t LumenwriteView::MainFrameOptions() { return painting_ ? 4u : 0u; }
+std::uint32_t LumenwriteView::MainFrameOptions() {
+    DocumentHost* host = GetDocumentHost();
+    return painting_ || (host && host->PaintInProgress()) ? 4u : 0u;
+}
 
 // ---- Stretchy glyphs ---------------------------------------------------------------------
 
@@ -264,12 +267,17 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     // paint runs and until the idle refresh after a document change: the
     // area is kept and painted when that is over (request 58 through the
     // alert sink's queue, or the refresh).
+    // A paint of another view (or of this one, nested) holds the frame's
+    // paint-in-progress state, which every view shares.
+    DocumentHost* host = GetDocumentHost();
     const bool queueHeld = IsAlertSinkBatching();
-    if (queueHeld || painting_ || updatePending_) {
+    const bool paintingElsewhere = !painting_ && host && host->PaintInProgress();
+    if (queueHeld || painting_ || paintingElsewhere || updatePending_) {
         const bool first = pendingRect_.isEmpty();
         pendingRect_ |= area;
-        // One request covers every paint of the area until it runs.
-        if (queueHeld && first) {
+        // One request covers every paint of the area until it runs; the
+        // frame hands it back when the other paint ends.
+        if ((queueHeld || paintingElsewhere) && first) {
             EngineRequest repaint(kRequestRepaint, document_.CommandTarget());
             PostRequest(repaint, 2);
         } else if (painting_) {
@@ -280,6 +288,7 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
     const QRect todo = pendingRect_ | area;
     pendingRect_ = QRect();
     painting_ = true;
+    const bool wasIdle = host ? host->SetPaintIdle(false) : true;
     const bool resized = FitScreenToWindow();
     const QRect paintArea = resized ? QWidget::rect() : todo & QWidget::rect();
     // The horizontal scroll moves the page area under the window.
@@ -301,6 +310,7 @@ bool LumenwriteView::PaintScreen(const QRect& area) {
         controller_->Execute(after);
     }
     painting_ = false;
+    if (host) host->SetPaintIdle(wasIdle);
     return true;
 }
 

@@ -46,10 +46,27 @@ EngineManager& EngineManager::Instance()
 
 EngineManager::EngineManager()
 {
+    ReadNeutralTemplates();
+}
+
+void EngineManager::ReadNeutralTemplates()
+{
+    neutralTemplates_.reset();
+    neutralSource_.reset();
     if (lwp::ModuleHandle module = GetAppResourceHandle()) {
         neutralSource_ = std::make_unique<ResIdSource>(kNeutralTemplates, module, kResourceTypeIdTable);
         neutralTemplates_ = std::make_unique<ResIdTable>(*neutralSource_);
     }
+}
+
+void EngineManager::ResourcesChanged()
+{
+    Stop();
+    current_ = nullptr;
+    currentKind_ = 0;
+    // Each wrapper shuts its engine down and drops its template table.
+    wrappers_.clear();
+    ReadNeutralTemplates();
 }
 
 EngineManager::~EngineManager()

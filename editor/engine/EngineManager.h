@@ -45,6 +45,11 @@ public:
     static constexpr int kMoreOptionsSlot = 43;
 
     static EngineManager& Instance();
+    // The program's resource module changed (a program starts or ends in
+    // this process): the engines stop, and the template tables read from
+    // the old module go with the wrappers that hold them; the neutral
+    // table is read again from the module now set, if any.
+    void ResourcesChanged();
 
     // The settings database and folders; null reads nothing. Options 0-7
     // are read from it at once (section 953).
@@ -174,6 +179,7 @@ private:
     int currentKind_ = 0;
     EngineWrapper* current_ = nullptr;
     std::unique_ptr<std::map<std::string, DefinitionRecord>> definitions_;
+    void ReadNeutralTemplates();
     std::unique_ptr<ResIdSource> neutralSource_;
     std::unique_ptr<ResIdTable> neutralTemplates_;
     std::int32_t options_[kOptionCount] = {};

@@ -417,14 +417,29 @@ void CFrameWnd::EnableDocking(std::uint32_t sides) {
 void CFrameWnd::DockControlBar(CControlBar* bar, std::uint32_t side) {
     if (!bar) return;
     if (bar->isWindow()) bar->setWindowFlags(Qt::Widget);
-    addToolBar(AreaOf(side), bar);
+    // A bar docked on a side starts a row of its own there, below (or
+    // beside) the rows already on that side: bars docked one after the
+    // other do not crowd into one row.
+    const Qt::ToolBarArea area = AreaOf(side);
+    bool rowsThere = false;
+    for (QToolBar* other : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        rowsThere = rowsThere || (other != bar && !other->isWindow() && toolBarArea(other) == area);
+    if (rowsThere) addToolBarBreak(area);
+    addToolBar(area, bar);
 }
 
 void CFrameWnd::DockControlBarAfter(CControlBar* bar, CControlBar* leftBar) {
-    if (!bar || !leftBar) return;
+    if (!bar || !leftBar || bar == leftBar) return;
     RecalcLayout();
-    const std::uint32_t side = leftBar->DockedSide();
-    DockControlBar(bar, side ? side : CBRS_ALIGN_TOP);
+    if (!leftBar->DockedSide()) {
+        DockControlBar(bar, CBRS_ALIGN_TOP);
+        return;
+    }
+    if (bar->isWindow()) bar->setWindowFlags(Qt::Widget);
+    // On leftBar's row just after it: put in before leftBar, then leftBar
+    // again before it.
+    insertToolBar(leftBar, bar);
+    insertToolBar(bar, leftBar);
 }
 
 void CFrameWnd::FloatControlBar(CControlBar* bar, QPoint at) {

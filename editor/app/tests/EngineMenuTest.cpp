@@ -15,6 +15,7 @@
 #include "IntegerEngine.h"
 #include "LumenwriteDoc.h"
 #include "MainFrame.h"
+#include "ResIdTable.h"
 #include "TextConvert.h"
 #include "settings/IniDbase.h"
 
@@ -79,6 +80,31 @@ TEST_F(DocumentWindows, TheEngineMenuStandsOnceWhileADocumentWindowIsActive) {
     frame.RemoveEngineMenu();
     EXPECT_TRUE(EngineMenus(frame).empty());
     EXPECT_FALSE(frame.EngineMenuInserted());
+}
+
+TEST_F(DocumentWindows, AProgramStartedAgainReadsTheEnginesTemplatesFromItsOwnResources) {
+    // The engine's wrapper outlives a program in this process: its tables
+    // must not point into the resources of the program that ended.
+    unsigned id = 0;
+    TextString first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Start({"/N"}));
+        ASSERT_TRUE(EngineManager::Instance().StartEngine(1, std::make_unique<IntegerEngine>()));
+        ResIdTable* templates = EngineManager::Instance().GetTemplateTable(true);
+        ASSERT_NE(templates, nullptr);
+        ASSERT_TRUE(templates->IsLoaded());
+        TextString text;
+        if (run == 0) {
+            for (id = 1; id < 20000 && !templates->GetText(id, text); ++id) {}
+            ASSERT_FALSE(text.IsEmpty());
+            first = text;
+        } else {
+            ASSERT_TRUE(templates->GetText(id, text));
+            EXPECT_STREQ(text.c_str(), first.c_str());
+        }
+        app_.reset();
+    }
 }
 
 }  // namespace

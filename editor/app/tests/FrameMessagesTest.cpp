@@ -14,13 +14,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ChildFrame.h"
 #include "EditController.h"
 #include "EditDisplay.h"
 #include "DocumentWindowFixture.h"
+#include "Launcher.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
@@ -36,14 +40,39 @@ protected:
 
 // A dialog frame that takes the commands it is given.
 struct TestHostedFrame : CMainFrame::HostedFrame {
-    std::vector<unsigned> taken;
+    std::vector<unsigned> taken, updated, helped;
     unsigned takes = 0;
+    int activated = 0, menus = 0;
     bool OnHostedCommand(unsigned id) override {
         taken.push_back(id);
         return id == takes;
     }
-    void ActivateHostedFrame() override {}
+    void ActivateHostedFrame() override { ++activated; }
+    bool OnHostedUpdate(unsigned id, QAction*) override {
+        updated.push_back(id);
+        return id == takes;
+    }
+    bool OnHostedHelp(unsigned id) override {
+        helped.push_back(id);
+        return id == takes;
+    }
+    void UpdateHostedFrameMenu() override { ++menus; }
 };
+
+TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported) {
+    // The reported command line quotes the path once.
+    EXPECT_EQ(LaunchCommandLine("/opt/my tools/orvex", {"/D", "/PRINT"}), "\"/opt/my tools/orvex\" /D /PRINT");
+    EXPECT_EQ(LaunchCommandLine("\"/opt/orvex\"", {}), "\"/opt/orvex\"");
+    // Arguments reach the program as words: no shell reads ';' or '$'.
+    const std::string mark = testing::TempDir() + "launched;$HOME";
+    std::filesystem::remove(mark);
+    ASSERT_TRUE(LaunchExternalProgram("/usr/bin/../bin/touch", {mark}));
+    for (int i = 0; i < 200 && !std::filesystem::exists(mark); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(mark));
+    std::filesystem::remove(mark);
+    EXPECT_FALSE(LaunchExternalProgram(testing::TempDir() + "no-such-folder/orvex", {"/D", "/PRINT"}));
+}
 
 TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers) {
     const std::string path = Write("gone.tex");
@@ -132,7 +161,21 @@ TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
     EXPECT_TRUE(frame->OnCommand(0xF060));
     EXPECT_TRUE(frame->OnCommand(40000));
     EXPECT_EQ(dialog.taken, std::vector<unsigned>{40000});
+    // The update of a system command, help and the menu bar reach it too;
+    // activating the program brings it to the front.
+    frame->OnUpdateCommand(0xF060, frame->CommandAction(0xF060));
+    frame->OnUpdateCommand(40000, frame->CommandAction(40000));
+    EXPECT_EQ(dialog.updated, (std::vector<unsigned>{0xF060, 40000}));
+    EXPECT_TRUE(frame->OnCommandHelp(40000));
+    EXPECT_FALSE(frame->OnCommandHelp(40001));
+    EXPECT_EQ(dialog.helped, (std::vector<unsigned>{40000, 40001}));
+    frame->OnUpdateFrameMenu();
+    EXPECT_EQ(dialog.menus, 1);
+    frame->OnActivate(true, true, false);
+    EXPECT_EQ(dialog.activated, 1);
+    EXPECT_FALSE(frame->InActivation());
     frame->EndHostedFrame(&dialog, true);
+    EXPECT_FALSE(frame->OnCommandHelp(40000)) << "no help without the dialog";
     EXPECT_EQ(frame->HostedFrameCount(), 0);
     EXPECT_TRUE(frame->HasNoHostedFrame());
     // (a command nobody handles, so that only the dialog could take it)
@@ -154,6 +197,16 @@ TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
     QApplication::processEvents();
     EXPECT_EQ(frame->StateFlags() & CMainFrame::kPainting, 0u);
     EXPECT_TRUE(view->GetDocument().IsModified()) << "the queued request ran";
+    // A view's paint holds the frame's state while it runs and hands back
+    // what waited when it ends (no idle turn needed).
+    view->PostRequest(typed, 2);
+    const std::string before = MarkupText(*view);
+    QApplication::sendPostedEvents();
+    ASSERT_EQ(MarkupText(*view), before) << "held in the alert sink";
+    view->repaint();
+    EXPECT_EQ(frame->StateFlags() & CMainFrame::kPainting, 0u);
+    QApplication::sendPostedEvents();
+    EXPECT_NE(MarkupText(*view), before) << "handed back at the paint's end";
 
     // The one-minute timer: autosave every third tick, the space check
     // every fifth whatever the interval; with interval 0 only the check.
@@ -167,6 +220,50 @@ TEST_F(FrameMessages, TestQueriesHostedFramesPaintIdleAndTimer) {
     for (; tick <= 20; ++tick) frame->OnTimer(101);
     EXPECT_EQ(saves, (std::vector<int>{3, 6, 9, 12, 15}));
     EXPECT_EQ(checks, (std::vector<int>{5, 10, 15, 20}));
+}
+
+TEST_F(FrameMessages, ActivationFromAnotherProgramChecksTheFilesAndEnterRestoresAWindow) {
+    const std::string path = Write("checked.tex");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(100));
+    ASSERT_TRUE(Start({path}));
+    CMainFrame* frame = app_->MainFrame();
+    frame->resize(800, 600);
+    frame->show();
+    QApplication::processEvents();
+    std::ofstream(path) << "\\documentclass{article}\n\\begin{document}\nChanged.\n\\end{document}\n";
+    // Only an activation from another program with the check on asks;
+    // a No is not asked again for the same change.
+    const struct {
+        bool active, fromOutside, minimised;
+        int check;
+        size_t asked;
+    } cases[] = {
+        {false, true, false, 1, 0},  {true, false, false, 1, 0}, {true, true, true, 1, 0},
+        {true, true, false, 0, 0},   {true, true, false, 1, 1},  {true, true, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        answers_ = {afx::IDNO};
+        frame->SetFileCheckEnabled(c.check);
+        frame->OnActivate(c.active, c.fromOutside, c.minimised);
+        EXPECT_EQ(shown_.size(), c.asked) << c.active << c.fromOutside << c.minimised << c.check;
+    }
+    EXPECT_EQ(frame->FileCheckEnabled(), 1);
+
+    // Enter on the minimised window restores it and types nothing; on an
+    // open window it reaches the document.
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+    QMdiSubWindow* window = frame->GetActiveFrame();
+    window->showMinimized();
+    QApplication::processEvents();
+    const std::string before = MarkupText(*view);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(MarkupText(*view), before);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(MarkupText(*view), before);
 }
 
 TEST_F(FrameMessages, AMinimisedWindowsLayoutWorkDoesNotKeepTheLoopAwake) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QDir>
 #include <QImage>
 #include <QMdiArea>
@@ -15,16 +17,19 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include "BarDialogs.h"
 #include "DocumentWindowFixture.h"
 #include "LumenwriteApp.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "SymbolChars.h"
 #include "SymbolPalettes.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -231,6 +236,88 @@ TEST_F(Palettes, CollectedSymbolsGrowByDropsAndAreKept) {
     EXPECT_EQ(Frame().CachePalette()->Commands(), grown);
 }
 
+TEST_F(Palettes, APalettesButtonsAreCustomisedAndTheBarsChosenInTheirDialogs) {
+    ASSERT_NE(Open(), nullptr);
+    CMainFrame& frame = Frame();
+    SymbolPalette* cache = frame.CachePalette();
+    const std::vector<std::uint16_t> first = cache->Commands();
+    {
+        PaletteCustomiseDialog dialog(frame, *cache);
+        ASSERT_EQ(dialog.Offered()->count(), 658) << "every symbol is on offer";
+        ASSERT_EQ(dialog.Buttons()->count(), static_cast<int>(first.size()));
+        // Each change reaches the palette's buttons at once.
+        const struct {
+            std::function<bool()> change;
+            bool done;
+            std::vector<std::uint16_t> front;
+        } cases[] = {
+            {[&] { return dialog.InsertSymbol(600, 0); }, true, {9600, first[0], first[1]}},
+            {[&] { return dialog.InsertSymbol(1, 1); }, true, {9600, 9001, first[0]}},
+            {[&] { return dialog.MoveButton(0, 2); }, true, {9001, first[0], 9600}},
+            {[&] { return dialog.RemoveButton(1); }, true, {9001, 9600, first[1]}},
+            {[&] { return dialog.InsertSymbol(658, 0); }, false, {9001, 9600, first[1]}},
+            {[&] { return dialog.MoveButton(0, 99); }, false, {9001, 9600, first[1]}},
+            {[&] { return dialog.RemoveButton(-1); }, false, {9001, 9600, first[1]}},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.change(), c.done);
+            const std::vector<std::uint16_t>& now = cache->Commands();
+            EXPECT_EQ(std::vector<std::uint16_t>(now.begin(), now.begin() + 3), c.front);
+            EXPECT_EQ(dialog.Buttons()->count(), static_cast<int>(now.size()));
+            EXPECT_NE(cache->ButtonOf(c.front[0]), nullptr);
+        }
+        // Reset: back to the set the palette had when customising began.
+        dialog.Reset();
+        EXPECT_EQ(cache->Commands(), first);
+        dialog.Help();
+        ASSERT_EQ(shown_.size(), 1u);
+    }
+    // One of the eleven palettes: the change is kept with the bar settings.
+    SymbolPalette* greeks = frame.Palette(1);
+    {
+        PaletteCustomiseDialog dialog(frame, *greeks);
+        EXPECT_EQ(dialog.Offered()->count(), 658);
+        ASSERT_TRUE(dialog.InsertSymbol(648, 0));
+    }
+    const std::vector<std::uint16_t> changed = greeks->Commands();
+    EXPECT_EQ(changed.front(), 9648);
+
+    {
+        // The tool bar dialog: one row per bar, ticked while it shows.
+        ToolBarDialog bars(frame);
+        ASSERT_TRUE(bars.IsBuilt());
+        QListWidget* list = bars.BarList();
+        ASSERT_EQ(list->count(), static_cast<int>(frame.Bars().size()));
+        const auto row = [&](unsigned id) {
+            for (int i = 0; i < list->count(); ++i)
+                if (frame.Bars()[static_cast<std::size_t>(i)]->id == id) return list->item(i);
+            return static_cast<QListWidgetItem*>(nullptr);
+        };
+        EXPECT_EQ(row(8001)->checkState(), Qt::Checked);
+        EXPECT_EQ(row(8000)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(row(8001)->text().toStdString(), GetResText(4106).str());
+        row(8000)->setCheckState(Qt::Checked);
+        row(8001)->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(frame.FindBar(8000)->isHidden());
+        EXPECT_TRUE(frame.FindBar(8001)->isHidden());
+        bars.LargeButtonsBox()->setChecked(!frame.LargeButtons());
+        EXPECT_EQ(frame.LargeButtons(), bars.LargeButtonsBox()->isChecked());
+        bars.ToolTipsBox()->setChecked(!frame.ToolTips());
+        EXPECT_EQ(frame.ToolTips(), bars.ToolTipsBox()->isChecked());
+        // Reset: the default bars, and the list follows.
+        bars.Reset();
+        for (const auto& entry : frame.Bars()) {
+            const bool shown = entry->id == 8001 || entry->id == 8023 || entry->id == 8003;
+            EXPECT_EQ(!entry->bar->isHidden(), shown) << entry->id;
+            EXPECT_EQ(row(entry->id)->checkState() == Qt::Checked, shown) << entry->id;
+        }
+    }
+    frame.SaveBarSettings();
+    app_.reset();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Frame().Palette(1)->Commands(), changed);
+}
+
 TEST_F(Palettes, NotificationsOfThePalettesGetTheirAnswers) {
     LumenwriteView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -369,6 +456,15 @@ TEST_F(Palettes, TheButtonsOfTheMainWindowShowPicturesOfWhatTheyDo) {
         ASSERT_NE(bar, nullptr);
         for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i)
             if (QAction* action = bar->ButtonAction(i)) distinct(action->icon(), action->objectName());
+    }
+    // Each bar in its row: no button of a shown bar went to the overflow.
+    for (unsigned id : {8001u, 8000u, kPaletteBar}) {
+        auto* bar = dynamic_cast<afx::CToolBar*>(frame.FindBar(id));
+        for (int i = 0; i < static_cast<int>(bar->Buttons().size()); ++i) {
+            if (QAction* action = bar->ButtonAction(i)) {
+                EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << id << " button " << i;
+            }
+        }
     }
     seen.clear();
     for (int index : {0, 6}) {

@@ -143,6 +143,11 @@ TEST_F(WindowArrange, ANewWindowTakesTheUntouchedStartDocumentsPlace) {
     EXPECT_EQ(next.left(), next.top() / 2);
     EXPECT_EQ(next.size(), QSize(area.width() - next.left(), area.height() - next.top()));
     EXPECT_EQ(frame->NextDocumentPosition(false), next);
+    // A document opened now gets its window there.
+    ASSERT_NE(app_->OpenDocumentFile(WriteDocument("later.tex", "Text.\n")), nullptr);
+    QMdiSubWindow* opened = frame->GetActiveFrame();
+    ASSERT_NE(opened, window);
+    EXPECT_EQ(opened->geometry(), next);
 }
 
 }  // namespace

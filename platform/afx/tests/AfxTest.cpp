@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <map>
+
 #include "RcCompiler.h"
 #include "platform/afx/Afx.h"
 
@@ -211,6 +213,53 @@ TEST(AfxFrame, BarStateRoundTripsAndForeignTextIsRefused) {
     EXPECT_EQ(bar->ButtonAction(1), nullptr);
     ASSERT_NE(bar->ButtonAction(2), nullptr);
     EXPECT_EQ(bar->ButtonAction(2)->data().toUInt(), 57601u);
+}
+
+TEST(AfxFrame, BarsDockedOnASideTakeRowsOfTheirOwnAndRightOfABarItsRow) {
+    App();
+    afx::CFrameWnd frame;
+    frame.resize(900, 500);
+    std::map<unsigned, afx::CToolBar*> bars;
+    for (unsigned id : {1u, 2u, 3u, 4u, 5u}) {
+        bars[id] = new afx::CToolBar(&frame, id);
+        ASSERT_TRUE(bars[id]->Create(0, {57600, 57601}, 25, 55, false));
+    }
+    frame.DockControlBar(bars[1], afx::CBRS_ALIGN_TOP);
+    frame.DockControlBar(bars[2], afx::CBRS_ALIGN_TOP);
+    frame.DockControlBarAfter(bars[3], bars[1]);
+    frame.DockControlBarAfter(bars[4], bars[3]);
+    frame.DockControlBar(bars[5], afx::CBRS_ALIGN_BOTTOM);
+    frame.show();
+    QApplication::processEvents();
+    frame.RecalcLayout();
+    const auto at = [&](unsigned id) { return bars[id]->geometry(); };
+    // Rows: 1 3 4 on the first, 2 below, 5 alone at the bottom.
+    const struct {
+        unsigned left, right;
+        bool sameRow;
+    } cases[] = {{1, 3, true}, {3, 4, true}, {1, 2, false}, {3, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
+        EXPECT_EQ(at(c.left).top() == at(c.right).top(), c.sameRow);
+        if (c.sameRow) {
+            EXPECT_LT(at(c.left).left(), at(c.right).left());
+        }
+    }
+    EXPECT_GT(at(2).top(), at(1).bottom() - 1);
+    EXPECT_EQ(bars[5]->DockedSide(), afx::CBRS_ALIGN_BOTTOM);
+    // Docked again on top, a bar leaves its row for a new last one.
+    frame.DockControlBar(bars[3], afx::CBRS_ALIGN_TOP);
+    frame.RecalcLayout();
+    EXPECT_GT(at(3).top(), at(2).top());
+    EXPECT_EQ(at(4).top(), at(1).top());
+    // The rows come back with a saved arrangement.
+    const std::string state = frame.SaveBarState();
+    frame.DockControlBarAfter(bars[3], bars[2]);
+    frame.RecalcLayout();
+    EXPECT_EQ(at(3).top(), at(2).top());
+    ASSERT_TRUE(frame.LoadBarState(state));
+    frame.RecalcLayout();
+    EXPECT_GT(at(3).top(), at(2).top());
 }
 
 }  // namespace
