@@ -192,7 +192,7 @@ TEST(ExprFunction, RepliesBecomeTheDocumentsForms)
         {"yODE(x)", "\\func{y}\\left( x\\right) "},
         {"aREC(n)", "\\func{a}_{n}"},
         {"GAMMA(x)", "\\Gamma \\left( x\\right) "},
-        {"mQU", "\\UNIT{m}"},
+        {"mQU", "\\functionname{m}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -292,7 +292,7 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{(3)}");
 
     // A unit name stays a unit in a copy.
-    std::unique_ptr<DocNode> unit = DocMathFromTeX("\\UNIT{m}");
+    std::unique_ptr<DocNode> unit = DocMathFromTeX("\\functionname{m}");
     ASSERT_TRUE(unit);
     EngineExprList list(kTopLevel);
     unsigned position = 1;
@@ -301,7 +301,7 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     ASSERT_EQ(list.ChildCount(), 1u);
     ASSERT_EQ(list.ChildAt(1)->Kind(), kFunction);
     EXPECT_TRUE(static_cast<EngineFunctionNode&>(*list.ChildAt(1)->Clone()).IsUnit());
-    EXPECT_EQ(Write(list, kDialectTeX), "\\UNIT{m}");
+    EXPECT_EQ(Write(list, kDialectTeX), "\\functionname{m}");
 }
 
 TEST(ExprMatrix, MatricesAreWrittenForEachEngine)
