@@ -223,6 +223,16 @@ TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
     EXPECT_EQ(reopened.file.AllText(), view.file.AllText());
 }
 
+// Units come back as the document's unit objects (which write themselves
+// as they were read), not as raw TeX.
+TEST_F(ComputeTableTest, UnitsComeBackAsTheDocumentsUnits)
+{
+    const std::string formula = "$3\\functionname{m}+20\\functionname{cm}$";
+    View view({formula});
+    ASSERT_TRUE(Compute(view, 20001));
+    EXPECT_EQ(view.file.AllText(), "$3\\functionname{m}+20\\functionname{cm}=\\frac{16}{5}\\functionname{m}$");
+}
+
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
 {
     // The engine's digits, and as many shown.

@@ -13,43 +13,11 @@
 #include "expr/DocMath.h"
 #include "expr/EngineNodes.h"
 #include "expr/TranslateSelection.h"
+#include "ExprTestText.h"
 
 using namespace engine_expr;
 
 namespace {
-
-std::string Translate(const std::string& tex, int dialect, int command = 0)
-{
-    std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return "<unread>";
-    MathTranslator translator;
-    translator.SetCommand(command);
-    SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return "<failed>";
-    return WriteExpr(*tree.root, translator, dialect);
-}
-
-// A reply read whole; "<refused>" when the parser gives up.
-std::string Reply(const std::string& reply, EngineManager* manager = nullptr)
-{
-    MathTranslator translator;
-    translator.SetManager(manager);
-    std::vector<char> text(reply.begin(), reply.end());
-    text.push_back('\0');
-    EngineExprList list(kReplyList);
-    std::size_t position = 0;
-    const int result = ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole);
-    EXPECT_LE(position, reply.size());
-    if (result != 0)
-        return "<refused>";
-    const std::string tex = WriteExpr(list, translator, kDialectTeX);
-    // Writing may cut the suffixes off names for good; a copy made after
-    // it still equals the tree.
-    EXPECT_TRUE(list.Clone()->IsEqual(list));
-    return tex;
-}
 
 std::string Write(const EngineExprNode& node, int dialect, int command = 0)
 {

@@ -14,36 +14,11 @@
 #include "expr/EngineNodes.h"
 #include "expr/EngineWords.h"
 #include "expr/TranslateSelection.h"
+#include "ExprTestText.h"
 
 using namespace engine_expr;
 
 namespace {
-
-std::string Translate(const std::string& tex, int dialect, int command = 0, bool unitsAsNames = false)
-{
-    std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return "<unread>";
-    MathTranslator translator;
-    translator.SetCommand(command);
-    SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return "<failed>";
-    translator.SetUnitsAsNames(unitsAsNames);
-    return WriteExpr(*tree.root, translator, dialect);
-}
-
-std::string Reply(const std::string& reply)
-{
-    MathTranslator translator;
-    std::vector<char> text(reply.begin(), reply.end());
-    text.push_back('\0');
-    EngineExprList list(kReplyList);
-    std::size_t position = 0;
-    if (ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole) != 0)
-        return "<refused>";
-    return WriteExpr(list, translator, kDialectTeX);
-}
 
 std::string UnitName(int code)
 {
