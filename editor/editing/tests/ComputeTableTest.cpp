@@ -199,6 +199,8 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"product of units", "2\\functionname{h}\\cdot 36\\functionname{km}/\\functionname{h}", 20001, "72\\functionname{km}"},
         {"sum of speeds", "1\\functionname{km}/\\functionname{h}+1\\functionname{m}/\\functionname{s}", 20001,
          "\\frac{23}{5}\\frac{\\functionname{km}}{\\functionname{h}}"},
+        {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}",
+         20001, "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
         {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
     };
     for (const Case& c : cases) {
