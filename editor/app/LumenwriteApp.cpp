@@ -48,6 +48,7 @@
 #include "ProgramMarkup.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
+#include "UnitNames.h"
 #include "services/CharacterNames.h"
 #include "TextConvert.h"
 #include "platform/codepage/CodePage.h"
@@ -756,6 +757,8 @@ void LumenwriteApp::InstallMarkupServices() {
     // The model names characters, writes them as TeX and reads TeX names
     // through these services.
     InstallCharacterNameTable(NameTable(13000));
+    // The computation's units of measure.
+    InstallUnitNameTable(NameTable(13006));
     markup_ = std::make_unique<ProgramMarkup>(settings_.get());
     SetMarkupServices(markup_.get());
 }
@@ -764,6 +767,7 @@ void LumenwriteApp::RemoveMarkupServices() {
     if (markup_ && &GetMarkupServices() == markup_.get()) SetMarkupServices(nullptr);
     markup_.reset();
     if (CharacterNameTable() == NameTable(13000)) InstallCharacterNameTable(nullptr);
+    InstallUnitNameTable(nullptr);
 }
 
 ResIdTable* LumenwriteApp::NameTable(unsigned id) const {

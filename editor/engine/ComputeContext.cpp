@@ -1,5 +1,6 @@
 #include "ComputeContext.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -15,6 +16,8 @@
 #include "expr/TranslateSelection.h"
 #include "expr/ResultText.h"
 #include "ResIdTable.h"
+#include "UnitNames.h"
+#include "expr/EngineWords.h"
 
 using namespace engine_expr;
 
@@ -81,6 +84,34 @@ void CollectUnknowns(const EngineExprNode& node, MathTranslator& translator, std
             CollectUnknowns(*node.ChildAt(i), translator, names);
 }
 
+// The definitions of the units named in engine input, in the order they
+// first appear: "[kmQU=1000*mQU,hQU=3600*sQU]". Unit choice tells the
+// engine by them what each unit is in base units.
+std::string UnitDefinitions(const std::string& named)
+{
+    std::string list;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < named.size();) {
+        if (!std::isalpha(static_cast<unsigned char>(named[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < named.size() && std::isalnum(static_cast<unsigned char>(named[end])))
+            ++end;
+        const std::string word = named.substr(i, end - i);
+        i = end;
+        if (word.size() < 3 || word.compare(word.size() - 2, 2, "QU") != 0 || !seen.insert(word).second)
+            continue;
+        const int unit = LookupUnitCode(word.data(), static_cast<int>(word.size() - 2));
+        const char* definition = unit ? engine_words::UnitDefinition(unit) : nullptr;
+        if (!definition)
+            continue;
+        list += (list.empty() ? "" : ",") + word + "=" + definition;
+    }
+    return "[" + list + "]";
+}
+
 }  // namespace
 
 void ComputeContext::PrepareTranslator(MathTranslator& translator, std::int32_t command) const
@@ -94,6 +125,9 @@ void ComputeContext::PrepareTranslator(MathTranslator& translator, std::int32_t 
     translator.Flag().iImaginary = !j;
     translator.Flag().jImaginary = j;
     translator.Flag().chain = chain_;
+    // What the reading found about units holds for the writing.
+    translator.SetUnitsFlag(units_);
+    translator.SetTemperatureFlag(temperature_);
     for (const auto& d : dependents_)
         translator.Dependents().Append(d->Clone());
     for (const auto& v : independents_) {
@@ -203,6 +237,8 @@ bool ComputeContext::SetText(const TextString& text)
 bool ComputeContext::Translate(const std::string& tex)
 {
     variableCount_ = 0;
+    units_ = false;
+    temperature_ = true;
     tree_.reset();
     dependents_.clear();
     independents_.clear();
@@ -219,6 +255,8 @@ bool ComputeContext::Translate(const std::string& tex)
     if (tree.failed || !tree.root)
         return false;
     tree_ = std::move(tree.root);
+    units_ = translator.UnitsFlag();
+    temperature_ = translator.TemperatureFlag();
     if (const EngineExprNode* target = translator.FirstTarget()) {
         dependents_.push_back(target->Clone());
         for (unsigned i = 1; i <= translator.VariableCount(); ++i)
@@ -305,9 +343,17 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
             }
         }
     }
-    if (engineSyntax && pickUnit_ && (commandId_ == 20001 || commandId_ == 0)) {
-        const std::string tree = WriteExpr(*tree_, translator, d);
-        text += "wyrpickunit(" + tree + "," + tree + ")";
+    // A quantity with units is evaluated in base units and answered in
+    // units the selection used: the engine gets the tree in both forms.
+    // Temperatures alone are answered on the kelvin scale (their zero
+    // points differ): no unit is offered to choose.
+    pickUnit_ = units_ && (commandId_ == 20001 || commandId_ == 0);
+    if (engineSyntax && pickUnit_) {
+        text += "wyrpickunit(" + WriteExpr(*tree_, translator, d) + ",";
+        translator.SetUnitsAsNames(true);
+        const std::string named = WriteExpr(*tree_, translator, d);
+        translator.SetUnitsAsNames(false);
+        text += named + "," + (temperature_ ? std::string("[]") : UnitDefinitions(named)) + ")";
     } else {
         text += WriteExpr(*tree_, translator, d);
     }

@@ -187,6 +187,21 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
         {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
         {"differential equation", "y^{\\prime }=y", 20073, "C_{1}e^{x}"},
+        {"median", "1,2,3,4", 20112, "\\frac{5}{2}"},
+        {"standard deviation", "1,2,3,4", 20120, "\\frac{\\sqrt{5}}{2}"},
+        // Statistics and distributions as functions of the document.
+        {"mean of data", "\\func{mean}\\left( 1,2,6\\right) ", 20001, "3"},
+        {"normal distribution", "\\func{normalcdf}\\left( 1;1,2\\right) ", 20001, "\\frac{1}{2}"},
+        {"binomial distribution", "\\func{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
+        // Units: sums and products in the first units written, a
+        // temperature on the kelvin scale.
+        {"sum of lengths", "3\\functionname{m}+20\\functionname{cm}", 20001, "\\frac{16}{5}\\functionname{m}"},
+        {"product of units", "2\\functionname{h}\\cdot 36\\functionname{km}/\\functionname{h}", 20001, "72\\functionname{km}"},
+        {"sum of speeds", "1\\functionname{km}/\\functionname{h}+1\\functionname{m}/\\functionname{s}", 20001,
+         "\\frac{23}{5}\\frac{\\functionname{km}}{\\functionname{h}}"},
+        {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}",
+         20001, "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
+        {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +223,16 @@ TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
     EXPECT_EQ(view.file.AllText(), formula + ", the determinant is: $-2$");
     View reopened({view.file.AllText()});
     EXPECT_EQ(reopened.file.AllText(), view.file.AllText());
+}
+
+// Units come back as the document's unit objects (which write themselves
+// as they were read), not as raw TeX.
+TEST_F(ComputeTableTest, UnitsComeBackAsTheDocumentsUnits)
+{
+    const std::string formula = "$3\\functionname{m}+20\\functionname{cm}$";
+    View view({formula});
+    ASSERT_TRUE(Compute(view, 20001));
+    EXPECT_EQ(view.file.AllText(), "$3\\functionname{m}+20\\functionname{cm}=\\frac{16}{5}\\functionname{m}$");
 }
 
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)

@@ -369,10 +369,14 @@ bool Reader::ReadItem(DocNode& list)
                 list.Append(content->TakeChild(1));
             return true;
         }
-        if (word == "func" || word == "limfunc" || word == "operatorname" || word == "mathrm" || word == "UNIT") {
+        if (word == "func" || word == "limfunc" || word == "operatorname" || word == "mathrm" ||
+            word == "operatornamewithlimits" || word == "functionname") {
             const std::string name = GroupText();
             auto node = std::make_unique<DocNode>(kFunction);
-            node->SetCode(word == "limfunc" ? kLimFuncName : word == "UNIT" ? kUnitName : kFuncName);
+            // The document's unit object is a function name of its own.
+            node->SetCode(word == "limfunc" || word == "operatornamewithlimits" ? kLimFuncName
+                          : word == "functionname"                           ? kUnitName
+                                                                             : kFuncName);
             node->SetText(std::u16string(name.begin(), name.end()));
             list.Append(std::move(node));
             return true;

@@ -124,6 +124,7 @@ public:
 private:
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
     void WriteMapleOrMupad(ByteBuffer& out, MathTranslator& translator, int dialect) const;
+    int ReadDistributionArgs(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator);
     void WriteUnit(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     int ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code,
                       bool& dropArguments, bool& recurrence);

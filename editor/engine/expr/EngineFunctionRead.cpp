@@ -14,7 +14,9 @@
 #include "EngineScriptNode.h"
 #include "EngineWords.h"
 #include "ExprHelpers.h"
+#include "MarkupText.h"
 #include "MathTranslator.h"
+#include "UnitNames.h"
 
 using namespace engine_expr;
 using namespace expr_family;
@@ -39,6 +41,9 @@ bool IsTransform(int code)
 bool IsNary(int code) { return code == 8024 || code == 8025 || code == 8167; }
 
 bool IsUnitCode(int code) { return code >= 20500 && code <= 23207; }
+bool IsDistribution(int code) { return code >= 8089 && code <= 8127; }
+// The argument and parameter lists of a distribution.
+constexpr int kDistributionList = 51;
 
 bool IsTemperature(int code) { return code >= 21800 && code <= 21802; }
 
@@ -150,13 +155,18 @@ void EngineFunctionNode::ReadFunctionCode(ComputeContext*, const DocNode& node, 
     const int object = node.Code();
     if (object == kFuncName || object == kLimFuncName || object == kUnitName) {
         const std::string name(node.Text().begin(), node.Text().end());
-        // No unit table is loaded: a unit name is a name of its own, kept
-        // under the unit object's code so that it is written back as one.
-        int found = object == kUnitName ? 0
-                                        : engine_words::FindEngineName(0, engine_words::kNoEngine, name.data(),
-                                                                       name.size());
-        if (object == kUnitName)
+        int found = 0;
+        if (object == kUnitName) {
+            // The document's symbols spelled out as the unit table names
+            // them; a name the table lacks stays a name of its own, kept
+            // under the unit object's code so that it is written back as one.
+            TextString converted(name.c_str());
+            UnitSymbolsToNames(converted);
+            found = LookupUnitCode(converted.c_str(), converted.GetLength());
             isUnit_ = true;
+        }
+        if (found == 0)
+            found = engine_words::FindEngineName(0, engine_words::kNoEngine, name.data(), name.size());
         if (IsTransform(found))
             translator.SetTransformCode(found);
         if (IsUnitCode(found) && object != kUnitName)
@@ -302,6 +312,8 @@ int EngineFunctionNode::BuildFromDocument(ComputeContext* context, DocNode& list
     }
     if (isNorm || isBar)
         return result;
+    if (IsDistribution(code_) && position <= list.ChildCount())
+        return ReadDistributionArgs(context, list, position, translator);
 
     if (category_ < 2) {
         int argumentStop = stop == 1 ? 1 : 0;
@@ -345,6 +357,41 @@ int EngineFunctionNode::BuildFromDocument(ComputeContext* context, DocNode& list
     if (argument_ && result != 0)
         argument_ = DropBrackets(std::move(argument_));
     return result;
+}
+
+// A distribution's value: the argument, ";" and the parameters, in a
+// bracket group or between bracket characters.
+int EngineFunctionNode::ReadDistributionArgs(ComputeContext* context, DocNode& list, unsigned& position,
+                                             MathTranslator& translator)
+{
+    argument_ = std::make_unique<EngineExprList>(kDistributionList);
+    operand2_ = std::make_unique<EngineExprList>(kDistributionList);
+    DocNode* at = list.ChildAt(position);
+    if (at->Kind() == docmath::kFence) {
+        DocNode* content = at->ContentList();
+        unsigned own = 1;
+        if (content && content->ChildCount()) {
+            argument_->BuildFromDocument(context, *content, own, translator, 17);
+            if (own < content->ChildCount()) {
+                ++own;   // the ";"
+                operand2_->BuildFromDocument(context, *content, own, translator, 0);
+            }
+        }
+    } else {
+        ++position;   // the opening bracket
+        argument_->BuildFromDocument(context, list, position, translator, 17);
+        const DocNode* next = list.ChildAt(position);
+        if (next && DocCharCode(next) != u')') {
+            ++position;
+            operand2_->BuildFromDocument(context, list, position, translator, 1);
+        }
+    }
+    ++position;   // the group, or the closing bracket
+    if (argument_->IsEmpty())
+        argument_.reset();
+    if (operand2_->IsEmpty())
+        operand2_.reset();
+    return 0;
 }
 
 int EngineFunctionNode::ReadOperatorApplication(ComputeContext* context, DocNode& list, unsigned& position,
@@ -686,6 +733,12 @@ int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
         result = parse(*subscript_, kStopClose);
         if (at(']'))
             ++position;
+    }
+    if (IsDistribution(code_) && code < 8128) {
+        // The parameters, read as an index, and the bracket the name opened.
+        if (at(']'))
+            ++position;
+        operand2_ = std::move(subscript_);
     }
     if (code_ >= 11034 && code_ <= 11036 && at('`'))
         ++position;

@@ -11,7 +11,9 @@
 #include "EngineManager.h"
 #include "EngineWords.h"
 #include "ExprHelpers.h"
+#include "MarkupText.h"
 #include "MathTranslator.h"
+#include "UnitNames.h"
 
 using namespace engine_expr;
 using namespace expr_text;
@@ -22,6 +24,10 @@ bool IsCircular(int c) { return c == 8004 || c == 8006 || c == 8008 || c == 8028
 bool IsTransform(int c) { return (c >= 8142 && c <= 8145) || c == 8155 || c == 8156; }
 bool IsDistribution(int c) { return c >= 8089 && c <= 8127; }
 bool IsStatistics(int c) { return c >= 8079 && c <= 8088; }
+bool WithoutParameters(int c)
+{
+    return c == 8094 || c == 8096 || (c >= 8101 && c <= 8103) || (c >= 8110 && c <= 8112);
+}
 bool IsNary(int c) { return c == 8024 || c == 8025 || c == 8167; }
 bool IsStringArgument(int c) { return c == 8150 || c == 8151; }
 bool IsVectorProduct(int c) { return c == 11013 || c == 11014; }
@@ -29,6 +35,30 @@ bool IsVectorCalculus(int c) { return (c >= 11010 && c <= 11012) || c == 11033; 
 bool IsBessel(int c) { return c >= 8130 && c <= 8133; }
 bool IsPlaceholderCode(int c) { return c == EngineFunctionNode::kFuncName || c == EngineFunctionNode::kLimFuncName; }
 bool IsUnitCode(int c) { return c >= 20500 && c <= 23207; }
+
+// A unit's internal name in the document's markup (its symbols escaped).
+std::string UnitMarkup(const std::string& name)
+{
+    TextString text(name.c_str());
+    UnitNamesToSymbols(text);
+    return std::string(text.c_str(), static_cast<std::size_t>(text.GetLength()));
+}
+
+// The unit of a reply's variable "<name>QU": the unit of that name, else
+// the base unit the variable stands for (tmpKQU is the kelvin), else the
+// name itself.
+std::string ReplyUnitName(const std::string& variable)
+{
+    const std::string name = variable.substr(0, variable.size() - 2);
+    if (LookupUnitCode(name.data(), static_cast<int>(name.size())) != 0)
+        return name;
+    if (const int unit = engine_words::UnitOfDefinition(variable.data(), variable.size())) {
+        char buffer[50];
+        if (LookupUnitName(unit, buffer, sizeof buffer) > 0)
+            return buffer;
+    }
+    return name;
+}
 
 int EngineKind(int dialect) { return dialect == kDialectMaple ? engine_words::kMaple : engine_words::kMupad; }
 
@@ -128,17 +158,19 @@ void EngineFunctionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
 
 void EngineFunctionNode::WriteUnit(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    // The unit table is not loaded: a unit is written as the engine
-    // variable of its name.
-    if (translator.UnitsAsNames() || translator.Command() == 20082 || !translator.TemperatureFlag()) {
+    if (!IsUnitCode(code_)) {
+        // A unit the table lacks: the engine variable of its own name.
         Put(out, engineName_.empty() ? "NoName" : engineName_.c_str());
         Put(out, "QU");
         return;
     }
-    if (code_ == 21801) {
-        Put(out, "1.0/1.8*tmpKQU - 160.0/9*tmpKQU+273.15*tmpKQU");
-    } else if (code_ == 21800) {
-        Put(out, "tmpKQU + 273.15*tmpKQU");
+    if (translator.UnitsAsNames() || translator.Command() == 20082) {
+        engine_words::WriteUnitName(out, code_);
+        Put(out, "QU");
+    } else if (translator.TemperatureFlag() && (code_ == 21800 || code_ == 21801)) {
+        // Temperatures alone are points of the kelvin scale: the number
+        // before the unit multiplies the first term only.
+        Put(out, code_ == 21801 ? "1.0/1.8*tmpKQU - 160.0/9*tmpKQU+273.15*tmpKQU" : "tmpKQU + 273.15*tmpKQU");
     } else {
         Put(out, "(");
         EngineName(out, dialect, code_ + 4000);
@@ -276,6 +308,8 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         if (!engineName_.empty()) {
             if (IsPlaceholderCode(code_) && usePlaceholder_) {
                 WriteFunctionPlaceholder(out, translator);
+            } else if (code_ == kUnitName) {
+                WriteUnit(out, translator, dialect);
             } else if (code_ == 0) {
                 // A name of several letters the document may have defined
                 // (a name already written in the engine's form stays).
@@ -336,6 +370,11 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
         return;
     }
     writeName();
+    if (maple && IsDistribution(code_) && !WithoutParameters(code_)) {
+        // The engine's name opens the brackets of the parameters.
+        Write(out, operand2_.get(), translator, dialect);
+        Put(out, "]]");
+    }
     if (!engineName_.empty() && IsPlaceholderCode(code_) && usePlaceholder_ && argument &&
         (command == 20075 || (maple && (command == 20158 || command == 20159))))
         Put(out, "ODE");
@@ -411,7 +450,8 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
             EngineName(out, dialect, 11041);
         else
             Write(out, operand2_.get(), translator, dialect);
-    } else if (!Empty(operand2_.get()) && (IsNary(code_) || IsVectorProduct(code_) || IsDistribution(code_))) {
+    } else if (!Empty(operand2_.get()) && (IsNary(code_) || IsVectorProduct(code_) ||
+                                           (IsDistribution(code_) && (!maple || WithoutParameters(code_))))) {
         Put(out, ",");
         Write(out, operand2_.get(), translator, dialect);
     }
@@ -605,9 +645,17 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
     if (engineName_.empty() && texName_.empty() && engineWord) {
         EngineManager* manager = translator.Manager();
         const int kind = manager && manager->EngineKind() ? manager->EngineKind() : engine_words::kMaple;
-        if (const char* w = engine_words::LookupEngineName(1, kind, code_))
+        if (unitCode) {
+            ByteBuffer name;
+            engine_words::WriteUnitName(name, code_);
+            word = UnitMarkup(std::string(name.GetData() ? name.GetData() : "", name.GetLength()));
+        } else if (const char* w = engine_words::LookupEngineName(1, kind, code_)) {
             word = w;
+        }
     }
+    // A reply's unit variable: the name of its unit, as the document shows it.
+    if (word.empty() && texName_.empty() && EndsWith(engineName_, "QU") && engineName_.size() > 2)
+        word = UnitMarkup(ReplyUnitName(engineName_));
     if (!order_.empty() && power_)
         Put(out, "(");
     if (sqrtPower)
@@ -648,7 +696,7 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
             if (EndsWith(engineName_, "QLF") || code_ == kLimFuncName)
                 Put(out, "\\limfunc{");
             else if (EndsWith(engineName_, "QU") || unitCode || code_ == kUnitName || isUnit_)
-                Put(out, "\\UNIT{");
+                Put(out, "\\functionname{");   // the document's unit object (63231)
             else
                 Put(out, "\\func{");
             // A name that is only the suffix stays a name.

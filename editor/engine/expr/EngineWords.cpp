@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ByteBuffer.h"
+#include "UnitNames.h"
 
 namespace engine_words {
 
@@ -81,6 +82,58 @@ constexpr Word kWords[] = {
     {8066, "hypergeom", "hypergeom", "hypergeom"},
     {8074, "floor", "floor", "floor"},
     {8075, "ceil", "ceil", "ceil"},
+    // Statistics of data (8079-8088) and the values of distributions
+    // (8089-8127): Maple's name of a distribution with parameters opens
+    // the brackets of its parameters, which the writer closes.
+    {8079, "mean", "describe[mean]", "stats::mean"},
+    {8080, "median", "describe[median]", "stats::median"},
+    {8081, "mode", "describe[mode]", "stats::modal"},
+    {8082, "variance", "describe[variance]", "stats::variance"},
+    {8083, "stddev", "describe[standarddeviation]", "stats::stdev"},
+    {8084, "meandev", "describe[meandeviation]", "stats::meandev"},
+    {8085, "covariance", "describe[covariance]", "stats::covariance"},
+    {8086, "correlation", "describe[linearcorrelation]", "stats::correlation"},
+    {8087, "geomean", "describe[geometricmean]", "stats::geometricMean"},
+    {8088, "harmean", "describe[harmonicmean]", "stats::harmonicMean"},
+    {8089, "normalpdf", "statevalf[pdf,normald[", "stats::normalPDF"},
+    {8090, "normalcdf", "statevalf[cdf,normald[", "stats::normalCDF"},
+    {8091, "normalicdf", "statevalf[icdf,normald[", "stats::normalQuantile"},
+    {8092, "binomialpf", "statevalf[pf,binomiald[", "stats::binomialPF"},
+    {8093, "binomialcdf", "statevalf[dcdf,binomiald[", "stats::binomialCDF"},
+    {8094, "stdnormalpdf", "statevalf[pdf,normald]", "stats::stdNormalPDF"},
+    {8095, "poissonpf", "statevalf[pf,poisson[", "stats::poissonPF"},
+    {8096, "stdnormalcdf", "statevalf[cdf,normald]", "stats::stdNormalCDF"},
+    {8097, "poissoncdf", "statevalf[dcdf,poisson[", "stats::poissonCDF"},
+    {8098, "studentpdf", "statevalf[pdf,studentst[", "stats::tPDF"},
+    {8099, "studentcdf", "statevalf[cdf,studentst[", "stats::tCDF"},
+    {8100, "studenticdf", "statevalf[icdf,studentst[", "stats::tQuantile"},
+    {8101, "uniformpdf", "statevalf[pdf,uniform]", "stats::stdUniformPDF"},
+    {8102, "uniformcdf", "statevalf[cdf,uniform]", "stats::stdUniformCDF"},
+    {8103, "uniformicdf", "statevalf[icdf,uniform]", "stats::stdUniformQuantile"},
+    {8104, "chisquarepdf", "statevalf[pdf,chisquare[", "stats::chisquarePDF"},
+    {8105, "chisquarecdf", "statevalf[cdf,chisquare[", "stats::chisquareCDF"},
+    {8106, "chisquareicdf", "statevalf[icdf,chisquare[", "stats::chisquareQuantile"},
+    {8107, "exponentialpdf", "statevalf[pdf,exponential[", "stats::exponentialPDF"},
+    {8108, "exponentialcdf", "statevalf[cdf,exponential[", "stats::exponentialCDF"},
+    {8109, "exponentialicdf", "statevalf[icdf,exponential[", "stats::exponentialQuantile"},
+    {8110, "cauchypdf", "statevalf[pdf,cauchy]", "stats::stdCauchyPDF"},
+    {8111, "cauchycdf", "statevalf[cdf,cauchy]", "stats::stdCauchyCDF"},
+    {8112, "cauchyicdf", "statevalf[icdf,cauchy]", "stats::stdCauchyQuantile"},
+    {8113, "fpdf", "statevalf[pdf,fratio[", "stats::fPDF"},
+    {8114, "fcdf", "statevalf[cdf,fratio[", "stats::fCDF"},
+    {8115, "ficdf", "statevalf[icdf,fratio[", "stats::fQuantile"},
+    {8116, "gammapdf", "statevalf[pdf,gamma[", "stats::gammaPDF"},
+    {8117, "gammacdf", "statevalf[cdf,gamma[", "stats::gammaCDF"},
+    {8118, "gammaicdf", "statevalf[icdf,gamma[", "stats::gammaQuantile"},
+    {8119, "betapdf", "statevalf[pdf,beta[", "stats::betaPDF"},
+    {8120, "betacdf", "statevalf[cdf,beta[", "stats::betaCDF"},
+    {8121, "betaicdf", "statevalf[icdf,beta[", "stats::betaQuantile"},
+    {8122, "weibullpdf", "statevalf[pdf,weibull[", "stats::weibullPDF"},
+    {8123, "weibullcdf", "statevalf[cdf,weibull[", "stats::weibullCDF"},
+    {8124, "weibullicdf", "statevalf[icdf,weibull[", "stats::weibullQuantile"},
+    {8125, "binomialicdf", "statevalf[idcdf,binomiald[", "stats::binomialQuantile"},
+    {8126, "poissonicdf", "statevalf[idcdf,poisson[", "stats::poissonQuantile"},
+    {8127, "uniformpf", "statevalf[pf,discreteuniform[", "stats::uniformPF"},
     {8130, "BesselI", "BesselI", "besselI"},
     {8131, "BesselK", "BesselK", "besselK"},
     {8132, "BesselJ", "BesselJ", "besselJ"},
@@ -150,6 +203,8 @@ const char* Pick(const Word& w, int table, int engineKind)
 
 const char* LookupEngineName(int table, int engineKind, int code)
 {
+    if (table != 0 && code >= kFirstUnitCode + 4000 && code <= kLastUnitCode + 4000)
+        return UnitDefinition(code - 4000);
     for (const Word& w : kWords)
         if (w.code == code)
             return Pick(w, table, engineKind);
@@ -177,6 +232,13 @@ void WriteSpacedEngineWord(ByteBuffer& out, int engineKind, int code)
     out.AppendText(" ");
     WriteEngineWord(out, engineKind, code);
     out.AppendText(" ");
+}
+
+void WriteUnitName(ByteBuffer& out, int unitCode)
+{
+    char name[50];
+    if (LookupUnitName(unitCode, name, sizeof name) > 0)
+        out.AppendText(name);
 }
 
 void WriteCommonWord(ByteBuffer& out, int code)

@@ -25,4 +25,13 @@ int FindEngineName(int table, int engineKind, const char* word, std::size_t leng
 void WriteEngineWord(ByteBuffer& out, int engineKind, int code);
 void WriteSpacedEngineWord(ByteBuffer& out, int engineKind, int code);
 void WriteCommonWord(ByteBuffer& out, int code);
+
+// Units of measure (codes 20500-23207): the engines' table holds under the
+// unit's code plus 4000 its definition in base-unit variables ("mQU").
+const char* UnitDefinition(int unitCode);
+// The unit whose definition is exactly that text (a base unit's variable
+// names the unit); 0 when none.
+int UnitOfDefinition(const char* definition, std::size_t length);
+// Appends the application's name of a unit code (nothing when it has none).
+void WriteUnitName(ByteBuffer& out, int unitCode);
 }  // namespace engine_words

@@ -163,6 +163,16 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             std::size_t wordEnd = position + 1;
             while (wordEnd < end && (IsLetter(text[wordEnd]) || IsDigit(text[wordEnd])))
                 ++wordEnd;
+            if (wordEnd - position == 9 && std::memcmp(text + position, "statevalf", 9) == 0 && wordEnd < end &&
+                text[wordEnd] == '[') {
+                // A distribution's name runs to the bracket of its
+                // parameters (or the one closing a name without them).
+                std::size_t grown = wordEnd + 1;
+                while (grown < end && text[grown] != '[' && text[grown] != ']')
+                    ++grown;
+                if (grown < end)
+                    wordEnd = grown + 1;
+            }
             std::size_t start = position;
             if (static_cast<int>(wordEnd - start) > prefixLength &&
                 std::memcmp(text + start, prefix, static_cast<std::size_t>(prefixLength)) == 0)
@@ -288,7 +298,8 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     node = std::make_unique<EngineMemberNode>();
                     break;
                 default:
-                    position = wordEnd;
+                    // A distribution's name gives back the bracket it ends in.
+                    position = code >= 8089 && code <= 8127 ? wordEnd - 1 : wordEnd;
                     node = std::make_unique<EngineFunctionNode>(code == 10019 ? 8003 : code, std::string(word, length));
                     break;
                 }

@@ -13,43 +13,11 @@
 #include "expr/DocMath.h"
 #include "expr/EngineNodes.h"
 #include "expr/TranslateSelection.h"
+#include "ExprTestText.h"
 
 using namespace engine_expr;
 
 namespace {
-
-std::string Translate(const std::string& tex, int dialect, int command = 0)
-{
-    std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
-    if (!list)
-        return "<unread>";
-    MathTranslator translator;
-    translator.SetCommand(command);
-    SelectionTree tree = TranslateSelection(nullptr, *list, translator);
-    if (tree.failed)
-        return "<failed>";
-    return WriteExpr(*tree.root, translator, dialect);
-}
-
-// A reply read whole; "<refused>" when the parser gives up.
-std::string Reply(const std::string& reply, EngineManager* manager = nullptr)
-{
-    MathTranslator translator;
-    translator.SetManager(manager);
-    std::vector<char> text(reply.begin(), reply.end());
-    text.push_back('\0');
-    EngineExprList list(kReplyList);
-    std::size_t position = 0;
-    const int result = ParseMapleReply(list, nullptr, text.data(), position, reply.size(), translator, kStopWhole);
-    EXPECT_LE(position, reply.size());
-    if (result != 0)
-        return "<refused>";
-    const std::string tex = WriteExpr(list, translator, kDialectTeX);
-    // Writing may cut the suffixes off names for good; a copy made after
-    // it still equals the tree.
-    EXPECT_TRUE(list.Clone()->IsEqual(list));
-    return tex;
-}
 
 std::string Write(const EngineExprNode& node, int dialect, int command = 0)
 {
@@ -192,7 +160,7 @@ TEST(ExprFunction, RepliesBecomeTheDocumentsForms)
         {"yODE(x)", "\\func{y}\\left( x\\right) "},
         {"aREC(n)", "\\func{a}_{n}"},
         {"GAMMA(x)", "\\Gamma \\left( x\\right) "},
-        {"mQU", "\\UNIT{m}"},
+        {"mQU", "\\functionname{m}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -292,7 +260,7 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     EXPECT_EQ(Write(prime, kDialectTeX), "\\func{f}^{(3)}");
 
     // A unit name stays a unit in a copy.
-    std::unique_ptr<DocNode> unit = DocMathFromTeX("\\UNIT{m}");
+    std::unique_ptr<DocNode> unit = DocMathFromTeX("\\functionname{m}");
     ASSERT_TRUE(unit);
     EngineExprList list(kTopLevel);
     unsigned position = 1;
@@ -301,7 +269,7 @@ TEST(ExprFunction, TheNodesOwnAnswers)
     ASSERT_EQ(list.ChildCount(), 1u);
     ASSERT_EQ(list.ChildAt(1)->Kind(), kFunction);
     EXPECT_TRUE(static_cast<EngineFunctionNode&>(*list.ChildAt(1)->Clone()).IsUnit());
-    EXPECT_EQ(Write(list, kDialectTeX), "\\UNIT{m}");
+    EXPECT_EQ(Write(list, kDialectTeX), "\\functionname{m}");
 }
 
 TEST(ExprMatrix, MatricesAreWrittenForEachEngine)

@@ -196,8 +196,13 @@ public:
             vecteur a = CallArgs(g);
             if (a.size() > 1 || a.front().type != giac::_VECT) {
                 for (gen& e : a) e = Rewrite(e);
-                return giac::symbolic(g._SYMBptr->sommet, gen(a, 0));
+            } else {
+                a = *Rewrite(a.front())._VECTptr;
             }
+            if (name == "median") return Median(a);
+            const gen value = giac::symbolic(g._SYMBptr->sommet, gen(a, 0));
+            // Maple's standard deviation comes simplified (sqrt(5)/2).
+            return name == "stddev" ? giac::symbolic(giac::at_normal, value) : value;
         }
         const gen& f = g._SYMBptr->feuille;
         return giac::symbolic(g._SYMBptr->sommet, Rewrite(f));
@@ -212,6 +217,18 @@ public:
         for (const auto& n : kNames)
             if (name == n.first) return n.second;
         return nullptr;
+    }
+
+    // Maple's median: the middle value of the sorted data, or the mean of
+    // the middle two, exact (the engine's own takes the lower one as a
+    // float).
+    gen Median(const vecteur& data) {
+        if (data.empty()) throw std::runtime_error("median expects data");
+        const gen sorted = Eval(giac::symbolic(giac::at_sort, gen(data, 0)));
+        if (sorted.type != giac::_VECT) throw std::runtime_error("median: data that cannot be sorted");
+        const vecteur& v = *sorted._VECTptr;
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / gen(2);
     }
 
     static bool IsStatistic(const std::string& name) {

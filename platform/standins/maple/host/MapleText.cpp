@@ -143,6 +143,47 @@ bool IsDocumentName(std::string_view word) {
     return i > 1 && i < word.size();
 }
 
+// From after "statevalf" at i: "[kind,distribution[parameters]](" or
+// "[kind,distribution](" rewritten as the opening of the library's call,
+// the parameters translated; answers the position after the "(", or 0
+// (nothing written) when the text has another form.
+static std::size_t StatevalfCall(std::string_view s, std::size_t i, std::string& call) {
+    auto name = [&](std::size_t& at) {
+        at = SkipSpace(s, at);
+        const std::size_t start = at;
+        while (at < s.size() && IsNameChar(s[at])) ++at;
+        return s.substr(start, at - start);
+    };
+    auto expect = [&](std::size_t& at, char c) {
+        at = SkipSpace(s, at);
+        if (at >= s.size() || s[at] != c) return false;
+        ++at;
+        return true;
+    };
+    std::size_t at = i;
+    if (!expect(at, '[')) return 0;
+    const std::string_view kind = name(at);
+    if (kind.empty() || !expect(at, ',')) return 0;
+    const std::string_view distribution = name(at);
+    if (distribution.empty()) return 0;
+    std::string parameters;
+    at = SkipSpace(s, at);
+    if (at < s.size() && s[at] == '[') {
+        int depth = 0;
+        const std::size_t open = at;
+        for (; at < s.size(); ++at) {
+            if (s[at] == '[' || s[at] == '(') ++depth;
+            if ((s[at] == ']' || s[at] == ')') && --depth == 0) break;
+        }
+        if (at >= s.size()) return 0;
+        parameters = TranslateInput(s.substr(open + 1, at - open - 1));
+        ++at;
+    }
+    if (!expect(at, ']') || !expect(at, '(')) return 0;
+    call = "wyrstatevalf(\"" + std::string(kind) + "\",\"" + std::string(distribution) + "\",[" + parameters + "],";
+    return at;
+}
+
 std::string TranslateInput(std::string_view s) {
     static const std::unordered_map<std::string_view, std::string_view> names = {
         {"infinity", "(+infinity)"},
@@ -164,6 +205,8 @@ std::string TranslateInput(std::string_view s) {
         {"vector", "wyrvector"},
         {"gausselim", "ref"},
         {"gaussjord", "rref"},
+        {"standarddeviation", "stddev"},
+        {"linearcorrelation", "correlation"},
     };
     std::string out;
     out.reserve(s.size() + 16);
@@ -180,8 +223,19 @@ std::string TranslateInput(std::string_view s) {
             std::size_t j = i;
             while (j < s.size() && IsNameChar(s[j])) ++j;
             std::string_view word = s.substr(i, j - i);
-            // linalg[f] and LinearAlgebra[f]: the plain function f.
-            if ((word == "linalg" || word == "LinearAlgebra") && j < s.size() && s[j] == '[') {
+            // statevalf[kind, distribution[parameters]](x): the library's
+            // wyrstatevalf("kind", "distribution", [parameters], x).
+            if (word == "statevalf") {
+                std::string call;
+                const std::size_t after = StatevalfCall(s, j, call);
+                if (after != 0) {
+                    out += call;
+                    i = after;
+                    continue;
+                }
+            }
+            // linalg[f], LinearAlgebra[f] and describe[f]: the plain function f.
+            if ((word == "linalg" || word == "LinearAlgebra" || word == "describe") && j < s.size() && s[j] == '[') {
                 std::size_t k = SkipSpace(s, j + 1);
                 std::size_t e = k;
                 while (e < s.size() && IsNameChar(s[e])) ++e;

@@ -98,3 +98,68 @@ wyrcombine := proc(e, k)
   elif k = 3 then combine(e, ln)
   else simplify(e) fi
 end:
+# Unit choice: v is a quantity in base units (metre mQU, kilogram kgQU,
+# second sQU, ampere AQU, kelvin tmpKQU, mole molQU, candela cdQU, radian
+# radQU), n the same quantity written with the units' own names and d the
+# definitions of those names in the order the document wrote them
+# ([kmQU = 1000*mQU, ...]). The answer is v in the units of the first term
+# of n, taking the units in that order, whose units measure what v
+# measures; v itself, collected, when none does.
+wyrpickunit := proc(v, n, d) local lwb, lwt, lwu, lwf, lwi, lwj, lwk, lwfree;
+  lwb := [mQU, kgQU, sQU, AQU, tmpKQU, molQU, cdQU, radQU];
+  if sommet(n) = `+` then lwt := [op(n)] else lwt := [n] fi;
+  for lwi from 1 to nops(d) do
+    for lwj from 1 to nops(lwt) do
+      if has(lwt[lwj], lhs(d[lwi])) then
+        lwu := normal(lwt[lwj]/subs(map(lwe -> lhs(lwe) = 1, d), lwt[lwj]));
+        lwf := normal(v/subs(d, lwu));
+        lwfree := true;
+        for lwk from 1 to nops(lwb) do
+          if has(lwf, lwb[lwk]) then lwfree := false fi
+        od;
+        if lwfree then return lwf*lwu fi
+      fi
+    od
+  od;
+  normal(v)
+end:
+# A distribution's value: kind "pdf" or "pf" (density or probability),
+# "cdf" or "dcdf" (distribution function), "icdf" or "idcdf" (its
+# inverse); the distribution by name with its parameters p (an empty list:
+# the standard normal, uniform or Cauchy distribution); x the argument.
+# The gamma distribution's second parameter is a scale.
+wyrstatevalf := proc(k, d, p, x) local lwa, lwb, lwc;
+  if nops(p) > 0 then lwa := p[1] fi;
+  if nops(p) > 1 then lwb := p[2] fi;
+  if nops(p) = 0 then lwa := 0; lwb := 1 fi;
+  if k = "cdf" or k = "dcdf" then lwc := 2 elif k = "icdf" or k = "idcdf" then lwc := 3 else lwc := 1 fi;
+  if d = "normald" then
+    if lwc = 1 then normald(lwa, lwb, x) elif lwc = 2 then normald_cdf(lwa, lwb, x) else normald_icdf(lwa, lwb, x) fi
+  elif d = "binomiald" then
+    if lwc = 1 then binomial(lwa, x, lwb) elif lwc = 2 then binomial_cdf(lwa, lwb, x) else binomial_icdf(lwa, lwb, x) fi
+  elif d = "poisson" then
+    if lwc = 1 then poisson(lwa, x) elif lwc = 2 then poisson_cdf(lwa, x) else poisson_icdf(lwa, x) fi
+  elif d = "studentst" then
+    if lwc = 1 then studentd(lwa, x) elif lwc = 2 then studentd_cdf(lwa, x) else studentd_icdf(lwa, x) fi
+  elif d = "chisquare" then
+    if lwc = 1 then chisquared(lwa, x) elif lwc = 2 then chisquared_cdf(lwa, x) else chisquared_icdf(lwa, x) fi
+  elif d = "exponential" then
+    if lwc = 1 then exponentiald(lwa, x) elif lwc = 2 then exponentiald_cdf(lwa, x) else exponentiald_icdf(lwa, x) fi
+  elif d = "uniform" then
+    if lwc = 1 then uniformd(lwa, lwb, x) elif lwc = 2 then uniformd_cdf(lwa, lwb, x) else uniformd_icdf(lwa, lwb, x) fi
+  elif d = "cauchy" then
+    if lwc = 1 then cauchyd(lwa, lwb, x) elif lwc = 2 then cauchyd_cdf(lwa, lwb, x) else cauchyd_icdf(lwa, lwb, x) fi
+  elif d = "fratio" then
+    if lwc = 1 then fisherd(lwa, lwb, x) elif lwc = 2 then fisherd_cdf(lwa, lwb, x) else fisherd_icdf(lwa, lwb, x) fi
+  elif d = "gamma" then
+    if lwc = 1 then gammad(lwa, 1/lwb, x) elif lwc = 2 then gammad_cdf(lwa, 1/lwb, x) else gammad_icdf(lwa, 1/lwb, x) fi
+  elif d = "beta" then
+    if lwc = 1 then betad(lwa, lwb, x) elif lwc = 2 then betad_cdf(lwa, lwb, x) else betad_icdf(lwa, lwb, x) fi
+  elif d = "weibull" then
+    if lwc = 1 then weibulld(lwa, lwb, x) elif lwc = 2 then weibulld_cdf(lwa, lwb, x) else weibulld_icdf(lwa, lwb, x) fi
+  elif d = "discreteuniform" and lwc = 1 then
+    if type(x, integer) and lwa <= x and x <= lwb then 1/(lwb - lwa + 1) else 0 fi
+  else
+    FAIL
+  fi
+end:

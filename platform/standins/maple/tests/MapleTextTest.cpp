@@ -44,6 +44,12 @@ TEST(MapleText, TranslatesMapleInput) {
         {"solve(x=1,x)", "csolve(x=1,x)"},
         {"Re(z)+Im(z)+conjugate(z)", "re(z)+im(z)+conj(z)"},
         {"`infinity`+\"Matrix\"+myinfinity", "`infinity`+\"Matrix\"+myinfinity"},
+        // Statistics and distributions: the library's procedures.
+        {"describe[standarddeviation](1,2)", "stddev(1,2)"},
+        {"statevalf[cdf,normald[q0m,1]](x)+1", "wyrstatevalf(\"cdf\",\"normald\",[lwQ_q0m,1],x)+1"},
+        {"statevalf[ pdf , cauchy ](0)", "wyrstatevalf(\"pdf\",\"cauchy\",[],0)"},
+        {"statevalf[pdf,normald[0,1](x)", "statevalf[pdf,normald[0,1](x)"},
+        {"statevalf(x)", "statevalf(x)"},
     };
     ExpectEach(TranslateInput, cases);
 }
