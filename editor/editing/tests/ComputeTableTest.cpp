@@ -187,6 +187,11 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
         {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
         {"differential equation", "y^{\\prime }=y", 20073, "C_{1}e^{x}"},
+        // A function written without brackets takes one factor.
+        {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
+        {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},
+        {"e is Euler's number", "\\ln e+e^{0}", 20001, "2"},
+        {"e in a product", "2e", 20002, "5.436\\,563\\,657"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +224,7 @@ TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
     View view({"$\\frac{1}{3}$"});
     ASSERT_TRUE(Compute(view, 20002));
     // The digits, without the thin spaces and break chances between groups:
-    // far more than the ten of the default setting.
+    // twenty, as many as set (the zero before the point is none of them).
     std::string digits;
     const std::string result = Result(view, "$\\frac{1}{3}$");
     for (std::size_t i = 0; i < result.size(); ++i) {
@@ -230,7 +235,7 @@ TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
         else
             digits += result[i];
     }
-    EXPECT_EQ(digits.compare(0, 20, "0.333333333333333333"), 0) << result;
+    EXPECT_EQ(digits, "0." + std::string(20, '3')) << result;
     EngineManager::Instance().SetEngineOption(8, 10);
     EngineManager::Instance().SetOption(2, shown);
 }

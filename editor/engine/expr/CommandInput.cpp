@@ -374,6 +374,85 @@ void EngineExprList::WriteSequence(const EngineExprNode& node, ByteBuffer& out, 
     }
 }
 
+namespace {
+
+// The engine text a name is registered under.
+std::string NameText(const EngineExprNode& node, MathTranslator& translator, int dialect)
+{
+    ByteBuffer text;
+    if (node.Kind() == kScript)
+        node.WritePlaceholderName(text, translator, dialect);
+    else if (node.Kind() == kChar || node.Kind() == kFunction)
+        node.WriteEngineInput(text, translator, dialect);
+    return text.GetLength() ? std::string(text.GetData(), text.GetLength()) : std::string();
+}
+
+// A plot of user functions (numeric solutions): "ftp<number>,[" and for
+// every second item the function applied to its variable, paired with the
+// variable for 20158.
+bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const std::int32_t c = translator.Command();
+    const EngineExprNode& first = *list.ChildAt(1);
+    const int number = EngineExprList::LookupFunctionNumber(first, translator, dialect);
+    if (number == 0) {
+        ShowAlert(1, 5301);
+        translator.SetFailed(true);
+        return true;
+    }
+    char head[48];
+    std::snprintf(head, sizeof head, "q%d", translator.PlaceholderNumber());
+    const int value = EngineExprList::LookupNameValue(first, translator, dialect);
+    std::string variable = head;
+    if (value > 0 && value < 128) {
+        variable += static_cast<char>(value);
+    } else if (value >= 128) {
+        char v[24];
+        std::snprintf(v, sizeof v, "v%d", value);
+        variable += v;
+    }
+    std::snprintf(head, sizeof head, "ftp%d,[", number);
+    Put(out, head);
+    for (unsigned i = 1; i <= list.ChildCount(); i += 2) {
+        if (i > 1)
+            Put(out, ",");
+        if (c == 20158)
+            Put(out, "[" + variable + ",");
+        const EngineExprNode& item = *list.ChildAt(i);
+        if (item.Kind() == kScript) {
+            item.WritePlaceholderName(out, translator, dialect);
+        } else {
+            item.WriteEngineInput(out, translator, dialect);
+            if (item.Kind() == kFunction) {
+                if (out.GetLength())
+                    out.SetLength(out.GetLength() - 1);
+                Put(out, "ODE");
+            }
+        }
+        Put(out, "(" + variable + ")");
+        if (c == 20158)
+            Put(out, "]");
+    }
+    Put(out, "]");
+    return true;
+}
+
+}  // namespace
+
+int EngineExprList::LookupFunctionNumber(const EngineExprNode& node, MathTranslator& translator, int dialect)
+{
+    EngineManager* manager = translator.Manager();
+    const std::string name = NameText(node, translator, dialect);
+    return manager && !name.empty() ? manager->DefinitionEngineValue(name.c_str()) : 0;
+}
+
+int EngineExprList::LookupNameValue(const EngineExprNode& node, MathTranslator& translator, int dialect)
+{
+    EngineManager* manager = translator.Manager();
+    const std::string name = NameText(node, translator, dialect);
+    return manager && !name.empty() ? manager->DefinitionValue(name.c_str(), static_cast<int>(name.size())) : 0;
+}
+
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     if (list.IsEmpty())
@@ -394,6 +473,8 @@ bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslat
         return true;
     }
     PrepareCommand(list, translator);
+    if ((c == 20158 || c == 20159) && dialect != kDialectMupad)
+        return WriteUserFunctions(list, out, translator, dialect);
     switch (c) {
     case 20101:
         Put(out, "diff(");

@@ -255,6 +255,10 @@ public:
     // Writes the node; a list of names (kind 25) as its items between
     // commas.
     static void WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator, int dialect);
+    // The number of the user function (a numeric solution's procedure)
+    // a name stands for, and the value stored with the name; 0 for none.
+    static int LookupFunctionNumber(const EngineExprNode& node, MathTranslator& translator, int dialect);
+    static int LookupNameValue(const EngineExprNode& node, MathTranslator& translator, int dialect);
 
 private:
     // The items of a list holding matrices: sums and products by the

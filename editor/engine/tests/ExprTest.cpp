@@ -5,6 +5,7 @@
 
 #include "AlertRecorder.h"
 
+#include "EngineManager.h"
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
 
@@ -138,6 +139,38 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         translator.Flag().splitRelations = c.split;
         EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
     }
+}
+
+// A plot of a user function (a numeric solution) names the function's
+// procedure by its number and applies the function to its variable.
+TEST(Expr, PlotsOfUserFunctionsNameTheirProcedure)
+{
+    EngineManager& manager = EngineManager::Instance();
+    manager.DefineName("q0y", 4, "y", 0, 3, 'x', 0, false);
+    struct Case {
+        const char* tex;
+        int command;
+        std::string maple;
+        std::vector<unsigned> alerts;
+    };
+    const Case cases[] = {
+        {"y", 20158, "ftp3,[[q0x,q0y(q0x)]]", {}},
+        {"y", 20159, "ftp3,[q0y(q0x)]", {}},
+        {"z", 20159, "", {5301}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex + std::string(" under ") + std::to_string(c.command));
+        auto tree = ReadDocumentMath(c.tex);
+        ASSERT_TRUE(tree);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        translator.SetCommand(c.command);
+        translator.SetManager(&manager);
+        EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
+        EXPECT_EQ(alerts.ids, c.alerts);
+        EXPECT_EQ(translator.Failed(), !c.alerts.empty());
+    }
+    manager.RemoveDefinition("q0y");
 }
 
 // Every tree equals its copy, also one with a function left without its
