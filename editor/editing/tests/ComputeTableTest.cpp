@@ -293,6 +293,45 @@ TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
         EXPECT_TRUE(engine.Forget(TextString(name)));
 }
 
+// A differential equation solved numerically defines its function: its
+// values are computed where asked, a plot names its procedure, and
+// undefining it drops the procedure in the engine.
+TEST_F(ComputeTableTest, ANumericSolutionDefinesItsFunction)
+{
+    EngineManager& engine = EngineManager::Instance();
+    View solve({"$y^{\\prime }=y,y(0)=1$"});
+    ASSERT_TRUE(Compute(solve, 20075));
+    EXPECT_EQ(solve.file.AllText(), "$y^{\\QTO{TeX}{\\prime}}=y,y(0)=1$, the numeric solution is: $y$");
+    // The definition shows the function and the number of its procedure.
+    EXPECT_EQ(engine.LookupName("q0y", 3, 0), 4);
+    ASSERT_TRUE(engine.Definitions() && engine.Definitions()->count("q0y"));
+    const DefinitionRecord& record = engine.Definitions()->at("q0y");
+    EXPECT_EQ(record.text, "$y$, the numeric solution number " + std::to_string(record.engineValue));
+    View value({"$y(1)$"});
+    ASSERT_TRUE(Compute(value, 20002));
+    EXPECT_TRUE(SameMathematics(Result(value, "$y(1)$"), "2.718\\,281\\,828"));
+    View undefine({"$y$"});
+    ASSERT_TRUE(Compute(undefine, 20083));
+    EXPECT_EQ(engine.LookupName("q0y", 3, 0), 0);
+    // y is a name again: y(1) is its product with 1.
+    View gone({"$y(1)$"});
+    ASSERT_TRUE(Compute(gone, 20002));
+    EXPECT_EQ(gone.file.AllText(), "$y(1)=y$");
+}
+
+// A name defined as a Laplace transform holds the transform; the
+// transform's variables are told from the transformed function.
+TEST_F(ComputeTableTest, ANameDefinedAsATransformHoldsIt)
+{
+    View define({"$F=\\U{2112}\\left( t^{2}\\right) $"});
+    ASSERT_TRUE(Compute(define, 20082));
+    EXPECT_EQ(define.file.AllText(), "$F=\\U{2112}\\left( t^{2}\\right) $");
+    View use({"$F$"});
+    ASSERT_TRUE(Compute(use, 20001));
+    EXPECT_TRUE(SameMathematics(Result(use, "$F$"), "\\frac{2}{s^{3}}"));
+    EXPECT_TRUE(EngineManager::Instance().Forget(TextString("F")));
+}
+
 // The Compute menu's commands make their requests below the view; run on
 // a selected formula they answer as the operations they stand for, and a
 // definition made by one is used by the next.

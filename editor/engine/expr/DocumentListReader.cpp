@@ -8,6 +8,7 @@
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "TextConvert.h"
 
 using namespace engine_expr;
 using namespace expr_family;
@@ -257,6 +258,20 @@ bool EngineExprList::DeclareDefinitionName(const EngineExprNode& name, MathTrans
     return true;
 }
 
+void EngineExprList::RecordReplyDefinition(const EngineExprNode& name, MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    if (!manager)
+        return;
+    const int counter = manager->DefinitionsCounter();
+    const std::string number = std::to_string(counter);
+    const std::string tex = "$" + WriteExpr(name, translator, kDialectTeX) + "$, " +
+                            FormatResText(4534, number.c_str()).str();
+    const std::string maple = WriteExpr(name, translator, kDialectMaple);
+    manager->DefineName(maple.c_str(), 4, tex.c_str(), 0, counter, manager->SolutionVariable(),
+                        translator.Document(), false);
+}
+
 namespace {
 
 // What a name just read is: a definition's head, a defined name, a
@@ -358,8 +373,9 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
             variableApply = translator.VariableAt(i) && translator.VariableAt(i)->IsEqual(*node);
     }
     // The functions a differential equation is solved for are the
-    // command's variables as well: y(0) = 1 is an initial value.
-    if (argsFollow && position <= 3 && !recurrence && translator.Dependents().ChildCount() > 0)
+    // command's variables as well, wherever they stand: y(0) = 1 after
+    // the equation is an initial value.
+    if (argsFollow && !recurrence && translator.Dependents().ChildCount() > 0)
         for (unsigned i = 1; !variableApply && i <= translator.Dependents().ChildCount(); ++i)
             variableApply = node->Kind() == kScript || translator.Dependents().ChildAt(i)->IsEqual(*node);
     // Implicit differentiation: every other name depends on the

@@ -239,6 +239,9 @@ public:
     // Makes the name node the engine manager's pending definition of the
     // kind; false for a node that is no name.
     static bool DeclareDefinitionName(const EngineExprNode& name, MathTranslator& translator, int kind);
+    // A function a reply defined (a numeric solution): registered under
+    // its engine name with the definitions counter as its number.
+    static void RecordReplyDefinition(const EngineExprNode& name, MathTranslator& translator);
 
     // Content tests.
     bool IsSingleTerm() const;         // no '+', ',', '-', ':', '<', '=', '>'
