@@ -251,6 +251,18 @@ bool WriteMatrixEquation(const EngineExprList& list, ByteBuffer& out, MathTransl
     return true;
 }
 
+// A function a differential equation is solved for, applied to the
+// independent variables: y(x).
+void WriteAppliedFunction(const EngineExprNode& variable, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    variable.WriteEngineInput(out, translator, dialect);
+    if (variable.Kind() == kChar)
+        engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11022);
+    Put(out, "(");
+    EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
+    Put(out, ")");
+}
+
 // A differential equation solved numerically: the equations with their
 // initial values, the functions solved for applied to the variable, the
 // names the solutions get and the number of the procedure computing them.
@@ -264,13 +276,7 @@ bool WriteNumericSolution(const EngineExprList& list, ByteBuffer& out, MathTrans
     for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
         if (i > 1)
             Put(out, ",");
-        const EngineExprNode& variable = *dependents.ChildAt(i);
-        EngineExprList::WriteSequence(variable, out, translator, dialect);
-        if (variable.Kind() == kChar)
-            engine_words::WriteEngineWord(out, engine, 11022);
-        Put(out, "(");
-        EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
-        Put(out, ")");
+        WriteAppliedFunction(*dependents.ChildAt(i), out, translator, dialect);
     }
     Put(out, "]");
     const EngineExprNode* independent = translator.Independents().ChildAt(1);
@@ -312,14 +318,10 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
         if (i > 1)
             Put(out, ",");
         const EngineExprNode& variable = *dependents.ChildAt(i);
-        variable.WriteEngineInput(out, translator, dialect);
         if (recurrence)
-            continue;
-        if (variable.Kind() == kChar)
-            engine_words::WriteEngineWord(out, engine, 11022);
-        Put(out, "(");
-        EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
-        Put(out, ")");
+            variable.WriteEngineInput(out, translator, dialect);
+        else
+            WriteAppliedFunction(variable, out, translator, dialect);
     }
     Put(out, "}");
     if (command == 20079)
