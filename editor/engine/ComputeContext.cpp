@@ -251,9 +251,21 @@ bool ComputeContext::Translate(const std::string& tex)
     // its derivatives were taken of; their variable is the command's, else x.
     if (translator.IsRangeCommand() || commandId_ == 20077)
         translator.AddVariable(EngineCharNode(u'x'));
+    std::unique_ptr<DocNode> again = translator.IsRangeCommand() ? selection->Clone() : nullptr;
     SelectionTree tree = TranslateSelection(this, *selection, translator);
     if (tree.failed || !tree.root)
         return false;
+    if (again && translator.FirstTarget()) {
+        // Read once more with the functions solved for known, so that
+        // their initial values, y(0) = 1, read as values of the function.
+        MathTranslator second;
+        PrepareTranslator(second, commandId_);
+        second.AddVariable(EngineCharNode(u'x'));
+        second.Dependents().Append(translator.FirstTarget()->Clone());
+        SelectionTree reread = TranslateSelection(this, *again, second);
+        if (!reread.failed && reread.root && second.FirstTarget())
+            tree = std::move(reread);
+    }
     tree_ = std::move(tree.root);
     units_ = translator.UnitsFlag();
     temperature_ = translator.TemperatureFlag();

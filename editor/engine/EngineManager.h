@@ -135,6 +135,12 @@ public:
     void SetPendingKind(int kind) { pendingKind_ = kind; }
     void SetPendingMode(int mode) { pendingMode_ = mode; }
     void ClearPending();
+    // Numeric solutions of differential equations: the counter that
+    // numbers their procedures, and the variable of the last one written.
+    int DefinitionsCounter() const { return definitionsCounter_; }
+    void SetDefinitionsCounter(int counter) { definitionsCounter_ = counter; }
+    int SolutionVariable() const { return solutionVariable_; }
+    void SetSolutionVariable(int character) { solutionVariable_ = character; }
     const std::string& PendingName() const { return pendingName_; }
     const std::string& PendingText() const { return pendingText_; }
     bool PendingFlag() const { return pendingFlag_; }
@@ -194,6 +200,8 @@ private:
     bool pendingFlag_ = false;
     int pendingKind_ = 0;
     int pendingMode_ = 0;
+    int definitionsCounter_ = 0;
+    int solutionVariable_ = 0;
     EngineSettings* settings_ = nullptr;
     bool error_ = false;
     int nameTableUpdates_ = 0;

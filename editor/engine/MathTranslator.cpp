@@ -28,6 +28,7 @@ void MathTranslator::Reset(ComputeContext* context)
     dependents_.Clear();
     independents_.Clear();
     constants_.Clear();
+    distinct_.Clear();
     optionText_.clear();
     piecewise_ = false;
     usedFeatures_ = 0;
@@ -121,6 +122,15 @@ bool MathTranslator::AddTarget(const EngineExprNode& node)
         return false;
     }
     return true;
+}
+
+unsigned MathTranslator::DistinctExpression(const EngineExprNode& node)
+{
+    for (unsigned i = distinct_.ChildCount(); i >= 1; --i)
+        if (distinct_.ChildAt(i)->IsEqual(node))
+            return i;
+    distinct_.Append(node.Clone());
+    return distinct_.ChildCount();
 }
 
 bool MathTranslator::IsRangeCommand() const { return command_ >= 20073 && command_ <= 20076; }

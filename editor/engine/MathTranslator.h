@@ -97,6 +97,9 @@ public:
         int listKind = 0;              // the kind of the list being written
         std::uint16_t resultMode = 0;  // the command's result-mode value
         bool chain = false;            // the result continues an equation
+        bool assignment = false;       // a definition's value follows ":=" bare
+        bool definitionWord = false;   // ":=" and its word were written
+        bool defineSuffix = false;     // a definition ends with word 11028
     };
     Flags& Flag() { return flags_; }
     const Flags& Flag() const { return flags_; }
@@ -116,6 +119,10 @@ public:
     const EngineExprList& Constants() const { return constants_; }
     void SetOptionText(std::string text) { optionText_ = std::move(text); }
     const std::string& OptionText() const { return optionText_; }
+    // Distinct expressions (the arguments of a reply's arbitrary
+    // constants): the 1-based number of the kept one equal to the node,
+    // a copy kept first when there is none.
+    unsigned DistinctExpression(const EngineExprNode& node);
 
     // ---- Flags of the function, matrix and vector nodes ----
     // A piecewise matrix was written (the result is a piecewise form).
@@ -163,6 +170,7 @@ private:
     EngineExprList dependents_{25};
     EngineExprList independents_{25};
     EngineExprList constants_{25};
+    EngineExprList distinct_{25};
     std::string optionText_;
     bool piecewise_ = false;
     std::uint32_t usedFeatures_ = 0;

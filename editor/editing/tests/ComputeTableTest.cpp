@@ -202,6 +202,11 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}",
          20001, "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
         {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
+        // A function written without brackets takes one factor.
+        {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
+        {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},
+        {"e is Euler's number", "\\ln e+e^{0}", 20001, "2"},
+        {"e in a product", "2e", 20002, "5.436\\,563\\,657"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +249,7 @@ TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
     View view({"$\\frac{1}{3}$"});
     ASSERT_TRUE(Compute(view, 20002));
     // The digits, without the thin spaces and break chances between groups:
-    // far more than the ten of the default setting.
+    // twenty, as many as set (the zero before the point is none of them).
     std::string digits;
     const std::string result = Result(view, "$\\frac{1}{3}$");
     for (std::size_t i = 0; i < result.size(); ++i) {
@@ -255,7 +260,7 @@ TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
         else
             digits += result[i];
     }
-    EXPECT_EQ(digits.compare(0, 20, "0.333333333333333333"), 0) << result;
+    EXPECT_EQ(digits, "0." + std::string(20, '3')) << result;
     EngineManager::Instance().SetEngineOption(8, 10);
     EngineManager::Instance().SetOption(2, shown);
 }
@@ -311,6 +316,45 @@ TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
     engine.ResetError();
     for (const char* name : {"c", "M"})
         EXPECT_TRUE(engine.Forget(TextString(name)));
+}
+
+// A differential equation solved numerically defines its function: its
+// values are computed where asked, a plot names its procedure, and
+// undefining it drops the procedure in the engine.
+TEST_F(ComputeTableTest, ANumericSolutionDefinesItsFunction)
+{
+    EngineManager& engine = EngineManager::Instance();
+    View solve({"$y^{\\prime }=y,y(0)=1$"});
+    ASSERT_TRUE(Compute(solve, 20075));
+    EXPECT_EQ(solve.file.AllText(), "$y^{\\QTO{TeX}{\\prime}}=y,y(0)=1$, the numeric solution is: $y$");
+    // The definition shows the function and the number of its procedure.
+    EXPECT_EQ(engine.LookupName("q0y", 3, 0), 4);
+    ASSERT_TRUE(engine.Definitions() && engine.Definitions()->count("q0y"));
+    const DefinitionRecord& record = engine.Definitions()->at("q0y");
+    EXPECT_EQ(record.text, "$y$, the numeric solution number " + std::to_string(record.engineValue));
+    View value({"$y(1)$"});
+    ASSERT_TRUE(Compute(value, 20002));
+    EXPECT_TRUE(SameMathematics(Result(value, "$y(1)$"), "2.718\\,281\\,828"));
+    View undefine({"$y$"});
+    ASSERT_TRUE(Compute(undefine, 20083));
+    EXPECT_EQ(engine.LookupName("q0y", 3, 0), 0);
+    // y is a name again: y(1) is its product with 1.
+    View gone({"$y(1)$"});
+    ASSERT_TRUE(Compute(gone, 20002));
+    EXPECT_EQ(gone.file.AllText(), "$y(1)=y$");
+}
+
+// A name defined as a Laplace transform holds the transform; the
+// transform's variables are told from the transformed function.
+TEST_F(ComputeTableTest, ANameDefinedAsATransformHoldsIt)
+{
+    View define({"$F=\\U{2112}\\left( t^{2}\\right) $"});
+    ASSERT_TRUE(Compute(define, 20082));
+    EXPECT_EQ(define.file.AllText(), "$F=\\U{2112}\\left( t^{2}\\right) $");
+    View use({"$F$"});
+    ASSERT_TRUE(Compute(use, 20001));
+    EXPECT_TRUE(SameMathematics(Result(use, "$F$"), "\\frac{2}{s^{3}}"));
+    EXPECT_TRUE(EngineManager::Instance().Forget(TextString("F")));
 }
 
 // The Compute menu's commands make their requests below the view; run on

@@ -251,6 +251,54 @@ bool WriteMatrixEquation(const EngineExprList& list, ByteBuffer& out, MathTransl
     return true;
 }
 
+// A function a differential equation is solved for, applied to the
+// independent variables: y(x).
+void WriteAppliedFunction(const EngineExprNode& variable, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    variable.WriteEngineInput(out, translator, dialect);
+    if (variable.Kind() == kChar)
+        engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11022);
+    Put(out, "(");
+    EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
+    Put(out, ")");
+}
+
+// A differential equation solved numerically: the equations with their
+// initial values, the functions solved for applied to the variable, the
+// names the solutions get and the number of the procedure computing them.
+bool WriteNumericSolution(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const EngineExprList& dependents = translator.Dependents();
+    EngineManager* manager = translator.Manager();
+    const int engine = manager ? manager->EngineKind() : 1;
+    list.WriteItems(out, translator, dialect);
+    Put(out, ",[");
+    for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
+        if (i > 1)
+            Put(out, ",");
+        WriteAppliedFunction(*dependents.ChildAt(i), out, translator, dialect);
+    }
+    Put(out, "]");
+    const EngineExprNode* independent = translator.Independents().ChildAt(1);
+    if (manager && independent && independent->Kind() == kChar)
+        manager->SetSolutionVariable(static_cast<const EngineCharNode*>(independent)->GetChar());
+    translator.Flag().initialValues = true;
+    Put(out, ",[");
+    for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
+        if (i > 1)
+            Put(out, ",");
+        engine_words::WriteEngineWord(out, engine, 11027);
+        dependents.ChildAt(i)->WriteEngineInput(out, translator, dialect);
+        engine_words::WriteEngineWord(out, engine, 11028);
+    }
+    Put(out, "]");
+    const int counter = manager ? manager->DefinitionsCounter() + 1 : 1;
+    if (manager)
+        manager->SetDefinitionsCounter(counter);
+    Put(out, "," + std::to_string(counter));
+    return true;
+}
+
 // A differential equation: the equations, then the functions solved for,
 // each applied to the independent variables.
 bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
@@ -260,6 +308,8 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
     if (dependents.IsEmpty())
         return false;
     const int engine = translator.Manager() ? translator.Manager()->EngineKind() : 1;
+    if (command == 20075)
+        return WriteNumericSolution(list, out, translator, dialect);
     const bool recurrence = command == 20078 || command == 20079;
     Put(out, recurrence ? "" : "{");
     list.WriteItems(out, translator, dialect);
@@ -268,14 +318,10 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
         if (i > 1)
             Put(out, ",");
         const EngineExprNode& variable = *dependents.ChildAt(i);
-        variable.WriteEngineInput(out, translator, dialect);
         if (recurrence)
-            continue;
-        if (variable.Kind() == kChar)
-            engine_words::WriteEngineWord(out, engine, 11022);
-        Put(out, "(");
-        EngineExprList::WriteSequence(translator.Independents(), out, translator, dialect);
-        Put(out, ")");
+            variable.WriteEngineInput(out, translator, dialect);
+        else
+            WriteAppliedFunction(variable, out, translator, dialect);
     }
     Put(out, "}");
     if (command == 20079)
@@ -288,6 +334,37 @@ bool WriteDifferentialEquation(const EngineExprList& list, ByteBuffer& out, Math
 }
 
 bool InRange(std::int32_t c, std::int32_t low, std::int32_t high) { return c >= low && c <= high; }
+
+// Extrema and the simplex commands: a matrix or vector first item gives
+// its cells as a set, the first cell before it where the command takes an
+// objective (20093, 20104, 20106, 20107); 20104 names the dual variables.
+bool WriteLeadingItem(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const std::int32_t c = translator.Command();
+    const unsigned mode = c == 20093 || c == 20104 || c == 20106 || c == 20107 ? 2 : 1;
+    const EngineExprNode& first = *list.ChildAt(1);
+    if (first.Kind() == kMatrix) {
+        static_cast<const EngineMatrixNode&>(first).WriteEntrySet(out, translator, dialect, mode);
+    } else if (first.Kind() == kVector) {
+        static_cast<const EngineVectorNode&>(first).WriteEntrySet(out, translator, dialect, mode);
+        if (c == 20093 && list.ChildCount() > 1)
+            Put(out, ",");
+    } else {
+        list.WriteItems(out, translator, dialect);
+        if (c == 20104)
+            Put(out, ",s");
+        return true;
+    }
+    if (c == 20104)
+        Put(out, ",s");
+    if (list.ChildCount() > 1) {
+        EngineExprList rest(kTopLevel);
+        for (unsigned i = 2; i <= list.ChildCount(); ++i)
+            rest.Append(list.ChildAt(i)->Clone());
+        rest.WriteItems(out, translator, dialect);
+    }
+    return true;
+}
 
 bool TwoMatricesInARow(const EngineExprList& list)
 {
@@ -356,6 +433,8 @@ void WriteTrailer(const EngineExprList& list, ByteBuffer& out, MathTranslator& t
         translator.NeedPackage(2);
         Put(out, "," + translator.OptionText());
     }
+    if ((c == kDefine || c == 20085) && translator.Flag().defineSuffix)
+        engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11028);
 }
 
 }  // namespace
@@ -372,6 +451,85 @@ void EngineExprList::WriteSequence(const EngineExprNode& node, ByteBuffer& out, 
             Put(out, ",");
         node.ChildAt(i)->WriteEngineInput(out, translator, dialect);
     }
+}
+
+namespace {
+
+// The engine text a name is registered under.
+std::string NameText(const EngineExprNode& node, MathTranslator& translator, int dialect)
+{
+    ByteBuffer text;
+    if (node.Kind() == kScript)
+        node.WritePlaceholderName(text, translator, dialect);
+    else if (node.Kind() == kChar || node.Kind() == kFunction)
+        node.WriteEngineInput(text, translator, dialect);
+    return text.GetLength() ? std::string(text.GetData(), text.GetLength()) : std::string();
+}
+
+// A plot of user functions (numeric solutions): "ftp<number>,[" and for
+// every second item the function applied to its variable, paired with the
+// variable for 20158.
+bool WriteUserFunctions(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
+{
+    const std::int32_t c = translator.Command();
+    const EngineExprNode& first = *list.ChildAt(1);
+    const int number = EngineExprList::LookupFunctionNumber(first, translator, dialect);
+    if (number == 0) {
+        ShowAlert(1, 5301);
+        translator.SetFailed(true);
+        return true;
+    }
+    char head[48];
+    std::snprintf(head, sizeof head, "q%d", translator.PlaceholderNumber());
+    const int value = EngineExprList::LookupNameValue(first, translator, dialect);
+    std::string variable = head;
+    if (value > 0 && value < 128) {
+        variable += static_cast<char>(value);
+    } else if (value >= 128) {
+        char v[24];
+        std::snprintf(v, sizeof v, "v%d", value);
+        variable += v;
+    }
+    std::snprintf(head, sizeof head, "ftp%d,[", number);
+    Put(out, head);
+    for (unsigned i = 1; i <= list.ChildCount(); i += 2) {
+        if (i > 1)
+            Put(out, ",");
+        if (c == 20158)
+            Put(out, "[" + variable + ",");
+        const EngineExprNode& item = *list.ChildAt(i);
+        if (item.Kind() == kScript) {
+            item.WritePlaceholderName(out, translator, dialect);
+        } else {
+            item.WriteEngineInput(out, translator, dialect);
+            if (item.Kind() == kFunction) {
+                if (out.GetLength())
+                    out.SetLength(out.GetLength() - 1);
+                Put(out, "ODE");
+            }
+        }
+        Put(out, "(" + variable + ")");
+        if (c == 20158)
+            Put(out, "]");
+    }
+    Put(out, "]");
+    return true;
+}
+
+}  // namespace
+
+int EngineExprList::LookupFunctionNumber(const EngineExprNode& node, MathTranslator& translator, int dialect)
+{
+    EngineManager* manager = translator.Manager();
+    const std::string name = NameText(node, translator, dialect);
+    return manager && !name.empty() ? manager->DefinitionEngineValue(name.c_str()) : 0;
+}
+
+int EngineExprList::LookupNameValue(const EngineExprNode& node, MathTranslator& translator, int dialect)
+{
+    EngineManager* manager = translator.Manager();
+    const std::string name = NameText(node, translator, dialect);
+    return manager && !name.empty() ? manager->DefinitionValue(name.c_str(), static_cast<int>(name.size())) : 0;
 }
 
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
@@ -394,6 +552,10 @@ bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslat
         return true;
     }
     PrepareCommand(list, translator);
+    if ((c == 20158 || c == 20159) && dialect != kDialectMupad)
+        return WriteUserFunctions(list, out, translator, dialect);
+    if (c == 20093 || InRange(c, 20104, 20108))
+        return WriteLeadingItem(list, out, translator, dialect);
     switch (c) {
     case 20101:
         Put(out, "diff(");

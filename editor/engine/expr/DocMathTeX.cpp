@@ -399,6 +399,23 @@ bool Reader::ReadItem(DocNode& list)
             list.Append(DocNode::SpecChar(code));
             return true;
         }
+        if (word == "U" || word == "UNICODE") {
+            // A character by its code: the document writes \U{2112}, the
+            // engine trees \UNICODE{0x2112}.
+            const std::string text = GroupText();
+            const bool hex = word == "U" || text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0;
+            const std::string digits = word == "U" || !hex ? text : text.substr(2);
+            if (digits.empty() || digits.size() > 6 ||
+                digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+                return false;
+            const unsigned long code = std::stoul(digits, nullptr, hex ? 16 : 10);
+            if (code == 0 || code > 0xFFFF)
+                return false;
+            const char16_t ch = static_cast<char16_t>(code);
+            const bool letter = ch >= 0x0391 && ch <= 0x03C9;
+            list.Append(letter ? DocNode::Word(std::u16string(1, ch)) : DocNode::SpecChar(ch));
+            return true;
+        }
         if (word == "text" || word == "mbox" || word == "textrm") {
             const std::string text = GroupText();
             auto node = std::make_unique<DocNode>(kText);

@@ -8,6 +8,7 @@
 #include "EngineNodes.h"
 #include "ExprHelpers.h"
 #include "MathTranslator.h"
+#include "TextConvert.h"
 
 using namespace engine_expr;
 using namespace expr_family;
@@ -28,6 +29,47 @@ bool IsOpeningBracket(char16_t c) { return IsOpeningDelimiterChar(c); }
 bool IsNumberChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
 bool IsOperandEnd(char16_t c) { return EndsTermChar(c); }
+
+// Where the operand of a function written without brackets ends (the
+// list already holds an item): a following function or big operator
+// starts a factor of its own (unless a unit name or a script of one
+// stands before it), as do e with a power, a slash before a function and
+// a doubled minus; a product operator ends the operand as well, so that
+// sin x\cdot sin x is a product of two sines.
+bool ArgumentBoundary(const DocNode& list, unsigned position)
+{
+    if (position <= 1)
+        return false;
+    const DocNode* node = list.ChildAt(position);
+    const DocNode* next = list.ChildAt(position + 1);
+    const DocNode* before = list.ChildAt(position - 1);
+    if (!node)
+        return false;
+    switch (node->Kind()) {
+    case docmath::kWord:
+    case docmath::kSpecChar: {
+        const char16_t c = node->Char();
+        if (c == u'\u22C5' || c == u'\u00D7' || c == u'*')
+            return true;
+        return (c == u'e' && next && next->Kind() == docmath::kScript) ||
+               (c == u'/' && next && next->Kind() == docmath::kFunction) ||
+               (c == u'-' && next && next->Kind() == docmath::kSpecChar && next->Char() == u'-');
+    }
+    case docmath::kFunction:
+        if (node->Code() == docmath::kUnitName)
+            return false;
+        [[fallthrough]];
+    case docmath::kOperator:
+        if (before && before->Kind() == docmath::kFunction)
+            return before->Code() == docmath::kUnitName;
+        if (position > 2 && before && before->Kind() == docmath::kScript &&
+            list.ChildAt(position - 2)->Kind() == docmath::kFunction)
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool HasSubscript(const DocNode* node)
 {
@@ -216,6 +258,20 @@ bool EngineExprList::DeclareDefinitionName(const EngineExprNode& name, MathTrans
     return true;
 }
 
+void EngineExprList::RecordReplyDefinition(const EngineExprNode& name, MathTranslator& translator)
+{
+    EngineManager* manager = translator.Manager();
+    if (!manager)
+        return;
+    const int counter = manager->DefinitionsCounter();
+    const std::string number = std::to_string(counter);
+    const std::string tex = "$" + WriteExpr(name, translator, kDialectTeX) + "$, " +
+                            FormatResText(4534, number.c_str()).str();
+    const std::string maple = WriteExpr(name, translator, kDialectMaple);
+    manager->DefineName(maple.c_str(), 4, tex.c_str(), 0, counter, manager->SolutionVariable(),
+                        translator.Document(), false);
+}
+
 namespace {
 
 // What a name just read is: a definition's head, a defined name, a
@@ -266,37 +322,96 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
             return true;
         }
     }
+    const bool recurrence = command == 20078 || command == 20079;
+    MathTranslator::Flags& flags = translator.Flag();
+    // Recurrences apply every indexed or bracketed name (a_{n+1}, a(n)).
+    bool plotApply = recurrence && (argsFollow || node->Kind() == kScript);
     int kind = EngineExprList::ClassifyName(*node, translator);
+    if (kind == 0 && node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript()) {
+        // A letter with a superscript or primes is asked as its whole
+        // name, the letter.
+        kind = EngineExprList::ClassifyName(
+            EngineCharNode(static_cast<const EngineCharNode&>(*node).GetChar()), translator);
+    }
     if (kind == 15 && node->Kind() == kChar)
         static_cast<EngineCharNode&>(*node).SetNotApplied(1);
+    if (kind != 0)
+        plotApply = false;
     if (kind == 13) {
         Fail(translator, 5329, position, n);
         node.reset();
         return false;
     }
+    const bool plotCommand = command >= 20153 && command <= 20178;
+    if (kind != 0 && !plotCommand)
+        flags.usesDefinitions = true;
+    if ((kind == 1 || kind == 4) && !argsFollow)
+        flags.usesDefinitions = true;
     if (IsAppliedKind(kind) && self.Kind() == kBareOperand) {
         // The name starts the next operand of the enclosing function.
         --position;
         node.reset();
         return false;
     }
+    const bool bareFunction = node->Kind() == kFunction;
+    if (bareFunction && (!IsAppliedKind(kind) || argsFollow))
+        flags.usesDefinitions = false;
+    if (kind == 7)
+        flags.grouping = true;
+    if (kind == 5) {
+        if (head)
+            flags.splitRelations = true;
+        else if (!argsFollow)
+            flags.usesDefinitions = true;
+    }
+    // A function of the command's variables: y(0) with y among them, or
+    // y'(0).
+    bool variableApply = false;
+    if (translator.VariableCount() > 0 && argsFollow && position <= 3 && !recurrence) {
+        variableApply = node->Kind() == kScript;
+        for (unsigned i = 1; !variableApply && i <= translator.VariableCount(); ++i)
+            variableApply = translator.VariableAt(i) && translator.VariableAt(i)->IsEqual(*node);
+    }
+    // The functions a differential equation is solved for are the
+    // command's variables as well, wherever they stand: y(0) = 1 after
+    // the equation is an initial value.
+    if (argsFollow && !recurrence && translator.Dependents().ChildCount() > 0)
+        for (unsigned i = 1; !variableApply && i <= translator.Dependents().ChildCount(); ++i)
+            variableApply = node->Kind() == kScript || translator.Dependents().ChildAt(i)->IsEqual(*node);
+    // Implicit differentiation: every other name depends on the
+    // reference name.
+    bool evalAt = false;
+    const EngineExprNode* reference = translator.ReferenceName();
+    const bool variableLetter = node->Kind() == kChar || node->Kind() == kScript;
+    if (command == 20101 && reference && (variableLetter || (bareFunction && kind == 0))) {
+        if (reference->Kind() == kChar) {
+            const char16_t refChar = static_cast<const EngineCharNode&>(*reference).GetChar();
+            const bool same =
+                (node->Kind() == kChar && node->IsEqual(*reference)) ||
+                (node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript() &&
+                 static_cast<const EngineCharNode&>(*node).GetChar() == refChar);
+            evalAt = !same;
+        } else if (reference->Kind() == kScript) {
+            evalAt = !(node->Kind() == kScript && node->IsEqual(*reference));
+        }
+    }
     // A defined function (or a transform letter) applied to the bracket
     // group or script after it.
     const char16_t letter = node->Kind() == kChar || node->Kind() == kScript
                                 ? static_cast<const EngineCharNode&>(*node).GetChar()
                                 : 0;
-    if (kind == 0 && node->Kind() == kScript && !static_cast<const EngineScriptNode&>(*node).Subscript()) {
-        // A letter with a superscript or primes is asked as its whole
-        // name, the letter.
-        kind = EngineExprList::ClassifyName(EngineCharNode(letter), translator);
-    }
-    if (!head && ((IsAppliedKind(kind) && (argsFollow || scriptFollows)) ||
+    if (!head && ((IsAppliedKind(kind) && (argsFollow || scriptFollows)) || variableApply || plotApply || evalAt ||
                   ((letter == 0x2112 || letter == 0x2131) && argsFollow) || (kind == 7 && command == 20100))) {
         auto application = std::make_unique<EngineFunctionNode>(0, std::string());
         const bool reading = translator.ArgumentsFlag();
         translator.SetArgumentsFlag(true);
-        application->ReadNameApplication(nullptr, list, position, translator, std::move(node), false, false);
+        application->ReadNameApplication(nullptr, list, position, translator, std::move(node), variableApply,
+                                         evalAt);
         translator.SetArgumentsFlag(reading);
+        if (kind == 16)
+            flags.grouping = true;
+        if (plotCommand && !argsFollow)
+            flags.usesDefinitions = true;
         node = std::move(application);
         return true;
     }
@@ -368,6 +483,8 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
         DocNode* doc = list.ChildAt(position);
         if (!doc)
             break;
+        if (kind_ == kBareOperand && !items_.empty() && ArgumentBoundary(list, position))
+            return finish();
         const unsigned before = position;
         std::unique_ptr<EngineExprNode> current;
         bool alreadyRead = false;

@@ -3,6 +3,7 @@
 #include "DocMath.h"
 #include "ExprHelpers.h"
 #include "EngineManager.h"
+#include "EngineWords.h"
 #include "MathTranslator.h"
 
 #include <cstdio>
@@ -116,7 +117,19 @@ void EngineCharNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translato
     case 9004: Put(out, ".."); return;
     default: break;
     }
-    const MathTranslator::Flags& flags = translator.Flag();
+    MathTranslator::Flags& flags = translator.Flag();
+    // The equals sign of a definition assigns; after the head of a
+    // sequence definition (name, ":=", argument, "->") nothing is left.
+    const std::int32_t command = translator.Command();
+    if (ch_ == u'=' && (command == 20082 || command == 20085) && flags.definitionState != 0) {
+        if (flags.definitionState == 1)
+            return;
+        Put(out, ":=");
+        if (!flags.assignment)
+            engine_words::WriteEngineWord(out, translator.Manager() ? translator.Manager()->EngineKind() : 1, 11027);
+        flags.definitionWord = true;
+        return;
+    }
     if (ch_ == u'e' && flags.exp && flags.listKind != kScriptList) {
         Put(out, "exp(1)");
         return;

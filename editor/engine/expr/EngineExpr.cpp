@@ -1,5 +1,6 @@
 #include "EngineExpr.h"
 
+#include "AppAlerts.h"
 #include "EngineCharNode.h"
 #include "EngineFunctionNode.h"
 #include "EngineNumberNode.h"
@@ -473,9 +474,25 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
     // between two numbers.
     int previous = kOperator;
     bool angleSum = false;
+    const bool definition = engine && kind_ == kTopLevel && (command == 20082 || command == 20085);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const EngineExprNode& item = *items_[i];
         int now = item.SyntaxClass();
+        if (definition && i == 0) {
+            // The definition's state while its name, its equals sign and
+            // its value are written.
+            if (item.Kind() == kChar || item.Kind() == kScript) {
+                flags.definitionState = 2;
+            } else if (item.Kind() == kFunction) {
+                flags.definitionState = static_cast<const EngineFunctionNode&>(item).Category() == 2 ? 2 : 1;
+            } else {
+                ShowAlert(1, 5317);
+                translator.SetFailed(true);
+                return;
+            }
+        } else if (definition && i == 2) {
+            flags.definitionState = 0;
+        }
         // An integer before a fraction of two integers is a mixed number.
         const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) &&
                            IsNumericFraction(*items_[i + 1]);
@@ -540,7 +557,20 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
 
 void EngineExprList::WriteMatrixItems(ByteBuffer& out, MathTranslator& translator, int dialect) const
 {
-    const int engineKind = translator.Manager() ? translator.Manager()->EngineKind() : 1;
+    EngineManager* manager = translator.Manager();
+    const int engineKind = manager ? manager->EngineKind() : 1;
+    // A list marked to restore gives the manager back the name kind it
+    // held before the items were written.
+    struct KindScope {
+        EngineManager* manager;
+        bool restore;
+        int kind;
+        ~KindScope()
+        {
+            if (restore && manager)
+                manager->SetPendingKind(kind);
+        }
+    } kindScope{manager, restoreMarker_, manager ? manager->PendingKind() : 0};
     std::vector<int> signs(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i)
         signs[i] = items_[i]->SignClass();

@@ -239,6 +239,9 @@ public:
     // Makes the name node the engine manager's pending definition of the
     // kind; false for a node that is no name.
     static bool DeclareDefinitionName(const EngineExprNode& name, MathTranslator& translator, int kind);
+    // A function a reply defined (a numeric solution): registered under
+    // its engine name with the definitions counter as its number.
+    static void RecordReplyDefinition(const EngineExprNode& name, MathTranslator& translator);
 
     // Content tests.
     bool IsSingleTerm() const;         // no '+', ',', '-', ':', '<', '=', '>'
@@ -255,6 +258,10 @@ public:
     // Writes the node; a list of names (kind 25) as its items between
     // commas.
     static void WriteSequence(const EngineExprNode& node, ByteBuffer& out, MathTranslator& translator, int dialect);
+    // The number of the user function (a numeric solution's procedure)
+    // a name stands for, and the value stored with the name; 0 for none.
+    static int LookupFunctionNumber(const EngineExprNode& node, MathTranslator& translator, int dialect);
+    static int LookupNameValue(const EngineExprNode& node, MathTranslator& translator, int dialect);
 
 private:
     // The items of a list holding matrices: sums and products by the

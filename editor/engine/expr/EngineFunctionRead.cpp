@@ -586,6 +586,9 @@ int EngineFunctionNode::ReadNameApplication(ComputeContext* context, DocNode& li
         }
     }
     translator.SetTransformCode(0);
+    // A name that depends on the reference name is applied to it.
+    if (evalAt && argument_ && argument_->IsEmpty() && translator.ReferenceName())
+        argument_->InsertAt(1, translator.ReferenceName()->Clone());
     if (argument_ && argument_->IsEmpty() && !evalAt)
         argument_.reset();
     return result;

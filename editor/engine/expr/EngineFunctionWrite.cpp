@@ -630,6 +630,13 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
         return;
     }
 
+    // An arbitrary constant: numbered by its argument, the same
+    // argument the same number.
+    if (code_ == 10006 && argument_) {
+        Put(out, "\\");
+        expr_family::WriteArbitraryConstant(out, translator.DistinctExpression(*argument_));
+        return;
+    }
     // Every other node.
     if (category_ == 0)
         translator.SetArgumentsFlag(true);

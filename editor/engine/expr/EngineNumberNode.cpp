@@ -248,6 +248,14 @@ void EngineNumberNode::WriteFloatTeX(ByteBuffer& out, int significant, int posit
     const bool negative = !digits.empty() && digits[0] == '-';
     if (negative)
         digits.erase(0, 1);
+    // Zeros before the first other digit are no significant digits (the
+    // engine's 0.333... would otherwise show one digit fewer than asked);
+    // the value, digits times a power of ten, stays the same.
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        digits.erase(0, digits.empty() ? 0 : digits.size() - 1);
+    else
+        digits.erase(0, first);
     const long n = static_cast<long>(digits.size());
     if (n == 0) {
         Put(out, "0");

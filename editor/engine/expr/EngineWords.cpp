@@ -178,7 +178,6 @@ constexpr Word kWords[] = {
     {11014, "dotprod", "dotprod", "linalg::scalarProduct"},
     {11019, ",method=laplace", ",method=laplace", ",Type=Laplace"},
     {11021, ",series", ",series", ",Type=Series"},
-    {11027, "evalf", "evalf", "float"},
     {11029, "FAIL", "FAIL", "FAIL"},
     {11033, "laplacian", "laplacian", "linalg::laplacian"},
     {11034, "intersect", "intersect", "intersect"},

@@ -249,6 +249,11 @@ bool NeedsEmptyName(const char* text)
     return text[0] == 'v' && n >= 4 && digit(text[1]) && digit(text[2]);
 }
 
+void WriteArbitraryConstant(ByteBuffer& out, unsigned number)
+{
+    Put(out, "mathrm{C}_{" + std::to_string(number) + "} ");
+}
+
 void WriteTransformPair(ByteBuffer& out, int transformCode, int placeholder)
 {
     char a = 0, b = 0;

@@ -66,6 +66,9 @@ bool IsUnsupportedFunction(int code);
 bool NeedsEmptyName(const char* text);
 // ",q%d%c,q%d%c": the two variables of a transform.
 void WriteTransformPair(ByteBuffer& out, int transformCode, int placeholder);
+// An arbitrary constant of a reply, numbered: the word of the constant
+// letter (after a backslash already written), "_{", n, "} ".
+void WriteArbitraryConstant(ByteBuffer& out, unsigned number);
 
 // A scripted character when the document child after the index is a
 // SCRIPT, else a character node (of the child's character).

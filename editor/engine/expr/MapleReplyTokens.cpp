@@ -468,6 +468,10 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             if (EngineExprNode* only = node->ChildAt(1))
                 node = only->Clone();
         }
+        if (definition && text[0] != 't' &&
+            (node->Kind() == kScript || node->Kind() == kFunction ||
+             (node->Kind() == kChar && expr_family::IsVariableLetter(static_cast<const EngineCharNode&>(*node).GetChar()))))
+            EngineExprList::RecordReplyDefinition(*node, translator);
         if (!replaced)
             list.Append(std::move(node));
         if (stop == kStopOneItem)

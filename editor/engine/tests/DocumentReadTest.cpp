@@ -232,6 +232,69 @@ TEST(DocumentRead, DefinedNamesReadAsWhatTheyWereDefinedAs)
     }
 }
 
+// A function written without brackets takes one factor: its operand ends
+// at a product sign, another function or a big operator.
+TEST(DocumentRead, AFunctionWithoutBracketsTakesOneFactor)
+{
+    struct Case {
+        const char* tex;
+        const char* maple;
+    };
+    const Case cases[] = {
+        {"\\sin x\\cdot \\sin x", "subs(radQU=1,sin(q0x))*subs(radQU=1,sin(q0x))"},
+        {"\\sin x\\times y", "subs(radQU=1,sin(q0x))*q0y"},
+        {"\\sin x\\cos x", "subs(radQU=1,sin(q0x))*subs(radQU=1,cos(q0x))"},
+        {"\\sin 2x", "subs(radQU=1,sin(2*q0x))"},
+        {"\\sin x+1", "subs(radQU=1,sin(q0x))+1"},
+        {"\\ln x\\sum_{k=1}^{n}k", "ln(q0x)*wyrsum('q0k','q0k',1,q0n)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        const Read read = Translate(c.tex);
+        EXPECT_FALSE(read.failed);
+        EXPECT_EQ(read.maple, c.maple);
+    }
+}
+
+// Names become applications by the command: the functions a differential
+// equation is solved for before brackets, the indexed names of a
+// recurrence, and under implicit differentiation every name but the
+// reference name (applied to it).
+TEST(DocumentRead, NamesBecomeApplicationsAsTheCommandSays)
+{
+    struct Case {
+        int command;
+        const char* variable;    // a variable of the command, or ""
+        const char* reference;   // the reference name, or ""
+        const char* tex;
+        const char* maple;
+    };
+    const Case cases[] = {
+        {20073, "y", "", "y(0)=1", "q0yODE(0)=1"},
+        {20073, "", "", "y(0)=1", "q0y*(0)=1"},
+        {20078, "", "", "a_{n+1}=2a_{n}", "q0aREC(q0n+1)=2*q0aREC(q0n)"},
+        {20101, "", "x", "x^{2}+y^{2}=1", "q0x^(2)+q0yDIM(q0x)^(2)=1"},
+        {20101, "", "x", "x+\\func{g}", "q0x+q0gQVF(q0x)"},
+        {0, "", "x", "x+y", "q0x+q0y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetCommand(c.command);
+        if (*c.variable)
+            translator.Dependents().Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(c.variable[0])));
+        if (*c.reference)
+            translator.SetReferenceName(std::make_unique<EngineCharNode>(static_cast<char16_t>(c.reference[0])));
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        ASSERT_FALSE(tree.failed);
+        MathTranslator writer;
+        writer.SetCommand(0);
+        EXPECT_EQ(WriteExpr(*tree.root, writer, kDialectMaple), c.maple);
+    }
+}
+
 // Matrices of at most two rows and three columns.
 class SmallMatrices : public EngineSettings {
 public:

@@ -5,6 +5,7 @@
 
 #include "AlertRecorder.h"
 
+#include "EngineManager.h"
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
 
@@ -126,6 +127,19 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         {"e^{x}", 20051, false, "exp(q0x),1"},
         {"t^{2}", 20131, false, "q0t^(2),q0t,q0s"},
         {p + p, 20035, false, m + "," + m},
+        // A transform defined as a name: the engine records the pair.
+        {"F=\\U{2112}\\left( t^{2}\\right) ", 20082, false, "wyraddtranspair(laplace,invlaplace,q0t^(2),q0F)"},
+        {"G=\\UNICODE{0x2112}^{-1}\\left( \\frac{1}{s}\\right) ", 20082, false,
+         "wyraddtranspair(invlaplace,laplace,(1/q0s),q0G)"},
+        // Written item by item, a definition assigns its value; its first
+        // item must be a name.
+        // The simplex commands: the objective, then the constraints as a set.
+        {"\\begin{pmatrix}x+y\\\\x\\leq 4\\\\y\\leq 3\\end{pmatrix}", 20106, false, "q0x+q0y,{q0x<=4,q0y<=3}"},
+        {"\\begin{pmatrix}x+y\\\\x\\leq 4\\end{pmatrix}", 20104, false, "q0x+q0y,{q0x<=4},s"},
+        {"\\begin{pmatrix}x\\leq 4\\\\y\\leq 3\\end{pmatrix}", 20105, false, "{q0x<=4,q0y<=3}"},
+        {"x+y", 20106, false, "q0x+q0y"},
+        {"x=2", 20082, false, "q0x:=2", true},
+        {"2=x", 20082, false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex + " under " + std::to_string(c.command));
@@ -138,6 +152,54 @@ TEST(Expr, CommandsWriteTheirEngineForms)
         translator.Flag().splitRelations = c.split;
         EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
     }
+}
+
+// The arbitrary constants of a reply are numbered by their arguments: the
+// same argument, the same number.
+TEST(Expr, ArbitraryConstantsAreNumberedByTheirArguments)
+{
+    MathTranslator translator;
+    std::string tex;
+    for (char16_t argument : {u'1', u'2', u'1'}) {
+        EngineFunctionNode constant(10006, "");
+        auto list = std::make_unique<EngineExprList>(engine_expr::kArguments);
+        list->Append(std::make_unique<EngineCharNode>(argument));
+        constant.SetArgument(std::move(list));
+        tex += WriteExpr(constant, translator, engine_expr::kDialectTeX);
+    }
+    EXPECT_EQ(tex, "\\mathrm{C}_{1} \\mathrm{C}_{2} \\mathrm{C}_{1} ");
+}
+
+// A plot of a user function (a numeric solution) names the function's
+// procedure by its number and applies the function to its variable.
+TEST(Expr, PlotsOfUserFunctionsNameTheirProcedure)
+{
+    EngineManager& manager = EngineManager::Instance();
+    manager.DefineName("q0y", 4, "y", 0, 3, 'x', 0, false);
+    struct Case {
+        const char* tex;
+        int command;
+        std::string maple;
+        std::vector<unsigned> alerts;
+    };
+    const Case cases[] = {
+        {"y", 20158, "ftp3,[[q0x,q0y(q0x)]]", {}},
+        {"y", 20159, "ftp3,[q0y(q0x)]", {}},
+        {"z", 20159, "", {5301}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex + std::string(" under ") + std::to_string(c.command));
+        auto tree = ReadDocumentMath(c.tex);
+        ASSERT_TRUE(tree);
+        AlertRecorder alerts;
+        MathTranslator translator;
+        translator.SetCommand(c.command);
+        translator.SetManager(&manager);
+        EXPECT_EQ(WriteExpr(*tree, translator, engine_expr::kDialectMaple), c.maple);
+        EXPECT_EQ(alerts.ids, c.alerts);
+        EXPECT_EQ(translator.Failed(), !c.alerts.empty());
+    }
+    manager.RemoveDefinition("q0y");
 }
 
 // Every tree equals its copy, also one with a function left without its
@@ -154,7 +216,8 @@ TEST(Expr, CopiesOfTreesAreEqual)
 
 TEST(Expr, TextThatCannotBeReadIsRefused)
 {
-    for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_"})
+    for (const char* tex : {"\\frac{1}", "x^{", "\\unknownword x", "\\left( x", "}", "x_", "\\U{zz}", "\\UNICODE{}",
+                            "\\U{110000}"})
         EXPECT_EQ(ToMaple(tex), "<unread>") << tex;
     // Replies cut short or unbalanced are read as far as they are valid,
     // and what was read is document mathematics the editor reads again.

@@ -239,6 +239,10 @@ TEST(NumberNode, EngineNumeralsKeepTheirDigitsAndComeBackAsTheSettingsSay)
     const Case cases[] = {
         {"3.14159", "314159,-5", "3.141\\,59"},
         {".000123", "000123,-6", "0.000\\,123"},
+        // Leading zeros count no significant digits: ten are shown.
+        {"0.33333333333333", "033333333333333,-14", "0.333\\,333\\,333\\,\\allowbreak 3"},
+        {"0.000123456789012", "0000123456789012,-15", "1.234\\,567\\,89\\times 10^{-4}"},
+        {"0.0", "00,-1", "0.0"},
         {"1.0e-12", "10,-13", "1.0\\times 10^{-12}"},
         {"2.5e7", "25,6", "2.5\\times 10^{7}"},
         {"100.0", "1000,-1", "100.0"},

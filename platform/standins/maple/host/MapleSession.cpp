@@ -8,6 +8,8 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -103,9 +105,24 @@ bool MapleType(const gen& e, const std::string& t, giac::context* ctx) {
     throw std::runtime_error("type `" + t + "` is not known here");
 }
 
+// A numeric solution of a differential equation (wyrodenum): the function
+// computes its values with giac's odesolve from the derivative's
+// expression and the initial value; the editor numbers the solutions.
+struct NumericSolution {
+    long number = 0;
+    gen slope;     // y' as an expression of the variable and `value`
+    gen variable;  // the independent variable
+    gen value;     // the name standing for the function's value
+    gen start;     // the initial point
+    gen initial;   // the function's value there
+};
+// By the function's name.
+using NumericSolutions = std::map<std::string, NumericSolution>;
+
 class Evaluator {
 public:
-    Evaluator(giac::context* ctx, OutputSink& sink) : ctx_(ctx), sink_(sink) {}
+    Evaluator(giac::context* ctx, OutputSink& sink, NumericSolutions* solutions = nullptr)
+        : ctx_(ctx), sink_(sink), solutions_(solutions) {}
 
     // The Maple procedures that giac has not, or has in another form, are
     // done here before the evaluation; elsewhere the tree is kept.
@@ -183,6 +200,18 @@ public:
                 return giac::symbolic(g._SYMBptr->sommet, gen(two, giac::_SEQ__VECT));
             }
         }
+        if (name == "wyrodenum") return NumericSolve(g);
+        if (name == "wyrdelodeproc") {
+            const vecteur a = CallArgs(g);
+            const gen number = a.empty() ? gen(0) : Eval(a.front());
+            if (solutions_ && number.type == giac::_INT_)
+                for (auto it = solutions_->begin(); it != solutions_->end();)
+                    it = it->second.number == number.val ? solutions_->erase(it) : std::next(it);
+            return Nothing();
+        }
+        if (name == "wyraddtranspair") return TransformPair(g);
+        if (solutions_ && g.is_symb_of_sommet(giac::at_of))
+            if (auto found = solutions_->find(name); found != solutions_->end()) return NumericValue(found->second, g);
         if (const char* other = RenamedProcedure(name)) {
             const gen f(std::string(other), ctx_);
             if (f.type == giac::_FUNC) {
@@ -237,6 +266,108 @@ public:
 
     gen Eval(const gen& g) { return giac::eval(g, giac::eval_level(ctx_), ctx_); }
 
+    // wyrodenum(equations.., [y(x)], ['y'], number): the derivative's
+    // equation and the initial value y(x0) = y0 define y numerically; the
+    // answer is the function's name.
+    gen NumericSolve(const gen& g) {
+        const vecteur a = CallArgs(g);
+        if (a.size() < 4 || !solutions_) throw std::runtime_error("wyrodenum expects equations, functions, names and a number");
+        const gen number = Eval(a.back());
+        const gen functions = a[a.size() - 3];
+        if (number.type != giac::_INT_ || functions.type != giac::_VECT || functions._VECTptr->size() != 1)
+            throw std::runtime_error("a numeric solution is one function numbered by an integer");
+        const gen call = functions._VECTptr->front();
+        if (!call.is_symb_of_sommet(giac::at_of) || call._SYMBptr->feuille.type != giac::_VECT)
+            throw std::runtime_error("the function solved for must be applied to its variable");
+        const vecteur& parts = *call._SYMBptr->feuille._VECTptr;
+        if (parts.size() != 2 || parts[0].type != giac::_IDNT || parts[1].type != giac::_IDNT)
+            throw std::runtime_error("the function solved for must be applied to its variable");
+        const std::string name = parts[0].print(ctx_);
+        NumericSolution solution;
+        solution.number = number.val;
+        solution.variable = parts[1];
+        solution.value = gen(giac::identificateur("lwodevalue"));
+        const gen slope{giac::identificateur("lwodeslope")};
+        bool haveSlope = false, haveStart = false;
+        for (std::size_t i = 0; i + 3 < a.size(); ++i) {
+            const gen e = Eval(Rewrite(a[i]));
+            const gen left = IsEquation(e) ? e._SYMBptr->feuille._VECTptr->front() : e;
+            const gen right = IsEquation(e) ? e._SYMBptr->feuille._VECTptr->back() : gen(0);
+            const gen difference = left - right;
+            const gen derivative = giac::derive(call, solution.variable, ctx_);
+            const gen withSlope = giac::subst(difference, derivative, slope, false, ctx_);
+            if (!giac::is_zero(giac::derive(withSlope, slope, ctx_), ctx_)) {
+                const gen f = giac::subst(withSlope, call, solution.value, false, ctx_);
+                const gen c1 = giac::derive(f, slope, ctx_);
+                const gen c0 = giac::subst(f, slope, gen(0), false, ctx_);
+                if (giac::is_zero(c1, ctx_)) throw std::runtime_error("the equation does not give the derivative");
+                solution.slope = giac::simplify(-c0 / c1, ctx_);
+                haveSlope = true;
+                continue;
+            }
+            // An initial value: y(x0) = y0 (the editor may write the
+            // function of an initial value with its suffix ODE).
+            if (left.is_symb_of_sommet(giac::at_of) && left._SYMBptr->feuille.type == giac::_VECT &&
+                left._SYMBptr->feuille._VECTptr->size() == 2) {
+                const std::string head = left._SYMBptr->feuille._VECTptr->front().print(ctx_);
+                if (head == name || head == name + "ODE") {
+                    solution.start = Eval(left._SYMBptr->feuille._VECTptr->back());
+                    solution.initial = Eval(right);
+                    haveStart = true;
+                    continue;
+                }
+            }
+            throw std::runtime_error("an equation is neither the derivative's nor an initial value");
+        }
+        if (!haveSlope || !haveStart) throw std::runtime_error("a numeric solution needs the derivative and an initial value");
+        (*solutions_)[name] = solution;
+        return parts[0];
+    }
+
+    // The value of a numeric solution at a point; a call at a point that
+    // is no number stays as it is.
+    gen NumericValue(const NumericSolution& solution, const gen& g) {
+        const vecteur a = CallArgs(g);
+        if (a.size() != 1) return g;
+        const gen at = giac::evalf(Eval(Rewrite(a.front())), 1, ctx_);
+        if (at.type != giac::_DOUBLE_ && at.type != giac::_REAL) return g;
+        if (giac::is_zero(giac::simplify(at - solution.start, ctx_), ctx_)) return giac::evalf(solution.initial, 1, ctx_);
+        const gen r = giac::_odesolve(giac::makesequence(solution.slope, giac::makevecteur(solution.variable, solution.value),
+                                                         giac::makevecteur(solution.start, solution.initial), at),
+                                      ctx_);
+        return r.type == giac::_VECT && !r._VECTptr->empty() ? r._VECTptr->front() : r;
+    }
+
+    // wyraddtranspair(laplace, invlaplace, f, F): F becomes the transform
+    // of f. The transform's variables are told from f: its name ending in
+    // t (s for the inverse), or its only name; the other variable is that
+    // name with its last letter changed, as the editor names the pair.
+    gen TransformPair(const gen& g) {
+        const vecteur a = CallArgs(g);
+        if (a.size() != 4) throw std::runtime_error("wyraddtranspair expects 4 arguments");
+        std::string kind = a[0].print(ctx_);
+        if (kind.size() > 2 && kind.front() == '\'' && kind.back() == '\'') kind = kind.substr(1, kind.size() - 2);
+        if (kind != "laplace" && kind != "invlaplace") throw std::runtime_error("wyraddtranspair: unknown transform " + kind);
+        const bool forward = kind == "laplace";
+        const gen f = Eval(Rewrite(a[2]));
+        const vecteur names = giac::lidnt(f);
+        gen from;
+        for (const gen& n : names) {
+            const std::string text = n.print(ctx_);
+            if (!text.empty() && text.back() == (forward ? 't' : 's')) from = n;
+        }
+        if (from.type != giac::_IDNT && names.size() == 1) from = names.front();
+        if (from.type != giac::_IDNT) throw std::runtime_error("the transform's variable is not known");
+        std::string other = from.print(ctx_);
+        other.back() = forward ? 's' : 't';
+        const gen to{giac::identificateur(other)};
+        const gen args = giac::makesequence(f, from, to);
+        const gen result = forward ? giac::_laplace(args, ctx_) : giac::_ilaplace(args, ctx_);
+        if (a[3].type != giac::_IDNT) throw std::runtime_error("wyraddtranspair: the name is no name");
+        giac::sto(result, a[3], ctx_);
+        return result;
+    }
+
     // Whether two values are equal as mathematics: expressions whose
     // difference simplifies to 0; lists, matrices and equations part by
     // part; sets whatever the order of their members.
@@ -280,6 +411,7 @@ public:
 private:
     giac::context* ctx_;
     OutputSink& sink_;
+    NumericSolutions* solutions_;
 };
 
 void Join(const vecteur& v, giac::context* ctx, std::string& out);
@@ -426,6 +558,8 @@ struct MapleSession::Impl {
 
     Impl() { Settings(); }
 
+    NumericSolutions solutions;
+
     void Settings() {
         giac::xcas_mode(&ctx) = 1;  // Maple syntax in and out
         giac::logptr(&nullStream, &ctx);
@@ -479,6 +613,7 @@ bool MapleSession::Impl::ReadFile(const std::string& path, OutputSink& sink, int
 bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSink& sink, int depth) {
     if (std::string file = ReadFileName(st.text); !file.empty()) return ReadFile(file, sink, depth);
     if (st.text == "restart") {  // every name forgotten, the settings as at start
+        solutions.clear();
         gen("restart", &ctx).eval(1, &ctx);
         Settings();
         return true;
@@ -492,7 +627,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
                                                                : "Error, syntax error near `" + token + "`");
             return false;
         }
-        Evaluator ev(&ctx, sink);
+        Evaluator ev(&ctx, sink, &solutions);
         std::string call = CallName(parsed);
         vecteur systemUnknowns;  // fsolve of a set of equations: its unknowns
         if (call == "csolve" || call == "cSolve") call = "solve";
