@@ -1,0 +1,143 @@
+// Drawing the service's pictures into views, and moving them through the
+// system clipboard: a copied picture is offered as an image (PNG and the
+// toolkit's own image form), so that any program pastes it; an image
+// pasted from outside becomes a picture of its own, read from a PNG file
+// the service writes.
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <cstring>
+#include <filesystem>
+
+#include "AppAlerts.h"
+#include "DibImage.h"
+#include "GraphicsService.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/imaging/PictureDecoder.h"
+
+namespace {
+
+constexpr int kAlertWarning = 1;
+constexpr unsigned kNothingToPaste = 5176;
+// The longest side of a picture put on the clipboard: larger pictures are
+// offered scaled down to it.
+constexpr int kClipboardSide = 8192;
+
+QClipboard* SystemClipboard() {
+    lwp::EnsureGuiApplication();
+    return QGuiApplication::clipboard();
+}
+
+QImage ToQImage(const lwp::RasterImage& raster) {
+    const QImage wrapped(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height,
+                         raster.width * 4, QImage::Format_ARGB32);
+    return wrapped.copy();
+}
+
+// The image of one clipboard form, read with the reader's own limits and
+// refused when it declares more pixels than any picture may have.
+QImage ReadImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > kMaxDibPixels) return {};
+    return reader.read();
+}
+
+// The picture the clipboard offers: the toolkit's image, else the first
+// image form that reads.
+QImage OfferedImage(const QMimeData& data) {
+    if (data.hasImage()) {
+        QImage image = qvariant_cast<QImage>(data.imageData());
+        if (!image.isNull()) return image;
+    }
+    for (const QString& format : data.formats()) {
+        if (!format.startsWith(QStringLiteral("image/"))) continue;
+        QImage image = ReadImage(data.data(format));
+        if (!image.isNull()) return image;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool GraphicsService::DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip,
+                                  const lwp::LRect& dest) {
+    const lwp::DecodedPicture* picture = Decoded(id);
+    if (!picture || picture->image.width <= 0 || picture->image.height <= 0) return false;
+    dc.DrawImage(dest, clip, picture->image);
+    return true;
+}
+
+bool GraphicsService::CopyGraphicToClipboard(std::uint32_t id) {
+    const Picture* picture = Find(id);
+    if (!picture) return false;
+    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
+    if (path.IsEmpty()) return false;
+    // Read again at a larger size than the views keep: the other program
+    // gets the picture as it is.
+    const std::string key = path.GetText().str();
+    lwp::DecodedPicture full;
+    if (!lwp::DecodePictureFile(lwp::ToNativePath(key).value_or(key), full, kClipboardSide)) return false;
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard) return false;
+    const QImage image = ToQImage(full.image);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    data->setData(QStringLiteral("image/png"), png);
+    clipboard->setMimeData(data);
+    return true;
+}
+
+std::uint32_t GraphicsService::PasteFromClipboard(const FileSpec& folder) {
+    QClipboard* clipboard = SystemClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QImage image = data ? OfferedImage(*data) : QImage();
+    if (image.isNull()) {
+        ShowAlert(kAlertWarning, kNothingToPaste);
+        return 0;
+    }
+    // The pixels go into a file of their own: a document's pictures are
+    // files. Written beside its final name and renamed, so that no half
+    // file is ever seen.
+    std::string where = folder.IsEmpty() ? std::string() : folder.GetText().str();
+    where = lwp::ToNativePath(where).value_or(where);
+    if (where.empty()) {
+        std::error_code error;
+        where = std::filesystem::temp_directory_path(error).string();
+        if (where.empty()) where = "/tmp";
+    }
+    std::string target;
+    for (int attempt = 0; attempt < 100 && target.empty(); ++attempt) {
+        const std::string name = where + "/pasted-" + NewTempStem().str() + ".png";
+        if (!std::filesystem::exists(name)) target = name;
+    }
+    if (target.empty()) return 0;
+    const std::string partial = target + ".part";
+    const QImage stored = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
+                                                  : image.convertToFormat(QImage::Format_RGB32);
+    if (!stored.save(QString::fromStdString(partial), "PNG")) {
+        QFile::remove(QString::fromStdString(partial));
+        return 0;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        return 0;
+    }
+    const std::uint32_t id = CreatePicture(FileSpec(TextString(target.c_str())), 0,
+                                           FileSpec(), 0, 0);
+    return id;
+}
