@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -27,6 +28,8 @@ constexpr unsigned kNothingToPaste = 5176;
 // The longest side of a picture put on the clipboard: larger pictures are
 // offered scaled down to it.
 constexpr int kClipboardSide = 8192;
+// The largest stretched copy kept for drawing on a screen (a 4K screen).
+constexpr std::int64_t kDisplayPixels = std::int64_t{3840} * 2160;
 
 QClipboard* SystemClipboard() {
     lwp::EnsureGuiApplication();
@@ -71,9 +74,38 @@ QImage OfferedImage(const QMimeData& data) {
 
 bool GraphicsService::DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip,
                                   const lwp::LRect& dest) {
-    const lwp::DecodedPicture* picture = Decoded(id);
-    if (!picture || picture->image.width <= 0 || picture->image.height <= 0) return false;
-    dc.DrawImage(dest, clip, picture->image);
+    const lwp::DecodedPicture* decoded = Decoded(id);
+    if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
+    const PictureObjectPtr bitmap = Find(id)->objects.bitmap;
+    const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
+    const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
+    const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
+    const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y) - a.y);
+    const lwp::RasterImage& source = decoded->image;
+    // A screen shows the picture at one size again and again: it is
+    // stretched once to that size and then copied. Paged devices (print,
+    // PDF) get the bitmap itself, stretched at their own resolution.
+    if (!bitmap || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
+        (w == source.width && h == source.height)) {
+        dc.DrawImage(dest, clip, source);
+        return true;
+    }
+    lwp::RasterImage& display = bitmap->display;
+    if (display.width != w || display.height != h) {
+        const QImage wrapped(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
+                             source.width * 4, QImage::Format_ARGB32);
+        const QImage scaled = wrapped.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        display.width = scaled.width();
+        display.height = scaled.height();
+        display.pixels.resize(static_cast<std::size_t>(w * h));
+        for (int y = 0; y < scaled.height(); ++y)
+            std::memcpy(display.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                        scaled.constScanLine(y), static_cast<std::size_t>(w) * 4);
+        cache_->Recount(bitmap.get(), kCachedBitmap);
+    }
+    dc.DrawImage(dest, clip, display);
     return true;
 }
 

@@ -22,8 +22,9 @@ std::int32_t PictureMemoryCache::SizeKB(int kind, const PictureObject& object) {
         // An enhanced metafile's bits are not asked for: it counts nothing.
         case kCachedMetafile: bytes = object.enhanced ? 0 : object.bytes.size(); break;
         case kCachedBitmap:
-            bytes = static_cast<std::uint64_t>(std::max(object.bitmap.image.width, 0)) * 4u *
-                    static_cast<std::uint64_t>(std::max(object.bitmap.image.height, 0));
+            for (const lwp::RasterImage* image : {&object.bitmap.image, &object.display})
+                bytes += static_cast<std::uint64_t>(std::max(image->width, 0)) * 4u *
+                         static_cast<std::uint64_t>(std::max(image->height, 0));
             break;
         case kCachedDib: {
             // What the header declares, when it can be read; else the block.
@@ -91,7 +92,19 @@ void PictureMemoryCache::Trim(const PictureObjects& forms) {
     if (forms.bitmap) kept = forms.bitmap.get(), keptKind = kCachedBitmap;
     else if (forms.metafile) kept = forms.metafile.get(), keptKind = kCachedMetafile;
     else if (forms.dib) kept = forms.dib.get(), keptKind = kCachedDib;
-    const PictureObject* keptPalette = forms.palette.get();
+    TrimKeeping(kept, keptKind, forms.palette.get());
+}
+
+void PictureMemoryCache::Recount(const PictureObject* object, int kind) {
+    const auto node = Find(object, kind);
+    if (node == nodes_.end()) return;
+    const std::int32_t size = SizeKB(kind, *object);
+    usedKB_ += size - node->sizeKB;
+    node->sizeKB = size;
+    if (usedKB_ >= limitKB_) TrimKeeping(object, kind, nullptr);
+}
+
+void PictureMemoryCache::TrimKeeping(const PictureObject* kept, int keptKind, const PictureObject* keptPalette) {
     std::int32_t staying = 0;
     for (auto it = nodes_.begin(); it != nodes_.end();) {
         const auto next = std::next(it);

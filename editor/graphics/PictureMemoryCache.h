@@ -32,6 +32,9 @@ struct PictureObject {
     std::vector<std::uint8_t> bytes;
     bool enhanced = false;
     lwp::DecodedPicture bitmap;
+    // The bitmap stretched to the size it was last drawn at on a screen,
+    // so that drawing it there again is a copy; counted with the bitmap.
+    lwp::RasterImage display;
     LogicalPalette palette;
 };
 using PictureObjectPtr = std::shared_ptr<PictureObject>;
@@ -81,6 +84,10 @@ public:
     bool DropPicture(std::uint32_t handle, int kind);
     // Every node goes, holders or not (exit).
     void EvictAll();
+    // The object's size changed (a form was added to it): its node counts
+    // the new size, and the cache trims when it grew past the limit,
+    // keeping that object.
+    void Recount(const PictureObject* object, int kind);
 
     std::int32_t UsedKB() const { return usedKB_; }
     std::int32_t LimitKB() const { return limitKB_; }
@@ -99,6 +106,9 @@ private:
     // without force nothing happens while a holder remains.
     bool Evict(Iterator node, bool force);
     void Trim(const PictureObjects& protectedForms);
+    // Evicts from the least recently used end down to the limit; the head
+    // and the objects named stay.
+    void TrimKeeping(const PictureObject* kept, int keptKind, const PictureObject* keptPalette);
 
     HolderLookup lookup_;
     std::int32_t limitKB_;

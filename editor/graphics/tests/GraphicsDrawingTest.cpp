@@ -76,6 +76,8 @@ TEST_F(Drawing, ReadOnceKeptInTheCacheAndReadAgainWhenTheFileChanges) {
     EXPECT_EQ(DrawnColour(id), lwp::Rgb(200, 30, 30));
     ASSERT_EQ(service.Cache().Nodes().size(), 1u);
     const PictureObject* first = service.Cache().Nodes().front().object.get();
+    // The 40 x 30 pixels and their copy stretched to the view's 100 x 100.
+    EXPECT_EQ(service.Cache().Nodes().front().sizeKB, (40 * 30 * 4 + 100 * 100 * 4 + 512) / 1024);
     EXPECT_EQ(DrawnColour(id), lwp::Rgb(200, 30, 30));
     EXPECT_EQ(service.Cache().Nodes().front().object.get(), first);  // not read again
 
