@@ -3,28 +3,18 @@
 // a picture taken and drawn back, and the cache references the set holds.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-
 #include <filesystem>
 #include <string>
 
 #include "AppResources.h"
 #include "AppTestSupport.h"
+#include "PictureTestSupport.h"
 #include "PictureSet.h"
 #include "platform/res/Resources.h"
 
 namespace {
 
-std::vector<unsigned char> Png(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return {bytes.begin(), bytes.end()};
-}
+using app_test::Png;
 
 class PictureSetTest : public ::testing::Test {
 protected:

@@ -9,9 +9,10 @@
 #include <QImage>
 #include <QMimeData>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
-#include "AppAlerts.h"
+#include "AlertRecorder.h"
 #include "GraphicsService.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/DeviceContext.h"
@@ -21,20 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
-        shown.push_back(id);
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> shown;
-
-private:
-    AppAlertSink* previous_;
-};
+using graphics_test::Alerts;
 
 QImage Filled(int w, int h, QRgb colour) {
     QImage image(w, h, QImage::Format_RGB32);
