@@ -19,6 +19,7 @@
 #include "GraphicsService.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
 #include "platform/imaging/PictureDecoder.h"
 
 namespace {
@@ -70,7 +71,33 @@ QImage OfferedImage(const QMimeData& data) {
     return {};
 }
 
+// Millimetres per unit and units per millimetre, by unit code (the second
+// factor is the table's own rounded value, not the inverse of the first).
+struct UnitFactors {
+    double toMm;
+    double fromMm;
+};
+UnitFactors FactorsOf(int unit) {
+    switch (unit) {
+        case 1: return {25.4, 0.03937};
+        case 2: return {10, 0.1};
+        case 3: return {1, 1};
+        case 4: return {100, 0.01};
+        case 5: return {0.0254, 393.7};
+        case 7: return {0.35278, 2.83465};
+        case 8: return {0.00035278, 2834.65};
+        default: return {25.4 / lwp::kLogicalPerInch, lwp::kLogicalPerInch / 25.4};
+    }
+}
+
 }  // namespace
+
+void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
+    if (from == to) return;
+    const double factor = FactorsOf(from).toMm * FactorsOf(to).fromMm;
+    x *= factor;
+    y *= factor;
+}
 
 bool GraphicsService::DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip,
                                   const lwp::LRect& dest) {

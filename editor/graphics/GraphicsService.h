@@ -182,6 +182,11 @@ public:
     // clipboard offers no picture that can be read.
     std::uint32_t PasteFromClipboard(const FileSpec& folder = FileSpec());
     PictureMemoryCache& Cache() { return *cache_; }
+    // Converts a length pair between units (1 inch, 2 cm, 3 mm, 4 a hundred
+    // mm, 5 thousandths of an inch, 7 points, 8 thousandths of a point, any
+    // other the drawing layer's logical units) through millimetres, with
+    // the dialogs' rounded factors; equal units change nothing.
+    static void ConvertLength(int from, int to, double& x, double& y);
 
     FileTypeList* ImportTypes() const { return importTypes_.get(); }
     FileTypeList* ExportTypes() const { return exportTypes_.get(); }

@@ -183,4 +183,24 @@ TEST_F(Drawing, AnImagePastedFromOutsideBecomesAPicture) {
     }
 }
 
+TEST(ConvertLength, ThroughMillimetresWithTheTablesFactors) {
+    struct Case { int from, to; double in, out; };
+    const Case cases[] = {
+        {1, 7, 1, 25.4 * 2.83465},      // inch to points
+        {2, 3, 2.5, 25},                // cm to mm
+        {5, 1, 1000, 1000 * 0.0254 * 0.03937},
+        {3, 4, 250, 2.5},
+        {8, 7, 72000, 72000 * 0.00035278 * 2.83465},
+        {3, 0, 25.4, 1152},             // logical units: 1152 to the inch
+        {9, 3, 1152, 25.4},
+        {7, 7, 12, 12},                 // equal units: unchanged
+    };
+    for (const Case& c : cases) {
+        double x = c.in, y = -2 * c.in;
+        GraphicsService::ConvertLength(c.from, c.to, x, y);
+        EXPECT_NEAR(x, c.out, 1e-9 * std::max(1.0, c.out)) << c.from << "->" << c.to;
+        EXPECT_NEAR(y, -2 * c.out, 2e-9 * std::max(1.0, c.out)) << c.from << "->" << c.to;
+    }
+}
+
 }  // namespace
