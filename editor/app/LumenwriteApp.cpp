@@ -57,7 +57,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/res/Resources.h"
 #include "settings/IniDbase.h"
+#include "PictureSet.h"
 #include "settings/SettingsStartup.h"
+#include "text/ObjectAppearance.h"
 #include "store/KeyedTableStore.h"
 #include "store/PagedStore.h"
 
@@ -694,6 +696,8 @@ void LumenwriteApp::CreateServices() {
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
+    // Buttons, check boxes and notes show pictures of the program's cache.
+    objtext::SetPictureSetMaker(&MakeProgramPictureSet);
     InstallExportSettings(settings_.get());
     InstallPlotSettings(settings_.get());
     optionSlots_ = OptionSlots();
@@ -895,6 +899,7 @@ int LumenwriteApp::ExitInstance() {
     InstallExportSettings(nullptr);
     InstallPlotSettings(nullptr);
     settings_.reset();
+    objtext::SetPictureSetMaker(nullptr);
     InstallDocumentGraphics(nullptr);
     graphics_.reset();
     // A running engine is stopped before the process ends.

@@ -4,41 +4,27 @@
 
 #include <QImage>
 
+#include <memory>
+
 #include <strings.h>
 
 #include "AppResources.h"
+#include "BitmapHolder.h"
 #include "TextConvert.h"
 #include "platform/afx/Afx.h"
 #include "platform/gdi/GdiUnits.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/imaging/PictureDecoder.h"
 
 struct PictureCache::Item {
     PictureKey key;
-    std::optional<lwp::RasterImage> picture;
+    std::unique_ptr<BitmapHolder> picture;
     Item* chainNext = nullptr;
     Item* recentPrev = nullptr;
     Item* recentNext = nullptr;
     std::int16_t refs = 0;
     int handle = 0;
 };
-
-namespace {
-
-// An image's pixels as 0xAARRGGBB rows; none for a null image.
-lwp::RasterImage PixelsOf(const QImage& source) {
-    lwp::RasterImage pixels;
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull()) return pixels;
-    pixels.width = image.width();
-    pixels.height = image.height();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        pixels.pixels.insert(pixels.pixels.end(), row, row + image.width());
-    }
-    return pixels;
-}
-
-}  // namespace
 
 // ---- Keys ----------------------------------------------------------------------------------
 
@@ -176,52 +162,49 @@ void PictureCache::Release(int handle) {
 
 void PictureCache::Realise(Item& item, lwp::DeviceContext* dc, const lwp::LRect* rect) {
     if (item.picture || !dc) return;
-    lwp::RasterImage pixels;
+    auto holder = std::make_unique<BitmapHolder>();
     switch (item.key.kind) {
-    case 1: {
-        pixels = PixelsOf(afx::LoadBitmapResource(GetAppResourceHandle(), item.key.id));
-        break;
-    }
+    case 1: holder->SetBitmap(afx::LoadBitmapResource(GetAppResourceHandle(), item.key.id)); break;
     case 2: {
         lwp::DecodedPicture decoded;
-        if (!lwp::DecodePictureFile(item.key.path, decoded)) return;
-        pixels = std::move(decoded.image);
+        // Paths as documents write them; the file is read natively.
+        if (!lwp::DecodePictureFile(lwp::ToNativePath(item.key.path).value_or(item.key.path), decoded)) return;
+        const lwp::RasterImage& pixels = decoded.image;
+        holder->SetBitmap(QImage(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
+                                 pixels.width * 4, QImage::Format_ARGB32)
+                              .copy());
         break;
     }
-    default: {
+    default:
         // A copy of the rectangle as the device shows it, at its device size.
-        const QImage* screen = dc->Image();
-        if (!rect || !screen) return;
-        const lwp::LPoint a = dc->LogicalToDevice({rect->left, rect->top});
-        const lwp::LPoint b = dc->LogicalToDevice({rect->right, rect->bottom});
-        pixels = PixelsOf(
-            screen->copy(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)));
+        if (!rect || !holder->CreateScaled(*dc, *rect)) return;
         break;
     }
-    }
-    if (pixels.width <= 0 || pixels.height <= 0) return;
-    item.picture = std::move(pixels);
+    if (!holder->HasBitmap()) return;
+    item.picture = std::move(holder);
     ++realised_;
     ToFront(item);
 }
 
-bool PictureCache::Draw(int handle, lwp::DeviceContext& dc, const lwp::LRect& placement, unsigned) {
+BitmapHolder* PictureCache::Holder(int handle, lwp::DeviceContext* dc) {
     Item* item = ItemOf(handle);
-    if (!item) return false;
-    Realise(*item, &dc, nullptr);
-    if (!item->picture) return false;
+    if (!item) return nullptr;
+    Realise(*item, dc, nullptr);
+    if (!item->picture) return nullptr;
     ToFront(*item);
-    dc.DrawImage(placement, placement, *item->picture);
-    return true;
+    return item->picture.get();
+}
+
+bool PictureCache::Draw(int handle, lwp::DeviceContext& dc, const lwp::LRect& placement, unsigned) {
+    BitmapHolder* holder = Holder(handle, &dc);
+    return holder && holder->Draw(dc, placement, BitmapHolder::kCopy);
 }
 
 bool PictureCache::GetSize(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned) {
-    Item* item = ItemOf(handle);
-    if (!item) return false;
-    Realise(*item, &dc, nullptr);
-    if (!item->picture) return false;
-    ToFront(*item);
-    size = {item->picture->width, item->picture->height};
+    const BitmapHolder* holder = Holder(handle, &dc);
+    if (!holder) return false;
+    // Without a device the holder answers its pixel size.
+    holder->GetSourceSize(nullptr, size, false);
     return true;
 }
 
@@ -261,7 +244,7 @@ bool PictureCache::IsFilePicture(int handle) const {
 
 bool PictureCache::IsRealised(int handle) const {
     const Item* item = ItemOf(handle);
-    return item && item->picture.has_value();
+    return item && item->picture;
 }
 
 int PictureCache::MostRecent() const { return recent_ ? recent_->handle : 0; }

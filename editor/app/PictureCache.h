@@ -2,8 +2,8 @@
 // form-field images, the built-in named pictures, snapshots of parts of the
 // screen) shared by key. A caller acquires a handle with a reference count
 // and asks the cache to draw or measure the picture on a device context;
-// the pixels are made the first time a device context needs them and kept
-// until the last reference goes.
+// the picture (a BitmapHolder) is made the first time a device context
+// needs it and kept until the last reference goes.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include "HandleTable.h"
 #include "TextString.h"
 #include "platform/gdi/DeviceContext.h"
+
+class BitmapHolder;
 
 // What a picture is: kind 1 a bitmap resource id of the user-interface
 // resources, kind 2 a picture file, kind 3 a numbered snapshot (number 0
@@ -64,6 +66,9 @@ public:
     // The picture scaled onto placement (logical units); false when it
     // cannot be made.
     bool Draw(int handle, lwp::DeviceContext& dc, const lwp::LRect& placement, unsigned flags = 0);
+    // The item's picture, made on dc when it has none yet; null for a bad
+    // handle or a picture that cannot be made.
+    BitmapHolder* Holder(int handle, lwp::DeviceContext* dc);
     // The size in pixels, and in logical units of the device context.
     bool GetSize(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned flags = 0);
     bool GetExtent(int handle, lwp::DeviceContext& dc, lwp::LPoint& size, unsigned flags = 0);

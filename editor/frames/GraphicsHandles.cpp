@@ -219,12 +219,19 @@ bool DocumentGraphics::GetFilePath(int handle, TextString& path, std::uint32_t c
 }
 
 namespace {
-const lwp::DecodedPicture* DecodedOf(GraphicsService* service, GraphicObject* object, int target)
+// The service's picture of the target's slot, else of slot 0; 0 when none.
+std::uint32_t PictureOf(GraphicObject* object, int target)
 {
-    if (!service || !object) return nullptr;
+    if (!object) return 0;
     const GraphicSlot* slot = object->Slot(target);
     if (!slot || !slot->picture) slot = object->Slot(0);
-    return slot && slot->picture ? service->Decoded(slot->picture) : nullptr;
+    return slot ? slot->picture : 0;
+}
+
+const lwp::DecodedPicture* DecodedOf(GraphicsService* service, GraphicObject* object, int target)
+{
+    const std::uint32_t picture = PictureOf(object, target);
+    return service && picture ? service->Decoded(picture) : nullptr;
 }
 }  // namespace
 
@@ -247,11 +254,9 @@ std::uint32_t DocumentGraphics::GetPictureKind(int handle, std::uint32_t context
 bool DocumentGraphics::DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                                      std::uint32_t contextWord)
 {
-    const lwp::DecodedPicture* decoded = DecodedOf(service_, Object(handle), TargetOf(contextWord, 0));
-    if (!decoded || decoded->image.width <= 0 || !state.Facade()) return false;
-    lwp::DeviceContext* device = state.Facade()->DeviceOf(state.Key());
-    if (!device) return false;
-    device->DrawImage(lwp::LRect{picture.left, picture.top, picture.right, picture.bottom},
-                      lwp::LRect{frame.left, frame.top, frame.right, frame.bottom}, decoded->image);
-    return true;
+    const std::uint32_t id = PictureOf(Object(handle), TargetOf(contextWord, 0));
+    lwp::DeviceContext* device = state.Facade() ? state.Facade()->DeviceOf(state.Key()) : nullptr;
+    if (!service_ || !id || !device) return false;
+    return service_->DrawGraphic(id, *device, lwp::LRect{frame.left, frame.top, frame.right, frame.bottom},
+                                 lwp::LRect{picture.left, picture.top, picture.right, picture.bottom});
 }

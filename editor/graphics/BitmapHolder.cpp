@@ -68,9 +68,9 @@ void BitmapHolder::Release() {
 bool BitmapHolder::Draw(lwp::DeviceContext& dc, const lwp::LRect& rect, int rasterOp) const {
     if (!HasBitmap() || rasterOp != kCopy) return false;
     if (source_.right - source_.left == 0 || source_.bottom - source_.top == 0) return false;
-    const lwp::LRect target{static_cast<std::int16_t>(rect.left), static_cast<std::int16_t>(rect.top),
-                            static_cast<std::int16_t>(rect.right), static_cast<std::int16_t>(rect.bottom)};
-    dc.DrawImage(target, target, pixels_);
+    // The corners stay whole: a document's logical coordinates pass 32767
+    // a couple of feet down, where 16-bit corners would land elsewhere.
+    dc.DrawImage(rect, rect, pixels_);
     paletteChanged_ = false;
     return true;
 }

@@ -24,9 +24,8 @@ public:
     // A bitmap file; no palette is kept.
     bool FromFile(const std::string& path);
     void Release();
-    // The picture stretched onto rect (logical units, corners taken as
-    // 16-bit values); false without a picture, for an empty source or an
-    // operation other than kCopy.
+    // The picture stretched onto rect (logical units); false without a
+    // picture, for an empty source or an operation other than kCopy.
     bool Draw(lwp::DeviceContext& dc, const lwp::LRect& rect, int rasterOp) const;
     // The source rectangle's size: in dc's logical units, or with inTwips
     // in twips at dc's resolution; without dc the pixel size and false.

@@ -83,6 +83,7 @@ void GraphicsService::ReleasePicture(std::uint32_t id, int context, bool onlyRef
     if (count > 0) count = all ? 0 : count - 1;
     for (int n : picture->references)
         if (n > 0) return;
+    cache_->DropPicture(id, kCachedAll);
     byImages_.erase(ImagesKey(picture->file.path, picture->temp.path));
     pictures_.erase(id);
 }
@@ -166,15 +167,11 @@ bool GraphicsService::FileUsable(const FileSpec& path) {
     return IsPlainFile(path) && CheckFileAccess(path, 0) == kPathOk;
 }
 
-const lwp::DecodedPicture* GraphicsService::Decoded(std::uint32_t id) {
-    const Picture* picture = Find(id);
-    if (!picture) return nullptr;
-    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
-    if (path.IsEmpty()) return nullptr;
-    const std::string key = path.GetText().str();
-    // Document paths are in the editor's form; the file is read natively.
-    const std::string native = lwp::ToNativePath(key).value_or(key);
-    // The file's size and time stamp tell whether the kept pixels are stale.
+namespace {
+
+// The file's modification time and size together: what tells whether the
+// pixels read from it are stale (finer than whole seconds).
+std::int64_t FileStamp(const std::string& native) {
     std::error_code error;
     const std::filesystem::path file(native);
     std::int64_t stamp = 0;
@@ -182,13 +179,55 @@ const lwp::DecodedPicture* GraphicsService::Decoded(std::uint32_t id) {
     if (!error) stamp = static_cast<std::int64_t>(time.time_since_epoch().count());
     const auto size = std::filesystem::file_size(file, error);
     if (!error) stamp ^= static_cast<std::int64_t>(size) << 1;
-    DecodedEntry& entry = decoded_[key];
-    if (!entry.picture || entry.stamp != stamp) {
-        entry.picture = std::make_shared<lwp::DecodedPicture>();
-        lwp::DecodePictureFile(native, *entry.picture);
-        entry.stamp = stamp;
+    return stamp;
+}
+
+}  // namespace
+
+const lwp::DecodedPicture* GraphicsService::Decoded(std::uint32_t id) {
+    Picture* picture = Find(id);
+    if (!picture) return nullptr;
+    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
+    if (path.IsEmpty()) return nullptr;
+    const std::string key = path.GetText().str();
+    // Document paths are in the editor's form; the file is read natively.
+    const std::string native = lwp::ToNativePath(key).value_or(key);
+    const std::int64_t stamp = FileStamp(native);
+    if (stamp != picture->stamp) {
+        // Changed on disk: what was read from it goes.
+        cache_->DropPicture(id, kCachedAll);
+        picture->failure.reset();
+        picture->stamp = stamp;
     }
-    return entry.picture.get();
+    if (const PictureObjectPtr bitmap = picture->objects.bitmap) {
+        cache_->TouchPicture(bitmap.get(), kCachedBitmap, nullptr);
+        return &bitmap->bitmap;
+    }
+    if (picture->failure) return picture->failure.get();
+    // Another picture of the same file shares its pixels.
+    for (auto& [other, entry] : pictures_) {
+        if (other == id || !entry.objects.bitmap || entry.stamp != stamp) continue;
+        const FileSpec& otherPath = !entry.temp.path.IsEmpty() ? entry.temp.path : entry.file.path;
+        if (!SamePath(otherPath, path)) continue;
+        picture->objects.bitmap = entry.objects.bitmap;
+        cache_->AddPicture(id, kCachedBitmap, false);
+        return &picture->objects.bitmap->bitmap;
+    }
+    auto object = std::make_shared<PictureObject>();
+    if (!lwp::DecodePictureFile(native, object->bitmap)) {
+        picture->failure = std::make_shared<lwp::DecodedPicture>(std::move(object->bitmap));
+        return picture->failure.get();
+    }
+    picture->objects.bitmap = object;
+    cache_->AddPicture(id, kCachedBitmap, false);
+    return &object->bitmap;
+}
+
+std::size_t GraphicsService::DecodedCount() const {
+    std::size_t count = 0;
+    for (const auto& [id, picture] : pictures_)
+        if (picture.objects.bitmap || picture.failure) ++count;
+    return count;
 }
 
 int GraphicsService::CheckFileName(const FileSpec& path) {
@@ -225,6 +264,10 @@ bool GraphicsService::SetPictureFile(std::uint32_t id, const FileSpec& path, int
         !CopyFileTo(image.path, path))
         return false;
     byImages_.erase(ImagesKey(picture->file.path, picture->temp.path));
+    // The pixels may come from another file now.
+    cache_->DropPicture(id, kCachedAll);
+    picture->failure.reset();
+    picture->stamp = 0;
     image.path = path;
     byImages_[ImagesKey(picture->file.path, picture->temp.path)] = id;
     return true;

@@ -91,6 +91,12 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
     } else {
         defaultFrameFlags_ = "fbcm";
     }
+    cache_ = std::make_unique<PictureMemoryCache>(
+        [this](std::uint32_t id) -> PictureObjects* {
+            Picture* picture = Find(id);
+            return picture ? &picture->objects : nullptr;
+        },
+        cacheLimitKB_);
     LoadTypeLists();
     CreateBindings();
     lastSweep_ = static_cast<std::int32_t>(std::time(nullptr));
@@ -104,6 +110,7 @@ GraphicsService::~GraphicsService() {
     bindings_.clear();
     importTypes_.reset();
     exportTypes_.reset();
+    cache_->EvictAll();
 }
 
 void GraphicsService::ReleaseAll() {

@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "FileSpec.h"
+#include "PictureMemoryCache.h"
 #include "TextString.h"
 
 class FileType;
 namespace lwp {
+class DeviceContext;
 struct DecodedPicture;
+struct LRect;
 }
 class FileTypeList;
 class GraphicsService;
@@ -162,7 +165,28 @@ public:
     // the path; the image's file is copied there when it exists elsewhere
     // (the original stays where it was). False when the copy failed.
     bool SetPictureFile(std::uint32_t id, const FileSpec& path, int which);
-    std::size_t DecodedCount() const { return decoded_.size(); }
+    // How many pictures have their pixels in memory or a failed read
+    // remembered.
+    std::size_t DecodedCount() const;
+
+    // ---- Drawing and the clipboard ----
+    // The picture scaled onto dest (logical units of dc), drawn only inside
+    // clip; false when it has no pixels.
+    bool DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
+    // Puts the picture on the system clipboard as an image; false when it
+    // cannot be read.
+    bool CopyGraphicToClipboard(std::uint32_t id);
+    // A new picture of the image on the clipboard (referenced once by
+    // context 0), its pixels written to a new PNG file in folder (the
+    // temporary folder when empty); 0, after alert 5176, when the
+    // clipboard offers no picture that can be read.
+    std::uint32_t PasteFromClipboard(const FileSpec& folder = FileSpec());
+    PictureMemoryCache& Cache() { return *cache_; }
+    // Converts a length pair between units (1 inch, 2 cm, 3 mm, 4 a hundred
+    // mm, 5 thousandths of an inch, 7 points, 8 thousandths of a point, any
+    // other the drawing layer's logical units) through millimetres, with
+    // the dialogs' rounded factors; equal units change nothing.
+    static void ConvertLength(int from, int to, double& x, double& y);
 
     FileTypeList* ImportTypes() const { return importTypes_.get(); }
     FileTypeList* ExportTypes() const { return exportTypes_.get(); }
@@ -204,6 +228,11 @@ private:
         Image file;
         Image temp;
         int references[kContexts] = {};
+        // The forms in memory (owned with the cache), and the stamp of the
+        // file they were read from: a changed file is read again.
+        PictureObjects objects;
+        std::int64_t stamp = 0;
+        std::shared_ptr<lwp::DecodedPicture> failure;
     };
     Picture* Find(std::uint32_t id);
     const Picture* Find(std::uint32_t id) const;
@@ -212,11 +241,8 @@ private:
     std::map<std::uint32_t, Picture> pictures_;
     std::map<std::string, std::uint32_t> byImages_;
     std::uint32_t nextPicture_ = 1;
-    struct DecodedEntry {
-        std::int64_t stamp = 0;
-        std::shared_ptr<lwp::DecodedPicture> picture;
-    };
-    std::map<std::string, DecodedEntry> decoded_;
+    // After the pictures: it clears their forms as it lets them go.
+    std::unique_ptr<PictureMemoryCache> cache_;
     std::uint32_t tempCounter_ = 0;
     bool redrawMark_ = false;
     bool releaseMark_ = false;

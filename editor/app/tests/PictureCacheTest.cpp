@@ -3,9 +3,6 @@
 // handles that are gone answering nothing, and the built-in named pictures.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,20 +10,13 @@
 
 #include "AppResources.h"
 #include "AppTestSupport.h"
+#include "PictureTestSupport.h"
 #include "PictureCache.h"
 #include "platform/res/Resources.h"
 
 namespace {
 
-std::vector<unsigned char> Png(int width, int height, QRgb colour) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return {bytes.begin(), bytes.end()};
-}
+using app_test::Png;
 
 class PictureCacheTest : public ::testing::Test {
 protected:

@@ -6,25 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AppAlerts.h"
+#include "AlertRecorder.h"
 #include "ScreenFontCache.h"
 
 namespace {
 
-class Alerts : public AppAlertSink {
-public:
-    Alerts() : previous_(SetAppAlertSink(this)) {}
-    ~Alerts() override { SetAppAlertSink(previous_); }
-    int ShowAlert(int, unsigned id, const TextString&) override {
-        shown.push_back(id);
-        return 0;
-    }
-    void PostAlertString(int, unsigned, const TextString&) override {}
-    std::vector<unsigned> shown;
-
-private:
-    AppAlertSink* previous_;
-};
+using graphics_test::Alerts;
 
 FontChoice Choice(ScreenFontCache& cache, const std::string& face, std::int32_t size) {
     FontChoice choice;

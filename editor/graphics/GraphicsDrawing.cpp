@@ -1,0 +1,202 @@
+// Drawing the service's pictures into views, and moving them through the
+// system clipboard: a copied picture is offered as an image (PNG and the
+// toolkit's own image form), so that any program pastes it; an image
+// pasted from outside becomes a picture of its own, read from a PNG file
+// the service writes.
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "AppAlerts.h"
+#include "DibImage.h"
+#include "GraphicsService.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+#include "platform/imaging/PictureDecoder.h"
+
+namespace {
+
+constexpr int kAlertWarning = 1;
+constexpr unsigned kNothingToPaste = 5176;
+// The longest side of a picture put on the clipboard: larger pictures are
+// offered scaled down to it.
+constexpr int kClipboardSide = 8192;
+// The largest stretched copy kept for drawing on a screen (a 4K screen).
+constexpr std::int64_t kDisplayPixels = std::int64_t{3840} * 2160;
+
+QClipboard* SystemClipboard() {
+    lwp::EnsureGuiApplication();
+    return QGuiApplication::clipboard();
+}
+
+QImage ToQImage(const lwp::RasterImage& raster) {
+    const QImage wrapped(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height,
+                         raster.width * 4, QImage::Format_ARGB32);
+    return wrapped.copy();
+}
+
+// The image of one clipboard form, read with the reader's own limits and
+// refused when it declares more pixels than any picture may have.
+QImage ReadImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<std::int64_t>(size.width()) * size.height() > kMaxDibPixels) return {};
+    return reader.read();
+}
+
+// The picture the clipboard offers: the toolkit's image, else the first
+// image form that reads.
+QImage OfferedImage(const QMimeData& data) {
+    if (data.hasImage()) {
+        QImage image = qvariant_cast<QImage>(data.imageData());
+        if (!image.isNull()) return image;
+    }
+    for (const QString& format : data.formats()) {
+        if (!format.startsWith(QStringLiteral("image/"))) continue;
+        QImage image = ReadImage(data.data(format));
+        if (!image.isNull()) return image;
+    }
+    return {};
+}
+
+// Millimetres per unit and units per millimetre, by unit code (the second
+// factor is the table's own rounded value, not the inverse of the first).
+struct UnitFactors {
+    double toMm;
+    double fromMm;
+};
+UnitFactors FactorsOf(int unit) {
+    switch (unit) {
+        case 1: return {25.4, 0.03937};
+        case 2: return {10, 0.1};
+        case 3: return {1, 1};
+        case 4: return {100, 0.01};
+        case 5: return {0.0254, 393.7};
+        case 7: return {0.35278, 2.83465};
+        case 8: return {0.00035278, 2834.65};
+        default: return {25.4 / lwp::kLogicalPerInch, lwp::kLogicalPerInch / 25.4};
+    }
+}
+
+}  // namespace
+
+void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
+    if (from == to) return;
+    const double factor = FactorsOf(from).toMm * FactorsOf(to).fromMm;
+    x *= factor;
+    y *= factor;
+}
+
+bool GraphicsService::DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip,
+                                  const lwp::LRect& dest) {
+    const lwp::DecodedPicture* decoded = Decoded(id);
+    if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
+    const PictureObjectPtr bitmap = Find(id)->objects.bitmap;
+    const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
+    const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
+    const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
+    const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y) - a.y);
+    const lwp::RasterImage& source = decoded->image;
+    // A screen shows the picture at one size again and again: it is
+    // stretched once to that size and then copied. Paged devices (print,
+    // PDF) get the bitmap itself, stretched at their own resolution.
+    if (!bitmap || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
+        (w == source.width && h == source.height)) {
+        dc.DrawImage(dest, clip, source);
+        return true;
+    }
+    lwp::RasterImage& display = bitmap->display;
+    if (display.width != w || display.height != h) {
+        const QImage wrapped(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
+                             source.width * 4, QImage::Format_ARGB32);
+        const QImage scaled = wrapped.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                                             Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        display.width = scaled.width();
+        display.height = scaled.height();
+        display.pixels.resize(static_cast<std::size_t>(w * h));
+        for (int y = 0; y < scaled.height(); ++y)
+            std::memcpy(display.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                        scaled.constScanLine(y), static_cast<std::size_t>(w) * 4);
+        cache_->Recount(bitmap.get(), kCachedBitmap);
+    }
+    dc.DrawImage(dest, clip, display);
+    return true;
+}
+
+bool GraphicsService::CopyGraphicToClipboard(std::uint32_t id) {
+    const Picture* picture = Find(id);
+    if (!picture) return false;
+    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
+    if (path.IsEmpty()) return false;
+    // Read again at a larger size than the views keep: the other program
+    // gets the picture as it is.
+    const std::string key = path.GetText().str();
+    lwp::DecodedPicture full;
+    if (!lwp::DecodePictureFile(lwp::ToNativePath(key).value_or(key), full, kClipboardSide)) return false;
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard) return false;
+    const QImage image = ToQImage(full.image);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    data->setData(QStringLiteral("image/png"), png);
+    clipboard->setMimeData(data);
+    return true;
+}
+
+std::uint32_t GraphicsService::PasteFromClipboard(const FileSpec& folder) {
+    QClipboard* clipboard = SystemClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QImage image = data ? OfferedImage(*data) : QImage();
+    if (image.isNull()) {
+        ShowAlert(kAlertWarning, kNothingToPaste);
+        return 0;
+    }
+    // The pixels go into a file of their own: a document's pictures are
+    // files. Written beside its final name and renamed, so that no half
+    // file is ever seen.
+    std::string where = folder.IsEmpty() ? std::string() : folder.GetText().str();
+    where = lwp::ToNativePath(where).value_or(where);
+    if (where.empty()) {
+        std::error_code error;
+        where = std::filesystem::temp_directory_path(error).string();
+        if (where.empty()) where = "/tmp";
+    }
+    std::string target;
+    for (int attempt = 0; attempt < 100 && target.empty(); ++attempt) {
+        const std::string name = where + "/pasted-" + NewTempStem().str() + ".png";
+        if (!std::filesystem::exists(name)) target = name;
+    }
+    if (target.empty()) return 0;
+    const std::string partial = target + ".part";
+    const QImage stored = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
+                                                  : image.convertToFormat(QImage::Format_RGB32);
+    if (!stored.save(QString::fromStdString(partial), "PNG")) {
+        QFile::remove(QString::fromStdString(partial));
+        return 0;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        return 0;
+    }
+    const std::uint32_t id = CreatePicture(FileSpec(TextString(target.c_str())), 0,
+                                           FileSpec(), 0, 0);
+    return id;
+}
