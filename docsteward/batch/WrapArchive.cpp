@@ -560,29 +560,40 @@ void DiscardWrapArchive() {
 std::string EncodeSixBit(const unsigned char* bytes, std::size_t count) {
     std::string out;
     out.reserve(count * 4 / 3 + count / 56 + 4);
-    unsigned bits = 0;
-    int nbits = 0, column = 0;
-    auto put = [&out, &column](unsigned v) {
-        out += static_cast<char>(64 + (v & 63));
-        if (++column == 75) {
-            out += '\n';
-            column = 0;
-        }
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        bits |= static_cast<unsigned>(bytes[i]) << nbits;
-        nbits += 8;
-        while (nbits >= 6) {
-            put(bits & 63);
-            bits >>= 6;
-            nbits -= 6;
-        }
-    }
-    if (nbits > 0) {
-        put(bits);
-        if (column != 0) out += '\n';
-    }
+    SixBitEncoder encoder;
+    encoder.Add(bytes, count, out);
+    encoder.Finish(out);
     return out;
+}
+
+void SixBitEncoder::Put(unsigned value, std::string& out) {
+    out += static_cast<char>(64 + (value & 63));
+    if (++column_ == 75) {
+        out += '\n';
+        column_ = 0;
+    }
+}
+
+void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        bits_ |= static_cast<unsigned>(bytes[i]) << nbits_;
+        nbits_ += 8;
+        while (nbits_ >= 6) {
+            Put(bits_ & 63, out);
+            bits_ >>= 6;
+            nbits_ -= 6;
+        }
+    }
+}
+
+void SixBitEncoder::Finish(std::string& out) {
+    if (nbits_ > 0) {
+        Put(bits_, out);
+        if (column_ != 0) out += '\n';
+    }
+    bits_ = 0;
+    nbits_ = 0;
+    column_ = 0;
 }
 
 void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
