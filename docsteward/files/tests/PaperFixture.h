@@ -30,7 +30,7 @@ inline const std::map<int, std::string>& Strings() {
         {1206, ".rap"},          {1207, "Folders"},         {1208, "WrapMacroFolder"},
         {1219, "Files"},         {1220, "CopyAssociates"},  {1221, "DeleteAssociates"},
         {1222, "WrapAssociates"}, {1223, "ExcludedExtensions"}, {1224, "CleanUpExtensions"},
-        {1242, "AskForExcluded"},
+        {1242, "AskForExcluded"}, {1234, "AM"}, {1235, "PM"}, {1241, "K"},
     };
     return strings;
 }
