@@ -76,7 +76,8 @@ bool WriteFileList(UnwrapOperation& unwrap, const FileSpec& listFile) {
             if (CompareFileModTimes(entry->target, unwrap.archive) > 0) line += "_NEWER";
         }
         line += " ";
-        line += entry->target.GetText();
+        // The path as this system writes paths (the reader parses either form).
+        line += entry->target.FormatPath(kPathStyleUnix);
         line += "\n";
         out.WriteText(line);
     }

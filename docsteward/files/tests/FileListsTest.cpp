@@ -131,11 +131,11 @@ TEST_F(FileListsTest, ListingUnwrapNamesClassFlagsAndTarget) {
     unwrap.set.Find(FileSpec("\\document\\main.bib"), false)->SetExcluded(true);
     ASSERT_TRUE(WriteFileList(unwrap, Spec(dir / "list.txt")));
     const std::string list = ReadBytes((dir / "list.txt").string());
-    const std::string outText = Spec(out).GetText().str();
-    EXPECT_NE(list.find("GRAPHIC_EXIST_READONLY_NEWER " + outText + "\\pics\\fig1.png\r\n"), std::string::npos) << list;
-    EXPECT_NE(list.find("DOCUMENT " + outText + "\\main.tex\r\n"), std::string::npos);
-    EXPECT_NE(list.find("MACRO " + outText + "\\mymacros.sty\r\n"), std::string::npos);
-    EXPECT_NE(list.find("ASSOCIATE_EXCLUDED " + outText + "\\main.bib\r\n"), std::string::npos);
+    const std::string outText = out.string();
+    EXPECT_NE(list.find("GRAPHIC_EXIST_READONLY_NEWER " + outText + "/pics/fig1.png\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("DOCUMENT " + outText + "/main.tex\r\n"), std::string::npos);
+    EXPECT_NE(list.find("MACRO " + outText + "/mymacros.sty\r\n"), std::string::npos);
+    EXPECT_NE(list.find("ASSOCIATE_EXCLUDED " + outText + "/main.bib\r\n"), std::string::npos);
     EXPECT_FALSE(WriteFileList(unwrap, FileSpec()));
     fs::permissions(out / "pics/fig1.png", fs::perms::owner_all);
 }
