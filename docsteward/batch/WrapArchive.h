@@ -101,7 +101,6 @@ public:
     void Finish(std::string& out);
 
 private:
-    void Put(unsigned value, std::string& out);
     unsigned bits_ = 0;
     int nbits_ = 0;
     int column_ = 0;

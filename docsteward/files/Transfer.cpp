@@ -400,11 +400,11 @@ bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath) {
         offset += got;
         text.clear();
         encoder.Add(block, static_cast<std::size_t>(got), text);
-        out.WriteText(TextString(text.data(), static_cast<int>(text.size())));
+        out.WriteText(text.data(), static_cast<int>(text.size()));
     }
     text.clear();
     encoder.Finish(text);
-    out.WriteText(TextString(text.data(), static_cast<int>(text.size())));
+    out.WriteText(text.data(), static_cast<int>(text.size()));
     return out.Close();
 }
 
@@ -618,19 +618,16 @@ bool UnwrapOperation::WriteEntry(FileEntry& entry) {
         if (!in.Open(entry.name, &archive)) return false;
         BufferedTextWriter out;
         if (!out.Open(entry.target)) return false;
+        // Line ends of the encoded text are below 64: the decoder passes them over.
         SixBitDecoder decoder;
         std::string bytes;
-        TextString line;
-        while (in.ReadLine(line) > 0) {
-            decoder.Add(line.c_str(), static_cast<std::size_t>(line.GetLength()), bytes);
-            if (bytes.size() >= kBlock) {
-                int written = 0;
-                out.WriteBlock(bytes.data(), static_cast<int>(bytes.size()), written);
-                bytes.clear();
-            }
+        const char* text = nullptr;
+        for (int n = in.ReadRawBlock(text); n > 0; n = in.ReadRawBlock(text)) {
+            bytes.clear();
+            decoder.Add(text, static_cast<std::size_t>(n), bytes);
+            int written = 0;
+            out.WriteBlock(bytes.data(), static_cast<int>(bytes.size()), written);
         }
-        int written = 0;
-        if (!bytes.empty()) out.WriteBlock(bytes.data(), static_cast<int>(bytes.size()), written);
         if (!open->LastEntryComplete()) {
             out.Abandon();
             return false;
