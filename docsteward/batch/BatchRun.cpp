@@ -51,6 +51,14 @@ TextString WrappedExtension() {
     return extension.IsEmpty() ? TextString(".rap") : extension;
 }
 
+// A folder from the command line, else from the settings file.
+void GivenOrSettingsFolder(const FileSpec& given, int key, FileSpec& out) {
+    if (given.IsEmpty())
+        ReadSettingsFolder(key, out);
+    else
+        out = given;
+}
+
 bool Finish(bool ok) {
     if (ok)
         ShowMessage(kInformation, kStatusFinished);
@@ -160,14 +168,8 @@ bool RunBatchUnwrap() {
     UnwrapOperation unwrap;
     unwrap.archive = document;
     unwrap.documentFolder = options.documentFolder.IsEmpty() ? document.GetDirectory() : options.documentFolder;
-    if (options.macroFolder.IsEmpty())
-        ReadSettingsFolder(kKeyUnwrapMacroFolder, unwrap.macroFolder);
-    else
-        unwrap.macroFolder = options.macroFolder;
-    if (options.styleFolder.IsEmpty())
-        ReadSettingsFolder(kKeyUnwrapStyleFolder, unwrap.styleFolder);
-    else
-        unwrap.styleFolder = options.styleFolder;
+    GivenOrSettingsFolder(options.macroFolder, kKeyUnwrapMacroFolder, unwrap.macroFolder);
+    GivenOrSettingsFolder(options.styleFolder, kKeyUnwrapStyleFolder, unwrap.styleFolder);
     unwrap.readOnly = options.readOnly;
     unwrap.relativeReferences = options.relativeReferences;
     bool ok = unwrap.ReadFileList();
@@ -210,14 +212,8 @@ bool RunBatchWrap() {
         return false;
     }
     if (options.overwrite && FileExists(wrap.output)) SetFileWritable(wrap.output, 3);
-    if (options.macroFolder.IsEmpty())
-        ReadSettingsFolder(kKeyWrapMacroFolder, wrap.macroFolder);
-    else
-        wrap.macroFolder = options.macroFolder;
-    if (options.styleFolder.IsEmpty())
-        ReadSettingsFolder(kKeyWrapStyleFolder, wrap.styleFolder);
-    else
-        wrap.styleFolder = options.styleFolder;
+    GivenOrSettingsFolder(options.macroFolder, kKeyWrapMacroFolder, wrap.macroFolder);
+    GivenOrSettingsFolder(options.styleFolder, kKeyWrapStyleFolder, wrap.styleFolder);
     wrap.files.SetMacroFolder(wrap.macroFolder);
     bool ok = wrap.Collect(document);
     if (ok) {

@@ -14,12 +14,40 @@ constexpr int kMissingPlotHeading = 1243;
 constexpr int kStatusScanning = 1258;
 constexpr int kNotAMaster = 1277;
 
-// The folder n levels above a file's own folder (0: its folder).
+
+}  // namespace
+
 FileSpec AncestorFolder(const FileSpec& file, int levels) {
     return levels <= 0 ? file.GetDirectory() : file.GetAncestor(levels);
 }
 
-}  // namespace
+bool ParseParentDatum(const TextString& text, ParentDatum& out) {
+    const std::string datum = text.str();
+    const size_t comma1 = datum.find(',');
+    const size_t comma2 = comma1 == std::string::npos ? comma1 : datum.find(',', comma1 + 1);
+    if (comma2 == std::string::npos) return false;
+    out.toMaster = std::atoi(datum.substr(0, comma1).c_str());
+    out.toParent = std::atoi(datum.substr(comma1 + 1, comma2 - comma1 - 1).c_str());
+    out.fileName = datum.substr(comma2 + 1).c_str();
+    return true;
+}
+
+FileSpec ParentDocumentPath(const ScanItem& item) {
+    FileSpec path(item.name);
+    if (item.kind & 0x600) {
+        path.AddTrailingSeparator();
+        path.AppendPath(FileSpec(item.second));
+    }
+    steward::AddDefaultExtension(path, ".tex");
+    return path;
+}
+
+void AddParentReferences(FileEntry& entry, const ScanItem& item, FileEntry* named) {
+    if (item.kind & 0x100) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormWholePath, named);
+    if (item.kind & 0x200) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormFolderPart, named);
+    if (item.kind & 0x600)
+        entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormFileName, named);
+}
 
 int ArchiveKindOf(FileClass classWord) {
     for (int kind = 0; kind < 8; ++kind)
@@ -195,7 +223,7 @@ void DocumentFiles::AddNamedFiles(FileEntry& entry, const PreambleScanner& scann
         else if (kind & 0x8000)
             AddParentFromData(entry, item);
         else if (kind & 0x700)
-            AddParentDocument(entry, item, kind);
+            AddParentDocument(entry, item);
         else if (kind & 0x20)
             AddMacroFile(item.name);
         else if (kind & 0x4)
@@ -260,32 +288,17 @@ void DocumentFiles::AddPicture(FileEntry& entry, const ScanItem& item) {
 }
 
 void DocumentFiles::AddParentFromData(FileEntry& entry, const ScanItem& item) {
-    // "levels to the master folder,levels to the parent,parent's file name"
-    const std::string text = item.name.str();
-    const size_t comma1 = text.find(',');
-    const size_t comma2 = comma1 == std::string::npos ? comma1 : text.find(',', comma1 + 1);
-    if (comma2 == std::string::npos) return;
-    const int toMaster = std::atoi(text.substr(0, comma1).c_str());
-    const int toParent = std::atoi(text.substr(comma1 + 1, comma2 - comma1 - 1).c_str());
-    const TextString fileName(text.substr(comma2 + 1).c_str());
-    if (masterFolder_.IsEmpty()) masterFolder_ = AncestorFolder(current_, toMaster);
-    const FileSpec parent(AncestorFolder(current_, toParent), fileName);
+    ParentDatum datum;
+    if (!ParseParentDatum(item.name, datum)) return;
+    if (masterFolder_.IsEmpty()) masterFolder_ = AncestorFolder(current_, datum.toMaster);
+    const FileSpec parent(AncestorFolder(current_, datum.toParent), datum.fileName);
     FileEntry& named = set_.Add(parent, FC_DOCUMENT | FC_SCAN, 0);
     entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormParentDatum, &named);
 }
 
-void DocumentFiles::AddParentDocument(FileEntry& entry, const ScanItem& item, std::uint32_t kind) {
-    FileSpec path(item.name);
-    if (kind & 0x600) {
-        path.AddTrailingSeparator();
-        path.AppendPath(FileSpec(item.second));
-    }
-    steward::AddDefaultExtension(path, ".tex");
-    FileEntry& named = set_.Add(path, FC_DOCUMENT | FC_SCAN, 0);
-    if (kind & 0x100) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormWholePath, &named);
-    if (kind & 0x200) entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormFolderPart, &named);
-    if (kind & 0x600)
-        entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormFileName, &named);
+void DocumentFiles::AddParentDocument(FileEntry& entry, const ScanItem& item) {
+    FileEntry& named = set_.Add(ParentDocumentPath(item), FC_DOCUMENT | FC_SCAN, 0);
+    AddParentReferences(entry, item, &named);
 }
 
 void DocumentFiles::AddMacroFile(const TextString& text) {

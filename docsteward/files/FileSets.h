@@ -116,6 +116,22 @@ std::string LowerText(const TextString& text);
 class PreambleScanner;
 struct ScanItem;
 
+// The folder a number of levels above a file's own folder (0: its folder).
+FileSpec AncestorFolder(const FileSpec& file, int levels);
+
+// The parent datum "levels to the master folder,levels to the parent,name".
+struct ParentDatum {
+    int toMaster = 0;
+    int toParent = 0;
+    TextString fileName;
+};
+bool ParseParentDatum(const TextString& text, ParentDatum& out);
+
+// The document a \LaTeXparent item names (not resolved), and the references
+// its texts give on the entry scanned.
+FileSpec ParentDocumentPath(const ScanItem& item);
+void AddParentReferences(FileEntry& entry, const ScanItem& item, FileEntry* named);
+
 class DocumentFiles {
 public:
     DocumentFiles();
@@ -140,7 +156,7 @@ private:
     void AddBodyInput(FileEntry& entry, const ScanItem& item);
     void AddPicture(FileEntry& entry, const ScanItem& item);
     void AddParentFromData(FileEntry& entry, const ScanItem& item);
-    void AddParentDocument(FileEntry& entry, const ScanItem& item, std::uint32_t kind);
+    void AddParentDocument(FileEntry& entry, const ScanItem& item);
     void AddMacroFile(const TextString& text);
     bool FindMacroFile(const TextString& name, const char* extension, FileSpec& out);
     void AddClassFiles(const ScanItem& item, std::uint32_t kind);

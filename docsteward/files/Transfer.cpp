@@ -583,29 +583,13 @@ void UnwrapOperation::ScanWrappedDocument(FileEntry& entry) {
                 entry.AddReference(item.position, item.name.GetLength(), item.kind,
                                    relative || relativeReferences ? kFormRelative : kFormWholePath, named);
         } else if (item.kind & 0x8000) {
-            const std::string text = item.name.str();
-            const size_t comma1 = text.find(',');
-            const size_t comma2 = comma1 == std::string::npos ? comma1 : text.find(',', comma1 + 1);
-            if (comma2 == std::string::npos) continue;
-            const int toParent = std::atoi(text.substr(comma1 + 1, comma2 - comma1 - 1).c_str());
-            const FileSpec folder = toParent <= 0 ? entry.name.GetDirectory() : entry.name.GetAncestor(toParent);
-            if (FileEntry* named = set.Find(FileSpec(folder, TextString(text.substr(comma2 + 1).c_str())), true))
+            ParentDatum datum;
+            if (!ParseParentDatum(item.name, datum)) continue;
+            const FileSpec parent(AncestorFolder(entry.name, datum.toParent), datum.fileName);
+            if (FileEntry* named = set.Find(parent, true))
                 entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormParentDatum, named);
         } else if (item.kind & 0x700) {
-            FileSpec path(item.name);
-            if (item.kind & 0x600) {
-                path.AddTrailingSeparator();
-                path.AppendPath(FileSpec(item.second));
-            }
-            steward::AddDefaultExtension(path, ".tex");
-            FileEntry* named = set.Find(path, true);
-            if (!named) continue;
-            if (item.kind & 0x100)
-                entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormWholePath, named);
-            if (item.kind & 0x200)
-                entry.AddReference(item.position, item.name.GetLength(), item.kind, kFormFolderPart, named);
-            if (item.kind & 0x600)
-                entry.AddReference(item.secondPosition, item.second.GetLength(), item.kind, kFormFileName, named);
+            if (FileEntry* named = set.Find(ParentDocumentPath(item), true)) AddParentReferences(entry, item, named);
         }
     }
 }

@@ -213,6 +213,36 @@ TEST_F(TransferTest, UnwrapWritesOnlyInsideItsFolders) {
     steward::SetReportHost(nullptr);
 }
 
+TEST_F(TransferTest, ParentDatumOfASubDocumentTwoFoldersDown) {
+    fs::create_directories(source / "a/b");
+    WriteScratch(source, "book.tex", "\\begin{document}\r\n\\QSubDoc{Include deep}{\\input{a/b/deep.tex}}\r\n");
+    WriteScratch(source / "a/b", "deep.tex", "%WYRDATA{LaTeXparent=2,2,book.tex}\r\n\\section{Deep}\r\n");
+    CopyOperation rename;
+    ASSERT_TRUE(rename.Collect(Spec(source / "book.tex")));
+    EXPECT_EQ(rename.files.Set().Entries().size(), 2u);   // the parent is the master itself
+    rename.target = Spec(source / "book.tex");
+    rename.PrepareRename();
+    // The sub-document moves one folder up: its datum says so.
+    rename.files.Set().Find(Spec(source / "a/b/deep.tex"), false)->SetTarget(Spec(source / "a/deep.tex"));
+    ASSERT_TRUE(rename.RunRename());
+    EXPECT_EQ(ReadBytes((source / "a/deep.tex").string()),
+              "%WYRDATA{LaTeXparent=1,1,book.tex}\r\n\\section{Deep}\r\n");
+    EXPECT_NE(ReadBytes((source / "book.tex").string()).find("\\input{a/deep.tex}"), std::string::npos);
+    EXPECT_FALSE(fs::exists(source / "a/b/deep.tex"));
+
+    // Starting from the sub-document stops, naming its parent.
+    RecordingHost host;
+    steward::SetReportHost(&host);
+    steward::SetQuietMode(false);
+    steward::SetStringSource([](int id) { return id == 1277 ? TextString("not a master: %s") : TextString(); });
+    DocumentFiles files;
+    ASSERT_TRUE(files.SetDocument(Spec(source / "a/deep.tex")));
+    EXPECT_FALSE(files.Collect(kCollectForCopy));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "not a master: " + Spec(source / "book.tex").GetText().str());
+    steward::SetReportHost(nullptr);
+}
+
 TEST_F(TransferTest, EntriesNamingPlacesOutsideAreRefused) {
     UnwrapOperation unwrap;
     unwrap.documentFolder = Spec(dir.string() + "/out/");
