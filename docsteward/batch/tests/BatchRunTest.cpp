@@ -130,6 +130,17 @@ TEST_F(BatchRunTest, WrapThenListThenUnwrap) {
     }
 }
 
+TEST_F(BatchRunTest, RelativeUnwrapWritesBelowTheCurrentFolder) {
+    Run("/q /w paper/main.tex");
+    fs::create_directories(dir / "here");
+    fs::current_path(dir / "here");
+    Run("/q /r /u ../paper/main.rap");
+    EXPECT_TRUE(fs::exists(dir / "here/pics/sub/fig3.png"));
+    EXPECT_EQ(ReadBytes((dir / "here/main.tex").string()), ReadBytes((dir / "paper/main.tex").string()));
+    // The picture named by a whole path is named relative to the folder now.
+    EXPECT_NE(ReadBytes((dir / "here/chap1.tex").string()).find("\\includegraphics{fig2.png}"), std::string::npos);
+}
+
 TEST_F(BatchRunTest, MacroFilesOnlyWithPlusS) {
     struct Case {
         const char* wrapSwitches;
