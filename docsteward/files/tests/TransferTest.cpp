@@ -14,13 +14,14 @@ class RecordingHost : public steward::ReportHost {
 public:
     int MessageBox(steward::MessageKind, const TextString& text) override {
         messages.push_back(text.str());
-        return steward::kIdOk;
+        return answer;
     }
     int Confirm(const TextString&, bool) override { return steward::kIdYes; }
     void ShowStatusById(int) override {}
     void SetStatusText(const TextString&) override {}
     void StepProgress() override {}
     std::vector<std::string> messages;
+    int answer = steward::kIdOk;
 };
 
 class TransferTest : public PaperTest {
@@ -75,6 +76,38 @@ TEST_F(TransferTest, CopyKeepsTheSetWorkingAndTheSourceIntact) {
     // The stale whole path now names the copied picture.
     EXPECT_NE(ReadBytes((destination / "chap1.tex").string()).find("{" + (destination / "fig2.png").string() + "}"),
               std::string::npos);
+}
+
+TEST_F(TransferTest, AFailedCopyLeavesTheSourceAndNoCutFiles) {
+    const std::set<std::string> before = Tree(source);
+    RecordingHost host;
+    steward::SetReportHost(&host);
+    steward::SetQuietMode(false);
+    steward::SetStringSource([](int id) { return TextString(std::to_string(id).c_str()); });
+    struct Case {
+        int answer;
+        bool finished;
+    } cases[] = {{steward::kIdOk, true}, {steward::kIdCancel, false}};
+    for (const Case& c : cases) {
+        const fs::path destination = dir / ("copy" + std::to_string(c.answer));
+        fs::create_directories(destination);
+        WriteScratch(destination, "pics", "a file where the pictures' folder would go");
+        host.answer = c.answer;
+        host.messages.clear();
+        CopyOperation copy;
+        ASSERT_TRUE(copy.Collect(Spec(source / "main.tex")));
+        copy.target = Spec(destination.string() + "/");
+        copy.PlanTargets();
+        EXPECT_EQ(copy.Run(), c.finished);
+        EXPECT_EQ(host.messages, std::vector<std::string>(c.finished ? 3 : 1, "1255")) << c.answer;
+        EXPECT_EQ(Tree(source), before);
+        for (const std::string& file : Tree(destination)) {
+            EXPECT_EQ(file.find('~'), std::string::npos) << file;
+            if (file == "pics" || file == "chap1.tex") continue;
+            EXPECT_EQ(ReadBytes((destination / file).string()), ReadBytes((source / file).string())) << file;
+        }
+    }
+    steward::SetReportHost(nullptr);
 }
 
 TEST_F(TransferTest, CopyIntoItsOwnFolderRewritesInPlace) {
