@@ -86,6 +86,16 @@ bool WriteFileList(UnwrapOperation& unwrap, const FileSpec& listFile) {
     return ok;
 }
 
+int PressedCheckBox(const std::vector<CheckRow>& rows, int topIndex, int x, int y) {
+    if (x < 0 || y < 0) return -1;
+    const int row = y / kCheckRowHeight + topIndex;
+    if (row < 0 || row >= static_cast<int>(rows.size())) return -1;
+    const int left = rows[row].level * kCheckIndent + 2;
+    const int top = (row - topIndex) * kCheckRowHeight + 2;
+    const bool inBox = x >= left && x < left + kCheckBoxSize && y >= top && y < top + kCheckBoxSize;
+    return inBox ? row : -1;
+}
+
 // ---- FileTreeList ----
 
 void FileTreeList::AddFile(const FileSpec& target, const TextString& row, bool included, FileEntry* entry) {

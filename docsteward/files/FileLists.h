@@ -41,6 +41,15 @@ struct CheckRow {
     TextString text;
 };
 
+// Metrics of the check lists: row height, indent per level, check box.
+constexpr int kCheckRowHeight = 14;
+constexpr int kCheckIndent = 12;
+constexpr int kCheckBoxSize = 10;
+
+// The row whose check box holds a point of the list's client area (x, y
+// from its top left, topIndex the first row shown); -1 when none.
+int PressedCheckBox(const std::vector<CheckRow>& rows, int topIndex, int x, int y);
+
 class FileTreeList {
 public:
     // The window's folder chooser: start folder in, chosen folder out; the

@@ -77,6 +77,19 @@ TEST_F(FileListsTest, FolderTreeStates) {
     EXPECT_EQ(entry, &entries[4]);
 }
 
+TEST(CheckListBox, PressedCheckBox) {
+    const std::vector<CheckRow> rows = {{1, 0, "a"}, {2, 1, "b"}, {3, 2, "c"}};
+    struct Case {
+        int top, x, y, row;
+    } cases[] = {
+        {0, 2, 2, 0},     {0, 11, 11, 0},  {0, 12, 2, -1},   {0, 1, 2, -1},  // box edges of level 0
+        {0, 14, 16, 1},   {0, 2, 16, -1},                                  // level 1 is indented
+        {1, 26, 16, 2},   {0, 26, 44, -1},                                 // scrolled; below the last row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PressedCheckBox(rows, c.top, c.x, c.y), c.row) << c.top << " " << c.x << " " << c.y;
+}
+
 TEST_F(FileListsTest, RenameTwiceKeepsTheFirstNameAndMovingAFolderMovesItsTree) {
     FileTreeList list;
     list.AddFile(FileSpec("C:\\paper\\pics\\p.png"), "\tp.png\t1K", true, nullptr);
