@@ -65,8 +65,16 @@ public:
         if (!reader_.IsOpen()) return false;
         TextString line;
         for (;;) {
+            // Only lines that begin with "%" can hold a marker: the others
+            // (the content) are passed over unread.
+            const char first = reader_.ReadChar();
+            if (first == 0) return false;
+            if (first != '%') {
+                if (first != '\n') reader_.SkipLine();
+                continue;
+            }
+            reader_.UnreadChar(first);
             if (reader_.ReadLine(line) == 0) return false;
-            if (line.GetLength() == 0 || line[0] != '%') continue;
             const char* start = std::strstr(line.c_str(), "%%%% Start ");
             if (!start) continue;
             start += std::strlen("%%%% Start ");
@@ -560,41 +568,110 @@ void DiscardWrapArchive() {
 std::string EncodeSixBit(const unsigned char* bytes, std::size_t count) {
     std::string out;
     out.reserve(count * 4 / 3 + count / 56 + 4);
-    unsigned bits = 0;
-    int nbits = 0, column = 0;
-    auto put = [&out, &column](unsigned v) {
-        out += static_cast<char>(64 + (v & 63));
-        if (++column == 75) {
-            out += '\n';
-            column = 0;
-        }
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        bits |= static_cast<unsigned>(bytes[i]) << nbits;
-        nbits += 8;
-        while (nbits >= 6) {
-            put(bits & 63);
-            bits >>= 6;
-            nbits -= 6;
-        }
-    }
-    if (nbits > 0) {
-        put(bits);
-        if (column != 0) out += '\n';
-    }
+    SixBitEncoder encoder;
+    encoder.Add(bytes, count, out);
+    encoder.Finish(out);
     return out;
 }
 
-void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 64) continue;
-        bits_ |= static_cast<unsigned>(c & 63) << nbits_;
-        nbits_ += 6;
-        if (nbits_ >= 8) {
-            out += static_cast<char>(bits_ & 0xFF);
-            bits_ >>= 8;
-            nbits_ -= 8;
+void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out) {
+    // Written straight into room made at the end of out: at most 4 characters
+    // per 3 bytes (plus the bits held over), and a line end per 75 of them.
+    const std::size_t start = out.size();
+    out.resize(start + count * 4 / 3 + count / 50 + 8);
+    char* p = out.data() + start;
+    unsigned bits = bits_;
+    int nbits = nbits_, column = column_;
+    auto put = [&p, &column](unsigned v) {
+        *p++ = static_cast<char>(64 + (v & 63));
+        if (++column == 75) {
+            *p++ = '\n';
+            column = 0;
+        }
+    };
+    std::size_t i = 0;
+    for (; i < count && nbits != 0; ++i) {
+        bits |= static_cast<unsigned>(bytes[i]) << nbits;
+        for (nbits += 8; nbits >= 6; nbits -= 6, bits >>= 6) put(bits);
+    }
+    // At a line start on a group boundary: 225 bytes give four whole lines.
+    while (column == 0 && nbits == 0 && i + 225 <= count) {
+        char chars[300];
+        for (int g = 0; g < 300; g += 4, i += 3) {
+            const unsigned x = bytes[i] | (static_cast<unsigned>(bytes[i + 1]) << 8) |
+                               (static_cast<unsigned>(bytes[i + 2]) << 16);
+            chars[g] = static_cast<char>(64 + (x & 63));
+            chars[g + 1] = static_cast<char>(64 + ((x >> 6) & 63));
+            chars[g + 2] = static_cast<char>(64 + ((x >> 12) & 63));
+            chars[g + 3] = static_cast<char>(64 + ((x >> 18) & 63));
+        }
+        for (int line = 0; line < 4; ++line) {
+            std::memcpy(p, chars + 75 * line, 75);
+            p[75] = '\n';
+            p += 76;
         }
     }
+    // On a group boundary: three bytes give four characters.
+    for (; i + 3 <= count; i += 3) {
+        const unsigned x = bytes[i] | (static_cast<unsigned>(bytes[i + 1]) << 8) |
+                           (static_cast<unsigned>(bytes[i + 2]) << 16);
+        put(x);
+        put(x >> 6);
+        put(x >> 12);
+        put(x >> 18);
+    }
+    for (; i < count; ++i) {
+        bits |= static_cast<unsigned>(bytes[i]) << nbits;
+        for (nbits += 8; nbits >= 6; nbits -= 6, bits >>= 6) put(bits);
+    }
+    bits_ = bits;
+    nbits_ = nbits;
+    column_ = column;
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+void SixBitEncoder::Finish(std::string& out) {
+    if (nbits_ > 0) {
+        // The last character ends its line whether or not the line is full.
+        out += static_cast<char>(64 + (bits_ & 63));
+        out += '\n';
+    }
+    bits_ = 0;
+    nbits_ = 0;
+    column_ = 0;
+}
+
+void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + count * 3 / 4 + 4);
+    char* p = out.data() + start;
+    unsigned bits = bits_;
+    int nbits = nbits_;
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < count;) {
+        // On a byte boundary four encoded characters give three bytes;
+        // characters below 64 (line ends) take the slow way.
+        if (nbits == 0 && i + 4 <= count && (c[i] & c[i + 1] & c[i + 2] & c[i + 3] & 64)) {
+            const unsigned x = (c[i] & 63u) | ((c[i + 1] & 63u) << 6) | ((c[i + 2] & 63u) << 12) |
+                               ((c[i + 3] & 63u) << 18);
+            p[0] = static_cast<char>(x);
+            p[1] = static_cast<char>(x >> 8);
+            p[2] = static_cast<char>(x >> 16);
+            p += 3;
+            i += 4;
+            continue;
+        }
+        const unsigned char ch = c[i++];
+        if (ch < 64) continue;
+        bits |= static_cast<unsigned>(ch & 63) << nbits;
+        nbits += 6;
+        if (nbits >= 8) {
+            *p++ = static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            nbits -= 8;
+        }
+    }
+    bits_ = bits;
+    nbits_ = nbits;
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }

@@ -93,6 +93,18 @@ void DiscardWrapArchive();
 // The six-bit text form of the graphic entries: every six bits of the byte
 // stream (least significant first) give one character 64 + v, 75 to a line.
 std::string EncodeSixBit(const unsigned char* bytes, std::size_t count);
+// The same encoding of a stream handed over in pieces: Add for each piece,
+// Finish once at the end.
+class SixBitEncoder {
+public:
+    void Add(const unsigned char* bytes, std::size_t count, std::string& out);
+    void Finish(std::string& out);
+
+private:
+    unsigned bits_ = 0;
+    int nbits_ = 0;
+    int column_ = 0;
+};
 // Characters below 64 (line ends) are skipped; leftover bits are dropped.
 class SixBitDecoder {
 public:

@@ -19,6 +19,8 @@ std::function<TextString(int)> gStrings;
 bool gQuiet = false;
 bool gBatch = false;
 FileSpec gProgramPath;
+FileSpec gSettingsFile;
+FileChooser gChooser;
 
 // An open file handle that closes itself.
 struct OpenFile {
@@ -121,9 +123,32 @@ void ProgramFileSpec(FileSpec& out, const char* extension) {
 
 void HeaderFileSpec(FileSpec& out) { ProgramFileSpec(out, ".hdr"); }
 
+void SetSettingsFile(const FileSpec& file) { gSettingsFile = file; }
+
+void SettingsFileSpec(FileSpec& out) {
+    if (gSettingsFile.IsEmpty())
+        ProgramFileSpec(out, ".ini");
+    else
+        out = gSettingsFile;
+}
+
+TextString ReadSetting(int section, int key) {
+    FileSpec settings;
+    SettingsFileSpec(settings);
+    ProfileFile profile(settings);
+    TextString value;
+    profile.GetValue(LoadString(section).c_str(), LoadString(key).c_str(), value);
+    value.Trim();
+    return value;
+}
+
+void SetFileChooser(FileChooser chooser) { gChooser = std::move(chooser); }
+
+bool ChooseExistingFile(FileSpec& file, const TextString& filter) { return gChooser && gChooser(file, filter); }
+
 void ReadSettingsFolder(int key, FileSpec& out) {
     FileSpec settings;
-    ProgramFileSpec(settings, ".ini");
+    SettingsFileSpec(settings);
     ProfileFile profile(settings);
     TextString value;
     profile.GetValue(LoadString(kSettingsSection).c_str(), LoadString(key).c_str(), value);

@@ -83,6 +83,21 @@ void StepStatus();
 void ProgramFileSpec(FileSpec& out, const char* extension = nullptr);
 void HeaderFileSpec(FileSpec& out);
 void ReadSettingsFolder(int key, FileSpec& out);
+// The settings file: the one named on the command line, else the program's
+// path with ".ini".
+void SetSettingsFile(const FileSpec& file);
+void SettingsFileSpec(FileSpec& out);
+// The value of a key (string id) in a section (string id), trimmed at both
+// ends; empty when the file, the section or the key is missing.
+TextString ReadSetting(int section, int key);
+
+// The file dialog that asks the user for a file (the locator's question),
+// installed by the window; without one the dialog counts as cancelled.
+// The chooser gets the proposed file and the filter text and answers
+// whether the user chose one (then in file).
+using FileChooser = std::function<bool(FileSpec& file, const TextString& filter)>;
+void SetFileChooser(FileChooser chooser);
+bool ChooseExistingFile(FileSpec& file, const TextString& filter);
 
 bool CopyLastWriteTime(const FileSpec& source, const FileSpec& destination);
 bool GetLastWriteTime(const FileSpec& file, lwp::SYSTEMTIME& out);

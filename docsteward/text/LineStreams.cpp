@@ -174,6 +174,32 @@ char BufferedLineReader::ReadChar() {
     return c;
 }
 
+int BufferedLineReader::ReadRawBlock(const char*& text) {
+    if (*cur_ == 0 && !Fill()) return 0;
+    text = cur_;
+    const int n = static_cast<int>(std::strlen(cur_));
+    cur_ += n;
+    count_ += n;
+    return n;
+}
+
+int BufferedLineReader::SkipLine() {
+    int skipped = 0;
+    for (;;) {
+        if (*cur_ == 0 && !Fill()) return skipped;
+        const int run = static_cast<int>(std::strcspn(cur_, "\r\n"));
+        cur_ += run;
+        count_ += run;
+        skipped += run;
+        if (*cur_ != 0) {
+            lastLineEnd_ = LineEndAt(cur_);
+            cur_ += lastLineEnd_;
+            ++count_;
+            return skipped + 1;
+        }
+    }
+}
+
 int BufferedLineReader::ReadLine(TextString& line) {
     line.Empty();
     if (*cur_ == 0 && !Fill()) return 0;
@@ -263,8 +289,29 @@ void BufferedTextWriter::PutChar(char c) {
     if (cur_ >= buffer_.get() + kBufferLimit) Flush();
 }
 
-void BufferedTextWriter::WriteText(const TextString& text) {
-    for (int i = 0; i < text.GetLength(); ++i) PutChar(text[i]);
+void BufferedTextWriter::WriteText(const TextString& text) { WriteText(text.c_str(), text.GetLength()); }
+
+void BufferedTextWriter::WriteText(const char* text, int length) {
+    // Runs without a line end are copied whole.
+    while (length > 0) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(length)));
+        int run = lineEnd ? static_cast<int>(lineEnd - text) : length;
+        length -= run;
+        while (run > 0) {
+            const int room = static_cast<int>(buffer_.get() + kBufferLimit - cur_);
+            const int n = run < room ? run : room;
+            std::memcpy(cur_, text, static_cast<size_t>(n));
+            cur_ += n;
+            text += n;
+            run -= n;
+            if (cur_ >= buffer_.get() + kBufferLimit) Flush();
+        }
+        if (lineEnd) {
+            PutChar('\n');
+            ++text;
+            --length;
+        }
+    }
 }
 
 void BufferedTextWriter::WriteText(const char* text) {

@@ -63,6 +63,13 @@ public:
     // The next line with its line end as one "\n"; answers the characters
     // handed out, 0 at the end. A line longer than a block comes in pieces.
     int ReadLine(TextString& line);
+    // Hands out the rest of the current block as it stands (line ends not
+    // converted) and moves past it; 0 at the end of the text. For content
+    // whose line ends carry no meaning, such as encoded pictures.
+    int ReadRawBlock(const char*& text);
+    // Moves past the rest of the line, line end included, without handing
+    // it out; answers the characters passed (0 at the end of the text).
+    int SkipLine();
     // The next byte, a line end as "\n"; 0 at the end.
     char ReadChar();
     // Steps back over the character just read.
@@ -113,6 +120,7 @@ public:
     void PutChar(char c);
     void WriteText(const TextString& text);
     void WriteText(const char* text);
+    void WriteText(const char* text, int length);
     bool Flush();
     // Direct writers only: flushes, then writes the bytes unchanged.
     void WriteBlock(const char* bytes, int count, int& written);

@@ -149,6 +149,50 @@ TEST(WrapFormat, SixBitEncodingByLength) {
     EXPECT_EQ(EncodeSixBit(reinterpret_cast<const unsigned char*>("A"), 1), "AA\n");
 }
 
+// The encoding a bit at a time, as the format describes it.
+std::string ReferenceSixBit(const std::string& bytes) {
+    std::string out;
+    unsigned value = 0;
+    int bits = 0, column = 0;
+    for (std::size_t i = 0; i < bytes.size() * 8; ++i) {
+        value |= ((static_cast<unsigned char>(bytes[i / 8]) >> (i % 8)) & 1u) << bits;
+        if (++bits < 6) continue;
+        out += static_cast<char>(64 + value);
+        value = 0;
+        bits = 0;
+        if (++column == 75) {
+            out += '\n';
+            column = 0;
+        }
+    }
+    if (bits > 0) out += std::string(1, static_cast<char>(64 + value)) + "\n";
+    return out;
+}
+
+TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm) {
+    std::mt19937 random(11);
+    for (std::size_t size : {224u, 225u, 226u, 451u, 5000u}) {
+        std::string bytes(size, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        const std::string expected = ReferenceSixBit(bytes);
+        for (std::size_t piece : {1u, 2u, 7u, 226u, 4096u}) {
+            SixBitEncoder encoder;
+            std::string text;
+            for (std::size_t at = 0; at < size; at += piece)
+                encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at),
+                            text);
+            encoder.Finish(text);
+            EXPECT_EQ(text, expected) << size << " in pieces of " << piece;
+            // Decoding in pieces that cut groups and line ends anywhere.
+            SixBitDecoder decoder;
+            std::string decoded;
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                decoder.Add(text.data() + at, std::min(piece, text.size() - at), decoded);
+            EXPECT_EQ(decoded, bytes) << size << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles) {
     std::string picture(5000, '\0');
     std::mt19937 random(3);
