@@ -57,6 +57,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/res/Resources.h"
 #include "settings/IniDbase.h"
+#include "DibImage.h"
 #include "PictureSet.h"
 #include "settings/SettingsStartup.h"
 #include "text/ObjectAppearance.h"
@@ -694,6 +695,7 @@ void LumenwriteApp::CreateServices() {
     }
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
+    palette_ = std::make_unique<AppPalette>(settings_.get());
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
     // Buttons, check boxes and notes show pictures of the program's cache.
@@ -901,6 +903,7 @@ int LumenwriteApp::ExitInstance() {
     settings_.reset();
     objtext::SetPictureSetMaker(nullptr);
     InstallDocumentGraphics(nullptr);
+    palette_.reset();
     graphics_.reset();
     // A running engine is stopped before the process ends.
     EngineManager::Instance().Stop();

@@ -32,6 +32,7 @@ class FontTables;
 class GraphicsService;
 class KeyedStringTable;
 class IniDbase;
+class AppPalette;
 class JumpEntry;
 class JumpHistory;
 class KeyboardLayoutManager;
@@ -323,6 +324,9 @@ public:
     AutoSubstitutions* Substitutions() const { return autoSubstitutions_.get(); }
     FontTables* Fonts() const { return fontTables_.get(); }
     GraphicsService* Graphics() const { return graphics_.get(); }
+    // The palette the program's pictures are realised with; made at
+    // start-up with its mode from the settings.
+    AppPalette* Palette() const { return palette_.get(); }
     // The open types, the open-and-save types and the export types of the
     // document types' section; the Export command's own section.
     static constexpr int kExportTypesSection = 746;
@@ -475,6 +479,7 @@ private:
     std::unique_ptr<FontTables> fontTables_;
     std::unique_ptr<AutoSubstitutions> autoSubstitutions_;
     std::unique_ptr<GraphicsService> graphics_;
+    std::unique_ptr<AppPalette> palette_;
     std::unique_ptr<FileTypeList> fileTypes_[3];
     std::unique_ptr<FileTypeList> exportTypes_;
     std::unique_ptr<RecentFileList> recentFiles_;

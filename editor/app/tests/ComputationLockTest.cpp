@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "ComputationLock.h"
+#include "DibImage.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 #include "DocumentProperties.h"
 #include "DocumentWindowFixture.h"
 #include "LumenwriteDoc.h"
@@ -73,6 +76,21 @@ TEST_F(ComputationLockProgram, FlaggedDocumentsBlockUntilTheLastOneClosesAndFile
         app_->SetRemovableFilesSwitch(c.removable);
         EXPECT_EQ(app_->IsNetworkFilesSwitchOn(), c.network);
         EXPECT_EQ(app_->IsRemovableFilesSwitchOn(), c.removable);
+    }
+}
+
+TEST_F(ComputationLockProgram, ThePaletteModeComesFromTheSettingsAtStart) {
+    // Only 1 chooses the pictures' own palette; any other value is mode 0.
+    const struct {
+        int stored;
+        int mode;
+    } cases[] = {{1, 1}, {2, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Start({}));
+        app_->Settings()->WriteInt(706, 717, c.stored, RegistryStore::kHiveUser);
+        ASSERT_TRUE(Start({}));
+        ASSERT_NE(app_->Palette(), nullptr);
+        EXPECT_EQ(app_->Palette()->Mode(), c.mode) << c.stored;
     }
 }
 
