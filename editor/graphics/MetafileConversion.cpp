@@ -139,9 +139,9 @@ Metafile ToEnhancedMetafile(PicturePlacement& placement, const Metafile& metafil
         lwp::EmfHeader h;
         if (!lwp::ReadEmfHeader(metafile, h)) return {};
         if (Hundredths(placement.width, placement.unitsX) == 0 || Hundredths(placement.height, placement.unitsY) == 0) {
-            placement.width = MulDivRound(h.bounds.right - h.bounds.left, placement.unitsX, 2540);
-            placement.height = MulDivRound(h.bounds.top - h.bounds.bottom, placement.unitsY, 2540);
-            if (h.deviceWidthMm && h.deviceHeightMm) {
+            placement.width = MulDivRound(lwp::SpanOf(h.bounds.left, h.bounds.right), placement.unitsX, 2540);
+            placement.height = MulDivRound(lwp::SpanOf(h.bounds.bottom, h.bounds.top), placement.unitsY, 2540);
+            if (h.deviceWidthMm > 0 && h.deviceHeightMm > 0 && h.deviceWidthMm < 1000000 && h.deviceHeightMm < 1000000) {
                 placement.unitsX = MulDivRound(h.deviceWidth, 254, h.deviceWidthMm * 10);
                 placement.unitsY = MulDivRound(h.deviceHeight, 254, h.deviceHeightMm * 10);
             }
@@ -176,8 +176,8 @@ Metafile ToWindowsMetafile(PicturePlacement& placement, const Metafile& metafile
     if (metafile.kind == MetafileKind::Windows) return metafile;
     lwp::EmfHeader h;
     if (!lwp::ReadEmfHeader(metafile, h)) return {};
-    const std::int32_t hx = std::max(1, h.frame.right - h.frame.left);
-    const std::int32_t hy = std::max(1, h.frame.bottom - h.frame.top);
+    const std::int32_t hx = std::max(1, lwp::SpanOf(h.frame.left, h.frame.right));
+    const std::int32_t hy = std::max(1, lwp::SpanOf(h.frame.top, h.frame.bottom));
     Recording r = Recorder(MetafileKind::Windows, MulDivRound(hx, dc.Dpi(), 2540), MulDivRound(hy, dc.Dpi(), 2540),
                            dc.Dpi());
     const std::vector<lwp::Colour> palette = lwp::EmfPaletteEntries(metafile);
@@ -202,8 +202,8 @@ std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placeme
     lwp::EmfHeader h;
     if (!lwp::ReadEmfHeader(metafile, h)) return nullptr;
     const int dpi = dc.Dpi();
-    const std::int32_t w = MulDivRound(h.frame.right - h.frame.left, dpi, 2540);
-    const std::int32_t ht = MulDivRound(h.frame.bottom - h.frame.top, dpi, 2540);
+    const std::int32_t w = MulDivRound(lwp::SpanOf(h.frame.left, h.frame.right), dpi, 2540);
+    const std::int32_t ht = MulDivRound(lwp::SpanOf(h.frame.top, h.frame.bottom), dpi, 2540);
     QImage image = Canvas(w, ht, background);
     if (image.isNull()) return nullptr;
     {
@@ -343,7 +343,7 @@ Metafile ReplayWithPalette(const Metafile& metafile, const LogicalPalette& entri
     } else {
         lwp::EmfHeader h;
         if (!lwp::ReadEmfHeader(metafile, h)) return {};
-        size = {h.frame.right - h.frame.left, h.frame.bottom - h.frame.top};
+        size = {lwp::SpanOf(h.frame.left, h.frame.right), lwp::SpanOf(h.frame.top, h.frame.bottom)};
     }
     if (size.x <= 0 || size.y <= 0) return {};
     Recording r = Recorder(MetafileKind::Windows, size.x, size.y, dpi);

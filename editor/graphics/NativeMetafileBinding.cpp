@@ -116,10 +116,10 @@ int ImportMetafileFile(const std::string& path, lwp::DeviceContext& dc, Metafile
         if (!lwp::ReadEmfHeader(metafile, h)) return kMetafileUnreadable;
         picture.originX = h.bounds.left;
         picture.originY = h.bounds.top;
-        picture.extentX = std::abs(h.bounds.right - h.bounds.left);
-        picture.extentY = std::abs(h.bounds.bottom - h.bounds.top);
-        picture.unitsX = h.deviceWidthMm ? MulDivRound(h.deviceWidth, 254, h.deviceWidthMm * 10) : 0;
-        picture.unitsY = h.deviceHeightMm ? MulDivRound(h.deviceHeight, 254, h.deviceHeightMm * 10) : 0;
+        picture.extentX = std::abs(lwp::SpanOf(h.bounds.left, h.bounds.right));
+        picture.extentY = std::abs(lwp::SpanOf(h.bounds.top, h.bounds.bottom));
+        picture.unitsX = h.deviceWidthMm > 0 && h.deviceWidthMm < 1000000 ? MulDivRound(h.deviceWidth, 254, h.deviceWidthMm * 10) : 0;
+        picture.unitsY = h.deviceHeightMm > 0 && h.deviceHeightMm < 1000000 ? MulDivRound(h.deviceHeight, 254, h.deviceHeightMm * 10) : 0;
     } else {
         // No size in the file: the extents the metafile sets, at the
         // device's resolution unless that makes it larger than three inches.
@@ -245,8 +245,8 @@ bool PictureFromEnhancedMetafile(const lwp::Metafile& enhanced, lwp::DeviceConte
     lwp::EmfHeader h;
     if (!lwp::ReadEmfHeader(enhanced, h)) return false;
     MetafilePicture picture;
-    picture.extentX = h.frame.right - h.frame.left;
-    picture.extentY = std::abs(h.frame.bottom - h.frame.top);
+    picture.extentX = lwp::SpanOf(h.frame.left, h.frame.right);
+    picture.extentY = std::abs(lwp::SpanOf(h.frame.top, h.frame.bottom));
     PicturePlacement placement = picture.Placement();
     picture.metafile = ToWindowsMetafile(placement, enhanced, dc);
     if (!picture.metafile.Valid()) return false;

@@ -64,6 +64,13 @@ bool ReadWmfHeader(const Metafile& m, WmfHeader& out);
 // record's table), 0x00BBGGRR each; empty when it has none.
 std::vector<Colour> EmfPaletteEntries(const Metafile& m);
 
+// to - from without overflow, kept inside the 32-bit range: header values
+// are whatever the file says.
+inline std::int32_t SpanOf(std::int32_t from, std::int32_t to) {
+    const std::int64_t d = static_cast<std::int64_t>(to) - from;
+    return static_cast<std::int32_t>(d > INT32_MAX ? INT32_MAX : d < -INT32_MAX ? -INT32_MAX : d);
+}
+
 // Little-endian reads and writes; the reads answer 0 past the end.
 std::uint16_t ReadU16(const std::uint8_t* data, std::size_t size, std::size_t at);
 std::uint32_t ReadU32(const std::uint8_t* data, std::size_t size, std::size_t at);

@@ -19,7 +19,7 @@ struct MetafilePlayer::Object {
     std::int32_t fontHeight = 0;
     std::int32_t escapement = 0;
     std::vector<Colour> palette;
-    QRect region;  // logical units
+    QRectF region;  // logical units
 };
 
 // The device context's state, saved and restored as a whole.
@@ -44,6 +44,38 @@ struct MetafilePlayer::State {
 };
 
 namespace {
+
+// Coordinates from a metafile are 32-bit and may be anything: rectangles
+// are kept in doubles, and device rectangles clamped far outside any
+// device before they become integers.
+constexpr double kFar = 1 << 24;
+
+QRectF Corners(double l, double t, double r, double b) { return QRectF(QPointF(l, t), QPointF(r, b)); }
+
+QRect DeviceBox(const QRectF& r)
+{
+    auto c = [](double v) { return std::isfinite(v) ? std::clamp(v, -kFar, kFar) : 0.0; };
+    return QRectF(QPointF(c(r.left()), c(r.top())), QPointF(c(r.right()), c(r.bottom()))).normalized().toAlignedRect();
+}
+
+QPolygon DevicePolygon(const QPolygonF& polygon)
+{
+    QPolygon out;
+    out.reserve(polygon.size());
+    for (const QPointF& p : polygon) {
+        const double x = std::isfinite(p.x()) ? std::clamp(p.x(), -kFar, kFar) : 0.0;
+        const double y = std::isfinite(p.y()) ? std::clamp(p.y(), -kFar, kFar) : 0.0;
+        out << QPoint(static_cast<int>(x), static_cast<int>(y));
+    }
+    return out;
+}
+
+std::int32_t Magnitude(std::int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
+
+std::int32_t AddSat(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
 
 std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
 {
@@ -232,7 +264,7 @@ private:
             g.setClipRegion(p_.initialRegion_);
     }
 
-    QRect DeviceRect(const QRect& logical) const { return Mapping().mapRect(QRectF(logical)).toAlignedRect(); }
+    QRect DeviceRect(const QRectF& logical) const { return DeviceBox(Mapping().mapRect(logical)); }
 
     // Combining with the initial region.
     void SelectClip(const QRegion& region)
@@ -242,13 +274,13 @@ private:
         if (Drawing()) ApplyClip();
     }
 
-    void IntersectClip(const QRect& logical)
+    void IntersectClip(const QRectF& logical)
     {
         const QRegion current = s_.clipped ? s_.clip : p_.initialRegion_;
         SelectClip(current.intersected(DeviceRect(logical.normalized())));
     }
 
-    void ExcludeClip(const QRect& logical)
+    void ExcludeClip(const QRectF& logical)
     {
         const QRegion current = s_.clipped ? s_.clip : p_.initialRegion_;
         SelectClip(current.subtracted(DeviceRect(logical.normalized())));
@@ -280,8 +312,8 @@ private:
             e = p_.viewportExt_;
         else if (p_.windowExt_.x && p_.windowExt_.y)
             e = p_.windowExt_;
-        p_.largest_.x = std::max(p_.largest_.x, std::abs(e.x));
-        p_.largest_.y = std::max(p_.largest_.y, std::abs(e.y));
+        p_.largest_.x = std::max(p_.largest_.x, Magnitude(e.x));
+        p_.largest_.y = std::max(p_.largest_.y, Magnitude(e.y));
         p_.viewportChanged_ = p_.windowChanged_ = false;
     }
 
@@ -301,8 +333,8 @@ private:
     {
         if (p_.mode_ == MetafilePlayer::kMeasure) return;
         if (p_.mode_ == MetafilePlayer::kPlayOffset && !enhanced_) {
-            x += s_.offset.x;
-            y += s_.offset.y;
+            x = AddSat(x, s_.offset.x);
+            y = AddSat(y, s_.offset.y);
         }
         s_.mapping.windowOrg = {x, y};
     }
@@ -318,8 +350,8 @@ private:
                 const LPoint old = s_.offset;
                 s_.offset.x = MulDiv(s_.offset.x, x, s_.previousExt.x);
                 s_.offset.y = MulDiv(s_.offset.y, y, s_.previousExt.y);
-                s_.mapping.windowOrg.x += s_.offset.x - old.x;
-                s_.mapping.windowOrg.y += s_.offset.y - old.y;
+                s_.mapping.windowOrg.x = AddSat(s_.mapping.windowOrg.x, std::int64_t{s_.offset.x} - old.x);
+                s_.mapping.windowOrg.y = AddSat(s_.mapping.windowOrg.y, std::int64_t{s_.offset.y} - old.y);
                 s_.previousExt = {x, y};
                 return;
             }
@@ -339,8 +371,8 @@ private:
         if (p_.mode_ == MetafilePlayer::kPlayOffset && !enhanced_) {
             const LPoint old = s_.offset;
             s_.offset = {MulDiv(s_.offset.x, xn, xd), MulDiv(s_.offset.y, yn, yd)};
-            s_.mapping.windowOrg.x += s_.offset.x - old.x;
-            s_.mapping.windowOrg.y += s_.offset.y - old.y;
+            s_.mapping.windowOrg.x = AddSat(s_.mapping.windowOrg.x, std::int64_t{s_.offset.x} - old.x);
+            s_.mapping.windowOrg.y = AddSat(s_.mapping.windowOrg.y, std::int64_t{s_.offset.y} - old.y);
             if (s_.previousKnown)
                 s_.previousExt = {MulDiv(s_.previousExt.x, xn, xd), MulDiv(s_.previousExt.y, yn, yd)};
             else
@@ -443,7 +475,7 @@ private:
             o.pen = QPen(Qt::NoPen);
             return o;
         }
-        o.pen = QPen(ToQColor(colour), std::clamp(std::abs(width), 0, 1 << 20));
+        o.pen = QPen(ToQColor(colour), std::min(Magnitude(width), 1 << 20));
         static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                               Qt::DashDotDotLine};
         // Dashes only on thin pens, as the system draws them.
@@ -553,24 +585,24 @@ private:
         s_.position = {x, y};
         Polyline(line);
     }
-    void Shape(int kind, QRect r, std::int32_t rw = 0, std::int32_t rh = 0)
+    void Shape(int kind, QRectF r, std::int32_t rw = 0, std::int32_t rh = 0)
     {
         QPainterPath path;
-        const QRectF box = QRectF(r).normalized();
+        const QRectF box = r.normalized();
         if (kind == 0)
             path.addRect(box);
         else if (kind == 1)
             path.addEllipse(box);
         else
-            path.addRoundedRect(box, std::abs(rw) / 2.0, std::abs(rh) / 2.0);
+            path.addRoundedRect(box, std::fabs(static_cast<double>(rw)) / 2.0, std::fabs(static_cast<double>(rh)) / 2.0);
         if (inPath_) return AddToPath(path);
         if (Prepare()) p_.painter_->drawPath(path);
     }
     // Arc (0), chord (1) or pie (2) on the ellipse in r from the start
     // point's angle counter-clockwise to the end point's.
-    void ArcShape(int kind, QRect r, QPointF start, QPointF end)
+    void ArcShape(int kind, QRectF r, QPointF start, QPointF end)
     {
-        const QRectF box = QRectF(r).normalized();
+        const QRectF box = r.normalized();
         if (box.isEmpty()) return;
         const QPointF c = box.center();
         const double a0 = std::atan2(c.y() - start.y(), start.x() - c.x()) * 180 / M_PI;
@@ -595,15 +627,15 @@ private:
             p_.painter_->drawPath(path);
     }
 
-    void FillRect(const QRect& logical, const QBrush& brush)
+    void FillRect(const QRectF& logical, const QBrush& brush)
     {
         if (!Prepare()) return;
-        p_.painter_->fillRect(QRectF(logical).normalized(), brush);
+        p_.painter_->fillRect(logical.normalized(), brush);
     }
 
     // A block transfer: the raster operations that only fill (black,
     // white, the brush) fill; any other copies the source.
-    void Blit(std::uint32_t rop, const QRect& dest, const QImage& image, QRect source)
+    void Blit(std::uint32_t rop, const QRectF& dest, const QImage& image, QRectF source)
     {
         const std::uint32_t op = rop >> 16;
         if (op == 0x00) return FillRect(dest, Qt::black);
@@ -612,19 +644,18 @@ private:
         if (op == 0xAA) return;
         if (image.isNull() || !Prepare()) return;
         QImage picture = image;
-        QRect target = dest;
-        const bool flipX = target.width() < 0, flipY = target.height() < 0;
+        const bool flipX = dest.width() < 0, flipY = dest.height() < 0;
         if (flipX || flipY) {
             picture = picture.mirrored(flipX, flipY);
             if (flipX) source.moveLeft(picture.width() - source.left() - source.width());
             if (flipY) source.moveTop(picture.height() - source.top() - source.height());
         }
-        p_.painter_->drawImage(QRectF(target).normalized(), picture, QRectF(source.normalized()));
+        p_.painter_->drawImage(dest.normalized(), picture, source.normalized());
     }
 
     // Text at a reference point in logical units, upright whatever way
     // the axes point.
-    void Text(std::int32_t x, std::int32_t y, const QString& text, std::uint32_t options, const QRect* box)
+    void Text(std::int32_t x, std::int32_t y, const QString& text, std::uint32_t options, const QRectF* box)
     {
         if (inPath_ || text.isEmpty() || !Prepare()) return;
         if ((options & 2) && box) FillRect(*box, QBrush(ToQColor(s_.backColour)));
@@ -636,7 +667,7 @@ private:
         const double sy = std::hypot(t.m21(), t.m22());
         QFont font = s_.font.font;
         const std::int32_t height = s_.font.fontHeight;
-        const double pixels = height == 0 ? 12.0 * p_.dpiY_ / 72.0 : std::abs(height) * sy;
+        const double pixels = height == 0 ? 12.0 * p_.dpiY_ / 72.0 : std::fabs(static_cast<double>(height)) * sy;
         if (!(pixels >= 0.5 && pixels < 20000)) return;
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels * (height > 0 ? 0.8 : 1.0)))));
         g.resetTransform();
@@ -659,7 +690,7 @@ private:
         if (s_.backMode == 2 && !(options & 2))
             g.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), ToQColor(s_.backColour));
         g.drawText(QPointF(dx, dy), text);
-        if (updateCp && sx > 0) s_.position.x += static_cast<std::int32_t>(std::lround(width / sx));
+        if (updateCp && sx > 0) s_.position.x = AddSat(s_.position.x, static_cast<std::int64_t>(std::clamp(width / sx, 0.0, kFar)));
     }
 
     bool WindowsRecord(std::uint16_t function, const Rec& r);
@@ -719,7 +750,10 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         return true;
     case 0x020F:
         if (!need(2)) return false;
-        if (!measuring) s_.mapping.windowOrg.x += W(1), s_.mapping.windowOrg.y += W(0);
+        if (!measuring) {
+            s_.mapping.windowOrg.x = AddSat(s_.mapping.windowOrg.x, W(1));
+            s_.mapping.windowOrg.y = AddSat(s_.mapping.windowOrg.y, W(0));
+        }
         return true;
     case 0x0220:
         if (!need(2)) return false;
@@ -742,7 +776,7 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         if (measuring)
             NoteWindowExt({W(1) - W(3), W(0) - W(2)});
         else
-            IntersectClip(QRect(QPoint(W(3), W(2)), QPoint(W(1) - 1, W(0) - 1)));
+            IntersectClip(Corners(W(3), W(2), W(1) - 1.0, W(0) - 1.0));
         return true;
     case 0x0626: {
         if (!need(2)) return false;
@@ -768,7 +802,8 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         return true;
     case 0x0211:
         if (!need(2)) return false;
-        s_.mapping.viewportOrg.x += W(1), s_.mapping.viewportOrg.y += W(0);
+        s_.mapping.viewportOrg.x = AddSat(s_.mapping.viewportOrg.x, W(1));
+        s_.mapping.viewportOrg.y = AddSat(s_.mapping.viewportOrg.y, W(0));
         return true;
     case 0x0201:
     case 0x0209:
@@ -817,7 +852,7 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         if (!need(11)) return false;
         Object o;
         o.kind = Object::Region;
-        o.region = QRect(QPoint(W(7), W(8)), QPoint(W(9) - 1, W(10) - 1));
+        o.region = Corners(W(7), W(8), W(9) - 1.0, W(10) - 1.0);
         Store(FreeSlot(), std::move(o));
         return true;
     }
@@ -851,17 +886,17 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
     case 0x041B:
     case 0x0418:
         if (!need(4)) return false;
-        Shape(function == 0x041B ? 0 : 1, QRect(QPoint(W(3), W(2)), QPoint(W(1), W(0))));
+        Shape(function == 0x041B ? 0 : 1, Corners(W(3), W(2), W(1), W(0)));
         return true;
     case 0x061C:
         if (!need(6)) return false;
-        Shape(2, QRect(QPoint(W(5), W(4)), QPoint(W(3), W(2))), W(1), W(0));
+        Shape(2, Corners(W(5), W(4), W(3), W(2)), W(1), W(0));
         return true;
     case 0x0817:
     case 0x0830:
     case 0x081A:
         if (!need(8)) return false;
-        ArcShape(function == 0x0817 ? 0 : function == 0x0830 ? 1 : 2, QRect(QPoint(W(7), W(6)), QPoint(W(5), W(4))),
+        ArcShape(function == 0x0817 ? 0 : function == 0x0830 ? 1 : 2, Corners(W(7), W(6), W(5), W(4)),
                  QPointF(W(3), W(2)), QPointF(W(1), W(0)));
         return true;
     case 0x0324:
@@ -904,11 +939,11 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         const std::int32_t count = W(2);
         const std::uint16_t options = static_cast<std::uint16_t>(W(3));
         std::size_t at = 14;
-        QRect box;
+        QRectF box;
         const bool hasBox = (options & 6) != 0;
         if (hasBox) {
             if (!r.Has(at, 8)) return false;
-            box = QRect(QPoint(r.I16(at), r.I16(at + 2)), QPoint(r.I16(at + 4) - 1, r.I16(at + 6) - 1));
+            box = Corners(r.I16(at), r.I16(at + 2), r.I16(at + 4) - 1.0, r.I16(at + 6) - 1.0);
             at += 8;
         }
         if (count < 0 || !r.Has(at, static_cast<std::size_t>(count))) return false;
@@ -938,10 +973,10 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         if (function != 0x061D && r.n < fixed + 12) bitmap = false, words += 1;  // no bitmap: a reserved word
         if (!r.Has(10, 2 * words)) return false;
         auto P = [&](std::size_t i) { return static_cast<std::int32_t>(r.I16(10 + 2 * i)); };
-        QRect dest;
-        QRect source;
+        QRectF dest;
+        QRectF source;
         std::size_t last = words - 1;
-        dest = QRect(P(last), P(last - 1), 0, 0);
+        dest = QRectF(P(last), P(last - 1), 0, 0);
         if (function == 0x0940 || function == 0x061D) {
             dest.setWidth(P(last - 2));
             dest.setHeight(P(last - 3));
@@ -950,7 +985,7 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
             dest.setHeight(P(last - 3));
         }
         if (!bitmap) {
-            Blit(rop, dest, QImage(), QRect());
+            Blit(rop, dest, QImage(), QRectF());
             return true;
         }
         const std::size_t dib = 10 + 2 * words;
@@ -964,13 +999,13 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
             sh = P(base), sw = P(base + 1), sy = P(base + 2), sx = P(base + 3);
         }
         // Rows of the source count from the bitmap's bottom.
-        source = QRect(sx, image.height() - sy - sh, sw, sh);
+        source = QRectF(sx, static_cast<double>(image.height()) - sy - sh, sw, sh);
         Blit(rop, dest, image, source);
         return true;
     }
     case 0x0415:
         if (!need(4)) return false;
-        ExcludeClip(QRect(QPoint(W(3), W(2)), QPoint(W(1) - 1, W(0) - 1)));
+        ExcludeClip(Corners(W(3), W(2), W(1) - 1.0, W(0) - 1.0));
         return true;
     default: return true;  // records with nothing to draw here
     }
@@ -1005,7 +1040,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
     const bool measuring = p_.mode_ == MetafilePlayer::kMeasure;
     auto L = [&](std::size_t i) { return r.I32(8 + 4 * i); };
     auto need = [&](std::size_t longs) { return r.Has(8, 4 * longs); };
-    auto rect = [&](std::size_t i) { return QRect(QPoint(L(i), L(i + 1)), QPoint(L(i + 2), L(i + 3))); };
+    auto rect = [&](std::size_t i) { return Corners(L(i), L(i + 1), L(i + 2), L(i + 3)); };
     switch (type) {
     case 9:
     case 10:
@@ -1023,7 +1058,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         return true;
     case 30:
         if (!need(4)) return false;
-        if (!measuring) IntersectClip(QRect(QPoint(L(0), L(1)), QPoint(L(2) - 1, L(3) - 1)));
+        if (!measuring) IntersectClip(Corners(L(0), L(1), L(2) - 1.0, L(3) - 1.0));
         return true;
     case 31:
     case 32:
@@ -1144,7 +1179,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         return true;
     case 29:
         if (!need(4)) return false;
-        ExcludeClip(QRect(QPoint(L(0), L(1)), QPoint(L(2) - 1, L(3) - 1)));
+        ExcludeClip(Corners(L(0), L(1), L(2) - 1.0, L(3) - 1.0));
         return true;
     case 35:
     case 36: {
@@ -1263,7 +1298,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         path_ = QPainterPath();
         return true;
     case 67:
-        SelectClip(QRegion(path_.toFillPolygon().toPolygon(), s_.fill));
+        SelectClip(QRegion(DevicePolygon(path_.toFillPolygon()), s_.fill));
         path_ = QPainterPath();
         return true;
     case 75: {
@@ -1280,9 +1315,8 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         QRegion region;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::size_t at = 48 + 16 * static_cast<std::size_t>(i);
-            region += QRect(QPoint(r.I32(at), r.I32(at + 4)), QPoint(r.I32(at + 8) - 1, r.I32(at + 12) - 1)).normalized();
+            region += DeviceBox(base_.mapRect(Corners(r.I32(at), r.I32(at + 4), r.I32(at + 8) - 1.0, r.I32(at + 12) - 1.0)));
         }
-        region = base_.map(region);
         const QRegion current = s_.clipped ? s_.clip : p_.initialRegion_;
         switch (how) {
         case 1: region = current.intersected(region); break;
@@ -1301,26 +1335,26 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         // Block transfers of packed bitmaps.
         std::size_t fixed = type == 76 ? 100 : type == 77 ? 108 : type == 81 ? 80 : 76;
         if (r.n < fixed) return false;
-        QRect dest, source;
+        QRectF dest, source;
         std::uint32_t rop, offInfo, cbInfo, offBits, cbBits;
         if (type == 76 || type == 77) {
-            dest = QRect(L(4), L(5), L(6), L(7));
+            dest = QRectF(L(4), L(5), L(6), L(7));
             rop = r.U32(40);
-            source = QRect(L(9), L(10), type == 77 ? L(23) : L(6), type == 77 ? L(24) : L(7));
+            source = QRectF(L(9), L(10), type == 77 ? L(23) : L(6), type == 77 ? L(24) : L(7));
             offInfo = r.U32(84), cbInfo = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
         } else if (type == 81) {
-            dest = QRect(L(4), L(5), L(16), L(17));
-            source = QRect(L(6), L(7), L(8), L(9));
+            dest = QRectF(L(4), L(5), L(16), L(17));
+            source = QRectF(L(6), L(7), L(8), L(9));
             offInfo = r.U32(48), cbInfo = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
             rop = r.U32(68);
         } else {
-            dest = QRect(L(4), L(5), L(8), L(9));
-            source = QRect(L(6), L(7), L(8), L(9));
+            dest = QRectF(L(4), L(5), L(8), L(9));
+            source = QRectF(L(6), L(7), L(8), L(9));
             offInfo = r.U32(48), cbInfo = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
             rop = 0x00CC0020;
         }
         if (cbInfo == 0) {
-            Blit(rop, dest, QImage(), QRect());
+            Blit(rop, dest, QImage(), QRectF());
             return true;
         }
         if (!r.Has(offInfo, cbInfo) || !r.Has(offBits, cbBits)) return false;
@@ -1343,7 +1377,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         QString text;
         for (std::uint32_t i = 0; i < chars; ++i)
             text += type == 84 ? QChar(r.U16(offset + 2 * i)) : QChar(r.d[offset + i]);
-        const QRect box(QPoint(L(11), L(12)), QPoint(L(13) - 1, L(14) - 1));
+        const QRectF box = Corners(L(11), L(12), L(13) - 1.0, L(14) - 1.0);
         Text(L(7), L(8), text, options, &box);
         return true;
     }

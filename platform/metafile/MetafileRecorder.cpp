@@ -41,7 +41,6 @@ public:
         }
         if (flags & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
             bool enabled = state.isClipEnabled();
-            QRectF clip;
             if (flags & DirtyClipRegion) {
                 clipBox_ = state.transform().map(state.clipRegion()).boundingRect();
                 enabled = state.clipOperation() != Qt::NoClip;
