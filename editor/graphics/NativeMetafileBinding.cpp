@@ -13,10 +13,6 @@
 
 namespace {
 
-// No picture file the editor reads is near this size; a larger one is
-// refused before it is read.
-constexpr std::uint64_t kMaxMetafileBytes = 256ull << 20;
-
 std::string Lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -46,27 +42,6 @@ bool WriteThroughTemporary(const std::string& target, const std::vector<std::uin
 
 }  // namespace
 
-MetafileFileFormat ClassifyMetafileFile(const std::uint8_t* head, std::size_t size)
-{
-    MetafileFileFormat f;
-    if (size < 100) return f;
-    if (lwp::ReadU32(head, size, 0) == lwp::kPlaceableKey) {
-        f.kind = MetafileFileKind::Placeable;
-        f.dataSize = 2ull * lwp::ReadU32(head, size, 28);
-        f.dataStart = 22;
-    } else if (lwp::ReadU32(head, size, 40) == lwp::kEmfSignature) {
-        f.kind = MetafileFileKind::Enhanced;
-        f.dataSize = lwp::ReadU32(head, size, 48);
-        f.dataStart = 0;
-    } else if (lwp::ReadU16(head, size, 0) == 1 && lwp::ReadU16(head, size, 2) == 9 &&
-               (lwp::ReadU16(head, size, 4) == 0x0100 || lwp::ReadU16(head, size, 4) == 0x0300)) {
-        f.kind = MetafileFileKind::Plain;
-        f.dataSize = 2ull * lwp::ReadU32(head, size, 6);
-        f.dataStart = 0;
-    }
-    return f;
-}
-
 PicturePlacement MetafilePicture::Placement() const
 {
     PicturePlacement p;
@@ -80,38 +55,18 @@ PicturePlacement MetafilePicture::Placement() const
 
 int ImportMetafileFile(const std::string& path, lwp::DeviceContext& dc, MetafilePicture& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kMetafileUnavailable;
-    std::uint8_t head[100];
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    const MetafileFileFormat format = ClassifyMetafileFile(head, static_cast<std::size_t>(in.gcount()));
-    if (format.kind == MetafileFileKind::None || format.dataSize == 0 || format.dataSize > kMaxMetafileBytes)
-        return kMetafileUnreadable;
-    std::error_code error;
-    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (error || fileSize < format.dataStart || fileSize - format.dataStart < format.dataSize)
-        return kMetafileUnreadable;
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(format.dataSize));
-    in.clear();
-    in.seekg(format.dataStart);
-    in.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
-    if (static_cast<std::uint64_t>(in.gcount()) != format.dataSize) return kMetafileUnreadable;
-    // A placeable file's bits may say "disk" (2) or "memory" (1); either
-    // is a Windows metafile.
-    lwp::Metafile metafile;
-    if (!lwp::MetafileFromBits(bits.data(), bits.size(), metafile)) return kMetafileUnreadable;
-    if ((format.kind == MetafileFileKind::Enhanced) != (metafile.kind == lwp::MetafileKind::Enhanced))
-        return kMetafileUnreadable;
+    lwp::MetafileFile file;
+    int why = 0;
+    if (!lwp::ReadMetafileFile(path, file, &why)) return why == 1 ? kMetafileUnavailable : kMetafileUnreadable;
+    lwp::Metafile& metafile = file.metafile;
     MetafilePicture picture;
-    if (format.kind == MetafileFileKind::Placeable) {
-        const std::int16_t left = lwp::ReadI16(head, 100, 6), top = lwp::ReadI16(head, 100, 8);
-        const std::int16_t right = lwp::ReadI16(head, 100, 10), bottom = lwp::ReadI16(head, 100, 12);
-        picture.originX = left;
-        picture.originY = top;
-        picture.extentX = right - left;
-        picture.extentY = std::abs(bottom - top);
-        picture.unitsX = picture.unitsY = lwp::ReadU16(head, 100, 14);
-    } else if (format.kind == MetafileFileKind::Enhanced) {
+    if (file.kind == lwp::MetafileFileKind::Placeable) {
+        picture.originX = file.box.left;
+        picture.originY = file.box.top;
+        picture.extentX = file.box.right - file.box.left;
+        picture.extentY = std::abs(file.box.bottom - file.box.top);
+        picture.unitsX = picture.unitsY = file.unitsPerInch;
+    } else if (file.kind == lwp::MetafileFileKind::Enhanced) {
         lwp::EmfHeader h;
         if (!lwp::ReadEmfHeader(metafile, h)) return kMetafileUnreadable;
         picture.originX = h.bounds.left;

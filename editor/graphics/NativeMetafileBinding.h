@@ -16,17 +16,6 @@
 constexpr int kMetafileUnreadable = 5401;
 constexpr int kMetafileUnavailable = 5402;
 
-enum class MetafileFileKind { None, Placeable, Enhanced, Plain };
-
-// How a file's first 100 bytes say where its metafile bits are.
-struct MetafileFileFormat {
-    MetafileFileKind kind = MetafileFileKind::None;
-    std::uint64_t dataSize = 0;
-    std::uint32_t dataStart = 0;
-};
-// Not recognised (kind None) for fewer than 100 bytes or other content.
-MetafileFileFormat ClassifyMetafileFile(const std::uint8_t* head, std::size_t size);
-
 // The picture values a metafile brings: origin and extent in its units,
 // the units per inch and the anisotropic mapping.
 struct MetafilePicture {

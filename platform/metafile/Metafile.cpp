@@ -1,5 +1,8 @@
 #include "Metafile.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace lwp {
 
 std::uint16_t ReadU16(const std::uint8_t* data, std::size_t size, std::size_t at)
@@ -123,6 +126,63 @@ std::vector<Colour> EmfPaletteEntries(const Metafile& m)
         entries.push_back(Rgb(d[at], d[at + 1], d[at + 2]));
     }
     return entries;
+}
+
+MetafileFileFormat ClassifyMetafileFile(const std::uint8_t* head, std::size_t size)
+{
+    MetafileFileFormat f;
+    if (size < 100) return f;
+    if (ReadU32(head, size, 0) == kPlaceableKey) {
+        f.kind = MetafileFileKind::Placeable;
+        f.dataSize = 2ull * ReadU32(head, size, 28);
+        f.dataStart = 22;
+    } else if (ReadU32(head, size, 40) == kEmfSignature) {
+        f.kind = MetafileFileKind::Enhanced;
+        f.dataSize = ReadU32(head, size, 48);
+        f.dataStart = 0;
+    } else if (ReadU16(head, size, 0) == 1 && ReadU16(head, size, 2) == 9 &&
+               (ReadU16(head, size, 4) == 0x0100 || ReadU16(head, size, 4) == 0x0300)) {
+        f.kind = MetafileFileKind::Plain;
+        f.dataSize = 2ull * ReadU32(head, size, 6);
+        f.dataStart = 0;
+    }
+    return f;
+}
+
+bool ReadMetafileFile(const std::string& path, MetafileFile& out, int* why)
+{
+    int dummy = 0;
+    int& reason = why ? *why : dummy;
+    std::ifstream in(path, std::ios::binary);
+    reason = 1;
+    if (!in) return false;
+    reason = 2;
+    std::uint8_t head[100];
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const MetafileFileFormat format = ClassifyMetafileFile(head, static_cast<std::size_t>(in.gcount()));
+    if (format.kind == MetafileFileKind::None || format.dataSize == 0 || format.dataSize > kMaxMetafileFileBytes)
+        return false;
+    std::error_code error;
+    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (error || fileSize < format.dataStart || fileSize - format.dataStart < format.dataSize) return false;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(format.dataSize));
+    in.clear();
+    in.seekg(format.dataStart);
+    in.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    if (static_cast<std::uint64_t>(in.gcount()) != format.dataSize) return false;
+    // A placeable file's bits may say "disk" (2) or "memory" (1); either
+    // is a Windows metafile.
+    MetafileFile file;
+    if (!MetafileFromBits(bits.data(), bits.size(), file.metafile)) return false;
+    if ((format.kind == MetafileFileKind::Enhanced) != (file.metafile.kind == MetafileKind::Enhanced)) return false;
+    file.kind = format.kind;
+    if (format.kind == MetafileFileKind::Placeable) {
+        file.box = {ReadI16(head, 100, 6), ReadI16(head, 100, 8), ReadI16(head, 100, 10), ReadI16(head, 100, 12)};
+        file.unitsPerInch = ReadU16(head, 100, 14);
+    }
+    out = std::move(file);
+    reason = 0;
+    return true;
 }
 
 }  // namespace lwp

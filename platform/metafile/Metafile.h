@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
@@ -70,6 +71,30 @@ inline std::int32_t SpanOf(std::int32_t from, std::int32_t to) {
     const std::int64_t d = static_cast<std::int64_t>(to) - from;
     return static_cast<std::int32_t>(d > INT32_MAX ? INT32_MAX : d < -INT32_MAX ? -INT32_MAX : d);
 }
+
+// Metafile files: a Windows metafile plain or behind the 22-byte placeable
+// header, or an enhanced metafile; told apart by their first 100 bytes.
+enum class MetafileFileKind { None, Placeable, Enhanced, Plain };
+struct MetafileFileFormat {
+    MetafileFileKind kind = MetafileFileKind::None;
+    std::uint64_t dataSize = 0;
+    std::uint32_t dataStart = 0;
+};
+// Not recognised (kind None) for fewer than 100 bytes or other content.
+MetafileFileFormat ClassifyMetafileFile(const std::uint8_t* head, std::size_t size);
+
+// A metafile file read whole, with what a placeable header tells.
+struct MetafileFile {
+    MetafileFileKind kind = MetafileFileKind::None;
+    Metafile metafile;
+    LRect box;                 // placeable: the bounding box
+    std::int32_t unitsPerInch = 0;  // placeable: its units
+};
+// No picture file is near this size; a larger one is refused unread.
+constexpr std::uint64_t kMaxMetafileFileBytes = 256ull << 20;
+// Reads and classifies the file; false (with why: 1 cannot be opened, 2
+// not a metafile or not whole) otherwise.
+bool ReadMetafileFile(const std::string& path, MetafileFile& out, int* why = nullptr);
 
 // Little-endian reads and writes; the reads answer 0 past the end.
 std::uint16_t ReadU16(const std::uint8_t* data, std::size_t size, std::size_t at);
