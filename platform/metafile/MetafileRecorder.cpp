@@ -2,9 +2,24 @@
 
 #include <QPaintEngine>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace lwp {
+namespace {
+
+// Device coordinates become 32-bit record values: whatever the painter's
+// transform made of them is kept far outside any picture but in range.
+constexpr double kFar = 1 << 24;
+
+std::int32_t Coordinate(double v) { return std::isfinite(v) ? static_cast<std::int32_t>(std::lround(std::clamp(v, -kFar, kFar))) : 0; }
+
+LRect Box(const QRectF& r)
+{
+    return {Coordinate(r.left()), Coordinate(r.top()), Coordinate(r.right()), Coordinate(r.bottom())};
+}
+
+}  // namespace
 
 // Writes what the painter hands over, transformed into device pixels.
 // Pens and brushes are created when a shape first needs them and deleted
@@ -42,10 +57,10 @@ public:
         if (flags & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
             bool enabled = state.isClipEnabled();
             if (flags & DirtyClipRegion) {
-                clipBox_ = state.transform().map(state.clipRegion()).boundingRect();
+                clipBox_ = Box(state.transform().mapRect(QRectF(state.clipRegion().boundingRect())));
                 enabled = state.clipOperation() != Qt::NoClip;
             } else if (flags & DirtyClipPath) {
-                clipBox_ = state.transform().map(state.clipPath()).boundingRect().toAlignedRect();
+                clipBox_ = Box(state.transform().mapRect(state.clipPath().boundingRect()));
                 enabled = state.clipOperation() != Qt::NoClip;
             }
             SetClip(enabled);
@@ -95,12 +110,12 @@ public:
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override
     {
         if (image.isNull()) return;
-        const QRect target = transform_.mapRect(r).toRect();
-        const QRect source = sr.toAlignedRect().intersected(image.rect());
-        if (target.isEmpty() || source.isEmpty()) return;
+        const LRect target = Box(transform_.mapRect(r));
+        const QRectF wanted = sr.intersected(QRectF(image.rect()));
+        if (target.right <= target.left || target.bottom <= target.top || wanted.isEmpty()) return;
+        const QRect source = wanted.toAlignedRect();
         w_.SetStretchBltMode(3);
-        w_.StretchDib({target.left(), target.top(), target.left() + target.width(), target.top() + target.height()},
-                      {source.left(), source.top(), source.left() + source.width(), source.top() + source.height()},
+        w_.StretchDib(target, {source.left(), source.top(), source.left() + source.width(), source.top() + source.height()},
                       image);
     }
 
@@ -119,7 +134,7 @@ private:
         std::vector<LPoint> out;
         out.reserve(static_cast<std::size_t>(polygon.size()));
         for (const QPointF& p : polygon)
-            out.push_back({static_cast<std::int32_t>(std::lround(p.x())), static_cast<std::int32_t>(std::lround(p.y()))});
+            out.push_back({Coordinate(p.x()), Coordinate(p.y())});
         return out;
     }
 
@@ -134,7 +149,7 @@ private:
             penIndex_ = w_.NullPen();
         } else {
             const double scale = std::sqrt(std::abs(transform_.determinant()));
-            const auto width = pen_.isCosmetic() ? 0 : static_cast<std::int32_t>(std::lround(pen_.widthF() * scale));
+            const auto width = pen_.isCosmetic() ? 0 : Coordinate(pen_.widthF() * scale);
             penIndex_ = w_.CreatePen(0, width, ColourOf(pen_.color()));
         }
         w_.SelectObject(penIndex_);
@@ -171,15 +186,14 @@ private:
         w_.RestoreDC(-1);
         w_.SaveDC();
         if (enabled)
-            w_.IntersectClipRect({clipBox_.left(), clipBox_.top(), clipBox_.left() + clipBox_.width(),
-                                  clipBox_.top() + clipBox_.height()});
+            w_.IntersectClipRect(clipBox_);
     }
 
     MetafileWriter& w_;
     QTransform transform_;
     QPen pen_;
     QBrush brush_;
-    QRect clipBox_;
+    LRect clipBox_;
     std::uint32_t penIndex_ = 0;
     std::uint32_t brushIndex_ = 0;
     bool penValid_ = false;

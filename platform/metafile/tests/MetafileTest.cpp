@@ -1,6 +1,8 @@
 #include "platform/metafile/MetafilePlayer.h"
 #include "platform/metafile/MetafileRecorder.h"
 
+#include <climits>
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -336,6 +338,39 @@ TEST(MetafilePlay, RefusesMalformedEnhancedRecords)
         bool ok = true;
         Play(bad, 40, 40, &ok);
         EXPECT_FALSE(ok);
+    }
+}
+
+TEST(MetafilePlay, ExtremeCoordinatesDrawNothingWrong)
+{
+    // Edges at the ends of the 32-bit range, a mapping that magnifies them
+    // further, and a bitmap stretched over all of it: played onto an image
+    // and re-recorded, nothing may overflow or fail.
+    MetafileWriter w(MetafileKind::Enhanced);
+    constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    w.SetMapMode(8);
+    w.SetWindowExt(1, 1);
+    w.SetViewportExt(kMax, kMin);
+    w.SelectObject(w.CreatePen(0, kMax, 0));
+    w.SelectObject(w.CreateBrush(0, 0x0000FF));
+    w.IntersectClipRect({kMin, kMin, kMax, kMax});
+    w.Rectangle({kMin, kMin, kMax, kMax});
+    w.Ellipse({kMax, kMax, kMin, kMin});
+    w.StretchDib({kMin, kMin, kMax, kMax}, {0, 0, 8, 6}, Checker());
+    w.Polygon({{kMin, kMax}, {kMax, kMin}, {0, 0}});
+    const Metafile m = w.Finish({0, 0, 1000, 1000}, {100, 100}, {10000, 10000});
+    bool ok = false;
+    Play(m, 30, 30, &ok);
+    EXPECT_TRUE(ok);
+    for (const MetafileKind kind : {MetafileKind::Windows, MetafileKind::Enhanced}) {
+        MetafileRecorder recorder(kind, 30, 30, 96);
+        {
+            QPainter painter(&recorder);
+            MetafilePlayer player(&painter);
+            EXPECT_TRUE(PlayEnhancedMetafile(m, player, {0, 0, 30, 30}));
+        }
+        Play(recorder.Finish(), 30, 30, &ok);
+        EXPECT_TRUE(ok);
     }
 }
 
