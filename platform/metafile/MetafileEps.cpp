@@ -51,38 +51,13 @@ bool ConvertMetafileFileToEps(const std::string& input, const std::string& outpu
         error = "not a metafile";
         return false;
     }
-    const Metafile& m = file.metafile;
-    // The page: the picture's size in points, and for a Windows metafile
-    // the window it is drawn in.
-    double widthPt = 0, heightPt = 0;
-    LPoint window{0, 0};
-    if (file.kind == MetafileFileKind::Enhanced) {
-        EmfHeader h;
-        if (!ReadEmfHeader(m, h)) return error = "not a metafile", false;
-        widthPt = (static_cast<double>(h.frame.right) - h.frame.left) * 72.0 / 2540.0;
-        heightPt = (static_cast<double>(h.frame.bottom) - h.frame.top) * 72.0 / 2540.0;
-    } else {
-        MetafilePlayer measured;
-        MeasureMetafile(m, measured);
-        if (file.kind == MetafileFileKind::Placeable && file.unitsPerInch > 0) {
-            window = {SpanOf(file.box.left, file.box.right), SpanOf(file.box.top, file.box.bottom)};
-            widthPt = std::fabs(static_cast<double>(window.x)) * 72.0 / file.unitsPerInch;
-            heightPt = std::fabs(static_cast<double>(window.y)) * 72.0 / file.unitsPerInch;
-        }
-        // The metafile's own window wins over the header's box, which
-        // gives only the size.
-        if (measured.LargestExtent().x > 0 && measured.LargestExtent().y > 0) {
-            window = measured.LargestExtent();
-            if (widthPt <= 0) {
-                widthPt = window.x * 72.0 / 96.0;
-                heightPt = window.y * 72.0 / 96.0;
-            }
-        }
-    }
-    if (!(widthPt >= 1 && heightPt >= 1 && widthPt < 14400 && heightPt < 14400)) {
+    double width = 0, height = 0;
+    LPoint window;
+    if (!MetafileFileSize(file, width, height, window)) {
         error = "the picture has no usable size";
         return false;
     }
+    const double widthPt = width * 72.0 / 2540.0, heightPt = height * 72.0 / 2540.0;
     const QString gs = QStandardPaths::findExecutable("gs");
     if (gs.isEmpty()) {
         error = "EPS export needs Ghostscript";
@@ -98,16 +73,7 @@ bool ConvertMetafileFileToEps(const std::string& input, const std::string& outpu
         writer.setResolution(1200);
         QPainter painter(&writer);
         if (!painter.isActive()) return error = "the PDF page could not be made", false;
-        const LRect page{0, 0, writer.width(), writer.height()};
-        bool played;
-        if (m.kind == MetafileKind::Enhanced) {
-            MetafilePlayer player(&painter);
-            played = PlayEnhancedMetafile(m, player, page);
-        } else {
-            if (window.x == 0 || window.y == 0) window = {page.right, page.bottom};
-            MetafilePlayer player(&painter, {8, {0, 0}, window, {0, 0}, {page.right, page.bottom}});
-            played = PlayMetafile(m, player);
-        }
+        const bool played = PlayMetafileFile(painter, file, window, {0, 0, writer.width(), writer.height()});
         if (!played) return error = "the metafile could not be played", false;
     }
     const std::string temporary = output + ".lwtmp";

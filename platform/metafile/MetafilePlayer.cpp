@@ -1485,4 +1485,48 @@ bool MeasureMetafile(const Metafile& metafile, MetafilePlayer& measured)
                                                     : PlayMetafile(metafile, measured);
 }
 
+bool MetafileFileSize(const MetafileFile& file, double& width, double& height, LPoint& window)
+{
+    width = height = 0;
+    window = {0, 0};
+    const Metafile& m = file.metafile;
+    if (m.kind == MetafileKind::Enhanced) {
+        EmfHeader h;
+        if (!ReadEmfHeader(m, h)) return false;
+        width = static_cast<double>(h.frame.right) - h.frame.left;
+        height = static_cast<double>(h.frame.bottom) - h.frame.top;
+    } else {
+        MetafilePlayer measured;
+        if (!MeasureMetafile(m, measured)) return false;
+        if (file.kind == MetafileFileKind::Placeable && file.unitsPerInch > 0) {
+            window = {SpanOf(file.box.left, file.box.right), SpanOf(file.box.top, file.box.bottom)};
+            width = std::fabs(static_cast<double>(window.x)) * 2540.0 / file.unitsPerInch;
+            height = std::fabs(static_cast<double>(window.y)) * 2540.0 / file.unitsPerInch;
+        }
+        // The metafile's own window wins over the header's box, which
+        // gives only the size.
+        if (measured.LargestExtent().x > 0 && measured.LargestExtent().y > 0) {
+            window = measured.LargestExtent();
+            if (width <= 0 || height <= 0) {
+                width = window.x * 2540.0 / 96.0;
+                height = window.y * 2540.0 / 96.0;
+            }
+        }
+    }
+    // Up to five metres a side.
+    return width >= 1 && height >= 1 && width <= 500000 && height <= 500000;
+}
+
+bool PlayMetafileFile(QPainter& painter, const MetafileFile& file, LPoint window, const LRect& rect)
+{
+    if (file.metafile.kind == MetafileKind::Enhanced) {
+        MetafilePlayer player(&painter);
+        return PlayEnhancedMetafile(file.metafile, player, rect);
+    }
+    const LPoint size{rect.right - rect.left, rect.bottom - rect.top};
+    if (window.x == 0 || window.y == 0) window = size;
+    MetafilePlayer player(&painter, {8, {0, 0}, window, {rect.left, rect.top}, size});
+    return PlayMetafile(file.metafile, player);
+}
+
 }  // namespace lwp

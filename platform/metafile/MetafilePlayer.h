@@ -104,4 +104,13 @@ bool PlayEnhancedMetafile(const Metafile& metafile, MetafilePlayer& player, cons
 // a malformed metafile.
 bool MeasureMetafile(const Metafile& metafile, MetafilePlayer& measured);
 
+// The natural size of a metafile file in hundredths of a millimetre (an
+// enhanced metafile's frame, a placeable header's box, else the window the
+// metafile sets at 96 pixels per inch) and the window a Windows metafile is
+// drawn in; false when it tells no usable size.
+bool MetafileFileSize(const MetafileFile& file, double& width, double& height, LPoint& window);
+// The file's metafile played stretched onto rect, a Windows metafile in
+// the window given.
+bool PlayMetafileFile(QPainter& painter, const MetafileFile& file, LPoint window, const LRect& rect);
+
 }  // namespace lwp

@@ -8,6 +8,7 @@
 
 #include "MetafileConversion.h"
 #include "NativeMetafileBinding.h"
+#include "platform/imaging/PictureDecoder.h"
 #include "platform/metafile/MetafileRecorder.h"
 
 namespace {
@@ -96,6 +97,35 @@ TEST_F(NativeMetafile, ReadsTheThreeLayouts)
         EXPECT_EQ(plain.extentX, c.w);
         EXPECT_EQ(plain.unitsX, c.units);
     }
+}
+
+TEST_F(NativeMetafile, PicturesOfDocumentsDrawMetafiles)
+{
+    // Two inches by one, the left half blue: as a placeable Windows
+    // metafile and as an enhanced one.
+    const std::string wmf = (folder_ / "pic.wmf").string();
+    ASSERT_TRUE(WritePlaceableMetafile(wmf, Plain(2000, 1000), {0, 0, 2000, 1000}, 1000));
+    MetafilePicture picture;
+    ASSERT_EQ(ImportMetafileFile(wmf, *dc_, picture), 0);
+    const std::string emf = (folder_ / "pic.emf").string();
+    ASSERT_TRUE(ExportMetafileFile(emf, picture, *dc_));
+    for (const std::string& path : {wmf, emf}) {
+        SCOPED_TRACE(path);
+        lwp::DecodedPicture decoded;
+        ASSERT_TRUE(lwp::DecodePictureFile(path, decoded, 1600)) << decoded.error;
+        EXPECT_NEAR(decoded.width, 5080, 30);
+        EXPECT_NEAR(decoded.height, 2540, 30);
+        ASSERT_EQ(decoded.image.width, 192);
+        ASSERT_EQ(decoded.image.height, 96);
+        EXPECT_EQ(decoded.image.pixels[48 * 192 + 40], 0xFF0000FFu);
+        EXPECT_EQ(decoded.image.pixels[48 * 192 + 150] >> 24, 0u);  // transparent ground
+    }
+    std::vector<std::uint8_t> damaged = Plain(100, 100).bytes;
+    damaged[18] = 0xFF;  // the first record's size runs past the end
+    damaged[19] = 0xFF;
+    lwp::DecodedPicture decoded;
+    EXPECT_FALSE(lwp::DecodePictureFile(Write("damaged.wmf", damaged), decoded, 1600));
+    EXPECT_FALSE(decoded.error.empty());
 }
 
 TEST_F(NativeMetafile, RefusesWhatIsNotAWholeMetafile)
