@@ -121,72 +121,59 @@ void MetafileWriter::Points(const std::vector<LPoint>& points)
     }
 }
 
-void MetafileWriter::SetMapMode(int mode)
+void MetafileWriter::Value(std::uint32_t enhanced, std::uint32_t windows, std::int32_t v)
 {
-    Begin(kind_ == MetafileKind::Enhanced ? 17 : 0x0103);
-    kind_ == MetafileKind::Enhanced ? Long(mode) : Word(mode);
+    Begin(kind_ == MetafileKind::Enhanced ? enhanced : windows);
+    kind_ == MetafileKind::Enhanced ? Long(v) : Word(v);
     End();
 }
 
-namespace {
-// Record numbers of the four mapping records: enhanced, then Windows.
-constexpr std::uint32_t kWindowOrg[2] = {10, 0x020B};
-constexpr std::uint32_t kWindowExt[2] = {9, 0x020C};
-constexpr std::uint32_t kViewportOrg[2] = {12, 0x020D};
-constexpr std::uint32_t kViewportExt[2] = {11, 0x020E};
-}  // namespace
-
-#define LW_PAIR_RECORD(Name, table)                                      \
-    void MetafileWriter::Name(std::int32_t x, std::int32_t y)            \
-    {                                                                    \
-        const bool emf = kind_ == MetafileKind::Enhanced;                \
-        Begin(table[emf ? 0 : 1]);                                       \
-        if (emf) {                                                       \
-            Long(x);                                                     \
-            Long(y);                                                     \
-        } else {                                                         \
-            Word(y);                                                     \
-            Word(x);                                                     \
-        }                                                                \
-        End();                                                           \
+// A point: x then y in an enhanced metafile, y then x in a Windows one.
+void MetafileWriter::Point(std::uint32_t enhanced, std::uint32_t windows, LPoint p)
+{
+    const bool emf = kind_ == MetafileKind::Enhanced;
+    Begin(emf ? enhanced : windows);
+    if (emf) {
+        Long(p.x);
+        Long(p.y);
+    } else {
+        Word(p.y);
+        Word(p.x);
     }
-LW_PAIR_RECORD(SetWindowOrg, kWindowOrg)
-LW_PAIR_RECORD(SetWindowExt, kWindowExt)
-LW_PAIR_RECORD(SetViewportOrg, kViewportOrg)
-LW_PAIR_RECORD(SetViewportExt, kViewportExt)
-#undef LW_PAIR_RECORD
+    End();
+}
+
+// A rectangle: left, top, right, bottom in an enhanced metafile, the other
+// way round in a Windows one.
+void MetafileWriter::Box(std::uint32_t enhanced, std::uint32_t windows, const LRect& r)
+{
+    const bool emf = kind_ == MetafileKind::Enhanced;
+    Begin(emf ? enhanced : windows);
+    const std::int32_t forward[4] = {r.left, r.top, r.right, r.bottom};
+    for (int i = 0; i < 4; ++i) emf ? Long(forward[i]) : Word(forward[3 - i]);
+    End();
+}
+
+void MetafileWriter::Index(std::uint32_t enhanced, std::uint32_t windows, std::uint32_t index)
+{
+    Begin(kind_ == MetafileKind::Enhanced ? enhanced : windows);
+    kind_ == MetafileKind::Enhanced ? PutU32(body_, index) : PutU16(body_, static_cast<std::uint16_t>(index));
+    End();
+}
+
+void MetafileWriter::SetMapMode(int mode) { Value(17, 0x0103, mode); }
+void MetafileWriter::SetWindowOrg(std::int32_t x, std::int32_t y) { Point(10, 0x020B, {x, y}); }
+void MetafileWriter::SetWindowExt(std::int32_t x, std::int32_t y) { Point(9, 0x020C, {x, y}); }
+void MetafileWriter::SetViewportOrg(std::int32_t x, std::int32_t y) { Point(12, 0x020D, {x, y}); }
+void MetafileWriter::SetViewportExt(std::int32_t x, std::int32_t y) { Point(11, 0x020E, {x, y}); }
+void MetafileWriter::RestoreDC(std::int32_t level) { Value(34, 0x0127, level); }
+void MetafileWriter::SetBkMode(int mode) { Value(18, 0x0102, mode); }
+void MetafileWriter::SetPolyFillMode(int mode) { Value(19, 0x0106, mode); }
+void MetafileWriter::SetStretchBltMode(int mode) { Value(21, 0x0107, mode); }
 
 void MetafileWriter::SaveDC()
 {
     Begin(kind_ == MetafileKind::Enhanced ? 33 : 0x001E);
-    End();
-}
-
-void MetafileWriter::RestoreDC(std::int32_t level)
-{
-    Begin(kind_ == MetafileKind::Enhanced ? 34 : 0x0127);
-    kind_ == MetafileKind::Enhanced ? Long(level) : Word(level);
-    End();
-}
-
-void MetafileWriter::SetBkMode(int mode)
-{
-    Begin(kind_ == MetafileKind::Enhanced ? 18 : 0x0102);
-    kind_ == MetafileKind::Enhanced ? Long(mode) : Word(mode);
-    End();
-}
-
-void MetafileWriter::SetPolyFillMode(int mode)
-{
-    Begin(kind_ == MetafileKind::Enhanced ? 19 : 0x0106);
-    kind_ == MetafileKind::Enhanced ? Long(mode) : Word(mode);
-    End();
-}
-
-void MetafileWriter::SetStretchBltMode(int mode)
-{
-    Begin(kind_ == MetafileKind::Enhanced ? 21 : 0x0107);
-    kind_ == MetafileKind::Enhanced ? Long(mode) : Word(mode);
     End();
 }
 
@@ -270,19 +257,12 @@ std::uint32_t MetafileWriter::CreatePalette(const std::vector<Colour>& entries)
     return index;
 }
 
-void MetafileWriter::SelectObject(std::uint32_t index)
-{
-    Begin(kind_ == MetafileKind::Enhanced ? 37 : 0x012D);
-    kind_ == MetafileKind::Enhanced ? PutU32(body_, index) : PutU16(body_, static_cast<std::uint16_t>(index));
-    End();
-}
+void MetafileWriter::SelectObject(std::uint32_t index) { Index(37, 0x012D, index); }
 
 void MetafileWriter::DeleteObject(std::uint32_t index)
 {
     if (index & 0x80000000u) return;
-    Begin(kind_ == MetafileKind::Enhanced ? 40 : 0x01F0);
-    kind_ == MetafileKind::Enhanced ? PutU32(body_, index) : PutU16(body_, static_cast<std::uint16_t>(index));
-    End();
+    Index(40, 0x01F0, index);
     if (kind_ == MetafileKind::Windows && index < slots_.size()) slots_[index] = false;
 }
 
@@ -291,9 +271,7 @@ void MetafileWriter::SelectPalette(std::uint32_t index, bool background)
     // The enhanced record has no background flag: a palette it selects
     // is always played as a background palette.
     (void)background;
-    Begin(kind_ == MetafileKind::Enhanced ? 48 : 0x0234);
-    kind_ == MetafileKind::Enhanced ? PutU32(body_, index) : PutU16(body_, static_cast<std::uint16_t>(index));
-    End();
+    Index(48, 0x0234, index);
 }
 
 void MetafileWriter::RealizePalette()
@@ -302,64 +280,33 @@ void MetafileWriter::RealizePalette()
     End();
 }
 
-void MetafileWriter::MoveTo(LPoint p)
-{
-    Begin(kind_ == MetafileKind::Enhanced ? 27 : 0x0214);
-    if (kind_ == MetafileKind::Enhanced) {
-        Long(p.x);
-        Long(p.y);
-    } else {
-        Word(p.y);
-        Word(p.x);
-    }
-    End();
-}
+void MetafileWriter::MoveTo(LPoint p) { Point(27, 0x0214, p); }
 
 void MetafileWriter::LineTo(LPoint p)
 {
     Widen({p.x, p.y, p.x, p.y});
-    Begin(kind_ == MetafileKind::Enhanced ? 54 : 0x0213);
+    Point(54, 0x0213, p);
+}
+
+void MetafileWriter::Poly(std::uint32_t enhanced, std::uint32_t windows, const std::vector<LPoint>& points)
+{
     if (kind_ == MetafileKind::Enhanced) {
-        Long(p.x);
-        Long(p.y);
+        Begin(enhanced);
+        Bounds(points);
+        PutU32(body_, static_cast<std::uint32_t>(points.size()));
+        Points(points);
     } else {
-        Word(p.y);
-        Word(p.x);
+        // A count is a 16-bit value: longer runs are cut.
+        const std::size_t count = std::min<std::size_t>(points.size(), 32767);
+        Begin(windows);
+        Word(static_cast<std::int32_t>(count));
+        Points(std::vector<LPoint>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(count)));
     }
     End();
 }
 
-void MetafileWriter::Polygon(const std::vector<LPoint>& points)
-{
-    if (kind_ == MetafileKind::Enhanced) {
-        Begin(3);
-        Bounds(points);
-        PutU32(body_, static_cast<std::uint32_t>(points.size()));
-    } else {
-        Begin(0x0324);
-        Word(static_cast<std::int32_t>(std::min<std::size_t>(points.size(), 32767)));
-    }
-    Points(kind_ == MetafileKind::Windows && points.size() > 32767
-               ? std::vector<LPoint>(points.begin(), points.begin() + 32767)
-               : points);
-    End();
-}
-
-void MetafileWriter::Polyline(const std::vector<LPoint>& points)
-{
-    if (kind_ == MetafileKind::Enhanced) {
-        Begin(4);
-        Bounds(points);
-        PutU32(body_, static_cast<std::uint32_t>(points.size()));
-    } else {
-        Begin(0x0325);
-        Word(static_cast<std::int32_t>(std::min<std::size_t>(points.size(), 32767)));
-    }
-    Points(kind_ == MetafileKind::Windows && points.size() > 32767
-               ? std::vector<LPoint>(points.begin(), points.begin() + 32767)
-               : points);
-    End();
-}
+void MetafileWriter::Polygon(const std::vector<LPoint>& points) { Poly(3, 0x0324, points); }
+void MetafileWriter::Polyline(const std::vector<LPoint>& points) { Poly(4, 0x0325, points); }
 
 void MetafileWriter::PolyPolygon(const std::vector<std::vector<LPoint>>& polygons)
 {
@@ -384,58 +331,16 @@ void MetafileWriter::PolyPolygon(const std::vector<std::vector<LPoint>>& polygon
 void MetafileWriter::Rectangle(const LRect& r)
 {
     Widen(r);
-    if (kind_ == MetafileKind::Enhanced) {
-        Begin(43);
-        Long(r.left);
-        Long(r.top);
-        Long(r.right);
-        Long(r.bottom);
-    } else {
-        Begin(0x041B);
-        Word(r.bottom);
-        Word(r.right);
-        Word(r.top);
-        Word(r.left);
-    }
-    End();
+    Box(43, 0x041B, r);
 }
 
 void MetafileWriter::Ellipse(const LRect& r)
 {
     Widen(r);
-    if (kind_ == MetafileKind::Enhanced) {
-        Begin(42);
-        Long(r.left);
-        Long(r.top);
-        Long(r.right);
-        Long(r.bottom);
-    } else {
-        Begin(0x0418);
-        Word(r.bottom);
-        Word(r.right);
-        Word(r.top);
-        Word(r.left);
-    }
-    End();
+    Box(42, 0x0418, r);
 }
 
-void MetafileWriter::IntersectClipRect(const LRect& r)
-{
-    if (kind_ == MetafileKind::Enhanced) {
-        Begin(30);
-        Long(r.left);
-        Long(r.top);
-        Long(r.right);
-        Long(r.bottom);
-    } else {
-        Begin(0x0416);
-        Word(r.bottom);
-        Word(r.right);
-        Word(r.top);
-        Word(r.left);
-    }
-    End();
-}
+void MetafileWriter::IntersectClipRect(const LRect& r) { Box(30, 0x0416, r); }
 
 void MetafileWriter::StretchDib(const LRect& target, const LRect& source, const QImage& image, std::uint32_t rop)
 {

@@ -64,6 +64,12 @@ public:
                     const std::vector<Colour>& palette = {});
 
 private:
+    // Records of one shape, by their enhanced and Windows numbers.
+    void Value(std::uint32_t enhanced, std::uint32_t windows, std::int32_t v);
+    void Point(std::uint32_t enhanced, std::uint32_t windows, LPoint p);
+    void Box(std::uint32_t enhanced, std::uint32_t windows, const LRect& r);
+    void Index(std::uint32_t enhanced, std::uint32_t windows, std::uint32_t index);
+    void Poly(std::uint32_t enhanced, std::uint32_t windows, const std::vector<LPoint>& points);
     void Begin(std::uint32_t type);
     void End();
     void Word(std::int32_t v);

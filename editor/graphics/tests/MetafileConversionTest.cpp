@@ -3,6 +3,8 @@
 // at the expected size.
 #include <gtest/gtest.h>
 
+#include "GuiTestEnvironment.h"
+
 #include <QPainter>
 #include <functional>
 
@@ -13,12 +15,6 @@ namespace {
 
 using lwp::Metafile;
 using lwp::MetafileKind;
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { lwp::EnsureGuiApplication(); }
-};
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 // One inch by three quarters at 96 pixels per inch, four coloured quadrants.
 QImage Quadrants()

@@ -2,6 +2,8 @@
 // layouts recognised, the sizes and units they give, what is refused.
 #include <gtest/gtest.h>
 
+#include "GuiTestEnvironment.h"
+
 #include <QPainter>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +17,6 @@ namespace {
 
 using lwp::Metafile;
 using lwp::MetafileKind;
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { lwp::EnsureGuiApplication(); }
-};
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 class NativeMetafile : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 // must draw as the metafile draws.
 #include <gtest/gtest.h>
 
+#include "GuiTestEnvironment.h"
+
 #include <QImage>
 #include <QStandardPaths>
 #include <filesystem>
@@ -19,12 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { lwp::EnsureGuiApplication(); }
-};
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 class Wmf2Eps : public ::testing::Test {
 protected:
