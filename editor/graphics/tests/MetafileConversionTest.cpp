@@ -222,16 +222,16 @@ TEST(MetafileConversion, MalformedMetafilesConvertToNothing)
     Metafile bad = QuadrantsAs(MetafileKind::Windows, placement, *dc);
     // The stretched bitmap record claims more words than there are.
     bad.bytes[18 + 3] = 0x7F;
+    PicturePlacement before = placement;
+    EXPECT_TRUE(ToPixels(placement, bad, *dc).isNull());
+    EXPECT_FALSE(ToEnhancedMetafile(placement, bad, *dc).Valid());
+    const PictureCrop half{0.5, 1, 1, 0, 1270, 1905, 2540, 2540};
+    placement.SetCrop(&half, false);
+    EXPECT_FALSE(CropMetafile(placement, bad, *dc, true).Valid());
+    // The placement is changed only on success.
+    EXPECT_EQ(placement.width, before.width);
+    EXPECT_EQ(placement.unitsX, before.unitsX);
     std::uint32_t background = 0xFFFFFF;
-    for (const MetafileKind to : {MetafileKind::Windows, MetafileKind::Enhanced}) {
-        PicturePlacement p = placement;
-        EXPECT_FALSE(ToPixels(p, bad, *dc).width() > 0);
-        const Metafile converted = to == MetafileKind::Enhanced ? ToEnhancedMetafile(p, bad, *dc)
-                                                                : CropMetafile(p, bad, *dc, false);
-        if (to == MetafileKind::Enhanced) {
-            EXPECT_FALSE(converted.Valid());
-        }
-    }
     EXPECT_FALSE(MetafileToBitmap(placement, Metafile{}, *dc, background));
 }
 
