@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!s.empty() && s[0] == '.') s.erase(0, 1);
-    return s;
-}
-
 bool WriteThroughTemporary(const std::string& target, const std::vector<std::uint8_t>& bytes)
 {
     const std::string temporary = target + ".lwtmp";
@@ -41,6 +34,14 @@ bool WriteThroughTemporary(const std::string& target, const std::vector<std::uin
 }
 
 }  // namespace
+
+std::string ExtensionKey(const std::string& extension)
+{
+    std::string s = extension;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!s.empty() && s[0] == '.') s.erase(0, 1);
+    return s;
+}
 
 PicturePlacement MetafilePicture::Placement() const
 {
@@ -138,7 +139,7 @@ bool WritePlaceableMetafile(const std::string& target, const lwp::Metafile& meta
 
 bool ExportMetafileFile(const std::string& target, const MetafilePicture& picture, lwp::DeviceContext& dc)
 {
-    const std::string extension = Lower(std::filesystem::path(target).extension().string());
+    const std::string extension = ExtensionKey(std::filesystem::path(target).extension().string());
     if (extension.empty() || !picture.metafile.Valid()) return false;
     PicturePlacement placement = picture.Placement();
     if (extension == "emf") {
@@ -157,12 +158,12 @@ bool ExportMetafileFile(const std::string& target, const MetafilePicture& pictur
 
 bool NativeSupportsExtension(const std::string& extension, int systemCode)
 {
-    const std::string e = Lower(extension);
+    const std::string e = ExtensionKey(extension);
     if (e == "wmf") return true;
     return e == "emf" && systemCode != 1016 && systemCode != 1017;
 }
 
-int NativePictureKindForExtension(const std::string& extension) { return Lower(extension) == "wmf" ? 1 : 2; }
+int NativePictureKindForExtension(const std::string& extension) { return ExtensionKey(extension) == "wmf" ? 1 : 2; }
 
 std::int32_t UnitsPerInchForMapMode(std::int32_t mapMode)
 {

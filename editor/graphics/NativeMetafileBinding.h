@@ -48,6 +48,9 @@ bool WritePlaceableMetafile(const std::string& target, const lwp::Metafile& meta
 // written.
 bool ExportMetafileFile(const std::string& target, const MetafilePicture& picture, lwp::DeviceContext& dc);
 
+// An extension as the bindings compare it: lower case, without its dot.
+std::string ExtensionKey(const std::string& extension);
+
 // "wmf" always; "emf" except on systems 1016 and 1017.
 bool NativeSupportsExtension(const std::string& extension, int systemCode);
 // 1 for "wmf", 2 for anything else.

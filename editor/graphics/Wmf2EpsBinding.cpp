@@ -8,6 +8,7 @@
 #include "FileSpec.h"
 #include "FileTypeList.h"
 #include "FileUtil.h"
+#include "NativeMetafileBinding.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/proc/Process.h"
@@ -22,13 +23,6 @@ std::string& Converter()
 {
     static std::string path;
     return path;
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (!s.empty() && s[0] == '.') s.erase(0, 1);
-    return s;
 }
 
 bool IsFile(const fs::path& p)
@@ -83,7 +77,7 @@ bool Wmf2EpsBinding::ExportFile(const std::string& source, const std::string& ta
     if (!Load() || target.empty()) return false;
     const fs::path sourcePath(source), targetPath(target);
     const std::string extension = sourcePath.extension().string();
-    const std::string kind = Lower(extension);
+    const std::string kind = ExtensionKey(extension);
     if (kind != "wmf" && kind != "emf") return false;
     // The copy: the target's name with the source's extension, else the
     // first free name with four digits.
@@ -117,10 +111,10 @@ bool Wmf2EpsBinding::ExportFile(const std::string& source, const std::string& ta
 
 bool Wmf2EpsBinding::SupportsExtension(const std::string& extension, bool needsPrinter)
 {
-    return Lower(extension) == "eps" && !needsPrinter;
+    return ExtensionKey(extension) == "eps" && !needsPrinter;
 }
 
-int Wmf2EpsBinding::PictureKindForExtension(const std::string& extension) { return Lower(extension) == "eps" ? 2 : 0; }
+int Wmf2EpsBinding::PictureKindForExtension(const std::string& extension) { return ExtensionKey(extension) == "eps" ? 2 : 0; }
 
 void RegisterWmf2EpsBinding(const std::string& programFolder, const std::string& installationFolder,
                             IniDbase* settings)
