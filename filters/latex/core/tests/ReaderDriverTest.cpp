@@ -134,7 +134,7 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
-         {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\noindent Two."}},
+         {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent Two."}},
         {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
          {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
@@ -315,7 +315,7 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
     EXPECT_EQ(result.tokens[1].text, listHeader + "\\QIT{\\QLI{}}Two.");
     EXPECT_EQ(result.tokens[2].text, listHeader + "\\QIT{\\QLS{}}Three.");
     // Text right after a list, with no empty line, goes on unindented.
-    EXPECT_EQ(result.tokens[3].text, kHeader + "\\noindent After.");
+    EXPECT_EQ(result.tokens[3].text, kHeader + "\\QCOM{00003}{%\r\n}\\noindent After.");
 }
 
 // TeX goes on unindented after an environment built on a list (verbatim, a
@@ -328,13 +328,13 @@ TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
         const char* last;   // the last paragraph's text after its header
     };
     const Case cases[] = {
-        {"verbatim, next line", "\\begin{verbatim}\nx\n\\end{verbatim}\nAfter.", "\\noindent After."},
-        {"verbatim, same line", "\\begin{verbatim}\nx\n\\end{verbatim} After.", "\\noindent After."},
+        {"verbatim, next line", "\\begin{verbatim}\nx\n\\end{verbatim}\nAfter.", "\\QCOM{00003}{%\r\n}\\noindent After."},
+        {"verbatim, same line", "\\begin{verbatim}\nx\n\\end{verbatim} After.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"verbatim, empty line", "\\begin{verbatim}\nx\n\\end{verbatim}\n\nAfter.", "After."},
         {"tag environment, next line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n$x$ after.",
-         "\\noindent $x$ after."},
+         "\\QCOM{00003}{%\r\n}\\noindent $x$ after."},
         {"tag environment, empty line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n\nAfter.", "After."},
-        {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\noindent After."},
+        {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"quote, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\nAfter.", "After."},
         // Comment lines between are nothing to TeX.
         {"quote, comment line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\nAfter.",
@@ -354,6 +354,30 @@ TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
         const std::string& text = result.tokens.back().text;
         ASSERT_NE(text.find('>'), std::string::npos);
         EXPECT_EQ(text.substr(text.find('>') + 1), c.last);
+    }
+}
+
+// A display environment with no empty line before it is part of the
+// paragraph to TeX (no \partopsep above it): the paragraph before it ends
+// in a comment sign that says so.
+TEST_F(ReaderDriverTest, ADisplayInsideAParagraphMarksTheTextBeforeIt) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* first;   // the first paragraph's text after its header
+    };
+    const Case cases[] = {
+        {"center", "Lead\n\\begin{center}\nIn.\n\\end{center}\n", "Lead\\QCOM{00003}{%\r\n}"},
+        {"quote", "Lead\n\\begin{quote}\nIn.\n\\end{quote}\n", "Lead\\QCOM{00003}{%\r\n}"},
+        {"after an empty line", "Lead\n\n\\begin{center}\nIn.\n\\end{center}\n", "Lead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadResult result = ReadBody(c.body);
+        ASSERT_FALSE(result.tokens.empty());
+        const std::string& text = result.tokens.front().text;
+        ASSERT_NE(text.find('>'), std::string::npos);
+        EXPECT_EQ(text.substr(text.find('>') + 1), c.first);
     }
 }
 
