@@ -1041,6 +1041,10 @@ int ActionTextStyle(ConstructStep& step) {
     }
     const std::string_view inside = step.ArgumentInside(index);
     if (style == nullptr) return ActionConvertArguments(step);
+    // A text font command in mathematics sets its argument as text (a
+    // comma without the space after it, blanks kept): the mathematics font
+    // of the same name would not. Kept as written.
+    if (math && name.size() > 4 && name.starts_with("text")) return KeepCommandAsWritten(step);
     if (inside.empty() || IsBlankText(inside.data(), static_cast<int>(inside.size()))) {
         step.Consume();
         // In text a blank argument ("ease\\texttt{ }the") is still the
