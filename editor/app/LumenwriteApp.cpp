@@ -368,9 +368,9 @@ bool LumenwriteApp::InitInstance() {
         std::error_code e;
         for (const auto& entry : std::filesystem::directory_iterator(tempFolder_, e)) {
             const std::string name = entry.path().filename().string();
-            if (name.size() == 7 && name.compare(0, 3, "lwx") == 0 &&
-                std::all_of(name.begin() + 3, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-                entry.is_directory(e))
+            const bool numbered = std::all_of(name.begin() + std::min<std::size_t>(3, name.size()), name.end(),
+                                              [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            if (name.size() == 7 && name.compare(0, 3, "lwx") == 0 && numbered && entry.is_directory(e))
                 std::filesystem::remove_all(entry.path(), e);
         }
     }

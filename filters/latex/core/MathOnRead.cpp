@@ -490,8 +490,8 @@ bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
     const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
     const std::size_t header = written.rfind("<p type=");
     const std::string_view paragraph = header == std::string_view::npos ? written : written.substr(header);
-    if (header != std::string_view::npos && paragraph.substr(0, paragraph.find('>')).find("tag=\"verse\"") != std::string_view::npos)
-        return true;
+    const std::string_view headerText = paragraph.substr(0, paragraph.find('>'));
+    if (header != std::string_view::npos && headerText.find("tag=\"verse\"") != std::string_view::npos) return true;
     for (const std::string_view declaration : {"\\raggedleft", "\\raggedright", "\\centering"}) {
         const std::size_t at = paragraph.find(declaration);
         if (at == std::string_view::npos) continue;
