@@ -96,14 +96,17 @@ while IFS= read -r document; do
         failed=1
         continue
     fi
-    # Typeset through the editor's command; its files beside the document.
+    # Typeset through the editor's command under the document's own name
+    # (\jobname), its files beside it.
+    mkdir -p "$case/typeset"
+    cp "$saved" "$case/typeset/$base.tex"
     for f in "$docfolder"/*; do
-        [ -f "$f" ] && [ ! -e "$case/saved/$(basename "$f")" ] && ln -s "$f" "$case/saved/" 2>/dev/null
+        [ -f "$f" ] && [ ! -e "$case/typeset/$(basename "$f")" ] && ln -s "$f" "$case/typeset/" 2>/dev/null
     done
-    TMPDIR=$case/tmp timeout "$limit" "$build/bin/lwtypeset" --time-limit "$limit" "$saved" \
+    TMPDIR=$case/tmp timeout "$limit" "$build/bin/lwtypeset" --time-limit "$limit" "$case/typeset/$base.tex" \
         > "$case/typeset.out" 2>&1
     status=$?
-    pdf=$case/saved/$base.saved.pdf
+    pdf=$case/typeset/$base.pdf
     if [ ! -s "$pdf" ]; then
         echo "FAIL $name: no PDF ($(head -c 300 "$case/typeset.out" | tr '\n' ' '))"
         failed=1

@@ -15,6 +15,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "AlertSink.h"
 #include "DocumentTemplate.h"
@@ -366,6 +368,18 @@ bool LumenwriteApp::InitInstance() {
     ChooseTempFolder();
     for (const char* prefix : {"lwzt", "lwx", "lwzdb"})
         DeleteTeXByProducts(FileSpec(TextString(tempFolder_.c_str())), TextString(prefix));
+    // The folders typesetting made ("lwx" and four digits) hold a document
+    // under its own name: they go whole.
+    {
+        std::error_code e;
+        for (const auto& entry : std::filesystem::directory_iterator(tempFolder_, e)) {
+            const std::string name = entry.path().filename().string();
+            const bool numbered = std::all_of(name.begin() + std::min<std::size_t>(3, name.size()), name.end(),
+                                              [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            if (name.size() == 7 && name.compare(0, 3, "lwx") == 0 && numbered && entry.is_directory(e))
+                std::filesystem::remove_all(entry.path(), e);
+        }
+    }
     Step(StartStep::kTempFolder);
 
     // 25. The content store in a new temporary file.

@@ -83,6 +83,14 @@ bool UsableByTex(const std::string& path)
     return path.find("/../") == std::string::npos;
 }
 
+// The name TeX's job takes: the document's own base name where TeX can use
+// it, else the temporary name.
+std::string JobNameFor(const std::string& source, const std::string& fallback)
+{
+    const std::string stem = fs::path(source).stem().string();
+    return !stem.empty() && UsableByTex(stem + ".tex") ? stem : fallback;
+}
+
 // The pieces of a "|"-terminated extension list.
 std::vector<std::string> ExtensionList(unsigned id)
 {
@@ -394,13 +402,24 @@ bool TypesetCommands::PrepareTypeset(TypesetJob& job, TypesetResult& result, boo
             }
         }
         if (remembered.empty()) {
-            const std::string folder =
-                (inFolder && result.folderWritable && !typesetFolder.empty()) ? typesetFolder : host_.tempFolder;
+            const bool besideSource = inFolder && result.folderWritable && !typesetFolder.empty();
+            const std::string folder = besideSource ? typesetFolder : host_.tempFolder;
             for (int n = 0; n <= 9999 && remembered.empty(); ++n) {
                 char name[16];
-                std::snprintf(name, sizeof name, "lwx%04d.tex", n);
-                const std::string candidate = (fs::path(folder) / name).string();
-                if (!Exists(candidate) && AcceptTypesetName(candidate, outputExtension)) remembered = candidate;
+                std::snprintf(name, sizeof name, "lwx%04d", n);
+                if (besideSource) {
+                    // Beside the user's files a name of its own keeps theirs safe.
+                    const std::string candidate = (fs::path(folder) / name).string() + ".tex";
+                    if (!Exists(candidate) && AcceptTypesetName(candidate, outputExtension)) remembered = candidate;
+                    continue;
+                }
+                // In the temporary folder a folder of its own holds the file
+                // under the document's name: \jobname is what the user
+                // expects, and TeX's files stay out of the user's folder.
+                const fs::path own = fs::path(folder) / name;
+                std::error_code e;
+                if (fs::exists(own, e) || !fs::create_directory(own, e)) continue;
+                remembered = (own / (JobNameFor(source, name) + ".tex")).string();
             }
             if (remembered.empty()) return false;
             document_.SetTypesetFile(remembered);

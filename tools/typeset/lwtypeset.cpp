@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     SavedFileDocument document(fs::absolute(file).string());
     TypesetCommands commands(document, host);
     const bool ok = commands.Compile(pdf, 0, choice);
-    // The numbered typesetting file and its by-products go; the result was
+    // The typesetting file and its by-products go; the result was
     // copied next to the document.
     const std::string typesetFile = document.TypesetFile();
     if (!typesetFile.empty()) {
@@ -58,6 +58,10 @@ int main(int argc, char** argv)
         std::error_code e;
         for (const auto& entry : fs::directory_iterator(fs::path(typesetFile).parent_path(), e))
             if (entry.path().stem() == stem) fs::remove(entry.path(), e);
+        // The folder made for it in the temporary folder goes too, once
+        // empty (a folder holding anything else stays).
+        const fs::path folder = fs::path(typesetFile).parent_path();
+        if (folder != fs::path(host.tempFolder)) fs::remove(folder, e);
     }
     return ok && commands.LastTexError().empty() ? 0 : 1;
 }

@@ -177,6 +177,22 @@ TEST(TypesetCommands, CompileWithBibTeXRunsItBetweenTheFormatterRuns)
     EXPECT_NE(std::find(words.begin(), words.end(), "[1]."), words.end());
 }
 
+TEST(TypesetCommands, TheJobTakesTheDocumentsNameAndItsFilesStayOutOfItsFolder)
+{
+    if (!HaveProgram("pdflatex") || !HaveProgram("pdftotext")) GTEST_SKIP();
+    Fixture f;
+    const fs::path doc = f.scratch.Path() / "report.tex";
+    WriteFile(doc, "\\documentclass{article}\n\\begin{document}\nJob \\jobname.\n\\end{document}\n");
+    SavedFileDocument document(doc.string());
+    TypesetCommands commands(document, f.Host());
+    typesettest::AlertRecorder alerts;
+    ASSERT_TRUE(commands.Compile(true, 0, {}));
+    const std::vector<std::string> words = PdfWords(f.scratch.Path() / "report.pdf");
+    EXPECT_NE(std::find(words.begin(), words.end(), "report."), words.end());
+    for (const auto& entry : fs::directory_iterator(f.scratch.Path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("lwx", 0), std::string::npos) << entry.path();
+}
+
 TEST(TypesetCommands, PrinterSettingText)
 {
     EXPECT_EQ(TypesetCommands::FormatPrinterSetting(2, "Office Printer 4", "winspool", "LPT1:"),

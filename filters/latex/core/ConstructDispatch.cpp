@@ -346,8 +346,7 @@ int ActionBeginList(ConstructStep& step) {
     } else if (name == "thebibliography" && reader.document->bibliographyScheme == 0) {
         reader.document->bibliographyScheme = 1;
     }
-    // The environment's arguments (the widest label of a bibliography, a
-    // theorem's note) are consumed with it.
+    // A theorem's note is consumed with it.
     if (IsTheoremLike(name)) {
         // A theorem's note opens the title line of its first paragraph; a
         // theorem without one is marked too, so that the next theorem of the
@@ -364,11 +363,13 @@ int ActionBeginList(ConstructStep& step) {
         scopes.AppendQitLine('I', note.data(), static_cast<int>(note.size()), 'L', nullptr, 0);
     }
     // Other arguments (an environment the document defined with arguments,
-    // a list's options) have no place in the paragraph header: they are
-    // kept as raw TeX at the start of the first paragraph, which is where
-    // the file is written with them again.
-    if (name != "list" && name != "trivlist" && name != "thebibliography" && name != "abstract" &&
-        !IsTheoremLike(name)) {
+    // a list's options, a bibliography's widest label) have no place in the
+    // paragraph header: they are kept as raw TeX at the start of the first
+    // paragraph, which is where the file is written with them again.
+    // (REVTeX's "references" takes none.)
+    const bool references = name == "thebibliography" && step.environmentName != nullptr &&
+                            std::string_view(step.environmentName) == "references";
+    if (name != "list" && name != "trivlist" && name != "abstract" && !references && !IsTheoremLike(name)) {
         int from = step.CommandStart();
         while (from <= step.CommandEnd() && step.Text()[from] != '}') ++from;
         ++from;
@@ -928,7 +929,10 @@ int ActionBeginShape(ConstructStep& step) {
     // it, at another width. The inner one is kept as written.
     if (!step.call.ArgumentMode() && InsideShapeTag(*step.reader.scopes)) return ActionBeginUnknown(step);
     int result = 0;
-    if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) return result;
+    if (!step.call.ArgumentMode() && !step.AtParagraphStart(result)) {
+        MarkParagraphGoesOn(step);
+        return result;
+    }
     const std::string name = step.environmentName ? step.environmentName : "quote";
     step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0, name.c_str(),
                                   step.reader.MathMode(), false);
@@ -1037,6 +1041,10 @@ int ActionTextStyle(ConstructStep& step) {
     }
     const std::string_view inside = step.ArgumentInside(index);
     if (style == nullptr) return ActionConvertArguments(step);
+    // A text font command in mathematics sets its argument as text (a
+    // comma without the space after it, blanks kept): the mathematics font
+    // of the same name would not. Kept as written.
+    if (math && name.size() > 4 && name.starts_with("text")) return KeepCommandAsWritten(step);
     if (inside.empty() || IsBlankText(inside.data(), static_cast<int>(inside.size()))) {
         step.Consume();
         // In text a blank argument ("ease\\texttt{ }the") is still the
@@ -1267,7 +1275,7 @@ void ConstructStep::EnsureHeader() const {
     if (note) Write("\\PARA{");
     scopes.BeginParagraphToken(call.paragraphKind ? *call.paragraphKind : 3, *call.token, *call.position);
     *call.paragraphState = ParagraphHeader::kWritten;
-    if (reader.continuesUnindented && !note) Write("\\noindent ");
+    if (reader.continuesUnindented && !note) Write(kGoesOnAfterEnvironment);
     reader.continuesUnindented = false;
     // The note's text begins after its paragraph's header.
     if (note) scopes.Top()->value = *call.position;

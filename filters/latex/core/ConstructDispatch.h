@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "BodyClassifier.h"
+#include "DocumentKeys.h"
 #include "MacroReader.h"
 #include "MathOnRead.h"
 #include "TokenAssembly.h"
@@ -150,10 +151,6 @@ void InstallConstructActions();
 // The dispatch. Result: SpanResult.
 int TranslateSpan(SpanCall& call);
 
-// Whether a paragraph whose first character is `c` goes on as text after an
-// environment TeX ends without a new paragraph (words or mathematics; a
-// command, a comment or a group may start something else, e.g. a heading).
-inline bool ContinuesAsText(char c) { return c != '\\' && c != '%' && c != '{' && c != '}'; }
 
 // Marks a float scope (ReaderScope::extra) as a note.
 constexpr int kNoteScopeMark = 0x4E4F5445;

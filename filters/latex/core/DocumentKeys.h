@@ -46,6 +46,15 @@ std::string VerbatimDefinitionNames(std::string_view definitions);
 // Whether a paragraph's text ends in a comment block whose last line is a
 // lone comment sign (the paragraph goes on into the environment after it).
 bool EndsInCommentSign(std::string_view text);
+// Whether a paragraph whose first character is `c` goes on as text after an
+// environment TeX ends without a new paragraph (words or mathematics; a
+// command, a comment or a group may start something else, e.g. a heading).
+inline bool ContinuesAsText(char c) { return c != '\\' && c != '%' && c != '{' && c != '}'; }
+// How a paragraph that goes on after an environment, with no empty line
+// between (TeX does not indent it), begins: a lone comment sign ahead of
+// the \noindent sets it apart from a \noindent of the user's own, so the
+// writer joins it to the environment again.
+inline constexpr std::string_view kGoesOnAfterEnvironment = "\\QCOM{00003}{%\r\n}\\noindent ";
 // Whether the text holds the control word ("\\title", not "\\titlepage").
 bool HasControlWord(std::string_view text, std::string_view word);
 

@@ -455,14 +455,22 @@ void MacroReader::AppendTokenText(const char* text, int length, ByteBuffer& toke
         switch (mode) {
             case AppendMode::kBlanks:
                 if (u < '!') {
-                    bool lineEnd = c == '\n';
+                    int lineEnds = c == '\n' ? 1 : 0;
                     while (i + 1 < length && static_cast<unsigned char>(text[i + 1]) < '!') {
-                        lineEnd = lineEnd || text[i + 1] == '\n';
+                        if (text[i + 1] == '\n') ++lineEnds;
                         ++i;
                     }
-                    if (inComment && lineEnd) {
+                    // An empty line is TeX's \par, inside an argument too
+                    // (a side note of two paragraphs): one blank would run
+                    // them together.
+                    const bool emptyLine = lineEnds >= 2;
+                    if (inComment && lineEnds > 0) {
                         out.append("\r\n");
                         inComment = false;
+                        if (emptyLine) out.append("\\par ");
+                    } else if (emptyLine) {
+                        if (!EndsInBlank(out, token, position)) out.push_back(' ');
+                        out.append("\\par ");
                     } else if (!EndsInBlank(out, token, position)) {
                         // A line end and the blanks that start the next line
                         // are one blank to TeX, whichever call brings them.

@@ -482,12 +482,16 @@ int StackedScript(ReadActionContext& context, const ClassifiedCommand& command) 
     return SpanResult::kContinue;
 }
 
-// The paragraph read so far sets its lines ragged or centred.
+// The paragraph read so far sets its lines ragged or centred, or is a
+// verse (whose "\\" starts a line of its own, with the verse's hanging
+// indent for a line that runs on; "\newline" has none).
 bool ParagraphSetsRaggedLines(const ReadActionContext& context) {
     if (context.token == nullptr || context.position == nullptr || context.token->GetData() == nullptr) return false;
     const std::string_view written(context.token->GetData(), static_cast<std::size_t>(*context.position));
     const std::size_t header = written.rfind("<p type=");
     const std::string_view paragraph = header == std::string_view::npos ? written : written.substr(header);
+    const std::string_view headerText = paragraph.substr(0, paragraph.find('>'));
+    if (header != std::string_view::npos && headerText.find("tag=\"verse\"") != std::string_view::npos) return true;
     for (const std::string_view declaration : {"\\raggedleft", "\\raggedright", "\\centering"}) {
         const std::size_t at = paragraph.find(declaration);
         if (at == std::string_view::npos) continue;

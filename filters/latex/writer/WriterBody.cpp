@@ -140,7 +140,17 @@ int ClassifyTag(const std::string& tag)
     return -1;
 }
 
-void EnvironmentTransitions(int nestedIndex, int nestingFlags)
+// Whether an environment level open before the paragraph ends before it
+// (the paragraph's levels are not the open ones' start).
+bool EndsEnvironmentLevel(const std::vector<std::string>& levels)
+{
+    const std::vector<std::string>& open = W().environments.back();
+    return open.size() > levels.size() || !std::equal(open.begin(), open.end(), levels.begin());
+}
+
+// goesOn: the paragraph goes on after an environment that ends before it,
+// with no empty line between.
+void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
 {
     WriterState& w = W();
     std::vector<std::string>& S = w.environments.back();
@@ -181,8 +191,23 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
     w.lastPieceKind = 5;
     if (w.depth > 0) {
         if (nestedIndex > 0) closing += std::string("\\par") + kBreak;
+    } else if (goesOn && !closing.empty() && k == E.size()) {
+        // Joined to the environment again. Text that would not read back
+        // as going on (it is written starting with a command: a short
+        // \verb, an accent) keeps its \noindent after a lone comment sign,
+        // which reads back the same.
+        for (Piece& p : w.pieces) {
+            if (p.key != 3 || p.text.empty()) continue;
+            const std::size_t at = p.text.find_first_not_of(' ');
+            if (at != std::string::npos && !ContinuesAsText(p.text[at])) {
+                closing += std::string("%") + kBreak;
+                p.text.insert(at, "\\noindent ");
+            }
+            break;
+        }
     } else if (!(nestedIndex == 0 && (nestingFlags & 2)) &&
-               !(w.prevEndedInCommentSign && closing.empty() && k < E.size())) {
+               !(w.prevEndedInCommentSign && closing.empty() &&
+                 (k < E.size() || (w.curTag > 0 && w.curTag != w.prevTag)))) {
         closing += std::string(percent ? "%" : "") + kBreak;
     }
     std::string tag;
@@ -191,6 +216,20 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
     const bool loneBreak = closing == kBreak;
     if (!closing.empty() && !(loneBreak && w.curTag == kVerbatimEnvironmentCode))
         AddPiece(2, closing, kNewLine | kHasLineBreaks);
+
+    // Items. A paragraph without a marker that opens a list with a
+    // bracket, a group or a command is what stood before its first \item
+    // (the list's arguments, a \renewcommand of its labels): an item made
+    // of it would print it.
+    bool leading = false;
+    if (markers.empty()) {
+        for (const Piece& p : w.pieces) {
+            if (p.key != 3) continue;
+            const std::size_t at = p.text.find_first_not_of(' ');
+            leading = at != std::string::npos && (p.text[at] == '[' || p.text[at] == '{' || p.text[at] == '\\');
+            break;
+        }
+    }
 
     // New levels.
     const bool savedOverride = w.keyOverride;
@@ -202,7 +241,9 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
         const int list = ListKind(E[i]);
         AddPiece(2, "\\begin{" + EnvironmentNameOut(E[i]) + "}", kNewLine);
         if (list == 6) {
-            if (!w.revtexMode) {
+            // A widest label read with the bibliography stands first in
+            // the text before its first item.
+            if (!w.revtexMode && !(leading && i + 1 == E.size())) {
                 std::string widest = w.widestLabel;
                 if (widest.empty()) {
                     widest = std::string(std::to_string(std::max(w.bibCount, 1)).size(), '9');
@@ -218,19 +259,6 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags)
             }
         }
         AddPiece(2, "", kLineBreakAfter);
-    }
-    // Items. A paragraph without a marker that opens a list with a
-    // bracket, a group or a command is what stood before its first \item
-    // (the list's arguments, a \renewcommand of its labels): an item made
-    // of it would print it.
-    bool leading = false;
-    if (markers.empty()) {
-        for (const Piece& p : w.pieces) {
-            if (p.key != 3) continue;
-            const std::size_t at = p.text.find_first_not_of(' ');
-            leading = at != std::string::npos && (p.text[at] == '[' || p.text[at] == '{' || p.text[at] == '\\');
-            break;
-        }
     }
     w.leadingOpen = leading && std::find(opened.begin(), opened.end(), true) != opened.end();
     bool itemOnTextLine = false;
@@ -359,6 +387,17 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     if (w.curTag > 0 || w.curTag == -1 || w.curTag == -2) w.curEnv = tag.substr(0, 39);
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
+    // Text that went on after an environment is joined to it again, as
+    // long as one ends before it; else its \noindent stays, after an
+    // empty line.
+    bool goesOn = false;
+    if (w.curTag == 0 && w.depth == 0 &&
+        std::string_view(body, static_cast<std::size_t>(length)).starts_with(kGoesOnAfterEnvironment) &&
+        (w.prevTag > 0 || EndsEnvironmentLevel(EnvironmentList(w.header)))) {
+        goesOn = true;
+        body += kGoesOnAfterEnvironment.size();
+        length -= static_cast<int>(kGoesOnAfterEnvironment.size());
+    }
 
     if (w.curTag == -2) {
         std::string_view rest(body, static_cast<std::size_t>(length));
@@ -392,7 +431,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         ConvertText(rest, kBreakable | kPercentAfter);
         if (!group) AddBody("}", 0);
         w.moving = savedMoving;
-        EnvironmentTransitions(nestedIndex, nestingFlags);
+        EnvironmentTransitions(nestedIndex, nestingFlags, goesOn);
         w.lastPieceKind = 4;
     } else {
         if (w.curTag == kVerbatimEnvironmentCode) {
@@ -402,7 +441,7 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
         } else {
             ConvertText(body, length, kNewLine | kBreakable);
         }
-        EnvironmentTransitions(nestedIndex, nestingFlags);
+        EnvironmentTransitions(nestedIndex, nestingFlags, goesOn);
     }
 
     if (w.depth == 0) {
@@ -442,6 +481,10 @@ void PushWriterContext()
     s.curEnv = w.curEnv;
     s.prevEnv = w.prevEnv;
     s.lastBody = w.lastBody;
+    s.endedInCommentSign = w.endedInCommentSign;
+    s.prevEndedInCommentSign = w.prevEndedInCommentSign;
+    w.endedInCommentSign = false;
+    w.prevEndedInCommentSign = false;
     w.pieces.clear();
     w.lastBody = 0;
     w.slots[static_cast<std::size_t>(w.depth)].clear();
@@ -477,6 +520,8 @@ void PopWriterContext()
     w.curEnv = s.curEnv;
     w.prevEnv = s.prevEnv;
     w.lastBody = s.lastBody;
+    w.endedInCommentSign = s.endedInCommentSign;
+    w.prevEndedInCommentSign = s.prevEndedInCommentSign;
     --w.depth;
     if (w.environments.size() > 1) w.environments.pop_back();
     // The inner pieces join the enclosing paragraph's body in order.

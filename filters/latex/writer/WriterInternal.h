@@ -108,6 +108,10 @@ struct ParagraphState {
     std::string curEnv;
     std::string prevEnv;
     std::size_t lastBody = 0;
+    // A nested paragraph's comment sign says nothing about the paragraphs
+    // around its frame or note.
+    bool endedInCommentSign = false;
+    bool prevEndedInCommentSign = false;
 };
 
 struct DeferredFootnote {

@@ -134,7 +134,7 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
         {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
-         {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\noindent Two."}},
+         {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent Two."}},
         {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
          {kHeader + "A\\ b \\QTO{TeX}{\\TeX}\\ c."}},
         {"verbatim lines ending in LF", "\\begin{verbatim}\na b\n  c\n\\end{verbatim}\n",
@@ -148,6 +148,11 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         {"row end under a ragged declaration", "{\\raggedleft A \\\\ B\\par}\n\nC\\\\ D",
          {kHeader + "\\QTO{bgroup}{\\bgroup}\\QTO{raggedleft}{\\raggedleft }A \\\\ B",
           kHeader + "\\QTO{egroup}{\\egroup{}}", kHeader + "C\\newline D"}},
+        // In a verse "\\" starts a line of its own (a line that runs on is
+        // indented); an empty line in a kept command's argument is a \par.
+        {"row end in a verse; an empty line in a kept argument", "\\begin{verse}\nA \\\\\nB\n\\end{verse}\n"
+         "\\parbox{2cm}{One\n\ntwo}",
+         {Header("verse") + "A \\\\ B", kHeader + "\\QTO{parbox}{\\parbox{2cm}{One \\par two}}"}},
         {"character command at a line end", "See \\S\nC.8, \\S\n\nNext \\S C.10.",
          {kHeader + "See \\U{a7}C.8, \\U{a7}", kHeader + "Next \\U{a7}C.10."}},
         {"group closed in a later paragraph", "A {\\itshape b\n\nc\n\\par d} e\n\n{f\n\n}\nNext.",
@@ -315,26 +320,29 @@ TEST_F(ReaderDriverTest, ListsCarryTheirEnvironmentTags) {
     EXPECT_EQ(result.tokens[1].text, listHeader + "\\QIT{\\QLI{}}Two.");
     EXPECT_EQ(result.tokens[2].text, listHeader + "\\QIT{\\QLS{}}Three.");
     // Text right after a list, with no empty line, goes on unindented.
-    EXPECT_EQ(result.tokens[3].text, kHeader + "\\noindent After.");
+    EXPECT_EQ(result.tokens[3].text, kHeader + "\\QCOM{00003}{%\r\n}\\noindent After.");
 }
 
 // TeX goes on unindented after an environment built on a list (verbatim, a
 // tag environment such as center or quote) when no empty line follows it;
 // after an empty line, or before a command, it starts a paragraph as usual.
-TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
+// Such a display with no empty line before it is part of the paragraph (no
+// \partopsep above it): the paragraph before it ends in a comment sign.
+TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment) {
     struct Case {
         const char* name;
         const char* body;
-        const char* last;   // the last paragraph's text after its header
+        const char* text;   // the last paragraph's text after its header
+        bool first = false; // the first paragraph's instead
     };
     const Case cases[] = {
-        {"verbatim, next line", "\\begin{verbatim}\nx\n\\end{verbatim}\nAfter.", "\\noindent After."},
-        {"verbatim, same line", "\\begin{verbatim}\nx\n\\end{verbatim} After.", "\\noindent After."},
+        {"verbatim, next line", "\\begin{verbatim}\nx\n\\end{verbatim}\nAfter.", "\\QCOM{00003}{%\r\n}\\noindent After."},
+        {"verbatim, same line", "\\begin{verbatim}\nx\n\\end{verbatim} After.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"verbatim, empty line", "\\begin{verbatim}\nx\n\\end{verbatim}\n\nAfter.", "After."},
         {"tag environment, next line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n$x$ after.",
-         "\\noindent $x$ after."},
+         "\\QCOM{00003}{%\r\n}\\noindent $x$ after."},
         {"tag environment, empty line", "Lead.\n\\begin{boxed}\nIn.\n\\end{boxed}\n\nAfter.", "After."},
-        {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\noindent After."},
+        {"center, next line", "Lead.\n\\begin{center}\nIn.\n\\end{center}\nAfter.", "\\QCOM{00003}{%\r\n}\\noindent After."},
         {"quote, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\nAfter.", "After."},
         // Comment lines between are nothing to TeX.
         {"quote, comment line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\nAfter.",
@@ -345,15 +353,18 @@ TEST_F(ReaderDriverTest, TextAfterADisplayEnvironmentKeepsItsIndentation) {
         {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
         // A list's end seen earlier says nothing about a later paragraph.
         {"list, empty line", "\\begin{itemize}\\item A.\\end{itemize}\n\nAfter.", "After."},
+        {"center inside a paragraph", "Lead\n\\begin{center}\nIn.\n\\end{center}\n", "Lead\\QCOM{00003}{%\r\n}", true},
+        {"quote inside a paragraph", "Lead\n\\begin{quote}\nIn.\n\\end{quote}\n", "Lead\\QCOM{00003}{%\r\n}", true},
+        {"center after an empty line", "Lead\n\n\\begin{center}\nIn.\n\\end{center}\n", "Lead", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ReadResult result = ReadFile("\\documentclass{article}\n\\QTagDef{boxed}{150}{E}\n"
                                            "\\begin{document}\n" + std::string(c.body) + "\n\\end{document}\n");
         ASSERT_FALSE(result.tokens.empty());
-        const std::string& text = result.tokens.back().text;
+        const std::string& text = c.first ? result.tokens.front().text : result.tokens.back().text;
         ASSERT_NE(text.find('>'), std::string::npos);
-        EXPECT_EQ(text.substr(text.find('>') + 1), c.last);
+        EXPECT_EQ(text.substr(text.find('>') + 1), c.text);
     }
 }
 
