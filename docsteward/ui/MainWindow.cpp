@@ -1,0 +1,572 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BatchOptions.h"
+#include "FileUtil.h"
+#include "ProfileFile.h"
+#include "WrapArchive.h"
+
+namespace {
+
+constexpr int kStringWindowSection = 1213;
+constexpr int kStringWindowLeft = 1214;
+constexpr int kStringWindowTop = 1215;
+constexpr int kMsgNotFound = 1250;
+constexpr int kMsgCancelled = 1259;
+constexpr int kMsgPreviewNotFound = 1267;
+constexpr int kMsgFailed = 1268;
+constexpr int kMsgNothingToClean = 1276;
+
+QString Q(const TextString& text) { return QString::fromUtf8(text.c_str(), text.GetLength()); }
+TextString T(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return TextString(bytes.constData(), static_cast<int>(bytes.size()));
+}
+
+TextString StringOr(int id, const char* fallback) {
+    const TextString text = steward::LoadString(id);
+    return text.IsEmpty() ? TextString(fallback) : text;
+}
+
+QPushButton* Button(const char* id, const char* label, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(label), parent);
+    button->setObjectName(QString::fromUtf8(id));
+    return button;
+}
+
+bool WriteWindowSetting(int section, int key, const std::string& value) {
+    FileSpec settings;
+    steward::SettingsFileSpec(settings);
+    ProfileFile profile(settings);
+    return profile.WriteString(steward::LoadString(section).c_str(), steward::LoadString(key).c_str(), value.c_str());
+}
+
+bool ReadWindowInt(int key, int& out) {
+    const TextString text = steward::ReadSetting(kStringWindowSection, key);
+    if (text.IsEmpty()) return false;
+    try {
+        out = std::stoi(text.str());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The folder title of Copy and Unwrap: first text, file name, " To...".
+TextString FolderTitle(int firstId, const char* fallback, const FileSpec& document) {
+    return StringOr(firstId, fallback) + document.GetFileName(false).GetText() + StringOr(1226, " To...");
+}
+
+// The wait cursor while the window works without a message loop.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+int DocumentNameKind(const TextString& name) {
+    if (name.IsEmpty()) return 0;
+    const std::string text = name.str();
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos) return 1;
+    std::string extension = text.substr(dot + 1);
+    while (!extension.empty() && std::isspace(static_cast<unsigned char>(extension.back()))) extension.pop_back();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "tex") return 2;
+    if (extension == "msg" || extension == "rap") return 3;
+    return 1;
+}
+
+TextString PreviewText(const FileSpec& file) {
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.FormatPath(kPathStyleUnix).c_str(), "r"), &std::fclose);
+    if (!in) return TextString();
+    std::string text;
+    char piece[255];
+    for (int count = 0; count < 150 && std::fgets(piece, sizeof piece, in.get()); ++count) text += piece;
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return TextString(shown.data(), static_cast<int>(shown.size()));
+}
+
+void StatusDots::SetText(const TextString& text) {
+    shown_ = text;
+    baseLength_ = text.GetLength();
+    dots_ = 0;
+}
+
+void StatusDots::Step() {
+    if (dots_ == 16) {
+        dots_ = 0;
+        shown_ = shown_.Left(baseLength_);
+    } else {
+        ++dots_;
+        shown_ = shown_ + ".";
+    }
+}
+
+TextString SheetTitle(int textId, const char* fallback, const FileSpec& document) {
+    TextString shortPath;
+    if (!document.Abbreviate(shortPath, 40, true)) shortPath = document.GetText();
+    std::string lower = shortPath.str();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return StringOr(textId, fallback) + TextString(lower.c_str());
+}
+
+// ---------------------------------------------------------------- window
+
+DocstewardWindow::DocstewardWindow(QWidget* parent) : QWidget(parent) {
+    // A fixed frame: caption, system menu and minimise box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("docsteward"));
+    auto* layout = new QVBoxLayout(this);
+    auto* nameRow = new QHBoxLayout;
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("1000"));
+    QPushButton* browse = Button("1001", "Browse...", this);
+    preview_ = Button("1002", "Preview", this);
+    nameRow->addWidget(new QLabel(QStringLiteral("Document:"), this));
+    nameRow->addWidget(name_, 1);
+    nameRow->addWidget(browse);
+    nameRow->addWidget(preview_);
+    layout->addLayout(nameRow);
+
+    auto* commands = new QGridLayout;
+    copy_ = Button("1003", "Copy...", this);
+    rename_ = Button("1047", "Rename...", this);
+    del_ = Button("1004", "Delete...", this);
+    cleanup_ = Button("1046", "Clean up...", this);
+    wrap_ = Button("1005", "Wrap...", this);
+    unwrap_ = Button("1006", "Unwrap...", this);
+    commands->addWidget(copy_, 0, 0);
+    commands->addWidget(rename_, 0, 1);
+    commands->addWidget(del_, 0, 2);
+    commands->addWidget(cleanup_, 1, 0);
+    commands->addWidget(wrap_, 1, 1);
+    commands->addWidget(unwrap_, 1, 2);
+    layout->addLayout(commands);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("1007"));
+    QPushButton* exit = Button("1", "Exit", this);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(exit);
+    layout->addLayout(bottom);
+
+    connect(name_, &QLineEdit::textChanged, this, [this] { UpdateCommandButtons(); });
+    connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(preview_, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(copy_, &QPushButton::clicked, this, [this] { OnCopyDocument(); });
+    connect(rename_, &QPushButton::clicked, this, [this] { OnRenameDocument(); });
+    connect(del_, &QPushButton::clicked, this, [this] { OnDeleteDocument(); });
+    connect(cleanup_, &QPushButton::clicked, this, [this] { OnCleanupDocument(); });
+    connect(wrap_, &QPushButton::clicked, this, [this] { OnWrapDocument(); });
+    connect(unwrap_, &QPushButton::clicked, this, [this] { OnUnwrapDocument(); });
+    connect(exit, &QPushButton::clicked, this, [this] { OnExit(); });
+
+    chooseTarget_ = [this](FileSpec& folder, bool startInFolder, const TextString& title) {
+        TextString start = folder.GetText();
+        while (start.GetLength() > 1 && (start.Right(1) == "/" || start.Right(1) == "\\"))
+            start = start.Left(start.GetLength() - 1);
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, Q(title), startInFolder ? Q(FileSpec(start).FormatPath(kPathStyleUnix)) : QString());
+        if (chosen.isEmpty()) return false;
+        folder = FileSpec(T(chosen));
+        return true;
+    };
+    sheetDialogs_ = DefaultSheetDialogs();
+
+    name_->setText(Q(steward::Options().document.GetText()));
+    UpdateCommandButtons();
+    RestoreCurrentFolder();
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+DocstewardWindow::~DocstewardWindow() = default;
+
+void DocstewardWindow::SetDocumentName(const TextString& name) { name_->setText(Q(name)); }
+TextString DocstewardWindow::DocumentName() const { return T(name_->text()); }
+QString DocstewardWindow::StatusText() const { return status_->text(); }
+
+void DocstewardWindow::UpdateCommandButtons() {
+    const int kind = DocumentNameKind(DocumentName());
+    preview_->setEnabled(kind > 0);
+    for (QPushButton* button : {copy_, del_, wrap_, cleanup_, rename_}) button->setEnabled(kind == 2);
+    unwrap_->setEnabled(kind == 3);
+}
+
+void DocstewardWindow::SaveCurrentFolder() {
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder)) return;
+    WriteWindowSetting(steward::kSettingsSection, steward::kKeyCurrentFolder, folder);
+}
+
+void DocstewardWindow::RestoreCurrentFolder() {
+    const TextString folder = steward::ReadSetting(steward::kSettingsSection, steward::kKeyCurrentFolder);
+    if (!folder.IsEmpty() && ::chdir(FileSpec(folder).FormatPath(kPathStyleUnix).c_str()) != 0) {
+        // A folder that is gone leaves the current folder as it was.
+    }
+}
+
+void DocstewardWindow::RestorePosition() {
+    int left = 0, top = 0;
+    if (ReadWindowInt(kStringWindowLeft, left) && ReadWindowInt(kStringWindowTop, top)) {
+        move(left, top);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void DocstewardWindow::OnExit() {
+    const QRect frame = frameGeometry();
+    WriteWindowSetting(kStringWindowSection, kStringWindowLeft, std::to_string(frame.left()));
+    WriteWindowSetting(kStringWindowSection, kStringWindowTop, std::to_string(frame.top()));
+    close();
+}
+
+void DocstewardWindow::OnBrowse() {
+    TextString filter, extension;
+    steward::BuildFileFilter(0x10, 0x27, filter, extension);
+    // The filter text is "text|pattern|..."; Qt takes "text (pattern);;...".
+    QStringList filters;
+    const QStringList parts = Q(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), name_->text(), filters.join(QStringLiteral(";;")));
+    if (!chosen.isEmpty()) {
+        name_->setText(chosen);
+        QDir::setCurrent(QFileInfo(chosen).absolutePath());
+    }
+    UpdateCommandButtons();
+    SaveCurrentFolder();
+}
+
+void DocstewardWindow::OnPreview() {
+    const FileSpec name(DocumentName());
+    if (!FileExists(name)) {
+        steward::ShowMessage(steward::kError, kMsgPreviewNotFound, name.GetText().c_str());
+        return;
+    }
+    QDialog dialog(this);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* file = new QLabel(Q(name.GetText()), &dialog);
+    file->setObjectName(QStringLiteral("1000"));
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setObjectName(QStringLiteral("1008"));
+    text->setReadOnly(true);
+    text->setPlainText(Q(PreviewText(name)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(file);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog.resize(600, 400);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------- commands
+
+bool DocstewardWindow::NamedFileExists(FileSpec& name, bool rename) {
+    name = FileSpec(DocumentName());
+    if (FileExists(name)) return true;
+    if (!rename) ShowStatusById(kMsgFailed);
+    steward::ShowMessage(steward::kError, kMsgNotFound, name.GetText().c_str());
+    return false;
+}
+
+bool DocstewardWindow::Collected(bool ok, bool rename) {
+    if (ok) return true;
+    ShowStatusById(kMsgFailed);
+    if (!rename) steward::ShowMessage(steward::kError, kMsgFailed);
+    return false;
+}
+
+void DocstewardWindow::Finish(bool accepted, bool ran, bool rename) {
+    if (!accepted) {
+        ShowStatusById(kMsgCancelled);
+        if (!rename) steward::ShowMessage(steward::kWarning, kMsgCancelled);
+    } else if (!ran) {
+        ShowStatusById(kMsgFailed);
+    } else if (!rename) {
+        ShowStatusById(kStatusFinished);
+        steward::ShowMessage(steward::kInformation, kStatusFinished);
+    }
+}
+
+void DocstewardWindow::OnCopyDocument() {
+    FileSpec name;
+    if (!NamedFileExists(name, false)) return;
+    CopyOperation copy;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = copy.Collect(name);
+    }
+    if (!Collected(ok, false)) return;
+    FileSpec folder;
+    if (!chooseTarget_(folder, false, FolderTitle(1225, "Copy ", name))) {
+        Finish(false, false, false);
+        return;
+    }
+    {
+        WaitCursor wait;
+        folder.AddTrailingSeparator();
+        copy.target = folder;
+        copy.PlanTargets();
+    }
+    OperationSheet sheet(SheetTitle(1227, "Copy - ", name), copy, false, sheetDialogs_);
+    const bool accepted = sheet.exec() == QDialog::Accepted;
+    bool ran = false;
+    if (accepted) {
+        WaitCursor wait;
+        ran = copy.Run();
+    }
+    Finish(accepted, ran, false);
+}
+
+void DocstewardWindow::OnRenameDocument() {
+    FileSpec name;
+    if (!NamedFileExists(name, true)) return;
+    CopyOperation rename;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = rename.Collect(name);
+        if (ok) {
+            rename.target = name;
+            rename.PrepareRename();
+        }
+    }
+    if (!Collected(ok, true)) return;
+    OperationSheet sheet(SheetTitle(1233, "Rename - ", name), rename, true, sheetDialogs_);
+    const bool accepted = sheet.exec() == QDialog::Accepted;
+    bool ran = false;
+    if (accepted) {
+        WaitCursor wait;
+        ran = rename.RunRename();
+    }
+    Finish(accepted, ran, true);
+}
+
+void DocstewardWindow::OnDeleteDocument() {
+    FileSpec name;
+    if (!NamedFileExists(name, false)) return;
+    DeleteOperation del;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = del.Collect(name, false);
+    }
+    if (!Collected(ok, false)) return;
+    OperationSheet sheet(SheetTitle(1228, "Delete - ", name), del, sheetDialogs_);
+    const bool accepted = sheet.exec() == QDialog::Accepted;
+    bool ran = false;
+    if (accepted) {
+        WaitCursor wait;
+        ran = del.Run();
+    }
+    Finish(accepted, ran, false);
+}
+
+void DocstewardWindow::OnCleanupDocument() {
+    FileSpec name;
+    if (!NamedFileExists(name, false)) return;
+    DeleteOperation del;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = del.Collect(name, true);
+    }
+    if (!Collected(ok, false)) return;
+    if (del.files.Set().IsEmpty()) {
+        ShowStatusById(kMsgNothingToClean);
+        steward::ShowMessage(steward::kInformation, kMsgNothingToClean);
+        return;
+    }
+    CleanupDialog dialog(SheetTitle(1232, "Cleanup - ", name), del);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    bool ran = false;
+    if (accepted) {
+        WaitCursor wait;
+        ran = del.Run();
+    }
+    Finish(accepted, ran, false);
+}
+
+void DocstewardWindow::OnWrapDocument() {
+    FileSpec name;
+    if (!NamedFileExists(name, false)) return;
+    WrapOperation wrap;
+    steward::ReadSettingsFolder(steward::kKeyWrapMacroFolder, wrap.macroFolder);
+    steward::ReadSettingsFolder(steward::kKeyWrapStyleFolder, wrap.styleFolder);
+    bool ok;
+    {
+        WaitCursor wait;
+        wrap.files.SetMacroFolder(wrap.macroFolder);
+        ok = wrap.Collect(name);
+    }
+    if (!Collected(ok, false)) return;
+    bool accepted = false, ran = false;
+    {
+        OperationSheet sheet(SheetTitle(1229, "Wrap - ", name), wrap, sheetDialogs_);
+        accepted = sheet.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
+        WaitCursor wait;
+        ran = wrap.Run();
+    }
+    CloseWrapArchive();
+    Finish(accepted, ran, false);
+}
+
+void DocstewardWindow::OnUnwrapDocument() {
+    FileSpec name;
+    if (!NamedFileExists(name, false)) return;
+    UnwrapOperation unwrap;
+    unwrap.archive = name;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = unwrap.ReadFileList();
+    }
+    if (!Collected(ok, false)) {
+        CloseWrapArchive();
+        return;
+    }
+    FileSpec folder = name.GetDirectory();
+    if (!chooseTarget_(folder, true, FolderTitle(1230, "Unwrap ", name))) {
+        CloseWrapArchive();
+        Finish(false, false, false);
+        return;
+    }
+    folder.AddTrailingSeparator();
+    unwrap.documentFolder = folder;
+    steward::ReadSettingsFolder(steward::kKeyUnwrapMacroFolder, unwrap.macroFolder);
+    steward::ReadSettingsFolder(steward::kKeyUnwrapStyleFolder, unwrap.styleFolder);
+    {
+        WaitCursor wait;
+        unwrap.PlanTargets();
+    }
+    bool accepted = false, ran = false;
+    {
+        OperationSheet sheet(SheetTitle(1231, "Unwrap - ", name), unwrap, sheetDialogs_);
+        accepted = sheet.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
+        WaitCursor wait;
+        ran = unwrap.Run();
+    }
+    CloseWrapArchive();
+    Finish(accepted, ran, false);
+}
+
+// ---------------------------------------------------------------- report host
+
+int DocstewardWindow::MessageBox(steward::MessageKind kind, const TextString& text) {
+    QMessageBox box(this);
+    box.setText(Q(text));
+    box.setWindowTitle(QStringLiteral("docsteward"));
+    switch (kind) {
+    case steward::kError: box.setIcon(QMessageBox::Critical); break;
+    case steward::kWarning: box.setIcon(QMessageBox::Warning); break;
+    case steward::kYesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case steward::kOkCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    default: box.setIcon(QMessageBox::Information); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return steward::kIdYes;
+    case QMessageBox::No: return steward::kIdNo;
+    case QMessageBox::Cancel: return steward::kIdCancel;
+    default: return steward::kIdOk;
+    }
+}
+
+int DocstewardWindow::Confirm(const TextString& text, bool offerToAll) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("docsteward"), Q(text), QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* yesToAll = offerToAll ? box.addButton(QStringLiteral("Yes to all"), QMessageBox::YesRole) : nullptr;
+    QPushButton* no = offerToAll ? box.addButton(QMessageBox::No) : nullptr;
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == yes) return steward::kIdYes;
+    if (yesToAll && box.clickedButton() == yesToAll) return steward::kYesToAll;
+    if (no && box.clickedButton() == no) return steward::kNoToAll;
+    return steward::kIdCancel;
+}
+
+void DocstewardWindow::ShowStatusById(int id) { SetStatusText(steward::LoadString(id)); }
+
+void DocstewardWindow::SetStatusText(const TextString& text) {
+    dots_.SetText(text);
+    status_->setText(Q(dots_.Shown()));
+    status_->repaint();
+}
+
+void DocstewardWindow::StepProgress() {
+    dots_.Step();
+    status_->setText(Q(dots_.Shown()));
+    status_->repaint();
+}
+
+int RunDocstewardWindow() {
+    static int argc = 1;
+    static char name[] = "docsteward";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    DocstewardWindow window;
+    steward::SetReportHost(&window);
+    steward::SetFileChooser([&window](FileSpec& file, const TextString& filter) {
+        QStringList filters;
+        const QStringList parts = Q(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+        const QString chosen =
+            QFileDialog::getOpenFileName(&window, QString(), Q(file.GetText()), filters.join(QStringLiteral(";;")));
+        if (chosen.isEmpty()) return false;
+        file = FileSpec(T(chosen));
+        return true;
+    });
+    window.RestorePosition();
+    window.show();
+    const int code = app.exec();
+    steward::SetFileChooser(nullptr);
+    steward::SetReportHost(nullptr);
+    return code;
+}
