@@ -29,6 +29,7 @@
 #include "BatchOptions.h"
 #include "FileUtil.h"
 #include "ProfileFile.h"
+#include "QtText.h"
 #include "WrapArchive.h"
 
 namespace {
@@ -42,11 +43,6 @@ constexpr int kMsgPreviewNotFound = 1267;
 constexpr int kMsgFailed = 1268;
 constexpr int kMsgNothingToClean = 1276;
 
-QString Q(const TextString& text) { return QString::fromUtf8(text.c_str(), text.GetLength()); }
-TextString T(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return TextString(bytes.constData(), static_cast<int>(bytes.size()));
-}
 
 TextString StringOr(int id, const char* fallback) {
     const TextString text = steward::LoadString(id);
@@ -138,7 +134,7 @@ TextString SheetTitle(int textId, const char* fallback, const FileSpec& document
     TextString shortPath;
     if (!document.Abbreviate(shortPath, 40, true)) shortPath = document.GetText();
     std::string lower = shortPath.str();
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return StringOr(textId, fallback) + TextString(lower.c_str());
 }
 
@@ -196,18 +192,16 @@ DocstewardWindow::DocstewardWindow(QWidget* parent) : QWidget(parent) {
     connect(exit, &QPushButton::clicked, this, [this] { OnExit(); });
 
     chooseTarget_ = [this](FileSpec& folder, bool startInFolder, const TextString& title) {
-        TextString start = folder.GetText();
-        while (start.GetLength() > 1 && (start.Right(1) == "/" || start.Right(1) == "\\"))
-            start = start.Left(start.GetLength() - 1);
-        const QString chosen = QFileDialog::getExistingDirectory(
-            this, Q(title), startInFolder ? Q(FileSpec(start).FormatPath(kPathStyleUnix)) : QString());
+        QString start = ShownPath(folder);
+        while (start.size() > 1 && start.endsWith(QLatin1Char('/'))) start.chop(1);
+        const QString chosen = QFileDialog::getExistingDirectory(this, Q(title), startInFolder ? start : QString());
         if (chosen.isEmpty()) return false;
         folder = FileSpec(T(chosen));
         return true;
     };
     sheetDialogs_ = DefaultSheetDialogs();
 
-    name_->setText(Q(steward::Options().document.GetText()));
+    name_->setText(steward::Options().document.IsEmpty() ? QString() : ShownPath(steward::Options().document));
     UpdateCommandButtons();
     RestoreCurrentFolder();
     adjustSize();
@@ -276,12 +270,12 @@ void DocstewardWindow::OnBrowse() {
 void DocstewardWindow::OnPreview() {
     const FileSpec name(DocumentName());
     if (!FileExists(name)) {
-        steward::ShowMessage(steward::kError, kMsgPreviewNotFound, name.GetText().c_str());
+        steward::ShowMessage(steward::kError, kMsgPreviewNotFound, name.FormatPath(kPathStyleUnix).c_str());
         return;
     }
     QDialog dialog(this);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* file = new QLabel(Q(name.GetText()), &dialog);
+    auto* file = new QLabel(ShownPath(name), &dialog);
     file->setObjectName(QStringLiteral("1000"));
     auto* text = new QPlainTextEdit(&dialog);
     text->setObjectName(QStringLiteral("1008"));
@@ -302,7 +296,7 @@ bool DocstewardWindow::NamedFileExists(FileSpec& name, bool rename) {
     name = FileSpec(DocumentName());
     if (FileExists(name)) return true;
     if (!rename) ShowStatusById(kMsgFailed);
-    steward::ShowMessage(steward::kError, kMsgNotFound, name.GetText().c_str());
+    steward::ShowMessage(steward::kError, kMsgNotFound, name.FormatPath(kPathStyleUnix).c_str());
     return false;
 }
 
@@ -558,7 +552,7 @@ int RunDocstewardWindow() {
         const QStringList parts = Q(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
         const QString chosen =
-            QFileDialog::getOpenFileName(&window, QString(), Q(file.GetText()), filters.join(QStringLiteral(";;")));
+            QFileDialog::getOpenFileName(&window, QString(), ShownPath(file), filters.join(QStringLiteral(";;")));
         if (chosen.isEmpty()) return false;
         file = FileSpec(T(chosen));
         return true;

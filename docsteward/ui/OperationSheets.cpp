@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "QtText.h"
 #include "Services.h"
 #include "WrapArchive.h"
 
@@ -27,12 +28,7 @@ namespace {
 constexpr int kMsgNoOutputName = 1265;
 constexpr int kStringOutputExtension = 1206;
 
-QString Q(const TextString& text) { return QString::fromUtf8(text.c_str(), text.GetLength()); }
-TextString T(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    return TextString(bytes.constData(), static_cast<int>(bytes.size()));
-}
-std::string PathOf(const FileSpec& file) { return file.GetText().str(); }
+std::string PathOf(const FileSpec& file) { return file.FormatPath(kPathStyleUnix).str(); }
 
 Qt::CheckState CheckOf(int state) {
     return state == 1 ? Qt::Checked : state == 3 ? Qt::PartiallyChecked : Qt::Unchecked;
@@ -56,7 +52,7 @@ SheetDialogs DefaultSheetDialogs() {
     SheetDialogs dialogs;
     dialogs.chooseFolder = [](FileSpec& folder, int titleId) {
         const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(),
-                                                                 Q(steward::LoadString(titleId)), Q(folder.GetText()));
+                                                                 Q(steward::LoadString(titleId)), ShownPath(folder));
         if (chosen.isEmpty()) return false;
         folder = FileSpec(T(chosen));
         return true;
@@ -92,7 +88,7 @@ FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialog
             name = source_.wrap->files.SelectedDocument();
             name.SetExtensionText(steward::LoadString(kStringOutputExtension));
         }
-        output_->setText(Q(name.GetText()));
+        output_->setText(ShownPath(name));
         connect(output_, &QLineEdit::textEdited, this, [this] { outputConfirmed_ = false; });
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString chosen = QFileDialog::getSaveFileName(this, QString(), output_->text(), QString(), nullptr,
@@ -139,7 +135,7 @@ FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialog
         QPushButton* move = Button("1009", "Move...", this);
         add(move);
         connect(move, &QPushButton::clicked, this, [this] {
-            if (files_->hasFocus() || !files_->selectedItems().isEmpty())
+            if (filesUsedLast_)
                 list_.MoveSelectedFiles(SelectedFileRows(), dialogs_.chooseFolder);
             else
                 list_.MoveFolder(dialogs_.chooseFolder);
@@ -182,11 +178,17 @@ FileListPage::FileListPage(PageKind kind, PageSource source, SheetDialogs dialog
         if (redrawing_ || row < 0) return;
         list_.SelectFolder(row);
         list_.FocusFolders();
+        filesUsedLast_ = false;
         Redraw();
     });
-    connect(folders_, &QListWidget::itemClicked, this, [this] { list_.FocusFolders(); });
+    connect(folders_, &QListWidget::itemClicked, this, [this] {
+        list_.FocusFolders();
+        filesUsedLast_ = false;
+    });
     connect(files_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!redrawing_ && !files_->selectedItems().isEmpty()) list_.FocusFiles();
+        if (redrawing_ || files_->selectedItems().isEmpty()) return;
+        list_.FocusFiles();
+        filesUsedLast_ = true;
     });
     connect(folders_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (redrawing_) return;
@@ -261,7 +263,9 @@ void FileListPage::Redraw() {
     const Qt::ItemFlags checkable = HasChecks() ? Qt::ItemIsUserCheckable : Qt::NoItemFlags;
     folders_->clear();
     for (const CheckRow& row : list_.FolderRows()) {
-        auto* item = new QListWidgetItem(QString(row.level * 2, QLatin1Char(' ')) + Q(row.text), folders_);
+        // The root of this system's absolute paths has an empty name.
+        const QString name = row.text.IsEmpty() ? QStringLiteral("/") : Q(row.text);
+        auto* item = new QListWidgetItem(QString(row.level * 2, QLatin1Char(' ')) + name, folders_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | checkable);
         if (HasChecks()) item->setCheckState(CheckOf(row.state));
     }

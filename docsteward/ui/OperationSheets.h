@@ -88,6 +88,7 @@ private:
     bool hasPlots_ = false;
     bool outputConfirmed_ = false;
     bool shown_ = false;
+    bool filesUsedLast_ = false;   // which list the include, exclude and move commands act on
     bool redrawing_ = false;
 };
 

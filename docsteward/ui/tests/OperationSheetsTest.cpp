@@ -2,6 +2,7 @@
 // renamed on the pages, existing files confirmed at OK, then the operation
 // run on a scratch copy of the paper fixture.
 #include "SheetFixture.h"
+#include "WrapArchive.h"
 
 namespace {
 
@@ -89,6 +90,66 @@ TEST_F(SheetTest, RenameSheetRenamesThroughTheRenameDialog) {
     EXPECT_FALSE(fs::exists(source / "chap1.tex"));
     EXPECT_TRUE(fs::exists(source / "chapter.tex"));
     EXPECT_NE(ReadBytes((source / "main.tex").string()).find("chapter"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace paper;
+using sheets::SheetTest;
+
+// Wrap without the pictures, after the output checks, then unwrap with the
+// macro page opened (its files start left out).
+TEST_F(SheetTest, WrapAndUnwrapSheetsLeaveOutWhatWasChosen) {
+    const fs::path output = dir / "old.rap";
+    WriteScratch(dir, "old.rap", "an older wrapped document");
+    WrapOperation wrap;
+    ASSERT_TRUE(wrap.Collect(Spec(source / "main.tex")));
+    host.messages.clear();   // the class file the collection could not find
+    {
+        OperationSheet sheet("Wrap", wrap);
+        sheet.ShowPage(1);
+        FileListPage& pictures = *sheet.Page(1);
+        EXPECT_FALSE(pictures.findChild<QCheckBox*>("1021")->isEnabled());
+        EXPECT_FALSE(pictures.findChild<QCheckBox*>("1022")->isEnabled());
+        pictures.findChild<QCheckBox*>("1035")->setChecked(true);
+        EXPECT_FALSE(pictures.findChild<QTreeWidget*>("1002")->isEnabled());
+        sheet.ShowPage(0);
+        auto* name = sheet.Page(0)->findChild<QLineEdit*>("1048");
+        EXPECT_EQ(fs::path(name->text().toStdString()).filename(), "main.rap");
+
+        name->setText("");
+        sheet.PressOk();
+        EXPECT_EQ(host.messages, std::vector<std::string>{"1265"});
+        name->setText(QString::fromStdString(output.string()));
+        host.answer = steward::kIdNo;
+        sheet.PressOk();
+        EXPECT_NE(sheet.result(), QDialog::Accepted);
+        host.answer = steward::kIdYes;
+        sheet.PressOk();
+        EXPECT_EQ(host.questions.size(), 2u);
+        ASSERT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(wrap.output.FormatPath(kPathStyleUnix).str(), output.string());
+    ASSERT_TRUE(wrap.Run());
+
+    const fs::path out = dir / "out";
+    UnwrapOperation unwrap;
+    unwrap.archive = Spec(output);
+    unwrap.documentFolder = Spec(out.string() + "/");
+    ASSERT_TRUE(unwrap.ReadFileList());
+    unwrap.PlanTargets();
+    {
+        OperationSheet sheet("Unwrap", unwrap);
+        sheet.ShowPage(2);
+        EXPECT_TRUE(sheet.Page(2)->findChild<QCheckBox*>("1035")->isChecked());
+        sheet.PressOk();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(unwrap.Run());
+    CloseWrapArchive();
+    EXPECT_EQ(Tree(out), (std::set<std::string>{"chap1.tex", "main.bib", "main.tex", "sub/part.tex"}));
 }
 
 }  // namespace
