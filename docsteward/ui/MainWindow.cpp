@@ -319,16 +319,30 @@ void DocstewardWindow::Finish(bool accepted, bool ran, bool rename) {
     }
 }
 
-void DocstewardWindow::OnCopyDocument() {
-    FileSpec name;
-    if (!NamedFileExists(name, false)) return;
-    CopyOperation copy;
+bool DocstewardWindow::Begin(FileSpec& name, bool rename, const std::function<bool(const FileSpec&)>& collect) {
+    if (!NamedFileExists(name, rename)) return false;
     bool ok;
     {
         WaitCursor wait;
-        ok = copy.Collect(name);
+        ok = collect(name);
     }
-    if (!Collected(ok, false)) return;
+    return Collected(ok, rename);
+}
+
+void DocstewardWindow::ReviewAndRun(QDialog& dialog, const std::function<bool()>& run, bool rename) {
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    bool ran = false;
+    if (accepted) {
+        WaitCursor wait;
+        ran = run();
+    }
+    Finish(accepted, ran, rename);
+}
+
+void DocstewardWindow::OnCopyDocument() {
+    FileSpec name;
+    CopyOperation copy;
+    if (!Begin(name, false, [&](const FileSpec& document) { return copy.Collect(document); })) return;
     FileSpec folder;
     if (!chooseTarget_(folder, false, FolderTitle(1225, "Copy ", name))) {
         Finish(false, false, false);
@@ -341,149 +355,86 @@ void DocstewardWindow::OnCopyDocument() {
         copy.PlanTargets();
     }
     OperationSheet sheet(SheetTitle(1227, "Copy - ", name), copy, false, sheetDialogs_);
-    const bool accepted = sheet.exec() == QDialog::Accepted;
-    bool ran = false;
-    if (accepted) {
-        WaitCursor wait;
-        ran = copy.Run();
-    }
-    Finish(accepted, ran, false);
+    ReviewAndRun(sheet, [&] { return copy.Run(); }, false);
 }
 
 void DocstewardWindow::OnRenameDocument() {
     FileSpec name;
-    if (!NamedFileExists(name, true)) return;
     CopyOperation rename;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = rename.Collect(name);
-        if (ok) {
-            rename.target = name;
-            rename.PrepareRename();
-        }
-    }
-    if (!Collected(ok, true)) return;
+    const bool collected = Begin(name, true, [&](const FileSpec& document) {
+        if (!rename.Collect(document)) return false;
+        rename.target = document;
+        rename.PrepareRename();
+        return true;
+    });
+    if (!collected) return;
     OperationSheet sheet(SheetTitle(1233, "Rename - ", name), rename, true, sheetDialogs_);
-    const bool accepted = sheet.exec() == QDialog::Accepted;
-    bool ran = false;
-    if (accepted) {
-        WaitCursor wait;
-        ran = rename.RunRename();
-    }
-    Finish(accepted, ran, true);
+    ReviewAndRun(sheet, [&] { return rename.RunRename(); }, true);
 }
 
 void DocstewardWindow::OnDeleteDocument() {
     FileSpec name;
-    if (!NamedFileExists(name, false)) return;
     DeleteOperation del;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = del.Collect(name, false);
-    }
-    if (!Collected(ok, false)) return;
+    if (!Begin(name, false, [&](const FileSpec& document) { return del.Collect(document, false); })) return;
     OperationSheet sheet(SheetTitle(1228, "Delete - ", name), del, sheetDialogs_);
-    const bool accepted = sheet.exec() == QDialog::Accepted;
-    bool ran = false;
-    if (accepted) {
-        WaitCursor wait;
-        ran = del.Run();
-    }
-    Finish(accepted, ran, false);
+    ReviewAndRun(sheet, [&] { return del.Run(); }, false);
 }
 
 void DocstewardWindow::OnCleanupDocument() {
     FileSpec name;
-    if (!NamedFileExists(name, false)) return;
     DeleteOperation del;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = del.Collect(name, true);
-    }
-    if (!Collected(ok, false)) return;
+    if (!Begin(name, false, [&](const FileSpec& document) { return del.Collect(document, true); })) return;
     if (del.files.Set().IsEmpty()) {
         ShowStatusById(kMsgNothingToClean);
         steward::ShowMessage(steward::kInformation, kMsgNothingToClean);
         return;
     }
     CleanupDialog dialog(SheetTitle(1232, "Cleanup - ", name), del);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    bool ran = false;
-    if (accepted) {
-        WaitCursor wait;
-        ran = del.Run();
-    }
-    Finish(accepted, ran, false);
+    ReviewAndRun(dialog, [&] { return del.Run(); }, false);
 }
 
 void DocstewardWindow::OnWrapDocument() {
     FileSpec name;
-    if (!NamedFileExists(name, false)) return;
     WrapOperation wrap;
     steward::ReadSettingsFolder(steward::kKeyWrapMacroFolder, wrap.macroFolder);
     steward::ReadSettingsFolder(steward::kKeyWrapStyleFolder, wrap.styleFolder);
-    bool ok;
-    {
-        WaitCursor wait;
+    const bool collected = Begin(name, false, [&](const FileSpec& document) {
         wrap.files.SetMacroFolder(wrap.macroFolder);
-        ok = wrap.Collect(name);
-    }
-    if (!Collected(ok, false)) return;
-    bool accepted = false, ran = false;
+        return wrap.Collect(document);
+    });
+    if (!collected) return;
     {
         OperationSheet sheet(SheetTitle(1229, "Wrap - ", name), wrap, sheetDialogs_);
-        accepted = sheet.exec() == QDialog::Accepted;
+        ReviewAndRun(sheet, [&] { return wrap.Run(); }, false);
     }
-    if (accepted) {
-        WaitCursor wait;
-        ran = wrap.Run();
-    }
+    // Whatever the outcome, the output is released.
     CloseWrapArchive();
-    Finish(accepted, ran, false);
 }
 
 void DocstewardWindow::OnUnwrapDocument() {
     FileSpec name;
-    if (!NamedFileExists(name, false)) return;
     UnwrapOperation unwrap;
-    unwrap.archive = name;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = unwrap.ReadFileList();
-    }
-    if (!Collected(ok, false)) {
-        CloseWrapArchive();
-        return;
-    }
+    const bool collected = Begin(name, false, [&](const FileSpec& document) {
+        unwrap.archive = document;
+        return unwrap.ReadFileList();
+    });
     FileSpec folder = name.GetDirectory();
-    if (!chooseTarget_(folder, true, FolderTitle(1230, "Unwrap ", name))) {
-        CloseWrapArchive();
+    if (collected && !chooseTarget_(folder, true, FolderTitle(1230, "Unwrap ", name))) {
         Finish(false, false, false);
-        return;
-    }
-    folder.AddTrailingSeparator();
-    unwrap.documentFolder = folder;
-    steward::ReadSettingsFolder(steward::kKeyUnwrapMacroFolder, unwrap.macroFolder);
-    steward::ReadSettingsFolder(steward::kKeyUnwrapStyleFolder, unwrap.styleFolder);
-    {
-        WaitCursor wait;
-        unwrap.PlanTargets();
-    }
-    bool accepted = false, ran = false;
-    {
+    } else if (collected) {
+        folder.AddTrailingSeparator();
+        unwrap.documentFolder = folder;
+        steward::ReadSettingsFolder(steward::kKeyUnwrapMacroFolder, unwrap.macroFolder);
+        steward::ReadSettingsFolder(steward::kKeyUnwrapStyleFolder, unwrap.styleFolder);
+        {
+            WaitCursor wait;
+            unwrap.PlanTargets();
+        }
         OperationSheet sheet(SheetTitle(1231, "Unwrap - ", name), unwrap, sheetDialogs_);
-        accepted = sheet.exec() == QDialog::Accepted;
+        ReviewAndRun(sheet, [&] { return unwrap.Run(); }, false);
     }
-    if (accepted) {
-        WaitCursor wait;
-        ran = unwrap.Run();
-    }
+    // The wrapped document opened by the listing is released on every path.
     CloseWrapArchive();
-    Finish(accepted, ran, false);
 }
 
 // ---------------------------------------------------------------- report host

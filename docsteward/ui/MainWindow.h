@@ -83,6 +83,11 @@ private:
     bool NamedFileExists(FileSpec& name, bool rename);
     bool Collected(bool ok, bool rename);
     void Finish(bool accepted, bool ran, bool rename);
+    // Steps 1 to 4 of every command: the name exists and the collect step,
+    // under the wait cursor, succeeds. False ends the command.
+    bool Begin(FileSpec& name, bool rename, const std::function<bool(const FileSpec&)>& collect);
+    // The sheet or dialog, then on OK the run step and the final report.
+    void ReviewAndRun(QDialog& dialog, const std::function<bool()>& run, bool rename);
     void SaveCurrentFolder();
     void RestoreCurrentFolder();
 
