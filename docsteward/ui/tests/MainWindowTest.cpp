@@ -5,6 +5,7 @@
 
 #include "MainWindow.h"
 #include "SheetFixture.h"
+#include "WrapArchive.h"
 
 namespace {
 
@@ -137,6 +138,18 @@ TEST_F(WindowTest, CommandsReportWhatHappened) {
     EXPECT_TRUE(fs::exists(source / "main.tex"));
     window.OnCleanupDocument();
     EXPECT_EQ(host.messages, (std::vector<std::string>{"1264", "1276"}));
+
+    // Unwrap: a cancelled folder dialog releases the listed wrapped document.
+    WrapOperation wrap;
+    ASSERT_TRUE(wrap.Collect(Spec(source / "main.tex")));
+    wrap.output = Spec(dir / "paper.rap");
+    ASSERT_TRUE(wrap.Run());
+    host.messages.clear();
+    chooseAnswer = false;
+    window.SetDocumentName((dir / "paper.rap").string().c_str());
+    window.OnUnwrapDocument();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"1259"});
+    EXPECT_EQ(OpenArchive(), nullptr);
 }
 
 }  // namespace

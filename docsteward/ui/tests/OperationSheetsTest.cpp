@@ -153,3 +153,41 @@ TEST_F(SheetTest, WrapAndUnwrapSheetsLeaveOutWhatWasChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace paper;
+using sheets::SheetTest;
+
+// Every file of a delete is asked about; the pictures' warning comes once
+// and undoes the documents' yes-to-all.
+TEST_F(SheetTest, DeleteSheetAsksBeforeEveryFileItDeletes) {
+    const struct {
+        int answer;
+        std::vector<std::string> messages;
+        std::size_t questions;
+        bool accepted;
+    } cases[] = {
+        {steward::kIdCancel, {"1272"}, 1, false},   // first: nothing is deleted
+        {steward::kYesToAll, {"1275"}, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        host.answer = c.answer;
+        host.messages.clear();
+        host.questions.clear();
+        DeleteOperation remove;
+        ASSERT_TRUE(remove.Collect(Spec(source / "main.tex"), false));
+        OperationSheet sheet("Delete", remove);
+        sheet.PressOk();
+        EXPECT_EQ(host.messages, c.messages);
+        EXPECT_EQ(host.questions.size(), c.questions);
+        ASSERT_EQ(sheet.result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            ASSERT_TRUE(remove.Run());
+            EXPECT_EQ(Tree(source), (std::set<std::string>{"defs.tex", "mymacros.sty", "notes.txt"}));
+        }
+    }
+}
+
+}  // namespace
