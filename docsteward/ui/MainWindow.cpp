@@ -22,6 +22,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -492,6 +493,17 @@ void DocstewardWindow::StepProgress() {
 }
 
 int RunDocstewardWindow() {
+    // Without a display Qt would abort: say what is missing instead.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "docsteward: no display to show the window on; give a document with /u or /w to work "
+                     "without one.\n");
+        return 2;
+    }
     static int argc = 1;
     static char name[] = "docsteward";
     static char* argv[] = {name, nullptr};
