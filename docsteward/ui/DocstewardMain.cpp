@@ -1,10 +1,10 @@
 // The docsteward program: the command line becomes one text (arguments
 // holding blanks quoted) and the application runs it. Without a document
-// to work on it opens its window, when this build has one.
-#include <cstdio>
+// to work on it opens its window.
 #include <string>
 
 #include "BatchRun.h"
+#include "MainWindow.h"
 #include "Services.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +16,5 @@ int main(int argc, char** argv) {
                                                                                          : "\"" + argument + "\"";
     }
     steward::DocstewardApp app;
-    return app.Run(TextString(line.c_str()), [] {
-        std::fprintf(stderr, "docsteward: give a document with /u or /w; this build has no window.\n");
-        return 1;
-    });
+    return app.Run(TextString(line.c_str()), [] { return RunDocstewardWindow(); });
 }
