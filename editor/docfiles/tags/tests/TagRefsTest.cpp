@@ -1,6 +1,10 @@
 // Tag references by name: starred names, copies that follow the next tag,
 // and the questions about the tag behind a reference.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "TagPropertyStore.h"
 #include "TagRefs.h"
@@ -9,10 +13,24 @@ namespace {
 
 class TagRefsTest : public ::testing::Test {
 protected:
+    // The store opens its style file for writing when it can; other test
+    // processes read the shared fixture at the same time, so each test
+    // reads a copy of its own.
     void SetUp() override
     {
-        ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(LW_TESTDATA_DIR "/docfile/lumenwrite.cst"))));
+        copy_ = std::filesystem::temp_directory_path() /
+                ("tagrefs-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cst");
+        std::filesystem::copy_file(LW_TESTDATA_DIR "/docfile/lumenwrite.cst", copy_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(store.ReadStyleFile(FileSpec(TextString(copy_.string().c_str()))));
     }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove(copy_, ignored);
+    }
+    std::filesystem::path copy_;
     TagPropertyStore store;
 };
 
