@@ -34,6 +34,7 @@
 #include "DocumentCommands.h"
 #include "DocumentTypesetting.h"
 #include "GraphicsService.h"
+#include "ImageConverters.h"
 #include "RecentFileList.h"
 #include "SplashDialog.h"
 #include "AppResources.h"
@@ -688,6 +689,7 @@ void LumenwriteApp::CreateServices() {
                                                    static_cast<std::uint8_t>(system));
     }
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
+    RegisterImageConverters();
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());

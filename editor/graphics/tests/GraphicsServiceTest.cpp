@@ -11,8 +11,12 @@ namespace {
 class CountingBinding : public ImageLibraryBinding {
 public:
     using ImageLibraryBinding::ImageLibraryBinding;
-    bool Load() override { return true; }
-    void Unload() override { ++unloads; }
+    bool Load(lwp::DeviceContext*) override { return true; }
+    bool Unload() override {
+        ++unloads;
+        return true;
+    }
+    int PictureKind(GraphicEntry&, lwp::DeviceContext*) override { return 0; }
     static inline int unloads = 0;
 };
 
