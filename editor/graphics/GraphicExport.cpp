@@ -74,6 +74,13 @@ bool HaveKind(GraphicsService&, GraphicEntry& entry, int kind, lwp::DeviceContex
     return has();
 }
 
+void DropImportImage(PictureRecord& picture) {
+    LibraryImage* image = picture.importImage;
+    if (!image) return;
+    picture.importImage = nullptr;
+    if (picture.importBinding && picture.importBinding->OwnsImage(image)) picture.importBinding->ReleaseImage(image);
+}
+
 }  // namespace
 
 void GraphicsService::InstallMetafileConversions(MetafileConversions conversions) {
@@ -255,6 +262,9 @@ bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc
     if (cropped.isNull()) return false;
     picture.bitmap = std::move(cropped);
     picture.dib.clear();
+    // The library's own image shows the uncropped picture: an export must
+    // not take it in place of the cropped bitmap.
+    DropImportImage(picture);
     TakePlacement(picture, placement);
     return true;
 }

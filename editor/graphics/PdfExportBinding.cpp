@@ -75,7 +75,9 @@ double PdfXChangeBinding::PagePoints(std::int32_t extent, std::int32_t unitsPerI
 }
 
 int PdfXChangeBinding::ExportSourceForms() const {
-    return FromMetafileFile(Settings()) ? kFormFile : kFormFile | kFormEnhanced | kFormMetafile;
+    // Bitmaps are placed as they are: turning one into a metafile first
+    // would only wrap the same pixels.
+    return FromMetafileFile(Settings()) ? kFormFile : kFormFile | kFormEnhanced | kFormMetafile | kFormBitmap;
 }
 
 bool PdfXChangeBinding::Load(lwp::DeviceContext*) {

@@ -146,7 +146,7 @@ bool RasterBinding::RealizeBitmap(GraphicEntry& entry, lwp::DeviceContext* dc) {
     MeasureFromDC(picture, dc, nullptr, nullptr);
     // The file's resolution, when it tells one, gives the units per inch.
     const int dpmX = raster->image.dotsPerMeterX(), dpmY = raster->image.dotsPerMeterY();
-    if (dpmX > 0 && dpmY > 0 && (dpmX != 2835 || dpmY != 2835 || kind_ != kLibraryAccuSoft)) {
+    if (dpmX > 0 && dpmY > 0) {
         picture.unitsX = static_cast<std::int32_t>(dpmX * 0.0254 + 0.5);
         picture.unitsY = static_cast<std::int32_t>(dpmY * 0.0254 + 0.5);
     }
@@ -425,15 +425,19 @@ std::string LeadToolsBinding::FilterList(const FileTypeList* importTypes, const 
     const auto codeOf = [&](const char* extension) -> std::string {
         for (const FileTypeList* list : {importTypes, exportTypes}) {
             if (!list) continue;
-            const FileType* type = list->FindEntry(TextString(extension), 5, -1);
-            if (!type || LibraryKindOf(*type) != kLibraryLeadTools) continue;
-            TextString file;
-            type->GetField(2, file);
-            const std::string name = file.str();
-            if (name.size() >= 7 && strncasecmp(name.c_str(), "lf", 2) == 0 && std::isdigit(static_cast<unsigned char>(name[5])) &&
-                std::isdigit(static_cast<unsigned char>(name[6])))
-                return name.substr(2, 3);
-            return {};
+            FileTypeCursor cursor;
+            while (const FileType* type = list->NextEntry(cursor)) {
+                TextString field;
+                type->GetField(5, field);
+                if (field.CompareNoCase(extension) != 0 || LibraryKindOf(*type) != kLibraryLeadTools) continue;
+                TextString file;
+                type->GetField(2, file);
+                const std::string name = file.str();
+                if (name.size() >= 7 && strncasecmp(name.c_str(), "lf", 2) == 0 &&
+                    std::isdigit(static_cast<unsigned char>(name[5])) && std::isdigit(static_cast<unsigned char>(name[6])))
+                    return name.substr(2, 3);
+                return {};
+            }
         }
         return {};
     };
