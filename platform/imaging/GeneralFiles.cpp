@@ -46,6 +46,9 @@ void InitMagick(const ImageLimits& limits) {
         Magick::ResourceLimits::memory(pixels * 8);
         Magick::ResourceLimits::map(pixels * 8);
         Magick::ResourceLimits::disk(pixels * 16);
+        // One thread: the program shares the machine, and a process forked
+        // later must not inherit a thread pool.
+        Magick::ResourceLimits::thread(1);
         MagickCore::SetMagickResourceLimit(MagickCore::TimeResource,
                                            static_cast<MagickCore::MagickSizeType>(limits.seconds));
     });

@@ -62,6 +62,11 @@ int RenderPostScript(const std::string& path, double dpi, QImage& out, const Ima
                           QString("-r%1").arg(dpi, 0, 'f', 3), "-sOutputFile=" + png, "--",
                           QString::fromStdString(path)});
     process.setStandardInputFile(QProcess::nullDevice());
+    // -dSAFER lets PostScript use files in the temporary folder: that is
+    // the private folder of this run, not the system's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"}) environment.insert(name, folder.path());
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     const auto bytes = static_cast<rlim_t>(limits.processBytes);
     process.setChildProcessModifier([bytes] {
