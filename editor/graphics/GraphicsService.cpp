@@ -126,12 +126,12 @@ bool GraphicsService::TypeHasConverter(const FileType& entry) {
             const auto builtIn = Availability().find(kind);
             has = SameNoCase(Field(entry, 4), "Native") || FileIn(programFolder_, library) ||
                   FileIn(installationFolder_, library) ||
-                  (builtIn != Availability().end() && builtIn->second(entry));
+                  (builtIn != Availability().end() && builtIn->second && builtIn->second(entry));
             break;
         }
         case kLibraryWmf2Eps: {
             const auto found = Availability().find(kind);
-            has = found != Availability().end() && found->second(entry);
+            has = found != Availability().end() && found->second && found->second(entry);
             break;
         }
         case kLibraryNative: has = true; break;

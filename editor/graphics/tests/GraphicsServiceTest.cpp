@@ -56,6 +56,11 @@ TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension) {
     Put(706, 709, -1, "2048");
 
     CountingBinding::unloads = 0;
+    // Only the LEADTOOLS kind has a library layer here.
+    for (std::int32_t kind : {kLibraryAccuSoft, kLibraryPdfXChange, kLibraryLeadTools}) {
+        RegisterImageBinding(kind, {});
+        RegisterImageAvailability(kind, {});
+    }
     RegisterImageBinding(kLibraryLeadTools, [](int direction, const FileType& entry, GraphicsService* service) {
         return std::make_unique<CountingBinding>(kLibraryLeadTools, direction, entry, service);
     });
