@@ -34,6 +34,7 @@
 #include "DocumentCommands.h"
 #include "DocumentTypesetting.h"
 #include "GraphicsService.h"
+#include "ConversionMessages.h"
 #include "ImageConverters.h"
 #include "RecentFileList.h"
 #include "SplashDialog.h"
@@ -691,6 +692,13 @@ void LumenwriteApp::CreateServices() {
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
     RegisterImageConverters();
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
+    // A failed conversion is shown once, as an information alert whose
+    // text is the message with the failure's values filled in.
+    graphics_->SetFailureHook([](std::uint16_t message, const ConversionArgumentSource& arguments) {
+        TextString text;
+        ShellAlertSink* sink = GetShellAlertSink();
+        if (sink && LoadResText(text, message)) sink->QueueAlert(2, FormatConversionMessage(text, arguments));
+    });
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
     InstallExportSettings(settings_.get());
