@@ -2,7 +2,8 @@
 // the target's extension writes it, after the picture has been brought into
 // a form that binding takes (cropped, converted between metafile and
 // bitmap, or written first as an intermediate file of a type it reads).
-// Also the type lists the file dialogs show and the type flag letters.
+// Also the type lists the file dialogs show. (The letter code of the type
+// flags is the frame model's: FrameGraphicLink::PropertyLetters.)
 #include <QFileInfo>
 #include <cmath>
 #include <strings.h>
@@ -88,40 +89,6 @@ void GraphicsService::InstallMetafileConversions(MetafileConversions conversions
 }
 
 const GraphicsService::MetafileConversions& GraphicsService::InstalledMetafileConversions() { return Conversions(); }
-
-// ---- Type flag letters ----
-
-std::uint32_t ParseTypeFlags(const TextString& text) {
-    std::uint32_t flags = 0;
-    for (const char c : text.str()) {
-        switch (c) {
-            case 'X': flags |= 0x1; break;
-            case 'N': flags |= 0x2; break;
-            case 'P': flags |= 0x4; break;
-            case 'T': flags &= ~0x4u; break;
-            case 'E': flags |= 0x8; break;
-            case 'U': flags |= 0x10; break;
-            case 'M': flags |= 0x40; break;
-            case 'D': flags |= 0x80; break;
-            case 'R': flags |= 0x100; break;
-            default: break;
-        }
-    }
-    return flags;
-}
-
-TextString FormatTypeFlags(std::uint32_t flags) {
-    std::string out;
-    if (flags & 0x1) out += 'X';
-    if (flags & 0x2) out += 'N';
-    out += (flags & 0x4) ? 'P' : 'T';
-    if (flags & 0x8) out += 'E';
-    if (flags & 0x10) out += 'U';
-    if (flags & 0x40) out += 'M';
-    if (flags & 0x80) out += 'D';
-    if (flags & 0x100) out += 'R';
-    return TextString(out.c_str());
-}
 
 // ---- Type lists ----
 

@@ -40,11 +40,6 @@ std::int32_t LibraryKindForEntry(const FileType& entry);
 // The kind of an existing entry: field 4 compared in full.
 std::int32_t LibraryKindOf(const FileType& entry);
 
-// The letter code of graphic type flags: X 0x1, N 0x2, P 0x4 (T clears
-// it), E 0x8, U 0x10, M 0x40, D 0x80, R 0x100.
-std::uint32_t ParseTypeFlags(const TextString& text);
-TextString FormatTypeFlags(std::uint32_t flags);
-
 // Makes the binding of a kind; registered by the layer that has the
 // library. A kind with no maker registered gets no binding.
 using ImageBindingMaker =

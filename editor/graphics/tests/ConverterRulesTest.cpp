@@ -1,5 +1,5 @@
 // The converters' fixed rules: message tables, save formats, the filter
-// list, the PDF settings and the type flag letters.
+// list, the PDF settings and the export message.
 #include <gtest/gtest.h>
 
 #include "ConverterFixture.h"
@@ -38,13 +38,7 @@ TEST(ConverterRules, SaveFormatsOfTheGeneralLibrary) {
     EXPECT_EQ(LeadToolsBinding::SaveFormat("gif", 8), -1);
 }
 
-TEST(ConverterRules, TypeFlagLetters) {
-    EXPECT_EQ(ParseTypeFlags("XPE"), 0xDu);
-    EXPECT_EQ(FormatTypeFlags(0xD).str(), "XPE");
-    EXPECT_EQ(ParseTypeFlags("T"), 0u);
-    EXPECT_EQ(FormatTypeFlags(0).str(), "T");
-    EXPECT_EQ(ParseTypeFlags("PTq"), 0u);
-    EXPECT_EQ(FormatTypeFlags(0x1DF).str(), "XNPEUMDR");
+TEST(ConverterRules, ExportMessageByExtension) {
     EXPECT_EQ(GraphicsService::ExportMessageForExtension(".EPS"), 5245);
     EXPECT_EQ(GraphicsService::ExportMessageForExtension("eps"), 5245);
     EXPECT_EQ(GraphicsService::ExportMessageForExtension(".ps"), 5246);
