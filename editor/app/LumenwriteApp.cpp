@@ -690,7 +690,7 @@ void LumenwriteApp::CreateServices() {
                                                    static_cast<std::uint8_t>(system));
     }
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
-    RegisterImageConverters();
+    RegisterImageConverters(programFolder_, installationFolder_, settings_.get());
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     // A failed conversion is shown once, as an information alert whose
     // text is the message with the failure's values filled in.

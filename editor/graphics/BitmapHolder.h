@@ -41,6 +41,7 @@ public:
     void SetPalette(const LogicalPalette* palette);
 
     bool HasBitmap() const { return !bitmap_.isNull(); }
+    const QImage& Bitmap() const { return bitmap_; }
     const LogicalPalette* Palette() const { return hasPalette_ ? &palette_ : nullptr; }
     bool PaletteChanged() const { return paletteChanged_; }
     lwp::LRect SourceRect() const { return source_; }

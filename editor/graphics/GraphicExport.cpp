@@ -11,15 +11,23 @@
 #include "FileTypeList.h"
 #include "FileUtil.h"
 #include "GraphicsService.h"
+#include "MetafileConversion.h"
 #include "PicturePlacement.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace {
 
-GraphicsService::MetafileConversions& Conversions() {
-    static GraphicsService::MetafileConversions conversions;
-    return conversions;
+lwp::Metafile MetafileOf(const PictureRecord& picture) {
+    return {picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows,
+            picture.metafile};
 }
+
+void SetMetafile(PictureRecord& picture, lwp::Metafile metafile) {
+    picture.metafileKind = metafile.kind == lwp::MetafileKind::Enhanced ? kPictureEmf : kPictureWmf;
+    picture.metafile = std::move(metafile.bytes);
+}
+
+constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
 TextString Field(const FileType& entry, int which) {
     TextString out;
@@ -83,12 +91,6 @@ void DropImportImage(PictureRecord& picture) {
 }
 
 }  // namespace
-
-void GraphicsService::InstallMetafileConversions(MetafileConversions conversions) {
-    Conversions() = std::move(conversions);
-}
-
-const GraphicsService::MetafileConversions& GraphicsService::InstalledMetafileConversions() { return Conversions(); }
 
 // ---- Type lists ----
 
@@ -157,18 +159,17 @@ bool GraphicsService::MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext
                                          const PictureCrop* crop) {
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !Conversions().fromBitmap || !PlacementOf(picture, crop, placement, settings_) ||
-        !HaveKind(*this, entry, kPictureBitmap, dc))
+    if (!dc || !PlacementOf(picture, crop, placement, settings_) || !HaveKind(*this, entry, kPictureBitmap, dc))
         return false;
-    std::vector<std::uint8_t> metafile =
-        Conversions().fromBitmap(picture.bitmap, kPictureWmf, placement.width, placement.height);
-    if (metafile.empty()) return false;
+    std::uint32_t background = kWhite;
+    lwp::Metafile metafile = BitmapToMetafile(placement, *dc, picture.bitmap,
+                                              picture.palette.empty() ? nullptr : &picture.palette, background);
+    if (!metafile.Valid()) return false;
     if (replace) {
         picture.bitmap = QImage();
         picture.palette.clear();
     }
-    picture.metafile = std::move(metafile);
-    picture.metafileKind = kPictureWmf;
+    SetMetafile(picture, std::move(metafile));
     TakePlacement(picture, placement);
     return true;
 }
@@ -178,12 +179,14 @@ bool GraphicsService::WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::Devi
     PictureRecord& picture = entry.Picture();
     if (picture.HasMetafile() && picture.metafileKind == kPictureWmf)
         return crop ? CropWindowsMetafile(entry, dc, replace, crop) : true;
-    if (!dc || !Conversions().toWindows || !HaveKind(*this, entry, kPictureEmf, dc)) return false;
-    std::vector<std::uint8_t> windows = Conversions().toWindows(picture.metafile);
-    if (windows.empty()) return false;
-    picture.metafile = std::move(windows);
-    picture.metafileKind = kPictureWmf;
+    PicturePlacement placement;
+    if (!dc || !PlacementOf(picture, crop, placement, settings_) || !HaveKind(*this, entry, kPictureEmf, dc))
+        return false;
+    lwp::Metafile windows = ToWindowsMetafile(placement, MetafileOf(picture), *dc);
+    if (!windows.Valid()) return false;
+    SetMetafile(picture, std::move(windows));
     if (replace) picture.palette.clear();
+    TakePlacement(picture, placement);
     return true;
 }
 
@@ -192,17 +195,29 @@ namespace {
 bool BitmapFromKind(GraphicsService& service, GraphicEntry& entry, lwp::DeviceContext* dc, int kind,
                     const PictureCrop* crop, IniDbase* settings) {
     PictureRecord& picture = entry.Picture();
-    const auto& conversions = GraphicsService::InstalledMetafileConversions();
     PicturePlacement placement;
-    if (!dc || !conversions.toBitmap || !PlacementOf(picture, crop, placement, settings) ||
-        !HaveKind(service, entry, kind, dc))
-        return false;
-    const int dpi = dc->Dpi() > 0 ? dc->Dpi() : 96;
-    QImage bitmap = conversions.toBitmap(picture.metafile, kind, placement.width, placement.height, placement.unitsX,
-                                         placement.unitsY, dpi);
-    if (bitmap.isNull()) return false;
-    picture.bitmap = std::move(bitmap);
-    picture.palette.clear();
+    if (!dc || !PlacementOf(picture, crop, placement, settings) || !HaveKind(service, entry, kind, dc)) return false;
+    std::uint32_t background = kWhite;
+    const std::unique_ptr<BitmapHolder> holder =
+        kind == kPictureEmf ? EnhancedMetafileToBitmap(placement, MetafileOf(picture), *dc, background)
+                            : MetafileToBitmap(placement, MetafileOf(picture), *dc, background);
+    if (!holder || !holder->HasBitmap()) return false;
+    picture.bitmap = holder->Bitmap();
+    picture.palette = holder->Palette() ? *holder->Palette() : LogicalPalette();
+    TakePlacement(picture, placement);
+    return true;
+}
+
+// Crops the record's metafile of a kind into a metafile of the same kind.
+bool CropMetafileForm(GraphicsService& service, GraphicEntry& entry, lwp::DeviceContext* dc, int kind,
+                      const PictureCrop* crop, IniDbase* settings) {
+    PictureRecord& picture = entry.Picture();
+    PicturePlacement placement;
+    if (!dc || !PlacementOf(picture, crop, placement, settings) || !HaveKind(service, entry, kind, dc)) return false;
+    lwp::Metafile cropped = CropMetafile(placement, MetafileOf(picture), *dc, kind == kPictureEmf);
+    if (!cropped.Valid()) return false;
+    SetMetafile(picture, std::move(cropped));
+    TakePlacement(picture, placement);
     return true;
 }
 
@@ -225,7 +240,7 @@ bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc
         return false;
     // The bitmap keeps its own resolution.
     const int dpi = picture.unitsX > 0 ? picture.unitsX : 96;
-    QImage cropped = CropBitmap(placement, picture.bitmap, dpi, 0x00FFFFFF);
+    QImage cropped = CropBitmap(placement, picture.bitmap, dpi, kWhite);
     if (cropped.isNull()) return false;
     picture.bitmap = std::move(cropped);
     picture.dib.clear();
@@ -236,17 +251,14 @@ bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc
     return true;
 }
 
-bool GraphicsService::CropWindowsMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace,
+bool GraphicsService::CropWindowsMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool,
                                           const PictureCrop* crop) {
-    // Metafiles are cropped by drawing them into a bitmap of the crop: a
-    // metafile crop needs the metafile layer's recorder.
-    (void)entry, (void)dc, (void)replace, (void)crop;
-    return false;
+    return CropMetafileForm(*this, entry, dc, kPictureWmf, crop, settings_);
 }
 
-bool GraphicsService::CropEnhancedMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace,
+bool GraphicsService::CropEnhancedMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool,
                                            const PictureCrop* crop) {
-    return CropWindowsMetafile(entry, dc, replace, crop);
+    return CropMetafileForm(*this, entry, dc, kPictureEmf, crop, settings_);
 }
 
 // ---- Export ----

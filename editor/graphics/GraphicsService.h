@@ -23,8 +23,6 @@
 #include "TextString.h"
 
 class ConversionArgumentSource;
-class QPainter;
-class QRectF;
 class FileType;
 struct PictureCrop;
 namespace lwp {
@@ -190,24 +188,6 @@ public:
     bool CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
     bool CropWindowsMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
     bool CropEnhancedMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
-    // Conversions between metafiles and bitmaps, from the metafile layer;
-    // until one is installed those conversions fail.
-    struct MetafileConversions {
-        // The bitmap drawn from a metafile of a kind, at the placement.
-        std::function<QImage(const std::vector<std::uint8_t>& metafile, int kind, int width, int height,
-                             int unitsX, int unitsY, int dpi)>
-            toBitmap;
-        // A metafile of a kind holding the bitmap at the given extent.
-        std::function<std::vector<std::uint8_t>(const QImage& bitmap, int kind, int width, int height)> fromBitmap;
-        // A Windows metafile from an enhanced one.
-        std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& enhanced)> toWindows;
-        // Plays a metafile of a kind into the rectangle of a painter.
-        std::function<bool(QPainter& painter, const QRectF& target, const std::vector<std::uint8_t>& metafile,
-                           int kind)>
-            play;
-    };
-    static void InstallMetafileConversions(MetafileConversions conversions);
-    static const MetafileConversions& InstalledMetafileConversions();
     // Adds every export type whose binding supports its extension; false
     // without an export list.
     bool AddExportTypes(FileTypeList& list, int option);

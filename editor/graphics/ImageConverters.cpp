@@ -1,10 +1,15 @@
 #include "ImageConverters.h"
 
 #include "GraphicsService.h"
+#include "NativeMetafileBinding.h"
 #include "PdfExportBinding.h"
 #include "RasterBindings.h"
+#include "Wmf2EpsBinding.h"
 
-void RegisterImageConverters() {
+void RegisterImageConverters(const std::string& programFolder, const std::string& installationFolder,
+                             IniDbase* settings) {
+    RegisterNativeMetafileBinding();
+    RegisterWmf2EpsBinding(programFolder, installationFolder, settings);
     RegisterImageBinding(kLibraryAccuSoft, [](int direction, const FileType& entry, GraphicsService* service) {
         return std::make_unique<AccuSoftBinding>(direction, entry, service);
     });

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "GraphicsService.h"
+#include "platform/metafile/MetafilePlayer.h"
 #include "settings/IniDbase.h"
 #include "settings/RegistryStore.h"
 
@@ -23,13 +24,6 @@ TextString SettingText(IniDbase* settings, int section, int key) {
     TextString text;
     if (settings) settings->GetString(section, key, text, RegistryStore::kHiveUserThenMachine);
     return text;
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20)) return {};
-    const QByteArray bytes = file.readAll();
-    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
@@ -144,22 +138,30 @@ bool PdfXChangeBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) 
     const int page = document->AddPage(width, height);
     // Placement.
     int placed = -1;
-    const auto& conversions = GraphicsService::InstalledMetafileConversions();
-    const auto placeMetafile = [&](std::vector<std::uint8_t> bytes, int kind) {
-        if (bytes.empty()) return -1;
-        if (conversions.play)
-            return document->PlaceDrawing([bytes = std::move(bytes), kind, play = conversions.play](
-                                              QPainter& painter, const QRectF& target) {
-                play(painter, target, bytes, kind);
-            });
-        if (conversions.toBitmap)
-            return document->PlaceBitmap(conversions.toBitmap(bytes, kind, picture.extentX, picture.extentY,
-                                                              picture.unitsX, picture.unitsY, 300));
-        return -1;
+    // Metafiles are played onto the page through the metafile player, so
+    // they stay vectors.
+    const auto placeMetafile = [&](lwp::MetafileFile file) {
+        double w = 0, h = 0;
+        lwp::LPoint window;
+        if (!file.metafile.Valid() || !lwp::MetafileFileSize(file, w, h, window)) return -1;
+        return document->PlaceDrawing([file = std::move(file), window](QPainter& painter, const QRectF& target) {
+            const QRect r = target.toAlignedRect();
+            lwp::PlayMetafileFile(painter, file, window, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        });
+    };
+    const auto recordFile = [&] {
+        lwp::MetafileFile file;
+        const bool enhanced = picture.metafileKind == kPictureEmf;
+        file.kind = enhanced ? lwp::MetafileFileKind::Enhanced : lwp::MetafileFileKind::Placeable;
+        file.metafile = {enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, picture.metafile};
+        file.box = {picture.originX, picture.originY, picture.originX + picture.extentX,
+                    picture.originY + picture.extentY};
+        file.unitsPerInch = picture.unitsX;
+        return file;
     };
     switch (form) {
         case kPictureWmf:
-        case kPictureEmf: placed = placeMetafile(picture.metafile, picture.metafileKind); break;
+        case kPictureEmf: placed = placeMetafile(recordFile()); break;
         case kPictureBitmap: placed = document->PlaceBitmap(picture.bitmap); break;
         case kPictureDib: {
             QImage bitmap;
@@ -168,10 +170,11 @@ bool PdfXChangeBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) 
                 placed = document->PlaceBitmap(bitmap);
             break;
         }
-        case 5:
-            placed = placeMetafile(ReadBytes(entry.sourcePath),
-                                   SameExtension(extension, "emf") ? kPictureEmf : kPictureWmf);
+        case 5: {
+            lwp::MetafileFile file;
+            if (lwp::ReadMetafileFile(entry.sourcePath, file)) placed = placeMetafile(std::move(file));
             break;
+        }
         default: break;
     }
     if (placed < 0) {

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "platform/metafile/MetafilePlayer.h"
 #ifdef LW_HAVE_POPPLER
 #include <poppler-qt6.h>
 #endif
@@ -112,6 +114,39 @@ bool DecodeEps(const QString& path, DecodedPicture& out, int maxPixels)
     return true;
 }
 
+// Windows and enhanced metafiles through our player, at 96 pixels per inch
+// or smaller, on a transparent ground.
+bool DecodeMetafile(const std::string& path, DecodedPicture& out, int maxPixels)
+{
+    MetafileFile file;
+    double width = 0, height = 0;
+    LPoint window;
+    if (!ReadMetafileFile(path, file) || !MetafileFileSize(file, width, height, window)) {
+        out.error = "the metafile is damaged";
+        return false;
+    }
+    out.width = static_cast<std::int32_t>(std::lround(width));
+    out.height = static_cast<std::int32_t>(std::lround(height));
+    double scale = 96.0 / 2540.0;
+    scale = std::min(scale, maxPixels / std::max(width, height));
+    const int w = std::max(1, static_cast<int>(std::lround(width * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * scale)));
+    QImage image(w, h, QImage::Format_ARGB32);
+    if (image.isNull()) {
+        out.error = "no memory for the picture";
+        return false;
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (!PlayMetafileFile(painter, file, window, {0, 0, w, h})) {
+        out.error = "the metafile is damaged";
+        return false;
+    }
+    painter.end();
+    TakeImage(image, out, maxPixels);
+    return true;
+}
+
 }  // namespace
 
 bool DecodePictureFile(const std::string& path, DecodedPicture& out, int maxPixels)
@@ -127,8 +162,12 @@ bool DecodePictureFile(const std::string& path, DecodedPicture& out, int maxPixe
         out.error = "the file cannot be read";
         return false;
     }
-    const QByteArray head = file.read(16);
+    const QByteArray head = file.read(100);
     file.close();
+    if (ClassifyMetafileFile(reinterpret_cast<const std::uint8_t*>(head.constData()),
+                             static_cast<std::size_t>(head.size()))
+            .kind != MetafileFileKind::None)
+        return DecodeMetafile(path, out, maxPixels);
     if (head.startsWith("%PDF")) return DecodePdf(name, out, maxPixels);
     if (head.startsWith("%!PS") || head.startsWith("\xC5\xD0\xD3\xC6")) return DecodeEps(name, out, maxPixels);
     return DecodeRaster(name, out, maxPixels);

@@ -1,6 +1,7 @@
 // Reading picture files into pixels for drawing: raster types through Qt's
 // image readers, PDF (first page) through poppler, EPS through Ghostscript
-// run as a program with an argument vector and -dSAFER. Each answers the
+// run as a program with an argument vector and -dSAFER, Windows and
+// enhanced metafiles through our metafile player. Each answers the
 // picture's natural size in hundredths of a millimetre.
 #pragma once
 

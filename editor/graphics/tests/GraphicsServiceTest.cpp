@@ -57,7 +57,7 @@ TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension) {
 
     CountingBinding::unloads = 0;
     // Only the LEADTOOLS kind has a library layer here.
-    for (std::int32_t kind : {kLibraryAccuSoft, kLibraryPdfXChange, kLibraryLeadTools}) {
+    for (std::int32_t kind : {kLibraryAccuSoft, kLibraryPdfXChange, kLibraryLeadTools, kLibraryNative, kLibraryWmf2Eps}) {
         RegisterImageBinding(kind, {});
         RegisterImageAvailability(kind, {});
     }
