@@ -13,6 +13,7 @@
 #include "GraphicsService.h"
 #include "MetafileConversion.h"
 #include "PicturePlacement.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace {
@@ -159,7 +160,7 @@ bool GraphicsService::MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext
                                          const PictureCrop* crop) {
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !PlacementOf(picture, crop, placement, settings_) || !HaveKind(*this, entry, kPictureBitmap, dc))
+    if (!dc || !HaveKind(*this, entry, kPictureBitmap, dc) || !PlacementOf(picture, crop, placement, settings_))
         return false;
     std::uint32_t background = kWhite;
     lwp::Metafile metafile = BitmapToMetafile(placement, *dc, picture.bitmap,
@@ -180,7 +181,7 @@ bool GraphicsService::WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::Devi
     if (picture.HasMetafile() && picture.metafileKind == kPictureWmf)
         return crop ? CropWindowsMetafile(entry, dc, replace, crop) : true;
     PicturePlacement placement;
-    if (!dc || !PlacementOf(picture, crop, placement, settings_) || !HaveKind(*this, entry, kPictureEmf, dc))
+    if (!dc || !HaveKind(*this, entry, kPictureEmf, dc) || !PlacementOf(picture, crop, placement, settings_))
         return false;
     lwp::Metafile windows = ToWindowsMetafile(placement, MetafileOf(picture), *dc);
     if (!windows.Valid()) return false;
@@ -196,7 +197,7 @@ bool BitmapFromKind(GraphicsService& service, GraphicEntry& entry, lwp::DeviceCo
                     const PictureCrop* crop, IniDbase* settings) {
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !PlacementOf(picture, crop, placement, settings) || !HaveKind(service, entry, kind, dc)) return false;
+    if (!dc || !HaveKind(service, entry, kind, dc) || !PlacementOf(picture, crop, placement, settings)) return false;
     std::uint32_t background = kWhite;
     const std::unique_ptr<BitmapHolder> holder =
         kind == kPictureEmf ? EnhancedMetafileToBitmap(placement, MetafileOf(picture), *dc, background)
@@ -213,7 +214,7 @@ bool CropMetafileForm(GraphicsService& service, GraphicEntry& entry, lwp::Device
                       const PictureCrop* crop, IniDbase* settings) {
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !PlacementOf(picture, crop, placement, settings) || !HaveKind(service, entry, kind, dc)) return false;
+    if (!dc || !HaveKind(service, entry, kind, dc) || !PlacementOf(picture, crop, placement, settings)) return false;
     lwp::Metafile cropped = CropMetafile(placement, MetafileOf(picture), *dc, kind == kPictureEmf);
     if (!cropped.Valid()) return false;
     SetMetafile(picture, std::move(cropped));
@@ -236,7 +237,7 @@ bool GraphicsService::BitmapFromMetafile(GraphicEntry& entry, lwp::DeviceContext
 bool GraphicsService::CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc, bool, const PictureCrop* crop) {
     PictureRecord& picture = entry.Picture();
     PicturePlacement placement;
-    if (!dc || !PlacementOf(picture, crop, placement, settings_) || !HaveKind(*this, entry, kPictureBitmap, dc))
+    if (!dc || !HaveKind(*this, entry, kPictureBitmap, dc) || !PlacementOf(picture, crop, placement, settings_))
         return false;
     // The bitmap keeps its own resolution.
     const int dpi = picture.unitsX > 0 ? picture.unitsX : 96;
@@ -287,13 +288,15 @@ bool GraphicsService::DeriveForm(GraphicEntry& entry, int wanted, lwp::DeviceCon
     const int library = picture.importBinding ? picture.importBinding->ImportedForms() : 0;
     for (const int have : {picture.AvailableForms(), library}) {
         bool done = false;
+        // A library that gives both metafile kinds gives one of them for a
+        // picture: the other is tried when the first is not there.
         if (wanted & kFormMetafile) {
             if (have & kFormEnhanced) done = WindowsMetafileFromEnhanced(entry, dc, true, crop);
-            else if (have & kFormBitmap) done = MetafileFromBitmap(entry, dc, false, crop);
+            if (!done && (have & kFormBitmap)) done = MetafileFromBitmap(entry, dc, false, crop);
         }
         if (!done && (wanted & kFormBitmap)) {
             if (have & kFormMetafile) done = BitmapFromMetafile(entry, dc, false, crop);
-            else if (have & kFormEnhanced) done = BitmapFromEnhanced(entry, dc, false, crop);
+            if (!done && (have & kFormEnhanced)) done = BitmapFromEnhanced(entry, dc, false, crop);
         }
         if (done) return true;
     }
@@ -327,7 +330,9 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
                                       TextString(info.completeBaseName().toStdString().c_str()),
                                       TextString(part.c_str()), nullptr, nullptr))
                     return false;
-                intermediate = free.GetText().str();
+                // The editor's form of the name, read natively.
+                const std::string name = free.GetText().str();
+                intermediate = lwp::ToNativePath(name).value_or(name);
             }
             if (!ExportGraphicWithDC(entry, dc, useKind, intermediate, crop)) return false;
             GraphicEntry made;

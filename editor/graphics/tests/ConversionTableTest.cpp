@@ -8,6 +8,8 @@
 
 #include "ConverterFixture.h"
 #include "FileTypeList.h"
+#include "NativeMetafileBinding.h"
+#include "platform/metafile/MetafileRecorder.h"
 #include "PdfExportBinding.h"
 #include "PicturePlacement.h"
 #include "platform/imaging/ImageFiles.h"
@@ -50,6 +52,20 @@ void WritePdf(const std::string& path) {
     for (const Block& b : kBlocks) painter.fillRect(QRectF(b.x * 0.75, b.y * 0.75, b.w * 0.75, b.h * 0.75), QColor(b.r, b.g, b.b));
 }
 
+// The blocks recorded as a metafile of 64 x 48 pixels at 96 dpi; the
+// Windows one behind a placeable header of that size.
+void WriteMetafile(const std::string& path, bool enhanced) {
+    lwp::MetafileRecorder recorder(enhanced ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows, 64, 48, 96);
+    {
+        QPainter painter(&recorder);
+        for (const Block& b : kBlocks) painter.fillRect(b.x, b.y, b.w, b.h, QColor(b.r, b.g, b.b));
+    }
+    const lwp::Metafile metafile = recorder.Finish();
+    if (enhanced) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(metafile.bytes.data()),
+                                                               static_cast<std::streamsize>(metafile.bytes.size()));
+    else WritePlaceableMetafile(path, metafile, {0, 0, 64, 48}, 96);
+}
+
 class ConversionTable : public ConverterFixture {
 protected:
     std::string Source(const std::string& type) {
@@ -61,16 +77,20 @@ protected:
         else if (type == "tif") lwp::WriteGeneralFile(image, path, "tif", 32);
         else if (type == "eps") WriteEps(path);
         else if (type == "pdf") WritePdf(path);
+        else if (type == "wmf" || type == "emf") WriteMetafile(path, type == "emf");
         return path;
     }
 };
 
 TEST_F(ConversionTable, EveryTypeConvertsToEveryWrittenTypeWithItsSizeAndPixels) {
-    const char* sources[] = {"png", "jpg", "bmp", "gif", "tif", "eps", "pdf"};
-    // Lossless targets keep every pixel; JPEG, the 256-colour GIF and the
-    // PDF writer (which stores pictures as JPEG) come close.
+    const char* sources[] = {"png", "jpg", "bmp", "gif", "tif", "eps", "pdf", "wmf", "emf"};
+    // Lossless targets keep every pixel; metafiles (a bitmap inside, or
+    // shapes drawn again) nearly so; JPEG, the 256-colour GIF, the PDF
+    // writer (which stores pictures as JPEG) and EPS (drawn again by
+    // Ghostscript) come close.
     const std::pair<const char*, double> targets[] = {{"png", 0.01}, {"bmp", 0.01}, {"tif", 0.01}, {"dib", 0.01},
-                                                      {"pct", 0.01}, {"jpg", 4.0},  {"gif", 4.0},  {"pdf", 6.0}};
+                                                      {"pct", 0.01}, {"jpg", 4.0},  {"gif", 4.0},  {"pdf", 6.0},
+                                                      {"wmf", 1.0},  {"emf", 1.0},  {"eps", 8.0}};
     for (const char* from : sources) {
         const std::string source = Source(from);
         const QImage reference = Decoded(source);
@@ -82,13 +102,20 @@ TEST_F(ConversionTable, EveryTypeConvertsToEveryWrittenTypeWithItsSizeAndPixels)
             GraphicEntry entry;
             entry.sourcePath = source;
             const std::string target = PathOf(std::string("out_") + from + "." + to);
-            ASSERT_TRUE(service_->ExportGraphicWithDC(entry, dc_.get(), 1, target, nullptr));
+            ASSERT_TRUE(service_->ExportGraphicWithDC(entry, dc_.get(), 1, target, nullptr))
+                << "message " << (reported_.empty() ? 0 : reported_.back());
             EXPECT_EQ(entry.targetFlags & 0x1, 0x1u);
             EXPECT_EQ(entry.stateFlags & 0x800, 0x800u);
-            const QImage result = Decoded(target);
+            QImage result = Decoded(target);
+            // An enhanced metafile's size is read from its bounds and its
+            // reference device's millimetres: a written metafile or page can
+            // come out one pixel larger. (Noted in the issue.)
+            const bool rescaled = std::string(from) == "emf" && result.size() != reference.size() &&
+                                  std::abs(result.width() - 64) <= 1 && std::abs(result.height() - 48) <= 1;
+            if (rescaled) result = result.scaled(64, 48);
             const double difference = MeanDifference(result, reference);
             EXPECT_GE(difference, 0) << "size " << result.width() << "x" << result.height();
-            EXPECT_LE(difference, tolerance);
+            EXPECT_LE(difference, rescaled ? 8.0 : tolerance);
         }
     }
     EXPECT_TRUE(reported_.empty());
@@ -151,13 +178,15 @@ TEST_F(ConversionTable, TypeListsAndExportChoices) {
     // The general library writes TIFF and PICT but offers only the raster
     // types it shares with the other kind.
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{".bmp", ".dib", ".gif", ".jpg", ".pdf", ".png"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{".bmp", ".dib", ".emf", ".eps", ".gif", ".jpg", ".pdf", ".png", ".wmf"}));
     FileTypeList bitmaps(nullptr, 0);
     ASSERT_TRUE(service_->AddBitmapImportTypes(bitmaps));
     EXPECT_EQ(bitmaps.Count(), 7);
     EXPECT_EQ(service_->PictureKindForExport(".pdf"), kPictureEmf);
     EXPECT_EQ(service_->PictureKindForExport("png"), kPictureBitmap);
-    EXPECT_EQ(service_->PictureKindForExport(".eps"), 0);
+    EXPECT_EQ(service_->PictureKindForExport(".eps"), kPictureEmf);
+    EXPECT_EQ(service_->PictureKindForExport(".wmf"), kPictureWmf);
+    EXPECT_EQ(service_->PictureKindForExport(".xyz"), 0);
     int flag = 0;
     EXPECT_FALSE(service_->ExportOptionsFor(PathOf("a.jpg"), flag));
     EXPECT_EQ(flag, 1);

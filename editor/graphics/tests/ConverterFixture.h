@@ -26,18 +26,21 @@ protected:
     void SetUp() override {
         ScratchSettings::SetUp();
         lwp::EnsureGuiApplication();
-        RegisterImageConverters();
+        RegisterImageConverters(LW_RUNTIME_DIR, "", nullptr);
         const char* imports[] = {
             "PNG picture,G,lwraster,IB,AccuSoft,.png",        "JPEG picture,G,lwraster,IB,AccuSoft,.jpg",
             "Bitmap,G,lwraster,IB,AccuSoft,.bmp",             "GIF picture,G,lwraster,IB,AccuSoft,.gif",
             "Packed bitmap,G,lwraster,IB,AccuSoft,.dib",      "TIFF picture,G,lfTIF13n.so,IB,LeadTools_Raster,.tif",
             "PICT picture,G,lfPCT13n.so,IB,LeadTools_Raster,.pct", "EPS picture,G,lwgeneral,I,LeadTools_Raster,.eps",
-            "PDF page,G,lwgeneral,I,LeadTools_Raster,.pdf"};
+            "PDF page,G,lwgeneral,I,LeadTools_Raster,.pdf",
+            "Windows metafile,G,WMFInternal,IM,Native,.wmf", "Enhanced metafile,G,WMFInternal,IM,Native,.emf"};
         const char* exports[] = {
             "PNG picture,G,lwraster,E,AccuSoft,.png",   "JPEG picture,G,lwraster,E,AccuSoft,.jpg",
             "Bitmap,G,lwraster,E,AccuSoft,.bmp",        "GIF picture,G,lwraster,E,AccuSoft,.gif",
             "Packed bitmap,G,lwraster,E,AccuSoft,.dib", "TIFF picture,G,lfTIF13n.so,E,LeadTools_Raster,.tif",
-            "PICT picture,G,lfPCT13n.so,E,LeadTools_Raster,.pct", "PDF document,G,lwpdf,E,PDFXChange,.pdf"};
+            "PICT picture,G,lfPCT13n.so,E,LeadTools_Raster,.pct", "PDF document,G,lwpdf,E,PDFXChange,.pdf",
+            "Windows metafile,G,WMFInternal,EM,Native,.wmf", "Enhanced metafile,G,WMFInternal,EM,Native,.emf",
+            "Encapsulated PostScript,G,wmf2eps,E,WMF2EPS,.eps"};
         int n = 0;
         for (const char* t : imports) PutNamed(1004, ("i" + std::to_string(n++)).c_str(), t);
         for (const char* t : exports) PutNamed(1011, ("e" + std::to_string(n++)).c_str(), t);
@@ -58,9 +61,12 @@ protected:
         if (!service_->LoadConverter(entry, 1, dc_.get())) return false;
         return entry.picture->importBinding->ImportFile(entry, dc_.get());
     }
+    // The file's picture as a bitmap (a metafile drawn at 96 dpi).
     QImage Decoded(const std::string& path) {
         GraphicEntry entry;
-        return Import(entry, path) ? entry.picture->bitmap : QImage();
+        if (!Import(entry, path)) return {};
+        if (!entry.picture->HasBitmap()) service_->DeriveForm(entry, kFormBitmap, dc_.get(), nullptr);
+        return entry.picture->bitmap;
     }
 
     // Mean absolute difference of the colour channels; -1 when the sizes
