@@ -139,28 +139,33 @@ TEST_F(ConversionTable, PdfPageHasThePictureSizeAndRepeatedExportsWriteOnePage) 
 }
 
 TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot) {
-    const std::string source = Source("png");
     struct Case {
+        const char* from;
+        const char* to;
         double left, top, right, bottom;
         QSize size;
     } cases[] = {
-        {0.004, 1.004, 1.004, 0.004, QSize(64, 48)},  // within 0.005: not applied
-        {0.5, 1.0, 1.0, 0.5, QSize(32, 24)},          // the upper right quarter
+        {"png", "png", 0.004, 1.004, 1.004, 0.004, QSize(64, 48)},  // within 0.005: not applied
+        {"png", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24)},          // the upper right quarter
+        {"png", "jpg", 0.25, 0.75, 0.75, 0.25, QSize(32, 24)},      // the middle, as JPEG
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " " + std::to_string(c.left));
         GraphicEntry entry;
-        entry.sourcePath = source;
+        entry.sourcePath = Source(c.from);
         PictureCrop crop;
         crop.left = c.left, crop.top = c.top, crop.right = c.right, crop.bottom = c.bottom;
         crop.unitsX = crop.unitsY = 96;
         crop.cropWidth = static_cast<std::int32_t>(std::lround(64 * (c.right - c.left)));
         crop.cropHeight = static_cast<std::int32_t>(std::lround(48 * (c.top - c.bottom)));
-        const std::string target = PathOf("crop.png");
+        const std::string target = PathOf(std::string("crop.") + c.to);
+        std::remove(target.c_str());
         ASSERT_TRUE(service_->ExportGraphicWithDC(entry, dc_.get(), 1, target, &crop));
         const QImage result = Decoded(target);
         EXPECT_EQ(result.size(), c.size);
         if (c.size == QSize(32, 24)) {
-            EXPECT_LT(MeanDifference(result, Picture().copy(32, 0, 32, 24)), 0.01);
+            const QImage expected = Picture().copy(c.left == 0.5 ? 32 : 16, c.left == 0.5 ? 0 : 12, 32, 24);
+            EXPECT_LT(MeanDifference(result, expected), std::string(c.to) == "jpg" ? 6.0 : 0.01);
         }
     }
 }
