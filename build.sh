@@ -12,7 +12,7 @@ PACKAGES=(
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev fonts-liberation fonts-lmodern fonts-stix adwaita-icon-theme
   nodejs libgiac-dev
-  libpoppler-qt6-dev ghostscript
+  libpoppler-qt6-dev ghostscript libmagick++-dev
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
   texlive-science texlive-publishers poppler-utils lmodern

@@ -36,6 +36,8 @@
 #include "DocumentCommands.h"
 #include "DocumentTypesetting.h"
 #include "GraphicsService.h"
+#include "ConversionMessages.h"
+#include "ImageConverters.h"
 #include "RecentFileList.h"
 #include "SplashDialog.h"
 #include "AppResources.h"
@@ -708,8 +710,16 @@ void LumenwriteApp::CreateServices() {
                                                    static_cast<std::uint8_t>(system));
     }
     autoSubstitutions_ = std::make_unique<AutoSubstitutions>(settings_.get());
+    RegisterImageConverters(programFolder_, installationFolder_, settings_.get());
     graphics_ = std::make_unique<GraphicsService>(settings_.get(), programFolder_, installationFolder_);
     palette_ = std::make_unique<AppPalette>(settings_.get());
+    // A failed conversion is shown once, as an information alert whose
+    // text is the message with the failure's values filled in.
+    graphics_->SetFailureHook([](std::uint16_t message, const ConversionArgumentSource& arguments) {
+        TextString text;
+        ShellAlertSink* sink = GetShellAlertSink();
+        if (sink && LoadResText(text, message)) sink->QueueAlert(2, FormatConversionMessage(text, arguments));
+    });
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
     // Buttons, check boxes and notes show pictures of the program's cache.

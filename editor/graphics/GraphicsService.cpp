@@ -65,12 +65,6 @@ std::int32_t LibraryKindOf(const FileType& entry) {
     return kLibraryNone;
 }
 
-ImageLibraryBinding::ImageLibraryBinding(std::int32_t kind, int direction, const FileType& entry,
-                                         GraphicsService* service)
-    : kind_(kind), direction_(direction), entryId_(entry.Id()), libraryName_(Field(entry, 2)), service_(service) {}
-
-ImageLibraryBinding::~ImageLibraryBinding() = default;
-
 void RegisterImageBinding(std::int32_t kind, ImageBindingMaker maker) { Makers()[kind] = std::move(maker); }
 
 void RegisterImageAvailability(std::int32_t kind, std::function<bool(const FileType&)> available) {
@@ -136,13 +130,15 @@ bool GraphicsService::TypeHasConverter(const FileType& entry) {
         case kLibraryLeadTools:
         case kLibraryPdfXChange: {
             const TextString library = Field(entry, 2);
+            const auto builtIn = Availability().find(kind);
             has = SameNoCase(Field(entry, 4), "Native") || FileIn(programFolder_, library) ||
-                  FileIn(installationFolder_, library);
+                  FileIn(installationFolder_, library) ||
+                  (builtIn != Availability().end() && builtIn->second && builtIn->second(entry));
             break;
         }
         case kLibraryWmf2Eps: {
             const auto found = Availability().find(kind);
-            has = found != Availability().end() && found->second(entry);
+            has = found != Availability().end() && found->second && found->second(entry);
             break;
         }
         case kLibraryNative: has = true; break;
@@ -239,4 +235,82 @@ const MissingConverter* GraphicsService::MissingFor(const TextString& extension)
     for (const MissingConverter& m : missing_)
         if (m.extension.CompareNoCase(extension.c_str()) == 0) return &m;
     return nullptr;
+}
+
+bool GraphicsService::SelectConverter(PictureRecord& picture, const std::string& extension, int side) {
+    const bool exporting = (side & (2 | 8)) != 0;
+    FileTypeList* list = exporting ? exportTypes_.get() : importTypes_.get();
+    const FileType* type = list ? list->FindEntry(TextString(extension.c_str()), 5, -1) : nullptr;
+    if (!type) {
+        (exporting ? picture.exportMessage : picture.importMessage) = 5408;
+        return false;
+    }
+    ImageLibraryBinding*& binding = exporting ? picture.exportBinding : picture.importBinding;
+    std::int32_t& kindField = exporting ? picture.exportKind : picture.importKind;
+    if (!binding || binding->LibraryName().CompareNoCase(Field(*type, 2).c_str()) == 0) {
+        std::int32_t kind = 0;
+        binding = BindingFor(*type, kind);
+        if (!binding) return false;
+        kindField = binding->Kind();
+    }
+    return true;
+}
+
+bool GraphicsService::SelectConverters(GraphicEntry& entry, int sides) {
+    PictureRecord& picture = entry.Picture();
+    bool result = true;
+    for (int bit : {1, 2}) {
+        if ((sides & bit) == 0) continue;
+        const std::string& path = bit == 1 ? entry.SourceOrTarget() : entry.TargetOrSource();
+        result = !path.empty() && SelectConverter(picture, ExtensionOf(path), bit);
+    }
+    return result;
+}
+
+bool GraphicsService::LoadConverter(GraphicEntry& entry, int side, lwp::DeviceContext* context) {
+    PictureRecord& picture = entry.Picture();
+    ImageLibraryBinding* binding = side == 1 ? picture.importBinding : picture.exportBinding;
+    if (!binding && SelectConverters(entry, side)) binding = side == 1 ? picture.importBinding : picture.exportBinding;
+    if (binding && binding->Load(context)) return true;
+    (side == 1 ? picture.importMessage : picture.exportMessage) = 5419;
+    return false;
+}
+
+std::uint16_t GraphicsService::ReportFailure(int side, GraphicEntry& entry) {
+    PictureRecord& picture = entry.Picture();
+    std::uint16_t& message = side == 1 ? picture.importMessage : picture.exportMessage;
+    if (message == 0) message = 5401;
+    ConversionFacts facts;
+    facts.hasPictureRecord = true;
+    facts.importMessage = picture.importMessage;
+    facts.exportMessage = picture.exportMessage;
+    facts.importDetail = picture.importDetail;
+    facts.exportDetail = picture.exportDetail;
+    facts.hasImportBinding = picture.importBinding != nullptr;
+    facts.hasExportBinding = picture.exportBinding != nullptr;
+    if (picture.importBinding) facts.importLibrary = picture.importBinding->LibraryName();
+    if (picture.exportBinding) facts.exportLibrary = picture.exportBinding->LibraryName();
+    facts.sourcePath = TextString(entry.SourceOrTarget().c_str());
+    facts.targetPath = TextString(entry.TargetOrSource().c_str());
+    TextString library;
+    if (message == 5408 || message == 5419 || message == 5429) {
+        const std::string& path = side == 1 ? entry.SourceOrTarget() : entry.TargetOrSource();
+        if (const MissingConverter* missing = MissingFor(TextString(ExtensionOf(path).c_str()))) {
+            message = 5429;
+            (side == 1 ? facts.importMessage : facts.exportMessage) = 5429;
+            library = missing->converter;
+        }
+    }
+    const ConversionErrorReport report(facts, static_cast<std::uint32_t>(side), importTypes_.get(),
+                                       exportTypes_.get(), library);
+    if (failureHook_) failureHook_(message, report);
+    return message;
+}
+
+std::uint16_t GraphicsService::ReportLibraryFailure(std::uint16_t message, const TextString& library,
+                                                    const TextString& typeText) {
+    const LibraryFailureArguments arguments(typeText, !typeText.IsEmpty(), importTypes_.get(), exportTypes_.get());
+    (void)library;
+    if (failureHook_) failureHook_(message, arguments);
+    return message;
 }

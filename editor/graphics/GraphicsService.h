@@ -20,9 +20,12 @@
 
 #include "FileSpec.h"
 #include "PictureMemoryCache.h"
+#include "ImageLibraryBinding.h"
 #include "TextString.h"
 
+class ConversionArgumentSource;
 class FileType;
+struct PictureCrop;
 namespace lwp {
 class DeviceContext;
 struct DecodedPicture;
@@ -32,54 +35,21 @@ class FileTypeList;
 class GraphicsService;
 class IniDbase;
 
-// Library kind codes, from the kind name in field 4 of a type entry.
-enum ImageLibraryKind : std::int32_t {
-    kLibraryNone = 0,
-    kLibraryImageStream = 2,
-    kLibraryImageman = 3,
-    kLibraryAccuSoft = 4,
-    kLibraryLeadTools = 5,
-    kLibraryPdfXChange = 7,
-    kLibraryWmf2Eps = 8,
-    kLibraryNative = 9,
-};
 // The kind of a type entry for making its binding: field 4 compared on the
 // kind name's length (a prefix), "Native" only with field 2 "WMFInternal".
 std::int32_t LibraryKindForEntry(const FileType& entry);
 // The kind of an existing entry: field 4 compared in full.
 std::int32_t LibraryKindOf(const FileType& entry);
 
-// The base of the image library bindings.
-class ImageLibraryBinding {
-public:
-    ImageLibraryBinding(std::int32_t kind, int direction, const FileType& entry, GraphicsService* service);
-    virtual ~ImageLibraryBinding();
-
-    std::int32_t Kind() const { return kind_; }
-    int Direction() const { return direction_; }
-    int EntryId() const { return entryId_; }
-    const TextString& LibraryName() const { return libraryName_; }
-    int ImageCount() const { return imageCount_; }
-    // Loads the library; false when it cannot be bound.
-    virtual bool Load() = 0;
-    virtual void Unload() = 0;
-
-protected:
-    std::int32_t kind_;
-    int direction_;
-    int entryId_;
-    TextString libraryName_;
-    int imageCount_ = 0;
-    GraphicsService* service_;
-};
-
 // Makes the binding of a kind; registered by the layer that has the
 // library. A kind with no maker registered gets no binding.
 using ImageBindingMaker =
     std::function<std::unique_ptr<ImageLibraryBinding>(int direction, const FileType& entry, GraphicsService*)>;
 void RegisterImageBinding(std::int32_t kind, ImageBindingMaker maker);
-// The availability test of a kind that is not a library file (the EPS
-// converter); without one such types are not listed.
+// The availability test of a kind whose library is not a file in the
+// program folder (the EPS converter, the libraries built into the
+// program); without one such types are listed only when the file named in
+// field 2 is there.
 void RegisterImageAvailability(std::int32_t kind, std::function<bool(const FileType&)> available);
 
 struct MissingConverter {
@@ -197,6 +167,67 @@ public:
     // The converter missing for an extension; null when none was recorded.
     const MissingConverter* MissingFor(const TextString& extension) const;
 
+    // ---- Converters ----
+    // side bits 2 or 8: the export list, else the import list. Sets the
+    // record's binding of that side for the extension's type; false (with
+    // message 5408) when no type has the extension.
+    bool SelectConverter(PictureRecord& picture, const std::string& extension, int side);
+    // Bit 1 the source file's extension for import, bit 2 the target's for
+    // export; makes the record when missing.
+    bool SelectConverters(GraphicEntry& entry, int sides);
+    // Loads the side's binding (1 import, 2 export), selecting it first
+    // when missing; message 5419 when it cannot be loaded.
+    bool LoadConverter(GraphicEntry& entry, int side, lwp::DeviceContext* context);
+    // Reports the side's failure (1 import, 2 export) through the failure
+    // hook as alert 5041; answers the message id reported.
+    std::uint16_t ReportFailure(int side, GraphicEntry& entry);
+    std::uint16_t ReportLibraryFailure(std::uint16_t message, const TextString& library, const TextString& typeText);
+    // Shows a failure: the message id and the arguments of its text.
+    using FailureHook = std::function<void(std::uint16_t message, const ConversionArgumentSource& arguments)>;
+    void SetFailureHook(FailureHook hook) { failureHook_ = std::move(hook); }
+    IniDbase* Settings() const { return settings_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
+
+    // ---- Export conversion and type lists ----
+    // Writes the entry's picture into the target through the export
+    // binding of the target's extension, cropped when asked. Without a
+    // device context only the files are set. The entry may be replaced (an
+    // intermediate file's graphic).
+    bool ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind, const std::string& target,
+                             const PictureCrop* crop);
+    // The entry whose picture the binding can take (the same one, with its
+    // forms derived, or an intermediate file's graphic); false when none.
+    bool PrepareExportSource(GraphicEntry& entry, ImageLibraryBinding& binding, lwp::DeviceContext* dc,
+                             int useKind, const PictureCrop* crop);
+    // The pass (1 the record's forms, 2 the library's) that cropped into a
+    // wanted form, 0 when none did.
+    int RealizeWithCrop(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop);
+    bool DeriveForm(GraphicEntry& entry, int wanted, lwp::DeviceContext* dc, const PictureCrop* crop);
+    // Form conversions; each needs its source form and a device context.
+    bool MetafileFromBitmap(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
+    bool WindowsMetafileFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace,
+                                     const PictureCrop* crop);
+    bool BitmapFromEnhanced(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
+    bool BitmapFromMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
+    bool CropBitmapForm(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
+    bool CropWindowsMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
+    bool CropEnhancedMetafile(GraphicEntry& entry, lwp::DeviceContext* dc, bool replace, const PictureCrop* crop);
+    // Adds every export type whose binding supports its extension; false
+    // without an export list.
+    bool AddExportTypes(FileTypeList& list, int option);
+    bool AddImportTypes(FileTypeList& list);
+    bool AddBitmapImportTypes(FileTypeList& list);
+    bool AddMetafileImportTypes(FileTypeList& list);
+    int PictureKindForExport(const std::string& extension);
+    bool ExportOptionsFor(const std::string& path, int& flag);
+    // 5245 for EPS, else 5246.
+    static std::uint16_t ExportMessageForExtension(const std::string& extension);
+    // Field 1 (the description) of the type with the extension; side 1 or
+    // 4 import, 2 export.
+    TextString TypeDescription(const std::string& extension, int side) const;
+    // The binding of the type with the extension on a side, null when none.
+    ImageLibraryBinding* BindingForExtension(const std::string& extension, int side) const;
+
     std::int32_t CacheLimitKB() const { return cacheLimitKB_; }
     std::uint16_t SweepThreshold() const { return sweepThreshold_; }
     const TextString& DefaultFrameFlags() const { return defaultFrameFlags_; }
@@ -219,6 +250,7 @@ private:
     std::unique_ptr<FileTypeList> exportTypes_;
     std::vector<std::unique_ptr<ImageLibraryBinding>> bindings_;
     std::vector<MissingConverter> missing_;
+    FailureHook failureHook_;
 
     struct Image {
         FileSpec path;

@@ -215,6 +215,88 @@ NativeMetafileBinding::NativeMetafileBinding(int direction, const FileType& entr
 {
 }
 
+namespace {
+
+// The device that measures and converts when the caller gives none.
+lwp::DeviceContext& DeviceOr(lwp::DeviceContext* dc, std::unique_ptr<lwp::DeviceContext>& made)
+{
+    if (dc) return *dc;
+    lwp::EnsureGuiApplication();
+    made = lwp::DeviceContext::CreateRaster(16, 16, 96);
+    return *made;
+}
+
+}  // namespace
+
+bool NativeMetafileBinding::ImportFile(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
+    PictureRecord& record = entry.Picture();
+    std::unique_ptr<lwp::DeviceContext> made;
+    MetafilePicture picture;
+    const int message = ImportMetafileFile(entry.SourceOrTarget(), DeviceOr(dc, made), picture);
+    if (message != 0) {
+        record.importMessage = static_cast<std::uint16_t>(message);
+        entry.SetFlags(0x10000, 0x300);
+        return false;
+    }
+    record.DropForms();
+    record.metafileKind = picture.metafile.kind == lwp::MetafileKind::Enhanced ? kPictureEmf : kPictureWmf;
+    record.metafile = std::move(picture.metafile.bytes);
+    record.originX = picture.originX;
+    record.originY = picture.originY;
+    record.extentX = picture.extentX;
+    record.extentY = picture.extentY;
+    record.unitsX = picture.unitsX;
+    record.unitsY = picture.unitsY;
+    record.mapMode = static_cast<std::uint32_t>(picture.mapMode);
+    record.importMessage = 0;
+    entry.SetFlags(0x300, 0x10000);
+    return true;
+}
+
+bool NativeMetafileBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
+    PictureRecord& record = entry.Picture();
+    if (!record.HasMetafile() && !(record.importBinding && record.importBinding->RealizeMetafile(entry, dc))) {
+        record.exportMessage = 5401;
+        return false;
+    }
+    MetafilePicture picture;
+    picture.metafile.kind = record.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced : lwp::MetafileKind::Windows;
+    picture.metafile.bytes = record.metafile;
+    picture.originX = record.originX;
+    picture.originY = record.originY;
+    picture.extentX = record.extentX;
+    picture.extentY = record.extentY;
+    if (record.unitsX > 0 && record.unitsY > 0) {
+        picture.unitsX = record.unitsX;
+        picture.unitsY = record.unitsY;
+    }
+    std::unique_ptr<lwp::DeviceContext> made;
+    if (!ExportMetafileFile(entry.TargetOrSource(), picture, DeviceOr(dc, made))) {
+        record.exportMessage = 5401;
+        return false;
+    }
+    record.exportMessage = 0;
+    entry.targetFlags |= 0x1;
+    return true;
+}
+
+bool NativeMetafileBinding::RealizeMetafile(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
+    return entry.Picture().HasMetafile() || ImportFile(entry, dc);
+}
+
+bool NativeMetafileBinding::EnsureImported(GraphicEntry& entry, lwp::DeviceContext*)
+{
+    return entry.Picture().HasMetafile();
+}
+
+int NativeMetafileBinding::PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc)
+{
+    return RealizeMetafile(entry, dc) ? entry.Picture().metafileKind : kPictureNoKind;
+}
+
 void RegisterNativeMetafileBinding()
 {
     RegisterImageBinding(kLibraryNative, [](int direction, const FileType& entry, GraphicsService* service) {

@@ -72,8 +72,29 @@ class NativeMetafileBinding : public ImageLibraryBinding {
 public:
     static constexpr const char* kKindName = "Native";
     NativeMetafileBinding(int direction, const FileType& entry, GraphicsService* service);
-    bool Load() override { return true; }
-    void Unload() override {}
+    bool Load(lwp::DeviceContext*) override {
+        loaded_ = true;
+        return true;
+    }
+    bool Unload() override { return true; }
+    // Reads the source (else target) file into the record's metafile with
+    // its geometry; 5402 or 5401 as the import message on failure.
+    bool ImportFile(GraphicEntry& entry, lwp::DeviceContext* dc) override;
+    // Writes the record's metafile to the target: ".emf" enhanced, else
+    // the Windows form with the placeable header.
+    bool ExportFile(GraphicEntry& entry, lwp::DeviceContext* dc) override;
+    // The metafile at hand, else the file imported.
+    bool RealizeMetafile(GraphicEntry& entry, lwp::DeviceContext* dc) override;
+    bool EnsureImported(GraphicEntry& entry, lwp::DeviceContext*) override;
+    int PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc) override;
+    bool SupportsExtension(const std::string& extension, int option) const override {
+        return NativeSupportsExtension(extension, option);
+    }
+    int PictureKindForExtension(const std::string& extension) const override {
+        return NativePictureKindForExtension(extension);
+    }
+    int ExportSourceForms() const override { return kExportSourceForms; }
+    int ImportedForms() const override { return kImportedForms; }
     // Every ".wmf" export carries the placeable header.
     bool WritesPlaceable() const { return writePlaceable_ != 0; }
     static constexpr int kExportSourceForms = 6;

@@ -70,7 +70,11 @@ void Wmf2EpsBinding::RunConverter(const std::string& file)
     if (!process->Wait(kWaitMs)) process->Detach();  // it goes on; the file it leaves decides
 }
 
-bool Wmf2EpsBinding::Load() { return !Converter().empty() && IsFile(Converter()); }
+bool Wmf2EpsBinding::Load(lwp::DeviceContext*)
+{
+    loaded_ = !Converter().empty() && IsFile(Converter());
+    return loaded_;
+}
 
 bool Wmf2EpsBinding::ExportFile(const std::string& source, const std::string& target)
 {
@@ -109,12 +113,12 @@ bool Wmf2EpsBinding::ExportFile(const std::string& source, const std::string& ta
     return IsFile(wanted) && wanted == targetPath;
 }
 
-bool Wmf2EpsBinding::SupportsExtension(const std::string& extension, bool needsPrinter)
+bool Wmf2EpsBinding::SupportsEps(const std::string& extension, bool needsPrinter)
 {
     return ExtensionKey(extension) == "eps" && !needsPrinter;
 }
 
-int Wmf2EpsBinding::PictureKindForExtension(const std::string& extension) { return ExtensionKey(extension) == "eps" ? 2 : 0; }
+int Wmf2EpsBinding::PictureKindForExtension(const std::string& extension) const { return ExtensionKey(extension) == "eps" ? 2 : 0; }
 
 void RegisterWmf2EpsBinding(const std::string& programFolder, const std::string& installationFolder,
                             IniDbase* settings)

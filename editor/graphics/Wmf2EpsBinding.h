@@ -33,16 +33,29 @@ public:
     static void RunConverter(const std::string& file);
 
     // True when the converter path names an existing file.
-    bool Load() override;
-    void Unload() override {}
+    bool Load(lwp::DeviceContext* context = nullptr) override;
+    bool Unload() override { return true; }
+    bool UnloadAfterUse() override { return true; }
     // Exports the metafile source (".wmf" or ".emf") to target, which must
     // be an ".eps" path; only the temporary copy made here is deleted.
     bool ExportFile(const std::string& source, const std::string& target);
+    // The entry's source file to its target.
+    bool ExportFile(GraphicEntry& entry, lwp::DeviceContext*) override {
+        return entry.picture && ExportFile(entry.sourcePath, entry.TargetOrSource());
+    }
     // "eps"; with needsPrinter also a local printer whose driver name
     // begins with the prefix (none on this system: its printers are not
     // converters).
-    static bool SupportsExtension(const std::string& extension, bool needsPrinter);
-    static int PictureKindForExtension(const std::string& extension);
+    static bool SupportsEps(const std::string& extension, bool needsPrinter);
+    bool SupportsExtension(const std::string& extension, int needsPrinter) const override {
+        return SupportsEps(extension, needsPrinter != 0);
+    }
+    int PictureKindForExtension(const std::string& extension) const override;
+    int PictureKind(GraphicEntry& entry, lwp::DeviceContext*) override { return entry.Picture().metafileKind; }
+    bool ExportOptions(const std::string&, int&) const override { return true; }
+    int ExportSourceForms() const override { return kExportSourceForms; }
+    int ImportedForms() const override { return kImportedForms; }
+    std::string SourceExtensions() const override { return kSourceExtensions; }
     static constexpr int kExportSourceForms = 32;
     static constexpr int kImportedForms = 32;
     static constexpr const char* kSourceExtensions = "emf|wmf";

@@ -1,17 +1,15 @@
 #include "PictureDecoder.h"
 
+#include "ImageFiles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include "platform/metafile/MetafilePlayer.h"
 #ifdef LW_HAVE_POPPLER
@@ -96,58 +94,20 @@ bool DecodePdf(const QString& path, DecodedPicture& out, int maxPixels)
 #endif
 }
 
-// The %%BoundingBox of an EPS file in points; false when it has none.
-bool BoundingBox(const QString& path, double box[4])
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    for (int lines = 0; lines < 200 && !file.atEnd(); ++lines) {
-        const QByteArray line = file.readLine(512);
-        if (line.startsWith("%%BoundingBox:") && !line.contains("(atend)")) {
-            return std::sscanf(line.constData() + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) == 4 &&
-                   box[2] > box[0] && box[3] > box[1];
-        }
-    }
-    return false;
-}
-
 bool DecodeEps(const QString& path, DecodedPicture& out, int maxPixels)
 {
     double box[4] = {};
-    if (!BoundingBox(path, box)) {
+    if (!EpsBoundingBox(path.toStdString(), box)) {
         out.error = "the EPS file has no bounding box";
         return false;
     }
     out.width = PointsToHundredths(box[2] - box[0]);
     out.height = PointsToHundredths(box[3] - box[1]);
-    const QString gs = QStandardPaths::findExecutable("gs");
-    if (gs.isEmpty()) {
-        out.error = "EPS pictures need Ghostscript";
-        return false;
-    }
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        out.error = "no temporary folder";
-        return false;
-    }
     const double dpi = std::min(144.0, maxPixels * 72.0 / std::max(box[2] - box[0], box[3] - box[1]));
-    const QString png = folder.filePath("page.png");
-    QProcess process;
-    process.setProgram(gs);
-    process.setArguments({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=png16m",
-                          "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", QString("-r%1").arg(dpi, 0, 'f', 2),
-                          "-sOutputFile=" + png, "--", path});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(1000);
-        out.error = "Ghostscript could not read the EPS file";
-        return false;
-    }
-    const QImage image(png);
-    if (image.isNull()) {
-        out.error = "Ghostscript made no picture";
+    QImage image;
+    if (const int error = RenderPostScript(path.toStdString(), dpi, image); error != kImageOk) {
+        out.error = error == kImageNoFormat ? "EPS pictures need Ghostscript"
+                                            : std::string("Ghostscript: ") + ImageFileErrorText(error);
         return false;
     }
     TakeImage(image, out, maxPixels);

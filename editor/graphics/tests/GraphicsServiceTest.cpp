@@ -11,8 +11,12 @@ namespace {
 class CountingBinding : public ImageLibraryBinding {
 public:
     using ImageLibraryBinding::ImageLibraryBinding;
-    bool Load() override { return true; }
-    void Unload() override { ++unloads; }
+    bool Load(lwp::DeviceContext*) override { return true; }
+    bool Unload() override {
+        ++unloads;
+        return true;
+    }
+    int PictureKind(GraphicEntry&, lwp::DeviceContext*) override { return 0; }
     static inline int unloads = 0;
 };
 
@@ -52,6 +56,11 @@ TEST_F(Graphics, TypesAreListedOnlyWithTheirConverterAndOnePerExtension) {
     Put(706, 709, -1, "2048");
 
     CountingBinding::unloads = 0;
+    // Only the LEADTOOLS kind has a library layer here.
+    for (std::int32_t kind : {kLibraryAccuSoft, kLibraryPdfXChange, kLibraryLeadTools, kLibraryNative, kLibraryWmf2Eps}) {
+        RegisterImageBinding(kind, {});
+        RegisterImageAvailability(kind, {});
+    }
     RegisterImageBinding(kLibraryLeadTools, [](int direction, const FileType& entry, GraphicsService* service) {
         return std::make_unique<CountingBinding>(kLibraryLeadTools, direction, entry, service);
     });

@@ -56,9 +56,9 @@ TEST_F(Wmf2Eps, FindsTheConverterBesideOrAboveTheProgram)
     EXPECT_TRUE(Wmf2EpsBinding::FindConverter("conv", (folder_ / "program").string(), "", nullptr));
     EXPECT_EQ(Wmf2EpsBinding::ConverterPath(), (folder_ / "WMF2EPS" / "conv").string());
     EXPECT_FALSE(Wmf2EpsBinding::FindConverter("other", (folder_ / "program").string(), "", nullptr));
-    EXPECT_TRUE(Wmf2EpsBinding::SupportsExtension("EPS", false));
-    EXPECT_FALSE(Wmf2EpsBinding::SupportsExtension("eps", true));
-    EXPECT_FALSE(Wmf2EpsBinding::SupportsExtension("pdf", false));
+    EXPECT_TRUE(Wmf2EpsBinding::SupportsEps("EPS", false));
+    EXPECT_FALSE(Wmf2EpsBinding::SupportsEps("eps", true));
+    EXPECT_FALSE(Wmf2EpsBinding::SupportsEps("pdf", false));
 }
 
 TEST_F(Wmf2Eps, ExportsWhatGhostscriptDrawsAsTheMetafile)
