@@ -63,6 +63,11 @@ public:
 
     bool FindNextEntry(FileSpec& name) override {
         if (!reader_.IsOpen()) return false;
+        // An entry read up to its end marker is not scanned a second time:
+        // the scan goes on at that marker.
+        if (scanned_ && scanned_->found && skipTo_ > reader_.Tell()) reader_.Seek(skipTo_, reader_.GetCount());
+        scanned_ = nullptr;
+        skipTo_ = 0;
         TextString line;
         for (;;) {
             // Only lines that begin with "%" can hold a marker: the others
@@ -98,6 +103,7 @@ public:
             entry->contentStart = position;
             entry->marker = marker;
             current_ = entry;
+            scanned_ = entry;
             currentName_ = EntryPath(*entry);
             name = currentName_;
             return true;
@@ -140,6 +146,7 @@ public:
         }
         std::memset(buffer + cut, 0, static_cast<size_t>(length - cut));
         count = cut;
+        if (current_ == scanned_) skipTo_ = current_->contentStart + position + cut;
     }
 
     void CloseEntry() override { content_.reset(); }
@@ -175,6 +182,8 @@ protected:
         entries_.clear();
         cursor_ = 0;
         current_ = nullptr;
+        scanned_ = nullptr;
+        skipTo_ = 0;
         if (!reader_.Open(path)) return false;
         TextString line;
         for (int i = 0; i < limit; ++i) {
@@ -213,6 +222,10 @@ protected:
     TextString endMarker_;
     std::unique_ptr<TextFile> content_;
     bool entryComplete_ = false;
+    // The entry the scan found last, and where its end marker line was
+    // found (0: not read to its end).
+    WrapEntry* scanned_ = nullptr;
+    std::int32_t skipTo_ = 0;
 };
 
 bool Expect(MarkupTokenizer& t, const char* delimiters, char want) {
@@ -574,17 +587,44 @@ std::string EncodeSixBit(const unsigned char* bytes, std::size_t count) {
     return out;
 }
 
+namespace {
+
+// The character of each six-bit value.
+struct SixBitTable {
+    char c[64];
+    constexpr SixBitTable() : c() {
+        for (int v = 0; v < 64; ++v) c[v] = static_cast<char>(64 + v);
+    }
+};
+constexpr SixBitTable kSixBit;
+
+// Four characters of three bytes, least significant bits first.
+inline void PutGroup(char* p, unsigned x) {
+    p[0] = kSixBit.c[x & 63];
+    p[1] = kSixBit.c[(x >> 6) & 63];
+    p[2] = kSixBit.c[(x >> 12) & 63];
+    p[3] = kSixBit.c[(x >> 18) & 63];
+}
+
+inline unsigned Group(const unsigned char* b) {
+    return b[0] | (static_cast<unsigned>(b[1]) << 8) | (static_cast<unsigned>(b[2]) << 16);
+}
+
+}  // namespace
+
 void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out) {
     // Written straight into room made at the end of out: at most 4 characters
     // per 3 bytes (plus the bits held over), and a line end per 75 of them.
     const std::size_t start = out.size();
-    out.resize(start + count * 4 / 3 + count / 50 + 8);
+    out.resize(start + count * 4 / 3 + count / 25 + 16);
     char* p = out.data() + start;
     unsigned bits = bits_;
     int nbits = nbits_, column = column_;
-    auto put = [&p, &column](unsigned v) {
-        *p++ = static_cast<char>(64 + (v & 63));
+    const bool crlf = crlf_;
+    auto put = [&p, &column, crlf](unsigned v) {
+        *p++ = kSixBit.c[v & 63];
         if (++column == 75) {
+            if (crlf) *p++ = '\r';
             *p++ = '\n';
             column = 0;
         }
@@ -594,27 +634,41 @@ void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::stri
         bits |= static_cast<unsigned>(bytes[i]) << nbits;
         for (nbits += 8; nbits >= 6; nbits -= 6, bits >>= 6) put(bits);
     }
-    // At a line start on a group boundary: 225 bytes give four whole lines.
+    // At a line start on a group boundary: 225 bytes give four whole lines,
+    // written in place; a line is 18 groups and 3 characters, the next line
+    // starting with the group's last character.
+    const int lineEnd = crlf ? 2 : 1;
     while (column == 0 && nbits == 0 && i + 225 <= count) {
-        char chars[300];
-        for (int g = 0; g < 300; g += 4, i += 3) {
-            const unsigned x = bytes[i] | (static_cast<unsigned>(bytes[i + 1]) << 8) |
-                               (static_cast<unsigned>(bytes[i + 2]) << 16);
-            chars[g] = static_cast<char>(64 + (x & 63));
-            chars[g + 1] = static_cast<char>(64 + ((x >> 6) & 63));
-            chars[g + 2] = static_cast<char>(64 + ((x >> 12) & 63));
-            chars[g + 3] = static_cast<char>(64 + ((x >> 18) & 63));
-        }
+        const unsigned char* b = bytes + i;
         for (int line = 0; line < 4; ++line) {
-            std::memcpy(p, chars + 75 * line, 75);
-            p[75] = '\n';
-            p += 76;
+            // Line k begins at character 75k: group 75k/4, character 75k%4.
+            const int first = 75 * line;
+            int at = first % 4;
+            const unsigned char* g = b + 3 * (first / 4);
+            char* q = p;
+            if (at != 0) {
+                char group[4];
+                PutGroup(group, Group(g));
+                for (; at < 4; ++at) *q++ = group[at];
+                g += 3;
+            }
+            const int whole = (75 - (q - p)) / 4;
+            for (int k = 0; k < whole; ++k, g += 3, q += 4) PutGroup(q, Group(g));
+            const int rest = 75 - static_cast<int>(q - p);
+            if (rest > 0) {
+                char group[4];
+                PutGroup(group, Group(g));
+                for (int k = 0; k < rest; ++k) *q++ = group[k];
+            }
+            if (crlf) *q++ = '\r';
+            *q++ = '\n';
+            p += 75 + lineEnd;
         }
+        i += 225;
     }
     // On a group boundary: three bytes give four characters.
     for (; i + 3 <= count; i += 3) {
-        const unsigned x = bytes[i] | (static_cast<unsigned>(bytes[i + 1]) << 8) |
-                           (static_cast<unsigned>(bytes[i + 2]) << 16);
+        const unsigned x = Group(bytes + i);
         put(x);
         put(x >> 6);
         put(x >> 12);
@@ -634,6 +688,7 @@ void SixBitEncoder::Finish(std::string& out) {
     if (nbits_ > 0) {
         // The last character ends its line whether or not the line is full.
         out += static_cast<char>(64 + (bits_ & 63));
+        if (crlf_) out += '\r';
         out += '\n';
     }
     bits_ = 0;

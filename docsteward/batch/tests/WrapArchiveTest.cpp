@@ -175,20 +175,24 @@ TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm) {
         std::string bytes(size, '\0');
         for (char& b : bytes) b = static_cast<char>(random());
         const std::string expected = ReferenceSixBit(bytes);
+        std::string expectedCrLf;
+        for (char c : expected) expectedCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         for (std::size_t piece : {1u, 2u, 7u, 226u, 4096u}) {
-            SixBitEncoder encoder;
-            std::string text;
-            for (std::size_t at = 0; at < size; at += piece)
-                encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at),
-                            text);
-            encoder.Finish(text);
-            EXPECT_EQ(text, expected) << size << " in pieces of " << piece;
-            // Decoding in pieces that cut groups and line ends anywhere.
-            SixBitDecoder decoder;
-            std::string decoded;
-            for (std::size_t at = 0; at < text.size(); at += piece)
-                decoder.Add(text.data() + at, std::min(piece, text.size() - at), decoded);
-            EXPECT_EQ(decoded, bytes) << size << " in pieces of " << piece;
+            for (bool crlf : {false, true}) {
+                SixBitEncoder encoder(crlf);
+                std::string text;
+                for (std::size_t at = 0; at < size; at += piece)
+                    encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at),
+                                text);
+                encoder.Finish(text);
+                EXPECT_EQ(text, crlf ? expectedCrLf : expected) << size << " in pieces of " << piece << " crlf " << crlf;
+                // Decoding in pieces that cut groups and line ends anywhere.
+                SixBitDecoder decoder;
+                std::string decoded;
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    decoder.Add(text.data() + at, std::min(piece, text.size() - at), decoded);
+                EXPECT_EQ(decoded, bytes) << size << " in pieces of " << piece << " crlf " << crlf;
+            }
         }
     }
 }
