@@ -1,5 +1,6 @@
 #include "WrapArchive.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -610,6 +611,52 @@ inline unsigned Group(const unsigned char* b) {
     return b[0] | (static_cast<unsigned>(b[1]) << 8) | (static_cast<unsigned>(b[2]) << 16);
 }
 
+// Eight characters of six bytes (reading eight: two more must be there).
+// On a little-endian machine the bits are spread in one word: 24-bit halves
+// into 32-bit lanes, 12-bit halves into 16-bit lanes, six bits to a byte.
+inline void EncodeSixBytes(const unsigned char* b, char* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x;
+        std::memcpy(&x, b, 8);
+        x = (x & 0xFFFFFFull) | ((x & 0xFFFFFF000000ull) << 8);
+        x = (x & 0x00000FFF00000FFFull) | ((x & 0x00FFF00000FFF000ull) << 4);
+        x = (x & 0x003F003F003F003Full) | ((x & 0x0FC00FC00FC00FC0ull) << 2);
+        x |= 0x4040404040404040ull;
+        std::memcpy(out, &x, 8);
+    } else {
+        PutGroup(out, Group(b));
+        PutGroup(out + 4, Group(b + 3));
+    }
+}
+
+// Six bytes of eight characters that all have the bit of 64 set; the
+// reverse of EncodeSixBytes (writing eight bytes: two more must be room).
+inline void DecodeEightChars(const unsigned char* c, char* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x;
+        std::memcpy(&x, c, 8);
+        x &= 0x3F3F3F3F3F3F3F3Full;
+        x = (x & 0x003F003F003F003Full) | ((x & 0x3F003F003F003F00ull) >> 2);
+        x = (x & 0x00000FFF00000FFFull) | ((x & 0x0FFF00000FFF0000ull) >> 4);
+        x = (x & 0xFFFFFFull) | ((x & 0x00FFFFFF00000000ull) >> 8);
+        std::memcpy(out, &x, 8);
+    } else {
+        for (int half = 0; half < 2; ++half, c += 4, out += 3) {
+            const unsigned x = (c[0] & 63u) | ((c[1] & 63u) << 6) | ((c[2] & 63u) << 12) | ((c[3] & 63u) << 18);
+            out[0] = static_cast<char>(x);
+            out[1] = static_cast<char>(x >> 8);
+            out[2] = static_cast<char>(x >> 16);
+        }
+    }
+}
+
+// Whether eight characters all have the bit of 64 set.
+inline bool EightEncoded(const unsigned char* c) {
+    std::uint64_t x;
+    std::memcpy(&x, c, 8);
+    return (x & 0x4040404040404040ull) == 0x4040404040404040ull;
+}
+
 }  // namespace
 
 void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out) {
@@ -634,35 +681,18 @@ void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::stri
         bits |= static_cast<unsigned>(bytes[i]) << nbits;
         for (nbits += 8; nbits >= 6; nbits -= 6, bits >>= 6) put(bits);
     }
-    // At a line start on a group boundary: 225 bytes give four whole lines,
-    // written in place; a line is 18 groups and 3 characters, the next line
-    // starting with the group's last character.
-    const int lineEnd = crlf ? 2 : 1;
+    // At a line start on a group boundary: 225 bytes give four whole lines
+    // (300 characters), encoded eight characters at a time.
     while (column == 0 && nbits == 0 && i + 225 <= count) {
+        char chars[304];
         const unsigned char* b = bytes + i;
+        for (int g = 0; g < 37; ++g) EncodeSixBytes(b + 6 * g, chars + 8 * g);
+        PutGroup(chars + 296, Group(b + 222));
         for (int line = 0; line < 4; ++line) {
-            // Line k begins at character 75k: group 75k/4, character 75k%4.
-            const int first = 75 * line;
-            int at = first % 4;
-            const unsigned char* g = b + 3 * (first / 4);
-            char* q = p;
-            if (at != 0) {
-                char group[4];
-                PutGroup(group, Group(g));
-                for (; at < 4; ++at) *q++ = group[at];
-                g += 3;
-            }
-            const int whole = (75 - (q - p)) / 4;
-            for (int k = 0; k < whole; ++k, g += 3, q += 4) PutGroup(q, Group(g));
-            const int rest = 75 - static_cast<int>(q - p);
-            if (rest > 0) {
-                char group[4];
-                PutGroup(group, Group(g));
-                for (int k = 0; k < rest; ++k) *q++ = group[k];
-            }
-            if (crlf) *q++ = '\r';
-            *q++ = '\n';
-            p += 75 + lineEnd;
+            std::memcpy(p, chars + 75 * line, 75);
+            p += 75;
+            if (crlf) *p++ = '\r';
+            *p++ = '\n';
         }
         i += 225;
     }
@@ -698,12 +728,18 @@ void SixBitEncoder::Finish(std::string& out) {
 
 void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
     const std::size_t start = out.size();
-    out.resize(start + count * 3 / 4 + 4);
+    out.resize(start + count * 3 / 4 + 8);
     char* p = out.data() + start;
     unsigned bits = bits_;
     int nbits = nbits_;
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < count;) {
+        if (nbits == 0 && i + 8 <= count && EightEncoded(c + i)) {
+            DecodeEightChars(c + i, p);
+            p += 6;
+            i += 8;
+            continue;
+        }
         // On a byte boundary four encoded characters give three bytes;
         // characters below 64 (line ends) take the slow way.
         if (nbits == 0 && i + 4 <= count && (c[i] & c[i + 1] & c[i + 2] & c[i + 3] & 64)) {
