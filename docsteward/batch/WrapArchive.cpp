@@ -629,8 +629,8 @@ inline void EncodeSixBytes(const unsigned char* b, char* out) {
     }
 }
 
-// Six bytes of eight characters that all have the bit of 64 set; the
-// reverse of EncodeSixBytes (writing eight bytes: two more must be room).
+// Six bytes of eight characters (six bits of each); the reverse of
+// EncodeSixBytes (writing eight bytes: two more must be room).
 inline void DecodeEightChars(const unsigned char* c, char* out) {
     if constexpr (std::endian::native == std::endian::little) {
         std::uint64_t x;
@@ -648,13 +648,6 @@ inline void DecodeEightChars(const unsigned char* c, char* out) {
             out[2] = static_cast<char>(x >> 16);
         }
     }
-}
-
-// Whether eight characters all have the bit of 64 set.
-inline bool EightEncoded(const unsigned char* c) {
-    std::uint64_t x;
-    std::memcpy(&x, c, 8);
-    return (x & 0x4040404040404040ull) == 0x4040404040404040ull;
 }
 
 }  // namespace
@@ -726,34 +719,49 @@ void SixBitEncoder::Finish(std::string& out) {
     column_ = 0;
 }
 
+namespace {
+
+// Of eight characters, the bit 7 of each byte that is below 64 (neither
+// bit 6 nor bit 7 set).
+inline std::uint64_t BelowSixtyFour(std::uint64_t x) {
+    const std::uint64_t high = x & 0xC0C0C0C0C0C0C0C0ull;
+    return ~(high | (high << 1)) & 0x8080808080808080ull;
+}
+
+}  // namespace
+
 void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
-    const std::size_t start = out.size();
-    out.resize(start + count * 3 / 4 + 8);
-    char* p = out.data() + start;
-    unsigned bits = bits_;
-    int nbits = nbits_;
+    // The characters below 64 (line ends) are dropped first, runs of eight
+    // at a time; what stays is decoded eight characters to six bytes.
+    chars_.resize(count + 8);
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    for (std::size_t i = 0; i < count;) {
-        if (nbits == 0 && i + 8 <= count && EightEncoded(c + i)) {
-            DecodeEightChars(c + i, p);
-            p += 6;
+    unsigned char* kept = chars_.data();
+    std::size_t n = 0;
+    std::size_t i = 0;
+    while (i + 8 <= count) {
+        // Eight characters are copied; those up to the first one below 64
+        // are kept, and that one is passed over.
+        std::uint64_t x;
+        std::memcpy(&x, c + i, 8);
+        std::memcpy(kept + n, &x, 8);
+        const std::uint64_t below = BelowSixtyFour(x);
+        if (below == 0) {
+            n += 8;
             i += 8;
             continue;
         }
-        // On a byte boundary four encoded characters give three bytes;
-        // characters below 64 (line ends) take the slow way.
-        if (nbits == 0 && i + 4 <= count && (c[i] & c[i + 1] & c[i + 2] & c[i + 3] & 64)) {
-            const unsigned x = (c[i] & 63u) | ((c[i + 1] & 63u) << 6) | ((c[i + 2] & 63u) << 12) |
-                               ((c[i + 3] & 63u) << 18);
-            p[0] = static_cast<char>(x);
-            p[1] = static_cast<char>(x >> 8);
-            p[2] = static_cast<char>(x >> 16);
-            p += 3;
-            i += 4;
-            continue;
-        }
-        const unsigned char ch = c[i++];
-        if (ch < 64) continue;
+        const std::size_t first = static_cast<std::size_t>(std::countr_zero(below)) / 8;
+        n += first;
+        i += first + 1;
+    }
+    for (; i < count; ++i)
+        if (c[i] >= 64) kept[n++] = c[i];
+    const std::size_t start = out.size();
+    out.resize(start + n * 3 / 4 + 8);
+    char* p = out.data() + start;
+    unsigned bits = bits_;
+    int nbits = nbits_;
+    auto slow = [&p, &bits, &nbits](unsigned char ch) {
         bits |= static_cast<unsigned>(ch & 63) << nbits;
         nbits += 6;
         if (nbits >= 8) {
@@ -761,7 +769,11 @@ void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
             bits >>= 8;
             nbits -= 8;
         }
-    }
+    };
+    i = 0;
+    for (; i < n && nbits != 0; ++i) slow(kept[i]);
+    for (; i + 8 <= n; i += 8, p += 6) DecodeEightChars(kept + i, p);
+    for (; i < n; ++i) slow(kept[i]);
     bits_ = bits;
     nbits_ = nbits;
     out.resize(static_cast<std::size_t>(p - out.data()));

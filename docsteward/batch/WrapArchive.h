@@ -117,4 +117,5 @@ public:
 private:
     unsigned bits_ = 0;
     int nbits_ = 0;
+    std::vector<unsigned char> chars_;   // the characters kept, reused
 };
