@@ -674,28 +674,31 @@ void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::stri
         bits |= static_cast<unsigned>(bytes[i]) << nbits;
         for (nbits += 8; nbits >= 6; nbits -= 6, bits >>= 6) put(bits);
     }
-    // At a line start on a group boundary: 225 bytes give four whole lines
-    // (300 characters), encoded eight characters at a time.
-    while (column == 0 && nbits == 0 && i + 225 <= count) {
-        char chars[304];
-        const unsigned char* b = bytes + i;
-        for (int g = 0; g < 37; ++g) EncodeSixBytes(b + 6 * g, chars + 8 * g);
-        PutGroup(chars + 296, Group(b + 222));
-        for (int line = 0; line < 4; ++line) {
-            std::memcpy(p, chars + 75 * line, 75);
-            p += 75;
-            if (crlf) *p++ = '\r';
-            *p++ = '\n';
+    for (;;) {
+        // At a line start on a group boundary: 225 bytes give four whole
+        // lines (300 characters), encoded eight characters at a time.
+        while (column == 0 && nbits == 0 && i + 225 <= count) {
+            char chars[304];
+            const unsigned char* b = bytes + i;
+            for (int g = 0; g < 37; ++g) EncodeSixBytes(b + 6 * g, chars + 8 * g);
+            PutGroup(chars + 296, Group(b + 222));
+            for (int line = 0; line < 4; ++line) {
+                std::memcpy(p, chars + 75 * line, 75);
+                p += 75;
+                if (crlf) *p++ = '\r';
+                *p++ = '\n';
+            }
+            i += 225;
         }
-        i += 225;
-    }
-    // On a group boundary: three bytes give four characters.
-    for (; i + 3 <= count; i += 3) {
+        // On a group boundary three bytes give four characters; a line
+        // start on a group boundary comes again within 75 groups.
+        if (i + 3 > count) break;
         const unsigned x = Group(bytes + i);
         put(x);
         put(x >> 6);
         put(x >> 12);
         put(x >> 18);
+        i += 3;
     }
     for (; i < count; ++i) {
         bits |= static_cast<unsigned>(bytes[i]) << nbits;

@@ -383,8 +383,9 @@ void WrapOperation::BuildTargetLayout() {
 namespace {
 
 // Pictures are read and written in large pieces: the encoded text, lines
-// already ending in CR LF, goes to the archive as it stands.
-constexpr int kPictureBlock = 3 * 65536;
+// already ending in CR LF, goes to the archive as it stands. A multiple of
+// 225 bytes (four whole lines) keeps every piece on the encoder's fast path.
+constexpr int kPictureBlock = 225 * 1024;
 
 bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath) {
     TextFile in(entry.found, TextFile::kModeRead, kBlock);
