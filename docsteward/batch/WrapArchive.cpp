@@ -1,5 +1,6 @@
 #include "WrapArchive.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,11 @@ public:
 
     bool FindNextEntry(FileSpec& name) override {
         if (!reader_.IsOpen()) return false;
+        // An entry read up to its end marker is not scanned a second time:
+        // the scan goes on at that marker.
+        if (scanned_ && scanned_->found && skipTo_ > reader_.Tell()) reader_.Seek(skipTo_, reader_.GetCount());
+        scanned_ = nullptr;
+        skipTo_ = 0;
         TextString line;
         for (;;) {
             // Only lines that begin with "%" can hold a marker: the others
@@ -98,6 +104,7 @@ public:
             entry->contentStart = position;
             entry->marker = marker;
             current_ = entry;
+            scanned_ = entry;
             currentName_ = EntryPath(*entry);
             name = currentName_;
             return true;
@@ -140,6 +147,7 @@ public:
         }
         std::memset(buffer + cut, 0, static_cast<size_t>(length - cut));
         count = cut;
+        if (current_ == scanned_) skipTo_ = current_->contentStart + position + cut;
     }
 
     void CloseEntry() override { content_.reset(); }
@@ -175,6 +183,8 @@ protected:
         entries_.clear();
         cursor_ = 0;
         current_ = nullptr;
+        scanned_ = nullptr;
+        skipTo_ = 0;
         if (!reader_.Open(path)) return false;
         TextString line;
         for (int i = 0; i < limit; ++i) {
@@ -213,6 +223,10 @@ protected:
     TextString endMarker_;
     std::unique_ptr<TextFile> content_;
     bool entryComplete_ = false;
+    // The entry the scan found last, and where its end marker line was
+    // found (0: not read to its end).
+    WrapEntry* scanned_ = nullptr;
+    std::int32_t skipTo_ = 0;
 };
 
 bool Expect(MarkupTokenizer& t, const char* delimiters, char want) {
@@ -574,17 +588,83 @@ std::string EncodeSixBit(const unsigned char* bytes, std::size_t count) {
     return out;
 }
 
+namespace {
+
+// The character of each six-bit value.
+struct SixBitTable {
+    char c[64];
+    constexpr SixBitTable() : c() {
+        for (int v = 0; v < 64; ++v) c[v] = static_cast<char>(64 + v);
+    }
+};
+constexpr SixBitTable kSixBit;
+
+// Four characters of three bytes, least significant bits first.
+inline void PutGroup(char* p, unsigned x) {
+    p[0] = kSixBit.c[x & 63];
+    p[1] = kSixBit.c[(x >> 6) & 63];
+    p[2] = kSixBit.c[(x >> 12) & 63];
+    p[3] = kSixBit.c[(x >> 18) & 63];
+}
+
+inline unsigned Group(const unsigned char* b) {
+    return b[0] | (static_cast<unsigned>(b[1]) << 8) | (static_cast<unsigned>(b[2]) << 16);
+}
+
+// Eight characters of six bytes (reading eight: two more must be there).
+// On a little-endian machine the bits are spread in one word: 24-bit halves
+// into 32-bit lanes, 12-bit halves into 16-bit lanes, six bits to a byte.
+inline void EncodeSixBytes(const unsigned char* b, char* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x;
+        std::memcpy(&x, b, 8);
+        x = (x & 0xFFFFFFull) | ((x & 0xFFFFFF000000ull) << 8);
+        x = (x & 0x00000FFF00000FFFull) | ((x & 0x00FFF00000FFF000ull) << 4);
+        x = (x & 0x003F003F003F003Full) | ((x & 0x0FC00FC00FC00FC0ull) << 2);
+        x |= 0x4040404040404040ull;
+        std::memcpy(out, &x, 8);
+    } else {
+        PutGroup(out, Group(b));
+        PutGroup(out + 4, Group(b + 3));
+    }
+}
+
+// Six bytes of eight characters (six bits of each); the reverse of
+// EncodeSixBytes (writing eight bytes: two more must be room).
+inline void DecodeEightChars(const unsigned char* c, char* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t x;
+        std::memcpy(&x, c, 8);
+        x &= 0x3F3F3F3F3F3F3F3Full;
+        x = (x & 0x003F003F003F003Full) | ((x & 0x3F003F003F003F00ull) >> 2);
+        x = (x & 0x00000FFF00000FFFull) | ((x & 0x0FFF00000FFF0000ull) >> 4);
+        x = (x & 0xFFFFFFull) | ((x & 0x00FFFFFF00000000ull) >> 8);
+        std::memcpy(out, &x, 8);
+    } else {
+        for (int half = 0; half < 2; ++half, c += 4, out += 3) {
+            const unsigned x = (c[0] & 63u) | ((c[1] & 63u) << 6) | ((c[2] & 63u) << 12) | ((c[3] & 63u) << 18);
+            out[0] = static_cast<char>(x);
+            out[1] = static_cast<char>(x >> 8);
+            out[2] = static_cast<char>(x >> 16);
+        }
+    }
+}
+
+}  // namespace
+
 void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::string& out) {
     // Written straight into room made at the end of out: at most 4 characters
     // per 3 bytes (plus the bits held over), and a line end per 75 of them.
     const std::size_t start = out.size();
-    out.resize(start + count * 4 / 3 + count / 50 + 8);
+    out.resize(start + count * 4 / 3 + count / 25 + 16);
     char* p = out.data() + start;
     unsigned bits = bits_;
     int nbits = nbits_, column = column_;
-    auto put = [&p, &column](unsigned v) {
-        *p++ = static_cast<char>(64 + (v & 63));
+    const bool crlf = crlf_;
+    auto put = [&p, &column, crlf](unsigned v) {
+        *p++ = kSixBit.c[v & 63];
         if (++column == 75) {
+            if (crlf) *p++ = '\r';
             *p++ = '\n';
             column = 0;
         }
@@ -594,31 +674,31 @@ void SixBitEncoder::Add(const unsigned char* bytes, std::size_t count, std::stri
         bits |= static_cast<unsigned>(bytes[i]) << nbits;
         for (nbits += 8; nbits >= 6; nbits -= 6, bits >>= 6) put(bits);
     }
-    // At a line start on a group boundary: 225 bytes give four whole lines.
-    while (column == 0 && nbits == 0 && i + 225 <= count) {
-        char chars[300];
-        for (int g = 0; g < 300; g += 4, i += 3) {
-            const unsigned x = bytes[i] | (static_cast<unsigned>(bytes[i + 1]) << 8) |
-                               (static_cast<unsigned>(bytes[i + 2]) << 16);
-            chars[g] = static_cast<char>(64 + (x & 63));
-            chars[g + 1] = static_cast<char>(64 + ((x >> 6) & 63));
-            chars[g + 2] = static_cast<char>(64 + ((x >> 12) & 63));
-            chars[g + 3] = static_cast<char>(64 + ((x >> 18) & 63));
+    for (;;) {
+        // At a line start on a group boundary: 225 bytes give four whole
+        // lines (300 characters), encoded eight characters at a time.
+        while (column == 0 && nbits == 0 && i + 225 <= count) {
+            char chars[304];
+            const unsigned char* b = bytes + i;
+            for (int g = 0; g < 37; ++g) EncodeSixBytes(b + 6 * g, chars + 8 * g);
+            PutGroup(chars + 296, Group(b + 222));
+            for (int line = 0; line < 4; ++line) {
+                std::memcpy(p, chars + 75 * line, 75);
+                p += 75;
+                if (crlf) *p++ = '\r';
+                *p++ = '\n';
+            }
+            i += 225;
         }
-        for (int line = 0; line < 4; ++line) {
-            std::memcpy(p, chars + 75 * line, 75);
-            p[75] = '\n';
-            p += 76;
-        }
-    }
-    // On a group boundary: three bytes give four characters.
-    for (; i + 3 <= count; i += 3) {
-        const unsigned x = bytes[i] | (static_cast<unsigned>(bytes[i + 1]) << 8) |
-                           (static_cast<unsigned>(bytes[i + 2]) << 16);
+        // On a group boundary three bytes give four characters; a line
+        // start on a group boundary comes again within 75 groups.
+        if (i + 3 > count) break;
+        const unsigned x = Group(bytes + i);
         put(x);
         put(x >> 6);
         put(x >> 12);
         put(x >> 18);
+        i += 3;
     }
     for (; i < count; ++i) {
         bits |= static_cast<unsigned>(bytes[i]) << nbits;
@@ -634,6 +714,7 @@ void SixBitEncoder::Finish(std::string& out) {
     if (nbits_ > 0) {
         // The last character ends its line whether or not the line is full.
         out += static_cast<char>(64 + (bits_ & 63));
+        if (crlf_) out += '\r';
         out += '\n';
     }
     bits_ = 0;
@@ -641,28 +722,49 @@ void SixBitEncoder::Finish(std::string& out) {
     column_ = 0;
 }
 
+namespace {
+
+// Of eight characters, the bit 7 of each byte that is below 64 (neither
+// bit 6 nor bit 7 set).
+inline std::uint64_t BelowSixtyFour(std::uint64_t x) {
+    const std::uint64_t high = x & 0xC0C0C0C0C0C0C0C0ull;
+    return ~(high | (high << 1)) & 0x8080808080808080ull;
+}
+
+}  // namespace
+
 void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
+    // The characters below 64 (line ends) are dropped first, runs of eight
+    // at a time; what stays is decoded eight characters to six bytes.
+    chars_.resize(count + 8);
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    unsigned char* kept = chars_.data();
+    std::size_t n = 0;
+    std::size_t i = 0;
+    while (i + 8 <= count) {
+        // Eight characters are copied; those up to the first one below 64
+        // are kept, and that one is passed over.
+        std::uint64_t x;
+        std::memcpy(&x, c + i, 8);
+        std::memcpy(kept + n, &x, 8);
+        const std::uint64_t below = BelowSixtyFour(x);
+        if (below == 0) {
+            n += 8;
+            i += 8;
+            continue;
+        }
+        const std::size_t first = static_cast<std::size_t>(std::countr_zero(below)) / 8;
+        n += first;
+        i += first + 1;
+    }
+    for (; i < count; ++i)
+        if (c[i] >= 64) kept[n++] = c[i];
     const std::size_t start = out.size();
-    out.resize(start + count * 3 / 4 + 4);
+    out.resize(start + n * 3 / 4 + 8);
     char* p = out.data() + start;
     unsigned bits = bits_;
     int nbits = nbits_;
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    for (std::size_t i = 0; i < count;) {
-        // On a byte boundary four encoded characters give three bytes;
-        // characters below 64 (line ends) take the slow way.
-        if (nbits == 0 && i + 4 <= count && (c[i] & c[i + 1] & c[i + 2] & c[i + 3] & 64)) {
-            const unsigned x = (c[i] & 63u) | ((c[i + 1] & 63u) << 6) | ((c[i + 2] & 63u) << 12) |
-                               ((c[i + 3] & 63u) << 18);
-            p[0] = static_cast<char>(x);
-            p[1] = static_cast<char>(x >> 8);
-            p[2] = static_cast<char>(x >> 16);
-            p += 3;
-            i += 4;
-            continue;
-        }
-        const unsigned char ch = c[i++];
-        if (ch < 64) continue;
+    auto slow = [&p, &bits, &nbits](unsigned char ch) {
         bits |= static_cast<unsigned>(ch & 63) << nbits;
         nbits += 6;
         if (nbits >= 8) {
@@ -670,7 +772,11 @@ void SixBitDecoder::Add(const char* text, std::size_t count, std::string& out) {
             bits >>= 8;
             nbits -= 8;
         }
-    }
+    };
+    i = 0;
+    for (; i < n && nbits != 0; ++i) slow(kept[i]);
+    for (; i + 8 <= n; i += 8, p += 6) DecodeEightChars(kept + i, p);
+    for (; i < n; ++i) slow(kept[i]);
     bits_ = bits;
     nbits_ = nbits;
     out.resize(static_cast<std::size_t>(p - out.data()));

@@ -95,8 +95,11 @@ void DiscardWrapArchive();
 std::string EncodeSixBit(const unsigned char* bytes, std::size_t count);
 // The same encoding of a stream handed over in pieces: Add for each piece,
 // Finish once at the end.
+// With crlf the lines end in CR LF, as the archive stores them, so the text
+// can be written as it stands.
 class SixBitEncoder {
 public:
+    explicit SixBitEncoder(bool crlf = false) : crlf_(crlf) {}
     void Add(const unsigned char* bytes, std::size_t count, std::string& out);
     void Finish(std::string& out);
 
@@ -104,6 +107,7 @@ private:
     unsigned bits_ = 0;
     int nbits_ = 0;
     int column_ = 0;
+    bool crlf_ = false;
 };
 // Characters below 64 (line ends) are skipped; leftover bits are dropped.
 class SixBitDecoder {
@@ -113,4 +117,5 @@ public:
 private:
     unsigned bits_ = 0;
     int nbits_ = 0;
+    std::vector<unsigned char> chars_;   // the characters kept, reused
 };

@@ -8,6 +8,7 @@
 #include <set>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "FileUtil.h"
 #include "LineStreams.h"
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr int kBlock = 4096;
+// Encoded pictures are read in large blocks.
+constexpr int kEncodedBlock = 131072;
 constexpr char kDocumentFolder[] = "\\document\\";
 constexpr char kGraphicsFolder[] = "\\document\\graphics\\";
 constexpr char kMacrosFolder[] = "\\macros\\";
@@ -379,17 +382,27 @@ void WrapOperation::BuildTargetLayout() {
 
 namespace {
 
+// Pictures are read and written in large pieces: the encoded text, lines
+// already ending in CR LF, goes to the archive as it stands. A multiple of
+// 225 bytes (four whole lines) keeps every piece on the encoder's fast path.
+constexpr int kPictureBlock = 225 * 1024;
+
 bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath) {
     TextFile in(entry.found, TextFile::kModeRead, kBlock);
     if (!in.IsOpen()) return false;
     BufferedTextWriter out;
     if (!out.Open(entry.target, &archivePath)) return false;
-    SixBitEncoder encoder;
+    SixBitEncoder encoder(true);
     std::string text;
-    unsigned char block[kBlock];
+    std::vector<unsigned char> block(kPictureBlock);
+    auto write = [&out, &text] {
+        int written = 0;
+        out.WriteBlock(text.data(), static_cast<int>(text.size()), written);
+        text.clear();
+    };
     for (std::int32_t offset = 0;;) {
         int got = 0;
-        if (in.ReadAt(offset, block, kBlock, got) != TextFile::kOk && got == 0) {
+        if (in.ReadAt(offset, block.data(), kPictureBlock, got) != TextFile::kOk && got == 0) {
             if (offset < in.GetLength()) {
                 out.Close();
                 return false;
@@ -398,13 +411,11 @@ bool WrapBinaryEntry(const FileEntry& entry, const FileSpec& archivePath) {
         }
         if (got <= 0) break;
         offset += got;
-        text.clear();
-        encoder.Add(block, static_cast<std::size_t>(got), text);
-        out.WriteText(text.data(), static_cast<int>(text.size()));
+        encoder.Add(block.data(), static_cast<std::size_t>(got), text);
+        write();
     }
-    text.clear();
     encoder.Finish(text);
-    out.WriteText(text.data(), static_cast<int>(text.size()));
+    write();
     return out.Close();
 }
 
@@ -598,7 +609,7 @@ bool UnwrapOperation::WriteEntry(FileEntry& entry) {
     WrapArchive* open = OpenArchive();
     if (entry.Is(FC_PICTURES)) {
         MakeWritableIfThere(entry.target);
-        BufferedLineReader in;
+        BufferedLineReader in(kEncodedBlock);
         if (!in.Open(entry.name, &archive)) return false;
         BufferedTextWriter out;
         if (!out.Open(entry.target)) return false;

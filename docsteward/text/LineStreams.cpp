@@ -96,7 +96,10 @@ void ReadCutBlock(TextFile& file, LineEndKind& kind, std::int32_t position, char
 
 // ---------------------------------------------------------------- reader
 
-BufferedLineReader::BufferedLineReader() : buffer_(new char[kBufferSize]) {
+BufferedLineReader::BufferedLineReader(int blockLength)
+    : buffer_(new char[static_cast<std::size_t>(blockLength < kBlockLength ? kBufferSize
+                                                                            : blockLength + kBufferSize - kBlockLength)]),
+      blockLength_(blockLength < kBlockLength ? kBlockLength : blockLength) {
     buffer_[0] = 0;
     cur_ = buffer_.get();
 }
@@ -132,9 +135,9 @@ void BufferedLineReader::Close() {
 bool BufferedLineReader::Fill() {
     int got = 0;
     if (file_) {
-        ReadCutBlock(*file_, kind_, blockEnd_, buffer_.get(), kBlockLength, got);
+        ReadCutBlock(*file_, kind_, blockEnd_, buffer_.get(), blockLength_, got);
     } else if (archiveMark_ && EntryStreamHost::Current()) {
-        EntryStreamHost::Current()->ReadEntryBlock(kind_, blockEnd_, buffer_.get(), kBlockLength, got);
+        EntryStreamHost::Current()->ReadEntryBlock(kind_, blockEnd_, buffer_.get(), blockLength_, got);
     }
     blockStart_ = blockEnd_;
     cur_ = buffer_.get();
@@ -336,10 +339,16 @@ bool BufferedTextWriter::Flush() {
 
 void BufferedTextWriter::WriteBlock(const char* bytes, int count, int& written) {
     written = 0;
-    if (!file_) return;
-    Flush();
-    if (file_->WriteAt(written_, bytes, count, written) != TextFile::kOk || written != count) failed_ = true;
-    written_ += written;
+    if (!Flush()) return;
+    if (file_) {
+        if (file_->WriteAt(written_, bytes, count, written) != TextFile::kOk || written != count) failed_ = true;
+        written_ += written;
+    } else if (archiveMark_ && EntryStreamHost::Current()) {
+        if (EntryStreamHost::Current()->WriteEntryBlock(bytes, count))
+            written = count;
+        else
+            failed_ = true;
+    }
 }
 
 bool BufferedTextWriter::Close() {

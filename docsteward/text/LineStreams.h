@@ -51,7 +51,9 @@ public:
     static constexpr int kBufferSize = 8197;
     static constexpr int kBlockLength = 8192;
 
-    BufferedLineReader();
+    // blockLength: bytes read at a time (a larger block suits long raw
+    // content such as encoded pictures).
+    explicit BufferedLineReader(int blockLength = kBlockLength);
     ~BufferedLineReader();
     BufferedLineReader(const BufferedLineReader&) = delete;
     BufferedLineReader& operator=(const BufferedLineReader&) = delete;
@@ -99,6 +101,7 @@ private:
     std::int32_t blockStart_ = 0;
     std::int32_t blockEnd_ = 0;
     int lastLineEnd_ = 1;   // bytes the last "\n" handed out stood for
+    int blockLength_ = kBlockLength;
 };
 
 // Written directly, the text goes to a temporary file beside the target,
@@ -122,7 +125,7 @@ public:
     void WriteText(const char* text);
     void WriteText(const char* text, int length);
     bool Flush();
-    // Direct writers only: flushes, then writes the bytes unchanged.
+    // Flushes, then writes the bytes unchanged (to the file or the entry).
     void WriteBlock(const char* bytes, int count, int& written);
     // Flushes and puts the file in place; false (and the target untouched)
     // when any write failed.

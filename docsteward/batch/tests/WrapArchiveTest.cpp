@@ -175,22 +175,56 @@ TEST(WrapFormat, SixBitStreamInPiecesMatchesTheBitwiseForm) {
         std::string bytes(size, '\0');
         for (char& b : bytes) b = static_cast<char>(random());
         const std::string expected = ReferenceSixBit(bytes);
+        std::string expectedCrLf;
+        for (char c : expected) expectedCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         for (std::size_t piece : {1u, 2u, 7u, 226u, 4096u}) {
-            SixBitEncoder encoder;
-            std::string text;
-            for (std::size_t at = 0; at < size; at += piece)
-                encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at),
-                            text);
-            encoder.Finish(text);
-            EXPECT_EQ(text, expected) << size << " in pieces of " << piece;
-            // Decoding in pieces that cut groups and line ends anywhere.
+            for (bool crlf : {false, true}) {
+                SixBitEncoder encoder(crlf);
+                std::string text;
+                for (std::size_t at = 0; at < size; at += piece)
+                    encoder.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + at, std::min(piece, size - at),
+                                text);
+                encoder.Finish(text);
+                EXPECT_EQ(text, crlf ? expectedCrLf : expected) << size << " in pieces of " << piece << " crlf " << crlf;
+                // Decoding in pieces that cut groups and line ends anywhere.
+                SixBitDecoder decoder;
+                std::string decoded;
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    decoder.Add(text.data() + at, std::min(piece, text.size() - at), decoded);
+                EXPECT_EQ(decoded, bytes) << size << " in pieces of " << piece << " crlf " << crlf;
+            }
+        }
+    }
+}
+
+TEST(WrapFormat, SixBitDecoderPassesOverEveryCharacterBelow64) {
+    std::mt19937 random(5);
+    std::string bytes(3000, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    const std::string clean = EncodeSixBit(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    // Characters below 64 strewn anywhere (runs, single ones, at piece ends);
+    // characters from 128 count by their low six bits like the rest.
+    const struct {
+        const char* noise;
+        std::size_t every;
+    } cases[] = {{"\r", 1}, {" \t", 5}, {"\r\r\n", 8}, {"0123456789", 13}, {"\x01", 75}};
+    for (const auto& c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < clean.size(); ++i) {
+            if (i % c.every == 0) text += c.noise;
+            text += clean[i];
+        }
+        for (std::size_t piece : {3u, 64u, 100000u}) {
             SixBitDecoder decoder;
             std::string decoded;
             for (std::size_t at = 0; at < text.size(); at += piece)
                 decoder.Add(text.data() + at, std::min(piece, text.size() - at), decoded);
-            EXPECT_EQ(decoded, bytes) << size << " in pieces of " << piece;
+            EXPECT_EQ(decoded, bytes) << "noise every " << c.every << ", pieces of " << piece;
         }
     }
+    std::string high;
+    SixBitDecoder().Add("\x80\xC1\x3F", 3, high);   // 0, 1 and a dropped character
+    EXPECT_EQ(high, std::string(1, '\x40'));
 }
 
 TEST_F(WrapArchiveTest, WrapThenUnwrapGivesTheSameFiles) {
