@@ -141,6 +141,24 @@ std::size_t GroupEnd(std::string_view text, std::size_t open) {
 
 }  // namespace
 
+bool ContinuesAsText(std::string_view text) {
+    if (text.empty()) return false;
+    if (text[0] != '\\') return ContinuesAsText(text[0]);
+    std::size_t end = 1;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    // A control symbol is one character long.
+    if (end == 1 && text.size() > 1) end = 2;
+    static constexpr std::string_view kTextCommands[] = {
+        "\\textbf", "\\textit", "\\textsl", "\\textsc", "\\textup", "\\textmd", "\\textrm",
+        "\\textsf", "\\texttt", "\\textnormal", "\\emph", "\\underline", "\\verb",
+        "\\'", "\\`", "\\^", "\\\"", "\\~", "\\=", "\\.", "\\c", "\\u", "\\v", "\\H"};
+    const std::string_view name = text.substr(0, end);
+    for (std::string_view command : kTextCommands) {
+        if (name == command) return true;
+    }
+    return false;
+}
+
 bool EndsInCommentSign(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     constexpr std::string_view kSign = "%\r\n}";

@@ -50,6 +50,10 @@ bool EndsInCommentSign(std::string_view text);
 // environment TeX ends without a new paragraph (words or mathematics; a
 // command, a comment or a group may start something else, e.g. a heading).
 inline bool ContinuesAsText(char c) { return c != '\\' && c != '%' && c != '{' && c != '}'; }
+// The same for the text that starts such a paragraph: a command that sets
+// words (a font change, an accent, a short verbatim) goes on as they do;
+// any other (a \label, an \index, a skip, a heading) may not.
+bool ContinuesAsText(std::string_view text);
 // How a paragraph that goes on after an environment, with no empty line
 // between (TeX does not indent it), begins: a lone comment sign ahead of
 // the \noindent sets it apart from a \noindent of the user's own, so the

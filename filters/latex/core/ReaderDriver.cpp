@@ -344,7 +344,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             // TeX goes on without indenting after such an environment when
             // no empty line follows it.
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
-                ContinuesAsText(scanner.Buffer()[start]))
+                ContinuesAsText(std::string_view(scanner.Buffer() + start,
+                                                 static_cast<std::size_t>(scanner.Length() - start))))
                 reader.continuesUnindented = true;
             // Comment lines between are nothing to TeX: the first line
             // after them decides.
@@ -355,7 +356,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             while (p < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[p]) < '!') ++p;
             if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
                 unindentAfterComments = false;
-                if (ContinuesAsText(scanner.Buffer()[p])) {
+                if (ContinuesAsText(std::string_view(scanner.Buffer() + p,
+                                                     static_cast<std::size_t>(scanner.Length() - p)))) {
                     reader.macros->CloseCommentBlock(buffer, position);
                     reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
                 }

@@ -199,7 +199,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
         for (Piece& p : w.pieces) {
             if (p.key != 3 || p.text.empty()) continue;
             const std::size_t at = p.text.find_first_not_of(' ');
-            if (at != std::string::npos && !ContinuesAsText(p.text[at])) {
+            if (at != std::string::npos && !ContinuesAsText(std::string_view(p.text).substr(at))) {
                 closing += std::string("%") + kBreak;
                 p.text.insert(at, "\\noindent ");
             }

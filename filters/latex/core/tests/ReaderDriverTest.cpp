@@ -350,6 +350,13 @@ TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment) {
         {"quote, comment line, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\n\nAfter.", "After."},
         {"list, comment line", "\\begin{itemize}\\item A.\n\\end{itemize}\n%c\nAfter.",
          "\\QCOM{00004}{%c\r\n}\\noindent After."},
+        // A command that sets words goes on as they do; one that leaves
+        // no text does not.
+        {"list, font command", "\\begin{itemize}\\item A.\n\\end{itemize}\n\\emph{And} after.",
+         "\\QCOM{00003}{%\r\n}\\noindent \\QTR{em}{And} after."},
+        {"quote, accent", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\\'{e}t\\'{e}.",
+         "\\QCOM{00003}{%\r\n}\\noindent \\U{e9}t\\U{e9}."},
+        {"list, label", "\\begin{itemize}\\item A.\n\\end{itemize}\n\\label{a}After.", "\\QTSN{label}{a}After."},
         {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
         // A list's end seen earlier says nothing about a later paragraph.
         {"list, empty line", "\\begin{itemize}\\item A.\\end{itemize}\n\nAfter.", "After."},
