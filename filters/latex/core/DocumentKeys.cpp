@@ -159,6 +159,10 @@ bool ContinuesAsText(std::string_view text) {
     return false;
 }
 
+std::string NewVerbatimEnvironmentMark(std::string_view name) {
+    return "\\QTO{" + std::string(name) + "}{}";
+}
+
 bool EndsInCommentSign(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     constexpr std::string_view kSign = "%\r\n}";

@@ -59,6 +59,15 @@ bool ContinuesAsText(std::string_view text);
 // the \noindent sets it apart from a \noindent of the user's own, so the
 // writer joins it to the environment again.
 inline constexpr std::string_view kGoesOnAfterEnvironment = "\\QCOM{00003}{%\r\n}\\noindent ";
+// How a verbatim paragraph that begins an environment of its own begins
+// (its text cannot begin so: a backslash in it is written escaped). After
+// an empty line, which TeX sets apart with more space than a line end, and
+// which the writer otherwise leaves out before a verbatim environment:
+inline constexpr std::string_view kVerbatimAfterEmptyLine = "\\QTO{par}{}";
+// Right after another verbatim environment of the same name, which the
+// writer otherwise joins to it, with no empty line between:
+// "\QTO{verbatim}{}".
+std::string NewVerbatimEnvironmentMark(std::string_view name);
 // Whether the text holds the control word ("\\title", not "\\titlepage").
 bool HasControlWord(std::string_view text, std::string_view word);
 

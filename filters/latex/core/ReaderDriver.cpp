@@ -156,6 +156,10 @@ void NativeReaderState::Clear() {
     emptyTokenFlag = false;
     partName.Empty();
     clearPartAfterToken = false;
+    previousWasText = false;
+    verbatimJustEnded.clear();
+    verbatimBefore.clear();
+    emptyLinesBefore = 0;
     openParagraphGroups = 0;
     currentEnvironmentTag.Empty();
     rawEndName.Empty();
@@ -317,6 +321,11 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // environment stood on, then the empty lines.
     int skippedBlank = 0;
     const bool afterBlock = reader.blockEndedParagraph;
+    const bool afterText = reader.previousWasText;
+    reader.verbatimBefore = afterBlock ? reader.verbatimJustEnded : std::string();
+    reader.verbatimJustEnded.clear();
+    reader.previousWasText = false;
+    reader.emptyLinesBefore = 0;
     bool unindentAfterComments = false;
     reader.blockEndedParagraph = false;
     reader.listJustEnded = false;
@@ -341,6 +350,9 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         int start = 0;
         if (firstLine && state == ParagraphHeader::kNone && reader.RawModeValue() == RawMode::kNone) {
             while (start < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[start]) < '!') ++start;
+            // The rest of an ending environment's line is not an empty line.
+            if (afterText || !reader.verbatimBefore.empty())
+                reader.emptyLinesBefore = std::max(skippedBlank - (afterBlock ? 1 : 0), 0);
             // TeX goes on without indenting after such an environment when
             // no empty line follows it.
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
@@ -434,6 +446,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         return kTokenUnreadable;
     }
     reader.emptyTokenFlag = false;
+    reader.previousWasText = state == ParagraphHeader::kWritten && reader.verbatimJustEnded.empty();
 
     // A heading's title ends the paragraph: a blank at its end is the
     // title's own ("\subsection{Rounding value }"), which TeX sets into the

@@ -133,6 +133,21 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // A saved file has CR LF line ends: verbatim lines keep them.
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        // What the writer would not put back by itself is marked: an
+        // empty line after text, a second environment right after one of
+        // its name. After an environment of another kind or another name,
+        // or with no empty line after text, nothing is.
+        {"verbatim after text and an empty line", "One.\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
+         {kHeader + "One.", Header("verbatim") + "\\QTO{par}{}x\r\n", kHeader + "Two."}},
+        {"verbatim environments in a row",
+         "\\begin{verbatim}\nx\n\\end{verbatim}\n\n\\begin{verbatim}\ny\n\\end{verbatim}\n"
+         "\\begin{verbatim}\nz\n\\end{verbatim}\n\\begin{verbatim*}\nw\n\\end{verbatim*}\n\nTwo.",
+         {Header("verbatim") + "x\r\n", Header("verbatim") + "\\QTO{par}{}y\r\n",
+          Header("verbatim") + "\\QTO{verbatim}{}z\r\n", Header("verbatim*") + "w\r\n", kHeader + "Two."}},
+        {"verbatim after a list and an empty line",
+         "\\begin{itemize}\n\\item A.\n\\end{itemize}\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
+         {"051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}A.", Header("verbatim") + "x\r\n",
+          kHeader + "Two."}},
         {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
          {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent Two."}},
         {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
