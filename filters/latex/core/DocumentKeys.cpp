@@ -163,6 +163,25 @@ std::string NewVerbatimEnvironmentMark(std::string_view name) {
     return "\\QTO{" + std::string(name) + "}{}";
 }
 
+std::string_view HeaderTag(std::string_view token) {
+    constexpr std::string_view kTag = " tag=\"";
+    const std::size_t end = token.find('>');
+    const std::size_t at = token.substr(0, end).find(kTag);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + kTag.size();
+    const std::size_t close = token.find('"', start);
+    return close == std::string_view::npos ? std::string_view() : token.substr(start, close - start);
+}
+
+bool TagSetsEnvironment(std::string_view tag) {
+    for (std::string_view shape :
+         {"quote", "quotation", "center", "verse", "flushleft", "flushright", "verbatim", "verbatim*"}) {
+        if (tag == shape) return true;
+    }
+    if (tag.size() == 10 && tag.starts_with("Body Text") && tag[9] >= 'A' && tag[9] <= 'J') return true;
+    return VerbatimEnvironmentCode(tag.data(), static_cast<int>(tag.size())) == kVerbatimEnvironmentCode;
+}
+
 bool EndsInCommentSign(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     constexpr std::string_view kSign = "%\r\n}";

@@ -68,6 +68,12 @@ inline constexpr std::string_view kVerbatimAfterEmptyLine = "\\QTO{par}{}";
 // writer otherwise joins to it, with no empty line between:
 // "\QTO{verbatim}{}".
 std::string NewVerbatimEnvironmentMark(std::string_view name);
+// The tag a paragraph token's header names ("" without one).
+std::string_view HeaderTag(std::string_view token);
+// Whether paragraphs of the tag are written as an environment of their own
+// (a shape environment, a verbatim one, an indented body text), which the
+// writer sets apart from what follows with an empty line.
+bool TagSetsEnvironment(std::string_view tag);
 // Whether the text holds the control word ("\\title", not "\\titlepage").
 bool HasControlWord(std::string_view text, std::string_view word);
 

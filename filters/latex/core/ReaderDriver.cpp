@@ -446,7 +446,10 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         return kTokenUnreadable;
     }
     reader.emptyTokenFlag = false;
-    reader.previousWasText = state == ParagraphHeader::kWritten && reader.verbatimJustEnded.empty();
+    reader.previousWasText =
+        state == ParagraphHeader::kWritten && reader.verbatimJustEnded.empty() &&
+        !TagSetsEnvironment(HeaderTag(std::string_view(buffer.GetData() + entryPosition,
+                                                       static_cast<std::size_t>(position - entryPosition))));
 
     // A heading's title ends the paragraph: a blank at its end is the
     // title's own ("\subsection{Rounding value }"), which TeX sets into the
