@@ -327,6 +327,7 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     reader.previousWasText = false;
     reader.emptyLinesBefore = 0;
     bool unindentAfterComments = false;
+    bool endedAtEmptyLine = false;
     reader.blockEndedParagraph = false;
     reader.listJustEnded = false;
     for (;;) {
@@ -345,7 +346,10 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             atEnd = true;
             break;
         }
-        if (r == CommandScanner::kBlankLine && reader.RawModeValue() == RawMode::kNone) break;
+        if (r == CommandScanner::kBlankLine && reader.RawModeValue() == RawMode::kNone) {
+            endedAtEmptyLine = true;
+            break;
+        }
 
         int start = 0;
         if (firstLine && state == ParagraphHeader::kNone && reader.RawModeValue() == RawMode::kNone) {
@@ -446,8 +450,11 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         return kTokenUnreadable;
     }
     reader.emptyTokenFlag = false;
+    // Only an empty line of the file counts: a \par that ends a line (as
+    // the writer ends a paragraph inside an environment it keeps) leaves
+    // the rest of that line, which reads as one too.
     reader.previousWasText =
-        state == ParagraphHeader::kWritten && reader.verbatimJustEnded.empty() &&
+        state == ParagraphHeader::kWritten && endedAtEmptyLine && reader.verbatimJustEnded.empty() &&
         !TagSetsEnvironment(HeaderTag(std::string_view(buffer.GetData() + entryPosition,
                                                        static_cast<std::size_t>(position - entryPosition))));
 
