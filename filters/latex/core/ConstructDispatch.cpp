@@ -228,9 +228,23 @@ int ActionBeginVerbatim(ConstructStep& step) {
     const std::string_view name = step.environmentName ? std::string_view(step.environmentName)
                                                        : std::string_view("verbatim");
     const std::string copy(name);
+    // Read before the header is written (it may begin the paragraph).
+    const bool written = step.HeaderWritten();
     step.reader.scopes->PushScope(DispatchScope::kEnvironmentTag, step.TokenLength(), 0,
                                   copy.c_str(), step.reader.MathMode(), false);
     step.EnsureHeader();
+    // What the writer would not put back by itself: an empty line after
+    // text, or the start of a second environment after one of its name.
+    NativeReaderState& reader = step.reader;
+    if (!written && !step.call.ArgumentMode()) {
+        if (reader.emptyLinesBefore > 0) {
+            step.Write(kVerbatimAfterEmptyLine);
+        } else if (reader.verbatimBefore == copy) {
+            step.Write(NewVerbatimEnvironmentMark(copy));
+        }
+    }
+    reader.emptyLinesBefore = 0;
+    reader.verbatimBefore.clear();
     step.reader.rawEndName = TextString(copy.data(), static_cast<int>(copy.size()));
     step.reader.classifier->rawEnvironment = step.reader.rawEndName;
     step.reader.SetRawMode(RawMode::kVerbatim);
@@ -1634,6 +1648,7 @@ int RawStep(SpanCall& call, NativeReaderState& reader) {
         }
         if (*call.paragraphState != ParagraphHeader::kNone) {
             reader.blockEndedParagraph = true;
+            reader.verbatimJustEnded = reader.rawEndName.str();
             return SpanResult::kParagraphEnds;
         }
         if (call.depthOut) *call.depthOut = reader.scopes->Depth();
@@ -1734,7 +1749,9 @@ int TranslateSpan(SpanCall& call) {
                 *call.start = p;
                 // Words right after a list's end, with no empty line
                 // between, go on unindented in TeX.
-                reader.continuesUnindented = reader.listJustEnded && ContinuesAsText(call.text[p]);
+                reader.continuesUnindented =
+                    reader.listJustEnded &&
+                    ContinuesAsText(std::string_view(call.text + p, static_cast<std::size_t>(call.length - p)));
                 // Comment lines first: the line after them decides.
                 if (reader.listJustEnded && call.text[p] == '%') reader.blockEndedParagraph = true;
                 reader.listJustEnded = false;

@@ -141,6 +141,47 @@ std::size_t GroupEnd(std::string_view text, std::size_t open) {
 
 }  // namespace
 
+bool ContinuesAsText(std::string_view text) {
+    if (text.empty()) return false;
+    if (text[0] != '\\') return ContinuesAsText(text[0]);
+    std::size_t end = 1;
+    while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+    // A control symbol is one character long.
+    if (end == 1 && text.size() > 1) end = 2;
+    static constexpr std::string_view kTextCommands[] = {
+        "\\textbf", "\\textit", "\\textsl", "\\textsc", "\\textup", "\\textmd", "\\textrm",
+        "\\textsf", "\\texttt", "\\textnormal", "\\emph", "\\underline", "\\verb",
+        "\\'", "\\`", "\\^", "\\\"", "\\~", "\\=", "\\.", "\\c", "\\u", "\\v", "\\H"};
+    const std::string_view name = text.substr(0, end);
+    for (std::string_view command : kTextCommands) {
+        if (name == command) return true;
+    }
+    return false;
+}
+
+std::string NewVerbatimEnvironmentMark(std::string_view name) {
+    return "\\QTO{" + std::string(name) + "}{}";
+}
+
+std::string_view HeaderTag(std::string_view token) {
+    constexpr std::string_view kTag = " tag=\"";
+    const std::size_t end = token.find('>');
+    const std::size_t at = token.substr(0, end).find(kTag);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + kTag.size();
+    const std::size_t close = token.find('"', start);
+    return close == std::string_view::npos ? std::string_view() : token.substr(start, close - start);
+}
+
+bool TagSetsEnvironment(std::string_view tag) {
+    for (std::string_view shape :
+         {"quote", "quotation", "center", "verse", "flushleft", "flushright", "verbatim", "verbatim*"}) {
+        if (tag == shape) return true;
+    }
+    if (tag.size() == 10 && tag.starts_with("Body Text") && tag[9] >= 'A' && tag[9] <= 'J') return true;
+    return VerbatimEnvironmentCode(tag.data(), static_cast<int>(tag.size())) == kVerbatimEnvironmentCode;
+}
+
 bool EndsInCommentSign(std::string_view text) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     constexpr std::string_view kSign = "%\r\n}";

@@ -50,11 +50,30 @@ bool EndsInCommentSign(std::string_view text);
 // environment TeX ends without a new paragraph (words or mathematics; a
 // command, a comment or a group may start something else, e.g. a heading).
 inline bool ContinuesAsText(char c) { return c != '\\' && c != '%' && c != '{' && c != '}'; }
+// The same for the text that starts such a paragraph: a command that sets
+// words (a font change, an accent, a short verbatim) goes on as they do;
+// any other (a \label, an \index, a skip, a heading) may not.
+bool ContinuesAsText(std::string_view text);
 // How a paragraph that goes on after an environment, with no empty line
 // between (TeX does not indent it), begins: a lone comment sign ahead of
 // the \noindent sets it apart from a \noindent of the user's own, so the
 // writer joins it to the environment again.
 inline constexpr std::string_view kGoesOnAfterEnvironment = "\\QCOM{00003}{%\r\n}\\noindent ";
+// How a verbatim paragraph that begins an environment of its own begins
+// (its text cannot begin so: a backslash in it is written escaped). After
+// an empty line, which TeX sets apart with more space than a line end, and
+// which the writer otherwise leaves out before a verbatim environment:
+inline constexpr std::string_view kVerbatimAfterEmptyLine = "\\QTO{par}{}";
+// Right after another verbatim environment of the same name, which the
+// writer otherwise joins to it, with no empty line between:
+// "\QTO{verbatim}{}".
+std::string NewVerbatimEnvironmentMark(std::string_view name);
+// The tag a paragraph token's header names ("" without one).
+std::string_view HeaderTag(std::string_view token);
+// Whether paragraphs of the tag are written as an environment of their own
+// (a shape environment, a verbatim one, an indented body text), which the
+// writer sets apart from what follows with an empty line.
+bool TagSetsEnvironment(std::string_view tag);
 // Whether the text holds the control word ("\\title", not "\\titlepage").
 bool HasControlWord(std::string_view text, std::string_view word);
 

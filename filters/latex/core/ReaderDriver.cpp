@@ -156,6 +156,10 @@ void NativeReaderState::Clear() {
     emptyTokenFlag = false;
     partName.Empty();
     clearPartAfterToken = false;
+    previousWasText = false;
+    verbatimJustEnded.clear();
+    verbatimBefore.clear();
+    emptyLinesBefore = 0;
     openParagraphGroups = 0;
     currentEnvironmentTag.Empty();
     rawEndName.Empty();
@@ -317,7 +321,13 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
     // environment stood on, then the empty lines.
     int skippedBlank = 0;
     const bool afterBlock = reader.blockEndedParagraph;
+    const bool afterText = reader.previousWasText;
+    reader.verbatimBefore = afterBlock ? reader.verbatimJustEnded : std::string();
+    reader.verbatimJustEnded.clear();
+    reader.previousWasText = false;
+    reader.emptyLinesBefore = 0;
     bool unindentAfterComments = false;
+    bool endedAtEmptyLine = false;
     reader.blockEndedParagraph = false;
     reader.listJustEnded = false;
     for (;;) {
@@ -336,15 +346,22 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             atEnd = true;
             break;
         }
-        if (r == CommandScanner::kBlankLine && reader.RawModeValue() == RawMode::kNone) break;
+        if (r == CommandScanner::kBlankLine && reader.RawModeValue() == RawMode::kNone) {
+            endedAtEmptyLine = true;
+            break;
+        }
 
         int start = 0;
         if (firstLine && state == ParagraphHeader::kNone && reader.RawModeValue() == RawMode::kNone) {
             while (start < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[start]) < '!') ++start;
+            // The rest of an ending environment's line is not an empty line.
+            if (afterText || !reader.verbatimBefore.empty())
+                reader.emptyLinesBefore = std::max(skippedBlank - (afterBlock ? 1 : 0), 0);
             // TeX goes on without indenting after such an environment when
             // no empty line follows it.
             if (afterBlock && skippedBlank <= 1 && start < scanner.Length() &&
-                ContinuesAsText(scanner.Buffer()[start]))
+                ContinuesAsText(std::string_view(scanner.Buffer() + start,
+                                                 static_cast<std::size_t>(scanner.Length() - start))))
                 reader.continuesUnindented = true;
             // Comment lines between are nothing to TeX: the first line
             // after them decides.
@@ -355,7 +372,8 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
             while (p < scanner.Length() && static_cast<unsigned char>(scanner.Buffer()[p]) < '!') ++p;
             if (p < scanner.Length() && scanner.Buffer()[p] != '%') {
                 unindentAfterComments = false;
-                if (ContinuesAsText(scanner.Buffer()[p])) {
+                if (ContinuesAsText(std::string_view(scanner.Buffer() + p,
+                                                     static_cast<std::size_t>(scanner.Length() - p)))) {
                     reader.macros->CloseCommentBlock(buffer, position);
                     reader.macros->AppendTokenText("\\noindent ", 10, buffer, position, AppendMode::kVerbatim);
                 }
@@ -432,6 +450,13 @@ int ReadParagraph(ByteBuffer& buffer, int& position, int& depth) {
         return kTokenUnreadable;
     }
     reader.emptyTokenFlag = false;
+    // Only an empty line of the file counts: a \par that ends a line (as
+    // the writer ends a paragraph inside an environment it keeps) leaves
+    // the rest of that line, which reads as one too.
+    reader.previousWasText =
+        state == ParagraphHeader::kWritten && endedAtEmptyLine && reader.verbatimJustEnded.empty() &&
+        !TagSetsEnvironment(HeaderTag(std::string_view(buffer.GetData() + entryPosition,
+                                                       static_cast<std::size_t>(position - entryPosition))));
 
     // A heading's title ends the paragraph: a blank at its end is the
     // title's own ("\subsection{Rounding value }"), which TeX sets into the

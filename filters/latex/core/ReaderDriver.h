@@ -9,6 +9,8 @@
 // CloseNativeReader (NativeReader.h).
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -103,6 +105,14 @@ struct NativeReaderState {
     // environment) ended its paragraph: the next paragraph goes on
     // unindented when no empty line came between.
     bool blockEndedParagraph = false;
+    // What stood before a verbatim environment that begins a paragraph, for
+    // the writer to put back: the paragraph before was plain text, or ended
+    // in a verbatim environment (its name), and how many empty lines came
+    // between.
+    bool previousWasText = false;
+    std::string verbatimJustEnded;
+    std::string verbatimBefore;
+    int emptyLinesBefore = 0;
     int openParagraphGroups = 0;
     TextString currentEnvironmentTag;     // at most 63 characters
     TextString rawEndName;                // the environment that ends raw mode 1

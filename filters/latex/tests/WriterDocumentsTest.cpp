@@ -362,6 +362,34 @@ TEST_F(WriterTest, TagsBecomeEnvironmentsSectionsOrTaggedParagraphs)
     EXPECT_NE(out.find("Tagged.\n\\begin{verbatim}\n\n\\end{verbatim}"), std::string::npos) << out;
 }
 
+// Lines of verbatim text the editor made follow text and each other in one
+// environment; a paragraph that began an environment of its own after an
+// empty line, or right after another one, was marked so when read.
+TEST_F(WriterTest, VerbatimParagraphsJoinUnlessMarkedAsEnvironmentsOfTheirOwn)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* written;
+    } cases[] = {
+        {"the editor's lines", "a", "b", "Text.\n\\begin{verbatim}\na\nb\n\\end{verbatim}"},
+        {"after an empty line", "\\QTO{par}{}a", "\\QTO{par}{}b",
+         "Text.\n\n\\begin{verbatim}\na\n\\end{verbatim}\n\n\\begin{verbatim}\nb\n\\end{verbatim}"},
+        {"right after one", "a", "\\QTO{verbatim}{}b",
+         "Text.\n\\begin{verbatim}\na\n\\end{verbatim}\n\\begin{verbatim}\nb\n\\end{verbatim}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = WriteTokens({
+            Token("tag=\"Body Text\"", "Text."),
+            Token("tag=\"verbatim\"", c.first),
+            Token("tag=\"verbatim\"", c.second),
+        });
+        EXPECT_NE(out.find(c.written), std::string::npos) << out;
+    }
+}
+
 TEST_F(WriterTest, BibliographyOpensWithItsWidestLabel)
 {
     struct Case {

@@ -176,7 +176,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     const bool close = w.prevTag > 0 &&
                        (w.curTag != w.prevTag || k < S.size() || k + 1 < E.size() ||
                         (w.curTag == kVerbatimEnvironmentCode && w.prevTag == kVerbatimEnvironmentCode &&
-                         w.prevEnv != w.curEnv));
+                         (w.prevEnv != w.curEnv || w.verbatimStart != 0)));
     const bool percent = (nestingFlags & 1) != 0;
     std::string closing;
     if (close) {
@@ -199,12 +199,14 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
         for (Piece& p : w.pieces) {
             if (p.key != 3 || p.text.empty()) continue;
             const std::size_t at = p.text.find_first_not_of(' ');
-            if (at != std::string::npos && !ContinuesAsText(p.text[at])) {
+            if (at != std::string::npos && !ContinuesAsText(std::string_view(p.text).substr(at))) {
                 closing += std::string("%") + kBreak;
                 p.text.insert(at, "\\noindent ");
             }
             break;
         }
+    } else if (w.verbatimStart == 2 && close) {
+        // Right after the one before, as it stood.
     } else if (!(nestedIndex == 0 && (nestingFlags & 2)) &&
                !(w.prevEndedInCommentSign && closing.empty() &&
                  (k < E.size() || (w.curTag > 0 && w.curTag != w.prevTag)))) {
@@ -214,7 +216,7 @@ void EnvironmentTransitions(int nestedIndex, int nestingFlags, bool goesOn)
     HeaderAttribute(w.header, "tag", 1, tag);
     if (w.curTag == -1) closing += "\\QTP{" + tag + "}" + kBreak;
     const bool loneBreak = closing == kBreak;
-    if (!closing.empty() && !(loneBreak && w.curTag == kVerbatimEnvironmentCode))
+    if (!closing.empty() && !(loneBreak && w.curTag == kVerbatimEnvironmentCode && w.verbatimStart != 1))
         AddPiece(2, closing, kNewLine | kHasLineBreaks);
 
     // Items. A paragraph without a marker that opens a list with a
@@ -387,6 +389,21 @@ bool WriteParagraphToken(const char* body, int length, bool moving, int nestedIn
     if (w.curTag > 0 || w.curTag == -1 || w.curTag == -2) w.curEnv = tag.substr(0, 39);
     else w.curEnv.clear();
     if (w.curTag > 0) w.curEnv = tag;
+    w.verbatimStart = 0;
+    if (w.curTag == kVerbatimEnvironmentCode) {
+        const std::string_view text(body, static_cast<std::size_t>(length));
+        const std::string again = NewVerbatimEnvironmentMark(w.curEnv);
+        std::size_t mark = 0;
+        if (text.starts_with(kVerbatimAfterEmptyLine)) {
+            w.verbatimStart = 1;
+            mark = kVerbatimAfterEmptyLine.size();
+        } else if (text.starts_with(again)) {
+            w.verbatimStart = 2;
+            mark = again.size();
+        }
+        body += mark;
+        length -= static_cast<int>(mark);
+    }
     // Text that went on after an environment is joined to it again, as
     // long as one ends before it; else its \noindent stays, after an
     // empty line.

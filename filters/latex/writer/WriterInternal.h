@@ -185,6 +185,9 @@ struct WriterState {
     // after it follows without an empty line.
     bool endedInCommentSign = false;
     bool prevEndedInCommentSign = false;   // the head gives the title as the class has it
+    // A verbatim paragraph begins an environment of its own: 1 after an
+    // empty line, 2 right after one of its name; 0 otherwise.
+    int verbatimStart = 0;
     std::string savedClass;
     std::string packageText;
     bool haveSavedClass = false;

@@ -133,6 +133,21 @@ TEST_F(ReaderDriverTest, ParagraphStructure) {
         // A saved file has CR LF line ends: verbatim lines keep them.
         {"verbatim lines ending in CR LF", "\\begin{verbatim}\r\na b\r\n  c\r\n\\end{verbatim}\r\n",
          {Header("verbatim") + "a\\ b\r\n\\ \\ c\r\n"}},
+        // What the writer would not put back by itself is marked: an
+        // empty line after text, a second environment right after one of
+        // its name. After an environment of another kind or another name,
+        // or with no empty line after text, nothing is.
+        {"verbatim after text and an empty line", "One.\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
+         {kHeader + "One.", Header("verbatim") + "\\QTO{par}{}x\r\n", kHeader + "Two."}},
+        {"verbatim environments in a row",
+         "\\begin{verbatim}\nx\n\\end{verbatim}\n\n\\begin{verbatim}\ny\n\\end{verbatim}\n"
+         "\\begin{verbatim}\nz\n\\end{verbatim}\n\\begin{verbatim*}\nw\n\\end{verbatim*}\n\nTwo.",
+         {Header("verbatim") + "x\r\n", Header("verbatim") + "\\QTO{par}{}y\r\n",
+          Header("verbatim") + "\\QTO{verbatim}{}z\r\n", Header("verbatim*") + "w\r\n", kHeader + "Two."}},
+        {"verbatim after a list and an empty line",
+         "\\begin{itemize}\n\\item A.\n\\end{itemize}\n\n\\begin{verbatim}\nx\n\\end{verbatim}\n\nTwo.",
+         {"051<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}A.", Header("verbatim") + "x\r\n",
+          kHeader + "Two."}},
         {"a declaration in force takes no verbatim text", "\\small\nOne.\n\\begin{verbatim}\n x\n\\end{verbatim}\nTwo.",
          {kHeader + "\\small One.", Header("verbatim") + "\\ x\r\n", kHeader + "\\QCOM{00003}{%\r\n}\\noindent Two."}},
         {"a backslash at a line end is a control space", "A\\\nb \\TeX\\\r\nc.",
@@ -350,6 +365,13 @@ TEST_F(ReaderDriverTest, ParagraphsAroundADisplayEnvironment) {
         {"quote, comment line, empty line", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n%c\n\nAfter.", "After."},
         {"list, comment line", "\\begin{itemize}\\item A.\n\\end{itemize}\n%c\nAfter.",
          "\\QCOM{00004}{%c\r\n}\\noindent After."},
+        // A command that sets words goes on as they do; one that leaves
+        // no text does not.
+        {"list, font command", "\\begin{itemize}\\item A.\n\\end{itemize}\n\\emph{And} after.",
+         "\\QCOM{00003}{%\r\n}\\noindent \\QTR{em}{And} after."},
+        {"quote, accent", "Lead.\n\\begin{quote}\nIn.\n\\end{quote}\n\\'{e}t\\'{e}.",
+         "\\QCOM{00003}{%\r\n}\\noindent \\U{e9}t\\U{e9}."},
+        {"list, label", "\\begin{itemize}\\item A.\n\\end{itemize}\n\\label{a}After.", "\\QTSN{label}{a}After."},
         {"quote, then a heading", "\\begin{quote}\nIn.\n\\end{quote}\n\\section{S}", "S"},
         // A list's end seen earlier says nothing about a later paragraph.
         {"list, empty line", "\\begin{itemize}\\item A.\\end{itemize}\n\nAfter.", "After."},
