@@ -7,12 +7,14 @@ namespace lwp::automation {
 DispatchObject::~DispatchObject() = default;
 
 int DispatchTable::IdOfName(const std::string& name) const {
+    // The enumerator keeps its place in the table but answers its own id.
+    if (strcasecmp(name.c_str(), "_NewEnum") == 0) return kDispIdNewEnum;
     for (std::size_t i = 0; i < members_.size(); ++i) {
         const Member& m = members_[i];
         if (m.kind != Member::Kind::Default && strcasecmp(m.name.c_str(), name.c_str()) == 0)
             return static_cast<int>(i + 1);
     }
-    return strcasecmp(name.c_str(), "_NewEnum") == 0 ? kDispIdNewEnum : -1;
+    return -1;
 }
 
 const Member* DispatchTable::MemberOf(int id) const {
@@ -23,7 +25,7 @@ const Member* DispatchTable::MemberOf(int id) const {
     }
     if (id < 1 || static_cast<std::size_t>(id) > members_.size()) return nullptr;
     const Member& m = members_[id - 1];
-    return m.kind == Member::Kind::Default ? nullptr : &m;
+    return m.kind == Member::Kind::Default || m.name == "_NewEnum" ? nullptr : &m;
 }
 
 namespace {

@@ -74,7 +74,7 @@ class DispatchTable {
 public:
     explicit DispatchTable(std::vector<Member> members) : members_(std::move(members)) {}
     // Position of the member named (any case); kDispIdNewEnum for
-    // "_NewEnum" when the class has an enumerator; -1 when unknown.
+    // "_NewEnum", whose position is no valid id; -1 when unknown.
     int IdOfName(const std::string& name) const;
     // The member with that id; the default member resolves to its target.
     const Member* MemberOf(int id) const;
