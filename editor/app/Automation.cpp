@@ -111,12 +111,19 @@ public:
     CMainFrame* Frame() const { return server.App().MainFrame(); }
 };
 
-class DispDocuments : public DispatchObject {
+// A collection holds the object it belongs to for as long as it lives.
+template <class Parent>
+class Collection : public DispatchObject {
 public:
-    explicit DispDocuments(std::shared_ptr<DispApp> parent) : parent(std::move(parent)) {}
+    explicit Collection(std::shared_ptr<Parent> parent) : parent(std::move(parent)) {}
+    std::shared_ptr<Parent> parent;
+};
+
+class DispDocuments : public Collection<DispApp> {
+public:
+    using Collection::Collection;
     const DispatchTable& Table() const override;
     bool Enumerate(std::vector<Variant>& items) override;
-    std::shared_ptr<DispApp> parent;
 };
 
 class DispDoc : public DispatchObject {
@@ -130,12 +137,11 @@ public:
     LumenwriteDoc* document;
 };
 
-class DispViews : public DispatchObject {
+class DispViews : public Collection<DispDoc> {
 public:
-    explicit DispViews(std::shared_ptr<DispDoc> parent) : parent(std::move(parent)) {}
+    using Collection::Collection;
     const DispatchTable& Table() const override;
     bool Enumerate(std::vector<Variant>& items) override;
-    std::shared_ptr<DispDoc> parent;
 };
 
 class DispView : public DispatchObject {
