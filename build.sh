@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
-  qt6-base-dev fonts-liberation fonts-lmodern fonts-stix adwaita-icon-theme
+  qt6-base-dev dbus python3-dbus fonts-liberation fonts-lmodern fonts-stix adwaita-icon-theme
   nodejs libgiac-dev
   libpoppler-qt6-dev ghostscript libmagick++-dev
   nodejs

@@ -25,6 +25,7 @@
 #include "FileUtil.h"
 #include "LatexParent.h"
 #include "LumenwriteApp.h"
+#include "Automation.h"
 #include "LumenwriteDoc.h"
 #include "LumenwriteSubDoc.h"
 #include "LumenwriteView.h"
@@ -264,6 +265,7 @@ FileTypeList* LumenwriteApp::PictureTypes() { return graphics_ ? graphics_->Impo
 bool LumenwriteApp::ComputationAvailable() { return CanCompute(); }
 
 void LumenwriteApp::DocumentClosing(LumenwriteDoc* document) {
+    if (automation_) automation_->DocumentClosing(document);
     if (activeDocument_ == document) SetRequestTargets(nullptr, nullptr);
     if (document) NoteDocumentClosing(*document);
     // The documents of dialogs working on its file go before it.

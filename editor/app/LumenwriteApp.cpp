@@ -1,6 +1,10 @@
 // The application object: start-up, idle work, shut-down and services.
 #include "LumenwriteApp.h"
 
+#include <QDBusConnection>
+
+#include "Automation.h"
+
 #include "EngineManager.h"
 #include "PropertySlots.h"
 #include "maple/MapleEngine.h"
@@ -438,6 +442,13 @@ bool LumenwriteApp::InitInstance() {
     // 36. The two document templates.
     CreateDocumentTemplates();
     Step(StartStep::kTemplates);
+
+    // The automation objects, for programs on the session bus; without a
+    // bus the program runs without them.
+    if (commandLine_.automation) {
+        automation_ = std::make_unique<automation::AutomationServer>(*this);
+        if (!automation_->Start(QDBusConnection::sessionBus())) automation_.reset();
+    }
 
     // 37, 38. Show state and shell.
     int maximized = 0;

@@ -23,6 +23,9 @@
 
 class AutoSubstitutions;
 class CMainFrame;
+namespace automation {
+class AutomationServer;
+}
 class CSplashDlg;
 class DocumentTemplate;
 class LumenwriteDoc;
@@ -522,6 +525,9 @@ private:
     bool startupEnded_ = false;
     long lastFileCheck_ = 0;
     bool checkingFiles_ = false;
+    // The automation objects served to other programs; last, so that it
+    // goes before the documents and the frame it reaches.
+    std::unique_ptr<automation::AutomationServer> automation_;
 };
 
 // The application object, null before it is constructed.

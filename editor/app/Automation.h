@@ -1,0 +1,55 @@
+// The editor's automation objects (Application, Documents, Document, Views,
+// View) served to other programs over the session bus under the name
+// "org.lumenwrite.Lumenwrite"; the Application is published as
+// .../Automation/Application. Document and View objects are kept per
+// document and view, so two reads give the same object while it lives.
+#pragma once
+
+#include <QDBusConnection>
+
+#include <map>
+#include <memory>
+
+#include "platform/automation/AutomationBus.h"
+
+class LumenwriteApp;
+class LumenwriteDoc;
+class LumenwriteView;
+
+namespace automation {
+
+class DispDoc;
+class DispView;
+
+class AutomationServer {
+public:
+    static constexpr const char* kServiceName = "org.lumenwrite.Lumenwrite";
+
+    explicit AutomationServer(LumenwriteApp& app);
+    ~AutomationServer();
+    // Serves the objects on the connection and takes the service name;
+    // false (and nothing served) when the bus is not there or the name is
+    // taken.
+    bool Start(QDBusConnection connection);
+    // The document goes: its Document object lets go of it.
+    void DocumentClosing(LumenwriteDoc* document);
+
+    LumenwriteApp& App() const { return app_; }
+    // Whether the document / view is still one of the program's.
+    bool IsOpen(const LumenwriteDoc* document) const;
+    bool IsOpen(const LumenwriteView* view) const;
+    // The document's Document object, made when it has none yet.
+    std::shared_ptr<DispDoc> DocumentObject(LumenwriteDoc* document);
+    std::shared_ptr<DispView> ViewObject(LumenwriteView* view);
+
+private:
+    LumenwriteApp& app_;
+    std::unique_ptr<lwp::automation::AutomationBus> bus_;
+    std::map<const LumenwriteDoc*, std::weak_ptr<DispDoc>> documents_;
+    std::map<const LumenwriteView*, std::weak_ptr<DispView>> views_;
+};
+
+// The process's server, set while one runs (null otherwise).
+AutomationServer* Server();
+
+}  // namespace automation
