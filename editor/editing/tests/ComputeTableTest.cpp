@@ -202,6 +202,8 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}",
          20001, "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
         {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
+        {"a speed numerically: one number before the units", "36\\functionname{km}/\\functionname{h}", 20002,
+         "10.0\\frac{\\functionname{m}}{\\functionname{s}}"},
         // A function written without brackets takes one factor.
         {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
         {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},
