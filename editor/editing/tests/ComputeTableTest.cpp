@@ -227,6 +227,9 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
         {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
         {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}"},
         // Arbitrary constants numbered in the answer.
         {"second-order equation", "y^{\\prime \\prime }=-y", 20073,
          "\\mathrm{C}_{1} \\cos x+\\mathrm{C}_{2} \\sin x"},
