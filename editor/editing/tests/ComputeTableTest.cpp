@@ -186,7 +186,7 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"laplacian", "x^{2}+y^{2}", 20139, "4"},
         {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
         {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
-        {"differential equation", "y^{\\prime }=y", 20073, "C_{1}e^{x}"},
+        {"differential equation", "y^{\\prime }=y", 20073, "\\mathrm{C}_{1} e^{x}"},
         {"median", "1,2,3,4", 20112, "\\frac{5}{2}"},
         {"standard deviation", "1,2,3,4", 20120, "\\frac{\\sqrt{5}}{2}"},
         // Statistics and distributions as functions of the document.
@@ -202,11 +202,37 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"the same sum in metres per second", "1\\functionname{m}/\\functionname{s}+1\\functionname{km}/\\functionname{h}",
          20001, "\\frac{23}{18}\\frac{\\functionname{m}}{\\functionname{s}}"},
         {"temperature", "20\\functionname{\\U{2103}}", 20001, "293.15\\functionname{K}"},
+        {"a speed numerically: one number before the units", "36\\functionname{km}/\\functionname{h}", 20002,
+         "10.0\\frac{\\functionname{m}}{\\functionname{s}}"},
         // A function written without brackets takes one factor.
         {"a product of two sines", "\\sin x\\cdot \\sin x", 20007, "\\sin ^{2}x"},
         {"sine and cosine side by side", "2\\sin x\\cos x", 20001, "2\\sin x\\cos x"},
         {"e is Euler's number", "\\ln e+e^{0}", 20001, "2"},
         {"e in a product", "2e", 20002, "5.436\\,563\\,657"},
+        // Linear algebra the library's procedures answer.
+        {"adjugate", m, 20010, Matrix(2, 2, {"4", "-2", "-3", "1"})},
+        {"permanent", m, 20034, "10"},
+        {"norm of a matrix", m, 20031, "\\frac{\\sqrt{34}}{2}+\\frac{\\sqrt{26}}{2}"},
+        {"norm of a vector", "\\left[ 3,-4\\right] ", 20031, "5"},
+        {"fraction-free elimination", m, 20022, Matrix(2, 2, {"1", "2", "0", "-2"})},
+        {"singular values", m, 20040,
+         "\\left[ \\frac{\\sqrt{34}}{2}+\\frac{\\sqrt{26}}{2},\\frac{\\sqrt{34}}{2}-\\frac{\\sqrt{26}}{2}\\right] "},
+        {"Jacobian", "\\left[ x^{2},y^{2}\\right] ", 20140, Matrix(2, 3, {"2x", "0", "0", "0", "2y", "0"})},
+        {"Wronskian", "\\left[ e^{x},e^{-x}\\right] ", 20144, Matrix(2, 2, {"e^{x}", "e^{-x}", "e^{x}", "-e^{-x}"})},
+        {"divergence", "\\left[ x,y,z\\right] ", 20137, "3"},
+        {"curl", "\\left[ -y,x,0\\right] ", 20138, "\\left[ 0,0,2\\right] "},
+        {"vector potential", "\\left[ -y,x,0\\right] ", 20143, "\\left[ 0,0,-\\frac{1}{2}y^{2}-\\frac{1}{2}x^{2}\\right] "},
+        {"combine trigonometric functions", "2\\sin x\\cos x", 20055, "\\sin 2x"},
+        // Linear optimisation: the objective, then the constraints.
+        {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
+        {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
+        {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}"},
+        // Arbitrary constants numbered in the answer.
+        {"second-order equation", "y^{\\prime \\prime }=-y", 20073,
+         "\\mathrm{C}_{1} \\cos x+\\mathrm{C}_{2} \\sin x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

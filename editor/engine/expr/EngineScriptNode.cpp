@@ -1,5 +1,6 @@
 #include "EngineScriptNode.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "DocMath.h"
@@ -134,6 +135,13 @@ void EngineScriptNode::WriteBaseName(ByteBuffer& out, MathTranslator& translator
         if (c == 0xE31A) {
             Put(out, dialect == kDialectMupad ? "PI" : "Pi");
             return;
+        }
+        // A name of the document, written as its character code, carries
+        // the document's prefix like every other name of the document.
+        if (PlainChar().IsPlaceholderName(translator) && translator.Command() != 20145) {
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
+            Put(out, prefix);
         }
         PutVName(out, c);
         if (!prime_.empty())

@@ -33,7 +33,7 @@ constexpr TeXChar kTeXChars[] = {
     {u'\u03A3', "Sigma"},   {u'\u03A6', "Phi"},      {u'\u03A8', "Psi"},     {u'\u03A9', "Omega"},
     {u'\u2264', "leq"},     {u'\u2265', "geq"},      {u'\u2260', "neq"},     {u'\u2192', "rightarrow"},
     {u'\u22C5', "cdot"},    {u'\u00D7', "times"},    {u'\u00B1', "pm"},      {u'\u2202', "partial"},
-    {0xE31A, "pi"},         {u'\u221E', "infty"},    {u'\\', "backslash"},
+    {0xE31A, "pi"},         {u'\u221E', "infty"},    {u'\\', "backslash"}, {u'\u2205', "emptyset"},
 };
 
 }  // namespace

@@ -159,6 +159,19 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             node = std::make_unique<EngineCharNode>(8706);
             complete = true;
             inserted = true;
+        } else if (c == '_' && next == 'C' && position + 2 < end && IsDigit(text[position + 2])) {
+            // The engine's arbitrary constant _C<n>: numbered again in
+            // the answer by its own number.
+            std::size_t digitsEnd = position + 2;
+            while (digitsEnd < end && IsDigit(text[digitsEnd]))
+                ++digitsEnd;
+            auto constant = std::make_unique<EngineFunctionNode>(10006, "_C");
+            auto number = std::make_unique<EngineExprList>(kArguments);
+            number->Append(std::make_unique<EngineNumberNode>(std::string(text + position + 2, digitsEnd - position - 2)));
+            constant->SetArgument(std::move(number));
+            node = std::move(constant);
+            position = digitsEnd;
+            complete = true;
         } else if (IsLetter(c)) {
             std::size_t wordEnd = position + 1;
             while (wordEnd < end && (IsLetter(text[wordEnd]) || IsDigit(text[wordEnd])))

@@ -43,7 +43,7 @@ constexpr Prefix kPrefixes[] = {
     {20075, 4503, kComma, kColon},  {20076, 4509, kComma, kColon},  {20081, 4504, kComma, " : $"},
     {20095, 4481, kSpace, kDollar}, {20096, 4482, kSpace, kDollar}, {20097, 4483, kSpace, kDollar},
     {20098, 4478, kSpace, kDollar}, {20099, 4480, kSpace, kDollar}, {20100, 4476, kSpace, kColon},
-    {20101, 4477, kSpace, kColon},  {20104, 4498, kComma, kColon},  {20105, 4499, kComma, "? "},
+    {20101, 4477, kSpace, kColon},  {20104, 4498, kComma, kColon},  {20105, 4499, kComma, "? $"},
     {20106, 4500, kComma, kColon},  {20107, 4501, kComma, kColon},  {20108, 4502, kComma, kColon},
     {20109, 4484, kComma, kColon},  {20110, 4485, kComma, kColon},  {20111, 4486, kComma, kColon},
     {20112, 4487, kComma, kColon},  {20113, 4488, kComma, kColon},  {20116, 4491, kComma, kColon},

@@ -87,6 +87,9 @@ TEST(Expr, MapleRepliesBecomeDocumentMathematics)
         {"int(exp(x^3),x)", "\\int e^{x^{3}}\\,dx"},
         // A "v" name stands for a character only above 127 and for D, E, I, W.
         {"v92+v68", "\\backslash +D"},
+        // The engine's arbitrary constants, numbered in the order met.
+        {"_C1*exp(x)+_C2*exp(-x)", "\\mathrm{C}_{1} e^{x}+\\mathrm{C}_{2} e^{-x}"},
+        {"_C2+_C1+_C2", "\\mathrm{C}_{1} +\\mathrm{C}_{2} +\\mathrm{C}_{1} "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);

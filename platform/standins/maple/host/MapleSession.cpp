@@ -530,6 +530,39 @@ bool HasWord(const std::string& s, const std::string& word, bool signedAllowed) 
 
 // The text giac gave in place of a value (or of a member of a list of
 // values) when the evaluation failed; empty when it did not.
+// giac's evalf leaves the numbers of a product apart when names stand
+// between them (36000.0*mQU*0.000277778/sQU); Maple multiplies them into
+// one coefficient.
+gen JoinNumberFactors(const gen& g, const giac::context* contextptr) {
+    if (g.type == giac::_VECT) {
+        vecteur v;
+        for (const gen& e : *g._VECTptr) v.push_back(JoinNumberFactors(e, contextptr));
+        return gen(v, g.subtype);
+    }
+    if (g.type != giac::_SYMB) return g;
+    const gen f = JoinNumberFactors(g._SYMBptr->feuille, contextptr);
+    if (g._SYMBptr->sommet == giac::at_prod && f.type == giac::_VECT) {
+        gen number(1);
+        vecteur rest;
+        int numbers = 0;
+        for (const gen& e : *f._VECTptr) {
+            if (e.type == giac::_DOUBLE_ || e.type == giac::_REAL || e.type == giac::_INT_ || e.type == giac::_ZINT) {
+                number = number * e;
+                ++numbers;
+            } else {
+                rest.push_back(e);
+            }
+        }
+        if (numbers > 1) {
+            number = giac::evalf(number, 1, contextptr);
+            if (rest.empty()) return number;
+            rest.insert(rest.begin(), number);
+            return rest.size() == 1 ? rest.front() : giac::symbolic(giac::at_prod, gen(rest, giac::_SEQ__VECT));
+        }
+    }
+    return giac::symbolic(g._SYMBptr->sommet, f);
+}
+
 std::string FailureText(const gen& g) {
     if (g.type == giac::_STRNG) {
         const std::string& t = *g._STRNGptr;
@@ -650,7 +683,7 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
                                        giac::makesequence(gen(*equations._VECTptr), gen(systemUnknowns)));
             }
         }
-        const gen result = ev.Eval(input);
+        const gen result = call == "evalf" ? JoinNumberFactors(ev.Eval(input), &ctx) : ev.Eval(input);
         if (giac::interrupted || giac::ctrl_c) {
             giac::ctrl_c = false;
             giac::interrupted = false;

@@ -207,6 +207,19 @@ std::string TranslateInput(std::string_view s) {
         {"gaussjord", "rref"},
         {"standarddeviation", "stddev"},
         {"linearcorrelation", "correlation"},
+        // Maple's linear algebra the engine has no word for (or another
+        // meaning of the word): the library's procedures answer.
+        {"adjoint", "wyradjoint"},
+        {"orthog", "wyrorthog"},
+        {"permanent", "wyrpermanent"},
+        {"norm", "wyrmatnorm"},
+        {"jacobian", "wyrjacobian"},
+        {"wronskian", "wyrwronskian"},
+        {"ffgausselim", "wyrffgausselim"},
+        {"singularvals", "wyrsingularvals"},
+        {"maximize", "wyrmaximize"},
+        {"minimize", "wyrminimize"},
+        {"feasible", "wyrfeasible"},
     };
     std::string out;
     out.reserve(s.size() + 16);

@@ -163,3 +163,86 @@ wyrstatevalf := proc(k, d, p, x) local lwa, lwb, lwc;
     FAIL
   fi
 end:
+# The adjugate of a square matrix: the transposed matrix of its cofactors.
+wyradjoint := proc(A) local lwn;
+  lwn := rowdim(A);
+  if lwn = 1 then matrix(1, 1, 1)
+  else matrix(lwn, lwn, (i, j) -> (-1)^(i + j)*det(delrows(delcols(A, i..i), j..j))) fi
+end:
+# The permanent of a square matrix, expanded along its first row.
+wyrpermanent := proc(A) local lwn, lws, lwj;
+  lwn := rowdim(A);
+  if lwn = 1 then return A[1, 1] fi;
+  lws := 0;
+  for lwj from 1 to lwn do lws := lws + A[1, lwj]*wyrpermanent(delrows(delcols(A, lwj..lwj), 1..1)) od;
+  lws
+end:
+# Whether a square matrix is orthogonal: true or false.
+wyrorthog := proc(A) local lwd, lwi, lwj;
+  lwd := A*transpose(A);
+  for lwi from 1 to rowdim(A) do
+    for lwj from 1 to coldim(A) do
+      if simplify(lwd[lwi, lwj] - (if lwi = lwj then 1 else 0 fi)) <> 0 then return false fi
+    od
+  od;
+  true
+end:
+# The norm of a vector or matrix of kind p: 1, 2 (for a matrix its largest
+# singular value) or any other (infinity).
+wyrmatnorm := proc(v, p)
+  if nops(v) <> nops(flatten(v)) then
+    if p = 1 then colnorm(v) elif p = 2 then sqrt(max(eigenvals(transpose(v)*v))) else rownorm(v) fi
+  else
+    if p = 1 then l1norm(v) elif p = 2 then l2norm(v) else maxnorm(v) fi
+  fi
+end:
+# The Jacobian matrix of the functions f by the variables v.
+wyrjacobian := proc(f, v) matrix(nops(f), nops(v), (i, j) -> diff(f[i], v[j])) end:
+# The Wronskian matrix of the functions f (a list or vector) of their
+# variable (the first name they hold): row i holds their derivatives of
+# order i - 1.
+wyrwronskian := proc(f) local lwx, lwn, lwi, lwj, lwW;
+  lwx := op(1, lname(f));
+  lwn := nops(f);
+  lwW := matrix(lwn, lwn, 0);
+  for lwj from 1 to lwn do
+    lwW[1, lwj] := f[lwj];
+    for lwi from 2 to lwn do lwW[lwi, lwj] := diff(lwW[lwi - 1, lwj], lwx) od
+  od;
+  lwW
+end:
+# Fraction-free Gaussian elimination (each step multiplies rows by the
+# pivot and divides by the previous pivot, which leaves no fractions).
+wyrffgausselim := proc(A) local lwM, lwm, lwn, lwr, lwc, lwi, lwj, lwk, lwp, lwt;
+  lwM := A; lwm := rowdim(A); lwn := coldim(A); lwr := 1; lwp := 1;
+  for lwc from 1 to lwn do
+    if lwr <= lwm then
+      lwk := 0;
+      for lwi from lwr to lwm do if lwk = 0 and simplify(lwM[lwi, lwc]) <> 0 then lwk := lwi fi od;
+      if lwk <> 0 then
+        if lwk <> lwr then
+          for lwj from 1 to lwn do lwt := lwM[lwr, lwj]; lwM[lwr, lwj] := lwM[lwk, lwj]; lwM[lwk, lwj] := lwt od
+        fi;
+        for lwi from lwr + 1 to lwm do
+          for lwj from lwc + 1 to lwn do
+            lwM[lwi, lwj] := normal((lwM[lwr, lwc]*lwM[lwi, lwj] - lwM[lwi, lwc]*lwM[lwr, lwj])/lwp)
+          od;
+          lwM[lwi, lwc] := 0
+        od;
+        lwp := lwM[lwr, lwc]; lwr := lwr + 1
+      fi
+    fi
+  od;
+  lwM
+end:
+# The singular values of a matrix: the square roots of the eigenvalues of
+# its transpose times itself.
+wyrsingularvals := proc(A) map(sqrt, [eigenvals(transpose(A)*A)]) end:
+# Linear optimisation: the point where f is largest (smallest) under the
+# constraints C, as a set of equations; the empty set when there is none
+# (C cannot hold, or f grows without bound).
+wyrlpoint := proc(r) if nops(r) < 2 then {} else {op(r[2])} fi end:
+wyrmaximize := proc(f, C) wyrlpoint(lpsolve(f, C, lp_maximize)) end:
+wyrminimize := proc(f, C) wyrlpoint(lpsolve(f, C)) end:
+# Whether the constraints C can hold together.
+wyrfeasible := proc(C) if nops(lpsolve(0, C)) < 2 then false else true fi end:
