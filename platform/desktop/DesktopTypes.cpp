@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -76,33 +77,24 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// A string value of a desktop entry: the escapes of the entry format.
-std::string EntryValue(const std::string& text) {
+// Each character of the table replaced by its text.
+std::string Escaped(const std::string& text, std::initializer_list<std::pair<char, const char*>> table) {
     std::string out;
     for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
+        auto found = std::find_if(table.begin(), table.end(), [c](const auto& entry) { return entry.first == c; });
+        if (found == table.end()) out += c;
+        else out += found->second;
     }
     return out;
 }
 
+// A string value of a desktop entry: the escapes of the entry format.
+std::string EntryValue(const std::string& text) {
+    return Escaped(text, {{'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}});
+}
+
 std::string XmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
+    return Escaped(text, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}});
 }
 
 // Brings the MIME cache of the user's data folder up to date; the program
