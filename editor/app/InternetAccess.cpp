@@ -44,3 +44,9 @@ void InstallUrlHooks(std::function<void(const std::string&)> status, std::functi
     gCancelled = std::move(cancelled);
     UrlFileHandler::SetCallbacks(FetchUrlToCache, ReleaseCachedUrl);
 }
+
+void RemoveUrlHooks() {
+    UrlFileHandler::SetCallbacks(nullptr, nullptr);
+    gStatus = nullptr;
+    gCancelled = nullptr;
+}

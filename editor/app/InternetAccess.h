@@ -18,3 +18,5 @@ void ReleaseCachedUrl(const FileSpec& url);
 // clears), cancelled answers whether the user asked to stop. Either may be
 // empty.
 void InstallUrlHooks(std::function<void(const std::string&)> status, std::function<bool()> cancelled);
+// Takes both hooks out again (the status and cancel callbacks with them).
+void RemoveUrlHooks();

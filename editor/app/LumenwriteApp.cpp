@@ -227,6 +227,8 @@ LumenwriteApp::LumenwriteApp() {
 
 LumenwriteApp::~LumenwriteApp() {
     TerminateHelperProcesses();
+    // The hooks' status text goes to this application.
+    RemoveUrlHooks();
     // The documents go before their windows' frame.
     CloseAllDocuments();
     for (auto& documentTemplate : templates_) documentTemplate.reset();

@@ -37,7 +37,8 @@ TEST(InternetAccessTest, TextFileNamedByAUrlReadsTheFetchedCopy) {
     // A missing document is a file that cannot be opened.
     TextFile missing(FileSpec(TextString(server.Url("/missing").c_str())), TextFile::kModeRead);
     EXPECT_FALSE(missing.IsOpen());
-    UrlFileHandler::SetCallbacks(nullptr, nullptr);
+    RemoveUrlHooks();
+    EXPECT_FALSE(UrlFileHandler::IsInstalled());
     fs::remove_all(cache);
 }
 
