@@ -17,6 +17,7 @@ PACKAGES=(
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries
   texlive-science texlive-publishers poppler-utils lmodern
   wamerican wbritish wfrench wngerman libhunspell-dev hunspell-en-us
+  xdg-utils shared-mime-info libcurl4-openssl-dev
 )
 
 install_missing() {

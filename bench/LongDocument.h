@@ -64,6 +64,7 @@ public:
     ProgramFolder() : root(MakeFolder()), document(WriteLongDocument(root)) {
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root + "/config/lumenwrite/user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root + "/machine.reg").c_str());

@@ -32,6 +32,7 @@ public:
         const std::string document = bench_document::WriteLongDocument(root_);
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (root_ + "/config/lumenwrite/user.reg").c_str());
         lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (root_ + "/machine.reg").c_str());

@@ -1,15 +1,54 @@
 // Outside programs are started as argument vectors; nothing is waited for.
 #include "Launcher.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include <filesystem>
+#include <memory>
 
 #include "AlertSink.h"
+#include "FileSpec.h"
+#include "ProfileFile.h"
 #include "TextConvert.h"
 #include "platform/proc/Process.h"
 
 namespace {
 constexpr unsigned kAlertCannotStart = 5151;
+
+// The launch window: two lines, no buttons; it goes when the launch ends.
+std::unique_ptr<QDialog> ShowLaunchMessage(const std::string& line1, const std::string& line2) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    auto dialog = std::make_unique<QDialog>(QApplication::activeWindow());
+    dialog->setModal(false);
+    auto* layout = new QVBoxLayout(dialog.get());
+    for (const std::string* line : {&line1, &line2}) layout->addWidget(new QLabel(QString::fromUtf8(line->c_str()), dialog.get()));
+    dialog->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return dialog;
+}
+
 }  // namespace
+
+bool ReadLaunchFile(const std::string& program, std::string& line1, std::string& line2) {
+    line1.clear();
+    line2.clear();
+    const std::filesystem::path launchFile = std::filesystem::path(program).replace_extension(".lnc");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(launchFile, error)) return false;
+    ProfileFile profile(FileSpec(TextString(launchFile.string().c_str())));
+    if (!profile.Open(ProfileFile::kOpenRead)) return false;
+    TextString first, second;
+    profile.GetValue("LaunchInfo", "MessageLine1", first);
+    const bool shown = profile.GetValue("LaunchInfo", "MessageLine2", second);
+    profile.Close();
+    if (!shown) return false;
+    line1 = first.c_str();
+    line2 = second.c_str();
+    return true;
+}
 
 std::string LaunchCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
     std::string line = !program.empty() && program.front() == '"' ? program : "\"" + program + "\"";
@@ -20,6 +59,9 @@ std::string LaunchCommandLine(const std::string& program, const std::vector<std:
 bool LaunchExternalProgram(const std::string& program, const std::vector<std::string>& arguments) {
     // name/.. pairs out of the path.
     const std::string path = std::filesystem::path(program).lexically_normal().string();
+    std::string line1, line2;
+    std::unique_ptr<QDialog> message;
+    if (ReadLaunchFile(path, line1, line2)) message = ShowLaunchMessage(line1, line2);
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const int error = lw::proc::Launch(argv);

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <pwd.h>
+#include <strings.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -48,6 +49,9 @@
 #include "DateStamp.h"
 #include "FileUtil.h"
 #include "KeyboardLayout.h"
+#include "InternetAccess.h"
+#include "platform/desktop/DesktopTypes.h"
+#include "platform/proc/Process.h"
 #include "KeyedStringTable.h"
 #include "LumenReg.h"
 #include "MainFrame.h"
@@ -228,6 +232,9 @@ LumenwriteApp::LumenwriteApp() {
 }
 
 LumenwriteApp::~LumenwriteApp() {
+    TerminateHelperProcesses();
+    // The hooks' status text goes to this application.
+    RemoveUrlHooks();
     // The documents go before their windows' frame.
     CloseAllDocuments();
     for (auto& documentTemplate : templates_) documentTemplate.reset();
@@ -308,6 +315,10 @@ bool LumenwriteApp::InitInstance() {
     // 11. The alert sink.
     CreateShellAlertSink();
     Step(StartStep::kAlertSink);
+
+    // Files named by http and ftp URLs are fetched; progress shows in the
+    // status bar. No cancel test: a transfer ends by its time-outs.
+    InstallUrlHooks([this](const std::string& text) { SetStatusText(6, text.c_str(), text.empty()); }, nullptr);
 
     // 13. Folders.
     InitFolders(commandLine_.installationPath);
@@ -454,6 +465,7 @@ bool LumenwriteApp::InitInstance() {
     int maximized = 0;
     if (m_nCmdShow < 6 && settings_->GetInt(680, 690, maximized, kRead) && maximized) m_nCmdShow = afx::SW_SHOWMAXIMIZED;
     frame_->setAcceptDrops(true);
+    RegisterShellNew(commandLine_.installationPath);
     defaultShell_ = GetShellDocumentPath();
     chosenShell_.Clear();
     Step(StartStep::kShell);
@@ -490,6 +502,32 @@ bool LumenwriteApp::InitInstance() {
     }
     startupEnded_ = true;
     return true;
+}
+
+void LumenwriteApp::TerminateHelperProcesses() {
+    lw::proc::EnumerateProcesses([](pid_t pid, const std::string& name) {
+        if (strcasecmp(name.c_str(), "VCamLWX.exe") != 0) return true;
+        ::kill(pid, SIGKILL);
+        return false;
+    });
+}
+
+void LumenwriteApp::RegisterShellNew(const std::string& altSettings) {
+    // The templates' type strings live in no resource of ours: one type for
+    // the editor's documents serves both templates.
+    lw::desktop::Registration registration;
+    registration.program = programPath_;
+    registration.altSettings = altSettings;
+    for (const auto& documentTemplate : templates_) {
+        if (!documentTemplate) continue;
+        // The templates are multiple-document ones: files go to the running
+        // instance ("/dde").
+        registration.types.push_back(
+            {"Lumenwrite.Document", "Lumenwrite document", documentTemplate->FilterExtension().c_str(), false});
+    }
+    registration.furtherExtensions = {".shl", ".qiz", ".rap", ".msg"};
+    // Failures are silent: the registration of the last start stays.
+    lw::desktop::Register(registration, lw::desktop::XdgFolders::FromEnvironment());
 }
 
 bool LumenwriteApp::FailResources(bool valueRead, const std::string& fallbackName) {

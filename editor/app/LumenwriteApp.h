@@ -201,6 +201,9 @@ public:
     LumenwriteDoc* FindOpenDocument(const std::string& path) const;
     bool IsForeignFile(const std::string& path) const;
     bool OpenWithShell(const std::string& path);
+    // Stops the plot viewer the computation engine may have started (the
+    // first process running "VCamLWX.exe", any case); run at exit.
+    static void TerminateHelperProcesses();
     // A link "file#target": the file found (as a URL, an absolute path, or
     // beside the referring document, in the data, program or installation
     // folder), opened or handed to the shell, and the jump to the target
@@ -447,6 +450,9 @@ private:
     void CreateRecentFileList();
     void OnHandedFile(const std::string& file);
     void CreateDocumentTemplates();
+    // Makes the document types known to the desktop (the user's own XDG
+    // folders); altSettings is the /I settings file, empty when none.
+    void RegisterShellNew(const std::string& altSettings);
     void OpenStartDocuments();
     // The documents of the last session, opened again; false when no
     // session was recorded.

@@ -1,10 +1,15 @@
 #include "platform/proc/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -354,6 +359,37 @@ std::vector<std::string> SplitArguments(const std::string& line) {
     }
     if (any) words.push_back(word);
     return words;
+}
+
+bool EnumerateProcesses(const std::function<bool(pid_t pid, const std::string& name)>& visit) {
+    DIR* folder = ::opendir("/proc");
+    if (!folder) return false;
+    std::vector<pid_t> pids;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && end && *end == '\0') pids.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(folder);
+    std::sort(pids.begin(), pids.end());
+    const uid_t self = ::getuid();
+    for (pid_t pid : pids) {
+        const std::string base = "/proc/" + std::to_string(pid);
+        struct stat info {};
+        if (::stat(base.c_str(), &info) != 0 || info.st_uid != self) continue;
+        // argv[0] keeps the whole name, which the kernel's short command
+        // name cuts to 15 characters.
+        std::ifstream in(base + "/cmdline", std::ios::binary);
+        std::string argv0;
+        std::getline(in, argv0, '\0');
+        if (argv0.empty()) {
+            std::ifstream comm(base + "/comm");
+            std::getline(comm, argv0);
+        }
+        const size_t slash = argv0.rfind('/');
+        if (!visit(pid, slash == std::string::npos ? argv0 : argv0.substr(slash + 1))) break;
+    }
+    return true;
 }
 
 }  // namespace lw::proc

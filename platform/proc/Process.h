@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -118,5 +119,12 @@ void ReapLaunched();
 // quotes separate words, double quotes group and are dropped ("" is an
 // empty word). No shell ever reads the text.
 std::vector<std::string> SplitArguments(const std::string& line);
+
+// Walks the running processes of this user (others' cannot be stopped by
+// us, so they are not offered), in process id order: visit(pid, name) with
+// the base name of the program the process runs (empty when it cannot be
+// read); false from visit stops the walk. False when the process list
+// cannot be read.
+bool EnumerateProcesses(const std::function<bool(pid_t pid, const std::string& name)>& visit);
 
 }  // namespace lw::proc

@@ -36,7 +36,9 @@ inline void WriteFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// $XDG_CONFIG_HOME, $XDG_RUNTIME_DIR and $TMPDIR in a new folder.
+// $XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_CACHE_HOME, $XDG_RUNTIME_DIR and
+// $TMPDIR in a new folder (start-up registers the document types in the
+// data folder).
 class UserFolders : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,6 +51,8 @@ protected:
         for (const std::string& folder : {config_, runtime_, temp_}) ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
         setenv("TMPDIR", temp_.c_str(), 1);
         // The registry files follow the configuration folder.
         lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (config_ + "/lumenwrite/user.reg").c_str());

@@ -42,6 +42,8 @@ protected:
         env.emplace("QT_QPA_PLATFORM", "offscreen");
         env.emplace("XDG_CONFIG_HOME", config_);
         env.emplace("XDG_RUNTIME_DIR", runtime_);
+        env.emplace("XDG_DATA_HOME", config_ + "/data");
+        env.emplace("XDG_CACHE_HOME", config_ + "/cache");
         env.emplace("TMPDIR", temp_);
         std::vector<std::string> vars;
         for (char** e = environ; *e; ++e) {

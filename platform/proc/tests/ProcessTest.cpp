@@ -186,3 +186,35 @@ TEST(SplitArguments, BlanksSeparateAndQuotesGroup) {
     };
     for (const Case& c : cases) EXPECT_EQ(lw::proc::SplitArguments(c.text), c.arguments) << c.text;
 }
+
+namespace {
+
+TEST(EnumerateProcesses, FindsAChildByItsWholeNameAndStopsWhenAsked) {
+    // A name longer than the kernel's 15-character command name.
+    const std::filesystem::path program =
+        std::filesystem::path(testing::TempDir()) / ("enum-" + std::to_string(::getpid())) / "long-viewer-name.exe";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+    StartOptions options;
+    options.argv = {program.string(), "30"};
+    auto child = Process::Start(options);
+    ASSERT_TRUE(child);
+
+    pid_t found = 0;
+    int visited = 0;
+    EXPECT_TRUE(lw::proc::EnumerateProcesses([&](pid_t pid, const std::string& name) {
+        ++visited;
+        if (name == "long-viewer-name.exe") found = pid;
+        return true;
+    }));
+    EXPECT_EQ(found, child->Pid());
+    EXPECT_GT(visited, 1);
+
+    visited = 0;
+    EXPECT_TRUE(lw::proc::EnumerateProcesses([&](pid_t, const std::string&) { return ++visited < 1; }));
+    EXPECT_EQ(visited, 1);
+    child->Stop(1000);
+    std::filesystem::remove_all(program.parent_path());
+}
+
+}  // namespace
