@@ -1,0 +1,23 @@
+// The portable writer's command table: read from its settings file and
+// from a document's own additions into one command map, later entries
+// replacing earlier ones of the same name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "CommandRecord.h"
+
+namespace ltxport {
+
+// Adds the entries of a table text to the map. Reading stops at the first
+// entry that does not fit the table's form; the entries before it stay.
+// Returns false when the text did not parse to its end.
+bool ReadCommandTable(std::string_view text, writerframe::CommandMap& map);
+// The same over a file; false when it cannot be read (the map unchanged).
+bool ReadCommandTableFile(const std::string& path, writerframe::CommandMap& map);
+
+// The name of a token of the table's lexer, for messages.
+const char* CommandTableTokenName(int token);
+
+}  // namespace ltxport

@@ -1,0 +1,249 @@
+// Grammar of a paragraph token: the header "<p" attributes ">", optional
+// item tags, then the body in the editor's markup. Each rule tells the
+// translator its production number; a few rules switch the lexer's lists.
+%require "3.8"
+%define api.pure full
+%define api.prefix {ltxpar}
+%define api.token.prefix {K_}
+%define lr.default-reduction accepting
+%define api.value.type {int}
+%define parse.error simple
+%locations
+%define api.location.type {ltxport::grammar::Span}
+%param {ltxport::grammar::ParseState& s}
+// Optional parts are read greedily: a "[" after a section header or a
+// command with an optional argument opens that argument, \limits and
+// scripts after an operator belong to it (the shifts Bison prefers). A
+// "]" inside a bracketed text closes it rather than being its text.
+%expect 18
+
+%code requires {
+#include "ParagraphGrammar.h"
+#define YYLLOC_DEFAULT(cur, rhs, n)                                           \
+    do {                                                                      \
+        if (n) { (cur).begin = YYRHSLOC(rhs, 1).begin;                        \
+                 (cur).end = YYRHSLOC(rhs, n).end; }                          \
+        else { (cur).begin = (cur).end = YYRHSLOC(rhs, 0).end; }              \
+    } while (0)
+}
+%code {
+static int ltxparlex(int*, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
+{
+    return s.NextToken(*span);
+}
+static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, const char*) {}
+#define R(n) s.Reduced(n, yyloc, yychar)
+}
+
+%token UNKNOWNCHAR 52 NEWLINE 53 SPACE 54 LETTER 55 DIGIT 56 LBRACKET 57 RBRACKET 58
+%token PLUS 59 MINUS 60 DOT 61 STAR 62 BAR 63 AT 64 AMP 65 EQUALS 66 LPAREN 67 RPAREN 68
+%token SRQUOTE 69 SLQUOTE 70 DQUOTE 71 COMMA 72 LESS 73 GREATER 74 DOLLAR 75 LBRACE 76
+%token RBRACE 77 HASH 78 CARET 79 UNDERSCORE 80 UNKNOWNCC 81 ESC_LBRACE 82 ESC_RBRACE 83
+%token CS 84 CSRT 85 CSOT 86 CSOTRT 87 CSRTRT 88 CSRTST 89 CSRTRTRT 90 CSOTRTRT 91
+%token CSRTRTRTRT 92 CSRTRTRTRTRT 93 CSRTRTRTRTRTRT 94 OPER 95 UNKNOWNCS 96
+%token UNICODE 97 U 98 QTR 99 QTO 100 Qct 101 Qcb 102 Qlt 103 Qlb 104 LIMITS 105
+%token NOLIMITS 106 LEFT 107 RIGHT 108 HLINE 109 CLINE 110 ROOT 111 OF 112 NEWTHEOREM 113
+%token QTagDef 114 HYPERREF 115 HREF 116 HREFTOLABEL 117 HYPERLINK 118 HYPERTARGET 119
+%token HYPERDEF 120 ZKSHYPERREF 121 QIT 122 QES 123 QLI 124 QLN 125 QLS 126 QBI 127
+%token SPECIAL 128 EQN 129 RD 130 CELL 131 TABLE 132 MATRIX 133 VR 134 HR 135 FRAME 136
+%token QTv 137 QCOM 138 PARA 139 FOOTNOTE 140 MARGINPAR 141 QEXTCALL 142 QBIBTEX 143
+%token Sp 144 Sb 145 SYMBOL 146 SETSIZE 147 LBRACK 148 RBRACK 149 COMMENT 150 WYRDATA 151
+%token LITERAL 152 VERBCHAR 154 URLCHAR 155 IDENT 157 ATTRIBSTR 158 THEEND_SEC 159
+%token THEEND 160 SEMICOLON 161 KEY 163 VALUE 164 TEXUX 165 NESTEDSTUFF 166
+
+%precedence RBRACKET RBRACK
+%precedence CLOSE_BRACKET
+
+%start paragraph
+%%
+paragraph: header body { R(1); }
+  | sectionHeader LBRACK bracketText RBRACK body { R(2); }
+  | sectionHeader body { R(3); }
+  | sectionHeader LBRACKET bracketText RBRACKET body { R(4); } ;
+header: elementName attributes THEEND itemTag { R(5); } ;
+paraHeader: elementName attributes THEEND itemTag { R(6); } ;
+sectionHeader: elementName attributes THEEND_SEC itemTag { R(7); } ;
+elementName: IDENT { R(8); } ;
+attributes: %empty { R(9); } | attributes attribute { R(10); } ;
+attribute: IDENT EQUALS ATTRIBSTR { R(11); } ;
+itemTag: %empty { R(12); } | QIT LBRACE itemTagList RBRACE { R(13); } ;
+itemTagList: %empty { R(14); } | itemTagList itemTagEntry { R(15); } ;
+itemTagEntry: QES arg { R(16); } | QLI arg { R(17); } | QLN { R(18); } | QLS arg { R(19); }
+  | QBI arg arg { R(20); } ;
+body: %empty { R(21); } | body item { R(22); } | body LETTER { R(23); } ;
+groupBody: %empty { R(24); } | groupBody item { R(25); } | groupBody LETTER { R(26); } ;
+item: otherChar { R(27); } | SPACE { R(28); } | UNKNOWNCS { R(29); } | UNKNOWNCC { R(30); }
+  | LBRACE groupBody RBRACE { R(31); } | DOLLAR { R(32); }
+  | equationStart EQN equationKind arg rawArg subequationSetting LBRACE equationRows RBRACE
+    equationEnd { R(33); }
+  | matrixStart MATRIX optArg gridLayout matrixCells matrixEnd { R(38); }
+  | tableStart TABLE gridLayout tableCells tableEnd { R(39); }
+  | frameStart FRAME arg arg arg arg frameCaptions frameLabels arg LBRACE SPECIAL specialStart
+    LBRACE specialEntries RBRACE RBRACE frameEnd { R(40); }
+  | frameStart FRAME arg arg arg arg frameCaptions frameLabels arg LBRACE paraListStart
+    paraList paraListEnd RBRACE frameEnd { R(41); }
+  | frameStart FRAME arg arg arg arg frameCaptions frameLabels arg LBRACE RBRACE frameEnd
+    { R(42); }
+  | QTv verbatimCount LBRACE verbatimChars RBRACE { R(60); }
+  | LBRACKET { R(61); } | RBRACKET { R(62); } | LIMITS { R(74); } | NOLIMITS { R(75); }
+  | HLINE { R(76); } | CLINE { R(77); }
+  | linkStart HYPERREF linkArg linkArg linkArg arg linkEnd { R(78); }
+  | linkStart HREF linkArg linkArg arg linkEnd { R(79); }
+  | linkStart HREFTOLABEL linkArg arg linkEnd { R(80); }
+  | linkStart HYPERLINK linkArg arg linkEnd { R(81); }
+  | linkStart HYPERTARGET linkArg arg linkEnd { R(82); }
+  | linkStart HYPERDEF linkArg linkArg arg linkEnd { R(83); }
+  | linkStart ZKSHYPERREF arg arg arg linkArg linkArg linkEnd { R(84); }
+  | WYRDATA { R(85); } | COMMENT { R(86); } | LITERAL { R(87); }
+  | CARET arg { R(88); } | UNDERSCORE arg { R(89); } | AMP { R(90); }
+  | ROOT arg spaces OF arg { R(91); }
+  | Sp LBRACE stackedCells RBRACE { R(92); } | Sb LBRACE stackedCells RBRACE { R(93); }
+  | ESC_LBRACE { R(94); } | ESC_RBRACE { R(95); }
+  | footnoteStart FOOTNOTE optArg arg arg { R(96); }
+  | MARGINPAR optArg arg { R(98); }
+  | QTO arg nestedStart LBRACE nestedText nestedEnd RBRACE { R(99); }
+  | QBIBTEX arg arg { R(100); } | LBRACK { R(101); } | RBRACK { R(102); }
+  | SETSIZE singleToken arg { R(103); } | SYMBOL arg { R(104); }
+  | NEWTHEOREM rawArg optArg rawArg { R(105); }
+  | QTagDef rawArg optArg arg rawArg { R(106); }
+  | LEFT delimiter groupBody RIGHT delimiter { R(107); }
+  | operator limitsOption scripts { R(108); }
+  | command0 { R(117); } | command1 arg { R(118); } | commandOpt optArg { R(119); }
+  | commandOpt1 optArg arg { R(120); } | command2 arg arg { R(121); }
+  | command1Raw arg rawArg { R(122); } | command3 arg arg arg { R(123); }
+  | commandOpt2 optArg arg arg { R(124); } | command4 arg arg arg arg { R(125); }
+  | command5 arg arg arg arg arg { R(126); } | command6 arg arg arg arg arg arg { R(127); }
+  | QCOM rawCommandCount LBRACE verbatimChars RBRACE { R(217); } ;
+para: PARA paraStart LBRACE paraHeader groupBody RBRACE { R(34); } ;
+paraList: para { R(35); } | paraList para { R(36); } ;
+paraStart: %empty { R(37); } ;
+frameStart: %empty { R(43); } ;
+frameEnd: %empty { R(44); } ;
+specialStart: %empty { R(45); } ;
+frameCaptions: LBRACE RBRACE { R(46); } | LBRACE captionAbove RBRACE { R(47); }
+  | LBRACE captionBelow RBRACE { R(48); } | LBRACE captionAbove captionBelow RBRACE { R(49); }
+  | LBRACE captionBelow captionAbove RBRACE { R(50); } ;
+captionBelow: Qcb optArg arg { R(51); } ;
+captionAbove: Qct optArg arg { R(52); } ;
+frameLabels: LBRACE RBRACE { R(53); } | LBRACE labelAbove RBRACE { R(54); }
+  | LBRACE labelBelow RBRACE { R(55); } | LBRACE labelAbove labelBelow RBRACE { R(56); }
+  | LBRACE labelBelow labelAbove RBRACE { R(57); } ;
+labelBelow: Qlb LBRACE nameText RBRACE { R(58); } ;
+labelAbove: Qlt LBRACE nameText RBRACE { R(59); } ;
+verbatimCount: arg { R(63); } ;
+equationStart: %empty { R(64); } ;
+equationEnd: %empty { R(65); } ;
+linkStart: %empty { R(66); } ;
+linkEnd: %empty { R(67); } ;
+paraListStart: %empty { R(68); } ;
+paraListEnd: %empty { R(69); } ;
+matrixStart: %empty { R(70); } ;
+matrixEnd: %empty { R(71); } ;
+tableStart: %empty { R(72); } ;
+tableEnd: %empty { R(73); } ;
+footnoteStart: %empty { R(97); } ;
+limitsOption: LIMITS { R(109); } | NOLIMITS { R(110); } | %empty { R(111); } ;
+scripts: scripts UNDERSCORE arg { R(112); } | scripts CARET arg { R(113); }
+  | scripts Sb LBRACE stackedCells RBRACE { R(114); }
+  | scripts Sp LBRACE stackedCells RBRACE { R(115); } | %empty { R(116); } ;
+command0: CS { R(128); } | UNICODE arg { R(129); } | U arg { R(130); } ;
+command1: CSRT { R(131); } | QTR arg { R(132); } ;
+commandOpt: CSOT { R(133); } ;
+commandOpt1: CSOTRT { R(134); } ;
+command2: CSRTRT { R(135); } ;
+command1Raw: CSRTST { R(136); } ;
+command3: CSRTRTRT { R(137); } ;
+commandOpt2: CSOTRTRT { R(138); } ;
+command4: CSRTRTRTRT { R(139); } ;
+command5: CSRTRTRTRTRT { R(140); } ;
+command6: CSRTRTRTRTRTRT { R(141); } ;
+operator: OPER { R(142); } ;
+specialEntries: %empty { R(143); } | specialEntries specialEntry { R(144); } ;
+specialEntry: KEY VALUE SEMICOLON { R(145); } | KEY texSource SEMICOLON { R(146); } ;
+texSource: TEXUX nestedStart LBRACE nestedText nestedEnd RBRACE { R(147); } ;
+nestedStart: %empty { R(148); } ;
+nestedEnd: %empty { R(149); } ;
+nestedText: %empty { R(150); } | nestedText NESTEDSTUFF { R(151); }
+  | nestedText LBRACE nestedText RBRACE { R(152); } ;
+gridLayout: LBRACE columnCount COMMA rowCount RBRACE gridAlign gridOption columnRules rowRules
+    { R(153); } ;
+columnCount: numberField { R(154); } ;
+rowCount: numberField { R(155); } ;
+gridAlign: arg { R(156); } ;
+gridOption: optArg { R(157); } ;
+columnRules: VR columnSpecs { R(158); } ;
+columnSpecs: %empty { R(159); }
+  | columnSpecs LBRACE columnRuleCount COMMA columnAtArg COMMA columnAlign COMMA
+    columnLetterArg COMMA columnBefore COMMA columnAfter RBRACE { R(160); } ;
+columnRuleCount: %empty { R(161); } | signedNumber { R(162); }
+  | signedNumber LBRACKET RBRACKET { R(163); } ;
+columnAtArg: %empty { R(164); } | AT arg { R(165); } ;
+columnAlign: %empty { R(166); } | LETTER { R(167); } ;
+columnLetterArg: %empty { R(168); } | LETTER arg { R(169); } ;
+columnBefore: %empty { R(170); } | GREATER arg { R(171); } ;
+columnAfter: %empty { R(172); } | LESS arg { R(173); } ;
+rowRules: HR LBRACE rowRuleList RBRACE { R(174); } ;
+rowRuleList: rowRule { R(175); } | rowRuleList COMMA rowRule { R(176); } ;
+rowRule: rowSpacing rowRuleLines { R(177); } ;
+rowSpacing: %empty { R(178); } | LBRACKET nameText RBRACKET spaces { R(179); } ;
+rowRuleLines: %empty { R(180); } | rowRuleLines ruleLine { R(181); } ;
+ruleLine: HLINE { R(182); } | CLINE rawArg { R(183); } ;
+matrixCells: %empty { R(184); } | matrixCells matrixCell { R(185); } ;
+matrixCell: CELL cellAttributes arg { R(186); } | CELL arg { R(187); } ;
+tableCells: %empty { R(188); } | tableCells tableCell { R(189); } ;
+tableCell: CELL cellAttributes arg { R(190); } | CELL arg { R(191); } ;
+subequationSetting: LBRACE digits COMMA nameText RBRACE { R(192); } | LBRACE RBRACE { R(193); }
+  | LBRACE digits RBRACE { R(194); } ;
+equationKind: arg { R(195); } ;
+equationRows: %empty { R(196); } | equationRows equationRow { R(197); } ;
+equationRow: RD LBRACE rowCells RBRACE arg arg rawArg rawArg { R(198); } ;
+rowCells: %empty { R(199); } | rowCells rowCell { R(200); } ;
+rowCell: CELL arg { R(201); } ;
+stackedCells: CELL arg { R(202); } | stackedCells CELL arg { R(203); } ;
+delimiter: LPAREN { R(204); } | RPAREN { R(205); } | BAR { R(206); } | DOT { R(207); }
+  | LBRACKET { R(208); } | RBRACKET { R(209); } | ESC_LBRACE { R(210); }
+  | ESC_RBRACE { R(211); } | UNKNOWNCS { R(212); } | UNKNOWNCHAR { R(213); }
+  | UNKNOWNCC { R(214); } | LESS { R(215); } | GREATER { R(216); } ;
+rawCommandCount: arg { R(218); } ;
+verbatimChars: %empty { R(219); } | verbatimChars VERBCHAR { R(220); } ;
+arg: spaces LBRACE optArgStart groupBody RBRACE { R(221); } | spaces singleToken { R(222); }
+  | spaces LBRACE paraListStart paraList paraListEnd RBRACE { R(223); }
+  | spaces command2 arg arg { R(224); } ;
+optArg: %empty { R(225); } | LBRACKET optArgStart bracketText RBRACKET { R(226); } ;
+bracketText: groupBody %prec CLOSE_BRACKET { R(227); } ;
+optArgStart: %empty { R(228); } ;
+rawArg: rawStart LBRACE rawText rawEnd RBRACE { R(229); } ;
+linkArg: urlStart LBRACE urlChars urlEnd RBRACE { R(230); } ;
+urlChars: urlChars URLCHAR { R(231); } | urlChars COMMENT { R(232); } | %empty { R(233); } ;
+urlStart: %empty { R(234); } ;
+urlEnd: %empty { R(235); } ;
+rawStart: %empty { R(236); } ;
+rawEnd: %empty { R(237); } ;
+rawText: %empty { R(238); } | rawText rawPiece { R(239); } ;
+rawPiece: singleToken { R(240); } | LBRACE rawText RBRACE { R(241); } | DOLLAR { R(242); }
+  | AMP { R(243); } | CARET { R(244); } | SPACE { R(245); } | COMMENT { R(246); }
+  | LIMITS { R(247); } | NOLIMITS { R(248); } | LEFT { R(249); } | RIGHT { R(250); }
+  | HLINE { R(251); } | CLINE { R(252); } | ROOT { R(253); } | OF { R(254); }
+  | NEWTHEOREM { R(255); } | SYMBOL { R(256); } | U { R(257); } ;
+nameText: %empty { R(258); } | nameText namePiece { R(259); } ;
+namePiece: LETTER { R(260); } | otherChar { R(261); } | UNDERSCORE { R(262); }
+  | SPACE { R(263); } | DOLLAR { R(264); } | AMP { R(265); } | CARET { R(266); } ;
+cellAttributes: LBRACKET numberField COMMA numberField COMMA numberField COMMA numberField COMMA
+    numberField COMMA numberField COMMA cellField7 COMMA cellField8 COMMA cellField9 RBRACKET
+    { R(267); } ;
+singleToken: LETTER { R(268); } | otherChar { R(269); } | ESC_LBRACE { R(270); }
+  | ESC_RBRACE { R(271); } | UNKNOWNCS { R(272); } | UNKNOWNCC { R(273); }
+  | LBRACKET { R(274); } | RBRACKET { R(275); } | UNDERSCORE { R(276); } ;
+digits: DIGIT { R(277); } | digits DIGIT { R(278); } ;
+signedNumber: digits { R(279); } | PLUS spaces digits { R(280); } | MINUS spaces digits { R(281); } ;
+numberField: spaces signedNumber spaces { R(282); } | spaces { R(283); } ;
+cellField7: spaces LETTER spaces { R(284); } | spaces { R(285); } ;
+cellField8: spaces AT arg spaces { R(286); } | spaces { R(287); } ;
+cellField9: spaces LETTER arg spaces { R(288); } | spaces { R(289); } ;
+spaces: %empty { R(290); } | spaces SPACE { R(291); } ;
+otherChar: UNKNOWNCHAR { R(292); } | DIGIT { R(293); } | LPAREN { R(294); } | RPAREN { R(295); }
+  | STAR { R(296); } | PLUS { R(297); } | MINUS { R(298); } | EQUALS { R(299); }
+  | SLQUOTE { R(300); } | SRQUOTE { R(301); } | DQUOTE { R(302); } | DOT { R(303); }
+  | AT { R(304); } | COMMA { R(305); } | LESS { R(306); } | GREATER { R(307); }
+  | BAR { R(308); } | NEWLINE { R(309); } | HASH { R(310); } ;
+%%

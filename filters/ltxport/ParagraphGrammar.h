@@ -1,0 +1,95 @@
+// Lexing and parsing of one paragraph token: the lexer's lists, the
+// retyping of control sequences by the command table, and the list
+// changes that reductions make. The translator receives every reduction
+// by its production number with the span of text it covers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommandRecord.h"
+
+namespace ltxport::grammar {
+
+// Byte offsets into the paragraph text.
+struct Span {
+    std::int32_t begin = 0;
+    std::int32_t end = 0;
+};
+
+// Token kinds the translator and the tests name.
+namespace Kind {
+constexpr int kEof = 0;
+constexpr int kUnknownChar = 52;
+constexpr int kSpace = 54;
+constexpr int kLetter = 55;
+constexpr int kUnknownCC = 81;
+constexpr int kCs = 84;
+constexpr int kOper = 95;
+constexpr int kUnknownCs = 96;
+constexpr int kFrame = 136;
+constexpr int kComment = 150;
+constexpr int kVerbChar = 154;
+constexpr int kUrlChar = 155;
+constexpr int kTheEndSec = 159;
+constexpr int kTheEnd = 160;
+}  // namespace Kind
+
+// Tag kinds: 0 plain, 1 sectioning, 2 verbatim, 3 environment; a tag not
+// in the table is plain.
+int TagKind(std::string_view tag);
+
+// The name of a token kind, for diagnostics.
+const char* DocumentTokenName(int kind);
+
+class ReductionSink {
+public:
+    virtual ~ReductionSink() = default;
+    virtual void Reduce(int production, Span span) = 0;
+};
+
+class ParseState {
+public:
+    // The text is copied; commands and sink may be null.
+    ParseState(std::string_view text, const writerframe::CommandMap* commands,
+               ReductionSink* sink);
+
+    // Runs the parser to the end of the text; false on a syntax error.
+    bool Parse();
+
+    std::string_view Text(Span span) const;
+    std::string_view ParagraphTag() const { return tag_; }
+    int CommandFlags() const { return commandFlags_; }
+    bool LastTokenWasSpace() const { return lastWasSpace_; }
+    // Set by constructs whose control sequences are taken as written.
+    void SetNoClassification(bool on) { noClassification_ = on; }
+
+    // Used by the generated parser.
+    int NextToken(Span& span);
+    void Reduced(int production, const Span& span, int& lookahead);
+
+private:
+    int Lex(Span& span);
+    int ControlWord(std::string_view word);
+    int Classify(std::string_view name);
+    void ReplaceList(int list) { lists_.back() = list; }
+
+    std::string text_;
+    const char* cursor_ = nullptr;
+    const char* limit_ = nullptr;
+    const writerframe::CommandMap* commands_;
+    ReductionSink* sink_;
+    std::vector<int> lists_{0};
+    std::string tag_;
+    bool section_ = false;
+    bool suppress_ = false;
+    bool lastTheEndSuppressed_ = false;
+    bool noClassification_ = false;
+    bool lastWasSpace_ = false;
+    int commandFlags_ = 0;
+    long verbatimLeft_ = 0;
+};
+
+}  // namespace ltxport::grammar

@@ -1,0 +1,142 @@
+#include "ParagraphGrammar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CommandTable.h"
+
+using ltxport::grammar::ParseState;
+using ltxport::grammar::Span;
+
+namespace {
+
+const std::string kHeader = "037<p tag=\"Body Text\">";
+
+struct Token {
+    int kind;
+    std::string text;
+};
+
+// The body tokens after the header, as the lexer gives them.
+std::vector<Token> BodyTokens(const std::string& body, const writerframe::CommandMap* map = nullptr)
+{
+    ParseState s(kHeader + body, map, nullptr);
+    std::vector<Token> tokens;
+    Span span;
+    for (int kind; (kind = s.NextToken(span)) != 0;)
+        tokens.push_back({kind, std::string(s.Text(span))});
+    auto end = std::find_if(tokens.begin(), tokens.end(),
+                            [](const Token& t) { return t.kind == 160; });
+    return std::vector<Token>(end + 1, tokens.end());
+}
+
+struct Recorder : ltxport::grammar::ReductionSink {
+    std::vector<int> productions;
+    void Reduce(int production, Span) override { productions.push_back(production); }
+    long Count(int p) const { return std::count(productions.begin(), productions.end(), p); }
+};
+
+}  // namespace
+
+TEST(PortableParagraphGrammar, BodyTokens)
+{
+    struct Case {
+        const char* body;
+        std::vector<std::pair<int, const char*>> tokens;
+    };
+    const Case cases[] = {
+        {"\\alpha  \r\n x", {{96, "\\alpha"}, {55, "x"}}},
+        {"\\QTRx{", {{96, "\\QTRx"}, {76, "{"}}},
+        {"\\QTR{", {{99, "\\QTR"}, {76, "{"}}},
+        {"\\FRAME {", {{136, "\\FRAME"}, {54, " "}, {76, "{"}}},
+        {"%c\r\nx", {{150, "%c\r"}, {53, "\n"}, {55, "x"}}},
+        {"%LITERAL a ENDLITERAL b", {{150, "%LITERAL a ENDLITERAL b"}}},
+        {"%LITERAL a\r\nb ENDLITERAL\r\n", {{152, "%LITERAL a\r\nb ENDLITERAL"}, {53, "\r\n"}}},
+        {"%WYRDATA{1}", {{151, "%WYRDATA{1}"}}},
+        {"\\{\\ \\", {{82, "\\{"}, {81, "\\ "}, {52, "\\"}}},
+        {"\\UNICODE[m]{x}", {{97, "\\UNICODE[m]"}, {76, "{"}, {55, "x"}, {77, "}"}}},
+        {"!\xc3\xa9~", {{52, "!"}, {52, "\xc3\xa9"}, {52, "~"}}},
+    };
+    for (const Case& c : cases) {
+        const auto tokens = BodyTokens(c.body);
+        ASSERT_EQ(tokens.size(), c.tokens.size()) << c.body;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            EXPECT_EQ(tokens[i].kind, c.tokens[i].first) << c.body << " #" << i;
+            EXPECT_EQ(tokens[i].text, c.tokens[i].second) << c.body << " #" << i;
+        }
+    }
+}
+
+TEST(PortableParagraphGrammar, CommandTableRetypesControlWords)
+{
+    writerframe::CommandMap map;
+    ASSERT_TRUE(ltxport::ReadCommandTable(
+        "\\zero modeless \"a\"\n\\one #1 textmode \"b\" REF\n\\opt $1 textmode \"c\"\n"
+        "\\two #1 #2 textmode \"d\"\n\\raw #1 #s2 textmode \"e\"\n\\oo $1 #2 textmode \"f\"\n"
+        "\\op mathop \"g\"\n\\odd #1 $2 textmode \"h\" CIT\n",
+        map));
+    struct Case { const char* word; int kind; };
+    const Case cases[] = {{"\\zero", 84}, {"\\one", 85}, {"\\opt", 86}, {"\\two", 88},
+                          {"\\raw", 89}, {"\\oo", 87}, {"\\op", 95}, {"\\odd", 96},
+                          {"\\none", 96}};
+    for (const Case& c : cases) {
+        const auto tokens = BodyTokens(c.word, &map);
+        ASSERT_EQ(tokens.size(), 1u) << c.word;
+        EXPECT_EQ(tokens[0].kind, c.kind) << c.word;
+    }
+    ParseState s(kHeader + "\\one{x}\\odd", &map, nullptr);
+    EXPECT_TRUE(s.Parse());
+    EXPECT_EQ(s.CommandFlags(), writerframe::CommandFlag::kReference |
+                                writerframe::CommandFlag::kCitation);
+}
+
+TEST(PortableParagraphGrammar, ListChangesReadTheRightTokens)
+{
+    struct Case {
+        std::string text;
+        int production;
+        long count;
+    };
+    const Case cases[] = {
+        // Exactly three characters are verbatim, braces and backslashes too.
+        {kHeader + "\\QTv{3}{}\\}}", 220, 3},
+        {kHeader + "\\QTv{0}{}x", 220, 0},
+        // "%20" is one address character.
+        {kHeader + "\\HREF{a%20b}{}{text}", 231, 3},
+        {kHeader + "\\QTO{x}{a{b}\\}c}", 152, 1},
+        // A section header takes a short title; a nested paragraph with a
+        // section tag keeps an ordinary header.
+        {"037<p tag=\"section\">[Short] Title", 4, 1},
+        {"037<p tag=\"section\">\\lbrack Short\\rbrack Title", 2, 1},
+        {"037<p tag=\"section\">Title", 3, 1},
+        {kHeader + "\\QTR{em}{\\PARA{037<p tag=\"section\">x}}", 34, 1},
+        {kHeader + "\\FRAME{a}{b}{c}{d}{}{}{e}{\\special{language \"x\";width 2.5in;}}", 40, 1},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        ParseState s(c.text, nullptr, &r);
+        EXPECT_TRUE(s.Parse()) << c.text;
+        EXPECT_EQ(r.Count(c.production), c.count) << c.text;
+        ASSERT_FALSE(r.productions.empty());
+        EXPECT_LE(r.productions.back(), 4) << "the paragraph is complete";
+    }
+}
+
+TEST(PortableParagraphGrammar, TagsAndMalformedInput)
+{
+    struct Case { const char* tag; int kind; };
+    for (const Case& c : {Case{"Body Text", 0}, Case{"subsection*", 1}, Case{"verbatim", 2},
+                          Case{"flushright", 3}, Case{"Invented", 0}})
+        EXPECT_EQ(ltxport::grammar::TagKind(c.tag), c.kind) << c.tag;
+
+    for (const char* bad : {"037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">}",
+                            "no header", "", "037<p tag=\"Body Text\">\\QTv{99}{ab"}) {
+        Recorder r;
+        ParseState s(bad, nullptr, &r);
+        EXPECT_FALSE(s.Parse()) << bad;
+        EXPECT_EQ(r.Count(1), 0) << bad;
+    }
+    EXPECT_STREQ(ltxport::grammar::DocumentTokenName(137), "\\QTv");
+    EXPECT_STREQ(ltxport::grammar::DocumentTokenName(153), "SSLexTokenNotFound");
+}
