@@ -92,34 +92,12 @@ namespace {
 // The writer joins the core's open and close as the library loads.
 const bool kWriterRegistered = (RegisterNativeWriter(), true);
 
-template <typename F>
-void (*AsProc(F function))(void)
-{
-    return reinterpret_cast<void (*)(void)>(function);
-}
+const FilterEntryPoints kProcs =
+    MakeFilterEntryPoints(&FFilterOpenFile, &FFilterGetToken, &FFilterPutToken, &FFilterCloseFile, &FFilterData,
+                          &FFilterGetNextEnvTag, &FFilterGetDocInfo, &FFilterGetFrontMatter, &FFilterPutDocInfo,
+                          &FFilterChangeBin, &FFilterFileIsValid, &FFilterGetType);
 
-// The ordinals in the order of the filter interface, checked against its
-// function types.
-constexpr FFilterOpenFileProc kOpen = &FFilterOpenFile;
-constexpr FFilterGetTokenProc kGetToken = &FFilterGetToken;
-constexpr FFilterPutTokenProc kPutToken = &FFilterPutToken;
-constexpr FFilterCloseFileProc kClose = &FFilterCloseFile;
-constexpr FFilterDataProc kData = &FFilterData;
-constexpr FFilterGetNextEnvTagProc kNextEnvTag = &FFilterGetNextEnvTag;
-constexpr FFilterGetDocInfoProc kGetDocInfo = &FFilterGetDocInfo;
-constexpr FFilterGetFrontMatterProc kFrontMatter = &FFilterGetFrontMatter;
-constexpr FFilterPutDocInfoProc kPutDocInfo = &FFilterPutDocInfo;
-constexpr FFilterChangeBinProc kChangeBin = &FFilterChangeBin;
-constexpr FFilterFileIsValidProc kIsValid = &FFilterFileIsValid;
-constexpr FFilterGetTypeProc kGetType = &FFilterGetType;
-
-void (*const kProcs[kFilterOrdinalCount])(void) = {
-    AsProc(kOpen),       AsProc(kGetToken),    AsProc(kPutToken),   AsProc(kClose),
-    AsProc(kData),       AsProc(kNextEnvTag),  AsProc(kGetDocInfo), AsProc(kFrontMatter),
-    AsProc(kPutDocInfo), AsProc(kChangeBin),   AsProc(kIsValid),    AsProc(kGetType),
-};
-
-const LwOrdinalTable kOrdinals = {kFilterOrdinalCount, kProcs};
+const LwOrdinalTable kOrdinals = {kFilterOrdinalCount, kProcs.data()};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 // as wide as the platform's (see FilterOptions).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -224,3 +225,19 @@ inline constexpr const char* kFilterExportNames[kFilterOrdinalCount] = {
     "FFilterData",       "FFilterGetNextEnvTag",  "FFilterGetDocInfo", "FFilterGetFrontMatter",
     "FFilterPutDocInfo", "FFilterChangeBin",      "FFilterFileIsValid", "FFilterGetType",
 };
+
+// A filter library's entry points in ordinal order, for the table it
+// exports; the parameters check each function against its type.
+using FilterEntryPoint = void (*)(void);
+using FilterEntryPoints = std::array<FilterEntryPoint, kFilterOrdinalCount>;
+inline FilterEntryPoints MakeFilterEntryPoints(FFilterOpenFileProc open, FFilterGetTokenProc getToken,
+                                               FFilterPutTokenProc putToken, FFilterCloseFileProc close,
+                                               FFilterDataProc data, FFilterGetNextEnvTagProc nextEnvTag,
+                                               FFilterGetDocInfoProc getDocInfo, FFilterGetFrontMatterProc frontMatter,
+                                               FFilterPutDocInfoProc putDocInfo, FFilterChangeBinProc changeBin,
+                                               FFilterFileIsValidProc isValid, FFilterGetTypeProc getType)
+{
+    const auto as = [](auto function) { return reinterpret_cast<FilterEntryPoint>(function); };
+    return {as(open),       as(getToken),  as(putToken), as(close),   as(data),    as(nextEnvTag),
+            as(getDocInfo), as(frontMatter), as(putDocInfo), as(changeBin), as(isValid), as(getType)};
+}
