@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -69,6 +70,16 @@ bool WriteAtomically(const fs::path& path, const std::string& text) {
     fs::rename(temporary, path, error);
     if (error) fs::remove(temporary, error);
     return !error;
+}
+
+// True when the file already holds exactly this text: the program registers
+// itself at every start, and rewriting unchanged files (and rebuilding the
+// MIME cache after them) would only slow the start down.
+bool Holds(const fs::path& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return held == text;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -266,9 +277,15 @@ bool Register(const Registration& registration, const XdgFolders& folders) {
                                   "\nActions=Print;\n\n[Desktop Action Print]\nName=Print\nExec=" +
                                   EntryValue(command + " /p %f") + "\n";
 
-    bool ok = WriteAtomically(fs::path(folders.dataHome) / "mime" / "packages" / kPackageName, package);
-    if (ok) UpdateMimeCache(folders);
-    ok = WriteAtomically(fs::path(folders.dataHome) / "applications" / kDesktopFileName, entryText) && ok;
+    const fs::path packagePath = fs::path(folders.dataHome) / "mime" / "packages" / kPackageName;
+    bool ok = true;
+    std::error_code error;
+    if (!Holds(packagePath, package) || !fs::exists(fs::path(folders.dataHome) / "mime" / "mime.cache", error)) {
+        ok = WriteAtomically(packagePath, package);
+        if (ok) UpdateMimeCache(folders);
+    }
+    const fs::path entryPath = fs::path(folders.dataHome) / "applications" / kDesktopFileName;
+    if (!Holds(entryPath, entryText)) ok = WriteAtomically(entryPath, entryText) && ok;
     return EditDefaults(folders, mimeTypes, false) && ok;
 }
 
