@@ -200,14 +200,24 @@ TEST(EnumerateProcesses, FindsAChildByItsWholeNameAndStopsWhenAsked) {
     auto child = Process::Start(options);
     ASSERT_TRUE(child);
 
+    // Process numbers are those of the /proc that is mounted: in a sandbox
+    // whose /proc belongs to another process-number space they differ from
+    // what spawning returned, so the number is compared only where /proc
+    // agrees with this process about its own number.
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self", error).string();
+    const bool sameNumbers = !error && self == std::to_string(::getpid());
+
     pid_t found = 0;
     int visited = 0;
+    std::string seen;
     EXPECT_TRUE(lw::proc::EnumerateProcesses([&](pid_t pid, const std::string& name) {
         ++visited;
-        if (name == "long-viewer-name.exe") found = pid;
+        seen += std::to_string(pid) + ":" + name + " ";
+        if (name == "long-viewer-name.exe" && (!sameNumbers || pid == child->Pid())) found = pid;
         return true;
     }));
-    EXPECT_EQ(found, child->Pid());
+    EXPECT_NE(found, 0) << "child " << child->Pid() << ", /proc/self " << self << ", seen " << seen;
     EXPECT_GT(visited, 1);
 
     visited = 0;
