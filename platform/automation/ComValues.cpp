@@ -252,3 +252,54 @@ bool IsConnectionError(int code) {
 }
 
 }  // namespace lwp::automation
+
+namespace lwp::automation {
+
+std::shared_ptr<SafeArray> SafeArray::Create(VarType elementType, std::vector<SafeArrayBound> bounds) {
+    constexpr std::int64_t kMostElements = std::int64_t{1} << 24;
+    if (bounds.empty()) return nullptr;
+    std::int64_t total = 1;
+    for (const SafeArrayBound& bound : bounds) {
+        if (bound.count < 0) return nullptr;
+        total *= bound.count;
+        if (total > kMostElements) return nullptr;
+    }
+    auto array = std::make_shared<SafeArray>();
+    array->elementType = elementType;
+    array->bounds = std::move(bounds);
+    array->elements.resize(static_cast<std::size_t>(total));
+    for (Variant& element : array->elements) element.type = elementType;
+    return array;
+}
+
+bool SafeArray::Position(const std::vector<std::int32_t>& indices, std::size_t& at) const {
+    if (indices.size() != bounds.size()) return false;
+    std::size_t position = 0;
+    for (std::size_t d = 0; d < bounds.size(); ++d) {
+        // The calls name the last dimension first.
+        const std::int64_t index = std::int64_t{indices[bounds.size() - 1 - d]} - bounds[d].lowerBound;
+        if (index < 0 || index >= bounds[d].count) return false;
+        position = position * static_cast<std::size_t>(bounds[d].count) + static_cast<std::size_t>(index);
+    }
+    at = position;
+    return true;
+}
+
+HResult SafeArray::PutElement(const std::vector<std::int32_t>& indices, const Variant& value) {
+    std::size_t at = 0;
+    if (!Position(indices, at)) return hr::kBadIndex;
+    if (elementType == VarType::Variant || value.type == elementType) {
+        elements[at] = value;
+        return hr::kOk;
+    }
+    return ChangeType(value, elementType, elements[at]);
+}
+
+HResult SafeArray::GetElement(const std::vector<std::int32_t>& indices, Variant& value) const {
+    std::size_t at = 0;
+    if (!Position(indices, at)) return hr::kBadIndex;
+    value = elements[at];
+    return hr::kOk;
+}
+
+}  // namespace lwp::automation

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lwp::automation {
 
@@ -62,6 +63,7 @@ enum class VarType : std::uint16_t {
     Variant = 12,
     Unknown = 13,
     UI1 = 17,
+    Array = 0x2000,
     ByRef = 0x4000,
 };
 constexpr std::uint16_t operator|(VarType a, VarType b) {
@@ -69,6 +71,7 @@ constexpr std::uint16_t operator|(VarType a, VarType b) {
 }
 
 class DispatchObject;
+struct SafeArray;
 
 // One automation value. Dispatch values hold the object (null for a null
 // dispatch); Error values hold their code in `integer`.
@@ -78,6 +81,13 @@ struct Variant {
     double real = 0;           // R4, R8, Date
     std::u16string text;       // Bstr
     std::shared_ptr<DispatchObject> object;
+    // An array (the type has the Array bit besides its element type).
+    std::shared_ptr<SafeArray> array;
+    // A by-reference value (the type has the ByRef bit): the cell it refers
+    // to, holding a value of the type without the bit. A by-reference
+    // value without a cell is an untyped reference; `integer` then holds
+    // what it refers to, meaningful inside this process only.
+    std::shared_ptr<Variant> ref;
 
     static Variant Empty() { return {}; }
     static Variant I2(std::int16_t v) { return Int(VarType::I2, v); }
@@ -112,6 +122,34 @@ private:
         r.integer = v;
         return r;
     }
+};
+
+// One dimension of an array: its element count and the index of its first
+// element.
+struct SafeArrayBound {
+    std::int32_t count = 0;
+    std::int32_t lowerBound = 0;
+};
+
+// An array of automation values of one element type and any number of
+// dimensions; the elements are kept with the last dimension varying
+// fastest.
+struct SafeArray {
+    VarType elementType = VarType::Empty;
+    std::vector<SafeArrayBound> bounds;
+    std::vector<Variant> elements;
+
+    // Null for no dimension, a negative count, or more than 2^24 elements.
+    static std::shared_ptr<SafeArray> Create(VarType elementType, std::vector<SafeArrayBound> bounds);
+    // Indices as the array calls take them: the last dimension first.
+    // kBadIndex when the count is wrong or an index lies outside its
+    // dimension; a put changes the value to the element type (kOk,
+    // kTypeMismatch, kOverflow).
+    HResult PutElement(const std::vector<std::int32_t>& indices, const Variant& value);
+    HResult GetElement(const std::vector<std::int32_t>& indices, Variant& value) const;
+
+private:
+    bool Position(const std::vector<std::int32_t>& indices, std::size_t& at) const;
 };
 
 // Changes a value to another type as argument passing does: numbers and

@@ -87,3 +87,27 @@ TEST(ComValues, CurrencyTexts) {
         EXPECT_EQ(text, c.back);
     }
 }
+
+TEST(ComValues, ArraysTakeIndicesLastDimensionFirstAndRefuseThoseOutside) {
+    EXPECT_EQ(SafeArray::Create(VarType::I4, {}), nullptr);
+    EXPECT_EQ(SafeArray::Create(VarType::I4, {{-1, 0}}), nullptr);
+    EXPECT_EQ(SafeArray::Create(VarType::I4, {{1 << 13, 0}, {1 << 13, 0}}), nullptr);
+    // Two rows (first index 1 or 2) of three columns (0 to 2).
+    auto array = SafeArray::Create(VarType::I4, {{2, 1}, {3, 0}});
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->elements.size(), 6u);
+    EXPECT_EQ(array->PutElement({2, 1}, Variant::I4(7)), hr::kOk);  // row 1, column 2
+    EXPECT_EQ(array->elements[2].integer, 7);
+    EXPECT_EQ(array->PutElement({0, 2}, Variant::R8(8.4)), hr::kOk);  // row 2, column 0: changed to I4
+    EXPECT_EQ(array->elements[3].type, VarType::I4);
+    EXPECT_EQ(array->elements[3].integer, 8);
+    Variant read;
+    EXPECT_EQ(array->GetElement({2, 1}, read), hr::kOk);
+    EXPECT_EQ(read.integer, 7);
+    const std::vector<std::int32_t> outside[] = {{0, 0}, {3, 1}, {0, 3}, {-1, 1}, {0}, {0, 1, 1}};
+    for (const auto& indices : outside) {
+        EXPECT_EQ(array->PutElement(indices, Variant::I4(1)), hr::kBadIndex);
+        EXPECT_EQ(array->GetElement(indices, read), hr::kBadIndex);
+    }
+    EXPECT_EQ(array->PutElement({0, 1}, Variant::Bstr(u"x")), hr::kTypeMismatch);
+}
