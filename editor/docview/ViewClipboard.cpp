@@ -4,6 +4,7 @@
 // text) unless the request names one.
 #include "ByteBuffer.h"
 #include "Clipboard.h"
+#include "GraphicsService.h"
 #include "LumenwriteView.h"
 #include "PositionRunners.h"
 
@@ -41,6 +42,9 @@ public:
         return read;
     }
     int BestType() override { return BestClipboardType(); }
+    TextString PastePicture() override {
+        return TextString(GraphicsService::SaveClipboardPicture().c_str());
+    }
 };
 
 }  // namespace

@@ -607,8 +607,12 @@ void KindCommand::ExecuteEditing(DocumentCommandTarget* context)
     case 19: {
         const int best = GetEditClipboard().BestType();
         if (best == 1) {
+            // A picture from another program: a new frame showing it.
+            const TextString picture = GetEditClipboard().PastePicture();
+            if (picture.IsEmpty()) return;
             EngineRequest frame(11, context);
             frame.SetPair(0, IdPair(17, 1));
+            frame.SetTextString(8, picture);
             DispatchRequest(frame);
         } else if (best != 0) {
             Send(18, context, {{1, context ? (context->DocumentKind() & 1) : 0}});

@@ -38,6 +38,8 @@ int EditClipboard::BestType()
     return GetText(text) ? 4 : 0;
 }
 
+TextString EditClipboard::PastePicture() { return {}; }
+
 namespace {
 
 class ProcessClipboard : public EditClipboard {

@@ -95,6 +95,10 @@ public:
     // The best kind of data offered: 4 the editor's own, 3 Unicode text,
     // 2 text, 1 a picture only, 0 nothing.
     virtual int BestType();
+    // The picture on the clipboard written to a file of its own: its path,
+    // or empty (the reason told to the user) when there is none to take.
+    // The process's clipboard holds no pictures.
+    virtual TextString PastePicture();
 };
 EditClipboard& GetEditClipboard();
 // Installs the clipboard (not owned; null goes back to the process's own).

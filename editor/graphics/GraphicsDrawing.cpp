@@ -5,6 +5,7 @@
 // the service writes.
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "AppAlerts.h"
@@ -160,12 +162,18 @@ bool GraphicsService::CopyGraphicToClipboard(std::uint32_t id) {
 }
 
 std::uint32_t GraphicsService::PasteFromClipboard(const FileSpec& folder) {
+    const std::string target = SaveClipboardPicture(folder);
+    if (target.empty()) return 0;
+    return CreatePicture(FileSpec(TextString(target.c_str())), 0, FileSpec(), 0, 0);
+}
+
+std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder) {
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     const QImage image = data ? OfferedImage(*data) : QImage();
     if (image.isNull()) {
         ShowAlert(kAlertWarning, kNothingToPaste);
-        return 0;
+        return {};
     }
     // The pixels go into a file of their own: a document's pictures are
     // files. Written beside its final name and renamed, so that no half
@@ -177,26 +185,29 @@ std::uint32_t GraphicsService::PasteFromClipboard(const FileSpec& folder) {
         where = std::filesystem::temp_directory_path(error).string();
         if (where.empty()) where = "/tmp";
     }
+    // Names carry the process, the time and a count, so two programs
+    // pasting into one folder do not meet.
+    static unsigned pasted = 0;
+    const std::string stem = where + "/pasted-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                             std::to_string(std::time(nullptr)) + "-";
     std::string target;
     for (int attempt = 0; attempt < 100 && target.empty(); ++attempt) {
-        const std::string name = where + "/pasted-" + NewTempStem().str() + ".png";
+        const std::string name = stem + std::to_string(++pasted) + ".png";
         if (!std::filesystem::exists(name)) target = name;
     }
-    if (target.empty()) return 0;
+    if (target.empty()) return {};
     const std::string partial = target + ".part";
     const QImage stored = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32)
                                                   : image.convertToFormat(QImage::Format_RGB32);
     if (!stored.save(QString::fromStdString(partial), "PNG")) {
         QFile::remove(QString::fromStdString(partial));
-        return 0;
+        return {};
     }
     std::error_code error;
     std::filesystem::rename(partial, target, error);
     if (error) {
         std::filesystem::remove(partial, error);
-        return 0;
+        return {};
     }
-    const std::uint32_t id = CreatePicture(FileSpec(TextString(target.c_str())), 0,
-                                           FileSpec(), 0, 0);
-    return id;
+    return target;
 }

@@ -151,6 +151,11 @@ public:
     // temporary folder when empty); 0, after alert 5176, when the
     // clipboard offers no picture that can be read.
     std::uint32_t PasteFromClipboard(const FileSpec& folder = FileSpec());
+    // The clipboard's image written to a new PNG file in folder (the
+    // temporary folder when empty): its path, or empty after alert 5176
+    // when the clipboard offers no picture that can be read (or empty when
+    // the file cannot be written; nothing half-written is left).
+    static std::string SaveClipboardPicture(const FileSpec& folder = FileSpec());
     PictureMemoryCache& Cache() { return *cache_; }
     // Converts a length pair between units (1 inch, 2 cm, 3 mm, 4 a hundred
     // mm, 5 thousandths of an inch, 7 points, 8 thousandths of a point, any

@@ -732,7 +732,11 @@ std::unique_ptr<Element> CreateNodeFromRequest(EngineRequest& request, std::uint
             break;
         case 15: seed.nodeClass = NodeClass::Leadin; break;
         case 16: seed.nodeClass = NodeClass::PlotFrame; break;
-        case 17: seed.nodeClass = NodeClass::Frame; break;
+        case 17:
+            // A pasted picture names its file as an inserted one does.
+            seed.nodeClass = NodeClass::Frame;
+            seed.texts[8] = text(8);
+            break;
         case 18:
             seed.nodeClass = NodeClass::TableGrid;
             readIntegers({{1, 2}, {2, 2}, {3, 2}, {4, 2}});

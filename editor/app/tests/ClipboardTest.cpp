@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,70 @@ TEST_F(ClipboardDocuments, TextAndMalformedBlocksPasteAsTextOrAreRefusedAndNothi
             EXPECT_EQ(after, before);
         }
         EXPECT_TRUE(shown_.empty()) << shown_.front();
+    }
+}
+
+
+// A picture another program put on the clipboard: Edit > Paste makes a
+// frame that shows it, its pixels in a file of their own; an image form
+// that does not read is refused with an alert and changes nothing.
+TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
+    const std::string pictures = root_ + "/pasted";
+    std::filesystem::create_directories(pictures);
+    // The program's temporary folder, for this test only.
+    struct TemporaryFolder {
+        explicit TemporaryFolder(const std::string& folder) : had(std::getenv("TMPDIR") != nullptr) {
+            if (had) kept = std::getenv("TMPDIR");
+            setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~TemporaryFolder() { had ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR"); }
+        bool had;
+        std::string kept;
+    } temporary(pictures);
+    const std::string path = Write("picture.tex", "Before the picture.");
+    ASSERT_TRUE(Start({path}));
+    LumenwriteView* view = app_->ActiveView();
+    ASSERT_NE(view, nullptr);
+
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 90));
+    image.setPixelColor(3, 4, QColor(10, 220, 30));
+    struct Case {
+        const char* name;
+        QMimeData* offered;
+        bool pasted;
+    };
+    auto* readable = new QMimeData;
+    readable->setImageData(image);
+    auto* unreadable = new QMimeData;
+    unreadable->setData("image/png", QByteArray("\x89PNG\r\n\x1a\n not a picture", 22));
+    const Case cases[] = {{"an image form that does not read", unreadable, false},
+                          {"another program's image", readable, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertLog alerts;
+        Board().setMimeData(c.offered);
+        const std::string before = Tex(*view);
+        EXPECT_TRUE(Run(viewcmd::kEditPaste));
+        const std::string after = Tex(*view);
+        EXPECT_NE(after.find("Before the picture."), std::string::npos) << after;
+        std::vector<std::filesystem::path> files;
+        // The program keeps other files of its own in its temporary folder.
+        for (const auto& entry : std::filesystem::directory_iterator(pictures))
+            if (entry.path().extension() == ".png") files.push_back(entry.path());
+        if (!c.pasted) {
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(files.empty());
+            EXPECT_EQ(alerts.ids, std::vector<unsigned>{5176});
+            continue;
+        }
+        EXPECT_TRUE(alerts.ids.empty());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_NE(after.find(files[0].filename().string()), std::string::npos) << after;
+        const QImage stored(QString::fromStdString(files[0].string()));
+        ASSERT_EQ(stored.size(), image.size());
+        EXPECT_EQ(stored.pixelColor(0, 0), QColor(200, 40, 90));
+        EXPECT_EQ(stored.pixelColor(3, 4), QColor(10, 220, 30));
     }
 }
 
