@@ -59,7 +59,11 @@ void OleLink::SetDrawAspect(std::int32_t aspect) {
     if (item_) item_->SetDrawAspect(aspect);
 }
 
-void OleLink::Detach() { (void)item_.release(); }
+void OleLink::Detach() {
+    // The item no longer reaches this link either: it may outlive it.
+    if (item_) item_->ForgetLink();
+    (void)item_.release();
+}
 
 void OleLink::DeactivateUI(bool undoable) {
     if (item_ && item_->Object()) item_->OnDeactivateUI(undoable);
