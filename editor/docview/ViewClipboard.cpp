@@ -4,6 +4,9 @@
 // text) unless the request names one.
 #include "ByteBuffer.h"
 #include "Clipboard.h"
+#include "CommandTarget.h"
+#include "FileSpec.h"
+#include "FileUtil.h"
 #include "GraphicsService.h"
 #include "LumenwriteView.h"
 #include "PositionRunners.h"
@@ -43,7 +46,17 @@ public:
     }
     int BestType() override { return BestClipboardType(); }
     TextString PastePicture() override {
-        return TextString(GraphicsService::SaveClipboardPicture().c_str());
+        // Beside the document it is pasted into, so that the picture stays
+        // with it; a document without a folder yet uses the temporary one
+        // (its first save takes its pictures along).
+        FileSpec folder;
+        if (CLumenwriteApp* app = GetLumenwriteApp())
+            if (CLumenwriteDoc* document = app->GetRequestTarget()) {
+                const FileSpec path(document->PathName());
+                if (!path.IsEmpty() && !path.IsRelative() && IsDirectory(path.GetDirectory()))
+                    folder = path.GetDirectory();
+            }
+        return TextString(GraphicsService::SaveClipboardPicture(folder).c_str());
     }
 };
 

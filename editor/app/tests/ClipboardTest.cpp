@@ -12,7 +12,6 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,21 +264,12 @@ TEST_F(ClipboardDocuments, TextAndMalformedBlocksPasteAsTextOrAreRefusedAndNothi
 
 
 // A picture another program put on the clipboard: Edit > Paste makes a
-// frame that shows it, its pixels in a file of their own; an image form
-// that does not read is refused with an alert and changes nothing.
+// frame that shows it, its pixels in a file of their own beside the
+// document; an image form that does not read is refused with an alert and
+// changes nothing.
 TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
-    const std::string pictures = root_ + "/pasted";
-    std::filesystem::create_directories(pictures);
-    // The program's temporary folder, for this test only.
-    struct TemporaryFolder {
-        explicit TemporaryFolder(const std::string& folder) : had(std::getenv("TMPDIR") != nullptr) {
-            if (had) kept = std::getenv("TMPDIR");
-            setenv("TMPDIR", folder.c_str(), 1);
-        }
-        ~TemporaryFolder() { had ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR"); }
-        bool had;
-        std::string kept;
-    } temporary(pictures);
+    // The picture's file goes beside the document.
+    const std::string pictures = documents_;
     const std::string path = Write("picture.tex", "Before the picture.");
     ASSERT_TRUE(Start({path}));
     LumenwriteView* view = app_->ActiveView();
@@ -299,6 +289,7 @@ TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
     unreadable->setData("image/png", QByteArray("\x89PNG\r\n\x1a\n not a picture", 22));
     const Case cases[] = {{"an image form that does not read", unreadable, false},
                           {"another program's image", readable, true}};
+    std::string pasted;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AlertLog alerts;
@@ -308,7 +299,6 @@ TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
         const std::string after = Tex(*view);
         EXPECT_NE(after.find("Before the picture."), std::string::npos) << after;
         std::vector<std::filesystem::path> files;
-        // The program keeps other files of its own in its temporary folder.
         for (const auto& entry : std::filesystem::directory_iterator(pictures))
             if (entry.path().extension() == ".png") files.push_back(entry.path());
         if (!c.pasted) {
@@ -319,12 +309,19 @@ TEST_F(ClipboardDocuments, APictureFromAnotherProgramPastesAsAFrameShowingIt) {
         }
         EXPECT_TRUE(alerts.ids.empty());
         ASSERT_EQ(files.size(), 1u);
-        EXPECT_NE(after.find(files[0].filename().string()), std::string::npos) << after;
+        pasted = files[0].filename().string();
+        EXPECT_NE(after.find(pasted), std::string::npos) << after;
         const QImage stored(QString::fromStdString(files[0].string()));
         ASSERT_EQ(stored.size(), image.size());
         EXPECT_EQ(stored.pixelColor(0, 0), QColor(200, 40, 90));
         EXPECT_EQ(stored.pixelColor(3, 4), QColor(10, 220, 30));
     }
+    // Saved, the document names the picture beside it.
+    ASSERT_FALSE(pasted.empty());
+    ASSERT_TRUE(Run(57603));  // File > Save
+    const std::string saved = app_test::ReadFile(path);
+    EXPECT_NE(saved.find(pasted), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(std::filesystem::temp_directory_path().string()), std::string::npos) << saved;
 }
 
 }  // namespace
