@@ -115,6 +115,12 @@ bool CLumenwriteCntrItem::Raise(ItemRequestRecord& record, bool throughView, boo
     return ran;
 }
 
+void CLumenwriteCntrItem::RaiseKind(std::int32_t kind, bool throughView) {
+    ItemRequestRecord record;
+    record.words[0] = kind;
+    Raise(record, throughView, false);
+}
+
 void CLumenwriteCntrItem::FillRequest(EngineRequest& request, const ItemRequestRecord& record) const {
     TextString name = Name();
     if (name.GetLength() > 32) name = TextString(name.c_str(), 32);
@@ -181,11 +187,7 @@ void CLumenwriteCntrItem::OnDeactivateUI(bool undoable) {
     Raise(record, false, false);
 }
 
-void CLumenwriteCntrItem::OnShowItem() {
-    ItemRequestRecord record;
-    record.words[0] = kItemShow;
-    Raise(record, true, false);
-}
+void CLumenwriteCntrItem::OnShowItem() { RaiseKind(kItemShow, true); }
 
 bool CLumenwriteCntrItem::OnGetClipRect(lwp::LRect& rectangle) {
     ItemRequestRecord record;
@@ -206,23 +208,11 @@ bool CLumenwriteCntrItem::CanActivate() {
     return record.Result() != 0;
 }
 
-void CLumenwriteCntrItem::OnActivate() {
-    ItemRequestRecord record;
-    record.words[0] = kItemActivated;
-    Raise(record, false, false);
-}
+void CLumenwriteCntrItem::OnActivate() { RaiseKind(kItemActivated, false); }
 
-void CLumenwriteCntrItem::OnActivateUI() {
-    ItemRequestRecord record;
-    record.words[0] = kItemActivatedUI;
-    Raise(record, false, false);
-}
+void CLumenwriteCntrItem::OnActivateUI() { RaiseKind(kItemActivatedUI, false); }
 
-void CLumenwriteCntrItem::OnDeactivate() {
-    ItemRequestRecord record;
-    record.words[0] = kItemDeactivated;
-    Raise(record, false, false);
-}
+void CLumenwriteCntrItem::OnDeactivate() { RaiseKind(kItemDeactivated, false); }
 
 bool CLumenwriteCntrItem::OnChangeItemPosition(const lwp::LRect& rectangle) {
     ItemRequestRecord record;
