@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -382,6 +383,17 @@ bool EnumerateProcesses(const std::function<bool(pid_t pid, const std::string& n
         std::ifstream in(base + "/cmdline", std::ios::binary);
         std::string argv0;
         std::getline(in, argv0, '\0');
+        if (argv0.empty()) {
+            // A process caught in the middle of exec shows no arguments yet,
+            // but its program file is already known: its whole name beats
+            // the cut command name.
+            std::error_code error;
+            argv0 = std::filesystem::read_symlink(base + "/exe", error).string();
+            if (error) argv0.clear();
+            constexpr std::string_view kDeleted = " (deleted)";
+            if (argv0.size() > kDeleted.size() && argv0.ends_with(kDeleted))
+                argv0.resize(argv0.size() - kDeleted.size());
+        }
         if (argv0.empty()) {
             std::ifstream comm(base + "/comm");
             std::getline(comm, argv0);
