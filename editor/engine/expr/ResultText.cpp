@@ -61,7 +61,7 @@ constexpr Prefix kPrefixes[] = {
 // sized opening and closing delimiter, the name of arbitrary constants.
 constexpr const char* kSizedOpen = "\\bigl(";
 constexpr const char* kSizedClose = "\\bigr)";
-constexpr const char* kConstantName = "\\mathrm{C}";
+constexpr const char* kConstantName = "\\operatorname{C}";
 
 void Put(ByteBuffer& out, const std::string& text)
 {

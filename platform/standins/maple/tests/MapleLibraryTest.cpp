@@ -153,8 +153,10 @@ TEST_F(MapleLibrary, SolveAnswersInMapleForms) {
     EXPECT_EQ(sets.front(), '{');
     EXPECT_TRUE(SameMath("{" + sets + "}", "{{x=2,y=1}}")) << sets;
     EXPECT_EQ(Eval("linalg[inverse](matrix([[1,2],[3,4]]));").text.rfind("matrix([[", 0), 0u);
-    // An inequality between two bounds: the set of its conditions.
-    EXPECT_EQ(Eval("solve(x^2<4,x);").text, "{x>-2, x<2}");
+    // An inequality between two bounds: the set of its conditions, each
+    // written with "<" or "<=" as Maple keeps them.
+    EXPECT_EQ(Eval("solve(x^2<4,x);").text, "{-2 < x, x < 2}");
+    EXPECT_EQ(Eval("solve(x^2<=4,x);").text, "{-2 <= x, x <= 2}");
 }
 
 TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked) {
