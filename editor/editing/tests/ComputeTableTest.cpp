@@ -243,6 +243,12 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
          Matrix(2, 2, {"2", "0", "0", "2"})},
         {"Gaussian elimination keeps the pivots", m, 20025, Matrix(2, 2, {"1", "2", "0", "-2"})},
         {"condition number, exact", m, 20020, "21"},
+        {"Hermite form of an integer matrix", m, 20027, Matrix(2, 2, {"1", "0", "0", "2"})},
+        {"Smith form of an integer matrix", m, 20041, Matrix(2, 2, {"1", "0", "0", "2"})},
+        // The QR decomposition: Q and R side by side.
+        {"QR decomposition", Matrix(2, 2, {"3", "0", "4", "5"}), 20048,
+         Matrix(2, 2, {"\\frac{3}{5}", "-\\frac{4}{5}", "\\frac{4}{5}", "\\frac{3}{5}"}) +
+             Matrix(2, 2, {"5", "4", "0", "3"})},
         // The dual and the standard form come as a column of their parts.
         {"dual", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20104,
          Matrix(3, 1, {"4s_{1}+3s_{2}", "1\\leq s_{1}", "1\\leq s_{2}"})},

@@ -244,6 +244,21 @@ public:
             return giac::symbolic(*f._FUNCptr, gen(a, giac::_SEQ__VECT));
         }
         if (name == "rsolve") return Recurrence(g);
+        if (name == "hermite" || name == "smith") {
+            // The form alone; an integer matrix's over the integers.
+            const vecteur a = CallArgs(g);
+            if (a.size() != 1) throw std::runtime_error(name + " expects a matrix");
+            const gen matrix = Eval(Rewrite(a.front()));
+            bool integers = IsMatrix(matrix);
+            if (integers)
+                for (const gen& row : *matrix._VECTptr)
+                    for (const gen& e : *row._VECTptr)
+                        if (e.type != giac::_INT_ && e.type != giac::_ZINT) integers = false;
+            const gen f(std::string(integers ? "i" + name : name), ctx_);
+            const gen forms = Eval(giac::symbolic(*f._FUNCptr, matrix));
+            if (forms.type != giac::_VECT || forms._VECTptr->size() < 2) throw std::runtime_error(name + " found no form");
+            return (*forms._VECTptr)[1];
+        }
         if (solutions_ && g.is_symb_of_sommet(giac::at_of))
             if (auto found = solutions_->find(name); found != solutions_->end()) return NumericValue(found->second, g);
         if (const char* other = RenamedProcedure(name)) {

@@ -224,6 +224,8 @@ std::string TranslateInput(std::string_view s) {
         {"cond", "wyrcond"},
         {"dual", "wyrdual"},
         {"standardize", "wyrstandardize"},
+        {"eigenvects", "wyreigenvects"},
+        {"QRdecomp", "wyrQRdecomp"},
     };
     std::string out;
     out.reserve(s.size() + 16);

@@ -329,3 +329,30 @@ wyrdual := proc(f, C, y) local lwv, lwr, lwm, lwi, lwj, lwy, lwobj, lwS, lws;
   od;
   lwobj, lwS
 end:
+# The eigenvectors: for each eigenvalue the list of it, its multiplicity
+# and the set of a basis of its eigenvectors, each a column (with its
+# first nonzero entry positive when that is a number).
+wyreigenvects := proc(A) local lwn, lwv, lwd, lwi, lwj, lwm, lwr, lwK, lwb, lwk, lwf;
+  lwn := rowdim(A); lwv := [eigenvals(A)]; lwd := []; lwr := [];
+  for lwi from 1 to nops(lwv) do
+    lwm := 0;
+    for lwj from 1 to nops(lwd) do if simplify(lwv[lwi] - lwd[lwj]) = 0 then lwm := 1 fi od;
+    if lwm = 0 then lwd := [op(lwd), lwv[lwi]] fi
+  od;
+  for lwi from 1 to nops(lwd) do
+    lwm := 0;
+    for lwj from 1 to nops(lwv) do if simplify(lwv[lwj] - lwd[lwi]) = 0 then lwm := lwm + 1 fi od;
+    lwK := ker(A - lwd[lwi]*wyrimat(lwn, lwn)); lwb := {};
+    for lwj from 1 to nops(lwK) do
+      lwf := 0;
+      for lwk from 1 to lwn do if lwf = 0 and lwK[lwj][lwk] <> 0 then lwf := lwK[lwj][lwk] fi od;
+      # (In a procedure the engine's type(e) names the kind of e.)
+      if (type(lwf) = integer or type(lwf) = rational) and lwf < 0 then lwf := -1 else lwf := 1 fi;
+      lwb := lwb union {transpose([lwf*lwK[lwj]])}
+    od;
+    lwr := [op(lwr), [lwd[lwi], lwm, lwb]]
+  od;
+  op(lwr)
+end:
+# The QR decomposition: Q and R, their entries simplified.
+wyrQRdecomp := proc(A) local lwq; lwq := [qr(A)]; simplify(lwq[1]), simplify(lwq[2]) end:
