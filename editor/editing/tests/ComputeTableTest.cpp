@@ -301,6 +301,8 @@ TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
         {"units", "$3\\functionname{m}+20\\functionname{cm}$", 20001, "=\\frac{16}{5}\\functionname{m}$"},
         {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", 20033, ", is it orthogonal? $\\operatorname{true}$"},
         {"arbitrary constant", "$y^{\\prime }=y$", 20073, ", the exact solution is: $\\operatorname{C}_{1}e^{x}$"},
+        // The check's answer stands in the sentence, as a word.
+        {"check equality", "$\\left( x+1\\right) ^{2}=x^{2}+2x+1$", 20069, "$ is true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
