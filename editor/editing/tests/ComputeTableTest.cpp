@@ -241,6 +241,7 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"rational canonical form", m, 20024, Matrix(2, 2, {"0", "2", "1", "5"})},
         {"rational canonical form of a scalar matrix", Matrix(2, 2, {"2", "0", "0", "2"}), 20024,
          Matrix(2, 2, {"2", "0", "0", "2"})},
+        {"stacking", m + m, 20036, Matrix(4, 2, {"1", "2", "3", "4", "1", "2", "3", "4"})},
         {"Gaussian elimination keeps the pivots", m, 20025, Matrix(2, 2, {"1", "2", "0", "-2"})},
         {"condition number, exact", m, 20020, "21"},
         {"Hermite form of an integer matrix", m, 20027, Matrix(2, 2, {"1", "0", "0", "2"})},

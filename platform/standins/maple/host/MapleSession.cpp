@@ -244,6 +244,25 @@ public:
             return giac::symbolic(*f._FUNCptr, gen(a, giac::_SEQ__VECT));
         }
         if (name == "rsolve") return Recurrence(g);
+        if (name == "wyrstack") {
+            // Maple's stack: the matrices (a vector is one row) one above
+            // the other; the engine's own stack makes a list of them.
+            vecteur rows;
+            for (const gen& arg : CallArgs(g)) {
+                const gen e = Eval(Rewrite(arg));
+                if (IsMatrix(e)) {
+                    for (const gen& row : *e._VECTptr) rows.push_back(row);
+                } else if (e.type == giac::_VECT && e.subtype != giac::_SEQ__VECT && e.subtype != giac::_SET__VECT) {
+                    rows.push_back(gen(*e._VECTptr, 0));
+                } else {
+                    throw std::runtime_error("stack expects matrices and vectors");
+                }
+                if (rows.back()._VECTptr->size() != rows.front()._VECTptr->size())
+                    throw std::runtime_error("stack: the matrices differ in their number of columns");
+            }
+            if (rows.empty()) throw std::runtime_error("stack expects matrices");
+            return gen(rows, 0);
+        }
         if (name == "hermite" || name == "smith") {
             // The form alone; an integer matrix's over the integers.
             const vecteur a = CallArgs(g);

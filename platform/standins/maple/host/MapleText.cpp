@@ -226,6 +226,7 @@ std::string TranslateInput(std::string_view s) {
         {"standardize", "wyrstandardize"},
         {"eigenvects", "wyreigenvects"},
         {"QRdecomp", "wyrQRdecomp"},
+        {"stack", "wyrstack"},
     };
     std::string out;
     out.reserve(s.size() + 16);
