@@ -186,13 +186,13 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"laplacian", "x^{2}+y^{2}", 20139, "4"},
         {"potential", "\\left[ 2x,2y,0\\right] ", 20142, "x^{2}+y^{2}"},
         {"Laplace transform", "t^{2}", 20131, "\\frac{2}{s^{3}}"},
-        {"differential equation", "y^{\\prime }=y", 20073, "\\mathrm{C}_{1} e^{x}"},
+        {"differential equation", "y^{\\prime }=y", 20073, "\\operatorname{C}_{1} e^{x}"},
         {"median", "1,2,3,4", 20112, "\\frac{5}{2}"},
         {"standard deviation", "1,2,3,4", 20120, "\\frac{\\sqrt{5}}{2}"},
         // Statistics and distributions as functions of the document.
-        {"mean of data", "\\func{mean}\\left( 1,2,6\\right) ", 20001, "3"},
-        {"normal distribution", "\\func{normalcdf}\\left( 1;1,2\\right) ", 20001, "\\frac{1}{2}"},
-        {"binomial distribution", "\\func{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
+        {"mean of data", "\\operatorname{mean}\\left( 1,2,6\\right) ", 20001, "3"},
+        {"normal distribution", "\\operatorname{normalcdf}\\left( 1;1,2\\right) ", 20001, "\\frac{1}{2}"},
+        {"binomial distribution", "\\operatorname{binomialpf}\\left( 1;2,\\frac{1}{2}\\right) ", 20001, "\\frac{1}{2}"},
         // Units: sums and products in the first units written, a
         // temperature on the kelvin scale.
         {"sum of lengths", "3\\functionname{m}+20\\functionname{cm}", 20001, "\\frac{16}{5}\\functionname{m}"},
@@ -227,12 +227,44 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
         {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
         {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
-        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}"},
-        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}"},
-        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}"},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\operatorname{true}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\operatorname{false}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\operatorname{true}"},
+        // Answers in Maple's forms from the library's procedures and the
+        // host: polynomials in the matrix's variable x, a recurrence solved
+        // for the sequence it applies, rational roots with multiplicities.
+        {"characteristic polynomial", m, 20037, "x^{2}-5x-2"},
+        {"minimal polynomial", Matrix(2, 2, {"2", "0", "0", "2"}), 20030, "x-2"},
+        {"recurrence", "u(n)=2u(n-1),u(0)=1", 20078, "2^{n}"},
+        {"rational roots", "x^{3}-2x", 20064, "\\left[ \\left[ 0,1\\right] \\right] "},
+        {"companion matrix", "x^{2}+3x+2", 20068, Matrix(2, 2, {"0", "-2", "1", "-3"})},
+        {"rational canonical form", m, 20024, Matrix(2, 2, {"0", "2", "1", "5"})},
+        {"rational canonical form of a scalar matrix", Matrix(2, 2, {"2", "0", "0", "2"}), 20024,
+         Matrix(2, 2, {"2", "0", "0", "2"})},
+        {"stacking", m + m, 20036, Matrix(4, 2, {"1", "2", "3", "4", "1", "2", "3", "4"})},
+        {"Gaussian elimination keeps the pivots", m, 20025, Matrix(2, 2, {"1", "2", "0", "-2"})},
+        {"condition number, exact", m, 20020, "21"},
+        {"Hermite form of an integer matrix", m, 20027, Matrix(2, 2, {"1", "0", "0", "2"})},
+        {"Smith form of an integer matrix", m, 20041, Matrix(2, 2, {"1", "0", "0", "2"})},
+        // The QR decomposition: Q and R side by side.
+        {"QR decomposition", Matrix(2, 2, {"3", "0", "4", "5"}), 20048,
+         Matrix(2, 2, {"\\frac{3}{5}", "-\\frac{4}{5}", "\\frac{4}{5}", "\\frac{3}{5}"}) +
+             Matrix(2, 2, {"5", "4", "0", "3"})},
+        // The dual and the standard form come as a column of their parts.
+        {"dual", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20104,
+         Matrix(3, 1, {"4s_{1}+3s_{2}", "1\\leq s_{1}", "1\\leq s_{2}"})},
+        {"standardize", Matrix(3, 1, {"x+y\\geq 2", "x\\leq 4", "y=1"}), 20108,
+         Matrix(4, 1, {"-x-y\\leq -2", "x\\leq 4", "y\\leq 1", "-y\\leq -1"})},
+        {"mode", "1,2,2,3", 20113, "2"},
+        {"mean deviation", "1,2,3,4", 20121, "1"},
+        {"geometric mean", "\\operatorname{geomean}\\left( 1,2,4\\right) ", 20001, "2"},
+        {"harmonic mean", "\\operatorname{harmean}\\left( 1,2,4\\right) ", 20001, "\\frac{12}{7}"},
+        {"differential equation by Laplace transforms", "y^{\\prime }=y,y(0)=1", 20074, "e^{x}"},
+        {"differential equation as a series", "y^{\\prime }=y,y(0)=1", 20076,
+         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+\\frac{1}{24}x^{4}+\\frac{1}{120}x^{5}+O\\left( x^{6}\\right) "},
         // Arbitrary constants numbered in the answer.
         {"second-order equation", "y^{\\prime \\prime }=-y", 20073,
-         "\\mathrm{C}_{1} \\cos x+\\mathrm{C}_{2} \\sin x"},
+         "\\operatorname{C}_{1} \\cos x+\\operatorname{C}_{2} \\sin x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,14 +288,32 @@ TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
     EXPECT_EQ(reopened.file.AllText(), view.file.AllText());
 }
 
-// Units come back as the document's unit objects (which write themselves
-// as they were read), not as raw TeX.
-TEST_F(ComputeTableTest, UnitsComeBackAsTheDocumentsUnits)
+// Units, named values and arbitrary constants come back as the document's
+// own objects (which write themselves as they were read), not as raw TeX.
+TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
 {
-    const std::string formula = "$3\\functionname{m}+20\\functionname{cm}$";
-    View view({formula});
-    ASSERT_TRUE(Compute(view, 20001));
-    EXPECT_EQ(view.file.AllText(), "$3\\functionname{m}+20\\functionname{cm}=\\frac{16}{5}\\functionname{m}$");
+    struct Case {
+        const char* name;
+        std::string formula;
+        std::int32_t command;
+        std::string answer;  // how the paragraph ends after the computation
+    };
+    const Case cases[] = {
+        {"units", "$3\\functionname{m}+20\\functionname{cm}$", 20001, "=\\frac{16}{5}\\functionname{m}$"},
+        {"true", "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$", 20033, ", is it orthogonal? $\\operatorname{true}$"},
+        {"arbitrary constant", "$y^{\\prime }=y$", 20073, ", the exact solution is: $\\operatorname{C}_{1}e^{x}$"},
+        // The check's answer stands in the sentence, as a word.
+        {"check equality", "$\\left( x+1\\right) ^{2}=x^{2}+2x+1$", 20069, "$ is true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({c.formula});
+        ASSERT_TRUE(Compute(view, c.command));
+        const std::string text = view.file.AllText();
+        EXPECT_TRUE(text.size() > c.answer.size() &&
+                    text.compare(text.size() - c.answer.size(), c.answer.size(), c.answer) == 0)
+            << text;
+    }
 }
 
 TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)

@@ -117,12 +117,18 @@ bool EndsWith(const std::string& text, const char* suffix)
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// The document's control word of a function code ("func" when the table
-// has none).
+// The document's control words of a named function (63229) and of a
+// named function with limits (63230): the document reads these, and a
+// word it does not know would land as a raw TeX object.
+constexpr const char* kFuncWord = "operatorname";
+constexpr const char* kLimFuncWord = "operatornamewithlimits";
+
+// The document's control word of a function code (the named function's
+// when the table has none).
 const char* CommonWord(int code)
 {
     const char* word = engine_words::LookupEngineName(0, engine_words::kNoEngine, code);
-    return word ? word : "func";
+    return word ? word : kFuncWord;
 }
 
 // A single floating-point number.
@@ -621,7 +627,7 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
     }
     if (code_ == kMod) {
         Write(out, argument, translator, d);
-        Put(out, "\\func{mod}");
+        Put(out, std::string("\\") + kFuncWord + "{mod}");
         if (!Empty(operand2_.get())) {
             OpenParen(out);
             Write(out, operand2_.get(), translator, d);
@@ -701,11 +707,11 @@ void EngineFunctionNode::WriteTeX(ByteBuffer& out, MathTranslator& translator) c
             if (backslash)
                 out.SetLength(out.GetLength() - 1);   // the macro brings its own backslash
             if (EndsWith(engineName_, "QLF") || code_ == kLimFuncName)
-                Put(out, "\\limfunc{");
+                Put(out, std::string("\\") + kLimFuncWord + "{");
             else if (EndsWith(engineName_, "QU") || unitCode || code_ == kUnitName || isUnit_)
                 Put(out, "\\functionname{");   // the document's unit object (63231)
             else
-                Put(out, "\\func{");
+                Put(out, std::string("\\") + kFuncWord + "{");
             // A name that is only the suffix stays a name.
             for (const char* suffix : {"QLF", "QVF", "QU"})
                 if (EndsWith(engineName_, suffix) && engineName_.size() > std::strlen(suffix)) {

@@ -251,7 +251,7 @@ bool NeedsEmptyName(const char* text)
 
 void WriteArbitraryConstant(ByteBuffer& out, unsigned number)
 {
-    Put(out, "mathrm{C}_{" + std::to_string(number) + "} ");
+    Put(out, "operatorname{C}_{" + std::to_string(number) + "} ");
 }
 
 void WriteTransformPair(ByteBuffer& out, int transformCode, int placeholder)

@@ -61,7 +61,9 @@ constexpr Prefix kPrefixes[] = {
 // sized opening and closing delimiter, the name of arbitrary constants.
 constexpr const char* kSizedOpen = "\\bigl(";
 constexpr const char* kSizedClose = "\\bigr)";
-constexpr const char* kConstantName = "\\mathrm{C}";
+constexpr const char* kConstantName = "\\operatorname{C}";
+// How a named value's TeX opens.
+constexpr const char* kFuncWordOpen = "\\operatorname{";
 
 void Put(ByteBuffer& out, const std::string& text)
 {
@@ -285,7 +287,21 @@ void WriteResultText(const EngineExprList& list, ByteBuffer& out, MathTranslator
     unsigned firstItem = 1;
     if (!WriteOpening(list, out, translator, closing, firstItem))
         return;
-    WriteItems(list, out, translator, firstItem, true);
+    if (translator.Command() == 20069) {
+        // The answer stands in the sentence as text ("... is true"): a
+        // named value is its word, not the mathematics' name object,
+        // which at text level would be raw TeX.
+        ByteBuffer answer;
+        WriteItems(list, answer, translator, firstItem, true);
+        std::string text = answer.GetLength() ? std::string(answer.GetData(), answer.GetLength()) : std::string();
+        const std::string name = std::string(kFuncWordOpen);
+        if (text.rfind(name, 0) == 0 && text.back() == '}' &&
+            text.find_first_of("\\{}", name.size()) == text.size() - 1)
+            text = text.substr(name.size(), text.size() - name.size() - 1);
+        Put(out, text);
+    } else {
+        WriteItems(list, out, translator, firstItem, true);
+    }
     const EngineExprList& constants = translator.Constants();
     for (unsigned j = 1; j <= constants.ChildCount(); ++j) {
         const std::string name = "$" + std::string(kConstantName) + "_{" + std::to_string(j) + "} $";

@@ -96,7 +96,7 @@ TEST(ResultText, BareFunctionsBeforeAFactorAreBracketed)
 TEST(ResultText, ArbitraryConstantsAreNamedAfterTheAnswer)
 {
     EXPECT_EQ(ResultOf("x", 20001, false, {u'a', u'b'}),
-              " : $x$ where $\\mathrm{C}_{1} $ stands for $a$ and $\\mathrm{C}_{2} $ for $b $");
+              " : $x$ where $\\operatorname{C}_{1} $ stands for $a$ and $\\operatorname{C}_{2} $ for $b $");
 }
 
 }  // namespace

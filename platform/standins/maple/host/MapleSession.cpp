@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -190,14 +192,34 @@ public:
         }
         if (name == "dsolve") {
             // dsolve(equations, {y(x)}, method): giac takes the one
-            // function itself and knows no method names.
+            // function itself and knows no method names (by Laplace
+            // transforms the solution is the same). Initial values come
+            // as yODE(x0) = y0. As a series: the solution's series at the
+            // initial point (0 without one) to Maple's order 6.
             vecteur a = CallArgs(g);
             if (a.size() >= 2 && a[1].type == giac::_VECT && a[1].subtype == giac::_SET__VECT &&
                 a[1]._VECTptr->size() == 1) {
+                const gen unknown = a[1]._VECTptr->front();
+                const std::string function = CallName(unknown);
+                gen start(0);
+                const gen equations =
+                    RenameFunction(Rewrite(a[0]), function + "ODE", function, &start);
                 vecteur two;
-                two.push_back(Rewrite(a[0]));
-                two.push_back(a[1]._VECTptr->front());
-                return giac::symbolic(g._SYMBptr->sommet, gen(two, giac::_SEQ__VECT));
+                two.push_back(equations);
+                two.push_back(unknown);
+                const gen solve = giac::symbolic(g._SYMBptr->sommet, gen(two, giac::_SEQ__VECT));
+                const bool series = a.size() > 2 && ((a[2].type == giac::_FUNC && a[2]._FUNCptr->ptr()->s == std::string("series")) ||
+                                                     (a[2].type == giac::_IDNT && a[2].print(ctx_) == "series"));
+                if (series &&
+                    unknown.is_symb_of_sommet(giac::at_of)) {
+                    gen solution = Eval(solve);
+                    if (solution.type == giac::_VECT && solution._VECTptr->size() == 1) solution = solution._VECTptr->front();
+                    if (solution.type == giac::_VECT) throw std::runtime_error("dsolve: no single solution to expand");
+                    const gen x = CallArgs(unknown).front();
+                    return giac::symbolic(giac::at_series,
+                                          giac::makesequence(solution, giac::symbolic(giac::at_equal, giac::makesequence(x, start)), 5));
+                }
+                return solve;
             }
         }
         if (name == "wyrodenum") return NumericSolve(g);
@@ -210,6 +232,52 @@ public:
             return Nothing();
         }
         if (name == "wyraddtranspair") return TransformPair(g);
+        if (name == "charpoly" || name == "minpoly" || name == "roots" || name == "companion") {
+            // Maple asks for the polynomial's variable; the editor writes
+            // none: a matrix's polynomial is in x (with the document's
+            // prefix), a polynomial's variable is its one name.
+            vecteur a;
+            for (const gen& e : CallArgs(g)) a.push_back(Rewrite(e));
+            if (a.size() == 1) a.push_back(PolynomialVariable(name, Eval(a.front())));
+            if (name == "roots") return RationalRoots(Eval(a[0]), a[1]);
+            const gen f(std::string(name == "minpoly" ? "pmin" : name), ctx_);
+            return giac::symbolic(*f._FUNCptr, gen(a, giac::_SEQ__VECT));
+        }
+        if (name == "rsolve") return Recurrence(g);
+        if (name == "wyrstack") {
+            // Maple's stack: the matrices (a vector is one row) one above
+            // the other; the engine's own stack makes a list of them.
+            vecteur rows;
+            for (const gen& arg : CallArgs(g)) {
+                const gen e = Eval(Rewrite(arg));
+                if (IsMatrix(e)) {
+                    for (const gen& row : *e._VECTptr) rows.push_back(row);
+                } else if (e.type == giac::_VECT && e.subtype != giac::_SEQ__VECT && e.subtype != giac::_SET__VECT) {
+                    rows.push_back(gen(*e._VECTptr, 0));
+                } else {
+                    throw std::runtime_error("stack expects matrices and vectors");
+                }
+                if (rows.back()._VECTptr->size() != rows.front()._VECTptr->size())
+                    throw std::runtime_error("stack: the matrices differ in their number of columns");
+            }
+            if (rows.empty()) throw std::runtime_error("stack expects matrices");
+            return gen(rows, 0);
+        }
+        if (name == "hermite" || name == "smith") {
+            // The form alone; an integer matrix's over the integers.
+            const vecteur a = CallArgs(g);
+            if (a.size() != 1) throw std::runtime_error(name + " expects a matrix");
+            const gen matrix = Eval(Rewrite(a.front()));
+            bool integers = IsMatrix(matrix);
+            if (integers)
+                for (const gen& row : *matrix._VECTptr)
+                    for (const gen& e : *row._VECTptr)
+                        if (e.type != giac::_INT_ && e.type != giac::_ZINT) integers = false;
+            const gen f(std::string(integers ? "i" + name : name), ctx_);
+            const gen forms = Eval(giac::symbolic(*f._FUNCptr, matrix));
+            if (forms.type != giac::_VECT || forms._VECTptr->size() < 2) throw std::runtime_error(name + " found no form");
+            return (*forms._VECTptr)[1];
+        }
         if (solutions_ && g.is_symb_of_sommet(giac::at_of))
             if (auto found = solutions_->find(name); found != solutions_->end()) return NumericValue(found->second, g);
         if (const char* other = RenamedProcedure(name)) {
@@ -229,12 +297,37 @@ public:
                 a = *Rewrite(a.front())._VECTptr;
             }
             if (name == "median") return Median(a);
+            if (name == "mode") return Mode(a);
+            if (name == "meandev" || name == "meandeviation") return MeanDeviation(a);
+            if (name == "geomean" || name == "geometricmean") return GeometricMean(a);
+            if (name == "harmean" || name == "harmonicmean") return HarmonicMean(a);
             const gen value = giac::symbolic(g._SYMBptr->sommet, gen(a, 0));
             // Maple's standard deviation comes simplified (sqrt(5)/2).
             return name == "stddev" ? giac::symbolic(giac::at_normal, value) : value;
         }
         const gen& f = g._SYMBptr->feuille;
         return giac::symbolic(g._SYMBptr->sommet, Rewrite(f));
+    }
+
+    // The tree with the applications of the function `from` made
+    // applications of `to`; the point of the last one found goes to
+    // *point.
+    gen RenameFunction(const gen& g, const std::string& from, const std::string& to, gen* point) {
+        if (g.type == giac::_VECT) {
+            vecteur v;
+            for (const gen& e : *g._VECTptr) v.push_back(RenameFunction(e, from, to, point));
+            return gen(v, g.subtype);
+        }
+        if (g.type != giac::_SYMB) return g;
+        if (g.is_symb_of_sommet(giac::at_of) && CallName(g) == from) {
+            const vecteur args = CallArgs(g);
+            if (point && args.size() == 1) *point = args.front();
+            vecteur call;
+            call.push_back(gen(giac::identificateur(to)));
+            call.push_back(args.size() == 1 ? args.front() : gen(args, giac::_SEQ__VECT));
+            return giac::symbolic(giac::at_of, gen(call, giac::_SEQ__VECT));
+        }
+        return giac::symbolic(g._SYMBptr->sommet, RenameFunction(g._SYMBptr->feuille, from, to, point));
     }
 
     // Maple procedures giac has under another name.
@@ -261,7 +354,168 @@ public:
     }
 
     static bool IsStatistic(const std::string& name) {
-        return name == "mean" || name == "median" || name == "variance" || name == "stddev";
+        return name == "mean" || name == "median" || name == "variance" || name == "stddev" || name == "mode" ||
+               name == "meandev" || name == "meandeviation" || name == "geomean" || name == "geometricmean" ||
+               name == "harmean" || name == "harmonicmean";
+    }
+
+    // The most frequent values, in the order first met (one value, or a
+    // sequence when several are as frequent).
+    gen Mode(const vecteur& data) {
+        if (data.empty()) throw std::runtime_error("mode expects data");
+        vecteur values;
+        std::vector<int> counts;
+        for (const gen& x : data) {
+            const gen v = Eval(x);
+            std::size_t i = 0;
+            while (i < values.size() && !Same(values[i], v)) ++i;
+            if (i == values.size()) {
+                values.push_back(v);
+                counts.push_back(0);
+            }
+            ++counts[i];
+        }
+        const int most = *std::max_element(counts.begin(), counts.end());
+        vecteur modes;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (counts[i] == most) modes.push_back(values[i]);
+        return modes.size() == 1 ? modes.front() : gen(modes, giac::_SEQ__VECT);
+    }
+
+    gen Mean(const vecteur& data) {
+        gen sum(0);
+        for (const gen& x : data) sum = sum + Eval(x);
+        return sum / gen(static_cast<int>(data.size()));
+    }
+
+    // The mean of the distances from the mean.
+    gen MeanDeviation(const vecteur& data) {
+        if (data.empty()) throw std::runtime_error("meandev expects data");
+        const gen m = Mean(data);
+        vecteur distances;
+        for (const gen& x : data) distances.push_back(giac::abs(Eval(x) - m, ctx_));
+        return giac::normal(Mean(distances), ctx_);
+    }
+
+    gen GeometricMean(const vecteur& data) {
+        if (data.empty()) throw std::runtime_error("geomean expects data");
+        gen product(1);
+        for (const gen& x : data) product = product * Eval(x);
+        return giac::simplify(giac::pow(product, gen(1) / gen(static_cast<int>(data.size())), ctx_), ctx_);
+    }
+
+    gen HarmonicMean(const vecteur& data) {
+        if (data.empty()) throw std::runtime_error("harmean expects data");
+        gen sum(0);
+        for (const gen& x : data) sum = sum + gen(1) / Eval(x);
+        return giac::normal(gen(static_cast<int>(data.size())) / sum, ctx_);
+    }
+
+    // The variable a polynomial command is taken in when none is written:
+    // for a matrix x, under the document prefix its names carry (x itself
+    // when it holds none); for a polynomial its only name.
+    gen PolynomialVariable(const std::string& command, const gen& arg) {
+        const vecteur names = giac::lidnt(arg);
+        if (command == "charpoly" || command == "minpoly") {
+            for (const gen& n : names) {
+                const std::string text = n.print(ctx_);
+                const std::size_t digits = text.find_first_not_of("0123456789", 5);
+                if (text.rfind("lwQ_q", 0) == 0 && digits != std::string::npos && digits > 5)
+                    return gen(giac::identificateur(text.substr(0, digits) + "x"));
+            }
+            return gen(giac::identificateur("x"));
+        }
+        if (names.size() != 1) throw std::runtime_error(command + " needs a polynomial in one variable");
+        return names.front();
+    }
+
+    // Maple's roots: the rational roots of a polynomial with rational
+    // coefficients (all roots for other coefficients), each with its
+    // multiplicity, as [root, multiplicity] pairs.
+    gen RationalRoots(const gen& p, const gen& x) {
+        const gen all = giac::_roots(giac::makesequence(p, x), ctx_);
+        if (all.type != giac::_VECT) throw std::runtime_error("roots expects a polynomial");
+        bool rationalCoefficients = true;
+        const gen coefficients = giac::_coeff(giac::makesequence(p, x), ctx_);
+        if (coefficients.type == giac::_VECT)
+            for (const gen& c : *coefficients._VECTptr)
+                if (!(c.type == giac::_INT_ || c.type == giac::_ZINT || c.type == giac::_FRAC)) rationalCoefficients = false;
+        vecteur pairs;
+        for (const gen& row : *all._VECTptr) {
+            if (row.type != giac::_VECT || row._VECTptr->size() != 2) continue;
+            const gen& r = row._VECTptr->front();
+            if (rationalCoefficients && !(r.type == giac::_INT_ || r.type == giac::_ZINT || r.type == giac::_FRAC)) continue;
+            pairs.push_back(row);
+        }
+        return gen(pairs, 0);
+    }
+
+    // rsolve(equations, f): the equations are the recurrence and the
+    // values it starts from; the sequence is the one named (a name, f(n)
+    // or a set of one), or else the function applied to a term that holds
+    // a name. giac answers a list of one solution; Maple the solution.
+    gen Recurrence(const gen& g) {
+        const vecteur a = CallArgs(g);
+        if (a.empty()) throw std::runtime_error("rsolve expects equations");
+        // The equations (one by one, or in sets or lists) and the
+        // sequence's name where one is given.
+        vecteur all;
+        std::string head;
+        for (const gen& arg : a) {
+            const gen e = Rewrite(arg);
+            const bool several = e.type == giac::_VECT && !e._VECTptr->empty() && IsEquation(e._VECTptr->front());
+            if (IsEquation(e)) {
+                all.push_back(e);
+            } else if (several) {
+                for (const gen& x : *e._VECTptr) all.push_back(x);
+            } else {
+                gen f = e;
+                if (f.type == giac::_VECT && f._VECTptr->size() == 1) f = f._VECTptr->front();
+                if (f.type == giac::_IDNT) head = f.print(ctx_);
+                else if (f.is_symb_of_sommet(giac::at_of)) head = CallName(f);
+            }
+        }
+        gen index, recurrence;
+        vecteur starts;
+        for (const gen& e : all) {
+            gen applied;
+            // The first application of the sequence in e whose argument
+            // holds a name.
+            std::function<void(const gen&)> find = [&](const gen& t) {
+                if (applied.type != giac::_INT_ || t.type != giac::_SYMB) return;
+                if (t.is_symb_of_sommet(giac::at_of) && (head.empty() || CallName(t) == head)) {
+                    const vecteur args = CallArgs(t);
+                    if (args.size() == 1 && !giac::lidnt(args.front()).empty()) {
+                        applied = t;
+                        return;
+                    }
+                }
+                const gen& f = t._SYMBptr->feuille;
+                if (f.type == giac::_VECT)
+                    for (const gen& c : *f._VECTptr) find(c);
+                else
+                    find(f);
+            };
+            applied = gen(0);
+            find(e);
+            if (applied.type == giac::_INT_) {
+                starts.push_back(e);
+                continue;
+            }
+            if (recurrence.type == giac::_SYMB) throw std::runtime_error("rsolve solves one recurrence");
+            recurrence = e;
+            if (head.empty()) head = CallName(applied);
+            index = giac::lidnt(CallArgs(applied).front()).front();
+        }
+        if (recurrence.type != giac::_SYMB) throw std::runtime_error("rsolve finds no recurrence in the equations");
+        const gen sequence = giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur(head)), index));
+        vecteur call;
+        call.push_back(recurrence);
+        call.push_back(sequence);
+        for (const gen& e : starts) call.push_back(e);
+        const gen rsolve(std::string("rsolve"), ctx_);
+        const gen result = Eval(giac::symbolic(*rsolve._FUNCptr, gen(call, giac::_SEQ__VECT)));
+        return result.type == giac::_VECT && result._VECTptr->size() == 1 ? result._VECTptr->front() : result;
     }
 
     gen Eval(const gen& g) { return giac::eval(g, giac::eval_level(ctx_), ctx_); }
@@ -447,6 +701,17 @@ void PrintMaple(const gen& g, giac::context* ctx, std::string& out) {
         PrintMaple(v.front(), ctx, out);
         out += " = ";
         PrintMaple(v.back(), ctx, out);
+        return;
+    }
+    // Maple keeps a >= b as b <= a, and spaces its relations.
+    const bool greater = g.is_symb_of_sommet(giac::at_superieur_egal) || g.is_symb_of_sommet(giac::at_superieur_strict);
+    const bool less = g.is_symb_of_sommet(giac::at_inferieur_egal) || g.is_symb_of_sommet(giac::at_inferieur_strict);
+    if ((greater || less) && g._SYMBptr->feuille.type == giac::_VECT && g._SYMBptr->feuille._VECTptr->size() == 2) {
+        const vecteur& v = *g._SYMBptr->feuille._VECTptr;
+        const bool strict = g.is_symb_of_sommet(giac::at_superieur_strict) || g.is_symb_of_sommet(giac::at_inferieur_strict);
+        PrintMaple(greater ? v.back() : v.front(), ctx, out);
+        out += strict ? " < " : " <= ";
+        PrintMaple(greater ? v.front() : v.back(), ctx, out);
         return;
     }
     if (g.is_symb_of_sommet(giac::at_program)) {
@@ -742,6 +1007,17 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
             PrintMaple(CallArgs(parsed)[1], &ctx, out);
             out += " = ";
             PrintMaple(result, &ctx, out);
+        } else if (call == "roots" && result.type == giac::_VECT) {
+            // Pairs of root and multiplicity: a list of lists, not a matrix.
+            out += '[';
+            for (std::size_t i = 0; i < result._VECTptr->size(); ++i) {
+                if (i) out += ", ";
+                const gen& pair = (*result._VECTptr)[i];
+                out += '[';
+                if (pair.type == giac::_VECT) Join(*pair._VECTptr, &ctx, out);
+                out += ']';
+            }
+            out += ']';
         } else if (call == "limit" && HasWord(raw, "infinity", false)) {
             out = "undefined";
         } else if (call == "sto" && CallArgs(parsed).size() == 2) {

@@ -203,7 +203,7 @@ std::string TranslateInput(std::string_view s) {
         {"crossprod", "cross"},
         // The engine's own "vector" is a geometric object.
         {"vector", "wyrvector"},
-        {"gausselim", "ref"},
+        {"gausselim", "wyrgausselim"},
         {"gaussjord", "rref"},
         {"standarddeviation", "stddev"},
         {"linearcorrelation", "correlation"},
@@ -220,6 +220,13 @@ std::string TranslateInput(std::string_view s) {
         {"maximize", "wyrmaximize"},
         {"minimize", "wyrminimize"},
         {"feasible", "wyrfeasible"},
+        {"frobenius", "wyrfrobenius"},
+        {"cond", "wyrcond"},
+        {"dual", "wyrdual"},
+        {"standardize", "wyrstandardize"},
+        {"eigenvects", "wyreigenvects"},
+        {"QRdecomp", "wyrQRdecomp"},
+        {"stack", "wyrstack"},
     };
     std::string out;
     out.reserve(s.size() + 16);

@@ -246,3 +246,113 @@ wyrmaximize := proc(f, C) wyrlpoint(lpsolve(f, C, lp_maximize)) end:
 wyrminimize := proc(f, C) wyrlpoint(lpsolve(f, C)) end:
 # Whether the constraints C can hold together.
 wyrfeasible := proc(C) if nops(lpsolve(0, C)) < 2 then false else true fi end:
+# Forms Maple answers in that the engine has not, or has otherwise.
+# The rational canonical form: the companion matrices of the invariant
+# factors of x*I - A (its Smith form's diagonal), down the diagonal.
+wyrfrobenius := proc(A) local lwn, lwS, lwF, lwi, lwp, lwC, lwk, lwr, lwc, lwd;
+  lwn := rowdim(A);
+  lwS := [smith(lwfx*wyrimat(lwn, lwn) - A)][2];
+  lwF := matrix(lwn, lwn, 0); lwk := 0;
+  for lwi from 1 to lwn do
+    lwp := lwS[lwi, lwi]; lwd := degree(lwp, lwfx);
+    if lwd > 0 then
+      lwC := companion(lwp/lcoeff(lwp, lwfx), lwfx);
+      for lwr from 1 to lwd do
+        for lwc from 1 to lwd do lwF[lwk + lwr, lwk + lwc] := lwC[lwr, lwc] od
+      od;
+      lwk := lwk + lwd
+    fi
+  od;
+  lwF
+end:
+# Gaussian elimination without scaling the pivots (the first nonzero entry
+# of each column below the rows done is the pivot).
+wyrgausselim := proc(A) local lwM, lwm, lwn, lwr, lwc, lwi, lwj, lwk, lwt, lwq;
+  lwM := A; lwm := rowdim(A); lwn := coldim(A); lwr := 1;
+  for lwc from 1 to lwn do
+    if lwr <= lwm then
+      lwk := 0;
+      for lwi from lwr to lwm do if lwk = 0 and simplify(lwM[lwi, lwc]) <> 0 then lwk := lwi fi od;
+      if lwk <> 0 then
+        if lwk <> lwr then
+          for lwj from 1 to lwn do lwt := lwM[lwr, lwj]; lwM[lwr, lwj] := lwM[lwk, lwj]; lwM[lwk, lwj] := lwt od
+        fi;
+        for lwi from lwr + 1 to lwm do
+          lwq := lwM[lwi, lwc]/lwM[lwr, lwc];
+          for lwj from lwc to lwn do lwM[lwi, lwj] := normal(lwM[lwi, lwj] - lwq*lwM[lwr, lwj]) od
+        od;
+        lwr := lwr + 1
+      fi
+    fi
+  od;
+  lwM
+end:
+# The condition number in the infinity norm, exact.
+wyrcond := proc(A) rownorm(A)*rownorm(inverse(A)) end:
+# Linear optimisation constraints as forms L <= 0 (an equation gives two).
+wyrlprows := proc(C) local lwr, lwc, lwL;
+  lwr := [];
+  for lwc in C do
+    # The engine keeps a <= b as b >= a.
+    if sommet(lwc) = '>=' or sommet(lwc) = '>' then lwL := op(2, lwc) - op(1, lwc); lwr := [op(lwr), lwL]
+    else lwL := op(1, lwc) - op(2, lwc); lwr := [op(lwr), lwL, -lwL] fi
+  od;
+  lwr
+end:
+# The constant of a linear form L in the variables V.
+wyrlpconst := proc(L, V) local lwc, lwi;
+  lwc := L;
+  for lwi from 1 to nops(V) do lwc := subs(V[lwi] = 0, lwc) od;
+  lwc
+end:
+# The constraints C with every relation as "form <= constant".
+wyrstandardize := proc(C) local lwv, lwr, lwi, lwc, lwS;
+  lwv := lname(C); lwr := wyrlprows(C); lwS := {};
+  for lwi from 1 to nops(lwr) do
+    lwc := wyrlpconst(lwr[lwi], lwv);
+    lwS := lwS union {expand(lwr[lwi] - lwc) <= -lwc}
+  od;
+  lwS
+end:
+# The dual of "maximize f under C": minimize b.y under A^T y >= c, the
+# variables named y1, y2, ... after y; the objective and its constraints.
+wyrdual := proc(f, C, y) local lwv, lwr, lwm, lwi, lwj, lwy, lwobj, lwS, lws;
+  lwv := lname([f, op(C)]); lwr := wyrlprows(C); lwm := nops(lwr);
+  lwy := [seq(expr(cat(y, lwi)), lwi = 1..lwm)];
+  lwobj := 0;
+  for lwi from 1 to lwm do lwobj := lwobj - wyrlpconst(lwr[lwi], lwv)*lwy[lwi] od;
+  lwS := {};
+  for lwj from 1 to nops(lwv) do
+    lws := 0;
+    for lwi from 1 to lwm do lws := lws + coeff(lwr[lwi], lwv[lwj])*lwy[lwi] od;
+    lwS := lwS union {coeff(f, lwv[lwj]) <= lws}
+  od;
+  lwobj, lwS
+end:
+# The eigenvectors: for each eigenvalue the list of it, its multiplicity
+# and the set of a basis of its eigenvectors, each a column (with its
+# first nonzero entry positive when that is a number).
+wyreigenvects := proc(A) local lwn, lwv, lwd, lwi, lwj, lwm, lwr, lwK, lwb, lwk, lwf;
+  lwn := rowdim(A); lwv := [eigenvals(A)]; lwd := []; lwr := [];
+  for lwi from 1 to nops(lwv) do
+    lwm := 0;
+    for lwj from 1 to nops(lwd) do if simplify(lwv[lwi] - lwd[lwj]) = 0 then lwm := 1 fi od;
+    if lwm = 0 then lwd := [op(lwd), lwv[lwi]] fi
+  od;
+  for lwi from 1 to nops(lwd) do
+    lwm := 0;
+    for lwj from 1 to nops(lwv) do if simplify(lwv[lwj] - lwd[lwi]) = 0 then lwm := lwm + 1 fi od;
+    lwK := ker(A - lwd[lwi]*wyrimat(lwn, lwn)); lwb := {};
+    for lwj from 1 to nops(lwK) do
+      lwf := 0;
+      for lwk from 1 to lwn do if lwf = 0 and lwK[lwj][lwk] <> 0 then lwf := lwK[lwj][lwk] fi od;
+      # (In a procedure the engine's type(e) names the kind of e.)
+      if (type(lwf) = integer or type(lwf) = rational) and lwf < 0 then lwf := -1 else lwf := 1 fi;
+      lwb := lwb union {transpose([lwf*lwK[lwj]])}
+    od;
+    lwr := [op(lwr), [lwd[lwi], lwm, lwb]]
+  od;
+  op(lwr)
+end:
+# The QR decomposition: Q and R, their entries simplified.
+wyrQRdecomp := proc(A) local lwq; lwq := [qr(A)]; simplify(lwq[1]), simplify(lwq[2]) end:

@@ -153,8 +153,10 @@ TEST_F(MapleLibrary, SolveAnswersInMapleForms) {
     EXPECT_EQ(sets.front(), '{');
     EXPECT_TRUE(SameMath("{" + sets + "}", "{{x=2,y=1}}")) << sets;
     EXPECT_EQ(Eval("linalg[inverse](matrix([[1,2],[3,4]]));").text.rfind("matrix([[", 0), 0u);
-    // An inequality between two bounds: the set of its conditions.
-    EXPECT_EQ(Eval("solve(x^2<4,x);").text, "{x>-2, x<2}");
+    // An inequality between two bounds: the set of its conditions, each
+    // written with "<" or "<=" as Maple keeps them.
+    EXPECT_EQ(Eval("solve(x^2<4,x);").text, "{-2 < x, x < 2}");
+    EXPECT_EQ(Eval("solve(x^2<=4,x);").text, "{-2 <= x, x <= 2}");
 }
 
 TEST_F(MapleLibrary, EvaluatesFloatsToTheDigitsAsked) {
@@ -288,12 +290,20 @@ TEST_F(MapleLibrary, TheLibrarysProceduresAnswer) {
         {"wyraprxarea(x^2, x, 0..1, 4, 3);", "21/64", nullptr},
         {"wyraprxarea(x^3, x, 0..2, 4, 4);", "4", nullptr},
         {"wyraprxarea(y^2, 0, 0..1, 4, 5);", "11/32", nullptr},
+        // Eigenvectors: eigenvalue, multiplicity and a basis of columns.
+        {"eigenvects(matrix([[2,0],[0,3]]));", "[3,1,{matrix([[0],[1]])}],[2,1,{matrix([[1],[0]])}]",
+         "[3, 1, {matrix([[0], [1]])}], [2, 1, {matrix([[1], [0]])}]"},
+        {"eigenvects(matrix([[2,1],[0,2]]));", "[2,2,{matrix([[1],[0]])}]", nullptr},
+        // Relations as Maple keeps them: "<" and "<=" only.
+        {"standardize({x+y>=2, x<=4, y=1});", "{-x-y<=-2, x<=4, y<=1, -y<=-1}", nullptr},
+        {"dual(x+y, {x<=4, y<=3}, s);", "4*s1+3*s2, {s1>=1, s2>=1}", "4*s1+3*s2, {1 <= s1, 1 <= s2}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const Output out = Eval(c.command);
         ASSERT_TRUE(out.errors.empty()) << out.errors[0];
-        EXPECT_TRUE(SameMath(out.text, c.expected)) << out.text;
+        // In brackets: a sequence of answers compares member by member.
+        EXPECT_TRUE(SameMath("[" + out.text + "]", "[" + std::string(c.expected) + "]")) << out.text;
         if (c.printed) {
             EXPECT_EQ(out.text, c.printed);
         }
