@@ -7,6 +7,9 @@
 #include <QImage>
 
 #include "AppAlerts.h"
+#include "ComputeContext.h"
+#include "EngineManager.h"
+#include "EngineRequest.h"
 #include "EngineBase.h"
 #include "MaplePlotCommand.h"
 #include "PlotObject.h"
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr unsigned kAlertCannotWrite = 5096;
+constexpr unsigned kAlertNoPlot = 5322;
 
 // TeX lengths of the frame in inches ("3in", "7.62cm", "216pt"); 0 when
 // the unit is not one of these.
@@ -50,6 +54,23 @@ bool SavePicture(const QImage& image, const std::string& path)
 
 }  // namespace
 
+bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out)
+{
+    // A computation of the plot command's code for the type: the item's
+    // mathematics read and written in the running engine's syntax.
+    EngineRequest request(140, nullptr);
+    request.SetInteger(0, 1);
+    request.SetInteger(4, 20152 + plotType);
+    ComputeContext context(request, &EngineManager::Instance());
+    context.SetDocument(static_cast<std::uint16_t>(number));
+    TextString text;
+    if (context.Failed() || !context.SetText(TextString(("$" + tex + "$").c_str())) ||
+        context.WriteCommand(2, text) <= 0 || context.Failed())
+        return false;
+    out = text.str();
+    return !out.empty();
+}
+
 int EnginePlotType(EnginePlotKind kind)
 {
     switch (kind) {
@@ -77,14 +98,19 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     if (twoVariables) plot.SetRangeText(1, 1, request.lower[1], request.upper[1], false);
     plot.axisNames[0] = request.kind == EnginePlotKind::Parametric ? "x" : request.variables[0];
     plot.axisNames[1] = request.kind == EnginePlotKind::Parametric || !twoVariables ? "y" : request.variables[1];
-    if (request.kind == EnginePlotKind::Surface) plot.axisNames[2] = "z";
+    if (request.kind == EnginePlotKind::Surface) plot.axisNames[2].assign(1, 'z');
     plot.SetMustRecompute(true);
 
+    std::string engineText = request.engineText;
+    if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
+        ShowAlert(1, kAlertNoPlot);
+        return {};
+    }
     MaplePlotItems items;
     // A point list goes as one bracketed list of its points.
     std::string expression;
-    if (request.kind == EnginePlotKind::Points) expression.append("[").append(request.engineText).append("]");
-    else expression = request.engineText;
+    if (request.kind == EnginePlotKind::Points) expression.append("[").append(engineText).append("]");
+    else expression = engineText;
     items.expressions.push_back(std::move(expression));
     RenderMaplePlot(engine, plot, items, number);
     const int handle = plot.GetEngineHandle(1);

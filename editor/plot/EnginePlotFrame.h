@@ -14,7 +14,8 @@ enum class EnginePlotKind { Function, Parametric, Implicit, Points, Surface };
 struct EnginePlotRequest {
     EnginePlotKind kind = EnginePlotKind::Function;
     // The expression as the document writes it (TeX) and in the engine's
-    // syntax. A parametric curve is "x(t), y(t)"; points "[a, b], [c, d]".
+    // syntax (empty: translated from the TeX by a computation). A
+    // parametric curve is "x(t), y(t)"; points "[a, b], [c, d]".
     std::string expressionTex;
     std::string engineText;
     // The variables (parametric: the parameter first) and their ranges.
@@ -34,6 +35,10 @@ struct EnginePlotRequest {
 // The plot type of a kind: 4 function graphs and points, 19 parametric
 // curves, 12 implicit curves, 5 surfaces.
 int EnginePlotType(EnginePlotKind kind);
+
+// The item's mathematics (TeX) in the running engine's syntax, as the plot
+// command of the type writes it; number formats the names' prefix.
+bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out);
 
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.

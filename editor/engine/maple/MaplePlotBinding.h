@@ -13,3 +13,7 @@ struct MaplePlotEntries {
 };
 const MaplePlotEntries& BoundPlotEntries();
 bool InterruptRequested();
+
+// The editor's own names never show as plot labels (false); names with a
+// marker show without it (the text is cut in place).
+bool FilterPlotLabel(char* text);

@@ -252,9 +252,9 @@ lwp::LRect PlaceLabel(const PlotRecord& r, double x, double y, const char* text,
     return box;
 }
 
-// The editor's own names never show as labels; marked names show without
-// their marker.
-bool FilterLabel(char* text)
+}  // namespace
+
+bool FilterPlotLabel(char* text)
 {
     if (std::strstr(text, "QSUB") && std::strstr(text, "ESUB")) return false;
     if (std::strncmp(text, "QQ", 2) == 0) return false;
@@ -264,10 +264,12 @@ bool FilterLabel(char* text)
     return true;
 }
 
+namespace {
+
 void TextEntry(void* record, long, long, double x, double y, char* text, int flags, long, long)
 {
     PlotRecord& r = *R(record);
-    if (!text || !FilterLabel(text))
+    if (!text || !FilterPlotLabel(text))
         return;
     const lwp::LRect box = PlaceLabel(r, x, y, text, flags);
     r.outputDc->DrawText({box.left, box.bottom}, Wide(text));

@@ -135,6 +135,9 @@ TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
     const std::vector<Case> cases = {
         {"sine", EnginePlotKind::Function, "\\sin x", "sin(q1x)", 0, 2 * pi, -1, 1,
          [](double t) { return std::make_pair(t, std::sin(t)); }},
+        // The item translated from the document's mathematics by a computation.
+        {"sine from TeX", EnginePlotKind::Function, "\\sin x", "", 0, 2 * pi, -1, 1,
+         [](double t) { return std::make_pair(t, std::sin(t)); }},
         {"ellipse", EnginePlotKind::Parametric, "\\cos t,\\sin t", "2*cos(q1t),sin(q1t)", -2, 2, -1, 1,
          [](double t) { return std::make_pair(2 * std::cos(t), std::sin(t)); }},
         {"circle", EnginePlotKind::Implicit, "x^{2}+y^{2}=4", "q1x^2+q1y^2=4", -2, 2, -2, 2,
