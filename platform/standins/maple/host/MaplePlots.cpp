@@ -461,7 +461,10 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
         if (!part.empty()) {
             PlotScene scene;
             Builder builder(ctx, sink);
-            if (!builder.Build(head, args, scene)) return false;
+            if (!builder.Build(head, args, scene)) {
+                parts_.clear();  // a later display must not show parts of a failed command
+                return false;
+            }
             parts_[part] = std::move(scene);
             return true;
         }
