@@ -1,6 +1,8 @@
 #include "MaplePlotCommand.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 
@@ -368,4 +370,60 @@ bool DrawMaplePlot(EngineBase& engine, const PlotObject& plot, lwp::DeviceContex
     engine.SelectPlotObject(handle, box.left, box.top, box.right, box.bottom);
     engine.DrawPlotIntoContexts(handle, &device, &device);
     return true;
+}
+
+int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out,
+                       bool polar)
+{
+    out.clear();
+    if (plot.GetEngineHandle(kMapleKind) < 0) return -1;
+    // The plot area inside the Maple frame, as parts of 65536.
+    const double mL = 5664 / 65536.0, mT = 6848 / 65536.0, mR = 6464 / 65536.0, mB = 5280 / 65536.0;
+    if (px < 0 || px > width || py < 0 || py > height) return 0;
+    auto bounds = [&](int slot, double& a, double& b) {
+        const std::string text = plot.FormatRange(slot, 0, 2, false);
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos) return false;
+        a = std::strtod(text.c_str(), nullptr);
+        b = std::strtod(text.c_str() + comma + 1, nullptr);
+        return true;
+    };
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bounds(4, x0, x1);
+    bounds(5, y0, y1);
+    const int type = plot.plotType;
+    auto logOf = [](double& v) {
+        if (v > 0) v = std::log10(v);
+    };
+    if (type == 20 || type == 21) {
+        logOf(y0);
+        logOf(y1);
+    }
+    if (type == 21) {
+        logOf(x0);
+        logOf(x1);
+    }
+    if (plot.constrained) {
+        const double dx = x1 - x0, dy = y1 - y0;
+        if (height * dx < width * dy) {
+            const double grow = (width * dy / height - dx) / 2;
+            x0 -= grow;
+            x1 += grow;
+        } else {
+            const double grow = (height * dx / width - dy) / 2;
+            y0 -= grow;
+            y1 += grow;
+        }
+    }
+    double x = x0 + (x1 - x0) * (px - width * mL) / (width * (1 - mR - mL));
+    double y = y0 + (y1 - y0) * (py - height * mB) / (height * (1 - mT - mB));
+    if (type == 21) x = std::pow(10.0, x);
+    if (type == 20 || type == 21) y = std::pow(10.0, y);
+    if (polar) {
+        const double length = std::hypot(x, y), angle = std::atan2(y, x);
+        x = length;
+        y = angle;
+    }
+    out = Format("%.7g,%.7g", x, y);
+    return 0;
 }

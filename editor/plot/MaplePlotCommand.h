@@ -35,3 +35,10 @@ void RenderMaplePlot(EngineBase& engine, PlotObject& plot, const MaplePlotItems&
 // Draws a built plot into the rectangle of the device (logical units);
 // false when the plot has no Maple handle.
 bool DrawMaplePlot(EngineBase& engine, const PlotObject& plot, lwp::DeviceContext& device, const lwp::LRect& box);
+
+// The plot coordinates of a point of the frame (px across, py upward from
+// the frame's bottom; the frame is width by height) as "%.7g,%.7g"; with
+// polar, the length and angle instead. 0 (and an empty text) for a point
+// outside the frame; -1 when the plot has no Maple handle.
+int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out,
+                       bool polar);

@@ -177,3 +177,45 @@ TEST(MaplePlotCommand, TheOutcomeIsKeptInThePlot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MaplePlotCommand, PointsOfTheFrameInPlotCoordinates)
+{
+    PlotObject plot = Plot(4, "x");
+    plot.SetRangeText(4, 0, "0", "1", false);
+    plot.SetRangeText(5, 0, "0", "1", false);
+    std::string out;
+    EXPECT_EQ(QueryMaplePlotView(plot, 10, 10, 100, 100, out, false), -1);  // no Maple plot
+    plot.SetEngineHandle(1, 0);
+    const double w = 1000, h = 800;
+    // The plot area's corners.
+    const double left = w * 5664 / 65536.0, right = w * (1 - 6464 / 65536.0);
+    const double bottom = h * 5280 / 65536.0, top = h * (1 - 6848 / 65536.0);
+    struct Case {
+        const char* what;
+        double px, py;
+        bool polar;
+        int answer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"lower-left corner", left, bottom, false, 0, "0,0"},
+        {"upper-right corner", right, top, false, 0, "1,1"},
+        {"the middle, polar", (left + right) / 2, (bottom + top) / 2, true, 0, "0.7071068,0.7853982"},
+        {"outside the frame", w + 1, 10, false, 0, ""},
+        {"below the frame", 10, -1, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QueryMaplePlotView(plot, c.px, c.py, w, h, out, c.polar), c.answer);
+        EXPECT_EQ(out, c.text);
+    }
+    // A logarithmic y axis: the view 1..100 puts 10 in the middle.
+    plot.plotType = 20;
+    plot.SetRangeText(5, 0, "1", "100", false);
+    EXPECT_EQ(QueryMaplePlotView(plot, left, (bottom + top) / 2, w, h, out, false), 0);
+    EXPECT_EQ(out, "0,10");
+}
+
+}  // namespace
