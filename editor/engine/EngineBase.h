@@ -6,12 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ByteBuffer.h"
 #include "TextString.h"
 
 class ComputeContext;
 class EngineWrapper;
+namespace lwp {
+class DeviceContext;
+}
 
 class EngineBase {
 public:
@@ -49,6 +53,25 @@ public:
     // 2 a matrix, 18 a matrix of one row or column, 0 otherwise.
     virtual int ClassifyMatrix(const char* name) = 0;
 
+    // ---- Engine plots (an engine that makes none keeps the failure forms) ----
+    // The plot the last command made (its index), and none from then on.
+    virtual int TakeLastCreatedPlot() { return -1; }
+    virtual void DisposePlot(int) {}
+    // The plot's rectangle on the device, in its logical units.
+    virtual void SelectPlotObject(int, int, int, int, int) {}
+    virtual void SetPlotObjectValue(int, void*) {}
+    // Draws the plot into the output device, measuring with the attribute
+    // device (often the same).
+    virtual void DrawPlotIntoContexts(int, lwp::DeviceContext*, lwp::DeviceContext*) {}
+    // The plot's axis ranges as text; -1 when there is no such plot.
+    virtual int WritePlotView(int, std::string&) { return -1; }
+    virtual void CollectGarbage() {}
+    // The kernel failed: plots are neither built nor drawn.
+    virtual bool PlotKernelFailed() const { return false; }
+    // Set by a plot command right before its own evaluation.
+    void SetBusyHeld(bool on) { busyHeld_ = on; }
+    bool BusyHeld() const { return busyHeld_; }
+
     EngineWrapper* Owner() const { return owner_; }
     void SetOwner(EngineWrapper* owner) { owner_ = owner; }
     void SetBatch(bool on) { batch_ = on; }
@@ -61,5 +84,6 @@ protected:
     bool batch_ = false;
     bool interrupted_ = false;
     bool libraryLoaded_ = false;
+    bool busyHeld_ = false;
     bool packageLoaded_[kPackageCount] = {};
 };

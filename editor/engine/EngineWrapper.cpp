@@ -17,6 +17,7 @@ EngineBase::~EngineBase() = default;
 bool EngineBase::Evaluate(ByteBuffer& text, bool showResult)
 {
     interrupted_ = false;
+    busyHeld_ = false;
     return EvaluateRaw(text, showResult);
 }
 

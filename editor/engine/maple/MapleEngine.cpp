@@ -10,6 +10,7 @@
 #include "ComputeContext.h"
 #include "EngineRequest.h"
 #include "EngineWrapper.h"
+#include "MaplePlotBinding.h"
 #include "RequestRouting.h"
 #include "ResIdTable.h"
 #include "platform/dynlib/DynLib.h"
@@ -52,7 +53,7 @@ MapleEngine* Self(void* data) { return static_cast<MapleEngine*>(data); }
 void TextEntry(void* data, int kind, const char* text) { Self(data)->OnText(kind, text); }
 void ErrorEntry(void* data, long, const char* text) { Self(data)->OnError(text); }
 void StatusEntry(void* data, long a, long b, long, long) { Self(data)->OnStatus(a, b); }
-void NewPlotEntry(void*, void*) {}
+void NewPlotEntry(void* data, void* plot) { Self(data)->OnNewPlot(plot); }
 int InterruptEntry(void* data) { return Self(data)->OnInterruptQuery() ? 1 : 0; }
 
 std::string JoinPath(const std::string& folder, const std::string& name)
@@ -194,8 +195,21 @@ bool MapleEngine::Initialize(const TextString& libraryFolder, const TextString& 
     return started;
 }
 
+const MaplePlotEntries& BoundPlotEntries()
+{
+    static MaplePlotEntries entries;
+    entries = MaplePlotEntries{g_binding.plotDispose, g_binding.plotAxisRanges, g_binding.plotRender, g_binding.plotFont};
+    return entries;
+}
+
+bool InterruptRequested()
+{
+    return InterruptTest() && InterruptTest()();
+}
+
 void MapleEngine::Shutdown()
 {
+    DisposeAllPlots();
     if (g_binding.library && g_binding.quit && g_binding.kernel > 0)
         g_binding.quit(g_binding.kernel);
     if (g_binding.library)

@@ -2,7 +2,9 @@
 // outside library loaded at run time and bound by name (on this system our
 // stand-in "lwmaple" over the engine host). One kernel per process: the
 // kernel handle and the bound entry points are process-wide, and at most
-// one MapleEngine exists at a time. Plots are not drawn yet.
+// one MapleEngine exists at a time. Its plots are kept in a process-wide
+// table of plot records (MaplePlotDrawing.cpp) and drawn through the
+// library's render callbacks.
 #pragma once
 
 #include <functional>
@@ -40,6 +42,19 @@ public:
     bool IsScalar(const char* expression) override;
     int ClassifyMatrix(const char* name) override;
 
+    int TakeLastCreatedPlot() override;
+    void DisposePlot(int index) override;
+    void SelectPlotObject(int index, int left, int top, int right, int bottom) override;
+    void SetPlotObjectValue(int index, void* window) override;
+    void DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lwp::DeviceContext* attribute) override;
+    int WritePlotView(int index, std::string& out) override;
+    void CollectGarbage() override;
+    bool PlotKernelFailed() const override { return kernelFailed_; }
+    // The kernel made a plot during the running evaluation.
+    void OnNewPlot(void* plot);
+    // Disposes of every plot record (at shut-down).
+    static void DisposeAllPlots();
+
     // The built-in text of an id (the package names, resource 10014).
     bool LookupBuiltinText(unsigned id, TextString& out);
     bool KernelFailed() const { return kernelFailed_; }
@@ -58,6 +73,9 @@ private:
     void Unbind();
     bool EvaluateText(const std::string& command, bool showResult, std::string* reply = nullptr);
     void KernelFailure();
+    // Runs a plot library call; an exception inside is a kernel failure.
+    template <typename Fn>
+    bool GuardedPlotCall(Fn&& call);
     bool Template(unsigned id, int capacity, std::string& out);
 
     void* library_ = nullptr;

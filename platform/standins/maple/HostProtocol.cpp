@@ -17,6 +17,7 @@ static bool KnownType(char c) {
     case FrameType::Text:
     case FrameType::Error:
     case FrameType::Status:
+    case FrameType::Plot:
     case FrameType::Done:
         return true;
     }

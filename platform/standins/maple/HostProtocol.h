@@ -23,6 +23,7 @@ enum class FrameType : char {
     Text = 'T',      // payload: one byte with the output kind, then the text
     Error = 'X',     // payload: the error text
     Status = 'S',    // payload: four decimal numbers separated by spaces
+    Plot = 'P',      // payload: a plot the command made (PlotScene text)
     Done = 'D',      // no payload
 };
 

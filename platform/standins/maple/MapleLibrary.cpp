@@ -22,11 +22,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/proc/Process.h"
 #include "platform/standins/maple/HostProtocol.h"
+#include "platform/standins/maple/PlotScene.h"
 
 namespace {
 
@@ -59,6 +61,36 @@ struct Kernel {
 };
 
 Kernel* g_kernel = nullptr;
+
+// --- Plots ---------------------------------------------------------------
+
+// The plots the commands made and the editor has not disposed of; a handle
+// is the address of its plot, checked against this set before any use.
+std::set<const PlotScene*>& LivePlots() {
+    static std::set<const PlotScene*> plots;
+    return plots;
+}
+
+const PlotScene* FindPlot(void* handle) {
+    auto& live = LivePlots();
+    auto found = live.find(static_cast<const PlotScene*>(handle));
+    return found == live.end() ? nullptr : *found;
+}
+
+// A plot frame from the host: kept and handed to the new plot callback.
+// Without a callback nobody could ever dispose of it, so it is not kept.
+void TakePlot(const std::string& text, const MapleCallbacks* cb, void* data, bool& failed) {
+    auto scene = std::make_unique<PlotScene>();
+    if (!PlotScene::Read(text, *scene)) {
+        failed = true;
+        if (cb && cb->error) cb->error(data, 0, "Error, the engine sent a plot that could not be read");
+        return;
+    }
+    if (!cb || !cb->newPlot) return;
+    const PlotScene* plot = scene.release();
+    LivePlots().insert(plot);
+    cb->newPlot(data, const_cast<PlotScene*>(plot));
+}
 
 std::string LibraryFolder() {
     Dl_info info = {};
@@ -215,6 +247,9 @@ Outcome Run(Kernel& k, const std::string& command, const MapleCallbacks* cb, voi
                     cb->status(data, a, b, c, d);
                 }
                 break;
+            case FrameType::Plot:
+                TakePlot(f.payload, cb, data, failed);
+                break;
             case FrameType::Done:
                 return Outcome::Done;
             default:
@@ -319,7 +354,9 @@ __attribute__((visibility("default"))) int MapleEvaluate(long kernel, const char
         k.replay.clear();
         k.replaySize = 0;
         k.replayFull = false;
-    } else if (done && !failed && ChangesState(command)) {
+    } else if (done && !failed && ChangesState(command) && command.find("QPLT") == std::string::npos) {
+        // (A plot command is not replayed: its plot parts live only until
+        // its display.)
         if (k.replaySize + command.size() <= kReplayLimit) {
             k.replay.push_back(command);
             k.replaySize += command.size();
@@ -347,7 +384,8 @@ __attribute__((visibility("default"))) void MapleQuit(long kernel) {
     delete k;  // kills the host when it has not ended by itself
 }
 
-// Plots: this kernel makes none, so no handle can be valid.
+// Plots: a handle is a plot made by a command and not yet disposed of;
+// any other handle gets the failure forms.
 
 __attribute__((visibility("default"))) int PlotSetAttribute(void*, const char*, const char*) { return 0; }
 
@@ -356,22 +394,33 @@ __attribute__((visibility("default"))) int PlotGetAttribute(void*, const char*, 
     return 0;
 }
 
-__attribute__((visibility("default"))) int PlotGetDimensions(void*, int* width, int* height) {
+__attribute__((visibility("default"))) int PlotGetDimensions(void* plot, int* width, int* height) {
+    // The plot has no size of its own: the editor's rectangle gives it one.
     if (width) *width = 0;
     if (height) *height = 0;
-    return 0;
+    return FindPlot(plot) ? 1 : 0;
 }
 
-__attribute__((visibility("default"))) void PlotDispose(void*) {}
+__attribute__((visibility("default"))) void PlotDispose(void* plot) {
+    if (const PlotScene* scene = FindPlot(plot)) {
+        LivePlots().erase(scene);
+        delete scene;
+    }
+}
 
-__attribute__((visibility("default"))) void PlotGetAxisRanges(void*, double* xmin, double* xmax, double* ymin,
+__attribute__((visibility("default"))) void PlotGetAxisRanges(void* plot, double* xmin, double* xmax, double* ymin,
                                                               double* ymax, double* zmin, double* zmax) {
-    for (double* p : {xmin, xmax, ymin, ymax, zmin, zmax})
-        if (p) *p = 0.0;
+    const PlotScene* scene = FindPlot(plot);
+    double* out[6] = {xmin, xmax, ymin, ymax, zmin, zmax};
+    for (int i = 0; i < 6; ++i)
+        if (out[i]) *out[i] = scene ? scene->range[i] : 0.0;
 }
 
-__attribute__((visibility("default"))) const char* PlotRender(void*, const MapleRenderCallbacks*, void*) {
-    return "this engine makes no plots";
+__attribute__((visibility("default"))) const char* PlotRender(void* plot, const MapleRenderCallbacks* callbacks,
+                                                              void* record) {
+    const PlotScene* scene = FindPlot(plot);
+    if (!scene) return "this plot is not known to the engine";
+    return RenderScene(*scene, callbacks, record);
 }
 
 __attribute__((visibility("default"))) int PlotGetFont(long, long, char* family, int familySize, char* style,

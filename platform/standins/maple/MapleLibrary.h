@@ -47,10 +47,32 @@ typedef struct MapleCallbacks {
 } MapleCallbacks;
 
 /* The fourteen drawing callbacks of PlotRender, each with the plot record
- * as first argument; their shapes belong to the plot drawing code. */
+ * as first argument; entry[i] is cast to the shape of its slot below.
+ * Coordinates are relative to the plot rectangle, y growing upward. The
+ * colour word: red in bits 16-23, green 8-15, blue 0-7, a line style in
+ * bits 25-27, the thickness (lines) or symbol kind (points) in 28-31. */
 typedef struct MapleRenderCallbacks {
     void (*entry[14])(void);
 } MapleRenderCallbacks;
+enum {
+    kMapleRenderPoint = 0, kMapleRenderLine = 1, kMapleRenderPolygon = 2, kMapleRenderText = 3,
+    kMapleRenderLine2 = 4, kMapleRenderFontText = 5, kMapleRenderUnused7 = 6, kMapleRenderTextExtent = 7,
+    kMapleRenderBegin = 8, kMapleRenderUnused10 = 9, kMapleRenderOne = 10, kMapleRenderQuery = 11,
+    kMapleRenderInterrupt = 12
+};
+typedef void (*MapleRenderPointFn)(void* record, long a, long b, double x, double y, unsigned long colour);
+typedef void (*MapleRenderLineFn)(void* record, long a, long b, double x1, double y1, double x2, double y2,
+                                  unsigned long colour);
+typedef void (*MapleRenderPolygonFn)(void* record, long a, long b, int count, const double* xs, const double* ys,
+                                     unsigned long colour);
+/* flags: 1 the text ends at x, 2 it starts there, else centred; 4 y is
+ * the top, 8 the baseline, else the middle. The text may be cut in place. */
+typedef void (*MapleRenderTextFn)(void* record, long a, long b, double x, double y, char* text, int flags, long c,
+                                  long d);
+typedef void (*MapleRenderBeginFn)(void* record, long a, long b);
+/* code 4: background colour, 5: width, 6: height of the plot rectangle. */
+typedef int (*MapleRenderQueryFn)(void* record, long a, long b, int code);
+typedef int (*MapleRenderInterruptFn)(void* record, long a, long b);
 
 /* Starts the kernel. argv: "maple", "-b", the library folder (which holds
  * "maple.lib"). Returns a positive kernel handle, or 0 with the reason in
@@ -76,9 +98,10 @@ typedef int (*MapleEvaluateFn)(long kernel, const char* text, const MapleCallbac
 /* Ends the kernel. */
 typedef void (*MapleQuitFn)(long kernel);
 
-/* Plots. This kernel never makes plots (the new plot callback is never
- * called), so every plot handle handed in is unknown: the calls below
- * answer with their failure forms. */
+/* Plots. A command that builds a plot (the plot packages' procedures
+ * combined by display) makes one plot during MapleEvaluate and hands it to
+ * the new plot callback; the plot lives until PlotDispose. A handle that
+ * is not a living plot makes the calls below answer their failure forms. */
 typedef int (*PlotSetAttributeFn)(void* plot, const char* name, const char* value);
 typedef int (*PlotGetAttributeFn)(void* plot, const char* name, char* value, int size);
 typedef int (*PlotGetDimensionsFn)(void* plot, int* width, int* height);

@@ -40,6 +40,7 @@ class FrameSink : public OutputSink {
 public:
     void Text(int kind, const std::string& text) override { Send(FrameType::Text, std::string(1, static_cast<char>(kind)) + text); }
     void Error(const std::string& text) override { Send(FrameType::Error, text); }
+    void Plot(const std::string& scene) override { Send(FrameType::Plot, scene); }
     void Status(long a, long b, long c, long d) override {
         Send(FrameType::Status, std::to_string(a) + ' ' + std::to_string(b) + ' ' + std::to_string(c) + ' ' + std::to_string(d));
     }

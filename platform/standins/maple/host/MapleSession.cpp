@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/standins/maple/host/MaplePlots.h"
 #include "platform/standins/maple/host/MapleText.h"
 
 namespace lw::enginehost {
@@ -857,6 +858,7 @@ struct MapleSession::Impl {
     Impl() { Settings(); }
 
     NumericSolutions solutions;
+    PlotStatements plots;
 
     void Settings() {
         giac::xcas_mode(&ctx) = 1;  // Maple syntax in and out
@@ -912,10 +914,12 @@ bool MapleSession::Impl::Statement(const lw::enginehost::Statement& st, OutputSi
     if (std::string file = ReadFileName(st.text); !file.empty()) return ReadFile(file, sink, depth);
     if (st.text == "restart") {  // every name forgotten, the settings as at start
         solutions.clear();
+        plots.Clear();
         gen("restart", &ctx).eval(1, &ctx);
         Settings();
         return true;
     }
+    if (PlotStatements::Handles(st.text)) return plots.Run(st.text, &ctx, sink);
     try {
         giac::first_error_line(0, &ctx);
         const gen parsed(TranslateInput(st.text), &ctx);

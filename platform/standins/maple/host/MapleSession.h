@@ -15,6 +15,8 @@ public:
     virtual void Text(int kind, const std::string& text) = 0;
     virtual void Error(const std::string& text) = 0;
     virtual void Status(long a, long b, long c, long d) = 0;
+    // A plot made by the command (PlotScene text).
+    virtual void Plot(const std::string&) {}
 };
 
 class MapleSession {

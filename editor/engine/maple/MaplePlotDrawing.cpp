@@ -1,0 +1,494 @@
+// The Maple engine's plots: the process-wide table of plot records that tie
+// a library plot to a rectangle and the devices it is drawn on, the engine's
+// plot operations, and the drawing functions the library's PlotRender calls
+// (point symbols, pens, dashed lines, polygons and labels).
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AppAlerts.h"
+#include "MapleEngine.h"
+#include "MaplePlotBinding.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+
+namespace {
+
+constexpr int kSlots = 300;
+constexpr unsigned kAlertMessage = 5041;
+constexpr int kPatternPeriod = 16;
+
+struct PlotRecord {
+    std::int32_t left = 0, top = 0;
+    lwp::DeviceContext* attributeDc = nullptr;
+    void* window = nullptr;
+    lwp::DeviceContext* drawDc = nullptr;
+    lwp::DeviceContext* outputDc = nullptr;
+    bool penMade = false, brushMade = false;
+    std::int32_t ascent = 0;
+    float lineUnit = 1;
+    std::int32_t symbolSize = 0, diagonal = 0;
+    std::int32_t lastX1 = 0, lastY1 = 0, lastX2 = 0, lastY2 = 0;
+    std::int32_t startPhase = 0, endPhase = 0;
+    void* plotHandle = nullptr;
+    std::int32_t height = 0, width = 0;
+};
+
+std::array<std::unique_ptr<PlotRecord>, kSlots> g_records;
+int g_lastCreated = -1;
+
+PlotRecord* Record(int index)
+{
+    if (index < 0 || index >= kSlots)
+        return nullptr;
+    return g_records[static_cast<std::size_t>(index)].get();
+}
+
+PlotRecord* R(void* record) { return static_cast<PlotRecord*>(record); }
+
+long Round(double v) { return std::lround(v); }
+
+lwp::Colour ColourOf(unsigned long word)
+{
+    return lwp::Rgb((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF);
+}
+
+int StyleIndex(unsigned long word)
+{
+    const int s = static_cast<int>((word >> 25) & 7);
+    return s == 0 ? 0 : s - 1;
+}
+
+int FourBits(unsigned long word) { return static_cast<int>((word >> 28) & 0xF); }
+
+lwp::LPoint Device(const PlotRecord& r, double x, double y)
+{
+    return {static_cast<std::int32_t>(r.left + Round(x)), static_cast<std::int32_t>(r.top + r.height - Round(y))};
+}
+
+void MakePen(PlotRecord& r, unsigned long word, int thickness)
+{
+    lwp::PenSpec pen;
+    pen.colour = ColourOf(word);
+    pen.width = static_cast<std::int32_t>(Round(thickness * r.lineUnit));
+    // A pen thinner than a device pixel draws one pixel, as on the screen.
+    const lwp::DeviceContext& dc = *r.attributeDc;
+    if (pen.width < std::abs(dc.DeviceToLogical({1, 1}).x - dc.DeviceToLogical({0, 0}).x))
+        pen.width = 0;
+    r.attributeDc->SetPen(pen);
+    if (r.outputDc != r.attributeDc)
+        r.outputDc->SetPen(pen);
+    r.penMade = true;
+}
+
+std::int32_t Snap(const PlotRecord& r, double v)
+{
+    const double unit = r.lineUnit > 0 ? r.lineUnit : 1;
+    const double shifted = v + (v < 0 ? -unit / 2 : unit / 2);
+    return static_cast<std::int32_t>(static_cast<std::int32_t>(shifted / unit) * unit);
+}
+
+// ---- Drawing functions ----
+
+void BeginEntry(void* record, long, long)
+{
+    PlotRecord& r = *R(record);
+    lwp::DeviceContext& dc = *r.attributeDc;
+    const int font = dc.CurrentFont();
+    r.ascent = dc.Metrics(font).ascent;
+    const lwp::LPoint a = dc.DeviceToLogical({0, 0});
+    const lwp::LPoint b = dc.DeviceToLogical({1, 1});
+    const int k = std::max(1, std::abs(b.y - a.y));
+    r.lineUnit = static_cast<float>(dc.Dpi()) * static_cast<float>(k) / 360.0f;
+    r.symbolSize = dc.MeasureText(font, u"X").width / 4;
+    r.diagonal = static_cast<std::int32_t>(Round(r.symbolSize * 12.0 / 17.0));
+    r.lastX1 = r.lastY1 = r.lastX2 = r.lastY2 = 0;
+    r.startPhase = r.endPhase = 0;
+}
+
+void PointEntry(void* record, long, long, double x, double y, unsigned long colour)
+{
+    PlotRecord& r = *R(record);
+    MakePen(r, colour, 1);
+    const lwp::LPoint p = Device(r, x, y);
+    const std::int32_t X = p.x, Y = p.y, s = r.symbolSize, d = r.diagonal;
+    lwp::DeviceContext& dc = *r.outputDc;
+    auto poly = [&](std::initializer_list<lwp::LPoint> points) {
+        dc.Polyline(points.begin(), static_cast<int>(points.size()));
+    };
+    switch (FourBits(colour)) {
+    case 2: poly({{X, Y - s}, {X + s, Y}, {X, Y + s}, {X - s, Y}, {X, Y - s}}); break;
+    case 3: poly({{X - s, Y - s}, {X + s, Y - s}, {X + s, Y + s}, {X - s, Y + s}, {X - s, Y - s}}); break;
+    case 4:
+        poly({{X - s, Y}, {X - d, Y - d}, {X, Y - s}, {X + d, Y - d}, {X + s, Y}, {X + d, Y + d}, {X, Y + s}, {X - d, Y + d}, {X - s, Y}});
+        break;
+    case 5: {
+        const std::int32_t h = static_cast<std::int32_t>(Round(r.lineUnit / 2));
+        poly({{X - h, Y - h}, {X + h, Y - h}, {X + h, Y + h}, {X - h, Y + h}, {X - h, Y - h}});
+        break;
+    }
+    default:
+        poly({{X - s, Y}, {X + s, Y}, {X - s, Y}});
+        poly({{X, Y - s}, {X, Y + s}, {X, Y - s}});
+        break;
+    }
+}
+
+struct Interval {
+    int a, b;
+};
+// On-intervals of the dash patterns by style index 1-4.
+const std::array<std::array<Interval, 3>, 5> kPatterns = {{
+    {{{0, 0}, {0, 0}, {0, 0}}},
+    {{{0, 12}, {0, 0}, {0, 0}}},
+    {{{0, 2}, {8, 10}, {0, 0}}},
+    {{{0, 6}, {10, 12}, {0, 0}}},
+    {{{0, 5}, {8, 9}, {12, 13}}},
+}};
+
+void LineEntry(void* record, long, long, double x1, double y1, double x2, double y2, unsigned long colour)
+{
+    PlotRecord& r = *R(record);
+    MakePen(r, colour, FourBits(colour));
+    const lwp::LPoint p1 = Device(r, x1, y1), p2 = Device(r, x2, y2);
+    lwp::DeviceContext& dc = *r.outputDc;
+    const int style = StyleIndex(colour);
+    const int u = r.symbolSize / 2;
+    if (style == 0 || style >= 5 || u <= 0) {
+        // Solid, and the dashes of fonts too small to measure a unit.
+        dc.MoveTo(p1);
+        dc.LineTo(p2);
+        return;
+    }
+    std::int32_t X1 = p1.x, Y1 = p1.y;
+    const std::int32_t X2 = p2.x, Y2 = p2.y;
+    const long len = Round(std::hypot(double(X2 - X1), double(Y2 - Y1)));
+    const long n = std::max<long>(1, (len + u - 1) / u);
+    auto near = [&](std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+        return std::abs(ax - bx) < u && std::abs(ay - by) < u;
+    };
+    int join = -1;
+    if (near(X2, Y2, r.lastX1, r.lastY1)) join = 3;
+    else if (near(X1, Y1, r.lastX2, r.lastY2)) join = 0;
+    else if (near(X1, Y1, r.lastX1, r.lastY1)) join = 2;
+    else if (near(X2, Y2, r.lastX2, r.lastY2)) join = 1;
+    const int L = kPatternPeriod;
+    long w = 0, e = 0;
+    if (join == 1 || join == 3) {
+        e = join == 1 ? r.endPhase : r.startPhase;
+        w = (e + L - n % L) % L;
+    } else {
+        w = join == 0 ? r.endPhase : join == 2 ? r.startPhase : 0;
+        e = (w + n) % L;
+    }
+    r.startPhase = static_cast<std::int32_t>(w);
+    r.endPhase = static_cast<std::int32_t>(e);
+    r.lastX1 = X1, r.lastY1 = Y1, r.lastX2 = X2, r.lastY2 = Y2;
+    const double fx = double(X2 - X1) / n, fy = double(Y2 - Y1) / n;
+    X1 -= static_cast<std::int32_t>(Round(w * fx));
+    Y1 -= static_cast<std::int32_t>(Round(w * fy));
+    long periods = (n + L - 1) / L + (w != 0 ? 1 : 0);
+    long rest = n, c = w;
+    for (long p = 0; p < periods && rest > 0; ++p) {
+        const long limit = rest < L ? std::min<long>(c + rest, L) : L;
+        const double bx = Round(X1 + p * L * fx), by = Round(Y1 + p * L * fy);
+        for (const Interval& iv : kPatterns[static_cast<std::size_t>(style)]) {
+            if (iv.a == iv.b) continue;
+            const long a = std::max<long>(iv.a, c), b = std::min<long>(iv.b, limit);
+            if (a >= b) continue;
+            dc.MoveTo({Snap(r, bx + a * fx), Snap(r, by + a * fy)});
+            dc.LineTo({Snap(r, bx + b * fx), Snap(r, by + b * fy)});
+        }
+        if (c < limit) rest -= limit - c;
+        c = 0;
+    }
+}
+
+void PolygonEntry(void* record, long, long, int count, const double* xs, const double* ys, unsigned long colour)
+{
+    PlotRecord& r = *R(record);
+    const int n = static_cast<std::int16_t>(count);
+    if (n <= 0 || !xs || !ys)
+        return;
+    std::vector<lwp::LPoint> points;
+    points.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) points.push_back(Device(r, xs[i], ys[i]));
+    lwp::BrushSpec brush;
+    brush.colour = ColourOf(colour);
+    r.attributeDc->SetBrush(brush);
+    if (r.outputDc != r.attributeDc)
+        r.outputDc->SetBrush(brush);
+    r.brushMade = true;
+    lwp::PenSpec none;
+    none.style = lwp::PenStyle::None;
+    r.outputDc->SetPen(none);
+    r.outputDc->Polygon(points.data(), n);
+}
+
+std::u16string Wide(const char* text)
+{
+    std::u16string out;
+    for (const char* p = text; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+    return out;
+}
+
+// The label's box for a text at (x, y): left and baseline.
+lwp::LRect PlaceLabel(const PlotRecord& r, double x, double y, const char* text, int flags)
+{
+    const std::int32_t cx = r.attributeDc->MeasureText(r.attributeDc->CurrentFont(), Wide(text)).width;
+    const std::int32_t cy = r.ascent;
+    lwp::LRect box;
+    box.left = static_cast<std::int32_t>(r.left + Round(x));
+    box.bottom = static_cast<std::int32_t>(r.top + r.height - Round(y));
+    if (flags & 1) box.left -= cx;
+    else if (!(flags & 2)) box.left -= cx / 2;
+    if (flags & 4) box.bottom += cy;
+    else if (!(flags & 8)) box.bottom += cy / 2;
+    box.right = box.left + cx;
+    box.top = box.bottom - cy;
+    return box;
+}
+
+}  // namespace
+
+bool FilterPlotLabel(char* text)
+{
+    if (std::strstr(text, "QSUB") && std::strstr(text, "ESUB")) return false;
+    if (std::strncmp(text, "QQ", 2) == 0) return false;
+    if (text[0] == 'v' && text[1] >= '0' && text[1] <= '9') return false;
+    if (char* cut = std::strstr(text, "QVF")) *cut = '\0';
+    if (char* cut = std::strstr(text, "QLF")) *cut = '\0';
+    return true;
+}
+
+namespace {
+
+void TextEntry(void* record, long, long, double x, double y, char* text, int flags, long, long)
+{
+    PlotRecord& r = *R(record);
+    if (!text || !FilterPlotLabel(text))
+        return;
+    const lwp::LRect box = PlaceLabel(r, x, y, text, flags);
+    r.outputDc->DrawText({box.left, box.bottom}, Wide(text));
+}
+
+void FontTextEntry(void* record, long a, long b, double x, double y, char* text, int flags, long value, long c)
+{
+    const MaplePlotEntries& bound = BoundPlotEntries();
+    if (bound.font) {
+        char family[100] = {}, style[100] = {};
+        int draw = 1;
+        try {
+            if (bound.font(b, c, family, sizeof family, style, sizeof style, &draw) != 0 && draw == 0)
+                return;
+        } catch (...) {
+            ShowAlert(1, kAlertMessage, "Maple kernel failure");
+            return;
+        }
+    }
+    TextEntry(record, a, b, x, y, text, flags, value, c);
+}
+
+void TextExtentEntry(void* record, long, long, double x, double y, char* text, int flags, long, long, int* left,
+                     int* baseline, int* right, int* top)
+{
+    const lwp::LRect box = PlaceLabel(*R(record), x, y, text ? text : "", flags);
+    if (left) *left = box.left;
+    if (baseline) *baseline = box.bottom;
+    if (right) *right = box.right;
+    if (top) *top = box.top;
+}
+
+void Nothing4(void*, long, long, long, long) {}
+void Nothing5(void*, long, long, long, long, long) {}
+int AnswerOne(void*, long, long) { return 1; }
+
+int QueryEntry(void* record, long, long, int code)
+{
+    switch (code) {
+    case 4: return 16777215;
+    case 5: return R(record)->width;
+    case 6: return R(record)->height;
+    default: return 0;
+    }
+}
+
+int InterruptEntry(void*, long, long) { return InterruptRequested() ? 1 : 0; }
+
+const MapleRenderCallbacks& RenderTable()
+{
+    static const MapleRenderCallbacks table = [] {
+        MapleRenderCallbacks t{};
+        using Entry = void (*)(void);
+        t.entry[kMapleRenderPoint] = reinterpret_cast<Entry>(&PointEntry);
+        t.entry[kMapleRenderLine] = reinterpret_cast<Entry>(&LineEntry);
+        t.entry[kMapleRenderPolygon] = reinterpret_cast<Entry>(&PolygonEntry);
+        t.entry[kMapleRenderText] = reinterpret_cast<Entry>(&TextEntry);
+        t.entry[kMapleRenderLine2] = reinterpret_cast<Entry>(&LineEntry);
+        t.entry[kMapleRenderFontText] = reinterpret_cast<Entry>(&FontTextEntry);
+        t.entry[kMapleRenderUnused7] = reinterpret_cast<Entry>(&Nothing4);
+        t.entry[kMapleRenderTextExtent] = reinterpret_cast<Entry>(&TextExtentEntry);
+        t.entry[kMapleRenderBegin] = reinterpret_cast<Entry>(&BeginEntry);
+        t.entry[kMapleRenderUnused10] = reinterpret_cast<Entry>(&Nothing5);
+        t.entry[kMapleRenderOne] = reinterpret_cast<Entry>(&AnswerOne);
+        t.entry[kMapleRenderQuery] = reinterpret_cast<Entry>(&QueryEntry);
+        t.entry[kMapleRenderInterrupt] = reinterpret_cast<Entry>(&InterruptEntry);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+// ---- The engine's plot operations ----
+
+void MapleEngine::OnNewPlot(void* plot)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_records[static_cast<std::size_t>(i)])
+            continue;
+        auto record = std::make_unique<PlotRecord>();
+        record->plotHandle = plot;
+        g_records[static_cast<std::size_t>(i)] = std::move(record);
+        g_lastCreated = i;
+        return;
+    }
+    // Every slot taken: the plot cannot be kept, so it is given back.
+    if (BoundPlotEntries().dispose)
+        BoundPlotEntries().dispose(plot);
+}
+
+int MapleEngine::TakeLastCreatedPlot()
+{
+    const int index = g_lastCreated;
+    g_lastCreated = -1;
+    return index;
+}
+
+void MapleEngine::DisposePlot(int index)
+{
+    PlotRecord* record = Record(index);
+    if (!record)
+        return;
+    bool failed = false;
+    if (BoundPlotEntries().dispose) {
+        try {
+            BoundPlotEntries().dispose(record->plotHandle);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    g_records[static_cast<std::size_t>(index)].reset();
+    if (g_lastCreated == index)
+        g_lastCreated = -1;
+    if (failed)
+        KernelFailure();
+}
+
+void MapleEngine::DisposeAllPlots()
+{
+    for (int i = 0; i < kSlots; ++i) {
+        PlotRecord* record = Record(i);
+        if (record && BoundPlotEntries().dispose)
+            BoundPlotEntries().dispose(record->plotHandle);
+        g_records[static_cast<std::size_t>(i)].reset();
+    }
+    g_lastCreated = -1;
+}
+
+void MapleEngine::SelectPlotObject(int index, int left, int top, int right, int bottom)
+{
+    PlotRecord* record = Record(index);
+    if (!record)
+        return;
+    record->left = left;
+    record->top = top;
+    record->width = static_cast<std::int16_t>(right - left);
+    record->height = static_cast<std::int16_t>(bottom - top);
+}
+
+void MapleEngine::SetPlotObjectValue(int index, void* window)
+{
+    if (PlotRecord* record = Record(index))
+        record->window = window;
+}
+
+void MapleEngine::DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lwp::DeviceContext* attribute)
+{
+    PlotRecord* record = Record(index);
+    if (!record || !output || !attribute || !BoundPlotEntries().render)
+        return;
+    lwp::DeviceContext* saved[3] = {record->drawDc, record->outputDc, record->attributeDc};
+    record->drawDc = record->outputDc = output;
+    record->attributeDc = attribute;
+    lwp::PenSpec black;
+    lwp::BrushSpec blackBrush;
+    blackBrush.colour = 0;
+    for (lwp::DeviceContext* dc : {output, attribute}) {
+        dc->SetPen(black);
+        dc->SetBrush(blackBrush);
+        dc->SetBackOpaque(false);
+        dc->SetTextColour(0);
+        // Labels are drawn in the device's current font; a device without
+        // one gets the labels' usual size.
+        if (dc->CurrentFont() == 0)
+            dc->SelectFont(dc->CreateFont(lwp::FontSpec{"Times New Roman", 10 * lwp::kLogicalPerInch / 72, 400, false}));
+    }
+    const char* error = nullptr;
+    bool failed = false;
+    try {
+        error = BoundPlotEntries().render(record->plotHandle, &RenderTable(), record);
+    } catch (...) {
+        failed = true;
+    }
+    // Clean up: the devices keep no pen or brush of the plot's.
+    if (record->penMade || record->brushMade) {
+        lwp::BrushSpec none;
+        none.none = true;
+        for (lwp::DeviceContext* dc : {output, attribute}) {
+            dc->SetPen(black);
+            dc->SetBrush(none);
+        }
+    }
+    record->penMade = record->brushMade = false;
+    record->drawDc = saved[0];
+    record->outputDc = saved[1];
+    record->attributeDc = saved[2];
+    if (failed)
+        KernelFailure();
+    else if (error && *error && owner_)
+        ReportFailure(TextString(error));
+}
+
+int MapleEngine::WritePlotView(int index, std::string& out)
+{
+    PlotRecord* record = Record(index);
+    if (!record || !BoundPlotEntries().axisRanges)
+        return -1;
+    double v[6] = {0, 0, 0, 0, 0, 0};
+    try {
+        BoundPlotEntries().axisRanges(record->plotHandle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    } catch (...) {
+        KernelFailure();
+        return -1;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        if (v[2 * axis] == v[2 * axis + 1])
+            v[2 * axis] -= 5e-16;
+        v[2 * axis + 1] += 5e-16;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "%.15g, %.15g, %.15g, %.15g, %.15g, %.15g", v[0], v[1], v[2], v[3], v[4], v[5]);
+    out = text;
+    return 1;
+}
+
+void MapleEngine::CollectGarbage()
+{
+    // The host frees its memory by itself; the call reports the kernel's
+    // status, as the kernel's own collection does.
+    EvaluateText("gc()", false);
+}

@@ -1,0 +1,79 @@
+// Maple plots drawn by the editor's drawing functions on a raster device,
+// through the engine host: solid and dashed lines, the plot's view text,
+// and a disposed plot that is no longer there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "EngineWrapper.h"
+#include "HostEngine.h"
+#include "platform/gdi/DeviceContext.h"
+
+namespace {
+
+bool IsRed(lwp::Colour c) { return lwp::RedOf(c) > 150 && lwp::RedOf(c) - lwp::GreenOf(c) > 60; }
+
+// The red runs along the image row that holds the most red.
+int RedRunsOnTheRedRow(lwp::DeviceContext& dc, int width, int height)
+{
+    int bestRow = -1, most = 0;
+    for (int y = 0; y < height; ++y) {
+        int n = 0;
+        for (int x = 0; x < width; ++x) {
+            lwp::Colour c{};
+            n += dc.PixelAt(x, y, c) && IsRed(c);
+        }
+        if (n > most) most = n, bestRow = y;
+    }
+    int runs = 0;
+    bool inside = false;
+    for (int x = 0; bestRow >= 0 && x < width; ++x) {
+        lwp::Colour c{};
+        const bool red = dc.PixelAt(x, bestRow, c) && IsRed(c);
+        runs += red && !inside;
+        inside = red;
+    }
+    return runs;
+}
+
+TEST(MaplePlotDrawing, SolidAndDashedLinesAndTheViewText)
+{
+    lwp::EnsureGuiApplication();
+    host_test::FolderSettings settings;
+    ASSERT_TRUE(host_test::StartMaple(settings));
+    EngineBase* engine = EngineManager::Instance().CurrentWrapper()->Engine();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        int lineStyle;
+        int fewestRuns, mostRuns;
+    };
+    // Style 1 is solid; style 4 dashes with the pattern [0, 6), [10, 12) of 16.
+    for (const Case& c : {Case{1, 1, 1}, Case{4, 8, 200}}) {
+        SCOPED_TRACE(c.lineStyle);
+        char command[200];
+        std::snprintf(command, sizeof command,
+                      "QPLT1:=plot({1/2},q1x=0..1,color=COLOR(RGB, 1, 0, 0),linestyle=%d,thickness=1):"
+                      "display([QPLT1],axes=NONE)", c.lineStyle);
+        ByteBuffer text(command);
+        ASSERT_TRUE(engine->EvaluateRaw(text, true));
+        const int plot = engine->TakeLastCreatedPlot();
+        ASSERT_GE(plot, 0);
+        EXPECT_EQ(engine->TakeLastCreatedPlot(), -1);
+        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 300, 96);
+        const int unit = 1152 / 96;  // logical units per pixel
+        engine->SelectPlotObject(plot, 0, 0, 400 * unit, 300 * unit);
+        engine->DrawPlotIntoContexts(plot, dc.get(), dc.get());
+        const int runs = RedRunsOnTheRedRow(*dc, 400, 300);
+        EXPECT_GE(runs, c.fewestRuns);
+        EXPECT_LE(runs, c.mostRuns);
+        std::string view;
+        EXPECT_EQ(engine->WritePlotView(plot, view), 1);
+        EXPECT_EQ(view.compare(0, 6, "0, 1, "), 0) << view;
+        engine->DisposePlot(plot);
+        EXPECT_EQ(engine->WritePlotView(plot, view), -1);
+    }
+    host_test::StopMaple();
+}
+
+}  // namespace

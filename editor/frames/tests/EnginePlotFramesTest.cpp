@@ -1,0 +1,266 @@
+// Plot 2D and Plot 3D through the Maple engine over the engine host: the
+// plot frame made for an expression shows the curve where its mathematics
+// puts it, is written and read back with its plot and picture, and a plot
+// the engine cannot make leaves no frame and no file behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AlertRecorder.h"
+#include "DocumentGraphics.h"
+#include "EnginePlotFrame.h"
+#include "EngineWrapper.h"
+#include "GraphicsService.h"
+#include "HostEngine.h"
+#include "LineLayout.h"
+#include "ListNode.h"
+#include "ParagraphTestSupport.h"
+#include "PictureFacade.h"
+#include "PlotFrameNode.h"
+#include "TextDrawState.h"
+#include "TextNodeMakers.h"
+#include "TextTestNames.h"
+#include "platform/gdi/DeviceContext.h"
+
+// Qt last: its keyword macros must not reach our headers.
+#include <QImage>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kAlertNoPlot = 5322;
+
+DocumentGraphics* gTable = nullptr;
+FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
+
+// The curves are red; a thin line is drawn with softened edges.
+bool IsRed(QRgb p) { return qRed(p) > 150 && qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60; }
+
+// The plot area of a picture of the given size (the Maple frame's margins).
+struct Area {
+    double left, right, top, bottom;
+    explicit Area(const QImage& image)
+        : left(image.width() * 5664 / 65536.0), right(image.width() * (1 - 6464 / 65536.0)),
+          top(image.height() * 6848 / 65536.0), bottom(image.height() * (1 - 5280 / 65536.0)) {}
+    double Column(double x, double x0, double x1) const { return left + (x - x0) / (x1 - x0) * (right - left); }
+    double Row(double y, double y0, double y1) const { return bottom - (y - y0) / (y1 - y0) * (bottom - top); }
+};
+
+// Red ink within `reach` pixels of (column, row).
+bool InkNear(const QImage& image, double column, double row, int reach)
+{
+    for (int dx = -reach; dx <= reach; ++dx)
+        for (int dy = -reach; dy <= reach; ++dy) {
+            const int x = static_cast<int>(std::lround(column)) + dx, y = static_cast<int>(std::lround(row)) + dy;
+            if (x >= 0 && y >= 0 && x < image.width() && y < image.height() && IsRed(image.pixel(x, y))) return true;
+        }
+    return false;
+}
+
+class EnginePlotFrames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        lwp::EnsureGuiApplication();
+        RegisterTextNodeMakers();
+        RegisterPlotFrameNodeMaker();
+    }
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("lw-engineplots-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        previous_ = SetFrameGraphicsLookup(&TableOf);
+    }
+    void TearDown() override
+    {
+        host_test::StopMaple();
+        SetFrameGraphicsLookup(previous_);
+        gTable = nullptr;
+        fs::remove_all(root_);
+    }
+    EngineBase* Start()
+    {
+        if (!host_test::StartMaple(settings_)) return nullptr;
+        EngineWrapper* wrapper = EngineManager::Instance().CurrentWrapper();
+        return wrapper ? wrapper->Engine() : nullptr;
+    }
+    EnginePlotRequest Request(EnginePlotKind kind, const std::string& tex, const std::string& engine,
+                              const std::string& name)
+    {
+        EnginePlotRequest r;
+        r.kind = kind;
+        r.expressionTex = tex;
+        r.engineText = engine;
+        r.pictureName = "plots/" + name + ".png";
+        r.picturePath = (root_ / r.pictureName).string();
+        return r;
+    }
+    // Review copies of the pictures, when asked for.
+    static void KeepForReview(const std::string& path, const std::string& name)
+    {
+        if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
+            fs::copy_file(path, fs::path(folder) / (name + ".png"), fs::copy_options::overwrite_existing);
+    }
+
+    fs::path root_;
+    FrameGraphicsLookup previous_ = nullptr;
+    host_test::FolderSettings settings_;
+    text_test::TextNames names_;
+};
+
+TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        const char* name;
+        EnginePlotKind kind;
+        const char* tex;
+        const char* engineText;
+        double x0, x1, y0, y1;  // the picture's axes (the fitted ranges)
+        // Points of the curve to find ink at: x from t.
+        std::function<std::pair<double, double>(double)> at;
+    };
+    const double pi = 3.14159265358979;
+    const std::vector<Case> cases = {
+        {"sine", EnginePlotKind::Function, "\\sin x", "sin(q1x)", 0, 2 * pi, -1, 1,
+         [](double t) { return std::make_pair(t, std::sin(t)); }},
+        // The item translated from the document's mathematics by a computation.
+        {"sine from TeX", EnginePlotKind::Function, "\\sin x", "", 0, 2 * pi, -1, 1,
+         [](double t) { return std::make_pair(t, std::sin(t)); }},
+        {"ellipse", EnginePlotKind::Parametric, "\\cos t,\\sin t", "2*cos(q1t),sin(q1t)", -2, 2, -1, 1,
+         [](double t) { return std::make_pair(2 * std::cos(t), std::sin(t)); }},
+        {"circle", EnginePlotKind::Implicit, "x^{2}+y^{2}=4", "q1x^2+q1y^2=4", -2, 2, -2, 2,
+         [](double t) { return std::make_pair(2 * std::cos(t), 2 * std::sin(t)); }},
+        {"points", EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]",
+         "[0,0],[3,1],[6,0]", 0, 6, 0, 1,
+         [pi](double t) { const double x = t / (2 * pi) * 6; return std::make_pair(x, x <= 3 ? x / 3 : (6 - x) / 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
+        request.variables[0] = c.kind == EnginePlotKind::Parametric ? "t" : "x";
+        request.lower[0] = c.kind == EnginePlotKind::Function || c.kind == EnginePlotKind::Parametric ? "0" : "-2";
+        request.upper[0] = c.kind == EnginePlotKind::Function || c.kind == EnginePlotKind::Parametric ? "6.283185307179586" : "2";
+        request.lower[1] = "-2";
+        request.upper[1] = "2";
+        AlertRecorder alerts;
+        const std::string frame = MakeEnginePlotFrame(*engine, request, 1);
+        ASSERT_FALSE(frame.empty());
+        EXPECT_TRUE(alerts.ids.empty());
+        const QImage image(QString::fromStdString(request.picturePath));
+        ASSERT_FALSE(image.isNull());
+        KeepForReview(request.picturePath, c.name);
+        const Area area(image);
+        for (int k = 1; k < 12; ++k) {
+            const auto [x, y] = c.at(2 * pi * k / 12);
+            EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
+                << "no curve near (" << x << ", " << y << ")";
+        }
+        // And no curve where the function is not: the mirror image.
+        if (c.kind == EnginePlotKind::Function) {
+            EXPECT_FALSE(InkNear(image, area.Column(pi / 2, c.x0, c.x1), area.Row(-1, c.y0, c.y1), 3));
+        }
+    }
+}
+
+TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EnginePlotRequest surface = Request(EnginePlotKind::Surface, "x y", "q1x*q1y", "surface");
+    surface.lower[0] = surface.lower[1] = "-1";
+    surface.upper[0] = surface.upper[1] = "1";
+    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "sin(q1x)", "sine");
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1) + MakeEnginePlotFrame(*engine, surface, 1);
+    KeepForReview(surface.picturePath, "surface");
+
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    ASSERT_EQ(list->ChildCount(), 2);
+    const std::string written = paragraph_test::NativeText(*list);
+    EXPECT_EQ(written, text);
+    std::unique_ptr<ListNode> again = paragraph_test::ReadList(kKindPara, written);
+    EXPECT_EQ(paragraph_test::NativeText(*again), written);
+
+    const int types[] = {4, 5};
+    for (int i = 1; i <= 2; ++i) {
+        auto* frame = dynamic_cast<PlotFrameNode*>(again->ChildAt(i));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->Plot(), nullptr);
+        EXPECT_EQ(frame->Plot()->plotType, types[i - 1]);
+        ASSERT_EQ(frame->Plot()->ItemCount(), 1);
+        EXPECT_EQ(frame->Plot()->GetItem(1)->function, i == 1 ? "\\sin x" : "x y");
+        EXPECT_TRUE(frame->Link() && frame->Link()->HoldsObject());
+    }
+    // The reopened sine frame draws its picture: red ink inside the frame.
+    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 300, 96);
+    ASSERT_NE(dc, nullptr);
+    PictureFacade facade(*dc);
+    TextDrawState state(nullptr, &facade, 1);
+    auto* frame = static_cast<PlotFrameNode*>(again->ChildAt(1));
+    ExtentRecord extent;
+    frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+    DrawPoint origin{10 * kUnitsPerPixel, 250 * kUnitsPerPixel};
+    std::int32_t skip = 0, room = 0;
+    frame->Draw(&state, origin, nullptr, skip, room);
+    if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
+        dc->Image()->save(QString::fromStdString(std::string(folder) + "/reopened.png"));
+    // The device holds nothing but this frame.
+    int red = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            lwp::Colour c{};
+            if (dc->PixelAt(x, y, c) && IsRed(qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)))) ++red;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(facade.placeholders, 0);
+}
+
+TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
+{
+    // A short time limit, so that the endless plot is stopped soon.
+    const fs::path folder = root_ / "engine";
+    fs::create_directories(folder);
+    std::ofstream(folder / "maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_RUNTIME_DIR "/maple/lwenginehost\n";
+    settings_.libraryFolder = folder.string();
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    ByteBuffer define("lwslow:=proc(x) local i; i:=0; while true do i:=i+1 od end");
+    ASSERT_TRUE(engine->Evaluate(define, false));
+    struct Case {
+        const char* what;
+        const char* engineText;
+    };
+    const Case cases[] = {
+        {"a function that is never a number", "foo(q1x)"},
+        {"a plot that runs past the time limit", "lwslow(q1x)"},
+        {"an expression the engine cannot read", "sin(q1x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnginePlotRequest request = Request(EnginePlotKind::Function, "f(x)", c.engineText, "bad");
+        AlertRecorder alerts;
+        EXPECT_EQ(MakeEnginePlotFrame(*engine, request, 1), "");
+        EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+        EXPECT_FALSE(fs::exists(request.picturePath));
+        EXPECT_FALSE(fs::exists(root_ / "plots"));
+    }
+    // The engine plots again afterwards.
+    EXPECT_FALSE(MakeEnginePlotFrame(*engine, Request(EnginePlotKind::Function, "x", "q1x", "line"), 1).empty());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "EnginePlotFrame.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include <QImage>
+
+#include "AppAlerts.h"
+#include "ComputeContext.h"
+#include "EngineManager.h"
+#include "EngineRequest.h"
+#include "EngineBase.h"
+#include "MaplePlotCommand.h"
+#include "PlotObject.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiUnits.h"
+
+namespace {
+
+constexpr unsigned kAlertCannotWrite = 5096;
+constexpr unsigned kAlertNoPlot = 5322;
+
+// TeX lengths of the frame in inches ("3in", "7.62cm", "216pt"); 0 when
+// the unit is not one of these.
+double Inches(const std::string& length)
+{
+    char* end = nullptr;
+    const double v = std::strtod(length.c_str(), &end);
+    const std::string unit = end ? end : "";
+    if (unit == "in") return v;
+    if (unit == "cm") return v / 2.54;
+    if (unit == "mm") return v / 25.4;
+    if (unit == "pt") return v / 72.27;
+    return 0;
+}
+
+// Writes the image to a temporary file beside the path, then renames it
+// onto the path, so a failed write leaves no half-written picture.
+bool SavePicture(const QImage& image, const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    const std::string temporary = path + ".part";
+    if (!image.save(QString::fromStdString(temporary), "PNG")) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) std::filesystem::remove(temporary, ec);
+    return !ec;
+}
+
+}  // namespace
+
+bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out)
+{
+    // A computation of the plot command's code for the type: the item's
+    // mathematics read and written in the running engine's syntax.
+    EngineRequest request(140, nullptr);
+    request.SetInteger(0, 1);
+    request.SetInteger(4, 20152 + plotType);
+    ComputeContext context(request, &EngineManager::Instance());
+    context.SetDocument(static_cast<std::uint16_t>(number));
+    TextString text;
+    if (context.Failed() || !context.SetText(TextString(("$" + tex + "$").c_str())) ||
+        context.WriteCommand(2, text) <= 0 || context.Failed())
+        return false;
+    out = text.str();
+    return !out.empty();
+}
+
+int EnginePlotType(EnginePlotKind kind)
+{
+    switch (kind) {
+    case EnginePlotKind::Parametric: return 19;
+    case EnginePlotKind::Implicit: return 12;
+    case EnginePlotKind::Surface: return 5;
+    default: return 4;
+    }
+}
+
+std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number)
+{
+    PlotObject plot;
+    plot.plotType = EnginePlotType(request.kind);
+    plot.lastEngine = plotengine::kFirst;
+    const bool twoVariables = request.kind == EnginePlotKind::Implicit || request.kind == EnginePlotKind::Surface;
+    PlotItem item;
+    item.function = request.expressionTex;
+    // Points have no variable: the list is drawn as it stands.
+    if (request.kind != EnginePlotKind::Points) item.variableTexts[0] = request.variables[0];
+    if (twoVariables) item.variableTexts[1] = request.variables[1];
+    plot.AppendItem(std::move(item));
+    if (plot.ItemCount() != 1) return {};
+    plot.SetRangeText(0, 1, request.lower[0], request.upper[0], false);
+    if (twoVariables) plot.SetRangeText(1, 1, request.lower[1], request.upper[1], false);
+    plot.axisNames[0] = request.kind == EnginePlotKind::Parametric ? "x" : request.variables[0];
+    plot.axisNames[1] = request.kind == EnginePlotKind::Parametric || !twoVariables ? "y" : request.variables[1];
+    if (request.kind == EnginePlotKind::Surface) plot.axisNames[2].assign(1, 'z');
+    plot.SetMustRecompute(true);
+
+    std::string engineText = request.engineText;
+    if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
+        ShowAlert(1, kAlertNoPlot);
+        return {};
+    }
+    MaplePlotItems items;
+    // A point list goes as one bracketed list of its points.
+    std::string expression;
+    if (request.kind == EnginePlotKind::Points) expression.append("[").append(engineText).append("]");
+    else expression = engineText;
+    items.expressions.push_back(std::move(expression));
+    RenderMaplePlot(engine, plot, items, number);
+    const int handle = plot.GetEngineHandle(1);
+    if (handle < 0) return {};
+
+    // The snapshot: the plot drawn over the whole frame.
+    const double wide = Inches(request.width), high = Inches(request.height);
+    const int dpi = request.dpi > 0 ? request.dpi : 150;
+    std::unique_ptr<lwp::DeviceContext> device =
+        wide > 0 && high > 0 ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi)
+                             : nullptr;
+    bool saved = false;
+    if (device) {
+        const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
+                             static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
+        DrawMaplePlot(engine, plot, *device, box);
+        saved = device->Image() && SavePicture(*device->Image(), request.picturePath);
+    }
+    // The frame shows the snapshot; the engine's plot is not kept.
+    engine.DisposePlot(handle);
+    plot.SetEngineHandle(1, -1);
+    if (!saved) {
+        ShowAlert(1, kAlertCannotWrite, request.picturePath.c_str());
+        return {};
+    }
+    plot.ForgetEngine();
+    plot.engineMarker = 0;
+    std::string keys;
+    plot.WriteProperties(keys);
+    return "\\FRAME{itbpF}{" + request.width + "}{" + request.height + "}{0pt}{}{}{}{\\special{language \"Lumenwrite\";"
+           "type \"MAPLEPLOT\";width " + request.width + ";height " + request.height + ";depth 0pt;display \"PICT\";"
+           "plot_snapshots TRUE;" + keys + "valid_file \"P\";filename '" + request.pictureName +
+           "';file-properties \"XNPEU\";}}";
+}

@@ -1,0 +1,45 @@
+// Plot 2D and Plot 3D: a new plot of one expression, computed by the
+// running engine, drawn into a snapshot picture beside the document and
+// handed back as the text of a plot frame that holds the plot and shows
+// the picture. Nothing is written and no text is made when the engine
+// makes no plot (the engine's alert has been shown then).
+#pragma once
+
+#include <string>
+
+class EngineBase;
+
+enum class EnginePlotKind { Function, Parametric, Implicit, Points, Surface };
+
+struct EnginePlotRequest {
+    EnginePlotKind kind = EnginePlotKind::Function;
+    // The expression as the document writes it (TeX) and in the engine's
+    // syntax (empty: translated from the TeX by a computation). A
+    // parametric curve is "x(t), y(t)"; points "[a, b], [c, d]".
+    std::string expressionTex;
+    std::string engineText;
+    // The variables (parametric: the parameter first) and their ranges.
+    std::string variables[2] = {"x", "y"};
+    std::string lower[2] = {"-5", "-5"};
+    std::string upper[2] = {"5", "5"};
+    // The frame's size, as TeX lengths, and the snapshot's resolution.
+    std::string width = "3in";
+    std::string height = "2.25in";
+    int dpi = 150;
+    // Where the snapshot goes, and its name as the frame keeps it
+    // (relative to the document's folder).
+    std::string picturePath;
+    std::string pictureName;
+};
+
+// The plot type of a kind: 4 function graphs and points, 19 parametric
+// curves, 12 implicit curves, 5 surfaces.
+int EnginePlotType(EnginePlotKind kind);
+
+// The item's mathematics (TeX) in the running engine's syntax, as the plot
+// command of the type writes it; number formats the names' prefix.
+bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out);
+
+// The frame's text (\FRAME with its property block), empty on failure.
+// number formats the engine's variable prefix.
+std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number);

@@ -1,0 +1,429 @@
+#include "MaplePlotCommand.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstdarg>
+#include <cstdio>
+
+#include "AppAlerts.h"
+#include "ByteBuffer.h"
+#include "EngineBase.h"
+#include "PlotAttributeValue.h"
+#include "PlotColour.h"
+#include "platform/gdi/DeviceContext.h"
+
+namespace {
+
+constexpr int kMapleKind = 1;
+constexpr unsigned kAlertNoPlot = 5322;
+constexpr unsigned kViewX = 256, kViewY = 512, kViewZ = 1024;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string Trim(const std::string& s)
+{
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+// Removes up to two levels of enclosing square brackets; the levels removed.
+int StripBrackets(std::string& text)
+{
+    int k = 0;
+    while (k < 2 && text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        text = Trim(text.substr(1, text.size() - 2));
+        ++k;
+    }
+    return k;
+}
+
+class Writer {
+public:
+    Writer(const PlotObject& plot, const MaplePlotItems& items, int number)
+        : plot_(plot), items_(items), prefix_(Format("q%d", number)) {}
+
+    std::string Build()
+    {
+        const int type = plot_.plotType;
+        ViewTexts();
+        switch (type) {
+        case 5: case 14: case 15: Surfaces(); break;
+        case 19: case 22: Parametric(); break;
+        case 4: case 8: case 12: case 20: case 21: Graphs(); break;
+        default: break;  // no Maple form built here: the command is only ")"
+        }
+        out_ += ")";
+        return out_;
+    }
+
+private:
+    std::string E(int n) const
+    {
+        const auto i = static_cast<std::size_t>(n - 1);
+        return i < items_.expressions.size() ? items_.expressions[i] : std::string();
+    }
+    std::string X(int n, int slot) const
+    {
+        const PlotItem* item = plot_.GetItem(n);
+        return item ? Trim(item->variableTexts[static_cast<std::size_t>(slot)]) : std::string();
+    }
+    std::string V(int n, int slot) const { return plot_.FormatRange(slot, n, 1, false); }
+    // P X = V, or V alone without a variable.
+    std::string RangeText(int n, int slot) const
+    {
+        const std::string v = V(n, slot);
+        const std::string x = X(n, slot);
+        if (v.empty()) return {};
+        return x.empty() ? v : prefix_ + x + "=" + v;
+    }
+
+    void ViewTexts()
+    {
+        vx_ = plot_.FormatRange(4, 0, 1, plot_.plotType == 21);
+        vy_ = plot_.FormatRange(5, 0, 1, plot_.plotType == 20 || plot_.plotType == 21);
+        vz_ = plot_.FormatRange(6, 0, 1, false);
+    }
+
+    bool Attribute(int n, int id, PlotAttributeValue& value) const { return plot_.GetObjectAttribute(n, id, value); }
+    int Number(int n, int id, int fallback) const
+    {
+        PlotAttributeValue value;
+        int count = 0;
+        if (!Attribute(n, id, value)) return fallback;
+        const std::int32_t* numbers = value.GetNumbers(count);
+        return numbers && count > 0 ? numbers[0] : fallback;
+    }
+    std::vector<int> Grid(int n) const
+    {
+        PlotAttributeValue value;
+        int count = 0;
+        std::vector<int> grid;
+        if (Attribute(n, plot_.IsPlane() ? plotattr::kGridSize2d : plotattr::kGridSize3d, value))
+            if (const std::int32_t* numbers = value.GetNumbers(count))
+                grid.assign(numbers, numbers + count);
+        return grid;
+    }
+
+    std::string Col(int n) const
+    {
+        PlotAttributeValue value;
+        double r = 1, g = 0, b = 0;
+        if (Attribute(n, plot_.ColourAttributeOf(n), value))
+            if (const PlotValueList* colour = value.GetColour())
+                colour->GetComponents(1, &r, &g, &b);
+        return Format("color=COLOR(RGB, %g, %g, %g)", r, g, b);
+    }
+    std::string Ls(int n) const
+    {
+        const int width = Number(n, plotattr::kLineWidth, 1);
+        return Format(",linestyle=%d,thickness=%d", Number(n, plotattr::kLineStyle, 1), width <= 1 ? 1 : 6 * (width - 1));
+    }
+    bool PointsStyle(int n) const { return Number(n, plotattr::kCurveStyle, 0) == 2; }
+    std::string PointStyleText(int n) const
+    {
+        PlotAttributeValue value;
+        std::string text;
+        if (Attribute(n, plotattr::kPointStyle, value)) text = value.GetChoiceName();
+        if (text.empty()) text = "point";
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    std::string Points(int n) const { return ",style=POINT,symbol=" + PointStyleText(n); }
+
+    // A default axis name that is missing, too long or an editor's v-name
+    // counts as missing.
+    static bool Missing(const std::string& name)
+    {
+        return name.empty() || name.size() > 8 ||
+               (name.size() >= 4 && name[0] == 'v' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+                std::isdigit(static_cast<unsigned char>(name[2])));
+    }
+    std::string Label(int axis, bool backquotes) const
+    {
+        if ((plot_.labelOverrides & (1 << axis)) && !plot_.labels[static_cast<std::size_t>(axis)].empty())
+            return "\"" + plot_.labels[static_cast<std::size_t>(axis)] + "\"";
+        const std::string& first = plot_.axisNames[0];
+        const std::string& name = plot_.axisNames[static_cast<std::size_t>(axis)];
+        const bool blank = first.empty() || first[0] == ' ';
+        if (backquotes || blank || Missing(name)) return "``";
+        return name;
+    }
+    std::string Lab2(bool backquotes) const { return ",labels=[" + Label(0, backquotes) + "," + Label(1, backquotes) + "]"; }
+    std::string Lab3(bool backquotes) const
+    {
+        return ",labels=[" + Label(0, backquotes) + "," + Label(1, backquotes) + "," + Label(2, backquotes) + "]";
+    }
+    std::string View2() const
+    {
+        return !vx_.empty() && !vy_.empty() && (plot_.rangeViewFlags & (kViewX | kViewY)) ? ",view=[" + vx_ + "," + vy_ + "]"
+                                                                                           : std::string();
+    }
+    std::string View3(unsigned mask) const
+    {
+        return !vx_.empty() && !vy_.empty() && !vz_.empty() && (plot_.rangeViewFlags & mask)
+                   ? ",view=[" + vx_ + "," + vy_ + "," + vz_ + "]"
+                   : std::string();
+    }
+    std::string Scale() const { return plot_.constrained ? ",scaling=CONSTRAINED" : std::string(); }
+    std::string Tick2() const
+    {
+        return plot_.plotTicks == 1 ? Format(", tickmarks=[%d,%d]", plot_.numTicks[0], plot_.numTicks[1]) : std::string();
+    }
+    std::string Tick3() const
+    {
+        return plot_.plotTicks == 1 ? Format(", tickmarks=[%d,%d,%d]", plot_.numTicks[0], plot_.numTicks[1], plot_.numTicks[2])
+                                    : std::string();
+    }
+    std::string Show()
+    {
+        std::string s = "display([";
+        for (int n = 1; n <= plot_.ItemCount(); ++n) s += (n > 1 ? "," : "") + Format("QPLT%d", n);
+        return s + "]";
+    }
+
+    // Types 4, 8, 12, 20, 21: function graphs, polar and implicit curves,
+    // point lists.
+    void Graphs()
+    {
+        const int type = plot_.plotType;
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            std::string e = Trim(E(n));
+            const int k = StripBrackets(e);
+            if (e.empty()) continue;
+            const bool comma = e.find(',') != std::string::npos;
+            const bool noVariable = X(n, 0).empty();
+            const bool points = k > 0 && comma && noVariable;
+            const bool pairs = k > 0 && comma && !noVariable;
+            std::string d;
+            if (!points) {
+                d = noVariable ? V(n, 0) : prefix_ + X(n, 0) + "=" + V(n, 0);
+                if (type == 12) d += Format(",%s%s=%s", prefix_.c_str(), X(n, 1).c_str(), V(n, 1).c_str());
+            }
+            out_ += Format("QPLT%d:=", n);
+            const char* head = type == 8 ? "polarplot(" : type == 12 ? "implicitplot({" : nullptr;
+            if (!head) {
+                const char* base = type == 20 ? "logplot" : type == 21 ? "loglogplot" : nullptr;
+                out_ += base ? std::string(base) + (points ? "(subs(radQU=1," : "({")
+                             : std::string(points ? "pointplot(subs(radQU=1," : "plot({");
+            } else {
+                out_ += head;
+            }
+            const bool polarBrace = type == 8 && comma;
+            if (polarBrace) out_ += "{";
+            if (points) out_ += "[[" + e + "]]";
+            else if (pairs) out_ += "[" + e + "," + d + "]";
+            else out_ += e;
+            if (points) {
+                out_ += ")";
+            } else {
+                if (type != 8 || polarBrace) out_ += "}";
+                if (!pairs) out_ += "," + d;
+                if ((type == 4 || type == 20 || type == 21) && !noVariable) {
+                    const int discont = Number(n, plotattr::kDiscont, 0);
+                    if (discont == 1 || (discont & 4)) out_ += ",discont=true";
+                }
+            }
+            out_ += "," + Col(n);
+            if (PointsStyle(n)) out_ += Points(n);
+            else out_ += (points ? ",connect=true" : "") + Ls(n);
+            const std::vector<int> grid = Grid(n);
+            if (type == 12 && grid.size() > 1) out_ += Format(",grid=[%d,%d]", grid[0], grid[1]);
+            else if (type != 12 && !grid.empty()) out_ += Format(",numpoints=%d", grid[0]);
+            out_ += "):";
+        }
+        const bool backquotes = X(1, 0).empty() || type == 8;
+        out_ += Show() + Lab2(backquotes) + Tick2() + View2() + Scale() + Axes2();
+    }
+
+    // Types 19 and 22: parametric curves (22 in polar coordinates).
+    void Parametric()
+    {
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            out_ += Format("QPLT%d:=plot([", n) + E(n) + ",";
+            out_ += RangeText(n, 0) + "]";
+            if (plot_.plotType == 22) out_ += ",coords=polar";
+            out_ += "," + Col(n);
+            out_ += PointsStyle(n) ? Points(n) : Ls(n);
+            const std::vector<int> grid = Grid(n);
+            if (!grid.empty()) out_ += Format(",numpoints=%d", grid[0]);
+            out_ += "):";
+        }
+        out_ += Show() + View2() + Lab2(true) + Tick2() + Scale() + Axes2();
+    }
+
+    // Types 5, 14, 15: surfaces and space curves.
+    void Surfaces()
+    {
+        const int type = plot_.plotType;
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            std::string e = Trim(E(n));
+            const int k = StripBrackets(e);
+            if (e.empty()) continue;
+            const bool noVariables = X(n, 0).empty() && X(n, 1).empty();
+            const bool points = k > 0 && noVariables;
+            const bool list = k > 0 && !points;
+            const PlotItemShape shape = plot_.GetItemKind(n);
+            const bool curve = shape.objectKind != plotkind::kExplicitList && shape.objectKind != plotkind::kVectorField &&
+                               (shape.dimension <= 2 || (shape.objectKind == plotkind::kFunctionImage && shape.variables == 1));
+            std::string h;
+            if (noVariables) h = V(n, 0) + "," + V(n, 1);
+            else if (X(n, 1).empty()) h = prefix_ + X(n, 0) + "=" + V(n, 0);
+            else h = Format("%s%s=%s,%s%s=%s", prefix_.c_str(), X(n, 0).c_str(), V(n, 0).c_str(), prefix_.c_str(),
+                            X(n, 1).c_str(), V(n, 1).c_str());
+            out_ += Format("QPLT%d:=", n);
+            out_ += points ? "pointplot3d(" : curve ? "spacecurve({" : type == 15 ? "sphereplot({" : type == 14 ? "cylinderplot({" : "plot3d({";
+            out_ += points ? "[[" + e + "]]" : list ? "[" + e + "]" : e;
+            if (!points) out_ += "}," + h;
+            const std::vector<int> grid = Grid(n);
+            if (grid.size() >= 2) out_ += Format(",grid=[%d,%d]", grid[0], grid[1]);
+            else if (grid.size() == 1) out_ += Format(",numpoints=%d", grid[0]);
+            if (points || curve) out_ += PointsStyle(n) ? Points(n) : std::string(",style=LINE");
+            if (points) out_ += ",connect=true";
+            if (curve) out_ += Ls(n);
+            if ((points || curve) && type == 14) out_ += ",coords=cylindrical";
+            if ((points || curve) && type == 15) out_ += ",coords=spherical";
+            out_ += "):";
+        }
+        out_ += Show() + View3(kViewZ) + Scale() + Lab3(false) + Tick3();
+    }
+
+    std::string Axes2() const
+    {
+        const std::string style = plot_.GetAxesStyleText();
+        if (style == "Boxed" || style == "BOXED") return ",axes=BOXED";
+        if (style == "Frame" || style == "FRAME") return ",axes=FRAME";
+        if (style == "None" || style == "NONE") return ",axes=NONE";
+        return {};
+    }
+
+    const PlotObject& plot_;
+    const MaplePlotItems& items_;
+    std::string prefix_;
+    std::string out_;
+    std::string vx_, vy_, vz_;
+};
+
+}  // namespace
+
+std::string BuildMaplePlotCommand(const PlotObject& plot, const MaplePlotItems& items, int number)
+{
+    return Writer(plot, items, number).Build();
+}
+
+void RenderMaplePlot(EngineBase& engine, PlotObject& plot, const MaplePlotItems& items, int number)
+{
+    if (plot.engineMarker == PlotObject::kEngineFailed || engine.PlotKernelFailed())
+        return;
+    if (!plot.mustRecompute && plot.GetEngineHandle(kMapleKind) >= 0)
+        return;  // current: it is only drawn again
+    plot.engineMarker = PlotObject::kEngineBuilt;
+    if (plot.FormatRange(0, 1, 1, false).empty()) {
+        plot.engineMarker = PlotObject::kEngineFailed;
+        return;
+    }
+    // The plot's previous record goes first: the new one replaces it.
+    if (plot.GetEngineHandle(kMapleKind) >= 0) {
+        engine.DisposePlot(plot.GetEngineHandle(kMapleKind));
+        plot.SetEngineHandle(kMapleKind, -1);
+    }
+    engine.CollectGarbage();
+    engine.TakeLastCreatedPlot();  // a plot made by an earlier command is not this one's
+    const std::string command = BuildMaplePlotCommand(plot, items, number);
+    ByteBuffer text(command.c_str());
+    engine.SetBusyHeld(true);
+    const bool ok = engine.EvaluateRaw(text, true);
+    engine.SetBusyHeld(false);
+    const int made = engine.TakeLastCreatedPlot();
+    if (ok && made >= 0) {
+        plot.SetEngineHandle(kMapleKind, made);
+        plot.engineChanged = false;
+    } else {
+        if (made >= 0) engine.DisposePlot(made);
+        plot.engineMarker = PlotObject::kEngineFailed;
+        plot.SetEngineHandle(kMapleKind, -1);
+    }
+    if (plot.GetEngineHandle(kMapleKind) < 0) {
+        ShowAlert(1, kAlertNoPlot);
+        plot.engineMarker = PlotObject::kEngineFailed;
+    } else {
+        plot.engineMarker = PlotObject::kEngineBuilt;
+    }
+    plot.EndRecompute();
+}
+
+bool DrawMaplePlot(EngineBase& engine, const PlotObject& plot, lwp::DeviceContext& device, const lwp::LRect& box)
+{
+    const int handle = plot.GetEngineHandle(kMapleKind);
+    if (handle < 0 || engine.PlotKernelFailed()) return false;
+    engine.SelectPlotObject(handle, box.left, box.top, box.right, box.bottom);
+    engine.DrawPlotIntoContexts(handle, &device, &device);
+    return true;
+}
+
+int QueryMaplePlotView(const PlotObject& plot, double px, double py, double width, double height, std::string& out,
+                       bool polar)
+{
+    out.clear();
+    if (plot.GetEngineHandle(kMapleKind) < 0) return -1;
+    // The plot area inside the Maple frame, as parts of 65536.
+    const double mL = 5664 / 65536.0, mT = 6848 / 65536.0, mR = 6464 / 65536.0, mB = 5280 / 65536.0;
+    if (px < 0 || px > width || py < 0 || py > height) return 0;
+    auto bounds = [&](int slot, double& a, double& b) {
+        const std::string text = plot.FormatRange(slot, 0, 2, false);
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos) return false;
+        a = std::strtod(text.c_str(), nullptr);
+        b = std::strtod(text.c_str() + comma + 1, nullptr);
+        return true;
+    };
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bounds(4, x0, x1);
+    bounds(5, y0, y1);
+    const int type = plot.plotType;
+    auto logOf = [](double& v) {
+        if (v > 0) v = std::log10(v);
+    };
+    if (type == 20 || type == 21) {
+        logOf(y0);
+        logOf(y1);
+    }
+    if (type == 21) {
+        logOf(x0);
+        logOf(x1);
+    }
+    if (plot.constrained) {
+        const double dx = x1 - x0, dy = y1 - y0;
+        if (height * dx < width * dy) {
+            const double grow = (width * dy / height - dx) / 2;
+            x0 -= grow;
+            x1 += grow;
+        } else {
+            const double grow = (height * dx / width - dy) / 2;
+            y0 -= grow;
+            y1 += grow;
+        }
+    }
+    double x = x0 + (x1 - x0) * (px - width * mL) / (width * (1 - mR - mL));
+    double y = y0 + (y1 - y0) * (py - height * mB) / (height * (1 - mT - mB));
+    if (type == 21) x = std::pow(10.0, x);
+    if (type == 20 || type == 21) y = std::pow(10.0, y);
+    if (polar) {
+        const double length = std::hypot(x, y), angle = std::atan2(y, x);
+        x = length;
+        y = angle;
+    }
+    out = Format("%.7g,%.7g", x, y);
+    return 0;
+}

@@ -1,0 +1,460 @@
+#include "platform/standins/maple/PlotScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/standins/maple/MapleLibrary.h"
+
+namespace lw::enginehost {
+
+namespace {
+
+void AppendNumber(std::string& out, double v) {
+    char text[40];
+    if (std::isnan(v)) std::snprintf(text, sizeof text, " nan");
+    else std::snprintf(text, sizeof text, " %.17g", v);
+    out += text;
+}
+
+// Reads the next number of a line; false at its end or on a word that is
+// not a number.
+bool NextNumber(const char*& p, const char* end, double& v) {
+    while (p < end && *p == ' ') ++p;
+    if (p >= end) return false;
+    std::string word;
+    while (p < end && *p != ' ') word += *p++;
+    char* stop = nullptr;
+    v = std::strtod(word.c_str(), &stop);
+    return stop && *stop == '\0' && !word.empty();
+}
+
+bool NextInt(const char*& p, const char* end, long& v, long low, long high) {
+    double d = 0;
+    if (!NextNumber(p, end, d) || !(d >= static_cast<double>(low) && d <= static_cast<double>(high))) return false;
+    v = static_cast<long>(d);
+    return true;
+}
+
+// Most values a scene may hold: a broken or hostile text must not make
+// the library allocate without bound.
+constexpr long kMaxValues = 4L * 1024 * 1024;
+
+}  // namespace
+
+bool PlotScene::HasFiniteValues() const {
+    for (const PlotCurve& c : curves)
+        for (double v : c.values)
+            if (std::isfinite(v)) return true;
+    for (const PlotMesh& m : meshes)
+        for (double v : m.values)
+            if (std::isfinite(v)) return true;
+    return false;
+}
+
+void PlotScene::FitRanges() {
+    double low[3] = {INFINITY, INFINITY, INFINITY};
+    double high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    auto take = [&](const std::vector<double>& values, int stride) {
+        for (std::size_t i = 0; i + static_cast<std::size_t>(stride) <= values.size(); i += static_cast<std::size_t>(stride)) {
+            bool finite = true;
+            for (int k = 0; k < stride; ++k) finite = finite && std::isfinite(values[i + static_cast<std::size_t>(k)]);
+            if (!finite) continue;
+            for (int k = 0; k < stride; ++k) {
+                low[k] = std::min(low[k], values[i + static_cast<std::size_t>(k)]);
+                high[k] = std::max(high[k], values[i + static_cast<std::size_t>(k)]);
+            }
+        }
+    };
+    for (const PlotCurve& c : curves) take(c.values, c.dimension);
+    for (const PlotMesh& m : meshes) take(m.values, 3);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (viewSet[axis]) continue;
+        double a = low[axis], b = high[axis];
+        if (!std::isfinite(a) || !std::isfinite(b)) a = b = 0;
+        if (a == b) {
+            a -= 1;
+            b += 1;
+        }
+        range[2 * axis] = a;
+        range[2 * axis + 1] = b;
+    }
+}
+
+std::string PlotScene::Write() const {
+    std::string out = "scene " + std::to_string(dimension) + "\nrange";
+    for (double v : range) AppendNumber(out, v);
+    out += "\nview " + std::to_string(viewSet[0]) + " " + std::to_string(viewSet[1]) + " " + std::to_string(viewSet[2]);
+    out += "\norient";
+    AppendNumber(out, orientation[0]);
+    AppendNumber(out, orientation[1]);
+    out += "\naxes " + std::to_string(axes) + "\n";
+    for (int i = 0; i < 3; ++i) {
+        std::string label = labels[i];
+        std::replace(label.begin(), label.end(), '\n', ' ');
+        if (!label.empty()) out += "label " + std::to_string(i) + " " + label + "\n";
+    }
+    for (const PlotCurve& c : curves) {
+        out += "curve " + std::to_string(c.colour) + " " + std::to_string(c.lineStyle) + " " +
+               std::to_string(c.thickness) + " " + std::to_string(c.points) + " " + std::to_string(c.symbol) + " " +
+               std::to_string(c.dimension) + " " + std::to_string(c.values.size());
+        for (double v : c.values) AppendNumber(out, v);
+        out += "\n";
+    }
+    for (const PlotMesh& m : meshes) {
+        out += "mesh " + std::to_string(m.colour) + " " + std::to_string(m.rows) + " " + std::to_string(m.columns);
+        for (double v : m.values) AppendNumber(out, v);
+        out += "\n";
+    }
+    return out;
+}
+
+bool PlotScene::Read(std::string_view text, PlotScene& scene) {
+    scene = PlotScene();
+    std::size_t at = 0;
+    long total = 0;
+    bool headed = false;
+    while (at < text.size()) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string_view::npos) eol = text.size();
+        const std::string line(text.substr(at, eol - at));
+        at = eol + 1;
+        const char* p = line.c_str();
+        const char* end = p + line.size();
+        const char* space = std::strchr(p, ' ');
+        const std::string word = space ? std::string(p, space) : line;
+        p = space ? space : end;
+        long n = 0;
+        double v = 0;
+        bool ok = true;
+        if (word == "scene") {
+            ok = NextInt(p, end, n, 2, 3);
+            scene.dimension = static_cast<int>(n);
+            headed = ok;
+        } else if (!headed) {
+            ok = false;
+        } else if (word == "range") {
+            for (double& r : scene.range) ok = ok && NextNumber(p, end, r);
+        } else if (word == "view") {
+            for (bool& b : scene.viewSet) {
+                ok = ok && NextInt(p, end, n, 0, 1);
+                b = n != 0;
+            }
+        } else if (word == "orient") {
+            ok = NextNumber(p, end, scene.orientation[0]) && NextNumber(p, end, scene.orientation[1]);
+        } else if (word == "axes") {
+            ok = NextInt(p, end, n, 0, 3);
+            scene.axes = static_cast<int>(n);
+        } else if (word == "label") {
+            ok = NextInt(p, end, n, 0, 2);
+            if (ok) scene.labels[n] = std::string(p < end ? p + 1 : end, end);
+        } else if (word == "curve") {
+            PlotCurve c;
+            long colour = 0, style = 0, thick = 0, points = 0, symbol = 0, dim = 0;
+            ok = NextInt(p, end, colour, 0, 0xFFFFFF) && NextInt(p, end, style, 0, 7) && NextInt(p, end, thick, 0, 15) &&
+                 NextInt(p, end, points, 0, 1) && NextInt(p, end, symbol, 0, 15) && NextInt(p, end, dim, 2, 3) &&
+                 NextInt(p, end, n, 0, kMaxValues - total) && n % dim == 0;
+            c.colour = static_cast<std::uint32_t>(colour);
+            c.lineStyle = static_cast<int>(style);
+            c.thickness = static_cast<int>(thick);
+            c.points = points != 0;
+            c.symbol = static_cast<int>(symbol);
+            c.dimension = static_cast<int>(dim);
+            for (long i = 0; ok && i < n; ++i) {
+                ok = NextNumber(p, end, v);
+                c.values.push_back(v);
+            }
+            total += n;
+            if (ok) scene.curves.push_back(std::move(c));
+        } else if (word == "mesh") {
+            PlotMesh m;
+            long colour = 0, rows = 0, columns = 0;
+            ok = NextInt(p, end, colour, 0, 0xFFFFFF) && NextInt(p, end, rows, 1, 4096) &&
+                 NextInt(p, end, columns, 1, 4096) && rows * columns * 3 <= kMaxValues - total;
+            m.colour = static_cast<std::uint32_t>(colour);
+            m.rows = static_cast<int>(rows);
+            m.columns = static_cast<int>(columns);
+            for (long i = 0; ok && i < rows * columns * 3; ++i) {
+                ok = NextNumber(p, end, v);
+                m.values.push_back(v);
+            }
+            total += rows * columns * 3;
+            if (ok) scene.meshes.push_back(std::move(m));
+        } else if (!word.empty()) {
+            ok = false;
+        }
+        if (!ok) {
+            scene = PlotScene();
+            return false;
+        }
+    }
+    return headed;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+namespace {
+
+struct Painter {
+    const MapleRenderCallbacks* callbacks;
+    void* record;
+    long count = 0;
+    bool stopped = false;
+
+    template <typename Fn>
+    Fn Entry(int i) const {
+        return reinterpret_cast<Fn>(callbacks->entry[i]);
+    }
+    bool Stop() {
+        // The user may stop a long drawing; asked every 256 primitives.
+        if (stopped || (++count & 255) != 0) return stopped;
+        if (auto ask = Entry<MapleRenderInterruptFn>(kMapleRenderInterrupt)) stopped = ask(record, 0, 0) != 0;
+        return stopped;
+    }
+    void Line(double x1, double y1, double x2, double y2, unsigned long colour) {
+        if (auto f = Entry<MapleRenderLineFn>(kMapleRenderLine)) f(record, 0, 0, x1, y1, x2, y2, colour);
+    }
+    void Point(double x, double y, unsigned long colour) {
+        if (auto f = Entry<MapleRenderPointFn>(kMapleRenderPoint)) f(record, 0, 0, x, y, colour);
+    }
+    void Polygon(int n, const double* xs, const double* ys, unsigned long colour) {
+        if (auto f = Entry<MapleRenderPolygonFn>(kMapleRenderPolygon)) f(record, 0, 0, n, xs, ys, colour);
+    }
+    void Text(double x, double y, const std::string& text, int flags) {
+        std::vector<char> copy(text.begin(), text.end());
+        copy.push_back('\0');
+        if (auto f = Entry<MapleRenderTextFn>(kMapleRenderText)) f(record, 0, 0, x, y, copy.data(), flags, 0, 0);
+    }
+};
+
+unsigned long LineWord(std::uint32_t colour, int style, int thickness) {
+    return (colour & 0xFFFFFFu) | (static_cast<unsigned long>(style & 7) << 25) |
+           (static_cast<unsigned long>(thickness & 15) << 28);
+}
+
+// Tick positions: 1, 2 or 5 times a power of ten, about five on the axis.
+std::vector<double> Ticks(double a, double b) {
+    std::vector<double> out;
+    const double span = b - a;
+    if (!(span > 0) || !std::isfinite(span)) return out;
+    const double raw = span / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * power * 1.0001) {
+            step = m * power;
+            break;
+        }
+    for (double t = std::ceil(a / step) * step; t <= b + step * 1e-9 && out.size() < 50; t += step)
+        out.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+    return out;
+}
+
+std::string TickText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Clips the segment to the box; false when nothing of it is inside.
+bool Clip(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax) {
+    double t0 = 0, t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const double ax = x1, ay = y1;
+    x1 = ax + t0 * dx;
+    y1 = ay + t0 * dy;
+    x2 = ax + t1 * dx;
+    y2 = ay + t1 * dy;
+    return true;
+}
+
+struct Area {
+    double x0, x1, y0, y1;  // plot area in rectangle units, y upward
+};
+
+void Render2D(const PlotScene& s, Painter& paint, const Area& area) {
+    const double xmin = s.range[0], xmax = s.range[1], ymin = s.range[2], ymax = s.range[3];
+    auto X = [&](double x) { return area.x0 + (x - xmin) / (xmax - xmin) * (area.x1 - area.x0); };
+    auto Y = [&](double y) { return area.y0 + (y - ymin) / (ymax - ymin) * (area.y1 - area.y0); };
+    const unsigned long black = LineWord(0, 0, 1);
+    if (s.axes != 3) {
+        const double tick = (area.y1 - area.y0) / 60;
+        const bool boxed = s.axes == 1 || s.axes == 2;
+        const double ax = boxed || !(xmin <= 0 && 0 <= xmax) ? xmin : 0.0;
+        const double ay = boxed || !(ymin <= 0 && 0 <= ymax) ? ymin : 0.0;
+        paint.Line(X(xmin), Y(ay), X(xmax), Y(ay), black);
+        paint.Line(X(ax), Y(ymin), X(ax), Y(ymax), black);
+        if (s.axes == 1) {
+            paint.Line(X(xmin), Y(ymax), X(xmax), Y(ymax), black);
+            paint.Line(X(xmax), Y(ymin), X(xmax), Y(ymax), black);
+        }
+        for (double t : Ticks(xmin, xmax)) {
+            paint.Line(X(t), Y(ay), X(t), Y(ay) - tick, black);
+            if (t != ax || boxed) paint.Text(X(t), Y(ay) - 1.5 * tick, TickText(t), 4);
+        }
+        for (double t : Ticks(ymin, ymax)) {
+            paint.Line(X(ax), Y(t), X(ax) - tick, Y(t), black);
+            if (t != ay || boxed) paint.Text(X(ax) - 1.5 * tick, Y(t), TickText(t), 1);
+        }
+        if (!s.labels[0].empty()) paint.Text(area.x1, Y(ay) + tick, s.labels[0], 1 | 8);
+        if (!s.labels[1].empty()) paint.Text(X(ax) + tick, area.y1, s.labels[1], 2 | 4);
+    }
+    for (const PlotCurve& c : s.curves) {
+        if (c.dimension != 2) continue;
+        const unsigned long word = c.points ? (c.colour & 0xFFFFFFu) | (static_cast<unsigned long>(c.symbol & 15) << 28)
+                                            : LineWord(c.colour, c.lineStyle, c.thickness);
+        const std::size_t n = c.values.size() / 2;
+        for (std::size_t i = 0; i < n && !paint.Stop(); ++i) {
+            const double x = c.values[2 * i], y = c.values[2 * i + 1];
+            if (c.points) {
+                if (x >= xmin && x <= xmax && y >= ymin && y <= ymax) paint.Point(X(x), Y(y), word);
+                continue;
+            }
+            if (i + 1 >= n) break;
+            double x1 = x, y1 = y, x2 = c.values[2 * i + 2], y2 = c.values[2 * i + 3];
+            if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) continue;
+            if (Clip(x1, y1, x2, y2, xmin, xmax, ymin, ymax)) paint.Line(X(x1), Y(y1), X(x2), Y(y2), word);
+        }
+    }
+}
+
+// A surface colour by height: from blue (low) through green to red (high).
+std::uint32_t HeightColour(double f) {
+    f = std::clamp(f, 0.0, 1.0);
+    const double hue = (1 - f) * 240.0;
+    const double h = hue / 60.0;
+    const double x = 1 - std::fabs(std::fmod(h, 2.0) - 1);
+    double r = 0, g = 0, b = 0;
+    if (h < 1) r = 1, g = x;
+    else if (h < 2) r = x, g = 1;
+    else if (h < 3) g = 1, b = x;
+    else r = 0, g = x, b = 1;
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+    return (byte(r) << 16) | (byte(g) << 8) | byte(b);
+}
+
+void Render3D(const PlotScene& s, Painter& paint, const Area& area) {
+    const double theta = s.orientation[0] * M_PI / 180, phi = s.orientation[1] * M_PI / 180;
+    auto unit = [&](double v, int axis) {
+        const double a = s.range[2 * axis], b = s.range[2 * axis + 1];
+        return b > a ? (v - a) / (b - a) - 0.5 : 0.0;
+    };
+    struct P3 {
+        double u, v, depth;
+    };
+    auto project = [&](double x, double y, double z) {
+        const double ux = unit(x, 0), uy = unit(y, 1), uz = unit(z, 2);
+        P3 p;
+        p.u = -ux * std::sin(theta) + uy * std::cos(theta);
+        p.v = -(ux * std::cos(theta) + uy * std::sin(theta)) * std::cos(phi) + uz * std::sin(phi);
+        p.depth = (ux * std::cos(theta) + uy * std::sin(theta)) * std::sin(phi) + uz * std::cos(phi);
+        return p;
+    };
+    // Fit the projected unit box into the area.
+    double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
+    for (int c = 0; c < 8; ++c) {
+        const P3 p = project(c & 1 ? s.range[1] : s.range[0], c & 2 ? s.range[3] : s.range[2], c & 4 ? s.range[5] : s.range[4]);
+        umin = std::min(umin, p.u), umax = std::max(umax, p.u), vmin = std::min(vmin, p.v), vmax = std::max(vmax, p.v);
+    }
+    const double scale = std::min((area.x1 - area.x0) / std::max(umax - umin, 1e-9), (area.y1 - area.y0) / std::max(vmax - vmin, 1e-9));
+    const double cu = (area.x0 + area.x1) / 2, cv = (area.y0 + area.y1) / 2;
+    auto SX = [&](const P3& p) { return cu + (p.u - (umin + umax) / 2) * scale; };
+    auto SY = [&](const P3& p) { return cv + (p.v - (vmin + vmax) / 2) * scale; };
+    const unsigned long black = LineWord(0, 0, 1);
+    if (s.axes == 1 || s.axes == 2) {
+        for (int c = 0; c < 8; ++c)
+            for (int bit = 1; bit < 8; bit <<= 1) {
+                if (c & bit) continue;
+                const int d = c | bit;
+                auto corner = [&](int k) {
+                    return project(k & 1 ? s.range[1] : s.range[0], k & 2 ? s.range[3] : s.range[2], k & 4 ? s.range[5] : s.range[4]);
+                };
+                const P3 a = corner(c), b = corner(d);
+                paint.Line(SX(a), SY(a), SX(b), SY(b), black);
+            }
+    }
+    struct Quad {
+        double depth;
+        double xs[4], ys[4];
+        std::uint32_t colour;
+    };
+    std::vector<Quad> quads;
+    for (const PlotMesh& m : s.meshes) {
+        auto at = [&](int r, int c) { return &m.values[(static_cast<std::size_t>(r) * static_cast<std::size_t>(m.columns) + static_cast<std::size_t>(c)) * 3]; };
+        for (int r = 0; r + 1 < m.rows; ++r)
+            for (int c = 0; c + 1 < m.columns; ++c) {
+                const double* corners[4] = {at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)};
+                Quad q;
+                q.depth = 0;
+                double zsum = 0;
+                bool finite = true;
+                for (int k = 0; k < 4; ++k) {
+                    const double* v = corners[k];
+                    finite = finite && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+                    const P3 p = project(v[0], v[1], v[2]);
+                    q.xs[k] = SX(p);
+                    q.ys[k] = SY(p);
+                    q.depth += p.depth;
+                    zsum += unit(v[2], 2) + 0.5;
+                }
+                if (!finite) continue;
+                q.colour = m.colour ? m.colour : HeightColour(zsum / 4);
+                quads.push_back(q);
+            }
+    }
+    // Far patches first, so that near ones cover them.
+    std::sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.depth < b.depth; });
+    for (const Quad& q : quads) {
+        if (paint.Stop()) return;
+        paint.Polygon(4, q.xs, q.ys, q.colour);
+        for (int k = 0; k < 4; ++k) paint.Line(q.xs[k], q.ys[k], q.xs[(k + 1) % 4], q.ys[(k + 1) % 4], black);
+    }
+    for (const PlotCurve& c : s.curves) {
+        if (c.dimension != 3) continue;
+        const unsigned long word = LineWord(c.colour, c.lineStyle, c.thickness);
+        for (std::size_t i = 0; i + 5 < c.values.size() && !paint.Stop(); i += 3) {
+            const P3 a = project(c.values[i], c.values[i + 1], c.values[i + 2]);
+            const P3 b = project(c.values[i + 3], c.values[i + 4], c.values[i + 5]);
+            if (!std::isfinite(a.u + a.v + b.u + b.v)) continue;
+            if (c.points) paint.Point(SX(a), SY(a), c.colour & 0xFFFFFFu);
+            else paint.Line(SX(a), SY(a), SX(b), SY(b), word);
+        }
+    }
+}
+
+}  // namespace
+
+const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* callbacks, void* record) {
+    if (!callbacks) return "no drawing functions";
+    Painter paint{callbacks, record};
+    auto query = paint.Entry<MapleRenderQueryFn>(kMapleRenderQuery);
+    if (!query) return "no drawing functions";
+    const double width = query(record, 0, 0, 5), height = query(record, 0, 0, 6);
+    if (!(width > 0 && height > 0)) return nullptr;
+    if (auto begin = paint.Entry<MapleRenderBeginFn>(kMapleRenderBegin)) begin(record, 0, 0);
+    Area area{width * kMarginLeft / 65536.0, width * (1 - kMarginRight / 65536.0), height * kMarginBottom / 65536.0,
+              height * (1 - kMarginTop / 65536.0)};
+    for (int axis = 0; axis < scene.dimension; ++axis)
+        if (!(scene.range[2 * axis] < scene.range[2 * axis + 1]) || !std::isfinite(scene.range[2 * axis + 1] - scene.range[2 * axis]))
+            return "the plot has an empty range";
+    if (scene.dimension == 3) Render3D(scene, paint, area);
+    else Render2D(scene, paint, area);
+    return nullptr;
+}
+
+}  // namespace lw::enginehost

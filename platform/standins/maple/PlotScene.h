@@ -1,0 +1,66 @@
+// The picture of one engine plot as the engine host computes it and the
+// Maple engine library keeps it: curves, point sets and surface meshes in
+// plot coordinates, with the axis ranges and the display options of the
+// plot command. The host writes it as text into a Plot frame; the library
+// reads it back and draws it through the editor's render callbacks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" struct MapleRenderCallbacks;
+
+namespace lw::enginehost {
+
+struct PlotCurve {
+    std::uint32_t colour = 0xFF0000;  // red in bits 16-23, blue in 0-7
+    int lineStyle = 0;                // 0 solid, 1-4 dash patterns
+    int thickness = 1;
+    bool points = false;              // drawn as symbols, not joined
+    int symbol = 0;                   // symbol kind for points
+    int dimension = 2;                // values per point: 2 or 3
+    std::vector<double> values;       // x, y (, z) per point; NaN breaks a curve
+};
+
+struct PlotMesh {
+    std::uint32_t colour = 0;  // 0: coloured by height
+    int rows = 0;
+    int columns = 0;
+    std::vector<double> values;  // x, y, z per grid point, row by row
+};
+
+struct PlotScene {
+    int dimension = 2;
+    // xmin, xmax, ymin, ymax, zmin, zmax.
+    double range[6] = {0, 0, 0, 0, 0, 0};
+    bool viewSet[3] = {false, false, false};
+    std::string labels[3];
+    double orientation[2] = {45, 45};  // theta, phi in degrees
+    int axes = 0;                       // 0 normal, 1 boxed, 2 frame, 3 none
+    std::vector<PlotCurve> curves;
+    std::vector<PlotMesh> meshes;
+
+    // Sets the ranges of the axes whose view was not given to the extent
+    // of the finite values drawn; an empty extent is widened by one each way.
+    void FitRanges();
+    // True when the scene holds at least one finite point.
+    bool HasFiniteValues() const;
+    std::string Write() const;
+    // False on text that is not a scene (the scene is then empty).
+    static bool Read(std::string_view text, PlotScene& scene);
+};
+
+// The plot area inside a rectangle of the given size: the fractions of
+// the Maple plot frame's margins, in parts of 65536.
+inline constexpr int kMarginLeft = 5664;
+inline constexpr int kMarginTop = 6848;
+inline constexpr int kMarginRight = 6464;
+inline constexpr int kMarginBottom = 5280;
+
+// Draws the scene through the render callbacks (relative coordinates, y
+// upward). Null, or an error text.
+const char* RenderScene(const PlotScene& scene, const MapleRenderCallbacks* callbacks, void* record);
+
+}  // namespace lw::enginehost

@@ -1,0 +1,514 @@
+#include "platform/standins/maple/host/MaplePlots.h"
+
+#include <giac/config.h>
+#include <giac/giac.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace lw::enginehost {
+
+using giac::gen;
+using giac::vecteur;
+
+namespace {
+
+constexpr int kDefaultPoints = 200;
+constexpr int kDefaultGrid = 25;
+constexpr int kMaxPoints = 20000;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The name a gen prints as, without giac's quotes and in lower case.
+std::string NameOf(const gen& g, giac::context* ctx) {
+    std::string s = g.print(ctx);
+    s.erase(std::remove(s.begin(), s.end(), '\''), s.end());
+    return Lower(s);
+}
+
+vecteur One(const gen& g) {
+    vecteur v;
+    v.push_back(g);
+    return v;
+}
+
+vecteur Sequence(const gen& g) {
+    if (g.type == giac::_VECT && g.subtype == giac::_SEQ__VECT) return *g._VECTptr;
+    return One(g);
+}
+
+// A procedure call: its name (lower case) and arguments. Names giac does
+// not know come as applications ("of").
+bool Call(const gen& g, giac::context* ctx, std::string& name, vecteur& args) {
+    if (g.type != giac::_SYMB) return false;
+    name = Lower(g._SYMBptr->sommet.ptr()->s);
+    args = Sequence(g._SYMBptr->feuille);
+    if (name == "of" && args.size() == 2) {
+        name = NameOf(args[0], ctx);
+        args = Sequence(args[1]);
+    }
+    return true;
+}
+
+bool IsEquation(const gen& g) { return g.is_symb_of_sommet(giac::at_equal); }
+const gen& Lhs(const gen& g) { return g._SYMBptr->feuille._VECTptr->front(); }
+const gen& Rhs(const gen& g) { return g._SYMBptr->feuille._VECTptr->back(); }
+
+bool Number(const gen& g, giac::context* ctx, double& v) {
+    try {
+        const gen e = giac::evalf_double(g, 1, ctx);
+        if (e.type == giac::_DOUBLE_) v = e._DOUBLE_val;
+        else if (e.type == giac::_INT_) v = e.val;
+        else return false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A plot point: giac writes plane points as complex numbers.
+bool PlanePoint(const gen& g, giac::context* ctx, double& x, double& y) {
+    if (g.type == giac::_CPLX) return Number(g._CPLXptr[0], ctx, x) && Number(g._CPLXptr[1], ctx, y);
+    y = 0;
+    return (g.type == giac::_DOUBLE_ || g.type == giac::_INT_ || g.type == giac::_FRAC || g.type == giac::_ZINT) &&
+           Number(g, ctx, x);
+}
+
+// The bounds of a range a..b.
+bool Range(const gen& g, giac::context* ctx, double& a, double& b) {
+    if (!g.is_symb_of_sommet(giac::at_interval) || g._SYMBptr->feuille.type != giac::_VECT ||
+        g._SYMBptr->feuille._VECTptr->size() != 2)
+        return false;
+    return Number(g._SYMBptr->feuille._VECTptr->front(), ctx, a) && Number(g._SYMBptr->feuille._VECTptr->back(), ctx, b);
+}
+
+struct Options {
+    std::uint32_t colour = 0xFF0000;
+    int lineStyle = 0;
+    int thickness = 1;
+    bool points = false;
+    int symbol = 1;
+    int numpoints = kDefaultPoints;
+    int grid[2] = {kDefaultGrid, kDefaultGrid};
+    bool polar = false;
+    bool viewSet[3] = {false, false, false};
+    double view[6] = {0, 0, 0, 0, 0, 0};
+    bool labelsSet = false;
+    std::string labels[3];
+    int axes = -1;
+    double orientation[2] = {45, 45};
+    bool orientationSet = false;
+};
+
+int SymbolKind(const std::string& name) {
+    if (name == "diamond") return 2;
+    if (name == "box") return 3;
+    if (name == "circle") return 4;
+    if (name == "point") return 5;
+    return 1;
+}
+
+// Reads the options "name=value" among the arguments; the others are
+// left in positional, in order.
+Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional) {
+    Options o;
+    static const char* const kKeys[] = {"color", "colour", "linestyle", "thickness", "style", "symbol", "numpoints",
+                                        "grid", "coords", "view", "labels", "axes", "orientation", "connect",
+                                        "discont", "shading", "scaling", "axesfont", "tickmarks", "ambientlight",
+                                        "light", "numxy"};
+    for (const gen& a : args) {
+        // A range "x = a..b" is an equation too: only the option names
+        // make options.
+        const std::string key = IsEquation(a) && Lhs(a).type != giac::_SYMB ? NameOf(Lhs(a), ctx) : std::string();
+        if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+            positional.push_back(a);
+            continue;
+        }
+        const gen& value = Rhs(a);
+        std::string call;
+        vecteur values;
+        double d = 0;
+        if (key == "color" || key == "colour") {
+            if (Call(value, ctx, call, values) && values.size() == 4) {
+                double rgb[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i) Number(values[static_cast<std::size_t>(i) + 1], ctx, rgb[i]);
+                auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+                o.colour = (byte(rgb[0]) << 16) | (byte(rgb[1]) << 8) | byte(rgb[2]);
+            }
+        } else if (key == "linestyle" && Number(value, ctx, d)) {
+            o.lineStyle = std::clamp(static_cast<int>(d), 0, 7);
+        } else if (key == "thickness" && Number(value, ctx, d)) {
+            // The command writes 1 for the thinnest line and 6 per step above.
+            o.thickness = std::clamp(d <= 1 ? 1 : static_cast<int>(d) / 6 + 1, 1, 15);
+        } else if (key == "style") {
+            o.points = NameOf(value, ctx) == "point";
+        } else if (key == "symbol") {
+            o.symbol = SymbolKind(NameOf(value, ctx));
+        } else if (key == "numpoints" && Number(value, ctx, d)) {
+            o.numpoints = std::clamp(static_cast<int>(d), 2, kMaxPoints);
+        } else if (key == "grid" && value.type == giac::_VECT) {
+            for (std::size_t i = 0; i < 2 && i < value._VECTptr->size(); ++i)
+                if (Number((*value._VECTptr)[i], ctx, d)) o.grid[i] = std::clamp(static_cast<int>(d), 2, 200);
+        } else if (key == "coords") {
+            o.polar = NameOf(value, ctx) == "polar";
+        } else if (key == "view" && value.type == giac::_VECT) {
+            for (std::size_t i = 0; i < 3 && i < value._VECTptr->size(); ++i)
+                o.viewSet[i] = Range((*value._VECTptr)[i], ctx, o.view[2 * i], o.view[2 * i + 1]) && o.view[2 * i] < o.view[2 * i + 1];
+        } else if (key == "labels" && value.type == giac::_VECT) {
+            o.labelsSet = true;
+            for (std::size_t i = 0; i < 3 && i < value._VECTptr->size(); ++i) {
+                const gen& l = (*value._VECTptr)[i];
+                o.labels[i] = l.type == giac::_STRNG ? *l._STRNGptr : l.print(ctx);
+            }
+        } else if (key == "axes") {
+            const std::string v = NameOf(value, ctx);
+            o.axes = v == "boxed" ? 1 : v == "frame" ? 2 : v == "none" ? 3 : 0;
+        } else if (key == "orientation" && value.type == giac::_VECT && value._VECTptr->size() == 2) {
+            o.orientationSet = Number(value._VECTptr->front(), ctx, o.orientation[0]) &&
+                               Number(value._VECTptr->back(), ctx, o.orientation[1]);
+        }
+        // Other options (shading, lights, fonts, tick marks, scaling,
+        // discontinuities) change nothing of the picture drawn here.
+    }
+    return o;
+}
+
+PlotCurve NewCurve(const Options& o, int dimension) {
+    PlotCurve c;
+    c.colour = o.colour;
+    c.lineStyle = o.lineStyle;
+    c.thickness = o.thickness;
+    c.points = o.points;
+    c.symbol = o.symbol;
+    c.dimension = dimension;
+    return c;
+}
+
+// The plane polylines of a result of giac's plot functions, each broken
+// where a point is not a number.
+void CollectLines(const gen& g, giac::context* ctx, const Options& o, std::vector<PlotCurve>& out, int depth = 0) {
+    if (depth > 16) return;
+    if (g.type == giac::_SYMB) {
+        const std::string name = g._SYMBptr->sommet.ptr()->s;
+        const gen& f = g._SYMBptr->feuille;
+        if (name == "curve" && f.type == giac::_VECT && f._VECTptr->size() >= 2) {
+            CollectLines((*f._VECTptr)[1], ctx, o, out, depth + 1);
+        } else if (name == "circle" && f.type == giac::_VECT && f._VECTptr->size() >= 3) {
+            // A conic giac recognised: the diameter's ends and two angles.
+            const gen& diameter = (*f._VECTptr)[0];
+            double ax = 0, ay = 0, bx = 0, by = 0, t0 = 0, t1 = 0;
+            if (diameter.type != giac::_VECT || diameter._VECTptr->size() != 2 ||
+                !PlanePoint(diameter._VECTptr->front(), ctx, ax, ay) || !PlanePoint(diameter._VECTptr->back(), ctx, bx, by) ||
+                !Number((*f._VECTptr)[1], ctx, t0) || !Number((*f._VECTptr)[2], ctx, t1))
+                return;
+            const double cx = (ax + bx) / 2, cy = (ay + by) / 2, r = std::hypot(bx - ax, by - ay) / 2;
+            PlotCurve c = NewCurve(o, 2);
+            for (int i = 0; i <= o.numpoints; ++i) {
+                const double t = t0 + (t1 - t0) * i / o.numpoints;
+                c.values.push_back(cx + r * std::cos(t));
+                c.values.push_back(cy + r * std::sin(t));
+            }
+            out.push_back(std::move(c));
+        } else {
+            CollectLines(f, ctx, o, out, depth + 1);
+        }
+        return;
+    }
+    if (g.type != giac::_VECT) return;
+    const vecteur& v = *g._VECTptr;
+    bool numbers = !v.empty();
+    for (const gen& e : v)
+        numbers = numbers && (e.type == giac::_CPLX || e.type == giac::_DOUBLE_ || e.type == giac::_INT_ || giac::is_undef(e));
+    if (!numbers) {
+        for (const gen& e : v) CollectLines(e, ctx, o, out, depth + 1);
+        return;
+    }
+    PlotCurve c = NewCurve(o, 2);
+    for (const gen& e : v) {
+        double x = NAN, y = NAN;
+        if (!PlanePoint(e, ctx, x, y)) x = y = NAN;
+        c.values.push_back(x);
+        c.values.push_back(y);
+    }
+    out.push_back(std::move(c));
+}
+
+// The range argument "name=a..b" (or a bare range): the name and bounds.
+bool RangeArgument(const gen& g, giac::context* ctx, gen& name, double& a, double& b) {
+    if (IsEquation(g)) {
+        name = Lhs(g);
+        return Range(Rhs(g), ctx, a, b);
+    }
+    name = gen(giac::identificateur("x"));
+    return Range(g, ctx, a, b);
+}
+
+gen Equation(const gen& name, double a, double b) {
+    return giac::symb_equal(name, giac::symb_interval(gen(a), gen(b)));
+}
+
+double ValueAt(const gen& e, const vecteur& names, const vecteur& values, giac::context* ctx) {
+    double v = NAN;
+    try {
+        if (!Number(giac::subst(e, gen(names), gen(values), false, ctx), ctx, v)) return NAN;
+    } catch (const std::exception&) {
+        return NAN;
+    }
+    return v;
+}
+
+class Builder {
+public:
+    Builder(giac::context* ctx, OutputSink& sink) : ctx_(ctx), sink_(sink) {}
+
+    bool Build(const std::string& head, const vecteur& args, PlotScene& part) {
+        vecteur pos;
+        const Options o = ReadOptions(args, ctx_, pos);
+        if (pos.empty()) return Fail("Error, (in " + head + ") expects an expression to plot");
+        const vecteur exprs = pos[0].type == giac::_VECT && pos[0].subtype == giac::_SET__VECT ? *pos[0]._VECTptr
+                                                                                               : One(pos[0]);
+        if (head == "plot" || head == "plotfunc" || head == "logplot" || head == "loglogplot" ||
+            head == "polarplot" || head == "plotpolar") {
+            part.dimension = 2;
+            const bool polar = o.polar || head == "polarplot" || head == "plotpolar";
+            for (const gen& e : exprs)
+                if (!Graph(e, pos, o, polar, part)) return false;
+            return true;
+        }
+        if (head == "implicitplot" || head == "plotimplicit") {
+            part.dimension = 2;
+            gen x, y;
+            double a = 0, b = 0, c = 0, d = 0;
+            if (pos.size() < 3 || !RangeArgument(pos[1], ctx_, x, a, b) || !RangeArgument(pos[2], ctx_, y, c, d))
+                return Fail("Error, (in implicitplot) expects the ranges of two variables");
+            for (const gen& e : exprs) {
+                const gen r = giac::_plotimplicit(giac::makesequence(e, Equation(x, a, b), Equation(y, c, d)), ctx_);
+                CollectLines(r, ctx_, o, part.curves);
+            }
+            return true;
+        }
+        if (head == "pointplot") {
+            part.dimension = 2;
+            const gen list = pos[0].eval(1, ctx_);
+            if (list.type != giac::_VECT) return Fail("Error, (in pointplot) expects a list of points");
+            PlotCurve c = NewCurve(o, 2);
+            c.points = o.points || !HasConnect(args);
+            for (const gen& p : *list._VECTptr) {
+                double x = NAN, y = NAN;
+                if (p.type != giac::_VECT || p._VECTptr->size() != 2 || !Number(p._VECTptr->front(), ctx_, x) ||
+                    !Number(p._VECTptr->back(), ctx_, y))
+                    return Fail("Error, (in pointplot) a point is not a pair of numbers");
+                c.values.push_back(x);
+                c.values.push_back(y);
+            }
+            part.curves.push_back(std::move(c));
+            return true;
+        }
+        if (head == "plot3d") {
+            part.dimension = 3;
+            for (const gen& e : exprs)
+                if (!Surface(e, pos, o, part)) return false;
+            return true;
+        }
+        if (head == "spacecurve") {
+            part.dimension = 3;
+            for (const gen& e : exprs)
+                if (!SpaceCurve(e, pos, o, part)) return false;
+            return true;
+        }
+        return Fail("Error, the plot procedure `" + head + "` is not available here");
+    }
+
+private:
+    bool Fail(const std::string& text) {
+        sink_.Error(text);
+        return false;
+    }
+
+    static bool HasConnect(const vecteur& args) {
+        for (const gen& a : args)
+            if (IsEquation(a) && Lhs(a).print().find("connect") != std::string::npos) return true;
+        return false;
+    }
+
+    gen StepOption(int n) { return gen("nstep=" + std::to_string(n), ctx_); }
+
+    bool Graph(const gen& e, const vecteur& pos, const Options& o, bool polar, PlotScene& part) {
+        // [x(t), y(t), t=a..b]: a parametric curve.
+        if (e.type == giac::_VECT && e._VECTptr->size() == 3 && IsEquation(e._VECTptr->back())) {
+            gen t;
+            double a = 0, b = 0;
+            if (!RangeArgument(e._VECTptr->back(), ctx_, t, a, b)) return Fail("Error, (in plot) a parameter range is not numeric");
+            vecteur xy(e._VECTptr->begin(), e._VECTptr->begin() + 2);
+            if (polar) xy = giac::makevecteur(xy[0] * giac::symbolic(giac::at_cos, xy[1]), xy[0] * giac::symbolic(giac::at_sin, xy[1]));
+            const gen r = giac::_plotparam(giac::makesequence(gen(xy), Equation(t, a, b), StepOption(o.numpoints)), ctx_);
+            CollectLines(r, ctx_, o, part.curves);
+            return true;
+        }
+        gen x;
+        double a = -10, b = 10;
+        if (pos.size() >= 2 && !RangeArgument(pos[1], ctx_, x, a, b)) return Fail("Error, (in plot) the range is not numeric");
+        if (pos.size() < 2) {
+            const vecteur names = giac::lidnt(e);
+            x = names.empty() ? gen(giac::identificateur("x")) : names.front();
+        }
+        if (!(a < b)) return Fail("Error, (in plot) the range is empty");
+        gen r;
+        if (polar) {
+            const vecteur xy = giac::makevecteur(e * giac::symbolic(giac::at_cos, x), e * giac::symbolic(giac::at_sin, x));
+            r = giac::_plotparam(giac::makesequence(gen(xy), Equation(x, a, b), StepOption(o.numpoints)), ctx_);
+        } else {
+            r = giac::_plotfunc(giac::makesequence(e, Equation(x, a, b), StepOption(o.numpoints)), ctx_);
+        }
+        CollectLines(r, ctx_, o, part.curves);
+        return true;
+    }
+
+    bool Surface(const gen& e, const vecteur& pos, const Options& o, PlotScene& part) {
+        gen x, y;
+        double a = 0, b = 0, c = 0, d = 0;
+        if (pos.size() < 3 || !RangeArgument(pos[1], ctx_, x, a, b) || !RangeArgument(pos[2], ctx_, y, c, d))
+            return Fail("Error, (in plot3d) expects the ranges of two variables");
+        const bool parametric = e.type == giac::_VECT && e._VECTptr->size() == 3;
+        PlotMesh m;
+        m.rows = o.grid[0];
+        m.columns = o.grid[1];
+        const vecteur names = giac::makevecteur(x, y);
+        for (int i = 0; i < m.rows; ++i)
+            for (int j = 0; j < m.columns; ++j) {
+                const double u = a + (b - a) * i / (m.rows - 1), v = c + (d - c) * j / (m.columns - 1);
+                const vecteur values = giac::makevecteur(gen(u), gen(v));
+                if (parametric) {
+                    for (const gen& part3 : *e._VECTptr) m.values.push_back(ValueAt(part3, names, values, ctx_));
+                } else {
+                    m.values.push_back(u);
+                    m.values.push_back(v);
+                    m.values.push_back(ValueAt(e, names, values, ctx_));
+                }
+                if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
+            }
+        part.meshes.push_back(std::move(m));
+        return true;
+    }
+
+    bool SpaceCurve(const gen& e, const vecteur& pos, const Options& o, PlotScene& part) {
+        gen t;
+        double a = 0, b = 0;
+        if (e.type != giac::_VECT || e._VECTptr->size() != 3 || pos.size() < 2 || !RangeArgument(pos[1], ctx_, t, a, b))
+            return Fail("Error, (in spacecurve) expects [x, y, z] and a parameter range");
+        PlotCurve c = NewCurve(o, 3);
+        const vecteur names = One(t);
+        for (int i = 0; i <= o.numpoints; ++i) {
+            const vecteur values = One(gen(a + (b - a) * i / o.numpoints));
+            for (const gen& part3 : *e._VECTptr) c.values.push_back(ValueAt(part3, names, values, ctx_));
+        }
+        part.curves.push_back(std::move(c));
+        return true;
+    }
+
+    giac::context* ctx_;
+    OutputSink& sink_;
+};
+
+// "QPLT<n>:=" at the start: the part's name, else empty.
+std::string PartName(const std::string& s, std::size_t& rhs) {
+    std::size_t i = s.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos || s.compare(i, 4, "QPLT") != 0) return {};
+    std::size_t j = i + 4;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+    if (j == i + 4) return {};
+    std::size_t k = s.find_first_not_of(" \t", j);
+    if (k == std::string::npos || s.compare(k, 2, ":=") != 0) return {};
+    rhs = k + 2;
+    return s.substr(i, j - i);
+}
+
+bool IsDisplay(const std::string& s) {
+    const std::size_t i = s.find_first_not_of(" \t\r\n");
+    return i != std::string::npos && s.compare(i, 8, "display(") == 0;
+}
+
+// Unset labels come as two backquotes, which giac does not read as a name.
+std::string WithoutEmptyNames(std::string s) {
+    for (std::size_t at = 0; (at = s.find("``", at)) != std::string::npos;) s.replace(at, 2, "\"\"");
+    return s;
+}
+
+}  // namespace
+
+bool PlotStatements::Handles(const std::string& statement) {
+    std::size_t rhs = 0;
+    return !PartName(statement, rhs).empty() || IsDisplay(statement);
+}
+
+bool PlotStatements::Run(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+    std::size_t rhs = 0;
+    const std::string part = PartName(statement, rhs);
+    const std::string text = WithoutEmptyNames(part.empty() ? statement : statement.substr(rhs));
+    try {
+        giac::first_error_line(0, ctx);
+        const gen parsed(text, ctx);
+        std::string head;
+        vecteur args;
+        if (giac::first_error_line(ctx) > 0 || !Call(parsed, ctx, head, args)) {
+            sink.Error("Error, syntax error in a plot command");
+            return false;
+        }
+        if (!part.empty()) {
+            PlotScene scene;
+            Builder builder(ctx, sink);
+            if (!builder.Build(head, args, scene)) {
+                parts_.clear();  // a later display must not show parts of a failed command
+                return false;
+            }
+            parts_[part] = std::move(scene);
+            return true;
+        }
+        // display([QPLT1, ...], options): the parts combined into one plot.
+        vecteur pos;
+        const Options o = ReadOptions(args, ctx, pos);
+        PlotScene scene;
+        scene.dimension = 2;
+        if (!pos.empty() && pos[0].type == giac::_VECT)
+            for (const gen& name : *pos[0]._VECTptr) {
+                auto found = parts_.find(name.print(ctx));
+                if (found == parts_.end()) {
+                    sink.Error("Error, (in display) `" + name.print(ctx) + "` is not a plot");
+                    parts_.clear();
+                    return false;
+                }
+                scene.dimension = std::max(scene.dimension, found->second.dimension);
+                for (auto& c : found->second.curves) scene.curves.push_back(std::move(c));
+                for (auto& m : found->second.meshes) scene.meshes.push_back(std::move(m));
+            }
+        parts_.clear();
+        if (!scene.HasFiniteValues()) {
+            sink.Error("Error, (in plot) the expression could not be evaluated to numbers at any point of the range");
+            return false;
+        }
+        for (int i = 0; i < 3; ++i) {
+            scene.viewSet[i] = o.viewSet[i];
+            scene.range[2 * i] = o.view[2 * i];
+            scene.range[2 * i + 1] = o.view[2 * i + 1];
+            scene.labels[i] = o.labels[i];
+        }
+        scene.axes = o.axes < 0 ? (scene.dimension == 3 ? 1 : 0) : o.axes;
+        if (o.orientationSet) std::copy(o.orientation, o.orientation + 2, scene.orientation);
+        scene.FitRanges();
+        sink.Plot(scene.Write());
+        return true;
+    } catch (const std::exception& e) {
+        const bool stopped = giac::interrupted || giac::ctrl_c;
+        giac::ctrl_c = false;
+        giac::interrupted = false;
+        parts_.clear();
+        sink.Error(stopped ? std::string("Error, computation interrupted") : std::string("Error, (in plot) ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace lw::enginehost

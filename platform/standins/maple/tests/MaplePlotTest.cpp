@@ -1,0 +1,211 @@
+// Plots through the Maple engine library: a plot command made by the
+// editor's plot command writer, evaluated by the engine host, handed to the
+// new plot callback, and drawn through recording render callbacks. The
+// drawn coordinates are mapped back into plot coordinates and checked
+// against the mathematics of each curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dynlib/DynLib.h"
+#include "platform/standins/maple/MapleLibrary.h"
+#include "platform/standins/maple/PlotScene.h"
+
+namespace {
+
+using lw::enginehost::PlotScene;
+
+struct Made {
+    std::vector<void*> plots;
+    std::vector<std::string> errors;
+};
+
+void OnError(void* data, long, const char* text) { static_cast<Made*>(data)->errors.push_back(text); }
+void OnNewPlot(void* data, void* plot) { static_cast<Made*>(data)->plots.push_back(plot); }
+const MapleCallbacks kCallbacks = {nullptr, OnError, nullptr, OnNewPlot, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// What the render callbacks were asked to draw.
+struct Drawn {
+    struct Segment {
+        double x1, y1, x2, y2;
+        unsigned long colour;
+    };
+    std::vector<Segment> lines;
+    std::vector<std::pair<double, double>> points;
+    int polygons = 0;
+    std::vector<std::string> texts;
+    int width = 1000, height = 800;
+};
+Drawn* D(void* r) { return static_cast<Drawn*>(r); }
+void LineFn(void* r, long, long, double x1, double y1, double x2, double y2, unsigned long c) {
+    D(r)->lines.push_back({x1, y1, x2, y2, c});
+}
+void PointFn(void* r, long, long, double x, double y, unsigned long) { D(r)->points.push_back({x, y}); }
+void PolygonFn(void* r, long, long, int, const double*, const double*, unsigned long) { ++D(r)->polygons; }
+void TextFn(void* r, long, long, double, double, char* text, int, long, long) { D(r)->texts.push_back(text); }
+int QueryFn(void* r, long, long, int code) { return code == 5 ? D(r)->width : code == 6 ? D(r)->height : 0; }
+
+MapleRenderCallbacks Recorder() {
+    MapleRenderCallbacks t{};
+    using Entry = void (*)(void);
+    t.entry[kMapleRenderLine] = reinterpret_cast<Entry>(&LineFn);
+    t.entry[kMapleRenderPoint] = reinterpret_cast<Entry>(&PointFn);
+    t.entry[kMapleRenderPolygon] = reinterpret_cast<Entry>(&PolygonFn);
+    t.entry[kMapleRenderText] = reinterpret_cast<Entry>(&TextFn);
+    t.entry[kMapleRenderQuery] = reinterpret_cast<Entry>(&QueryFn);
+    return t;
+}
+
+class MaplePlots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lib_ = lwp::LoadLibraryPath(std::string(LW_MAPLE_DIR) + "/lwmaple.dll");
+        ASSERT_NE(lib_, nullptr) << lwp::LastLibraryError();
+        auto init = reinterpret_cast<MapleInitializeFn>(lwp::GetProcByName(lib_, "MapleInitialize"));
+        eval_ = reinterpret_cast<MapleEvaluateFn>(lwp::GetProcByName(lib_, "MapleEvaluate"));
+        quit_ = reinterpret_cast<MapleQuitFn>(lwp::GetProcByName(lib_, "MapleQuit"));
+        render_ = reinterpret_cast<PlotRenderFn>(lwp::GetProcByName(lib_, "PlotRender"));
+        ranges_ = reinterpret_cast<PlotGetAxisRangesFn>(lwp::GetProcByName(lib_, "PlotGetAxisRanges"));
+        dispose_ = reinterpret_cast<PlotDisposeFn>(lwp::GetProcByName(lib_, "PlotDispose"));
+        ASSERT_TRUE(init && eval_ && quit_ && render_ && ranges_ && dispose_);
+        std::string folder = LW_MAPLE_DIR;
+        char maple[] = "maple", b[] = "-b";
+        char* argv[] = {maple, b, folder.data(), nullptr};
+        char error[256] = "";
+        kernel_ = init(3, argv, error);
+        ASSERT_GT(kernel_, 0) << error;
+    }
+    static void TearDownTestSuite() {
+        if (kernel_ > 0) quit_(kernel_);
+        lwp::FreeLibrary(lib_);
+    }
+
+    static inline lwp::LibraryHandle lib_ = nullptr;
+    static inline MapleEvaluateFn eval_ = nullptr;
+    static inline MapleQuitFn quit_ = nullptr;
+    static inline PlotRenderFn render_ = nullptr;
+    static inline PlotGetAxisRangesFn ranges_ = nullptr;
+    static inline PlotDisposeFn dispose_ = nullptr;
+    static inline long kernel_ = 0;
+};
+
+// Maps a drawn coordinate back into the plot's coordinates.
+struct Mapping {
+    double xmin, xmax, ymin, ymax, width, height;
+    double X(double px) const {
+        const double a = width * lw::enginehost::kMarginLeft / 65536.0, b = width * (1 - lw::enginehost::kMarginRight / 65536.0);
+        return xmin + (px - a) / (b - a) * (xmax - xmin);
+    }
+    double Y(double py) const {
+        const double a = height * lw::enginehost::kMarginBottom / 65536.0, b = height * (1 - lw::enginehost::kMarginTop / 65536.0);
+        return ymin + (py - a) / (b - a) * (ymax - ymin);
+    }
+};
+
+TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
+    struct Case {
+        const char* name;
+        const char* command;
+        // Distance of a plot point from the curve (0 on it).
+        std::function<double(double, double)> off;
+        double tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"function graph", "QPLT1:=plot({sin(q1x)},q1x=0..6.2832,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1):display([QPLT1],labels=[x,y])",
+         [](double x, double y) { return std::fabs(y - std::sin(x)); }, 0.02},
+        {"parametric curve", "QPLT1:=plot([2*cos(q1t),sin(q1t),q1t=0..6.2832],color=COLOR(RGB, 1, 0, 0)):display([QPLT1],labels=[``,``])",
+         [](double x, double y) { return std::fabs(std::hypot(x / 2, y) - 1); }, 0.02},
+        {"implicit circle", "QPLT1:=implicitplot({q1x^2+q1y^2=1},q1x=-2..2,q1y=-2..2,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+         [](double x, double y) { return std::fabs(std::hypot(x, y) - 1); }, 0.02},
+        {"implicit cubic", "QPLT1:=implicitplot({q1y^2=q1x^3-q1x},q1x=-2..2,q1y=-2..2,color=COLOR(RGB, 1, 0, 0)):display([QPLT1])",
+         [](double x, double y) { return std::fabs(y * y - (x * x * x - x)); }, 0.15},
+        {"points joined", "QPLT1:=pointplot(subs(radQU=1,[[0,1],[1,2],[2,0]]),color=COLOR(RGB, 1, 0, 0),connect=true):display([QPLT1])",
+         [](double x, double y) { return x <= 1 ? std::fabs(y - (1 + x)) : std::fabs(y - (2 - 2 * (x - 1))); }, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Made made;
+        EXPECT_EQ(eval_(kernel_, (std::string(c.command) + ";").c_str(), &kCallbacks, &made), kMapleEvaluateOk);
+        ASSERT_TRUE(made.errors.empty()) << made.errors.front();
+        ASSERT_EQ(made.plots.size(), 1u);
+        Drawn drawn;
+        const MapleRenderCallbacks table = Recorder();
+        EXPECT_EQ(render_(made.plots[0], &table, &drawn), nullptr);
+        double r[6];
+        ranges_(made.plots[0], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        const Mapping map{r[0], r[1], r[2], r[3], double(drawn.width), double(drawn.height)};
+        int red = 0;
+        for (const auto& s : drawn.lines) {
+            if ((s.colour & 0xFFFFFF) != 0xFF0000) continue;  // axes and ticks are black
+            ++red;
+            EXPECT_LE(c.off(map.X(s.x1), map.Y(s.y1)), c.tolerance) << map.X(s.x1) << ", " << map.Y(s.y1);
+            EXPECT_LE(c.off(map.X(s.x2), map.Y(s.y2)), c.tolerance) << map.X(s.x2) << ", " << map.Y(s.y2);
+        }
+        EXPECT_GE(red, 2);
+        EXPECT_FALSE(drawn.texts.empty());  // tick labels
+        dispose_(made.plots[0]);
+        // Disposed: the handle is no longer a plot.
+        EXPECT_NE(render_(made.plots[0], &table, &drawn), nullptr);
+    }
+}
+
+TEST_F(MaplePlots, SurfacesAreMeshesOfTheirGrid) {
+    Made made;
+    EXPECT_EQ(eval_(kernel_, "QPLT1:=plot3d({q1x*q1y},q1x=-1..1,q1y=-1..1,grid=[11,9]):display([QPLT1]);", &kCallbacks, &made),
+              kMapleEvaluateOk);
+    ASSERT_EQ(made.plots.size(), 1u);
+    Drawn drawn;
+    const MapleRenderCallbacks table = Recorder();
+    EXPECT_EQ(render_(made.plots[0], &table, &drawn), nullptr);
+    EXPECT_EQ(drawn.polygons, 10 * 8);
+    double r[6];
+    ranges_(made.plots[0], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+    EXPECT_DOUBLE_EQ(r[4], -1);
+    EXPECT_DOUBLE_EQ(r[5], 1);
+    dispose_(made.plots[0]);
+}
+
+TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
+    for (const char* command : {
+             "QPLT1:=plot({foo(q1x)},q1x=0..1):display([QPLT1]);",        // never a number
+             "QPLT1:=plot({sin(q1x)},q1x=a..b):display([QPLT1]);",        // a range that is not numeric
+             "QPLT1:=tubeplot([q1x,q1x,q1x],q1x=0..1):display([QPLT1]);",  // a procedure not here
+             "display([QPLT7]);",                                           // not a plot part
+         }) {
+        SCOPED_TRACE(command);
+        Made made;
+        EXPECT_EQ(eval_(kernel_, command, &kCallbacks, &made), kMapleEvaluateError);
+        EXPECT_TRUE(made.plots.empty());
+        EXPECT_FALSE(made.errors.empty());
+    }
+    // The kernel still computes afterwards.
+    Made made;
+    EXPECT_EQ(eval_(kernel_, "QPLT1:=plot({q1x^2},q1x=0..1):display([QPLT1]);", &kCallbacks, &made), kMapleEvaluateOk);
+    ASSERT_EQ(made.plots.size(), 1u);
+    dispose_(made.plots[0]);
+}
+
+TEST(PlotSceneText, ReadsWhatItWritesAndRefusesBrokenText) {
+    PlotScene scene;
+    scene.dimension = 3;
+    scene.labels[0] = "x";
+    scene.curves.push_back({0x00FF00, 2, 3, false, 0, 2, {0, 1, NAN, NAN, 2, 3}});
+    scene.meshes.push_back({0, 2, 2, {0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 2}});
+    scene.FitRanges();
+    PlotScene back;
+    ASSERT_TRUE(PlotScene::Read(scene.Write(), back));
+    EXPECT_EQ(back.Write(), scene.Write());
+    EXPECT_EQ(back.range[5], 2);
+    EXPECT_TRUE(std::isnan(back.curves[0].values[2]));
+    for (const char* broken : {"", "range 0 1 0 1 0 1\n", "scene 4\n", "scene 2\ncurve 0 0 1 0 0 2 4 1 2 3\n",
+                               "scene 2\nmesh 0 99999 2\n", "scene 2\ncurve 0 0 1 0 0 2 2 1 x\n", "scene 2\nwhat 1\n"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_FALSE(PlotScene::Read(broken, back));
+        EXPECT_TRUE(back.curves.empty() && back.meshes.empty());
+    }
+}
+
+}  // namespace
