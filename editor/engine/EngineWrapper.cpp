@@ -97,7 +97,9 @@ bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettin
         if (settings)
             settings->GetText(980, 988, second);
     } else if (kind_ == 4 && settings) {
-        settings->GetText(964, 971, second);
+        // The MuPAD folder; without a setting the program's own "mupad".
+        if (!settings->GetText(964, 971, second) || second.IsEmpty())
+            second = TextString(JoinPath(programFolder.str(), "mupad").c_str());
         if (!second.IsEmpty() && second[second.GetLength() - 1] != '/')
             second.AppendChar('/');
     }

@@ -28,6 +28,7 @@
 #include "MathTranslator.h"
 #include "TextNodeMakers.h"
 #include "expr/EngineNodes.h"
+#include "mupad/MupadEngine.h"
 
 using namespace editing_test;
 
@@ -87,11 +88,13 @@ std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
 class ComputeTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
-    void SetUp() override { ASSERT_TRUE(host_test::StartMaple(settings)); }
+    void SetUp() override { ASSERT_TRUE(host_test::StartEngine(settings, EngineKind())); }
     void TearDown() override {
         MapleEngine::SetInterruptTest(nullptr);
-        host_test::StopMaple();
+        host_test::StopEngine(EngineKind());
     }
+    // The engine the test runs with: Maple, unless a run over both says.
+    virtual int EngineKind() const { return 1; }
 
     // Selects the paragraph's formula and runs the command on it.
     bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute,
@@ -132,7 +135,13 @@ protected:
 };
 
 
-TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
+// The table runs through each engine: 1 Maple, 4 MuPAD.
+class EngineComputeTableTest : public ComputeTableTest, public ::testing::WithParamInterface<int> {
+protected:
+    int EngineKind() const override { return GetParam(); }
+};
+
+TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
 {
     const std::string kMatrix = Matrix(2, 2, {"1", "2", "3", "4"});
     const std::string& m = kMatrix;
@@ -238,11 +247,17 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         SCOPED_TRACE(c.name);
         const std::string formula = "$" + c.formula + "$";
         View view({formula});
-        ASSERT_TRUE(Compute(view, c.command));
+        EXPECT_TRUE(Compute(view, c.command));
         EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
         EXPECT_FALSE(EngineManager::Instance().ErrorState());
+        EngineManager::Instance().ResetError();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, EngineComputeTableTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
+                         });
 
 // A command with a phrase of its own answers in a sentence after the
 // formula, at text level, and the formula keeps its text.
@@ -528,7 +543,7 @@ TEST_F(ComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
     }
 }
 
-TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
+TEST_P(EngineComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
 {
     struct Case {
         const char* name;
@@ -552,14 +567,19 @@ TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
     EXPECT_EQ(ask.file.AllText(), "$x+y$");
 }
 
-// The engine's library folder with a time limit of one second.
-class ShortTimeLimit : public ComputeTableTest {
+// The engine's library folder (Maple) or kernel folder (MuPAD) with a
+// time limit of one second.
+class ShortTimeLimit : public ComputeTableTest, public ::testing::WithParamInterface<int> {
 protected:
+    int EngineKind() const override { return GetParam(); }
     void SetUp() override {
         folder = fs::temp_directory_path() / ("lw-engine-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        std::ofstream(folder / "maple.lib") << "#MVR5\ntimelimit=1\nhost=" << LW_RUNTIME_DIR << "/maple/lwenginehost\n";
+        const std::string host = std::string("timelimit=1\nhost=") + LW_RUNTIME_DIR + "/maple/lwenginehost\n";
+        std::ofstream(folder / "maple.lib") << "#MVR5\n" << host;
+        std::ofstream(folder / "mupkern.ini") << host;
         settings.libraryFolder = folder.string();
+        settings.mupadFolder = folder.string();
         ComputeTableTest::SetUp();
     }
     void TearDown() override {
@@ -571,7 +591,7 @@ protected:
 
 const char* const kLongSum = "$\\sum_{k=1}^{100000}k^{k}$";
 
-TEST_F(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
+TEST_P(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
 {
     View define({"$c=5$"});
     ASSERT_TRUE(Compute(define, 20082));
@@ -579,7 +599,8 @@ TEST_F(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
     EXPECT_FALSE(Compute(slow, 20001));
     EXPECT_EQ(slow.file.AllText(), kLongSum);
     EngineManager::Instance().ResetError();
-    // The host was started again with the definitions made before.
+    // The definitions made before still hold (Maple: in the host started
+    // again; MuPAD: in the kernel, which stopped the command).
     View next({"$c+1$"});
     ASSERT_TRUE(Compute(next, 20001));
     EXPECT_TRUE(SameMathematics(Result(next, "$c+1$"), "6"));
@@ -597,30 +618,41 @@ pid_t HostPid()
     return -1;
 }
 
-TEST_F(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
+TEST_P(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
 {
     std::atomic<bool> killed{false};
-    MapleEngine::SetInterruptTest([&] {
+    auto killer = [&] {
         if (!killed.exchange(true)) ::kill(HostPid(), SIGKILL);
         return false;
-    });
+    };
+    if (GetParam() == 1)
+        MapleEngine::SetInterruptTest(killer);
+    else
+        MupadEngine::SetInterruptTest(killer);
     View slow({kLongSum});
     EXPECT_FALSE(Compute(slow, 20001));
     EXPECT_TRUE(killed);
     EXPECT_EQ(slow.file.AllText(), kLongSum);
     const auto& seen = slow.alerts.alerts;
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& alert) { return alert.second == 5292u; }));
+    const unsigned failure = GetParam() == 1 ? 5292u : 5335u;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& alert) { return alert.second == failure; }));
     // The failed engine refuses work until the application starts it
     // again, as its restart request asks.
     MapleEngine::SetInterruptTest(nullptr);
+    MupadEngine::SetInterruptTest(nullptr);
     EngineManager::Instance().ResetError();
     View refused({"$1+1$"});
     EXPECT_FALSE(Compute(refused, 20001));
-    EngineManager::Instance().StopEngine(1);
-    ASSERT_TRUE(EngineManager::Instance().SelectEngine(1));
+    EngineManager::Instance().StopEngine(GetParam());
+    ASSERT_TRUE(EngineManager::Instance().SelectEngine(GetParam()));
     View next({"$1+1$"});
     ASSERT_TRUE(Compute(next, 20001));
     EXPECT_TRUE(SameMathematics(Result(next, "$1+1$"), "2"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, ShortTimeLimit, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
+                         });
 
 }  // namespace

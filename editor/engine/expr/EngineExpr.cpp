@@ -184,9 +184,12 @@ int EngineExprNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::s
     return 0;
 }
 
-int EngineExprNode::ReadMupadArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+// A node whose MuPAD reading is its Maple reading (the reply parser's
+// dialect holds for its parts).
+int EngineExprNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                  MathTranslator& translator, int code)
 {
-    return 0;
+    return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
 void EngineExprNode::WriteEngineInput(ByteBuffer&, MathTranslator&, int) const {}

@@ -1,0 +1,172 @@
+#include "platform/standins/maple/host/MupadText.h"
+
+#include <cctype>
+#include <unordered_map>
+
+#include "platform/standins/maple/host/MapleText.h"
+
+namespace lw::enginehost {
+
+namespace {
+
+bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The end of the name starting at i: letters, digits, underscores, and a
+// library qualifier "::" joining two names.
+std::size_t NameEnd(std::string_view s, std::size_t i) {
+    ++i;
+    for (;;) {
+        while (i < s.size() && IsNameChar(s[i])) ++i;
+        if (i + 2 < s.size() && s[i] == ':' && s[i + 1] == ':' && IsNameStart(s[i + 2])) {
+            i += 3;
+            continue;
+        }
+        return i;
+    }
+}
+
+// Rewrites every name outside strings and back-quoted names through map;
+// a name the map answers empty for is kept.
+template <typename Map>
+std::string RenameWords(std::string_view s, Map map) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"' || c == '`') {
+            std::size_t j = i + 1;
+            while (j < s.size() && s[j] != c) {
+                if (s[j] == '\\' && c == '"' && j + 1 < s.size()) ++j;
+                ++j;
+            }
+            j = j < s.size() ? j + 1 : j;
+            out.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        // A name starts only where no name or number runs on.
+        if (IsNameStart(c) && (i == 0 || !IsNameChar(s[i - 1]))) {
+            const std::size_t j = NameEnd(s, i);
+            const std::string_view word = s.substr(i, j - i);
+            std::string replaced = map(word, s, j);
+            out += replaced.empty() ? std::string(word) : replaced;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+const std::unordered_map<std::string_view, std::string_view>& InputWords() {
+    static const std::unordered_map<std::string_view, std::string_view> words = {
+        {"PI", "Pi"}, {"E", "exp(1)"}, {"DIGITS", "Digits"}, {"TRUE", "true"}, {"FALSE", "false"},
+        {"UNKNOWN", "FAIL"}, {"fact", "factorial"}, {"surd", "root"}, {"gamma", "GAMMA"}, {"zeta", "Zeta"},
+        {"sign", "signum"}, {"arg", "argument"}, {"besselI", "BesselI"}, {"besselJ", "BesselJ"},
+        {"besselK", "BesselK"}, {"besselY", "BesselY"}, {"float", "evalf"}, {"testtype", "type"},
+        {"bool", "testeq"}, {"Dom::Matrix", "matrix"}, {"_or", "`or`"}, {"_and", "`and`"},
+        {"linalg::nrows", "rowdim"}, {"linalg::ncols", "coldim"}, {"linalg::scalarProduct", "dotprod"},
+        {"linalg::crossProduct", "crossprod"}, {"linalg::divergence", "diverge"}, {"stats::stdev", "stddev"},
+        {"stats::modal", "mode"},
+    };
+    return words;
+}
+
+const std::unordered_map<std::string_view, std::string_view>& OutputWords() {
+    static const std::unordered_map<std::string_view, std::string_view> words = {
+        {"Pi", "PI"}, {"true", "TRUE"}, {"false", "FALSE"}, {"GAMMA", "gamma"}, {"Zeta", "zeta"},
+        {"signum", "sign"}, {"factorial", "fact"}, {"root", "surd"}, {"argument", "arg"},
+        {"BesselI", "besselI"}, {"BesselJ", "besselJ"}, {"BesselK", "besselK"}, {"BesselY", "besselY"},
+    };
+    return words;
+}
+
+// The library qualifiers whose functions the host knows by their own names.
+constexpr std::string_view kLibraries[] = {"linalg::", "stats::", "transform::", "numeric::", "student::"};
+
+std::string InputWord(std::string_view word, std::string_view s, std::size_t after) {
+    const auto& words = InputWords();
+    if (auto found = words.find(word); found != words.end()) return std::string(found->second);
+    // hold(f): the inert form of f.
+    if (word == "hold" && after < s.size() && s[after] == '(') {
+        const std::size_t close = s.find(')', after);
+        const std::string_view inner = close == std::string_view::npos ? std::string_view() : s.substr(after + 1, close - after - 1);
+        if (inner == "int") return "Int";
+        if (inner == "sum") return "Sum";
+    }
+    for (std::string_view library : kLibraries)
+        if (word.size() > library.size() && word.substr(0, library.size()) == library)
+            return std::string(word.substr(library.size()));
+    return {};
+}
+
+std::string Trimmed(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+bool StartsWithWord(std::string_view s, std::string_view word) {
+    return s.size() >= word.size() && s.substr(0, word.size()) == word &&
+           (s.size() == word.size() || !IsNameChar(s[word.size()]));
+}
+
+// One statement in the host's reading; empty when it does nothing there.
+std::string HostStatement(const std::string& statement) {
+    if (statement.compare(0, 6, "Pref::") == 0) return {};
+    if (StartsWithWord(statement, "delete")) {
+        // delete a, b: the names forgotten.
+        std::string names;
+        std::size_t i = 6;
+        while (i < statement.size()) {
+            while (i < statement.size() && (statement[i] == ',' || std::isspace(static_cast<unsigned char>(statement[i])))) ++i;
+            std::size_t j = i;
+            while (j < statement.size() && statement[j] != ',') ++j;
+            const std::string name = Trimmed(std::string_view(statement).substr(i, j - i));
+            if (!name.empty()) names += (names.empty() ? "'" : ",'") + name + "'";
+            i = j;
+        }
+        return names.empty() ? std::string() : "unassign(" + names + ")";
+    }
+    if (StartsWithWord(statement, "fread")) {
+        // fread("file"): the file read.
+        const std::size_t open = statement.find('(');
+        const std::size_t close = statement.rfind(')');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            return "read " + Trimmed(std::string_view(statement).substr(open + 1, close - open - 1));
+    }
+    std::string out = RenameWords(statement, InputWord);
+    // hold(int) became Int(int): the bracket of the inert form goes.
+    for (std::string_view inert : {"Int(int)", "Sum(sum)"}) {
+        for (std::size_t at = out.find(inert); at != std::string::npos; at = out.find(inert, at))
+            out.replace(at, inert.size(), inert.substr(0, 3));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string MupadToHostInput(std::string_view command) {
+    std::string out;
+    for (const Statement& statement : SplitStatements(command)) {
+        const std::string host = HostStatement(statement.text);
+        if (host.empty()) continue;
+        out += host;
+        out += statement.showResult ? ';' : ':';
+    }
+    return out;
+}
+
+std::string HostToMupadOutput(std::string_view printed) {
+    return RenameWords(printed, [](std::string_view word, std::string_view, std::size_t) {
+        const auto& words = OutputWords();
+        const auto found = words.find(word);
+        return found == words.end() ? std::string() : std::string(found->second);
+    });
+}
+
+}  // namespace lw::enginehost
