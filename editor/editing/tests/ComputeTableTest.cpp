@@ -1,8 +1,9 @@
 // Computations through the whole road against the real engine: a formula
 // of the document is selected, a computation command runs in the view,
-// the computation context writes the engine's input, the Maple binding
-// sends it to the engine library and its host, and the reply comes back
-// into the paragraph as mathematics. Answers are checked as mathematics:
+// the computation context writes the engine's input, the engine (the Maple
+// binding and its library, or the MuPAD engine and its kernel client, each
+// over the engine host) evaluates it, and the reply comes back into the
+// paragraph as mathematics. The tests run through both engines. Answers are checked as mathematics:
 // the paragraph is read back, the result's text read into an expression
 // tree and compared with the expected tree (sets in any order). Failed
 // computations leave the document as it was.
@@ -151,6 +152,8 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         std::string formula;   // the document's mathematics
         std::int32_t command;
         std::string expected;  // the answer, as document mathematics
+        // The MuPAD engine's answer where its words differ (null: the same).
+        const char* mupad = nullptr;
     };
     const Case cases[] = {
         {"arithmetic", "2+3\\cdot 4", 20001, "14"},
@@ -236,9 +239,9 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
         {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
         {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
-        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}"},
-        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}"},
-        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}"},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\func{true}", "\\func{TRUE}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\func{false}", "\\func{FALSE}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\func{true}", "\\func{TRUE}"},
         // Arbitrary constants numbered in the answer.
         {"second-order equation", "y^{\\prime \\prime }=-y", 20073,
          "\\mathrm{C}_{1} \\cos x+\\mathrm{C}_{2} \\sin x"},
@@ -248,7 +251,8 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         const std::string formula = "$" + c.formula + "$";
         View view({formula});
         EXPECT_TRUE(Compute(view, c.command));
-        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+        const std::string expected = GetParam() == 4 && c.mupad ? c.mupad : c.expected;
+        EXPECT_TRUE(SameMathematics(Result(view, formula), expected));
         EXPECT_FALSE(EngineManager::Instance().ErrorState());
         EngineManager::Instance().ResetError();
     }
@@ -261,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, EngineComputeTableTest, ::testing::Values(
 
 // A command with a phrase of its own answers in a sentence after the
 // formula, at text level, and the formula keeps its text.
-TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
+TEST_P(EngineComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
 {
     const std::string formula = "$" + Matrix(2, 2, {"1", "2", "3", "4"}) + "$";
     View view({formula});
@@ -273,7 +277,7 @@ TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
 
 // Units come back as the document's unit objects (which write themselves
 // as they were read), not as raw TeX.
-TEST_F(ComputeTableTest, UnitsComeBackAsTheDocumentsUnits)
+TEST_P(EngineComputeTableTest, UnitsComeBackAsTheDocumentsUnits)
 {
     const std::string formula = "$3\\functionname{m}+20\\functionname{cm}$";
     View view({formula});
@@ -281,7 +285,7 @@ TEST_F(ComputeTableTest, UnitsComeBackAsTheDocumentsUnits)
     EXPECT_EQ(view.file.AllText(), "$3\\functionname{m}+20\\functionname{cm}=\\frac{16}{5}\\functionname{m}$");
 }
 
-TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
+TEST_P(EngineComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
 {
     // The engine's digits, and as many shown.
     EngineManager::Instance().SetEngineOption(8, 20);
@@ -306,7 +310,7 @@ TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
     EngineManager::Instance().SetOption(2, shown);
 }
 
-TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
+TEST_P(EngineComputeTableTest, DefinitionsAreUsedByLaterComputations)
 {
     View define({"$a=4$"});
     ASSERT_TRUE(Compute(define, 20082));
@@ -325,7 +329,7 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
 // The value a name is defined as gives the definition its kind, and the
 // Undefine command takes the name away again; an undefined name cannot be
 // undefined.
-TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
+TEST_P(EngineComputeTableTest, DefinitionKindsAndUndefine)
 {
     struct Case {
         std::string definition;
@@ -362,7 +366,7 @@ TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
 // A differential equation solved numerically defines its function: its
 // values are computed where asked, a plot names its procedure, and
 // undefining it drops the procedure in the engine.
-TEST_F(ComputeTableTest, ANumericSolutionDefinesItsFunction)
+TEST_P(EngineComputeTableTest, ANumericSolutionDefinesItsFunction)
 {
     EngineManager& engine = EngineManager::Instance();
     View solve({"$y^{\\prime }=y,y(0)=1$"});
@@ -387,7 +391,7 @@ TEST_F(ComputeTableTest, ANumericSolutionDefinesItsFunction)
 
 // A name defined as a Laplace transform holds the transform; the
 // transform's variables are told from the transformed function.
-TEST_F(ComputeTableTest, ANameDefinedAsATransformHoldsIt)
+TEST_P(EngineComputeTableTest, ANameDefinedAsATransformHoldsIt)
 {
     View define({"$F=\\U{2112}\\left( t^{2}\\right) $"});
     ASSERT_TRUE(Compute(define, 20082));
@@ -401,7 +405,7 @@ TEST_F(ComputeTableTest, ANameDefinedAsATransformHoldsIt)
 // The Compute menu's commands make their requests below the view; run on
 // a selected formula they answer as the operations they stand for, and a
 // definition made by one is used by the next.
-TEST_F(ComputeTableTest, TheComputeMenusCommandsAnswerThroughTheirRequests)
+TEST_P(EngineComputeTableTest, TheComputeMenusCommandsAnswerThroughTheirRequests)
 {
     struct Case {
         const char* name;
@@ -442,7 +446,7 @@ public:
     std::int32_t DocumentKind() override { return 0; }
 };
 
-TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
+TEST_P(EngineComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
 {
     NumberedDocument first(1), second(2);
     View defineFirst({"$a=4$"}), defineSecond({"$a=7$"});
@@ -480,7 +484,7 @@ TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
 // The answer goes into the formula, after its mathematics, whatever part of
 // it the selection covers; the formula's own text is kept. A selection the
 // engine cannot read changes nothing.
-TEST_F(ComputeTableTest, TheAnswerStaysInsideTheFormula)
+TEST_P(EngineComputeTableTest, TheAnswerStaysInsideTheFormula)
 {
     struct Case {
         const char* name;
@@ -514,7 +518,7 @@ TEST_F(ComputeTableTest, TheAnswerStaysInsideTheFormula)
 // An answer whose place is at text level (the selection ends in text)
 // comes as a formula of its own behind the text, and the saved paragraph
 // reads back as it was written.
-TEST_F(ComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
+TEST_P(EngineComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
 {
     struct Case {
         const char* name;

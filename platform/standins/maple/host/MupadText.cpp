@@ -1,7 +1,10 @@
 #include "platform/standins/maple/host/MupadText.h"
 
 #include <cctype>
+#include <functional>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/standins/maple/host/MapleText.h"
 
@@ -103,6 +106,152 @@ std::string InputWord(std::string_view word, std::string_view s, std::size_t aft
     return {};
 }
 
+std::string Trimmed(std::string_view s);
+
+// The top-level arguments of the call whose '(' is at open; close is set
+// to the matching ')'. Empty when the brackets do not close.
+std::optional<std::vector<std::string>> CallArguments(std::string_view s, std::size_t open, std::size_t& close) {
+    std::vector<std::string> args;
+    int depth = 0;
+    std::size_t start = open + 1;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"' || c == '`') {
+            const std::size_t q = s.find(c, i + 1);
+            if (q == std::string_view::npos) return std::nullopt;
+            i = q;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth == 0) {
+                const std::string last = Trimmed(s.substr(start, i - start));
+                if (!last.empty() || !args.empty()) args.push_back(last);
+                close = i;
+                return args;
+            }
+        } else if (c == ',' && depth == 1) {
+            args.push_back(Trimmed(s.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to && i < parts.size(); ++i) out += (i > from ? "," : "") + parts[i];
+    return out;
+}
+
+// A distribution's value in the host's library: its kind and family from
+// the MuPAD name (family, then PDF/PF/CDF/Quantile; a discrete family's
+// distribution function and quantile have kinds of their own).
+std::optional<std::string> DistributionCall(std::string_view name, const std::vector<std::string>& args) {
+    static const std::pair<std::string_view, std::string_view> kFamilies[] = {
+        {"stdNormal", "normald"}, {"normal", "normald"},   {"binomial", "binomiald"},    {"poisson", "poisson"},
+        {"t", "studentst"},       {"stdUniform", "uniform"}, {"chisquare", "chisquare"}, {"exponential", "exponential"},
+        {"stdCauchy", "cauchy"},  {"f", "fratio"},          {"gamma", "gamma"},          {"beta", "beta"},
+        {"weibull", "weibull"},   {"uniform", "discreteuniform"}};
+    static const std::pair<std::string_view, std::string_view> kKinds[] = {
+        {"PDF", "pdf"}, {"PF", "pf"}, {"CDF", "cdf"}, {"Quantile", "icdf"}};
+    if (name.substr(0, 7) != "stats::" || args.empty()) return std::nullopt;
+    name.remove_prefix(7);
+    for (const auto& [suffix, kind] : kKinds) {
+        if (name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix) continue;
+        const std::string_view family = name.substr(0, name.size() - suffix.size());
+        for (const auto& [mupad, maple] : kFamilies) {
+            if (family != mupad) continue;
+            const bool discrete = maple == "binomiald" || maple == "poisson";
+            std::string k(kind);
+            if (discrete && (k == "cdf" || k == "icdf")) k = k == "cdf" ? "dcdf" : "idcdf";
+            return "wyrstatevalf(\"" + k + "\",\"" + std::string(maple) + "\",[" + Joined(args, 1, args.size()) + "]," +
+                   args[0] + ")";
+        }
+    }
+    return std::nullopt;
+}
+
+// In the equations of a numeric solution MuPAD names the functions solved
+// for bare: each bare name of functions[k] becomes its application.
+std::string ApplyBareNames(const std::string& equation, const std::string& names, const std::string& functions) {
+    std::size_t namesClose = 0, functionsClose = 0;
+    const std::string bracketedNames = "(" + names.substr(names.empty() ? 0 : 1);
+    const std::string bracketedFunctions = "(" + functions.substr(functions.empty() ? 0 : 1);
+    const auto n = CallArguments(bracketedNames, 0, namesClose);
+    const auto f = CallArguments(bracketedFunctions, 0, functionsClose);
+    if (!n || !f || n->size() != f->size()) return equation;
+    return RenameWords(equation, [&](std::string_view word, std::string_view s, std::size_t after) {
+        if (after < s.size() && (s[after] == '(' || IsNameChar(s[after]))) return std::string();
+        for (std::size_t k = 0; k < n->size(); ++k)
+            if (word == (*n)[k]) return (*f)[k];
+        return std::string();
+    });
+}
+
+// Calls whose arguments MuPAD orders or forms otherwise: subs(f, a=b) takes
+// the expression first, the matrix procedure LWXmatrix(rows, columns, list)
+// is its list, a distribution's parameters follow its argument. Inner calls
+// first.
+std::string RewriteCalls(std::string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"' || c == '`') {
+            const std::size_t q = s.find(c, i + 1);
+            const std::size_t j = q == std::string_view::npos ? s.size() : q + 1;
+            out.append(s.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        if (IsNameStart(c) && (i == 0 || !IsNameChar(s[i - 1]))) {
+            const std::size_t j = NameEnd(s, i);
+            const std::string_view name = s.substr(i, j - i);
+            std::size_t close = 0;
+            // f'(x), f''(x): the derivative of f at x, as the host writes it.
+            std::size_t primes = j;
+            while (primes < s.size() && s[primes] == '\'') ++primes;
+            if (primes > j && primes < s.size() && s[primes] == '(') {
+                if (auto args = CallArguments(s, primes, close); args && args->size() == 1) {
+                    const std::string& x = args->front();
+                    out += "wyrdiff(" + std::string(name) + "(" + x + ")," + x + "$" + std::to_string(primes - j) + ")";
+                    i = close + 1;
+                    continue;
+                }
+            }
+            if (j < s.size() && s[j] == '(' && (name == "subs" || name == "LWXmatrix" || name == "wyrodenum" || name.substr(0, 7) == "stats::")) {
+                if (auto args = CallArguments(s, j, close)) {
+                    for (std::string& a : *args) a = RewriteCalls(a);
+                    std::optional<std::string> call;
+                    if (name == "subs" && args->size() >= 2)
+                        call = "subs(" + Joined(*args, 1, args->size()) + "," + (*args)[0] + ")";
+                    else if (name == "LWXmatrix" && args->size() == 3)
+                        call = (*args)[2];
+                    else if (name == "wyrodenum" && args->size() >= 4) {
+                        const std::size_t count = args->size();
+                        for (std::size_t k = 0; k + 3 < count; ++k)
+                            (*args)[k] = ApplyBareNames((*args)[k], (*args)[count - 2], (*args)[count - 3]);
+                        call = "wyrodenum(" + Joined(*args, 0, count) + ")";
+                    }
+                    else
+                        call = DistributionCall(name, *args);
+                    if (call) {
+                        out += *call;
+                        i = close + 1;
+                        continue;
+                    }
+                }
+            }
+            out.append(name);
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 std::string Trimmed(std::string_view s) {
     std::size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
@@ -139,7 +288,7 @@ std::string HostStatement(const std::string& statement) {
         if (open != std::string::npos && close != std::string::npos && close > open)
             return "read " + Trimmed(std::string_view(statement).substr(open + 1, close - open - 1));
     }
-    std::string out = RenameWords(statement, InputWord);
+    std::string out = RenameWords(RewriteCalls(statement), InputWord);
     // hold(int) became Int(int): the bracket of the inert form goes.
     for (std::string_view inert : {"Int(int)", "Sum(sum)"}) {
         for (std::size_t at = out.find(inert); at != std::string::npos; at = out.find(inert, at))
