@@ -263,6 +263,29 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, EngineComputeTableTest, ::testing::Values(
                              return std::string(info.param == 1 ? "Maple" : "MuPAD");
                          });
 
+// Choosing another engine (as the application does when the user picks one:
+// the running engine stops, the chosen one starts) switches the engine that
+// answers: the same command comes back in the new engine's words.
+TEST_F(ComputeTableTest, ChoosingAnotherEngineSwitchesTheEngineThatAnswers)
+{
+    EngineManager& manager = EngineManager::Instance();
+    const std::string orthogonal = "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$";
+    struct Case {
+        int kind;
+        const char* expected;
+    };
+    for (const Case& c : {Case{4, "\\func{TRUE}"}, Case{1, "\\func{true}"}}) {
+        SCOPED_TRACE(c.kind);
+        manager.Stop();
+        ASSERT_TRUE(manager.SelectEngine(c.kind));
+        EXPECT_EQ(manager.EngineKind(), c.kind);
+        View view({orthogonal});
+        ASSERT_TRUE(Compute(view, 20033));
+        EXPECT_TRUE(SameMathematics(Result(view, orthogonal), c.expected));
+    }
+    manager.StopEngine(4);
+}
+
 // A command with a phrase of its own answers in a sentence after the
 // formula, at text level, and the formula keeps its text.
 TEST_P(EngineComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)

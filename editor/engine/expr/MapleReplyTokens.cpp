@@ -560,6 +560,10 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
     }
     if (operandError || (result != 0 && topLevel))
         ShowAlert(1, mupad ? 5305 : 5304);
+    // The reply was not read: the translation fails, so that nothing of it
+    // reaches the document after the alert said it could not be read.
+    if (operandError)
+        translator.SetFailed(true);
     return result;
 }
 
