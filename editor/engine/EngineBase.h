@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ByteBuffer.h"
 #include "TextString.h"
@@ -57,6 +58,13 @@ public:
     bool LibraryLoaded() const { return libraryLoaded_; }
 
 protected:
+    // Evaluates a command given as text (the reply, when asked for, empty
+    // after a failure).
+    bool EvaluateText(const std::string& command, bool showResult, std::string* reply = nullptr);
+    // The owner's command template of an id, read into at most capacity
+    // bytes; false without an owner or template.
+    bool Template(unsigned id, int capacity, std::string& out) const;
+
     EngineWrapper* owner_;
     bool batch_ = false;
     bool interrupted_ = false;

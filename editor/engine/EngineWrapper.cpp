@@ -20,6 +20,24 @@ bool EngineBase::Evaluate(ByteBuffer& text, bool showResult)
     return EvaluateRaw(text, showResult);
 }
 
+bool EngineBase::EvaluateText(const std::string& command, bool showResult, std::string* reply)
+{
+    ByteBuffer buffer(command.c_str());
+    const bool ok = Evaluate(buffer, showResult);
+    if (reply)
+        *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
+    return ok;
+}
+
+bool EngineBase::Template(unsigned id, int capacity, std::string& out) const
+{
+    std::string buffer(static_cast<std::size_t>(capacity), '\0');
+    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity))
+        return false;
+    out = buffer.c_str();
+    return true;
+}
+
 namespace {
 
 constexpr unsigned kResourceTypeIdTable = 256;

@@ -279,24 +279,6 @@ bool MapleEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
     return !evaluationFailed_;
 }
 
-bool MapleEngine::EvaluateText(const std::string& command, bool showResult, std::string* reply)
-{
-    ByteBuffer buffer(command.c_str());
-    const bool ok = Evaluate(buffer, showResult);
-    if (reply)
-        *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
-    return ok;
-}
-
-bool MapleEngine::Template(unsigned id, int capacity, std::string& out)
-{
-    std::string buffer(static_cast<std::size_t>(capacity), '\0');
-    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity))
-        return false;
-    out = buffer.c_str();
-    return true;
-}
-
 // ---- Packages and the support library -------------------------------------------------------
 
 bool MapleEngine::LookupBuiltinText(unsigned id, TextString& out)

@@ -56,9 +56,7 @@ public:
 
 private:
     void Unbind();
-    bool EvaluateText(const std::string& command, bool showResult, std::string* reply = nullptr);
     void KernelFailure();
-    bool Template(unsigned id, int capacity, std::string& out);
 
     void* library_ = nullptr;
     std::unique_ptr<unsigned char[]> kernelCallbacks_;

@@ -209,24 +209,6 @@ bool MupadEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
     return ok;
 }
 
-bool MupadEngine::EvaluateText(const std::string& command, bool showResult, std::string* reply)
-{
-    ByteBuffer buffer(command.c_str());
-    const bool ok = Evaluate(buffer, showResult);
-    if (reply)
-        *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
-    return ok;
-}
-
-bool MupadEngine::Template(unsigned id, int capacity, std::string& out)
-{
-    std::string buffer(static_cast<std::size_t>(capacity), '\0');
-    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity))
-        return false;
-    out = buffer.c_str();
-    return true;
-}
-
 // Packages are all loaded in the kernel; nothing is sent for them.
 bool MupadEngine::LoadPackage(int, const char*) { return true; }
 
@@ -256,15 +238,12 @@ void MupadEngine::SetNumericSetting2(int value)
 
 void MupadEngine::SetNumericSetting1(int value)
 {
+    // No digits at all is no setting: the kernel keeps its own.
     std::string format;
     if (value <= 0 || !Template(11025, 80, format))
         return;
     char command[96];
-    // The template is the assignment's head; a format in it takes the value.
-    if (format.find('%') != std::string::npos)
-        std::snprintf(command, sizeof command, format.c_str(), value);
-    else
-        std::snprintf(command, sizeof command, "%s%d", format.c_str(), value);
+    std::snprintf(command, sizeof command, format.c_str(), value);
     EvaluateText(command, false);
 }
 

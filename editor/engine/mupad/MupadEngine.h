@@ -58,8 +58,6 @@ private:
     friend class MupadClientHandler;
     static void FatalExit(void* data);
     static int EventEntry(void* data);
-    bool EvaluateText(const std::string& command, bool showResult, std::string* reply = nullptr);
-    bool Template(unsigned id, int capacity, std::string& out);
     void KernelFailure();
 
     bool inProcess_ = true;

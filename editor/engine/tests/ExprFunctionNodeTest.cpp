@@ -82,6 +82,33 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
     EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "q0a,7");
 }
 
+// The bracket syntax: calls in square brackets, rules, patterns and the
+// forms of its own.
+TEST(ExprFunction, DocumentFunctionsAreWrittenInBracketSyntax)
+{
+    struct Case {
+        const char* tex;
+        int command;
+        const char* bracket;
+    };
+    const Case cases[] = {
+        {"\\sin x", 0, "Sin[x]"},   // no radian substitution
+        {"\\ln \\left( x+1\\right) ", 0, "Log[x+1]"},
+        {"\\log _{2}8", 0, "Log[2,8]"},   // the base first, no wrapper
+        {"a\\func{mod}5", 0, "PolynomialMod[a,5]"},
+        {"a\\func{mod}5", 20005, "a,5"},   // bare under factoring
+        {"\\func{f}^{\\prime \\prime }\\left( x\\right) ", 0, "Derivative[2][f][x]"},
+        {"x|_{x=1}^{2}", 0, "(x /. {x->2})-(x /. {x->1})"},   // limits as rules
+        {"\\left\\Vert v\\right\\Vert _{1}", 0, "wyrnorm[v,1]"},
+        {"n!", 0, "n!"},
+        {"\\ln \\left( 1,2\\right) ", 0, "Map[Log,{1,2}]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        EXPECT_EQ(Translate(c.tex, kDialectBracket, c.command), c.bracket);
+    }
+}
+
 // Names the document defined are applied to what follows them, or stand
 // for the matrix they hold.
 TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
@@ -117,7 +144,8 @@ TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
 
 TEST(ExprFunction, FunctionsNoEngineOffersFailTheTranslation)
 {
-    for (const auto& [dialect, alert] : {std::pair{kDialectMaple, 5308u}, std::pair{kDialectMupad, 5309u}}) {
+    for (const auto& [dialect, alert] :
+         {std::pair{kDialectMaple, 5308u}, std::pair{kDialectMupad, 5309u}, std::pair{kDialectBracket, 5308u}}) {
         std::unique_ptr<DocNode> list = DocMathFromTeX("\\ker \\left( x\\right) ");
         ASSERT_TRUE(list);
         AlertRecorder alerts;

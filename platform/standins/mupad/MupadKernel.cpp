@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -23,11 +22,6 @@ constexpr int kInterruptGraceMs = 2000;
 constexpr int kWriteMs = 5000;
 constexpr int kDefaultTimeLimitSeconds = 60;
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return name;
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + '/' + name;
-}
 
 }  // namespace
 
@@ -45,23 +39,11 @@ struct Kernel::Impl {
     bool interruptAsked = false;
 
     void ReadSettings(const std::string& folder) {
-        hostProgram = JoinPath(folder, "lwenginehost");
-        std::ifstream in(JoinPath(folder, "mupkern.ini"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty() || line[0] == '#') continue;
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-            if (key == "timelimit") {
-                char* end = nullptr;
-                const long s = std::strtol(value.c_str(), &end, 10);
-                if (end && *end == '\0' && s > 0 && s <= 86400) timeLimitSeconds = static_cast<int>(s);
-            } else if (key == "host" && !value.empty()) {
-                hostProgram = JoinPath(folder, value);
-            }
-        }
+        HostSettings settings{timeLimitSeconds, JoinHostPath(folder, "lwenginehost")};
+        std::ifstream in(JoinHostPath(folder, "mupkern.ini"));
+        ReadHostSettings(in, folder, settings);
+        timeLimitSeconds = settings.timeLimitSeconds;
+        hostProgram = settings.hostProgram;
     }
 
     std::string Start() {
