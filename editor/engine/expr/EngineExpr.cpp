@@ -542,7 +542,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             Put(out, ",");
         if (flags.splitRelations && i > 0 && i + 1 < items_.size() && IsRelationChar(items_[i - 1].get()) &&
             IsRelationChar(items_[i + 1].get())) {
-            Put(out, " and ");
+            Put(out, dialect == kDialectBracket ? " && " : " and ");
             item.WriteEngineInput(out, translator, dialect);
         }
         if (IsDependent(item, translator)) {

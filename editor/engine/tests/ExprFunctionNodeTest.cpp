@@ -109,6 +109,28 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenInBracketSyntax)
     }
 }
 
+// The bracket syntax's command forms around the items.
+TEST(ExprFunction, BracketCommandsTakeTheirForms)
+{
+    struct Case {
+        const char* tex;
+        int command;
+        const char* bracket;
+    };
+    const Case cases[] = {
+        {"\\frac{7}{2}", 20004, "wyrmixnum[(7/2)]"},                // a numeric fraction: a mixed number
+        {"\\frac{a}{b}", 20004, "Expand[(a/b)]"},                   // a fraction of symbols
+        {"\\left( x+1\\right) ^{2}", 20004, "Expand[(x+1)^2, Trig->True]"},
+        {"1,2,3", 20111, "{1,2,3}"},                             // statistics of several items: a set
+        {"5", 20111, "5"},
+        {"\\frac{x+1}{x-1}", 20065, "x+1,x-1"},                 // division: numerator, denominator
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        EXPECT_EQ(Translate(c.tex, kDialectBracket, c.command), c.bracket);
+    }
+}
+
 // Names the document defined are applied to what follows them, or stand
 // for the matrix they hold.
 TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
