@@ -50,6 +50,12 @@ public:
     // 2 a matrix, 18 a matrix of one row or column, 0 otherwise.
     virtual int ClassifyMatrix(const char* name) = 0;
 
+    // Helpers of the engines' files: folder/name, whether a file can be
+    // read, a string of the program's resources.
+    static std::string JoinPath(const std::string& folder, const std::string& name);
+    static bool FileReadable(const std::string& path);
+    static std::string ResString(unsigned id);
+
     EngineWrapper* Owner() const { return owner_; }
     void SetOwner(EngineWrapper* owner) { owner_ = owner; }
     void SetBatch(bool on) { batch_ = on; }

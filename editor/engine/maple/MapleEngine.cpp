@@ -55,29 +55,6 @@ void StatusEntry(void* data, long a, long b, long, long) { Self(data)->OnStatus(
 void NewPlotEntry(void*, void*) {}
 int InterruptEntry(void* data) { return Self(data)->OnInterruptQuery() ? 1 : 0; }
 
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-bool FileReadable(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-std::string ResString(unsigned id)
-{
-    char text[512] = {};
-    LoadResString(GetAppResourceHandle(), id, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 void MapleEngine::SetInterruptTest(std::function<bool()> test) { InterruptTest() = std::move(test); }

@@ -24,29 +24,6 @@ std::function<bool()>& InterruptTest()
     return test;
 }
 
-std::string ResString(unsigned id)
-{
-    char text[512] = {};
-    LoadResString(GetAppResourceHandle(), id, text, sizeof text);
-    return text;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-bool FileReadable(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 }  // namespace
 
 // The kernel's output for the running command, by channel. Output of an

@@ -82,9 +82,9 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
     EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "q0a,7");
 }
 
-// The bracket syntax: calls in square brackets, rules, patterns and the
-// forms of its own.
-TEST(ExprFunction, DocumentFunctionsAreWrittenInBracketSyntax)
+// The bracket syntax: calls in square brackets, rules, patterns, and the
+// commands' forms around the items.
+TEST(ExprFunction, DocumentFunctionsAndCommandsAreWrittenInBracketSyntax)
 {
     struct Case {
         const char* tex;
@@ -102,22 +102,7 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenInBracketSyntax)
         {"\\left\\Vert v\\right\\Vert _{1}", 0, "wyrnorm[v,1]"},
         {"n!", 0, "n!"},
         {"\\ln \\left( 1,2\\right) ", 0, "Map[Log,{1,2}]"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tex);
-        EXPECT_EQ(Translate(c.tex, kDialectBracket, c.command), c.bracket);
-    }
-}
-
-// The bracket syntax's command forms around the items.
-TEST(ExprFunction, BracketCommandsTakeTheirForms)
-{
-    struct Case {
-        const char* tex;
-        int command;
-        const char* bracket;
-    };
-    const Case cases[] = {
+        // the command forms around the items
         {"\\frac{7}{2}", 20004, "wyrmixnum[(7/2)]"},                // a numeric fraction: a mixed number
         {"\\frac{a}{b}", 20004, "Expand[(a/b)]"},                   // a fraction of symbols
         {"\\left( x+1\\right) ^{2}", 20004, "Expand[(x+1)^2, Trig->True]"},

@@ -22,7 +22,6 @@ constexpr int kInterruptGraceMs = 2000;
 constexpr int kWriteMs = 5000;
 constexpr int kDefaultTimeLimitSeconds = 60;
 
-
 }  // namespace
 
 struct Kernel::Impl {
