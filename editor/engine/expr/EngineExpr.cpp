@@ -464,7 +464,8 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         ~ListKindScope() { kind = outer; }
     } scope{flags.listKind, flags.listKind};
     flags.listKind = kind_;
-    if (engine && !separated)
+    // The bracket syntax has no matrix mode: matrices multiply with " . ".
+    if (engine && !separated && dialect != kDialectBracket)
         for (const auto& item : items_)
             if (item->IsMatrix() || item->HasVectorNode()) {
                 WriteMatrixItems(out, translator, dialect);
@@ -499,8 +500,10 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         // An integer before a fraction of two integers is a mixed number.
         const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) &&
                            IsNumericFraction(*items_[i + 1]);
-        if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
-            (now == kOpening || now == kOperand)) {
+        if (dialect == kDialectBracket && i > 0 && command != 20035 && item.IsMatrix() && items_[i - 1]->IsMatrix()) {
+            Put(out, " . ");
+        } else if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
+                   (now == kOpening || now == kOperand)) {
             // In TeX a blank apart, unless the item before ended with one.
             if (engine)
                 Put(out, angleSum ? "+" : "*");

@@ -109,6 +109,8 @@ TEST(ExprFunction, DocumentFunctionsAndCommandsAreWrittenInBracketSyntax)
         {"1,2,3", 20111, "{1,2,3}"},                             // statistics of several items: a set
         {"5", 20111, "5"},
         {"\\frac{x+1}{x-1}", 20065, "x+1,x-1"},                 // division: numerator, denominator
+        {"\\left( \\MATRIX{2,1}{c}\\CELL{1}\\CELL{2}\\right) \\left( \\MATRIX{2,1}{c}\\CELL{3}\\CELL{4}\\right) ", 0,
+         "{1,2} . {3,4}"},   // a product of matrices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tex);
