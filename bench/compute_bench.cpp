@@ -1,9 +1,9 @@
 // Computation through the whole road: a small formula of a paragraph is
 // selected and evaluated in the view (the computation context writes the
-// engine's input, the Maple binding sends it to the engine library and its
-// host, the reply comes back into the paragraph as mathematics); and the
-// start of the engine (binding the library, starting the host, reading the
-// engine-side procedures).
+// engine's input, the engine sends it to the engine host, the reply comes
+// back into the paragraph as mathematics); and the start of the engine
+// (starting the host, reading the engine-side procedures). Each through
+// the Maple engine (argument 1) and the MuPAD engine (4).
 #include <benchmark/benchmark.h>
 
 #include "EditingFixture.h"
@@ -21,7 +21,8 @@ void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
     RegisterTextNodeMakers();
     grid_test::GridNamesScope names;
     host_test::FolderSettings settings;
-    if (!host_test::StartMaple(settings)) {
+    const int kind = static_cast<int>(state.range(0));
+    if (!host_test::StartEngine(settings, kind)) {
         state.SkipWithError("the engine does not start");
         return;
     }
@@ -36,15 +37,16 @@ void BM_EvaluateSmallFormulaIntoTheDocument(benchmark::State& state)
             state.SkipWithError("the computation failed");
         benchmark::DoNotOptimize(view.file.PartCount());
     }
-    host_test::StopMaple();
+    host_test::StopEngine(kind);
 }
-BENCHMARK(BM_EvaluateSmallFormulaIntoTheDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateSmallFormulaIntoTheDocument)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_EngineStart(benchmark::State& state)
 {
     host_test::FolderSettings settings;
+    const int kind = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        if (!host_test::StartMaple(settings))
+        if (!host_test::StartEngine(settings, kind))
             state.SkipWithError("the engine does not start");
         // The first computation reads the engine-side procedures.
         ByteBuffer command("1+1");
@@ -54,11 +56,11 @@ void BM_EngineStart(benchmark::State& state)
         context.SetText(TextString("1+1"));
         benchmark::DoNotOptimize(EngineManager::Instance().Evaluate(context));
         state.PauseTiming();
-        host_test::StopMaple();
+        host_test::StopEngine(kind);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EngineStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineStart)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

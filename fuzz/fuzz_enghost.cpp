@@ -10,6 +10,7 @@
 
 #include "platform/standins/maple/HostProtocol.h"
 #include "platform/standins/maple/host/MapleText.h"
+#include "platform/standins/maple/host/MupadText.h"
 
 using namespace lw::enginehost;
 
@@ -36,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)TidyOutput(TranslateInput(st.text));
         (void)ProcedureForm(st.text);
     }
+    // The MuPAD wording, both ways.
+    (void)HostToMupadOutput(MupadToHostInput(input));
     return 0;
 }

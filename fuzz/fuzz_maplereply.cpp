@@ -1,6 +1,7 @@
-// The Maple reply parser: any bytes read as a reply (the first byte picks
-// the stop mode and the command), then the tree written as document TeX
-// and as Maple input; a copy of the tree equals it.
+// The Maple and MuPAD reply parsers: any bytes read as a reply (the first
+// byte picks the stop mode, the command and the dialect), then the tree
+// written as document TeX, as Maple, MuPAD and bracket input; a copy of the
+// tree equals it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     translator.SetCommand(kCommands[(data[0] >> 3) & 7]);
     EngineExprList list(engine_expr::kTopLevel);
     std::size_t position = 0;
-    ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStops[data[0] & 7]);
+    if (data[0] & 0x40)
+        ParseMupadReply(list, nullptr, text.data(), position, text.size(), translator, kStops[data[0] & 7]);
+    else
+        ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStops[data[0] & 7]);
     if (position > text.size())
         std::abort();
     const std::string tex = WriteExpr(list, translator, engine_expr::kDialectTeX);
-    const std::string maple = WriteExpr(list, translator, engine_expr::kDialectMaple);
+    const std::string maple = WriteExpr(list, translator, engine_expr::kDialectMaple) +
+                              WriteExpr(list, translator, engine_expr::kDialectMupad) +
+                              WriteExpr(list, translator, engine_expr::kDialectBracket);
     std::unique_ptr<EngineExprNode> copy = list.Clone();
     if (!copy->IsEqual(list) || !list.IsEqual(*copy))
         std::abort();

@@ -8,6 +8,7 @@
 #include "EngineManager.h"
 #include "PropertySlots.h"
 #include "maple/MapleEngine.h"
+#include "EngineMakers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -440,7 +441,7 @@ bool LumenwriteApp::InitInstance() {
     // the Maple kind is made by the Maple binding.
     engineSettings_ = std::make_unique<AppEngineSettings>(*this);
     EngineManager::Instance().SetSettings(engineSettings_.get());
-    MapleEngine::Install();
+    InstallEngines();
 
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();

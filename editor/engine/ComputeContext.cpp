@@ -406,7 +406,9 @@ bool ComputeContext::ReadReply(const TextString& reply)
 {
     MathTranslator translator;
     PrepareTranslator(translator, commandId_);
-    tree_ = ReadMapleReply(reply.str(), translator, this);
+    // The reply is read in the running engine's dialect.
+    const int dialect = manager_ ? EngineKindToDialect(manager_->EngineKind()) : kDialectMaple;
+    tree_ = ReadEngineReply(reply.str(), translator, this, dialect);
     if (!tree_) {
         reply_ = TextString();
         return false;

@@ -71,6 +71,11 @@ public:
     // Set by a plot command right before its own evaluation.
     void SetBusyHeld(bool on) { busyHeld_ = on; }
     bool BusyHeld() const { return busyHeld_; }
+    // Helpers of the engines' files: folder/name, whether a file can be
+    // read, a string of the program's resources.
+    static std::string JoinPath(const std::string& folder, const std::string& name);
+    static bool FileReadable(const std::string& path);
+    static std::string ResString(unsigned id);
 
     EngineWrapper* Owner() const { return owner_; }
     void SetOwner(EngineWrapper* owner) { owner_ = owner; }
@@ -80,6 +85,13 @@ public:
     bool LibraryLoaded() const { return libraryLoaded_; }
 
 protected:
+    // Evaluates a command given as text (the reply, when asked for, empty
+    // after a failure).
+    bool EvaluateText(const std::string& command, bool showResult, std::string* reply = nullptr);
+    // The owner's command template of an id, read into at most capacity
+    // bytes; false without an owner or template.
+    bool Template(unsigned id, int capacity, std::string& out) const;
+
     EngineWrapper* owner_;
     bool batch_ = false;
     bool interrupted_ = false;

@@ -21,6 +21,47 @@ bool EngineBase::Evaluate(ByteBuffer& text, bool showResult)
     return EvaluateRaw(text, showResult);
 }
 
+bool EngineBase::EvaluateText(const std::string& command, bool showResult, std::string* reply)
+{
+    ByteBuffer buffer(command.c_str());
+    const bool ok = Evaluate(buffer, showResult);
+    if (reply)
+        *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
+    return ok;
+}
+
+std::string EngineBase::JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool EngineBase::FileReadable(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+std::string EngineBase::ResString(unsigned id)
+{
+    char text[512] = {};
+    LoadResString(GetAppResourceHandle(), id, text, sizeof text);
+    return text;
+}
+
+bool EngineBase::Template(unsigned id, int capacity, std::string& out) const
+{
+    std::string buffer(static_cast<std::size_t>(capacity), '\0');
+    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity))
+        return false;
+    out = buffer.c_str();
+    return true;
+}
+
 namespace {
 
 constexpr unsigned kResourceTypeIdTable = 256;
@@ -36,13 +77,6 @@ EngineWrapper::EngineMaker& Maker()
 
 // Option codes and where each is stored.
 int OptionSlot(int code) { return code >= 8 && code <= 16 ? code - 8 : -1; }
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 }  // namespace
 
@@ -94,11 +128,13 @@ bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettin
             folder = programFolder;
         char name[260] = {};
         LoadResString(GetAppResourceHandle(), kEngineLibraryName, name, sizeof name);
-        first = TextString(JoinPath(folder.str(), name).c_str());
+        first = TextString(EngineBase::JoinPath(folder.str(), name).c_str());
         if (settings)
             settings->GetText(980, 988, second);
     } else if (kind_ == 4 && settings) {
-        settings->GetText(964, 971, second);
+        // The MuPAD folder; without a setting the program's own "mupad".
+        if (!settings->GetText(964, 971, second) || second.IsEmpty())
+            second = TextString(EngineBase::JoinPath(programFolder.str(), "mupad").c_str());
         if (!second.IsEmpty() && second[second.GetLength() - 1] != '/')
             second.AppendChar('/');
     }
@@ -106,7 +142,7 @@ bool EngineWrapper::AdoptEngine(std::unique_ptr<EngineBase> engine, EngineSettin
         TextString folder = settings->TranscriptFolder();
         char name[260] = {};
         if (LoadResString(GetAppResourceHandle(), 4535, name, sizeof name) > 0)
-            transcriptPath_ = TextString(JoinPath(folder.str(), name).c_str());
+            transcriptPath_ = TextString(EngineBase::JoinPath(folder.str(), name).c_str());
     }
     engine_ = std::move(engine);
     if (!engine_->Start(first, second))

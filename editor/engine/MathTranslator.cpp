@@ -25,6 +25,8 @@ void MathTranslator::Reset(ComputeContext* context)
     flags_.chain = chain;
     modulus_.reset();
     reference_.reset();
+    recurrence_.reset();
+    appliedArgument_.reset();
     dependents_.Clear();
     independents_.Clear();
     constants_.Clear();

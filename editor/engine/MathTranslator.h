@@ -109,6 +109,13 @@ public:
     // the option text of the vector-analysis commands.
     void SetModulus(std::unique_ptr<EngineExprNode> node) { modulus_ = std::move(node); }
     const EngineExprNode* Modulus() const { return modulus_.get(); }
+    // The bracket syntax's recurrence variable (the single variable of a
+    // recurrence name's argument under 20078) and the argument of a
+    // variable applied under 20076.
+    void SetRecurrenceVariable(std::unique_ptr<EngineExprNode> node) { recurrence_ = std::move(node); }
+    const EngineExprNode* RecurrenceVariable() const { return recurrence_.get(); }
+    void SetAppliedArgument(std::unique_ptr<EngineExprNode> list) { appliedArgument_ = std::move(list); }
+    const EngineExprNode* AppliedArgument() const { return appliedArgument_.get(); }
     void SetReferenceName(std::unique_ptr<EngineExprNode> node) { reference_ = std::move(node); }
     const EngineExprNode* ReferenceName() const { return reference_.get(); }
     EngineExprList& Dependents() { return dependents_; }
@@ -167,6 +174,8 @@ private:
     Flags flags_;
     std::unique_ptr<EngineExprNode> modulus_;
     std::unique_ptr<EngineExprNode> reference_;
+    std::unique_ptr<EngineExprNode> recurrence_;
+    std::unique_ptr<EngineExprNode> appliedArgument_;
     EngineExprList dependents_{25};
     EngineExprList independents_{25};
     EngineExprList constants_{25};

@@ -5,6 +5,8 @@
 // nothing changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EditingFixture.h"
 #include "EngineManager.h"
 #include "IntegerEngine.h"
@@ -67,6 +69,35 @@ TEST_F(ComputeInPlaceTest, AnEngineErrorOrNoEngineChangesNothing) {
     without.SetInteger(0, 1);
     EXPECT_TRUE(view.Run(without));
     EXPECT_EQ(view.file.AllText(), "7/0");
+}
+
+// An engine whose every reply is an operator without its operand.
+class UnreadableEngine : public IntegerEngine {
+public:
+    bool EvaluateRaw(ByteBuffer& text, bool) override {
+        text = ByteBuffer("/x");
+        return true;
+    }
+};
+
+// A reply that cannot be read is the running engine's alert (by its reply
+// reader) and no change to the document.
+TEST_F(ComputeInPlaceTest, AnUnreadableReplyShowsTheEnginesAlertAndChangesNothing) {
+    struct Case {
+        int kind;
+        unsigned alert;
+    };
+    for (const Case& c : {Case{1, 5304u}, Case{4, 5305u}}) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(EngineManager::Instance().StartEngine(c.kind, std::make_unique<UnreadableEngine>()));
+        View view({"$2+3$"});
+        view.Select(0, 200);
+        EXPECT_FALSE(Compute(view, 128, 20001));
+        EXPECT_EQ(view.file.AllText(), "$2+3$");
+        const auto& seen = view.alerts.alerts;
+        EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& alert) { return alert.second == c.alert; }));
+        EngineManager::Instance().ResetError();
+    }
 }
 
 TEST_F(ComputeInPlaceTest, DefinitionsAreKeptByTheEngineManager) {

@@ -1,8 +1,9 @@
 // Computations through the whole road against the real engine: a formula
 // of the document is selected, a computation command runs in the view,
-// the computation context writes the engine's input, the Maple binding
-// sends it to the engine library and its host, and the reply comes back
-// into the paragraph as mathematics. Answers are checked as mathematics:
+// the computation context writes the engine's input, the engine (the Maple
+// binding and its library, or the MuPAD engine and its kernel client, each
+// over the engine host) evaluates it, and the reply comes back into the
+// paragraph as mathematics. The tests run through both engines. Answers are checked as mathematics:
 // the paragraph is read back, the result's text read into an expression
 // tree and compared with the expected tree (sets in any order). Failed
 // computations leave the document as it was.
@@ -28,6 +29,7 @@
 #include "MathTranslator.h"
 #include "TextNodeMakers.h"
 #include "expr/EngineNodes.h"
+#include "mupad/MupadEngine.h"
 
 using namespace editing_test;
 
@@ -87,11 +89,13 @@ std::string Matrix(int rows, int columns, const std::vector<std::string>& cells)
 class ComputeTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterTextNodeMakers(); }
-    void SetUp() override { ASSERT_TRUE(host_test::StartMaple(settings)); }
+    void SetUp() override { ASSERT_TRUE(host_test::StartEngine(settings, EngineKind())); }
     void TearDown() override {
         MapleEngine::SetInterruptTest(nullptr);
-        host_test::StopMaple();
+        host_test::StopEngine(EngineKind());
     }
+    // The engine the test runs with: Maple, unless a run over both says.
+    virtual int EngineKind() const { return 1; }
 
     // Selects the paragraph's formula and runs the command on it.
     bool Compute(View& view, std::int32_t command, std::int32_t code = kCompute,
@@ -132,7 +136,13 @@ protected:
 };
 
 
-TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
+// The table runs through each engine: 1 Maple, 4 MuPAD.
+class EngineComputeTableTest : public ComputeTableTest, public ::testing::WithParamInterface<int> {
+protected:
+    int EngineKind() const override { return GetParam(); }
+};
+
+TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
 {
     const std::string kMatrix = Matrix(2, 2, {"1", "2", "3", "4"});
     const std::string& m = kMatrix;
@@ -142,6 +152,8 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         std::string formula;   // the document's mathematics
         std::int32_t command;
         std::string expected;  // the answer, as document mathematics
+        // The MuPAD engine's answer where its words differ (null: the same).
+        const char* mupad = nullptr;
     };
     const Case cases[] = {
         {"arithmetic", "2+3\\cdot 4", 20001, "14"},
@@ -227,9 +239,9 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"maximum", Matrix(3, 1, {"x+y", "x\\leq 4", "y\\leq 3"}), 20106, "\\left\\{ x=4,y=3\\right\\} "},
         {"minimum", Matrix(3, 1, {"x+y", "x\\geq 1", "y\\geq 2"}), 20107, "\\left\\{ x=1,y=2\\right\\} "},
         {"unbounded", Matrix(2, 1, {"x+y", "x\\geq 1"}), 20106, "\\emptyset "},
-        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\operatorname{true}"},
-        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\operatorname{false}"},
-        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\operatorname{true}"},
+        {"feasible", Matrix(2, 1, {"x\\leq 4", "y\\leq 3"}), 20105, "\\operatorname{true}", "\\operatorname{TRUE}"},
+        {"infeasible", Matrix(2, 1, {"x\\leq 4", "x\\geq 5"}), 20105, "\\operatorname{false}", "\\operatorname{FALSE}"},
+        {"orthogonal", Matrix(2, 2, {"0", "1", "-1", "0"}), 20033, "\\operatorname{true}", "\\operatorname{TRUE}"},
         // Answers in Maple's forms from the library's procedures and the
         // host: polynomials in the matrix's variable x, a recurrence solved
         // for the sequence it applies, rational roots with multiplicities.
@@ -270,15 +282,45 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         SCOPED_TRACE(c.name);
         const std::string formula = "$" + c.formula + "$";
         View view({formula});
-        ASSERT_TRUE(Compute(view, c.command));
-        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+        EXPECT_TRUE(Compute(view, c.command));
+        const std::string expected = GetParam() == 4 && c.mupad ? c.mupad : c.expected;
+        EXPECT_TRUE(SameMathematics(Result(view, formula), expected));
         EXPECT_FALSE(EngineManager::Instance().ErrorState());
+        EngineManager::Instance().ResetError();
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, EngineComputeTableTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
+                         });
+
+// Choosing another engine (as the application does when the user picks one:
+// the running engine stops, the chosen one starts) switches the engine that
+// answers: the same command comes back in the new engine's words.
+TEST_F(ComputeTableTest, ChoosingAnotherEngineSwitchesTheEngineThatAnswers)
+{
+    EngineManager& manager = EngineManager::Instance();
+    const std::string orthogonal = "$" + Matrix(2, 2, {"0", "1", "-1", "0"}) + "$";
+    struct Case {
+        int kind;
+        const char* expected;
+    };
+    for (const Case& c : {Case{4, "\\func{TRUE}"}, Case{1, "\\func{true}"}}) {
+        SCOPED_TRACE(c.kind);
+        manager.Stop();
+        ASSERT_TRUE(manager.SelectEngine(c.kind));
+        EXPECT_EQ(manager.EngineKind(), c.kind);
+        View view({orthogonal});
+        ASSERT_TRUE(Compute(view, 20033));
+        EXPECT_TRUE(SameMathematics(Result(view, orthogonal), c.expected));
+    }
+    manager.StopEngine(4);
 }
 
 // A command with a phrase of its own answers in a sentence after the
 // formula, at text level, and the formula keeps its text.
-TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
+TEST_P(EngineComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
 {
     const std::string formula = "$" + Matrix(2, 2, {"1", "2", "3", "4"}) + "$";
     View view({formula});
@@ -316,7 +358,7 @@ TEST_F(ComputeTableTest, AnswersComeBackAsTheDocumentsOwnObjects)
     }
 }
 
-TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
+TEST_P(EngineComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
 {
     // The engine's digits, and as many shown.
     EngineManager::Instance().SetEngineOption(8, 20);
@@ -341,7 +383,7 @@ TEST_F(ComputeTableTest, NumericEvaluationTakesTheDigitsOfTheEngineSetting)
     EngineManager::Instance().SetOption(2, shown);
 }
 
-TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
+TEST_P(EngineComputeTableTest, DefinitionsAreUsedByLaterComputations)
 {
     View define({"$a=4$"});
     ASSERT_TRUE(Compute(define, 20082));
@@ -360,7 +402,7 @@ TEST_F(ComputeTableTest, DefinitionsAreUsedByLaterComputations)
 // The value a name is defined as gives the definition its kind, and the
 // Undefine command takes the name away again; an undefined name cannot be
 // undefined.
-TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
+TEST_P(EngineComputeTableTest, DefinitionKindsAndUndefine)
 {
     struct Case {
         std::string definition;
@@ -397,7 +439,7 @@ TEST_F(ComputeTableTest, DefinitionKindsAndUndefine)
 // A differential equation solved numerically defines its function: its
 // values are computed where asked, a plot names its procedure, and
 // undefining it drops the procedure in the engine.
-TEST_F(ComputeTableTest, ANumericSolutionDefinesItsFunction)
+TEST_P(EngineComputeTableTest, ANumericSolutionDefinesItsFunction)
 {
     EngineManager& engine = EngineManager::Instance();
     View solve({"$y^{\\prime }=y,y(0)=1$"});
@@ -422,7 +464,7 @@ TEST_F(ComputeTableTest, ANumericSolutionDefinesItsFunction)
 
 // A name defined as a Laplace transform holds the transform; the
 // transform's variables are told from the transformed function.
-TEST_F(ComputeTableTest, ANameDefinedAsATransformHoldsIt)
+TEST_P(EngineComputeTableTest, ANameDefinedAsATransformHoldsIt)
 {
     View define({"$F=\\U{2112}\\left( t^{2}\\right) $"});
     ASSERT_TRUE(Compute(define, 20082));
@@ -436,7 +478,7 @@ TEST_F(ComputeTableTest, ANameDefinedAsATransformHoldsIt)
 // The Compute menu's commands make their requests below the view; run on
 // a selected formula they answer as the operations they stand for, and a
 // definition made by one is used by the next.
-TEST_F(ComputeTableTest, TheComputeMenusCommandsAnswerThroughTheirRequests)
+TEST_P(EngineComputeTableTest, TheComputeMenusCommandsAnswerThroughTheirRequests)
 {
     struct Case {
         const char* name;
@@ -477,7 +519,7 @@ public:
     std::int32_t DocumentKind() override { return 0; }
 };
 
-TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
+TEST_P(EngineComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
 {
     NumberedDocument first(1), second(2);
     View defineFirst({"$a=4$"}), defineSecond({"$a=7$"});
@@ -515,7 +557,7 @@ TEST_F(ComputeTableTest, EachDocumentKeepsItsOwnDefinitions)
 // The answer goes into the formula, after its mathematics, whatever part of
 // it the selection covers; the formula's own text is kept. A selection the
 // engine cannot read changes nothing.
-TEST_F(ComputeTableTest, TheAnswerStaysInsideTheFormula)
+TEST_P(EngineComputeTableTest, TheAnswerStaysInsideTheFormula)
 {
     struct Case {
         const char* name;
@@ -549,7 +591,7 @@ TEST_F(ComputeTableTest, TheAnswerStaysInsideTheFormula)
 // An answer whose place is at text level (the selection ends in text)
 // comes as a formula of its own behind the text, and the saved paragraph
 // reads back as it was written.
-TEST_F(ComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
+TEST_P(EngineComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
 {
     struct Case {
         const char* name;
@@ -578,7 +620,7 @@ TEST_F(ComputeTableTest, AnAnswerAtTextLevelIsAFormulaOfItsOwn)
     }
 }
 
-TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
+TEST_P(EngineComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
 {
     struct Case {
         const char* name;
@@ -602,14 +644,19 @@ TEST_F(ComputeTableTest, FailedComputationsLeaveTheDocumentAsItWas)
     EXPECT_EQ(ask.file.AllText(), "$x+y$");
 }
 
-// The engine's library folder with a time limit of one second.
-class ShortTimeLimit : public ComputeTableTest {
+// The engine's library folder (Maple) or kernel folder (MuPAD) with a
+// time limit of one second.
+class ShortTimeLimit : public ComputeTableTest, public ::testing::WithParamInterface<int> {
 protected:
+    int EngineKind() const override { return GetParam(); }
     void SetUp() override {
         folder = fs::temp_directory_path() / ("lw-engine-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        std::ofstream(folder / "maple.lib") << "#MVR5\ntimelimit=1\nhost=" << LW_RUNTIME_DIR << "/maple/lwenginehost\n";
+        const std::string host = std::string("timelimit=1\nhost=") + LW_RUNTIME_DIR + "/maple/lwenginehost\n";
+        std::ofstream(folder / "maple.lib") << "#MVR5\n" << host;
+        std::ofstream(folder / "mupkern.ini") << host;
         settings.libraryFolder = folder.string();
+        settings.mupadFolder = folder.string();
         ComputeTableTest::SetUp();
     }
     void TearDown() override {
@@ -621,7 +668,7 @@ protected:
 
 const char* const kLongSum = "$\\sum_{k=1}^{100000}k^{k}$";
 
-TEST_F(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
+TEST_P(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
 {
     View define({"$c=5$"});
     ASSERT_TRUE(Compute(define, 20082));
@@ -629,7 +676,8 @@ TEST_F(ShortTimeLimit, AComputationPastTheTimeLimitIsStoppedAndTheNextOneWorks)
     EXPECT_FALSE(Compute(slow, 20001));
     EXPECT_EQ(slow.file.AllText(), kLongSum);
     EngineManager::Instance().ResetError();
-    // The host was started again with the definitions made before.
+    // The definitions made before still hold (Maple: in the host started
+    // again; MuPAD: in the kernel, which stopped the command).
     View next({"$c+1$"});
     ASSERT_TRUE(Compute(next, 20001));
     EXPECT_TRUE(SameMathematics(Result(next, "$c+1$"), "6"));
@@ -647,30 +695,41 @@ pid_t HostPid()
     return -1;
 }
 
-TEST_F(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
+TEST_P(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
 {
     std::atomic<bool> killed{false};
-    MapleEngine::SetInterruptTest([&] {
+    auto killer = [&] {
         if (!killed.exchange(true)) ::kill(HostPid(), SIGKILL);
         return false;
-    });
+    };
+    if (GetParam() == 1)
+        MapleEngine::SetInterruptTest(killer);
+    else
+        MupadEngine::SetInterruptTest(killer);
     View slow({kLongSum});
     EXPECT_FALSE(Compute(slow, 20001));
     EXPECT_TRUE(killed);
     EXPECT_EQ(slow.file.AllText(), kLongSum);
     const auto& seen = slow.alerts.alerts;
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& alert) { return alert.second == 5292u; }));
+    const unsigned failure = GetParam() == 1 ? 5292u : 5335u;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& alert) { return alert.second == failure; }));
     // The failed engine refuses work until the application starts it
     // again, as its restart request asks.
     MapleEngine::SetInterruptTest(nullptr);
+    MupadEngine::SetInterruptTest(nullptr);
     EngineManager::Instance().ResetError();
     View refused({"$1+1$"});
     EXPECT_FALSE(Compute(refused, 20001));
-    EngineManager::Instance().StopEngine(1);
-    ASSERT_TRUE(EngineManager::Instance().SelectEngine(1));
+    EngineManager::Instance().StopEngine(GetParam());
+    ASSERT_TRUE(EngineManager::Instance().SelectEngine(GetParam()));
     View next({"$1+1$"});
     ASSERT_TRUE(Compute(next, 20001));
     EXPECT_TRUE(SameMathematics(Result(next, "$1+1$"), "2"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, ShortTimeLimit, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "Maple" : "MuPAD");
+                         });
 
 }  // namespace

@@ -532,20 +532,78 @@ int EngineExprList::LookupNameValue(const EngineExprNode& node, MathTranslator& 
     return manager && !name.empty() ? manager->DefinitionValue(name.c_str(), static_cast<int>(name.size())) : 0;
 }
 
+namespace {
+
+// The bracket syntax's command forms around the root list's items; a
+// command without a form of its own writes its items as they are.
+// Definitions and solving share the other engines' forms.
+bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator)
+{
+    const int d = kDialectBracket;
+    const std::int32_t c = translator.Command();
+    const unsigned n = list.ChildCount();
+    if (TwoMatricesInARow(list) || c == 20078 || InRange(c, 20070, 20072) || c == 20035 || c == 20036 ||
+        c == kDefine || c == 20017 || c == 20027 || c == 20047)
+        translator.Flag().grouping = true;
+    switch (c) {
+    case kDefine:
+        return WriteDefinition(list, out, translator, d);
+    case 20083:
+        return WriteUndefine(list, translator);
+    case 20065:
+        if (WriteDivision(list, out, translator, d))
+            return true;
+        break;
+    case kSolve: case 20071: case 20072:
+        if (n == 4 && list.ChildAt(1)->IsMatrix() && list.ChildAt(4)->IsMatrix()) {
+            // The solver's call replaces whatever was written before it.
+            out = ByteBuffer();
+            Put(out, "LinearSolve[");
+            return WriteMatrixEquation(list, out, translator, d);
+        }
+        if (c == kSolve)
+            return WriteSolve(list, out, translator, d);
+        break;
+    case kExpand: {
+        // A fraction of two whole numbers becomes a mixed number; anything
+        // else is multiplied out, trigonometric functions included.
+        const bool fraction = n == 1 && list.ChildAt(1)->Kind() == kFraction;
+        Put(out, n == 1 && IsNumericFraction(*list.ChildAt(1)) ? "wyrmixnum[" : "Expand[");
+        list.WriteItems(out, translator, d);
+        Put(out, fraction ? "]" : ", Trig->True]");
+        return true;
+    }
+    case 20101:
+        // Implicit differentiation: D[ the items, the reference name.
+        Put(out, "D[");
+        list.WriteItems(out, translator, d);
+        Put(out, ",");
+        if (const EngineExprNode* reference = translator.ReferenceName())
+            reference->WriteEngineInput(out, translator, d);
+        return true;
+    default:
+        break;
+    }
+    // The statistics of several items take them as one set.
+    const bool set = ((c == 20111 || c == 20112 || c == 20113 || InRange(c, 20120, 20122)) && n > 1) ||
+                     (c == 20124 && n > 3) || (c == 20123 && n > 5);
+    if (set)
+        Put(out, "{");
+    list.WriteItems(out, translator, d);
+    if (set)
+        Put(out, "}");
+    return true;
+}
+
+}  // namespace
+
 bool WriteCommandInput(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator, int dialect)
 {
     if (list.IsEmpty())
         return false;
     const std::int32_t c = translator.Command();
-    if (dialect == kDialectBracket) {
-        // The bracket syntax has forms of its own; these three are shared.
-        switch (c) {
-        case kDefine: return WriteDefinition(list, out, translator, dialect);
-        case kSolve: return WriteSolve(list, out, translator, dialect);
-        case kExpand: return WriteExpand(list, out, translator, dialect);
-        default: return false;
-        }
-    }
+    if (dialect == kDialectBracket)
+        return WriteBracketCommand(list, out, translator);
     translator.Flag().listKind = kTopLevel;
     if (c == 20094 && list.ChildAt(1)->Kind() != kBigOp) {
         Put(out, "needarea");

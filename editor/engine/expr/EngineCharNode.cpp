@@ -53,6 +53,11 @@ void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translat
     // Names go without the document's prefix; operators and symbols as in
     // Maple.
     const MathTranslator::Flags& flags = translator.Flag();
+    // Inside a rule (the limits of an evaluation bar) '=' replaces.
+    if (ch_ == u'=' && translator.Rule()) {
+        Put(out, "->");
+        return;
+    }
     if (ch_ == u'e') {
         Put(out, flags.exp ? "E" : "e");
         return;

@@ -184,9 +184,12 @@ int EngineExprNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::s
     return 0;
 }
 
-int EngineExprNode::ReadMupadArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+// A node whose MuPAD reading is its Maple reading (the reply parser's
+// dialect holds for its parts).
+int EngineExprNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                  MathTranslator& translator, int code)
 {
-    return 0;
+    return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
 void EngineExprNode::WriteEngineInput(ByteBuffer&, MathTranslator&, int) const {}
@@ -461,7 +464,8 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         ~ListKindScope() { kind = outer; }
     } scope{flags.listKind, flags.listKind};
     flags.listKind = kind_;
-    if (engine && !separated)
+    // The bracket syntax has no matrix mode: matrices multiply with " . ".
+    if (engine && !separated && dialect != kDialectBracket)
         for (const auto& item : items_)
             if (item->IsMatrix() || item->HasVectorNode()) {
                 WriteMatrixItems(out, translator, dialect);
@@ -496,8 +500,10 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
         // An integer before a fraction of two integers is a mixed number.
         const bool mixed = engine && i + 1 < items_.size() && IsIntegerNode(item) &&
                            IsNumericFraction(*items_[i + 1]);
-        if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
-            (now == kOpening || now == kOperand)) {
+        if (dialect == kDialectBracket && i > 0 && command != 20035 && item.IsMatrix() && items_[i - 1]->IsMatrix()) {
+            Put(out, " . ");
+        } else if (i > 0 && !separated && (previous == kClosing || previous == kOperand) &&
+                   (now == kOpening || now == kOperand)) {
             // In TeX a blank apart, unless the item before ended with one.
             if (engine)
                 Put(out, angleSum ? "+" : "*");
@@ -539,7 +545,7 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             Put(out, ",");
         if (flags.splitRelations && i > 0 && i + 1 < items_.size() && IsRelationChar(items_[i - 1].get()) &&
             IsRelationChar(items_[i + 1].get())) {
-            Put(out, " and ");
+            Put(out, dialect == kDialectBracket ? " && " : " and ");
             item.WriteEngineInput(out, translator, dialect);
         }
         if (IsDependent(item, translator)) {

@@ -303,6 +303,24 @@ bool IsNumericFraction(const EngineExprNode& node);
 int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
                     std::size_t end, MathTranslator& translator, int stop);
 
+// Reads a MuPAD reply as ParseMapleReply does a Maple one (the parts the
+// node readers read are read as MuPAD too, within the call).
+int ParseMupadReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
+                    std::size_t end, MathTranslator& translator, int stop);
+// While one exists, ParseMapleReply reads the dialect given (1 Maple, 4
+// MuPAD); the script operator, root and membership readers read their
+// parts of a MuPAD reply as Maple.
+class ReplyDialectScope {
+public:
+    explicit ReplyDialectScope(int dialect);
+    ~ReplyDialectScope();
+    ReplyDialectScope(const ReplyDialectScope&) = delete;
+    ReplyDialectScope& operator=(const ReplyDialectScope&) = delete;
+
+private:
+    int saved_;
+};
+
 // The 'v'-name of a reply: "v" and the decimal code of a character, and
 // after a 'p' a suffix (without a leading placeholder prefix); false for
 // any other word and for names ending in "DIM" or "ODE".
@@ -314,5 +332,8 @@ bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string
 std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex);
 std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator,
                                                ComputeContext* context = nullptr);
+// A whole reply of the engine of a dialect (1 Maple, 4 MuPAD).
+std::unique_ptr<EngineExprList> ReadEngineReply(const std::string& reply, MathTranslator& translator,
+                                                ComputeContext* context, int dialect);
 // The tree written in a dialect, as one text.
 std::string WriteExpr(const EngineExprNode& node, MathTranslator& translator, int dialect);

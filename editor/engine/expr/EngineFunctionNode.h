@@ -124,6 +124,8 @@ public:
 private:
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
     void WriteMapleOrMupad(ByteBuffer& out, MathTranslator& translator, int dialect) const;
+    // The application in the bracket syntax (EngineFunctionBracket.cpp).
+    void WriteBracketInput(ByteBuffer& out, MathTranslator& translator) const;
     int ReadDistributionArgs(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator);
     void WriteUnit(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     int ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code,

@@ -803,7 +803,10 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, st
     return 1;
 }
 
-int EngineFunctionNode::ReadMupadArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+// A MuPAD application reads as a Maple one; its parts are read as MuPAD
+// (the reply parser's dialect holds for them).
+int EngineFunctionNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, int code)
 {
-    return 1;
+    return ReadMapleArgs(context, text, position, end, translator, code);
 }

@@ -153,10 +153,7 @@ void EngineFunctionNode::WriteEngineInput(ByteBuffer& out, MathTranslator& trans
     if (dialect == kDialectTeX) {
         WriteTeX(out, translator);
     } else if (dialect == kDialectBracket) {
-        // The bracket syntax has no writer of function applications yet:
-        // the translation fails rather than send another engine's form.
-        Put(out, "unknown");
-        translator.SetFailed(true);
+        WriteBracketInput(out, translator);
     } else {
         WriteMapleOrMupad(out, translator, dialect);
     }
@@ -474,6 +471,160 @@ void EngineFunctionNode::WriteMapleOrMupad(ByteBuffer& out, MathTranslator& tran
     if (power_) {
         Put(out, "^(");
         Write(out, power_.get(), translator, dialect);
+        Put(out, ")");
+    }
+}
+
+// The bracket syntax: calls with square brackets, rules with "/.", the
+// argument of a definition's head a pattern ("_").
+void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translator) const
+{
+    const int d = kDialectBracket;
+    const int command = translator.Command();
+    const EngineExprList* argument = argument_.get();
+    auto name = [&](int code) { engine_words::WriteEngineWord(out, engine_words::kBracket, code); };
+
+    if (IsConstant(code_)) {
+        name(code_);
+        return;
+    }
+    if (expr_family::IsUnsupportedFunction(code_)) {
+        Put(out, "unknown");
+        ShowAlert(1, 5308);
+        translator.SetFailed(true);
+        return;
+    }
+    if (code_ == kFactorial) {
+        Write(out, argument, translator, d);
+        Put(out, "!");
+        return;
+    }
+    if (code_ == kMod) {
+        // The translator's modulus, when one is set, is the second operand.
+        const bool call = command != 20004 && command != 20005;
+        if (call)
+            Put(out, "PolynomialMod[");
+        Write(out, argument, translator, d);
+        Put(out, ",");
+        if (const EngineExprNode* modulus = translator.Modulus())
+            modulus->WriteEngineInput(out, translator, d);
+        else
+            Write(out, operand2_.get(), translator, d);
+        if (call)
+            Put(out, "]");
+        translator.SetModulus(nullptr);
+        return;
+    }
+    if (code_ == kSubstitution && operand2_) {
+        // Each limit is a rule: its '=' is written as "->".
+        auto apply = [&](const EngineExprList* limit) {
+            Write(out, argument, translator, d);
+            Put(out, " /. {");
+            const bool rule = translator.Rule();
+            translator.SetRule(true);
+            Write(out, limit, translator, d);
+            translator.SetRule(rule);
+            Put(out, "}");
+        };
+        if (power_) {
+            Put(out, "(");
+            apply(power_.get());
+            Put(out, ")-(");
+        }
+        apply(operand2_.get());
+        if (power_)
+            Put(out, ")");
+        return;
+    }
+    if (!order_.empty()) {
+        Put(out, "Derivative[");
+        Put(out, order_);
+        Put(out, "][");
+        Put(out, engineName_);
+        Put(out, "][");
+        Write(out, argument, translator, d);
+        Put(out, "]");
+        return;
+    }
+    if (code_ == kNorm) {
+        Put(out, "wyrnorm[");
+        Write(out, argument, translator, d);
+        if (!Empty(operand2_.get())) {
+            Put(out, ",");
+            Write(out, operand2_.get(), translator, d);
+        }
+        Put(out, "]");
+        return;
+    }
+    auto writeName = [&]() {
+        if (!engineName_.empty())
+            Put(out, engineName_);
+        else if (code_ == 0)
+            Put(out, "NoName");
+        else
+            name(code_);
+    };
+    if (argument && argument->IsVector() && !IsVectorCalculus(code_) && !IsVectorProduct(code_)) {
+        Put(out, "Map[");
+        writeName();
+        Put(out, ",");
+        Write(out, argument, translator, d);
+        Put(out, "]");
+        return;
+    }
+    writeName();
+    if (command == 20078 && engineName_.find("REC") != std::string::npos && argument &&
+        argument->ChildCount() == 1 && argument->ChildAt(1)->Kind() == kChar)
+        translator.SetRecurrenceVariable(argument->ChildAt(1)->Clone());
+    // A distribution's word opens its bracket; its parameters come first,
+    // in brackets of their own.
+    const bool distribution = IsDistribution(code_);
+    if (distribution && !Empty(operand2_.get())) {
+        Put(out, "[");
+        Write(out, operand2_.get(), translator, d);
+        Put(out, "],");
+    }
+    translator.SetArgumentsFlag(true);
+    const bool brackets = argument && category_ < 2 && !distribution;
+    if (brackets)
+        Put(out, "[");
+    EngineManager* manager = translator.Manager();
+    if (code_ == kLogBase && Empty(subscript_.get()) && manager && manager->GetOption(6, nullptr) != 0) {
+        Put(out, "10,");
+    } else if ((IsBessel(code_) || code_ == kLogBase) && !Empty(subscript_.get())) {
+        Write(out, subscript_.get(), translator, d);
+        Put(out, ",");
+    }
+    const bool set = code_ == 8013 || code_ == 8062;
+    if (set)
+        Put(out, "{");
+    if (appliedVariable_ && command == 20076 && argument)
+        translator.SetAppliedArgument(argument->Clone());
+    if (!Empty(argument))
+        Write(out, argument, translator, d);
+    else if (category_ < 2 && command != 20100 && !(command >= 20153 && command <= 20178))
+        ShowAlert(1, 5295);
+    if (set)
+        Put(out, "}");
+    if (!Empty(operand2_.get()) && (IsVectorProduct(code_) || IsNary(code_))) {
+        Put(out, ",");
+        Write(out, operand2_.get(), translator, d);
+    }
+    translator.SetArgumentsFlag(false);
+    if (category_ < 2) {
+        if (translator.Flag().definitionState == 1) {
+            // The head of a definition: its argument is a pattern.
+            Put(out, "_]:");
+            translator.Flag().definitionState = 0;
+        } else if (argument) {
+            Put(out, "]");
+        }
+    } else if (!subscript_ && !power_) {
+        Put(out, " ");
+    }
+    if (power_) {
+        Put(out, "^(");
+        Write(out, power_.get(), translator, d);
         Put(out, ")");
     }
 }

@@ -327,9 +327,10 @@ int EngineMatrixNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std:
     return 1;
 }
 
-int EngineMatrixNode::ReadMupadArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+int EngineMatrixNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                    MathTranslator& translator, int code)
 {
-    return 1;
+    return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
 // ---- Writing ----

@@ -89,6 +89,8 @@ int EngineMemberNode::ReadAfterElement(ComputeContext* context, DocNode& list, u
 int EngineMemberNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                     MathTranslator& translator, int)
 {
+    // Its parts are read with the Maple parser.
+    ReplyDialectScope maple(kDialectMaple);
     if (position < end)
         ++position;
     if (position < end && text[position] == '[')

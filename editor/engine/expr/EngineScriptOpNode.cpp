@@ -213,6 +213,8 @@ int EngineScriptOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::
 int EngineScriptOpNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int code)
 {
+    // Read with the Maple parser, MuPAD reply or not.
+    ReplyDialectScope maple(kDialectMaple);
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
 

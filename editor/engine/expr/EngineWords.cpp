@@ -1,6 +1,8 @@
 #include "EngineWords.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "ByteBuffer.h"
 #include "UnitNames.h"
@@ -191,10 +193,41 @@ constexpr Word kWords[] = {
     {11042, "exponential", "exponential", "exp"},
 };
 
+// The bracket syntax's word of a row: its own spelling, or the editor's
+// name with a capital first letter (none where neither engine has a word).
+const char* BracketWord(const Word& w)
+{
+    static const std::map<int, std::string> words = [] {
+        static const std::pair<int, const char*> kSpelled[] = {
+            {8022, "Log"},      {8023, "Log"},         {8049, "Gamma"},   {8057, "Abs"},     {8058, "wyrnorm"},
+            {8063, "Mod"},      {8075, "Ceiling"},     {9000, "Pi"},      {9001, "Infinity"}, {10004, "Integrate"},
+            {10015, "Limit"},   {10003, "D"},          {11006, "ReplaceAll"}};
+        std::map<int, std::string> made;
+        for (const Word& row : kWords) {
+            if (!row.common || (!row.maple && !row.mupad))
+                continue;
+            std::string word = row.common;
+            if (!word.empty() && word[0] >= 'a' && word[0] <= 'z')
+                word[0] = static_cast<char>(word[0] - 'a' + 'A');
+            // A distribution's word opens the bracket of its argument.
+            if (row.code >= 8089 && row.code <= 8127)
+                word += "[";
+            made[row.code] = word;
+        }
+        for (const auto& [code, word] : kSpelled)
+            made[code] = word;
+        return made;
+    }();
+    const auto found = words.find(w.code);
+    return found == words.end() ? nullptr : found->second.c_str();
+}
+
 const char* Pick(const Word& w, int table, int engineKind)
 {
     if (table == 0 || engineKind == kNoEngine)
         return w.common;
+    if (engineKind == kBracket)
+        return BracketWord(w);
     return engineKind == kMupad ? w.mupad : w.maple;
 }
 

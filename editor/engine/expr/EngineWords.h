@@ -15,6 +15,10 @@ namespace engine_words {
 // Engine kinds as the engine manager numbers them.
 constexpr int kNoEngine = 0;
 constexpr int kMaple = 1;
+// The bracket syntax: no engine of it runs; its words are the editor's
+// names with a capital first letter (a few spelled out), so that a call
+// never meets a name of the document, which are lower case and prefixed.
+constexpr int kBracket = 2;
 constexpr int kMupad = 4;
 
 // The word of a code; null when the table has none.

@@ -22,6 +22,9 @@ namespace {
 // stack.
 constexpr int kNestingLimit = 300;
 thread_local int gNesting = 0;
+// The dialect of the reply being read: the node readers call this parser
+// again for their parts, and read a MuPAD reply's parts as MuPAD.
+thread_local int gReplyDialect = kDialectMaple;
 
 struct NestingGuard {
     NestingGuard() { ++gNesting; }
@@ -29,6 +32,8 @@ struct NestingGuard {
 };
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A MuPAD word runs on over library qualifiers and underscores.
+bool IsWordChar(char c, bool mupad) { return IsLetter(c) || (c >= '0' && c <= '9') || (mupad && (c == ':' || c == '_')); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool InGroup(int command, std::initializer_list<int> codes)
@@ -92,10 +97,22 @@ bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string
     return true;
 }
 
+ReplyDialectScope::ReplyDialectScope(int dialect) : saved_(gReplyDialect) { gReplyDialect = dialect; }
+ReplyDialectScope::~ReplyDialectScope() { gReplyDialect = saved_; }
+
+int ParseMupadReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
+                    std::size_t end, MathTranslator& translator, int stop)
+{
+    ReplyDialectScope scope(kDialectMupad);
+    return ParseMapleReply(list, context, text, position, end, translator, stop);
+}
+
 int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
                     std::size_t end, MathTranslator& translator, int stop)
 {
     NestingGuard guard;
+    const bool mupad = gReplyDialect == kDialectMupad;
+    const int wordTable = mupad ? engine_words::kMupad : engine_words::kMaple;
     const bool topLevel = list.Kind() == kTopLevel;
     if (gNesting > kNestingLimit) {
         translator.SetFailed(true);
@@ -117,6 +134,12 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         translator.SetNoSolution(true);
         return 0;
     }
+    if (mupad && position == 0 && Holds(text, end, "->")) {
+        // A procedure: the answer is the procedure sign alone.
+        list.Append(std::make_unique<EngineCharNode>(9006));
+        position = end;
+        return 0;
+    }
     if (position == 0)
         for (std::size_t i = 0; i + 4 <= end; ++i) {
             if (std::memcmp(text + i, "QSUB", 4) == 0)
@@ -126,7 +149,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         }
 
     const int command = translator.Command();
-    const bool braceMatrix = InGroup(command, {20073, 20074, 20076});
+    const bool braceMatrix = !mupad && InGroup(command, {20073, 20074, 20076});
     const bool bareMatrix = InGroup(command, {20104, 20108});
     const bool earlyEnd = InGroup(command, {20078, 20079});
     const bool topComma = InGroup(command, {20024, 20028, 20029, 20048, 20045, 20018});
@@ -174,7 +197,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             complete = true;
         } else if (IsLetter(c)) {
             std::size_t wordEnd = position + 1;
-            while (wordEnd < end && (IsLetter(text[wordEnd]) || IsDigit(text[wordEnd])))
+            while (wordEnd < end && IsWordChar(text[wordEnd], mupad))
                 ++wordEnd;
             if (wordEnd - position == 9 && std::memcmp(text + position, "statevalf", 9) == 0 && wordEnd < end &&
                 text[wordEnd] == '[') {
@@ -200,7 +223,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             if (vname || subscript) {
                 if (!suffix.empty() || subscript) {
                     char16_t ch = vname ? vcode : static_cast<char16_t>(word[0]);
-                    if (length == 2 && std::memcmp(word, "Pi", 2) == 0)
+                    if (length == 2 && std::memcmp(word, mupad ? "PI" : "Pi", 2) == 0)
                         ch = 58138;
                     else if (length == 1 && word[0] == 'E')
                         ch = u'e';
@@ -239,14 +262,37 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                 node = std::move(script);
                 complete = true;
             } else {
-                code = engine_words::FindEngineName(1, engine_words::kMaple, word, length);
+                code = engine_words::FindEngineName(1, wordTable, word, length);
                 if (code >= 20500 && code <= 27207)
                     code = 0;
                 if (code == 11029 && earlyEnd) {
                     position = end;
                     return 0;
                 }
-                switch (code) {
+                if (mupad && (code == 9006 || code == 10020 || (code >= 11034 && code <= 11051 && code != 11037))) {
+                    // MuPAD's own words: the procedure sign, the matrix and
+                    // the set and logic symbols.
+                    static const std::pair<int, char16_t> kSymbols[] = {
+                        {11034, 8745}, {11035, 8726}, {11036, 8746}, {11044, 8712}, {11045, 8743},
+                        {11046, 8744}, {11047, 172},  {11048, 8484}, {11049, 8474}, {11050, 8477}, {11051, 8450}};
+                    char16_t symbol = 0;
+                    for (const auto& [wordCode, character] : kSymbols)
+                        if (wordCode == code)
+                            symbol = character;
+                    if (code == 9006) {
+                        position = tokenStart + 1;
+                        continue;
+                    }
+                    position = wordEnd;
+                    if (code == 10020) {
+                        node = std::make_unique<EngineMatrixNode>(0, 0);
+                    } else if (symbol) {
+                        node = std::make_unique<EngineCharNode>(symbol);
+                        complete = true;
+                    } else {
+                        node = std::make_unique<EngineFunctionNode>(code, std::string(word, length));
+                    }
+                } else switch (code) {
                 case 0: {
                     int kind = LookupKind(translator, word, length);
                     if (definition && kind == 11)
@@ -317,6 +363,14 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     break;
                 }
             }
+        } else if (mupad && c == '.' && next == '.' && position + 2 < end && text[position + 2] == '.') {
+            node = std::make_unique<EngineCharNode>(9004);
+            position += 3;
+            complete = true;
+        } else if (mupad && c == '|') {
+            node = std::make_unique<EngineCharNode>(8739);
+            ++position;
+            complete = true;
         } else if (c == '.' && next == '.') {
             if (stop == kStopRange)
                 break;
@@ -470,7 +524,8 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             continue;
         }
         if (!complete) {
-            result = node->ReadMapleArgs(context, text, position, end, translator, code);
+            result = mupad ? node->ReadMupadArgs(context, text, position, end, translator, code)
+                           : node->ReadMapleArgs(context, text, position, end, translator, code);
             if (position > end)
                 position = end;   // a reader never takes the parse past the reply
         }
@@ -504,8 +559,19 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             break;
     }
     if (operandError || (result != 0 && topLevel))
-        ShowAlert(1, 5304);
+        ShowAlert(1, mupad ? 5305 : 5304);
+    // The reply was not read: the translation fails, so that nothing of it
+    // reaches the document after the alert said it could not be read.
+    if (operandError)
+        translator.SetFailed(true);
     return result;
+}
+
+std::unique_ptr<EngineExprList> ReadEngineReply(const std::string& reply, MathTranslator& translator,
+                                                ComputeContext* context, int dialect)
+{
+    ReplyDialectScope scope(dialect == kDialectMupad ? kDialectMupad : kDialectMaple);
+    return ReadMapleReply(reply, translator, context);
 }
 
 std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator,

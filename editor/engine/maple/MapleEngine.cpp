@@ -56,29 +56,6 @@ void StatusEntry(void* data, long a, long b, long, long) { Self(data)->OnStatus(
 void NewPlotEntry(void* data, void* plot) { Self(data)->OnNewPlot(plot); }
 int InterruptEntry(void* data) { return Self(data)->OnInterruptQuery() ? 1 : 0; }
 
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-bool FileReadable(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-std::string ResString(unsigned id)
-{
-    char text[512] = {};
-    LoadResString(GetAppResourceHandle(), id, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 void MapleEngine::SetInterruptTest(std::function<bool()> test) { InterruptTest() = std::move(test); }
@@ -291,24 +268,6 @@ bool MapleEngine::EvaluateRaw(ByteBuffer& text, bool showResult)
     if (busy)
         SetBusyOff();
     return !evaluationFailed_;
-}
-
-bool MapleEngine::EvaluateText(const std::string& command, bool showResult, std::string* reply)
-{
-    ByteBuffer buffer(command.c_str());
-    const bool ok = Evaluate(buffer, showResult);
-    if (reply)
-        *reply = ok && buffer.GetLength() ? std::string(buffer.GetData(), buffer.GetLength()) : std::string();
-    return ok;
-}
-
-bool MapleEngine::Template(unsigned id, int capacity, std::string& out)
-{
-    std::string buffer(static_cast<std::size_t>(capacity), '\0');
-    if (!owner_ || !owner_->GetTemplate(id, buffer.data(), capacity))
-        return false;
-    out = buffer.c_str();
-    return true;
 }
 
 // ---- Packages and the support library -------------------------------------------------------

@@ -71,12 +71,10 @@ public:
 
 private:
     void Unbind();
-    bool EvaluateText(const std::string& command, bool showResult, std::string* reply = nullptr);
     void KernelFailure();
     // Runs a plot library call; an exception inside is a kernel failure.
     template <typename Fn>
     bool GuardedPlotCall(Fn&& call);
-    bool Template(unsigned id, int capacity, std::string& out);
 
     void* library_ = nullptr;
     std::unique_ptr<unsigned char[]> kernelCallbacks_;

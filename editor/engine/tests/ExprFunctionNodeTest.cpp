@@ -82,6 +82,42 @@ TEST(ExprFunction, DocumentFunctionsAreWrittenForEachEngine)
     EXPECT_EQ(Translate("a\\func{mod}7", kDialectMaple, 20005), "q0a,7");
 }
 
+// The bracket syntax: calls in square brackets, rules, patterns, and the
+// commands' forms around the items.
+TEST(ExprFunction, DocumentFunctionsAndCommandsAreWrittenInBracketSyntax)
+{
+    struct Case {
+        const char* tex;
+        int command;
+        const char* bracket;
+    };
+    const Case cases[] = {
+        {"\\sin x", 0, "Sin[x]"},   // no radian substitution
+        {"\\ln \\left( x+1\\right) ", 0, "Log[x+1]"},
+        {"\\log _{2}8", 0, "Log[2,8]"},   // the base first, no wrapper
+        {"a\\func{mod}5", 0, "PolynomialMod[a,5]"},
+        {"a\\func{mod}5", 20005, "a,5"},   // bare under factoring
+        {"\\func{f}^{\\prime \\prime }\\left( x\\right) ", 0, "Derivative[2][f][x]"},
+        {"x|_{x=1}^{2}", 0, "(x /. {x->2})-(x /. {x->1})"},   // limits as rules
+        {"\\left\\Vert v\\right\\Vert _{1}", 0, "wyrnorm[v,1]"},
+        {"n!", 0, "n!"},
+        {"\\ln \\left( 1,2\\right) ", 0, "Map[Log,{1,2}]"},
+        // the command forms around the items
+        {"\\frac{7}{2}", 20004, "wyrmixnum[(7/2)]"},                // a numeric fraction: a mixed number
+        {"\\frac{a}{b}", 20004, "Expand[(a/b)]"},                   // a fraction of symbols
+        {"\\left( x+1\\right) ^{2}", 20004, "Expand[(x+1)^2, Trig->True]"},
+        {"1,2,3", 20111, "{1,2,3}"},                             // statistics of several items: a set
+        {"5", 20111, "5"},
+        {"\\frac{x+1}{x-1}", 20065, "x+1,x-1"},                 // division: numerator, denominator
+        {"\\left( \\MATRIX{2,1}{c}\\CELL{1}\\CELL{2}\\right) \\left( \\MATRIX{2,1}{c}\\CELL{3}\\CELL{4}\\right) ", 0,
+         "{1,2} . {3,4}"},   // a product of matrices
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        EXPECT_EQ(Translate(c.tex, kDialectBracket, c.command), c.bracket);
+    }
+}
+
 // Names the document defined are applied to what follows them, or stand
 // for the matrix they hold.
 TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
@@ -117,7 +153,8 @@ TEST(ExprFunction, DefinedNamesAreAppliedOrStandForTheirMatrix)
 
 TEST(ExprFunction, FunctionsNoEngineOffersFailTheTranslation)
 {
-    for (const auto& [dialect, alert] : {std::pair{kDialectMaple, 5308u}, std::pair{kDialectMupad, 5309u}}) {
+    for (const auto& [dialect, alert] :
+         {std::pair{kDialectMaple, 5308u}, std::pair{kDialectMupad, 5309u}, std::pair{kDialectBracket, 5308u}}) {
         std::unique_ptr<DocNode> list = DocMathFromTeX("\\ker \\left( x\\right) ");
         ASSERT_TRUE(list);
         AlertRecorder alerts;

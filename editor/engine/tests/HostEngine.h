@@ -1,6 +1,8 @@
-// Tests against the real engine: the Maple binding over the engine host,
-// started through the engine manager from the program folder of the build
-// (the resource bundle, "maple/lwmaple.so" and "wyrmaple.mpl" there).
+// Tests against the real engines: the Maple binding over the engine host
+// and the MuPAD engine over the host in its MuPAD wording, started through
+// the engine manager from the program folder of the build (the resource
+// bundle, "maple/lwmaple.so", "mupad/mupkern.ini", "wyrmaple.mpl" and
+// "wyrmupad.mu" there).
 #pragma once
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "AppResources.h"
 #include "EngineManager.h"
 #include "TextString.h"
+#include "EngineMakers.h"
 #include "maple/MapleEngine.h"
 
 namespace host_test {
@@ -34,6 +37,10 @@ public:
             out = TextString(key == 988 && !libraryFolder.empty() ? libraryFolder.c_str() : engineFolder_.c_str());
             return true;
         }
+        if (section == 964 && key == 971) {
+            out = TextString(mupadFolder.c_str());
+            return true;
+        }
         return false;
     }
     TextString ProgramFolder() override { return TextString(LW_RUNTIME_DIR); }
@@ -42,6 +49,8 @@ public:
     std::string transcriptFolder = "/tmp";
     // The folder of "maple.lib" (the engine folder when empty).
     std::string libraryFolder;
+    // The MuPAD kernel's folder (its "mupkern.ini").
+    std::string mupadFolder = std::string(LW_RUNTIME_DIR) + "/mupad";
 
 private:
     std::string engineFolder_;
@@ -53,22 +62,27 @@ inline void LoadResources()
         SetAppResourceHandle(LoadAppResources("ENU"));
 }
 
-// Starts the Maple engine over the host; false when it cannot start.
-inline bool StartMaple(FolderSettings& settings)
+// Starts the engine of a kind (1 Maple, 4 MuPAD) over the host; false
+// when it cannot start.
+inline bool StartEngine(FolderSettings& settings, int kind)
 {
     LoadResources();
-    MapleEngine::Install();
+    InstallEngines();
     EngineManager& manager = EngineManager::Instance();
     manager.SetSettings(&settings);
-    return manager.SelectEngine(1);
+    return manager.SelectEngine(kind);
 }
 
-inline void StopMaple()
+inline bool StartMaple(FolderSettings& settings) { return StartEngine(settings, 1); }
+
+inline void StopEngine(int kind)
 {
     EngineManager& manager = EngineManager::Instance();
-    manager.StopEngine(1);
+    manager.StopEngine(kind);
     manager.SetSettings(nullptr);
     manager.ResetError();
 }
+
+inline void StopMaple() { StopEngine(1); }
 
 }  // namespace host_test

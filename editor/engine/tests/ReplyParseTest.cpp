@@ -64,7 +64,8 @@ struct Parsed {
     std::vector<unsigned> alerts;
 };
 
-Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, std::uint16_t placeholder = 3)
+Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, std::uint16_t placeholder = 3,
+             int dialect = kDialectMaple)
 {
     AlertRecorder alerts;
     MathTranslator translator;
@@ -74,7 +75,9 @@ Parsed Parse(const std::string& reply, int stop = kStopWhole, int command = 0, s
     EngineExprList list(kTopLevel);
     std::size_t position = 0;
     Parsed parsed;
-    parsed.result = ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, stop);
+    parsed.result = dialect == kDialectMupad
+                        ? ParseMupadReply(list, nullptr, text.data(), position, text.size(), translator, stop)
+                        : ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, stop);
     parsed.spelled = SpellList(list);
     parsed.alerts = alerts.ids;
     return parsed;
@@ -227,6 +230,44 @@ TEST(ReplyParse, BadRepliesEndWithoutCrashing)
         ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStopWhole);
         EXPECT_LE(position, text.size());
     }
+}
+
+// MuPAD replies: the Maple grammar with MuPAD's words and signs.
+TEST(ReplyParse, MupadRepliesReadInMupadsWords)
+{
+    struct Case {
+        const char* reply;
+        int stop;
+        const char* spelled;
+    };
+    const Case cases[] = {
+        {"q3x -> q3x^2", kStopWhole, "C9006"},       // a procedure is its sign alone
+        {"x NoSol ->", kStopWhole, ""},              // the whole-reply answers come first
+        {"linalg::det(q3A)", kStopWhole, "F8010"},   // a library word is one word
+        {"PIQSUB1ESUB", kStopWhole, "S58138[N1]"},   // PI is pi ...
+        {"PiQSUB1ESUB", kStopWhole, "S80[N1]"},      // ... Pi is a P
+        {"PI+infinity", kStopWhole, "C58138 C43 C8734"},
+        {"1...5", kStopWhole, "N1 C9004 N5"},
+        {"1...5", kStopRange, "N1 C9004 N5"},        // three dots do not stop a range read
+        {"1..5", kStopRange, "N1"},
+        {"q3a|q3b", kStopWhole, "C97 C8739 C98"},
+        {"q3A intersect q3B", kStopWhole, "C65 C8745 C66"},
+        {"q3A minus q3B", kStopWhole, "C65 C8726 C66"},
+        {"q3A union q3B", kStopWhole, "C65 C8746 C66"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const Parsed parsed = Parse(c.reply, c.stop, 0, 3, kDialectMupad);
+        EXPECT_EQ(parsed.spelled, c.spelled);
+        EXPECT_EQ(parsed.result, 0);
+    }
+    // The same text read as Maple: '|' is passed over, Pi is pi.
+    EXPECT_EQ(Parse("q3a|q3b").spelled, "C97 C98");
+    EXPECT_EQ(Parse("PiQSUB1ESUB").spelled, "S58138[N1]");
+    // A reply the MuPAD reader cannot read shows its own alert.
+    const Parsed refused = Parse("/x", kStopWhole, 0, 3, kDialectMupad);
+    ASSERT_EQ(refused.alerts.size(), 1u);
+    EXPECT_EQ(refused.alerts[0], 5305u);
 }
 
 TEST(NumberNode, EngineNumeralsKeepTheirDigitsAndComeBackAsTheSettingsSay)

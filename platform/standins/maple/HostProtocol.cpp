@@ -1,5 +1,7 @@
 #include "platform/standins/maple/HostProtocol.h"
 
+#include <cstdlib>
+
 namespace lw::enginehost {
 
 void AppendFrame(std::string& out, FrameType type, std::string_view payload) {
@@ -34,6 +36,30 @@ TakeResult TakeFrame(std::string& buffer, Frame& frame) {
     frame.payload.assign(buffer, 5, n);
     buffer.erase(0, 5 + static_cast<std::size_t>(n));
     return TakeResult::Frame;
+}
+
+std::string JoinHostPath(const std::string& folder, const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + '/' + name;
+}
+
+void ReadHostSettings(std::istream& in, const std::string& folder, HostSettings& settings) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "timelimit") {
+            char* end = nullptr;
+            const long s = std::strtol(value.c_str(), &end, 10);
+            if (end && *end == '\0' && s > 0 && s <= 86400) settings.timeLimitSeconds = static_cast<int>(s);
+        } else if (key == "host" && !value.empty()) {
+            settings.hostProgram = JoinHostPath(folder, value);
+        }
+    }
 }
 
 }  // namespace lw::enginehost

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,18 @@ enum class TakeResult { Frame, NeedMore, Broken };
 // Takes the first complete frame off the front of buffer. Broken: a length
 // past kMaxFramePayload or an unknown type byte.
 TakeResult TakeFrame(std::string& buffer, Frame& frame);
+
+// The settings of a client of the host, from an open settings file (after
+// any header the caller has read): lines "timelimit=<seconds>" (1 to 86400)
+// and "host=<program>" (relative to folder). Lines starting with '#' and
+// unknown keys are ignored; a value out of range leaves the setting as it is.
+struct HostSettings {
+    int timeLimitSeconds = 60;
+    std::string hostProgram;
+};
+void ReadHostSettings(std::istream& in, const std::string& folder, HostSettings& settings);
+
+// folder/name, or name itself when it is absolute.
+std::string JoinHostPath(const std::string& folder, const std::string& name);
 
 }  // namespace lw::enginehost

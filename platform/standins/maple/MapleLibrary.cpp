@@ -115,20 +115,10 @@ void ReadSettings(const std::string& folder, Kernel& k) {
     if (!in) in.open(JoinPath(folder, "maple.lib"));
     std::string line;
     std::getline(in, line);  // the header
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "timelimit") {
-            char* end = nullptr;
-            const long s = std::strtol(value.c_str(), &end, 10);
-            if (end && *end == '\0' && s > 0 && s <= 86400) k.timeLimitSeconds = static_cast<int>(s);
-        } else if (key == "host" && !value.empty()) {
-            k.hostProgram = JoinPath(folder, value);
-        }
-    }
+    HostSettings settings{k.timeLimitSeconds, k.hostProgram};
+    ReadHostSettings(in, folder, settings);
+    k.timeLimitSeconds = settings.timeLimitSeconds;
+    k.hostProgram = settings.hostProgram;
 }
 
 // Starts the host and waits for its greeting. Empty on success, else why not.

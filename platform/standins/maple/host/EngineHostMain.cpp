@@ -12,6 +12,7 @@
 
 #include "platform/standins/maple/HostProtocol.h"
 #include "platform/standins/maple/host/MapleSession.h"
+#include "platform/standins/maple/host/MupadText.h"
 
 using namespace lw::enginehost;
 
@@ -46,11 +47,25 @@ public:
     }
 };
 
+// With "--mupad" the host speaks MuPAD: commands and printed results pass
+// through the MuPAD wording (MupadText.h).
+class MupadSink : public OutputSink {
+public:
+    explicit MupadSink(OutputSink& to) : to_(to) {}
+    void Text(int kind, const std::string& text) override { to_.Text(kind, HostToMupadOutput(text)); }
+    void Error(const std::string& text) override { to_.Error(text); }
+    void Status(long a, long b, long c, long d) override { to_.Status(a, b, c, d); }
+
+private:
+    OutputSink& to_;
+};
+
 void OnInterrupt(int) { MapleSession::RequestInterrupt(); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool mupad = argc > 1 && std::string(argv[1]) == "--mupad";
     // The host never outlives the program that started it. (Strictly: the
     // thread that started it; the library is called on the editor's
     // user-interface thread only, which lives as long as the program.)
@@ -69,7 +84,9 @@ int main() {
     MapleSession session;
     Send(FrameType::Hello, "lwenginehost 1");
 
-    FrameSink sink;
+    FrameSink frames;
+    MupadSink mupadFrames(frames);
+    OutputSink& sink = mupad ? static_cast<OutputSink&>(mupadFrames) : frames;
     std::string buffer;
     char chunk[65536];
     for (;;) {
@@ -77,7 +94,8 @@ int main() {
         TakeResult r;
         while ((r = TakeFrame(buffer, frame)) == TakeResult::Frame) {
             if (frame.type == FrameType::Quit) return 0;
-            if (frame.type == FrameType::Evaluate) session.Evaluate(frame.payload, sink);
+            if (frame.type == FrameType::Evaluate)
+                session.Evaluate(mupad ? MupadToHostInput(frame.payload) : frame.payload, sink);
             else sink.Error("Error, the engine host got a frame it does not take");
             Send(FrameType::Done);
         }
