@@ -340,6 +340,12 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
             made.sourcePath = intermediate;
             made.sourceFlags = 0x1;
             made.targetPath = target;
+            // The uses and file records stay with the graphic; the caller
+            // that keeps entries by handle files the new source.
+            std::copy(std::begin(entry.useCounts), std::end(entry.useCounts), std::begin(made.useCounts));
+            made.sourceFile = entry.sourceFile;
+            made.targetFile = entry.targetFile;
+            made.fileName = entry.fileName;
             if (!LoadConverter(made, 1, dc) || !made.picture->importBinding->ImportFile(made, dc)) return false;
             entry = std::move(made);
             SelectConverters(entry, 2);
@@ -407,7 +413,14 @@ bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContex
         return false;
     }
     binding = entry.picture->exportBinding;
-    if (!binding || !binding->ExportFile(entry, dc)) {
+    if (!binding) {
+        ReportFailure(2, entry);
+        return false;
+    }
+    if (statusHook_) statusHook_(4098);
+    const bool written = binding->ExportFile(entry, dc);
+    if (statusHook_) statusHook_(0);
+    if (!written) {
         ReportFailure(2, entry);
         return false;
     }

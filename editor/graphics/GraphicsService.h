@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FileSpec.h"
+#include "GraphicFiles.h"
 #include "PictureMemoryCache.h"
 #include "ImageLibraryBinding.h"
 #include "TextString.h"
@@ -228,6 +229,80 @@ public:
     // The binding of the type with the extension on a side, null when none.
     ImageLibraryBinding* BindingForExtension(const std::string& extension, int side) const;
 
+    // ---- Graphic entries ----
+    // The graphics by 16-bit handle (1-based, 0 none): a target and a
+    // source file record shared through the file table, uses per use kind
+    // 0-6 (each use also counted on both file records), state flags and a
+    // picture record made on first need. An entry lives while its total
+    // use is above 0. Handles that name no entry change nothing.
+    // The entry of these files (shared when every file already has uses
+    // and an entry has exactly these two records, else new) with one use
+    // of the kind; 0 when both paths are empty.
+    std::int32_t AcquireGraphic(const FileSpec& target, std::uint32_t targetFlags, const FileSpec& source,
+                                std::uint32_t sourceFlags, int kind);
+    // One use more (kind 4 only while clipboard use is pending); the handle,
+    // 0 when it names no entry.
+    std::int32_t AddUse(std::int32_t handle, int kind);
+    // A new entry sharing the files, the picture's settings and its forms
+    // (not the library images), with one use of the kind; 0 when none.
+    std::int32_t CloneForUse(std::int32_t handle, int kind);
+    // Drops one use (all with all) of the kind; the entry goes with its
+    // last use and idle file records are swept after enough releases.
+    // (ReleasePicture is the picture-id form of the same idea.)
+    bool ReleaseGraphic(std::int32_t handle, int kind, bool onlyIfUsed = false, bool all = false);
+    // The clipboard's kind-4 uses are kept until the next ReleaseAll.
+    void CommitClipboardUses() { AdvanceRedrawMarks(); }
+    // Forgets the source file, taking the entry's counts off it.
+    bool DropSourceFile(std::int32_t handle, int kind, bool onlyIfUsed);
+    // New state = (old | set) & ~clear; the old state, 0 for no entry.
+    std::uint32_t SetEntryFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear);
+    // which 1 the source, 2 the target, 3 both. Clearing 0x4 is refused
+    // while the file has uses of kinds 2 or 3 or keep bit 0x2 or 0x8; the
+    // old flags of the last file changed, 0 when none.
+    std::uint32_t SetFileFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear, int which);
+    // 1 from the source file, 2 from the target when there is no source, 0
+    // none (GetTargetPath the other way round).
+    int GetSourcePath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    int GetTargetPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    // False when the entry's total use exceeds 1; true when the side has no
+    // file, or its file is used by this kind alone, at most once, and has
+    // neither 0x8 nor 0x10.
+    bool CanReplaceFile(std::int32_t handle, bool sourceSide, int kind) const;
+    // The state flags with the availability bits: 0x800 (0xA00 when the
+    // target changed on disk) for the target, else 0x400 (0x600) for the
+    // source.
+    std::uint32_t RefreshFileState(std::int32_t handle);
+    // Reconciles the source and target of a graphic for the kind: a
+    // distinct target that exists becomes the one file kept (moved or
+    // copied over the source as the keep bits allow); the handle changes
+    // when a clone or an entry of the same files takes the use. Remote
+    // bits: 1 source, 2 target (URL, remote or local copy). Status: 1 in
+    // the low word for a source, 2 in the high word for a target. Result:
+    // bit 1 when the source exists and is not kept (0x2, 0x8), bit 2
+    // likewise for the target.
+    int CheckGraphicFiles(std::int32_t& handle, int kind, int* remote, int* status);
+    // Points the entry's source (target) at the path, cloning the entry
+    // when others use it; option copies the previous file instead of
+    // moving it. False when the files cannot be changed.
+    bool SetSourceFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option);
+    bool SetTargetFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option);
+    GraphicEntry* Entry(std::int32_t handle);
+    const GraphicEntry* Entry(std::int32_t handle) const;
+    std::size_t EntryCount() const;
+    GraphicFileTable& Files() { return *files_; }
+    // Removes idle file records; unless forced only 200 seconds after the
+    // last sweep. The number removed.
+    int SweepFiles(bool force);
+    // Writes the graphic into the target (the entry form above does the
+    // conversion): the target is set on the entry, or on a clone when the
+    // entry may not replace it; the handle follows clones and intermediate
+    // files, the uses moving with it.
+    bool ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target,
+                             const PictureCrop* crop);
+    // Shows a status message id while a converter works (0 clears it).
+    using StatusHook = std::function<void(std::uint16_t message)>;
+    void SetStatusHook(StatusHook hook) { statusHook_ = std::move(hook); }
+
     std::int32_t CacheLimitKB() const { return cacheLimitKB_; }
     std::uint16_t SweepThreshold() const { return sweepThreshold_; }
     const TextString& DefaultFrameFlags() const { return defaultFrameFlags_; }
@@ -278,4 +353,27 @@ private:
     std::uint32_t tempCounter_ = 0;
     bool redrawMark_ = false;
     bool releaseMark_ = false;
+
+    // The graphic entries: slot i holds handle i + 1.
+    GraphicEntry* MakeEntry();
+    void RemoveEntry(std::int32_t handle);
+    // Adds (sign 1) or takes away (-1) the entry's counts on a file record.
+    static void MoveCounts(const GraphicEntry& entry, GraphicFile* file, int sign);
+    // Sets a side's record, moving the entry's counts, and its path.
+    void AttachSource(GraphicEntry& entry, GraphicFile* file);
+    void AttachTarget(GraphicEntry& entry, GraphicFile* file);
+    // Another entry (not except) with exactly these two records.
+    GraphicEntry* FindEntryWithFiles(const GraphicFile* target, const GraphicFile* source, std::int32_t except);
+    // The use of a kind moves from one entry to another; the handle of the
+    // entry that now has it.
+    std::int32_t MoveUse(std::int32_t from, std::int32_t to, int kind);
+    bool CheckFiles(GraphicEntry& entry, int* status);
+    bool SetFileOfSide(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option,
+                       bool targetSide);
+    bool SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option);
+    bool SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags, bool option);
+    std::vector<std::unique_ptr<GraphicEntry>> entries_;
+    std::unique_ptr<GraphicFileTable> files_;
+    std::uint16_t releasedFiles_ = 0;
+    StatusHook statusHook_;
 };
