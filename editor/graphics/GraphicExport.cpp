@@ -356,6 +356,19 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
     return DeriveForm(entry, wanted, dc, crop);
 }
 
+PictureCrop GraphicsService::CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop) {
+    PictureCrop normalised = crop;
+    if (picture.unitsX > 0 && crop.unitsX > 0 && crop.unitsY > 0) {
+        normalised.cropWidth = static_cast<std::int32_t>(
+            (std::int64_t{picture.unitsX} * crop.cropWidth + crop.unitsX / 2) / crop.unitsX);
+        normalised.cropHeight = static_cast<std::int32_t>(
+            (std::int64_t{picture.unitsY} * crop.cropHeight + crop.unitsY / 2) / crop.unitsY);
+        normalised.unitsX = picture.unitsX;
+        normalised.unitsY = picture.unitsY;
+    }
+    return normalised;
+}
+
 bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind,
                                           const std::string& target, const PictureCrop* crop) {
     if (!entry.picture) SelectConverters(entry, 1);
@@ -395,15 +408,7 @@ bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContex
         if ((picture.unitsX <= 0 || picture.extentX == 0) && picture.importBinding)
             picture.importBinding->PictureKind(entry, dc);
         const double tolerance = LoadCropTolerance(settings_);
-        normalised = *crop;
-        if (picture.unitsX > 0 && normalised.unitsX > 0) {
-            normalised.cropWidth = static_cast<std::int32_t>(
-                (std::int64_t{picture.unitsX} * normalised.cropWidth + normalised.unitsX / 2) / normalised.unitsX);
-            normalised.cropHeight = static_cast<std::int32_t>(
-                (std::int64_t{picture.unitsY} * normalised.cropHeight + normalised.unitsY / 2) / normalised.unitsY);
-            normalised.unitsX = picture.unitsX;
-            normalised.unitsY = picture.unitsY;
-        }
+        normalised = CropInUnitsOf(picture, *crop);
         if (normalised.IsCropped(tolerance) || normalised.IsRescaled(picture.extentX, picture.extentY, tolerance))
             needed = &normalised;
     }

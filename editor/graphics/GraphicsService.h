@@ -299,6 +299,45 @@ public:
     // files, the uses moving with it.
     bool ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target,
                              const PictureCrop* crop);
+    // Reads the source (else the target) file through the import binding,
+    // the file's flags or-ed with fileFlags; on a screen status message
+    // 4096 shows meanwhile. A new failure is reported. The handle.
+    std::int32_t ImportPicture(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen);
+    // 0 for a handle with bit 0x8000 (not the service's) or an entry
+    // without files; else ImportPicture.
+    std::int32_t ImportPictureFor(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen);
+    // The view's client area in logical units and the logical units of one
+    // centimetre at the view's zoom.
+    struct DisplayArea {
+        std::int32_t width = 0, height = 0;
+        std::int32_t cmX = 0, cmY = 0;
+    };
+    // The display size in the view's logical units: a metafile or bitmap
+    // picture (mapping modes 7, 8) from its extent and units, scaled into
+    // 80 percent of the area with fit when larger; without a size a square
+    // of a quarter of the smaller side (which then becomes its size).
+    // Other modes: the extent. (0, 0) and false when there is no picture.
+    // flags (may be null) gains 0x300 when there is one.
+    bool GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::uint32_t* flags,
+                        bool fit, std::int32_t& width, std::int32_t& height);
+    // The size in document units (1152 per inch); (0, 0) without picture.
+    bool GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width,
+                        std::int32_t& height);
+    // A new graphic (one use of kind 0) of a picture in memory: kind 1 a
+    // Windows metafile, 2 an enhanced one, 3 a bitmap (a QImage), 4 a packed
+    // DIB; 0 when it cannot be read (reported).
+    std::int32_t ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option,
+                                  bool screen);
+    // Puts the graphic on the clipboard through the export binding of its
+    // form (metafile, else bitmap, else DIB); the crop is applied as
+    // setting (721, 722) asks (bit 1 a crop, bit 2 a new size). True for a
+    // handle that names no entry; false when there is no picture.
+    bool CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop);
+    // The crop with its size in the picture's units.
+    static PictureCrop CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop);
+    // Writes the picture as a placeable metafile through the binding of
+    // the export type whose converter is "WMFInternal"; false without one.
+    bool WriteInternalMetafile(const std::string& target, PictureRecord& picture);
     // Shows a status message id while a converter works (0 clears it).
     using StatusHook = std::function<void(std::uint16_t message)>;
     void SetStatusHook(StatusHook hook) { statusHook_ = std::move(hook); }
