@@ -284,6 +284,17 @@ bool NativeMetafileBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* 
     return true;
 }
 
+bool NativeMetafileBinding::WritePlaceableMetafile(const std::string& target, PictureRecord& picture)
+{
+    if (!picture.HasMetafile() || picture.metafileKind != kPictureWmf) return false;
+    lwp::Metafile windows;
+    windows.kind = lwp::MetafileKind::Windows;
+    windows.bytes = picture.metafile;
+    const lwp::LRect box{picture.originX, picture.originY, picture.originX + picture.extentX,
+                         picture.originY + picture.extentY};
+    return ::WritePlaceableMetafile(target, windows, box, picture.unitsY);
+}
+
 bool NativeMetafileBinding::RealizeMetafile(GraphicEntry& entry, lwp::DeviceContext* dc)
 {
     return entry.Picture().HasMetafile() || ImportFile(entry, dc);

@@ -2,12 +2,16 @@
 // records, clones, the file checks and export by handle.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <filesystem>
 #include <fstream>
 
 #include "ConverterFixture.h"
 #include "GraphicFiles.h"
+#include "PicturePlacement.h"
 
 namespace {
 
@@ -277,6 +281,145 @@ TEST_F(GraphicEntries, ExportByHandleWritesTheTargetAndClonesWhenOthersUseIt) {
     std::int32_t bad = s.AcquireGraphic(FileSpec(), 0, Spec(source), 0x2, 0);
     EXPECT_FALSE(s.ExportGraphicWithDC(bad, dc_.get(), 0, Path("no/such/folder/x.png"), nullptr));
     EXPECT_EQ(reported_, std::vector<std::uint16_t>{5421});
+}
+
+TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
+    GraphicsService& s = *service_;
+    // A view of 400 x 300 logical units, 40 of them to the centimetre.
+    const GraphicsService::DisplayArea area{400, 300, 40, 40};
+    struct Case {
+        std::uint32_t mapMode;
+        std::int32_t extentX, extentY, units;
+        bool fit;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {8, 0, 0, 0, false, 75, 75},              // no size: a quarter of the smaller side
+        {8, 2540, 1270, 2540, false, 102, 51},    // one inch by half an inch
+        {7, 254, 127, 96, false, 269, 134},       // 254 x 127 pixels at 96 per inch
+        {7, 254, 127, 96, true, 269, 134},        // fits as it is
+        {7, 960, 480, 96, false, 1016, 508},      // ten inches: larger than the view
+        {7, 960, 480, 96, true, 320, 160},        // fitted: 80 percent of the width
+        {8, -200, -100, 0, false, 75, 37},        // only the aspect ratio
+        {1, 120, 80, 0, false, 120, 80},          // other mappings: the extent itself
+    };
+    for (const Case& c : cases) {
+        const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("d.png")), 0x2, 0);
+        PictureRecord& picture = s.Entry(h)->Picture();
+        picture.bitmap = QImage(4, 4, QImage::Format_RGB32);
+        picture.mapMode = c.mapMode;
+        picture.extentX = c.extentX;
+        picture.extentY = c.extentY;
+        picture.unitsX = picture.unitsY = c.units;
+        std::uint32_t flags = 0;
+        std::int32_t w = -1, ht = -1;
+        EXPECT_TRUE(s.GetDisplaySize(h, dc_.get(), area, &flags, c.fit, w, ht));
+        EXPECT_EQ(w, c.width) << c.mapMode << " " << c.extentX;
+        EXPECT_EQ(ht, c.height) << c.mapMode << " " << c.extentX;
+        EXPECT_EQ(flags, 0x300u);
+        EXPECT_EQ(s.Entry(h)->stateFlags & 0x10300, 0x300u);
+        s.ReleaseGraphic(h, 0);
+    }
+    // A sizeless picture takes the square as its size, in hundredths of a
+    // millimetre; its natural size is then in 1152ths of an inch.
+    const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("n.png")), 0x2, 0);
+    PictureRecord& picture = s.Entry(h)->Picture();
+    picture.bitmap = QImage(4, 4, QImage::Format_RGB32);
+    picture.mapMode = 8;
+    std::int32_t w = 0, ht = 0;
+    EXPECT_FALSE(s.GetNaturalSize(h, dc_.get(), area, w, ht));
+    ASSERT_TRUE(s.GetDisplaySize(h, dc_.get(), area, nullptr, false, w, ht));
+    ASSERT_TRUE(s.GetNaturalSize(h, dc_.get(), area, w, ht));
+    EXPECT_EQ(picture.extentX, 1875);  // 75 units at 40 to the centimetre
+    EXPECT_EQ(picture.unitsX, 2540);
+    EXPECT_EQ(w, 850);                 // 1875 x 1152 / 2540
+    EXPECT_EQ(ht, 850);
+
+    // Read through the import binding when there is no picture yet.
+    std::vector<std::uint16_t> status;
+    s.SetStatusHook([&](std::uint16_t message) { status.push_back(message); });
+    const std::int32_t read = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("i.png")), 0x2, 0);
+    EXPECT_EQ(s.ImportPicture(read, 0x4, dc_.get(), true), read);
+    EXPECT_EQ((std::vector<std::uint16_t>{4096, 0}), status);
+    EXPECT_TRUE(s.Entry(read)->picture->HasBitmap());
+    EXPECT_NE(s.Entry(read)->sourceFile->modTime, 0);
+    EXPECT_TRUE(s.Entry(read)->sourceFile->fileFlags & 0x4);
+    ASSERT_TRUE(s.GetDisplaySize(read, dc_.get(), area, nullptr, false, w, ht));
+    EXPECT_EQ(w, 25);  // 24 x 16 pixels at 96 per inch, 40 units to the centimetre
+    EXPECT_EQ(ht, 17);
+    EXPECT_EQ(s.ImportPictureFor(read | 0x8000, 0, dc_.get(), false), 0);
+
+    // A file that lies about its type: refused and reported once.
+    const std::string lying = Path("lying.jpg");
+    std::filesystem::copy_file(Picture("l.png"), lying);
+    const std::int32_t bad = s.AcquireGraphic(FileSpec(), 0, Spec(lying), 0x2, 0);
+    reported_.clear();
+    EXPECT_FALSE(s.GetDisplaySize(bad, dc_.get(), area, nullptr, false, w, ht));
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(s.Entry(bad)->stateFlags & 0x10300, 0x10000u);
+    s.ImportPicture(bad, 0, dc_.get(), false);
+    EXPECT_EQ(reported_.size(), 1u);
+    EXPECT_FALSE(s.GetNaturalSize(bad, dc_.get(), area, w, ht));
+}
+
+TEST_F(GraphicEntries, PicturesFromMemoryBecomeGraphicsOfTheirOwn) {
+    GraphicsService& s = *service_;
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    const std::int32_t h = s.ImportFromMemory(dc_.get(), &image, 0, 3, 0, false);
+    ASSERT_NE(h, 0);
+    const GraphicEntry& entry = *s.Entry(h);
+    EXPECT_EQ(entry.useCounts[0], 1);
+    EXPECT_EQ(entry.picture->bitmap.size(), QSize(30, 20));
+    EXPECT_EQ(entry.picture->importBinding, nullptr);
+    EXPECT_EQ(entry.picture->importImage, nullptr);
+    const std::vector<std::uint8_t> garbage(64, 0x5A);
+    reported_.clear();
+    const std::size_t before = s.EntryCount();
+    EXPECT_EQ(s.ImportFromMemory(dc_.get(), garbage.data(), garbage.size(), 4, 0, false), 0);
+    EXPECT_EQ(s.EntryCount(), before);
+    EXPECT_EQ(reported_.size(), 1u);
+    EXPECT_TRUE(s.ReleaseGraphic(h, 0));
+    EXPECT_EQ(s.EntryCount(), before - 1);
+}
+
+TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks) {
+    GraphicsService& s = *service_;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 255));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 32; x < 64; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
+    picture.save(QString::fromStdString(Path("q.png")));
+    const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(Path("q.png")), 0x2, 0);
+    PictureCrop crop;  // the upper right quarter
+    crop.left = 0.5, crop.top = 1.0, crop.right = 1.0, crop.bottom = 0.5;
+    crop.unitsX = crop.unitsY = 96;
+    crop.cropWidth = 32, crop.cropHeight = 24;
+    struct Case {
+        const char* setting;
+        QSize size;
+        QRgb corner;
+    };
+    const Case cases[] = {{"0", QSize(64, 48), qRgb(0, 0, 255)}, {"1", QSize(32, 24), qRgb(255, 0, 0)}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Put(721, 722, -1, c.setting));
+        ASSERT_TRUE(s.CopyGraphicToClipboard(h, dc_.get(), &crop));
+        const QImage copied = QGuiApplication::clipboard()->image();
+        EXPECT_EQ(copied.size(), c.size) << c.setting;
+        EXPECT_EQ(copied.pixel(0, copied.height() - 1), c.corner) << c.setting;
+    }
+    // The graphic's own picture stays whole.
+    EXPECT_EQ(s.Entry(h)->picture->bitmap.size(), QSize(64, 48));
+    // A metafile goes as itself too.
+    ASSERT_TRUE(s.DeriveForm(*s.Entry(h), kFormMetafile, dc_.get(), nullptr));
+    ASSERT_TRUE(s.WriteInternalMetafile(Path("m.wmf"), *s.Entry(h)->picture));
+    const std::int32_t m = s.AcquireGraphic(FileSpec(), 0, Spec(Path("m.wmf")), 0x2, 0);
+    ASSERT_TRUE(s.CopyGraphicToClipboard(m, dc_.get(), nullptr));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("image/x-wmf")));
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(64, 48));
+    EXPECT_TRUE(s.CopyGraphicToClipboard(0x7FFF, dc_.get(), nullptr));  // no such graphic
 }
 
 }  // namespace
