@@ -45,6 +45,38 @@ bool SamePictureForms(const GraphicEntry& a, const GraphicEntry& b) {
     return x->metafile == y->metafile && x->bitmap.cacheKey() == y->bitmap.cacheKey();
 }
 
+// Adds (sign 1) or takes away (-1) the entry's counts on a file record.
+void MoveCounts(const GraphicEntry& entry, GraphicFile* file, int sign) {
+    if (!file) return;
+    for (int k = 0; k < GraphicEntry::kKinds; ++k)
+        if (entry.useCounts[k] > 0)
+            file->useCounts[k] = static_cast<std::int16_t>(file->useCounts[k] + sign * entry.useCounts[k]);
+}
+
+// Points one side of the entry at a record, its counts moving along.
+void AttachSide(GraphicEntry& entry, GraphicFile*& side, std::string& path, std::uint32_t& flags, GraphicFile* file) {
+    MoveCounts(entry, side, -1);
+    side = file;
+    MoveCounts(entry, file, 1);
+    path = PathText(file);
+    flags = file ? file->fileFlags : 0;
+}
+
+// 1 with the first side's path (the source's, or the target's when
+// sourceFirst is false), 2 with the other's, 0 without files; read takes a
+// local copy where there is one.
+int FirstPath(const GraphicEntry* entry, bool sourceFirst, bool read, FileSpec& path, std::uint32_t* flags) {
+    if (!entry) return 0;
+    const GraphicFile* first = sourceFirst ? entry->sourceFile : entry->targetFile;
+    const GraphicFile* second = sourceFirst ? entry->targetFile : entry->sourceFile;
+    int answer = 1;
+    for (const GraphicFile* file : {first, second}) {
+        if (file && (read ? file->GetReadPath(path, flags) : file->GetPath(path, flags))) return answer;
+        ++answer;
+    }
+    return 0;
+}
+
 }  // namespace
 
 GraphicEntry* GraphicsService::Entry(std::int32_t handle) {
@@ -73,26 +105,12 @@ GraphicEntry* GraphicsService::MakeEntry() {
     return free->get();
 }
 
-void GraphicsService::MoveCounts(const GraphicEntry& entry, GraphicFile* file, int sign) {
-    if (!file) return;
-    for (int k = 0; k < GraphicEntry::kKinds; ++k)
-        if (entry.useCounts[k] > 0) file->useCounts[k] = static_cast<std::int16_t>(file->useCounts[k] + sign * entry.useCounts[k]);
-}
-
 void GraphicsService::AttachSource(GraphicEntry& entry, GraphicFile* file) {
-    MoveCounts(entry, entry.sourceFile, -1);
-    entry.sourceFile = file;
-    MoveCounts(entry, file, 1);
-    entry.sourcePath = PathText(file);
-    entry.sourceFlags = file ? file->fileFlags : 0;
+    AttachSide(entry, entry.sourceFile, entry.sourcePath, entry.sourceFlags, file);
 }
 
 void GraphicsService::AttachTarget(GraphicEntry& entry, GraphicFile* file) {
-    MoveCounts(entry, entry.targetFile, -1);
-    entry.targetFile = file;
-    MoveCounts(entry, file, 1);
-    entry.targetPath = PathText(file);
-    entry.targetFlags = file ? file->fileFlags : 0;
+    AttachSide(entry, entry.targetFile, entry.targetPath, entry.targetFlags, file);
     GraphicFile* named = file ? file : entry.sourceFile;
     entry.fileName = TextString();
     if (named) named->FileNameText(entry.fileName);
@@ -253,19 +271,98 @@ std::uint32_t GraphicsService::SetFileFlags(std::int32_t handle, std::uint32_t s
 }
 
 int GraphicsService::GetSourcePath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const {
-    const GraphicEntry* entry = Entry(handle);
-    if (!entry) return 0;
-    if (entry->sourceFile && entry->sourceFile->GetPath(path, flags)) return 1;
-    if (entry->targetFile && entry->targetFile->GetPath(path, flags)) return 2;
-    return 0;
+    return FirstPath(Entry(handle), true, false, path, flags);
 }
 
 int GraphicsService::GetTargetPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const {
+    return FirstPath(Entry(handle), false, false, path, flags);
+}
+
+int GraphicsService::GetSourceReadPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const {
+    return FirstPath(Entry(handle), true, true, path, flags);
+}
+
+bool GraphicsService::GetFilePaths(std::int32_t handle, FileSpec& source, std::uint32_t& sourceFlags, FileSpec& target,
+                                   std::uint32_t& targetFlags, bool& localCopy) const {
+    const GraphicEntry* entry = Entry(handle);
+    if (!entry) return false;
+    sourceFlags = targetFlags = 0;
+    const auto take = [&localCopy](const GraphicFile* file, FileSpec& path, std::uint32_t& flags) {
+        if (!file) return;
+        file->GetPath(path, &flags);
+        if (!file->localCopy.IsEmpty()) localCopy = true;
+    };
+    take(entry->sourceFile, source, sourceFlags);
+    take(entry->targetFile, target, targetFlags);
+    return true;
+}
+
+int GraphicsService::GetFileFlagsPair(std::int32_t handle, std::uint32_t* sourceFlags,
+                                      std::uint32_t* targetFlags) const {
     const GraphicEntry* entry = Entry(handle);
     if (!entry) return 0;
-    if (entry->targetFile && entry->targetFile->GetPath(path, flags)) return 1;
-    if (entry->sourceFile && entry->sourceFile->GetPath(path, flags)) return 2;
-    return 0;
+    if (sourceFlags) *sourceFlags = entry->sourceFile ? entry->sourceFile->fileFlags : 0;
+    if (targetFlags) *targetFlags = entry->targetFile ? entry->targetFile->fileFlags : 0;
+    return (entry->sourceFile ? 1 : 0) | (entry->targetFile ? 2 : 0);
+}
+
+bool GraphicsService::GetPictureExtension(std::int32_t handle, TextString& extension) const {
+    const GraphicEntry* entry = Entry(handle);
+    if (!entry) return false;
+    if (const GraphicFile* file = entry->targetFile ? entry->targetFile : entry->sourceFile)
+        return file->ExtensionText(extension);
+    const PictureRecord* picture = entry->picture.get();
+    if (!picture) return false;
+    if (picture->HasMetafile()) extension = ".wmf";
+    else if (picture->HasBitmap()) extension = ".bmp";
+    else if (picture->HasDib()) extension = ".dib";
+    else if (picture->importImage || picture->exportImage) {
+        const std::int32_t kind = picture->exportKind ? picture->exportKind : picture->importKind;
+        extension = kind == kLibraryAccuSoft || kind == kLibraryLeadTools ? ".bmp" : "";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool GraphicsService::HasTargetFile(std::int32_t handle) const {
+    const GraphicEntry* entry = Entry(handle);
+    return entry && entry->targetFile;
+}
+
+bool GraphicsService::IsLocalCopyOrRemote(std::int32_t handle) const {
+    const GraphicEntry* entry = Entry(handle);
+    const GraphicFile* file = entry ? (entry->sourceFile ? entry->sourceFile : entry->targetFile) : nullptr;
+    return file && (!file->localCopy.IsEmpty() || (file->fileFlags & kFileRemote));
+}
+
+bool GraphicsService::GetModTime(std::int32_t handle, std::int32_t& time) {
+    const GraphicEntry* entry = Entry(handle);
+    const GraphicFile* file = entry ? (entry->targetFile ? entry->targetFile : entry->sourceFile) : nullptr;
+    if (!file) return false;
+    time = files_->Probes().SafeModTime(file->path);
+    return true;
+}
+
+void GraphicsService::SetSourceFileFlags(std::int32_t handle, std::uint32_t bits) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry || !entry->sourceFile) return;
+    entry->sourceFile->fileFlags |= bits;
+    entry->sourceFlags = entry->sourceFile->fileFlags;
+}
+
+void GraphicsService::SetTargetFileFlags(std::int32_t handle, std::uint32_t bits) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry || !entry->targetFile) return;
+    entry->targetFile->fileFlags |= bits;
+    entry->targetFlags = entry->targetFile->fileFlags;
+}
+
+std::uint32_t GraphicsService::RefreshFileFlags(std::int32_t handle, bool sourceOnly) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry) return 0;
+    GraphicFile* file = !sourceOnly && entry->targetFile ? entry->targetFile : entry->sourceFile;
+    return file ? files_->Refresh(*file) : 0;
 }
 
 bool GraphicsService::CanReplaceFile(std::int32_t handle, bool sourceSide, int kind) const {
@@ -519,9 +616,11 @@ bool GraphicsService::ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceConte
         entry->targetPath = PathText(entry->targetFile);
         return false;
     }
-    if (!dc) return true;
+    // Without a device context only the files are set and the converters
+    // chosen.
     const std::string source = entry->sourcePath;
     if (!ExportGraphicWithDC(*entry, dc, useKind, entry->targetPath, crop)) return false;
+    if (!dc) return true;
     // An intermediate file became the picture's source: the service made
     // it, so it goes when nothing uses it any more.
     if (entry->sourcePath != source) {

@@ -264,6 +264,30 @@ public:
     // none (GetTargetPath the other way round).
     int GetSourcePath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
     int GetTargetPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    // The source file's read path (its local copy when it has one), 1;
+    // without source the target's, 2; else 0.
+    int GetSourceReadPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    // Both files (a missing one gives flags 0); localCopy is set, never
+    // cleared, when either has a local copy.
+    bool GetFilePaths(std::int32_t handle, FileSpec& source, std::uint32_t& sourceFlags, FileSpec& target,
+                      std::uint32_t& targetFlags, bool& localCopy) const;
+    // Bit 1 with a source file, bit 2 with a target.
+    int GetFileFlagsPair(std::int32_t handle, std::uint32_t* sourceFlags, std::uint32_t* targetFlags) const;
+    // The extension (with its dot) of the target (else source) file;
+    // without files the form's: ".wmf", ".bmp", ".dib", ".bmp" for a raster
+    // library's image, empty (true) for another library's image. False
+    // without a picture record or any of these.
+    bool GetPictureExtension(std::int32_t handle, TextString& extension) const;
+    bool HasTargetFile(std::int32_t handle) const;
+    // The source (else target) file has a local copy or is remote.
+    bool IsLocalCopyOrRemote(std::int32_t handle) const;
+    // The disk time of the target (else source) file; false without files.
+    bool GetModTime(std::int32_t handle, std::int32_t& time);
+    void SetSourceFileFlags(std::int32_t handle, std::uint32_t bits);
+    void SetTargetFileFlags(std::int32_t handle, std::uint32_t bits);
+    // Refreshes the target file (unless sourceOnly or there is none), else
+    // the source; its flags, 0 without files.
+    std::uint32_t RefreshFileFlags(std::int32_t handle, bool sourceOnly);
     // False when the entry's total use exceeds 1; true when the side has no
     // file, or its file is used by this kind alone, at most once, and has
     // neither 0x8 nor 0x10.
@@ -396,8 +420,6 @@ private:
     // The graphic entries: slot i holds handle i + 1.
     GraphicEntry* MakeEntry();
     void RemoveEntry(std::int32_t handle);
-    // Adds (sign 1) or takes away (-1) the entry's counts on a file record.
-    static void MoveCounts(const GraphicEntry& entry, GraphicFile* file, int sign);
     // Sets a side's record, moving the entry's counts, and its path.
     void AttachSource(GraphicEntry& entry, GraphicFile* file);
     void AttachTarget(GraphicEntry& entry, GraphicFile* file);

@@ -157,6 +157,52 @@ TEST_F(GraphicEntries, FileFlagsAndReplacementFollowTheUsesAndKeepBits) {
     EXPECT_EQ(File(source)->TotalUse(), 0);
 }
 
+TEST_F(GraphicEntries, FileQueriesAnswerForTheEntrysFiles) {
+    GraphicsService& s = *service_;
+    const std::string source = Picture("q.png");
+    const std::int32_t both = s.AcquireGraphic(Spec(Path("q.bmp")), 0x2, Spec(source), 0x8, 0);
+    const std::int32_t remote = s.AcquireGraphic(FileSpec(), 0, Spec("http://example.invalid/r.png"), 0, 0);
+    std::uint32_t sourceFlags = 0, targetFlags = 0;
+    EXPECT_EQ(s.GetFileFlagsPair(both, &sourceFlags, &targetFlags), 3);
+    EXPECT_EQ(sourceFlags, 0x8u);
+    EXPECT_EQ(targetFlags, 0x2u);
+    EXPECT_EQ(s.GetFileFlagsPair(remote, nullptr, nullptr), 1);
+    EXPECT_TRUE(s.HasTargetFile(both));
+    EXPECT_FALSE(s.HasTargetFile(remote));
+    EXPECT_TRUE(s.IsLocalCopyOrRemote(remote));
+    EXPECT_FALSE(s.IsLocalCopyOrRemote(both));
+    TextString extension;
+    ASSERT_TRUE(s.GetPictureExtension(both, extension));
+    EXPECT_EQ(extension, TextString(".bmp"));
+    // The target is not written yet: refreshing finds it missing, the
+    // source there.
+    EXPECT_EQ(s.RefreshFileFlags(both, false) & kFileExists, 0u);
+    EXPECT_EQ(s.RefreshFileFlags(both, true) & kFileExists, kFileExists);
+    s.SetTargetFileFlags(both, 0x40);
+    s.SetSourceFileFlags(both, 0x4);
+    EXPECT_EQ(s.GetFileFlagsPair(both, &sourceFlags, &targetFlags), 3);
+    EXPECT_EQ(sourceFlags, 0x8u | 0x4u | kFileExists);
+    EXPECT_EQ(targetFlags, 0x2u | 0x40u);
+    std::int32_t time = -1;
+    EXPECT_TRUE(s.GetModTime(both, time));
+    EXPECT_EQ(time, 0);  // the target's, which is not there
+    FileSpec read;
+    EXPECT_EQ(s.GetSourceReadPath(both, read, nullptr), 1);
+    EXPECT_EQ(read.Compare(Spec(source)), 0);
+    FileSpec a, b;
+    bool local = false;
+    ASSERT_TRUE(s.GetFilePaths(remote, a, sourceFlags, b, targetFlags, local));
+    EXPECT_EQ(targetFlags, 0u);
+    EXPECT_FALSE(local);
+    // Without files the picture's form names the extension.
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const std::int32_t memory = s.ImportFromMemory(dc_.get(), &image, 0, 3, 0, false);
+    ASSERT_TRUE(s.GetPictureExtension(memory, extension));
+    EXPECT_EQ(extension, TextString(".bmp"));
+    EXPECT_FALSE(s.GetModTime(memory, time));
+}
+
 TEST_F(GraphicEntries, CheckGraphicFilesKeepsOneFileAsTheSource) {
     GraphicsService& s = *service_;
     struct Case {
