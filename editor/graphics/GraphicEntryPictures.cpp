@@ -2,12 +2,14 @@
 // and natural sizes, pictures from memory, the internal metafile writer.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "DateStamp.h"
 #include "FileTypeList.h"
 #include "GraphicsService.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/gdi/DeviceContext.h"
 
 namespace {
 
@@ -26,6 +28,18 @@ std::int32_t Scaled(std::int64_t value, std::int64_t by, std::int64_t over) {
     const std::int64_t half = (product < 0) != (over < 0) ? -std::abs(over) / 2 : std::abs(over) / 2;
     const std::int64_t result = (product + half) / over;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
+}
+
+lwp::RasterImage ToRaster(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    lwp::RasterImage raster;
+    raster.width = argb.width();
+    raster.height = argb.height();
+    raster.pixels.resize(static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height));
+    for (int y = 0; y < raster.height; ++y)
+        std::memcpy(raster.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width),
+                    argb.constScanLine(y), static_cast<std::size_t>(raster.width) * 4);
+    return raster;
 }
 
 }  // namespace
@@ -68,6 +82,47 @@ std::int32_t GraphicsService::ImportPictureFor(std::int32_t handle, std::uint32_
     const GraphicEntry* entry = Entry(handle);
     if ((handle & kSpecialPicture) || !entry || (!entry->sourceFile && !entry->targetFile)) return 0;
     return ImportPicture(handle, fileFlags, dc, screen);
+}
+
+bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
+                                  const lwp::LRect& dest) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry) return false;
+    const bool paged = dc.IsPdf();
+    if (!entry->picture) SelectConverters(*entry, 3);
+    PictureRecord& picture = entry->Picture();
+    // A source changed on disk is read again.
+    if (entry->sourceFile && entry->sourceFile->modTime != 0 && files_->HasChanged(*entry->sourceFile)) {
+        picture.DropForms();
+        if (picture.importImage && picture.importBinding) picture.importBinding->ReleaseImage(picture.importImage);
+        picture.importImage = nullptr;
+    }
+    if (!HasPicture(picture)) ImportPicture(handle, 0, &dc, !paged);
+    const bool dropAfter = paged && picture.HasBitmap() && !picture.HasMetafile();
+    bool drawn = false;
+    if (!picture.HasBitmap() && picture.HasMetafile()) DeriveForm(*entry, kFormBitmap, &dc, nullptr);
+    QImage bitmap = picture.bitmap;
+    if (bitmap.isNull() && picture.HasDib()) {
+        LogicalPalette palette;
+        BitmapFromPackedDib(picture.dib.data(), picture.dib.size(), &bitmap, &palette);
+    }
+    if (!bitmap.isNull()) {
+        dc.DrawImage(dest, clip, ToRaster(bitmap));
+        drawn = true;
+    } else if (DrawsItself(picture) && picture.importBinding) {
+        const std::uint16_t before = picture.importMessage;
+        const QRect target(QPoint(std::min(dest.left, dest.right), std::min(dest.top, dest.bottom)),
+                           QPoint(std::max(dest.left, dest.right) - 1, std::max(dest.top, dest.bottom) - 1));
+        picture.importMessage = picture.importBinding->DrawImage(picture.importImage, &dc, target);
+        drawn = picture.importMessage == 0;
+        if (!drawn && picture.importMessage != before) ReportFailure(1, *entry);
+    }
+    if (dropAfter) {
+        picture.DropForms();
+        if (picture.importImage && picture.importBinding) picture.importBinding->ReleaseImage(picture.importImage);
+        picture.importImage = nullptr;
+    }
+    return drawn;
 }
 
 bool GraphicsService::GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area,

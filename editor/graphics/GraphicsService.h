@@ -330,6 +330,13 @@ public:
     // 0 for a handle with bit 0x8000 (not the service's) or an entry
     // without files; else ImportPicture.
     std::int32_t ImportPictureFor(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen);
+    // The graphic scaled onto dest (logical units), drawn inside clip
+    // (DrawGraphic above draws by picture id): its bitmap, else its metafile (drawn through a bitmap of it), else its
+    // DIB, else the import library's own image; read first when there is
+    // none or the source changed on disk. A paged device (print, PDF) that
+    // gets a bitmap-only picture lets it go afterwards. False when nothing
+    // was drawn.
+    bool DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
     // The view's client area in logical units and the logical units of one
     // centimetre at the view's zoom.
     struct DisplayArea {

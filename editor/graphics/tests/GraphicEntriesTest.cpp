@@ -468,4 +468,29 @@ TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks) {
     EXPECT_TRUE(s.CopyGraphicToClipboard(0x7FFF, dc_.get(), nullptr));  // no such graphic
 }
 
+TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
+    GraphicsService& s = *service_;
+    const std::int32_t png = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("g.png", qRgb(10, 200, 30))), 0x2, 0);
+    // The metafile form of the same picture, written and read as a file.
+    ASSERT_TRUE(s.DrawGraphicEntry(png, *dc_, {0, 0, 192, 192}, {0, 0, 192, 192}));
+    ASSERT_TRUE(s.DeriveForm(*s.Entry(png), kFormMetafile, dc_.get(), nullptr));
+    ASSERT_TRUE(s.WriteInternalMetafile(Path("g.wmf"), *s.Entry(png)->picture));
+    const std::int32_t wmf = s.AcquireGraphic(FileSpec(), 0, Spec(Path("g.wmf")), 0x2, 0);
+    const std::int32_t missing = s.AcquireGraphic(FileSpec(), 0, Spec(Path("none.png")), 0x2, 0);
+    struct Case {
+        std::int32_t handle;
+        bool drawn;
+    };
+    for (const Case& c : {Case{png, true}, Case{wmf, true}, Case{missing, false}}) {
+        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
+        EXPECT_EQ(s.DrawGraphicEntry(c.handle, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}), c.drawn) << c.handle;
+        lwp::Colour pixel = 0;
+        ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
+        EXPECT_EQ(pixel, c.drawn ? 0x1EC80Au : 0xFFFFFFu) << c.handle;
+    }
+    // The metafile picture was drawn through a bitmap of it, kept with it.
+    EXPECT_TRUE(s.Entry(wmf)->picture->HasMetafile());
+    EXPECT_TRUE(s.Entry(wmf)->picture->HasBitmap());
+}
+
 }  // namespace
