@@ -340,6 +340,12 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
             made.sourcePath = intermediate;
             made.sourceFlags = 0x1;
             made.targetPath = target;
+            // The uses and file records stay with the graphic; the caller
+            // that keeps entries by handle files the new source.
+            std::copy(std::begin(entry.useCounts), std::end(entry.useCounts), std::begin(made.useCounts));
+            made.sourceFile = entry.sourceFile;
+            made.targetFile = entry.targetFile;
+            made.fileName = entry.fileName;
             if (!LoadConverter(made, 1, dc) || !made.picture->importBinding->ImportFile(made, dc)) return false;
             entry = std::move(made);
             SelectConverters(entry, 2);
@@ -348,6 +354,19 @@ bool GraphicsService::PrepareExportSource(GraphicEntry& entry, ImageLibraryBindi
         return false;
     }
     return DeriveForm(entry, wanted, dc, crop);
+}
+
+PictureCrop GraphicsService::CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop) {
+    PictureCrop normalised = crop;
+    if (picture.unitsX > 0 && crop.unitsX > 0 && crop.unitsY > 0) {
+        normalised.cropWidth = static_cast<std::int32_t>(
+            (std::int64_t{picture.unitsX} * crop.cropWidth + crop.unitsX / 2) / crop.unitsX);
+        normalised.cropHeight = static_cast<std::int32_t>(
+            (std::int64_t{picture.unitsY} * crop.cropHeight + crop.unitsY / 2) / crop.unitsY);
+        normalised.unitsX = picture.unitsX;
+        normalised.unitsY = picture.unitsY;
+    }
+    return normalised;
 }
 
 bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContext* dc, int useKind,
@@ -389,15 +408,7 @@ bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContex
         if ((picture.unitsX <= 0 || picture.extentX == 0) && picture.importBinding)
             picture.importBinding->PictureKind(entry, dc);
         const double tolerance = LoadCropTolerance(settings_);
-        normalised = *crop;
-        if (picture.unitsX > 0 && normalised.unitsX > 0) {
-            normalised.cropWidth = static_cast<std::int32_t>(
-                (std::int64_t{picture.unitsX} * normalised.cropWidth + normalised.unitsX / 2) / normalised.unitsX);
-            normalised.cropHeight = static_cast<std::int32_t>(
-                (std::int64_t{picture.unitsY} * normalised.cropHeight + normalised.unitsY / 2) / normalised.unitsY);
-            normalised.unitsX = picture.unitsX;
-            normalised.unitsY = picture.unitsY;
-        }
+        normalised = CropInUnitsOf(picture, *crop);
         if (normalised.IsCropped(tolerance) || normalised.IsRescaled(picture.extentX, picture.extentY, tolerance))
             needed = &normalised;
     }
@@ -407,7 +418,14 @@ bool GraphicsService::ExportGraphicWithDC(GraphicEntry& entry, lwp::DeviceContex
         return false;
     }
     binding = entry.picture->exportBinding;
-    if (!binding || !binding->ExportFile(entry, dc)) {
+    if (!binding) {
+        ReportFailure(2, entry);
+        return false;
+    }
+    if (statusHook_) statusHook_(4098);
+    const bool written = binding->ExportFile(entry, dc);
+    if (statusHook_) statusHook_(0);
+    if (!written) {
         ReportFailure(2, entry);
         return false;
     }

@@ -132,7 +132,9 @@ void PathProbeList::ForgetProbes(const FileSpec& path) {
 
 int GraphicFile::TotalUse() const {
     int total = 0;
-    for (std::int16_t n : useCounts) total += n;
+    // A negative count (a release without a use) is not a use.
+    for (std::int16_t n : useCounts)
+        if (n > 0) total += n;
     return total;
 }
 
@@ -230,11 +232,11 @@ void GraphicFileTable::Destroy(GraphicFile& file) {
     if (!file.localCopy.IsEmpty()) DeletePath(file.localCopy);
 }
 
-int GraphicFileTable::PurgeIdleFiles() {
+int GraphicFileTable::PurgeIdleFiles(const std::function<bool(const GraphicFile&)>& keep) {
     int purged = 0;
     for (auto& bucket : buckets_) {
         for (auto it = bucket.begin(); it != bucket.end();) {
-            if ((*it)->TotalUse() != 0) {
+            if ((*it)->TotalUse() != 0 || (keep && keep(**it))) {
                 ++it;
                 continue;
             }

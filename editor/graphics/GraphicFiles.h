@@ -92,8 +92,9 @@ public:
     // with count and a kind below 7 the kind's use is counted.
     GraphicFile* AcquireFile(const FileSpec& path, std::uint32_t flags, int kind, bool count);
     GraphicFile* FindFile(const FileSpec& path) const;
-    // Deletes every record without uses; the number deleted.
-    int PurgeIdleFiles();
+    // Deletes every record without uses (but those keep names); the number
+    // deleted.
+    int PurgeIdleFiles(const std::function<bool(const GraphicFile&)>& keep = {});
 
     // Sets or clears kFileExists from the disk; the flags.
     std::uint32_t Refresh(GraphicFile& file);

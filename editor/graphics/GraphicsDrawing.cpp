@@ -23,6 +23,9 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 #include "platform/imaging/PictureDecoder.h"
+#include "PicturePlacement.h"
+#include "settings/IniDbase.h"
+#include "settings/RegistryStore.h"
 
 namespace {
 
@@ -210,4 +213,71 @@ std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder) {
         return {};
     }
     return target;
+}
+
+bool GraphicsService::CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry) return true;
+    std::unique_ptr<lwp::DeviceContext> own;
+    if (!dc) {
+        own = lwp::DeviceContext::CreateRaster(16, 16, 96);
+        dc = own.get();
+    }
+    PictureRecord& picture = entry->Picture();
+    if (!picture.HasMetafile() && !picture.HasBitmap() && !picture.HasDib()) ImportPicture(handle, 0, dc, false);
+    if (!picture.HasMetafile() && !picture.HasBitmap()) return false;
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard) return false;
+    // A working copy of the forms: cropping for the clipboard leaves the
+    // graphic's own picture as it is.
+    GraphicEntry copy;
+    copy.sourcePath = entry->SourceOrTarget();
+    PictureRecord& work = copy.Picture();
+    work.importKind = picture.importKind;
+    work.importBinding = picture.importBinding;
+    work.mapMode = picture.mapMode;
+    work.extentX = picture.extentX;
+    work.extentY = picture.extentY;
+    work.unitsX = picture.unitsX;
+    work.unitsY = picture.unitsY;
+    work.metafile = picture.metafile;
+    work.metafileKind = picture.metafileKind;
+    work.bitmap = picture.bitmap;
+    work.palette = picture.palette;
+    work.dib = picture.dib;
+    // Setting (721, 722): bit 1 applies a crop, bit 2 a new size.
+    int adjust = 0;
+    if (settings_) settings_->GetInt(721, 722, adjust, RegistryStore::kHiveUserThenMachine);
+    if (crop) {
+        const double tolerance = LoadCropTolerance(settings_);
+        const PictureCrop normalised = CropInUnitsOf(picture, *crop);
+        const bool apply = ((adjust & 1) && normalised.IsCropped(tolerance)) ||
+                           ((adjust & 2) && normalised.IsRescaled(picture.extentX, picture.extentY, tolerance));
+        bool cropped = !apply;
+        if (apply && work.HasMetafile())
+            cropped = work.metafileKind == kPictureEmf ? CropEnhancedMetafile(copy, dc, true, &normalised)
+                                                       : CropWindowsMetafile(copy, dc, true, &normalised);
+        else if (apply)
+            cropped = CropBitmapForm(copy, dc, true, &normalised);
+        if (!cropped) return false;
+    }
+    // Other programs take an image; a metafile also goes as itself.
+    QByteArray metafile;
+    if (work.HasMetafile()) {
+        metafile = QByteArray(reinterpret_cast<const char*>(work.metafile.data()), static_cast<qsizetype>(work.metafile.size()));
+        work.bitmap = QImage();
+        if (!DeriveForm(copy, kFormBitmap, dc, nullptr)) return false;
+    }
+    const QImage image = work.bitmap;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    data->setData(QStringLiteral("image/png"), png);
+    if (!metafile.isEmpty())
+        data->setData(work.metafileKind == kPictureEmf ? QStringLiteral("image/x-emf") : QStringLiteral("image/x-wmf"),
+                      metafile);
+    clipboard->setMimeData(data);
+    return true;
 }

@@ -93,6 +93,7 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
         cacheLimitKB_);
     LoadTypeLists();
     CreateBindings();
+    files_ = std::make_unique<GraphicFileTable>();
     lastSweep_ = static_cast<std::int32_t>(std::time(nullptr));
 }
 
@@ -100,6 +101,11 @@ GraphicsService::~GraphicsService() {
     FreeMessageTables();
     flags_ = 2;
     ReleaseAll();
+    // The entries let their library images go through the bindings and
+    // their counts leave the files, which then go (the service's own
+    // files deleted).
+    for (std::size_t i = 0; i < entries_.size(); ++i) RemoveEntry(static_cast<std::int32_t>(i) + 1);
+    files_.reset();
     for (auto& binding : bindings_) binding->Unload();
     bindings_.clear();
     importTypes_.reset();
@@ -118,6 +124,8 @@ void GraphicsService::ReleaseAll() {
         for (const auto& [id, picture] : pictures_)
             if (picture.references[4] > 0) drawn.push_back(id);
         for (std::uint32_t id : drawn) ReleasePicture(id, 4, true, true);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i]) ReleaseGraphic(static_cast<std::int32_t>(i) + 1, 4, true, true);
     }
 }
 

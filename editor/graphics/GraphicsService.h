@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FileSpec.h"
+#include "GraphicFiles.h"
 #include "PictureMemoryCache.h"
 #include "ImageLibraryBinding.h"
 #include "TextString.h"
@@ -233,6 +234,150 @@ public:
     // The binding of the type with the extension on a side, null when none.
     ImageLibraryBinding* BindingForExtension(const std::string& extension, int side) const;
 
+    // ---- Graphic entries ----
+    // The graphics by 16-bit handle (1-based, 0 none): a target and a
+    // source file record shared through the file table, uses per use kind
+    // 0-6 (each use also counted on both file records), state flags and a
+    // picture record made on first need. An entry lives while its total
+    // use is above 0. Handles that name no entry change nothing.
+    // The entry of these files (shared when every file already has uses
+    // and an entry has exactly these two records, else new) with one use
+    // of the kind; 0 when both paths are empty.
+    std::int32_t AcquireGraphic(const FileSpec& target, std::uint32_t targetFlags, const FileSpec& source,
+                                std::uint32_t sourceFlags, int kind);
+    // One use more (kind 4 only while clipboard use is pending); the handle,
+    // 0 when it names no entry.
+    std::int32_t AddUse(std::int32_t handle, int kind);
+    // A new entry sharing the files, the picture's settings and its forms
+    // (not the library images), with one use of the kind; 0 when none.
+    std::int32_t CloneForUse(std::int32_t handle, int kind);
+    // Drops one use (all with all) of the kind; the entry goes with its
+    // last use and idle file records are swept after enough releases.
+    // (ReleasePicture is the picture-id form of the same idea.)
+    bool ReleaseGraphic(std::int32_t handle, int kind, bool onlyIfUsed = false, bool all = false);
+    // The clipboard's kind-4 uses are kept until the next ReleaseAll.
+    void CommitClipboardUses() { AdvanceRedrawMarks(); }
+    // Forgets the source file, taking the entry's counts off it.
+    bool DropSourceFile(std::int32_t handle, int kind, bool onlyIfUsed);
+    // New state = (old | set) & ~clear; the old state, 0 for no entry.
+    std::uint32_t SetEntryFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear);
+    // which 1 the source, 2 the target, 3 both. Clearing 0x4 is refused
+    // while the file has uses of kinds 2 or 3 or keep bit 0x2 or 0x8; the
+    // old flags of the last file changed, 0 when none.
+    std::uint32_t SetFileFlags(std::int32_t handle, std::uint32_t set, std::uint32_t clear, int which);
+    // 1 from the source file, 2 from the target when there is no source, 0
+    // none (GetTargetPath the other way round).
+    int GetSourcePath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    int GetTargetPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    // The source file's read path (its local copy when it has one), 1;
+    // without source the target's, 2; else 0.
+    int GetSourceReadPath(std::int32_t handle, FileSpec& path, std::uint32_t* flags) const;
+    // Both files (a missing one gives flags 0); localCopy is set, never
+    // cleared, when either has a local copy.
+    bool GetFilePaths(std::int32_t handle, FileSpec& source, std::uint32_t& sourceFlags, FileSpec& target,
+                      std::uint32_t& targetFlags, bool& localCopy) const;
+    // Bit 1 with a source file, bit 2 with a target.
+    int GetFileFlagsPair(std::int32_t handle, std::uint32_t* sourceFlags, std::uint32_t* targetFlags) const;
+    // The extension (with its dot) of the target (else source) file;
+    // without files the form's: ".wmf", ".bmp", ".dib", ".bmp" for a raster
+    // library's image, empty (true) for another library's image. False
+    // without a picture record or any of these.
+    bool GetPictureExtension(std::int32_t handle, TextString& extension) const;
+    bool HasTargetFile(std::int32_t handle) const;
+    // The source (else target) file has a local copy or is remote.
+    bool IsLocalCopyOrRemote(std::int32_t handle) const;
+    // The disk time of the target (else source) file; false without files.
+    bool GetModTime(std::int32_t handle, std::int32_t& time);
+    void SetSourceFileFlags(std::int32_t handle, std::uint32_t bits);
+    void SetTargetFileFlags(std::int32_t handle, std::uint32_t bits);
+    // Refreshes the target file (unless sourceOnly or there is none), else
+    // the source; its flags, 0 without files.
+    std::uint32_t RefreshFileFlags(std::int32_t handle, bool sourceOnly);
+    // False when the entry's total use exceeds 1; true when the side has no
+    // file, or its file is used by this kind alone, at most once, and has
+    // neither 0x8 nor 0x10.
+    bool CanReplaceFile(std::int32_t handle, bool sourceSide, int kind) const;
+    // The state flags with the availability bits: 0x800 (0xA00 when the
+    // target changed on disk) for the target, else 0x400 (0x600) for the
+    // source.
+    std::uint32_t RefreshFileState(std::int32_t handle);
+    // Reconciles the source and target of a graphic for the kind: a
+    // distinct target that exists becomes the one file kept (moved or
+    // copied over the source as the keep bits allow); the handle changes
+    // when a clone or an entry of the same files takes the use. Remote
+    // bits: 1 source, 2 target (URL, remote or local copy). Status: 1 in
+    // the low word for a source, 2 in the high word for a target. Result:
+    // bit 1 when the source exists and is not kept (0x2, 0x8), bit 2
+    // likewise for the target.
+    int CheckGraphicFiles(std::int32_t& handle, int kind, int* remote, int* status);
+    // Points the entry's source (target) at the path, cloning the entry
+    // when others use it; option copies the previous file instead of
+    // moving it. False when the files cannot be changed.
+    bool SetSourceFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option);
+    bool SetTargetFile(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option);
+    GraphicEntry* Entry(std::int32_t handle);
+    const GraphicEntry* Entry(std::int32_t handle) const;
+    std::size_t EntryCount() const;
+    GraphicFileTable& Files() { return *files_; }
+    // Removes idle file records; unless forced only 200 seconds after the
+    // last sweep. The number removed.
+    int SweepFiles(bool force);
+    // Writes the graphic into the target (the entry form above does the
+    // conversion): the target is set on the entry, or on a clone when the
+    // entry may not replace it; the handle follows clones and intermediate
+    // files, the uses moving with it.
+    bool ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target,
+                             const PictureCrop* crop);
+    // Reads the source (else the target) file through the import binding,
+    // the file's flags or-ed with fileFlags; on a screen status message
+    // 4096 shows meanwhile. A new failure is reported. The handle.
+    std::int32_t ImportPicture(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen);
+    // 0 for a handle with bit 0x8000 (not the service's) or an entry
+    // without files; else ImportPicture.
+    std::int32_t ImportPictureFor(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen);
+    // The graphic scaled onto dest (logical units), drawn inside clip
+    // (DrawGraphic above draws by picture id): its bitmap, else its metafile (drawn through a bitmap of it), else its
+    // DIB, else the import library's own image; read first when there is
+    // none or the source changed on disk. A paged device (print, PDF) that
+    // gets a bitmap-only picture lets it go afterwards. False when nothing
+    // was drawn.
+    bool DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
+    // The view's client area in logical units and the logical units of one
+    // centimetre at the view's zoom.
+    struct DisplayArea {
+        std::int32_t width = 0, height = 0;
+        std::int32_t cmX = 0, cmY = 0;
+    };
+    // The display size in the view's logical units: a metafile or bitmap
+    // picture (mapping modes 7, 8) from its extent and units, scaled into
+    // 80 percent of the area with fit when larger; without a size a square
+    // of a quarter of the smaller side (which then becomes its size).
+    // Other modes: the extent. (0, 0) and false when there is no picture.
+    // flags (may be null) gains 0x300 when there is one.
+    bool GetDisplaySize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::uint32_t* flags,
+                        bool fit, std::int32_t& width, std::int32_t& height);
+    // The size in document units (1152 per inch); (0, 0) without picture.
+    bool GetNaturalSize(std::int32_t handle, lwp::DeviceContext* dc, const DisplayArea& area, std::int32_t& width,
+                        std::int32_t& height);
+    // A new graphic (one use of kind 0) of a picture in memory: kind 1 a
+    // Windows metafile, 2 an enhanced one, 3 a bitmap (a QImage), 4 a packed
+    // DIB; 0 when it cannot be read (reported).
+    std::int32_t ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option,
+                                  bool screen);
+    // Puts the graphic on the clipboard through the export binding of its
+    // form (metafile, else bitmap, else DIB); the crop is applied as
+    // setting (721, 722) asks (bit 1 a crop, bit 2 a new size). True for a
+    // handle that names no entry; false when there is no picture.
+    bool CopyGraphicToClipboard(std::int32_t handle, lwp::DeviceContext* dc, const PictureCrop* crop);
+    // The crop with its size in the picture's units.
+    static PictureCrop CropInUnitsOf(const PictureRecord& picture, const PictureCrop& crop);
+    // Writes the picture as a placeable metafile through the binding of
+    // the export type whose converter is "WMFInternal"; false without one.
+    bool WriteInternalMetafile(const std::string& target, PictureRecord& picture);
+    // Shows a status message id while a converter works (0 clears it).
+    using StatusHook = std::function<void(std::uint16_t message)>;
+    void SetStatusHook(StatusHook hook) { statusHook_ = std::move(hook); }
+
     std::int32_t CacheLimitKB() const { return cacheLimitKB_; }
     std::uint16_t SweepThreshold() const { return sweepThreshold_; }
     const TextString& DefaultFrameFlags() const { return defaultFrameFlags_; }
@@ -283,4 +428,25 @@ private:
     std::uint32_t tempCounter_ = 0;
     bool redrawMark_ = false;
     bool releaseMark_ = false;
+
+    // The graphic entries: slot i holds handle i + 1.
+    GraphicEntry* MakeEntry();
+    void RemoveEntry(std::int32_t handle);
+    // Sets a side's record, moving the entry's counts, and its path.
+    void AttachSource(GraphicEntry& entry, GraphicFile* file);
+    void AttachTarget(GraphicEntry& entry, GraphicFile* file);
+    // Another entry (not except) with exactly these two records.
+    GraphicEntry* FindEntryWithFiles(const GraphicFile* target, const GraphicFile* source, std::int32_t except);
+    // The use of a kind moves from one entry to another; the handle of the
+    // entry that now has it.
+    std::int32_t MoveUse(std::int32_t from, std::int32_t to, int kind);
+    bool CheckFiles(GraphicEntry& entry, int* status);
+    bool SetFileOfSide(std::int32_t& handle, const FileSpec& path, std::uint32_t flags, int kind, bool option,
+                       bool targetSide);
+    bool SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option);
+    bool SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags, bool option);
+    std::vector<std::unique_ptr<GraphicEntry>> entries_;
+    std::unique_ptr<GraphicFileTable> files_;
+    std::uint16_t releasedFiles_ = 0;
+    StatusHook statusHook_;
 };

@@ -46,10 +46,21 @@ GraphicEntry& GraphicEntry::operator=(GraphicEntry&& other) noexcept {
         targetPath = std::move(other.targetPath);
         sourceFlags = other.sourceFlags;
         targetFlags = other.targetFlags;
+        for (int k = 0; k < kKinds; ++k) useCounts[k] = other.useCounts[k];
+        sourceFile = other.sourceFile;
+        targetFile = other.targetFile;
+        fileName = other.fileName;
     }
     return *this;
 }
 GraphicEntry::~GraphicEntry() { ReleaseImages(); }
+
+int GraphicEntry::TotalUse() const {
+    int total = 0;
+    for (std::int16_t count : useCounts)
+        if (count > 0) total += count;
+    return total;
+}
 
 PictureRecord& GraphicEntry::Picture() {
     if (!picture) picture = std::make_unique<PictureRecord>();

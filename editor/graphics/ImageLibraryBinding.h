@@ -16,6 +16,7 @@
 #include "TextString.h"
 
 class FileType;
+struct GraphicFile;
 class GraphicsService;
 class ImageLibraryBinding;
 namespace lwp {
@@ -105,6 +106,14 @@ struct GraphicEntry {
     std::string targetPath;
     std::uint32_t sourceFlags = 0;
     std::uint32_t targetFlags = 0;
+    // Uses per use kind 0-6 (the service's table); a negative count is left
+    // out of the total and blocks decrements.
+    static constexpr int kKinds = 7;
+    std::int16_t useCounts[kKinds] = {};
+    // The service's shared file records; the paths above follow them.
+    GraphicFile* sourceFile = nullptr;
+    GraphicFile* targetFile = nullptr;
+    TextString fileName;  // the target's (else the source's) file name
 
     GraphicEntry();
     ~GraphicEntry();
@@ -114,6 +123,8 @@ struct GraphicEntry {
     // The source file, else the target file; empty when neither.
     const std::string& SourceOrTarget() const { return sourcePath.empty() ? targetPath : sourcePath; }
     const std::string& TargetOrSource() const { return targetPath.empty() ? sourcePath : targetPath; }
+    // The sum of the non-negative use counts.
+    int TotalUse() const;
     // Sets bits, clears others; the old state.
     std::uint32_t SetFlags(std::uint32_t set, std::uint32_t clear);
     // Releases the library images through their bindings.

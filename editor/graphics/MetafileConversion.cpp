@@ -139,11 +139,14 @@ Metafile ToEnhancedMetafile(PicturePlacement& placement, const Metafile& metafil
         lwp::EmfHeader h;
         if (!lwp::ReadEmfHeader(metafile, h)) return {};
         if (Hundredths(placement.width, placement.unitsX) == 0 || Hundredths(placement.height, placement.unitsY) == 0) {
-            placement.width = MulDivRound(lwp::SpanOf(h.bounds.left, h.bounds.right), placement.unitsX, 2540);
-            placement.height = MulDivRound(lwp::SpanOf(h.bounds.bottom, h.bounds.top), placement.unitsY, 2540);
-            if (h.deviceWidthMm > 0 && h.deviceHeightMm > 0 && h.deviceWidthMm < 1000000 && h.deviceHeightMm < 1000000) {
-                placement.unitsX = MulDivRound(h.deviceWidth, 254, h.deviceWidthMm * 10);
-                placement.unitsY = MulDivRound(h.deviceHeight, 254, h.deviceHeightMm * 10);
+            // The bounds in the reference device's pixels.
+            const lwp::LPoint size = lwp::EmfBoundsSize(h);
+            const lwp::LPoint perInch = lwp::EmfDevicePixelsPerInch(h);
+            if (perInch.x > 0 && perInch.y > 0) {
+                placement.width = size.x;
+                placement.height = size.y;
+                placement.unitsX = perInch.x;
+                placement.unitsY = perInch.y;
             }
         }
         return metafile;
@@ -195,6 +198,26 @@ Metafile ToWindowsMetafile(PicturePlacement& placement, const Metafile& metafile
     return r.recorder->Finish();
 }
 
+namespace {
+
+// The whole picture, drawn at dpi, becomes the placement's; a crop that
+// applies is then cut from it at the crop's size (the shown part keeps its
+// resolution). False when the crop cannot be cut.
+bool CutCrop(PicturePlacement& placement, QImage& image, int dpi, std::uint32_t background)
+{
+    const bool cut = placement.Crop() && placement.CropApplied(LoadCropTolerance(nullptr));
+    placement.width = image.width();
+    placement.height = image.height();
+    placement.unitsX = placement.unitsY = dpi;
+    if (!cut) return true;
+    QImage cropped = CropBitmap(placement, image, dpi, background);
+    if (cropped.isNull()) return false;
+    image = std::move(cropped);
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placement, const Metafile& metafile,
                                                        lwp::DeviceContext& dc, std::uint32_t& background)
 {
@@ -210,6 +233,7 @@ std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placeme
         QPainter painter(&image);
         if (!PlayOnto(painter, metafile, {0, 0, w, ht}, {})) return nullptr;
     }
+    if (!CutCrop(placement, image, dpi, background)) return nullptr;
     auto holder = std::make_unique<BitmapHolder>();
     holder->SetBitmap(std::move(image));
     // The metafile's own palette, else the reference device's (true-colour
@@ -219,9 +243,6 @@ std::unique_ptr<BitmapHolder> EnhancedMetafileToBitmap(PicturePlacement& placeme
         const LogicalPalette palette = PaletteOf(entries);
         holder->SetPalette(&palette);
     }
-    placement.width = w;
-    placement.height = ht;
-    placement.unitsX = placement.unitsY = dpi;
     return holder;
 }
 
@@ -239,15 +260,12 @@ std::unique_ptr<BitmapHolder> MetafileToBitmap(PicturePlacement& placement, cons
     if (image.isNull()) return nullptr;
     {
         QPainter painter(&image);
-        const lwp::LRect view = placement.UncroppedRect({0, 0, w, ht});
         const lwp::LPoint window = WindowsExtent(metafile, {placement.width, placement.height});
-        if (!PlayOnto(painter, metafile, view, window)) return nullptr;
+        if (!PlayOnto(painter, metafile, {0, 0, w, ht}, window)) return nullptr;
     }
+    if (!CutCrop(placement, image, dpi, background)) return nullptr;
     auto holder = std::make_unique<BitmapHolder>();
     holder->SetBitmap(std::move(image));
-    placement.width = w;
-    placement.height = ht;
-    placement.unitsX = placement.unitsY = dpi;
     return holder;
 }
 

@@ -72,10 +72,12 @@ int ImportMetafileFile(const std::string& path, lwp::DeviceContext& dc, Metafile
         if (!lwp::ReadEmfHeader(metafile, h)) return kMetafileUnreadable;
         picture.originX = h.bounds.left;
         picture.originY = h.bounds.top;
-        picture.extentX = std::abs(lwp::SpanOf(h.bounds.left, h.bounds.right));
-        picture.extentY = std::abs(lwp::SpanOf(h.bounds.top, h.bounds.bottom));
-        picture.unitsX = h.deviceWidthMm > 0 && h.deviceWidthMm < 1000000 ? MulDivRound(h.deviceWidth, 254, h.deviceWidthMm * 10) : 0;
-        picture.unitsY = h.deviceHeightMm > 0 && h.deviceHeightMm < 1000000 ? MulDivRound(h.deviceHeight, 254, h.deviceHeightMm * 10) : 0;
+        const lwp::LPoint size = lwp::EmfBoundsSize(h);
+        const lwp::LPoint perInch = lwp::EmfDevicePixelsPerInch(h);
+        picture.extentX = size.x;
+        picture.extentY = size.y;
+        picture.unitsX = perInch.x;
+        picture.unitsY = perInch.y;
     } else {
         // No size in the file: the extents the metafile sets, at the
         // device's resolution unless that makes it larger than three inches.
@@ -280,6 +282,17 @@ bool NativeMetafileBinding::ExportFile(GraphicEntry& entry, lwp::DeviceContext* 
     record.exportMessage = 0;
     entry.targetFlags |= 0x1;
     return true;
+}
+
+bool NativeMetafileBinding::WritePlaceableMetafile(const std::string& target, PictureRecord& picture)
+{
+    if (!picture.HasMetafile() || picture.metafileKind != kPictureWmf) return false;
+    lwp::Metafile windows;
+    windows.kind = lwp::MetafileKind::Windows;
+    windows.bytes = picture.metafile;
+    const lwp::LRect box{picture.originX, picture.originY, picture.originX + picture.extentX,
+                         picture.originY + picture.extentY};
+    return ::WritePlaceableMetafile(target, windows, box, picture.unitsY);
 }
 
 bool NativeMetafileBinding::RealizeMetafile(GraphicEntry& entry, lwp::DeviceContext* dc)

@@ -87,6 +87,9 @@ public:
     bool RealizeMetafile(GraphicEntry& entry, lwp::DeviceContext* dc) override;
     bool EnsureImported(GraphicEntry& entry, lwp::DeviceContext*) override;
     int PictureKind(GraphicEntry& entry, lwp::DeviceContext* dc) override;
+    // The record's Windows metafile behind a placeable header: box = origin
+    // and extent, the picture's vertical units per inch.
+    bool WritePlaceableMetafile(const std::string& target, PictureRecord& picture) override;
     bool SupportsExtension(const std::string& extension, int option) const override {
         return NativeSupportsExtension(extension, option);
     }

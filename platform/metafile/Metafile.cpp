@@ -1,5 +1,8 @@
 #include "Metafile.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +67,27 @@ bool MetafileFromBits(const std::uint8_t* data, std::size_t size, Metafile& m)
     m.kind = kind;
     m.bytes.assign(data, data + length);
     return true;
+}
+
+LPoint EmfBoundsSize(const EmfHeader& h)
+{
+    const auto span = [](std::int32_t from, std::int32_t to) {
+        const std::int64_t d = std::llabs(static_cast<std::int64_t>(to) - from) + 1;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX));
+    };
+    return {span(h.bounds.left, h.bounds.right), span(h.bounds.top, h.bounds.bottom)};
+}
+
+LPoint EmfDevicePixelsPerInch(const EmfHeader& h)
+{
+    const auto perInch = [](std::int32_t pixels, std::int32_t micrometres, std::int32_t millimetres) -> std::int32_t {
+        double ppi = 0;
+        if (micrometres > 0) ppi = pixels * 25400.0 / micrometres;
+        else if (millimetres > 0 && millimetres < 1000000) ppi = pixels * 25.4 / millimetres;
+        return ppi > 0 && ppi < 1e6 ? static_cast<std::int32_t>(std::lround(ppi)) : 0;
+    };
+    return {perInch(h.deviceWidth, h.deviceWidthUm, h.deviceWidthMm),
+            perInch(h.deviceHeight, h.deviceHeightUm, h.deviceHeightMm)};
 }
 
 bool ReadEmfHeader(const Metafile& m, EmfHeader& out)

@@ -60,6 +60,13 @@ MetafileKind KindOfBits(const std::uint8_t* data, std::size_t size);
 bool MetafileFromBits(const std::uint8_t* data, std::size_t size, Metafile& m);
 
 bool ReadEmfHeader(const Metafile& m, EmfHeader& out);
+// The size of an enhanced metafile's bounds, which are inclusive: a
+// picture drawn over pixels 0 to 63 is 64 pixels wide.
+LPoint EmfBoundsSize(const EmfHeader& h);
+// The reference device's pixels per inch: from its size in micrometres
+// when the header gives it, else from whole millimetres (which can be off
+// by several percent for a small device); 0 for an axis without either.
+LPoint EmfDevicePixelsPerInch(const EmfHeader& h);
 bool ReadWmfHeader(const Metafile& m, WmfHeader& out);
 // The palette entries an enhanced metafile carries at its end (its EOF
 // record's table), 0x00BBGGRR each; empty when it has none.

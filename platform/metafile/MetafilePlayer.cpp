@@ -776,7 +776,7 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
         if (measuring)
             NoteWindowExt({W(1) - W(3), W(0) - W(2)});
         else
-            IntersectClip(Corners(W(3), W(2), W(1) - 1.0, W(0) - 1.0));
+            IntersectClip(Corners(W(3), W(2), W(1), W(0)));
         return true;
     case 0x0626: {
         if (!need(2)) return false;
@@ -1005,7 +1005,7 @@ bool MetafileRun::WindowsRecord(std::uint16_t function, const Rec& r)
     }
     case 0x0415:
         if (!need(4)) return false;
-        ExcludeClip(Corners(W(3), W(2), W(1) - 1.0, W(0) - 1.0));
+        ExcludeClip(Corners(W(3), W(2), W(1), W(0)));
         return true;
     default: return true;  // records with nothing to draw here
     }
@@ -1058,7 +1058,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         return true;
     case 30:
         if (!need(4)) return false;
-        if (!measuring) IntersectClip(Corners(L(0), L(1), L(2) - 1.0, L(3) - 1.0));
+        if (!measuring) IntersectClip(Corners(L(0), L(1), L(2), L(3)));
         return true;
     case 31:
     case 32:
@@ -1179,7 +1179,7 @@ bool MetafileRun::EnhancedRecord(std::uint32_t type, const Rec& r)
         return true;
     case 29:
         if (!need(4)) return false;
-        ExcludeClip(Corners(L(0), L(1), L(2) - 1.0, L(3) - 1.0));
+        ExcludeClip(Corners(L(0), L(1), L(2), L(3)));
         return true;
     case 35:
     case 36: {

@@ -416,7 +416,11 @@ Metafile MetafileWriter::Finish(const LRect& frame, LPoint devicePixels, LPoint 
         PutU32(body_, static_cast<std::uint32_t>(20 + 4 * count));
         End();
         std::vector<std::uint8_t>& out = m.bytes;
-        const LRect b = hasBounds_ ? bounds_ : LRect{0, 0, -1, -1};
+        // The bounds were widened by edge coordinates; the header's are
+        // inclusive (the last pixel drawn).
+        const LRect b = hasBounds_ ? LRect{bounds_.left, bounds_.top, std::max(bounds_.left, bounds_.right - 1),
+                                           std::max(bounds_.top, bounds_.bottom - 1)}
+                                   : LRect{0, 0, -1, -1};
         PutU32(out, 1);
         PutU32(out, kHeaderSize);
         for (std::int32_t v : {b.left, b.top, b.right, b.bottom, frame.left, frame.top, frame.right, frame.bottom})

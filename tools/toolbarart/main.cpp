@@ -682,6 +682,117 @@ QImage DrawCursor(const char* label) {
     return image;
 }
 
+// The pictures of the built-in picture lists (bitmaps 11800 to 11835):
+// 16 by 16, one per state of the list (closed and open notes, unchecked
+// and checked boxes), the others a coloured badge with a sign.
+void SignBadge(QPainter& p, const QColor& fill, const char* sign, bool round = false) {
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(fill);
+    if (round) p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    else p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
+    Text(p, QRectF(4.5, 4, 7, 8), QString::fromUtf8(sign), Face(QStringLiteral("DejaVu Sans"), true), kPaper);
+}
+
+void Note(QPainter& p, bool open) {
+    const QColor paper(0xFF, 0xE8, 0x7C);
+    Page(p, QRectF(2.5, 1.5, 11, 13), paper);
+    if (!open) return;
+    for (double y : {5.5, 8.0, 10.5}) p.fillRect(QRectF(4.5, y, 7, 1), kInk);
+}
+
+void Bubble(QPainter& p, bool open) {
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(1.5, 2.5, 13, 9), 3, 3);
+    bubble.moveTo(4, 11.5);
+    bubble.lineTo(3.5, 14.5);
+    bubble.lineTo(7.5, 11.5);
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(0xDD, 0xEE, 0xFF));
+    p.drawPath(bubble.simplified());
+    if (!open) return;
+    p.setBrush(kInk);
+    for (double x : {4.5, 8.0, 11.5}) p.drawEllipse(QPointF(x, 7), 0.9, 0.9);
+}
+
+void Box(QPainter& p, bool round, bool checked) {
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    if (round) p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    else p.drawRect(QRectF(2.5, 2.5, 11, 11));
+    if (!checked) return;
+    p.setBrush(kInk);
+    if (round) {
+        p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+        return;
+    }
+    QPainterPath tick;
+    tick.moveTo(4.5, 8);
+    tick.lineTo(7, 10.5);
+    tick.lineTo(11.5, 5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kInk, 1.8));
+    p.drawPath(tick);
+}
+
+Picture ListPicture(int id) {
+    const QColor blue(0x2F, 0x6D, 0xB5), amber(0xE0, 0x9A, 0x1A), red(0xC0, 0x39, 0x2B), green(0x2E, 0x8B, 0x57),
+        grey(0x6C, 0x75, 0x7D), violet(0x7D, 0x4C, 0xA5);
+    switch (id) {
+    case 11800: return [](QPainter& p) { Note(p, false); };
+    case 11801: return [](QPainter& p) { Note(p, true); };
+    case 11802: return [](QPainter& p) { Bubble(p, false); };
+    case 11803: return [](QPainter& p) { Bubble(p, true); };
+    case 11804: return [=](QPainter& p) { SignBadge(p, blue, "i", true); };
+    case 11805: return [=](QPainter& p) { SignBadge(p, amber, "!"); };
+    case 11806: return [=](QPainter& p) { SignBadge(p, blue, "?", true); };
+    case 11807: return [=](QPainter& p) { SignBadge(p, amber, "\u2600", true); };
+    case 11808: return [=](QPainter& p) { SignBadge(p, green, "\u2713"); };
+    case 11809: return [=](QPainter& p) { SignBadge(p, red, "\u2717"); };
+    case 11810: return [=](QPainter& p) { SignBadge(p, amber, "\u2605"); };
+    case 11811: return [=](QPainter& p) { SignBadge(p, red, "\u2691"); };
+    case 11812: return [=](QPainter& p) { SignBadge(p, red, "\u25CF", true); };
+    case 11813: return [=](QPainter& p) { SignBadge(p, grey, "#"); };
+    case 11814: return [=](QPainter& p) { SignBadge(p, blue, "\u21AA"); };
+    case 11815: return [=](QPainter& p) { SignBadge(p, violet, "\u2261"); };
+    case 11816: return [=](QPainter& p) { SignBadge(p, grey, "\u270F"); };
+    case 11817:
+        return [=](QPainter& p) {
+            SignBadge(p, blue, "", true);
+            p.setPen(QPen(kPaper, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(8, 8), QPointF(8, 4.5));
+            p.drawLine(QPointF(8, 8), QPointF(10.5, 9.5));
+        };
+    case 11818: return [=](QPainter& p) { SignBadge(p, grey, "\u2709"); };
+    case 11820: return [=](QPainter& p) { SignBadge(p, green, "\u2192"); };
+    case 11821: return [=](QPainter& p) { SignBadge(p, green, "\u2190"); };
+    case 11822: return [](QPainter& p) { Box(p, false, false); };
+    case 11823: return [](QPainter& p) { Box(p, false, true); };
+    case 11824: return [](QPainter& p) { Box(p, true, false); };
+    case 11825: return [](QPainter& p) { Box(p, true, true); };
+    case 11826: return [=](QPainter& p) { SignBadge(p, green, "\u2191"); };
+    case 11827: return [=](QPainter& p) { SignBadge(p, green, "\u2193"); };
+    case 11828: return [=](QPainter& p) { SignBadge(p, blue, "+", true); };
+    case 11829: return [=](QPainter& p) { SignBadge(p, blue, "\u2212", true); };
+    case 11830: return [=](QPainter& p) { SignBadge(p, violet, "\u2302"); };
+    case 11831: return [=](QPainter& p) { SignBadge(p, grey, "\u2315"); };
+    case 11832: return [=](QPainter& p) { SignBadge(p, grey, "P"); };
+    case 11833: return [=](QPainter& p) { SignBadge(p, violet, "\u2193"); };
+    case 11834: return [=](QPainter& p) { SignBadge(p, blue, "?"); };
+    case 11835: return [=](QPainter& p) { SignBadge(p, red, "\u25A0", true); };
+    default: break;
+    }
+    return {};
+}
+
+QImage DrawListPicture(int id) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    ListPicture(id)(p);
+    return image;
+}
+
 }  // namespace
 
 // The picture of the splash window: the product's name on a plain ground
@@ -731,5 +842,7 @@ int main(int argc, char** argv) {
     ok &= DrawCursor("M").save(QString::fromStdString(folder + "/cursor10504.png"));
     ok &= DrawCursor("U").save(QString::fromStdString(folder + "/cursor10505.png"));
     ok &= DrawSplash().save(QString::fromStdString(folder + "/splash91.png"));
+    for (int id = 11800; id <= 11835; ++id)
+        if (ListPicture(id)) ok &= DrawListPicture(id).save(QString::fromStdString(folder + "/list" + std::to_string(id) + ".png"));
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "PictureTestSupport.h"
 #include "PictureCache.h"
+#include "platform/afx/Afx.h"
 #include "platform/res/Resources.h"
 
 namespace {
@@ -190,6 +192,28 @@ TEST_F(PictureCacheTest, TheNamedPicturesAreListedAllOrByName) {
     EXPECT_TRUE(named[0].keys[0].Equals(PictureKey::Resource(11822)));
     EXPECT_EQ(BuildNamedPictures(named, "nothing"), 0);
     EXPECT_TRUE(named.empty());
+}
+
+// The program's own resources name every built-in list once and hold a
+// picture for each of its states.
+TEST(PictureCacheResources, EveryBuiltInListHasANameAndItsPictures) {
+    app_test::Qt();
+    auto module = lwp::LoadResourceModule("lwz550ENU");
+    ASSERT_NE(module, nullptr);
+    SetAppResourceHandle(module.get());
+    std::vector<NamedPictures> named;
+    ASSERT_EQ(BuildNamedPictures(named), 31);
+    std::set<std::string> names;
+    for (const NamedPictures& list : named) {
+        const std::string name = list.name.c_str();
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        for (const PictureKey& key : list.keys)
+            EXPECT_FALSE(afx::LoadBitmapResource(module.get(), key.id).isNull()) << name << " " << key.id;
+        std::vector<NamedPictures> one;
+        EXPECT_EQ(BuildNamedPictures(one, name.c_str()), 1) << name;
+    }
+    SetAppResourceHandle(nullptr);
 }
 
 }  // namespace

@@ -106,16 +106,10 @@ TEST_F(ConversionTable, EveryTypeConvertsToEveryWrittenTypeWithItsSizeAndPixels)
                 << "message " << (reported_.empty() ? 0 : reported_.back());
             EXPECT_EQ(entry.targetFlags & 0x1, 0x1u);
             EXPECT_EQ(entry.stateFlags & 0x800, 0x800u);
-            QImage result = Decoded(target);
-            // An enhanced metafile's size is read from its bounds and its
-            // reference device's millimetres: a written metafile or page can
-            // come out one pixel larger. (Noted in the issue.)
-            const bool rescaled = std::string(from) == "emf" && result.size() != reference.size() &&
-                                  std::abs(result.width() - 64) <= 1 && std::abs(result.height() - 48) <= 1;
-            if (rescaled) result = result.scaled(64, 48);
+            const QImage result = Decoded(target);
             const double difference = MeanDifference(result, reference);
             EXPECT_GE(difference, 0) << "size " << result.width() << "x" << result.height();
-            EXPECT_LE(difference, rescaled ? 8.0 : tolerance);
+            EXPECT_LE(difference, tolerance);
         }
     }
     EXPECT_TRUE(reported_.empty());
@@ -144,10 +138,17 @@ TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot) {
         const char* to;
         double left, top, right, bottom;
         QSize size;
+        double tolerance;  // mean difference to the cropped part
     } cases[] = {
-        {"png", "png", 0.004, 1.004, 1.004, 0.004, QSize(64, 48)},  // within 0.005: not applied
-        {"png", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24)},          // the upper right quarter
-        {"png", "jpg", 0.25, 0.75, 0.75, 0.25, QSize(32, 24)},      // the middle, as JPEG
+        {"png", "png", 0.004, 1.004, 1.004, 0.004, QSize(64, 48), 0},  // within 0.005: not applied
+        {"png", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 0.01},          // the upper right quarter
+        {"png", "jpg", 0.25, 0.75, 0.75, 0.25, QSize(32, 24), 6.0},       // the middle, as JPEG
+        // Metafiles cropped into rasters and into metafiles.
+        {"wmf", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 1.0},
+        {"emf", "png", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 1.0},
+        {"wmf", "bmp", 0.25, 0.75, 0.75, 0.25, QSize(32, 24), 1.0},
+        {"wmf", "emf", 0.5, 1.0, 1.0, 0.5, QSize(32, 24), 1.0},
+        {"emf", "wmf", 0.25, 0.75, 0.75, 0.25, QSize(32, 24), 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " " + std::to_string(c.left));
@@ -158,14 +159,16 @@ TEST_F(ConversionTable, CropBeyondTheToleranceIsAppliedAndWithinItIsNot) {
         crop.unitsX = crop.unitsY = 96;
         crop.cropWidth = static_cast<std::int32_t>(std::lround(64 * (c.right - c.left)));
         crop.cropHeight = static_cast<std::int32_t>(std::lround(48 * (c.top - c.bottom)));
-        const std::string target = PathOf(std::string("crop.") + c.to);
+        const std::string target = PathOf(std::string("crop_") + c.from + "." + c.to);
         std::remove(target.c_str());
         ASSERT_TRUE(service_->ExportGraphicWithDC(entry, dc_.get(), 1, target, &crop));
         const QImage result = Decoded(target);
         EXPECT_EQ(result.size(), c.size);
         if (c.size == QSize(32, 24)) {
             const QImage expected = Picture().copy(c.left == 0.5 ? 32 : 16, c.left == 0.5 ? 0 : 12, 32, 24);
-            EXPECT_LT(MeanDifference(result, expected), std::string(c.to) == "jpg" ? 6.0 : 0.01);
+            const double difference = MeanDifference(result, expected);
+            EXPECT_GE(difference, 0);
+            EXPECT_LE(difference, c.tolerance);
         }
     }
 }

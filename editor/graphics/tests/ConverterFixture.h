@@ -20,7 +20,7 @@ protected:
     std::vector<std::pair<int, std::string>> Names() const override {
         return {{1004, "GraphicImport"}, {1006, "GraphicImport2"}, {1011, "GraphicExport"}, {706, "Editing"},
                 {807, "ExportGraphics"}, {822, "Compression"},     {823, "Embedding"},      {1013, "Output"},
-                {1020, "FromFile"},      {721, "Clipboard"},       {724, "CropTolerance"}};
+                {1020, "FromFile"},      {721, "Clipboard"},       {724, "CropTolerance"},  {722, "CropAdjust"}};
     }
 
     void SetUp() override {
