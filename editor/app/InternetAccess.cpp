@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "FileSpec.h"
+#include "FilterLibrary.h"
 #include "TextFile.h"
 #include "TextConvert.h"
 #include "platform/net/UrlFetch.h"
@@ -69,10 +70,13 @@ void InstallUrlHooks(std::function<void(const std::string&)> status, std::functi
     gStatus = std::move(status);
     gCancelFrame = std::move(cancelFrame);
     UrlFileHandler::SetCallbacks(FetchUrlToCache, ReleaseCachedUrl);
+    // The filter libraries' text files are lent the same hooks.
+    FilterLibrary::SetUrlHooks({FetchUrlToCache, ReleaseCachedUrl});
 }
 
 void RemoveUrlHooks() {
     UrlFileHandler::SetCallbacks(nullptr, nullptr);
+    FilterLibrary::SetUrlHooks({});
     gStatus = nullptr;
     gCancelFrame = nullptr;
 }

@@ -4,7 +4,10 @@
 // its alert, the program stays up, and no file is changed or left behind.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +19,7 @@
 
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
+#include "LocalHttpServer.h"
 #include "MainFrame.h"
 #include "settings/IniDbase.h"
 
@@ -23,6 +27,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::DocumentWindows;
+
+// A local port nobody listens on.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 // Every file under a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
@@ -176,6 +193,36 @@ TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose
     std::set<std::string> open;
     for (LumenwriteDoc* document : app_->Documents()) open.insert(document->GetPathName().str());
     EXPECT_EQ(open, (std::set<std::string>{writable, paths[0], paths[2]}));
+}
+
+// Documents named by URLs: one that the server gives opens; a missing page,
+// a refused connection and a redirect loop each give the alert of a file
+// that cannot be opened, and the program stays up.
+TEST_F(DocumentWindows, DocumentsNamedByUrlsOpenOrGiveTheirAlert) {
+    net_test::LocalServer server;
+    ASSERT_TRUE(Start({"/N"}));
+    shown_.clear();
+    LumenwriteDoc* fetched = app_->OpenDocumentFile(server.Url("/doc.tex"));
+    ASSERT_NE(fetched, nullptr) << (shown_.empty() ? std::string("no alert") : shown_.front());
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    const struct {
+        const char* what;
+        std::string url;
+    } cases[] = {
+        {"not found", server.Url("/missing.tex")},
+        {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/doc.tex"},
+        {"redirect loop", server.Url("/loop.tex")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        EXPECT_EQ(app_->OpenDocumentFile(c.url), nullptr);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_NE(shown_.front().find("cannot be found or opened"), std::string::npos) << shown_.front();
+        EXPECT_EQ(app_->Documents().size(), 1u);
+    }
+    EXPECT_FALSE(app_->MainFrame()->IsDestroyed());
 }
 
 }  // namespace
