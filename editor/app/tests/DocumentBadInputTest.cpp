@@ -4,10 +4,7 @@
 // its alert, the program stays up, and no file is changed or left behind.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,19 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::DocumentWindows;
-
-// A local port nobody listens on.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Every file under a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
@@ -211,7 +195,7 @@ TEST_F(DocumentWindows, DocumentsNamedByUrlsOpenOrGiveTheirAlert) {
         std::string url;
     } cases[] = {
         {"not found", server.Url("/missing.tex")},
-        {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/doc.tex"},
+        {"refused", "http://127.0.0.1:" + std::to_string(net_test::ClosedPort()) + "/doc.tex"},
         {"redirect loop", server.Url("/loop.tex")},
     };
     for (const auto& c : cases) {

@@ -17,6 +17,19 @@ namespace net_test {
 
 inline constexpr char kDocument[] = "\\documentclass{article}\n\\begin{document}\nFetched.\n\\end{document}\n";
 
+// A local port nobody listens on.
+inline int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 class LocalServer {
 public:
     LocalServer() {
