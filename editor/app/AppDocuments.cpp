@@ -414,8 +414,8 @@ LumenwriteDoc* LumenwriteApp::OpenWithPreparation(const std::string& path, FileT
 LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
     lastOpenToEditor_ = true;
     const bool conversionMark = (pendingFormat_.flags & DocumentFormat::kOpenMark) != 0;
-    if (!(pendingFormat_.flags & DocumentFormat::kChosenInSaveAs) &&
-        !PrepareOpen(requested, FileTypes(kOpenTypes), 0, -1)) {
+    const bool preparedHere = !(pendingFormat_.flags & DocumentFormat::kChosenInSaveAs);
+    if (preparedHere && !PrepareOpen(requested, FileTypes(kOpenTypes), 0, -1)) {
         pendingFormat_.Clear();
         return nullptr;
     }
@@ -473,6 +473,10 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
         if (recordInRecentFiles) AddToRecentFileList(path);
         SetRequestTargets(ActiveView(), document);
     }
+    // A format prepared here serves this open only: a later direct call
+    // (a second file handed over, an automation client's next Open) must
+    // not open this file again.
+    if (preparedHere) pendingFormat_.Clear();
     return document;
 }
 

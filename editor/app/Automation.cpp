@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -123,7 +124,6 @@ class DispDocuments : public Collection<DispApp> {
 public:
     using Collection::Collection;
     const DispatchTable& Table() const override;
-    bool Enumerate(std::vector<Variant>& items) override;
 };
 
 class DispDoc : public DispatchObject {
@@ -141,7 +141,6 @@ class DispViews : public Collection<DispDoc> {
 public:
     using Collection::Collection;
     const DispatchTable& Table() const override;
-    bool Enumerate(std::vector<Variant>& items) override;
 };
 
 class DispView : public DispatchObject {
@@ -315,11 +314,6 @@ Variant DocumentItem(AutomationServer& server, const Variant& index) {
 
 }  // namespace
 
-bool DispDocuments::Enumerate(std::vector<Variant>& items) {
-    for (LumenwriteDoc* d : MainDocuments(parent->server)) items.push_back(Variant::Dispatch(parent->server.DocumentObject(d)));
-    return true;
-}
-
 const DispatchTable& DispDocuments::Table() const {
     using C = DispDocuments;
     static const DispatchTable table({
@@ -351,7 +345,17 @@ const DispatchTable& DispDocuments::Table() const {
                       return hr::kOk;
                   }),
         Member::DefaultOf("Item"),
-        Member::PropertyOf("_NewEnum", Kind::ReadOnly, VarType::Unknown, {}),
+        Prop<C>("_NewEnum", Kind::ReadOnly, VarType::Unknown,
+                [](C& c) {
+                    // Each step takes the document list afresh.
+                    AutomationServer& server = c.parent->server;
+                    return lwp::automation::EnumeratorValue(std::make_shared<lwp::automation::Enumerator>(
+                        c.parent, [&server] { return MainDocuments(server).size(); },
+                        [&server](std::size_t i) {
+                            const std::vector<LumenwriteDoc*> documents = MainDocuments(server);
+                            return i < documents.size() ? Variant::Dispatch(server.DocumentObject(documents[i])) : Null();
+                        }));
+                }),
     });
     return table;
 }
@@ -465,11 +469,6 @@ std::vector<LumenwriteView*> ViewsOf(const DispDoc& d) {
 
 }  // namespace
 
-bool DispViews::Enumerate(std::vector<Variant>& items) {
-    for (LumenwriteView* v : ViewsOf(*parent)) items.push_back(Variant::Dispatch(parent->server.ViewObject(v)));
-    return true;
-}
-
 const DispatchTable& DispViews::Table() const {
     using C = DispViews;
     static const DispatchTable table({
@@ -477,7 +476,17 @@ const DispatchTable& DispViews::Table() const {
         Prop<C>("Parent", Kind::ReadOnly, VarType::Dispatch, [](C& c) { return Variant::Dispatch(c.parent); }),
         Prop<C>("Count", Kind::ReadOnly, VarType::I4, [](C& c) { return Variant::I4(static_cast<std::int32_t>(ViewsOf(*c.parent).size())); }),
         Prop<C>("Document", Kind::ReadOnly, VarType::Dispatch, [](C& c) { return Variant::Dispatch(c.parent); }),
-        Member::PropertyOf("_NewEnum", Kind::ReadOnly, VarType::Unknown, {}),
+        Prop<C>("_NewEnum", Kind::ReadOnly, VarType::Unknown,
+                [](C& c) {
+                    // A document that has closed has no views: an empty walk.
+                    const std::shared_ptr<DispDoc> owner = c.parent;
+                    return lwp::automation::EnumeratorValue(std::make_shared<lwp::automation::Enumerator>(
+                        owner, [owner] { return ViewsOf(*owner).size(); },
+                        [owner](std::size_t i) {
+                            const std::vector<LumenwriteView*> views = ViewsOf(*owner);
+                            return i < views.size() ? Variant::Dispatch(owner->server.ViewObject(views[i])) : Null();
+                        }));
+                }),
         Nothing("Close"),
         Method<C>("Item", {VarType::Variant}, VarType::Dispatch,
                   [](C& c, const Args& args, Variant& out) {
@@ -545,6 +554,44 @@ std::string DefinitionPieces(const std::string& text) {
     return result;
 }
 
+EncodedCommand Encode(const CommandMember& c, const Args& args) {
+    using Form = EncodedCommand::Form;
+    EncodedCommand e;
+    e.kind = c.kind;
+    switch (c.encoding) {
+    case Encoding::None:
+    case Encoding::Definitions: break;
+    case Encoding::Number: e.form = Form::Text, e.texts = {std::to_string(args[0].integer)}; break;
+    case Encoding::Text: e.form = Form::Text, e.texts = {Narrow(args[0])}; break;
+    case Encoding::Flag:
+        // TRUE is the text -1: the 16-bit value of a boolean.
+        e.form = Form::Text;
+        e.texts = {args[0].type == VarType::Bool ? std::to_string(static_cast<std::int16_t>(args[0].integer)) : "0"};
+        break;
+    case Encoding::VariantText: e.form = Form::Text, e.texts = {VariantText(args[0])}; break;
+    case Encoding::CharCode: {
+        const std::string text = Narrow(args[0]);
+        e.form = Form::Text;
+        e.texts = {std::to_string(text.empty() ? 0u : static_cast<unsigned char>(text[0]))};
+        break;
+    }
+    case Encoding::List:
+    case Encoding::ListMoment:
+        e.form = Form::List;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const char p = c.params[i];
+            if (p == 'S') e.texts.push_back(std::to_string(args[i].integer));
+            else if (p == 'B') e.texts.push_back(Narrow(args[i]));
+            else if (c.encoding == Encoding::ListMoment && args[i].type != VarType::Bstr) e.texts.emplace_back("M");
+            else e.texts.push_back(VariantText(args[i]));
+        }
+        e.texts.resize(static_cast<std::size_t>(c.extra));
+        break;
+    case Encoding::Plot: e.form = Form::Number, e.number = c.extra; break;
+    }
+    return e;
+}
+
 HResult RunCommand(const CommandMember& c, DispView& view, const Args& args, Variant& out) {
     if (c.boolResult) out = Variant::Bool(false);
     if (c.encoding == Encoding::Definitions) {
@@ -555,36 +602,18 @@ HResult RunCommand(const CommandMember& c, DispView& view, const Args& args, Var
     }
     LumenwriteDoc* doc = view.Target();
     if (!doc) return hr::kOk;
-    EditCommand command(c.kind);
-    std::vector<TextString> list;
+    const EncodedCommand e = Encode(c, args);
+    EditCommand command(e.kind);
+    std::vector<TextString> list;  // the command reads it until it has run
     bool accepted = true;
-    switch (c.encoding) {
-    case Encoding::None: break;
-    case Encoding::Number: accepted = command.SetArgument(TextString(std::to_string(args[0].integer).c_str())); break;
-    case Encoding::Text: accepted = command.SetArgument(TextString(Narrow(args[0]).c_str())); break;
-    case Encoding::Flag:
-        accepted = command.SetArgument(TextString(args[0].type == VarType::Bool ? std::to_string(static_cast<std::int16_t>(args[0].integer)).c_str() : "0"));
-        break;
-    case Encoding::VariantText: accepted = command.SetArgument(TextString(VariantText(args[0]).c_str())); break;
-    case Encoding::CharCode: {
-        const std::string text = Narrow(args[0]);
-        accepted = command.SetArgument(TextString(std::to_string(text.empty() ? 0u : static_cast<unsigned char>(text[0])).c_str()));
-        break;
-    }
-    case Encoding::List:
-    case Encoding::ListMoment:
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const char p = c.params[i];
-            if (p == 'S') list.emplace_back(std::to_string(args[i].integer).c_str());
-            else if (p == 'B') list.emplace_back(Narrow(args[i]).c_str());
-            else if (c.encoding == Encoding::ListMoment && args[i].type != VarType::Bstr) list.emplace_back("M");
-            else list.emplace_back(VariantText(args[i]).c_str());
-        }
-        list.resize(static_cast<std::size_t>(c.extra));
+    switch (e.form) {
+    case EncodedCommand::Form::None: break;
+    case EncodedCommand::Form::Text: accepted = command.SetArgument(TextString(e.texts[0].c_str())); break;
+    case EncodedCommand::Form::List:
+        for (const std::string& text : e.texts) list.emplace_back(text.c_str());
         accepted = command.SetArguments(&list);
         break;
-    case Encoding::Plot: command.SetCommandId(c.extra); break;
-    case Encoding::Definitions: break;
+    case EncodedCommand::Form::Number: command.SetCommandId(e.number); break;
     }
     if (accepted || !c.boolResult) command.Execute(doc->CommandTarget());
     command.Release();
@@ -592,12 +621,16 @@ HResult RunCommand(const CommandMember& c, DispView& view, const Args& args, Var
     return hr::kOk;
 }
 
-Member CommandMemberOf(const CommandMember& c) {
+std::vector<VarType> CommandParams(const CommandMember& c) {
     std::vector<VarType> params;
     for (const char* p = c.params; *p; ++p)
         params.push_back(*p == 'S' ? VarType::I2 : *p == 'B' ? VarType::Bstr : *p == 'L' ? VarType::Bool : VarType::Variant);
+    return params;
+}
+
+Member CommandMemberOf(const CommandMember& c) {
     const VarType result = c.encoding == Encoding::Definitions ? VarType::Bstr : c.boolResult ? VarType::Bool : VarType::Empty;
-    Member m = Member::MethodOf(c.name, std::move(params), result, [&c](DispatchObject& self, const Args& args, Variant& out) {
+    Member m = Member::MethodOf(c.name, CommandParams(c), result, [&c](DispatchObject& self, const Args& args, Variant& out) {
         return RunCommand(c, static_cast<DispView&>(self), args, out);
     });
     if (c.encoding == Encoding::Definitions) m.kind = Kind::ReadOnly;
@@ -810,6 +843,17 @@ std::vector<Member> ViewMembers() {
 const DispatchTable& DispView::Table() const {
     static const DispatchTable table(ViewMembers());
     return table;
+}
+
+bool EncodeViewCommand(const std::string& member, const Args& args, EncodedCommand& out) {
+    for (const CommandMember& c : kCommandMembers) {
+        if (strcasecmp(c.name, member.c_str()) != 0) continue;
+        Args converted;
+        if (lwp::automation::ConvertArguments(CommandParams(c), args, converted) != hr::kOk) return false;
+        out = Encode(c, converted);
+        return true;
+    }
+    return false;
 }
 
 // ---- The server ----------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/automation/AutomationBus.h"
 
@@ -51,5 +53,19 @@ private:
 
 // The process's server, set while one runs (null otherwise).
 AutomationServer* Server();
+
+// What a View command member hands its editor command: the command's kind
+// and its argument (one text, a list of texts, or a plot number).
+struct EncodedCommand {
+    enum class Form { None, Text, List, Number };
+    int kind = 0;
+    Form form = Form::None;
+    std::vector<std::string> texts;  // Text: one; List: the whole list
+    int number = 0;
+};
+// The command the View member `member` makes of the call arguments `args`
+// (converted to its parameter types first, as a call does); false when the
+// name is no command member or the arguments do not convert.
+bool EncodeViewCommand(const std::string& member, const std::vector<lwp::automation::Variant>& args, EncodedCommand& out);
 
 }  // namespace automation

@@ -318,8 +318,10 @@ bool LumenwriteApp::InitInstance() {
     Step(StartStep::kAlertSink);
 
     // Files named by http and ftp URLs are fetched; progress shows in the
-    // status bar. No cancel test: a transfer ends by its time-outs.
-    InstallUrlHooks([this](const std::string& text) { SetStatusText(6, text.c_str(), text.empty()); }, nullptr);
+    // status bar, and a click on the main frame or its status bar stops a
+    // transfer.
+    InstallUrlHooks([this](const std::string& text) { SetStatusText(6, text.c_str(), text.empty()); },
+                    [this]() -> QWidget* { return frame_; });
 
     // 13. Folders.
     InitFolders(commandLine_.installationPath);

@@ -163,6 +163,8 @@ TextString SlotText(DocumentProperties* properties, int slot) {
 TextString DocumentTimeText() { return LocalTimeText(); }
 
 TextString NativePath(const FileSpec& path) {
+    // A URL names no local file: made absolute it would lose its "//".
+    if (path.IsUrl()) return path.GetText();
     const std::optional<std::string> native = lwp::ToNativePath(path.GetText().str());
     return native ? TextString(native->c_str()) : path.GetText();
 }

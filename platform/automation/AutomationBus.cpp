@@ -38,6 +38,12 @@ bool ArgumentList(const QVariant& in, QList<QVariant>& out) {
     return false;
 }
 
+// A failure as the bus error of its result code, the code first in the message.
+QDBusMessage ErrorReply(const QDBusMessage& message, HResult result, const QString& what) {
+    return message.createErrorReply(AutomationBus::ErrorName(result),
+                                    QStringLiteral("0x%1: %2").arg(static_cast<std::uint32_t>(result), 8, 16, QLatin1Char('0')).arg(what));
+}
+
 }  // namespace
 
 AutomationBus::AutomationBus(QDBusConnection connection) : connection_(std::move(connection)) {}
@@ -122,7 +128,8 @@ QList<QVariant> AutomationBus::Reply(const Variant& value) {
     case VarType::Bstr:
         v = QVariant::fromValue(QString::fromUtf16(value.text.data(), static_cast<qsizetype>(value.text.size())));
         break;
-    case VarType::Dispatch: v = QVariant::fromValue(QDBusObjectPath(QString::fromStdString(PathOf(value.object)))); break;
+    case VarType::Dispatch:
+    case VarType::Unknown: v = QVariant::fromValue(QDBusObjectPath(QString::fromStdString(PathOf(value.object)))); break;
     default: v = QVariant::fromValue(0); break;
     }
     return {QVariant::fromValue(static_cast<ushort>(value.type)), QVariant::fromValue(QDBusVariant(v))};
@@ -142,6 +149,7 @@ QString AutomationBus::ErrorName(HResult result) {
     case hr::kInvalidArg: name = "InvalidArg"; break;
     case hr::kException: name = "Exception"; break;
     case hr::kObjectNotConnected: name = "ObjectNotConnected"; break;
+    case hr::kNoInterface: name = "NoInterface"; break;
     default: break;
     }
     return QStringLiteral("org.lumenwrite.Automation.Error.") + QLatin1String(name);
@@ -153,11 +161,10 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
         connection.send(r);
         return true;
     };
-    auto fail = [&](HResult r, const QString& what) {
-        return reply(message.createErrorReply(
-            ErrorName(r), QStringLiteral("0x%1: %2").arg(static_cast<std::uint32_t>(r), 8, 16, QLatin1Char('0')).arg(what)));
-    };
-    if (!message.interface().isEmpty() && message.interface() != QLatin1String(kInterface)) return false;
+    auto fail = [&](HResult r, const QString& what) { return reply(ErrorReply(message, r, what)); };
+    const QString interface = message.interface();
+    if (!interface.isEmpty() && interface != QLatin1String(kInterface) && interface != QLatin1String(kEnumeratorInterface))
+        return false;
     const std::string path = message.path().toStdString();
     const std::shared_ptr<DispatchObject> object = Find(path);
     if (!object)
@@ -166,6 +173,9 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
     const QString member = message.member();
     const QString signature = message.signature();
     const QList<QVariant> args = message.arguments();
+    if (interface == QLatin1String(kEnumeratorInterface) ||
+        (interface.isEmpty() && QStringList{"Next", "Skip", "Reset", "Clone"}.contains(member)))
+        return HandleEnumerator(message, connection, *object);
 
     if (member == QLatin1String("GetIDsOfNames")) {
         if (signature != QLatin1String("s")) return reply(message.createErrorReply(kInvalidArgs, "expected (s)"));
@@ -207,6 +217,33 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
     return reply(message.createErrorReply(QString::fromLatin1(kUnknownMethod), member));
 }
 
+bool AutomationBus::HandleEnumerator(const QDBusMessage& message, const QDBusConnection& connection, DispatchObject& object) {
+    auto reply = [&](const QDBusMessage& r) {
+        connection.send(r);
+        return true;
+    };
+    auto* enumerator = dynamic_cast<Enumerator*>(&object);
+    if (!enumerator) return reply(ErrorReply(message, hr::kNoInterface, QStringLiteral("not an enumerator")));
+    const QString member = message.member();
+    const QString signature = message.signature();
+    const bool counted = member == QLatin1String("Next") || member == QLatin1String("Skip");
+    if (signature != QLatin1String(counted ? "u" : ""))
+        return reply(message.createErrorReply(kInvalidArgs, counted ? "expected (u)" : "expected ()"));
+    if (member == QLatin1String("Next")) {
+        std::vector<Variant> items;
+        const HResult status = enumerator->Next(message.arguments()[0].toUInt(), items);
+        QVariantList list;
+        for (const Variant& item : items) list.append(Reply(item)[1]);
+        return reply(message.createReply({QVariant::fromValue(static_cast<int>(status)), QVariant::fromValue(list)}));
+    }
+    if (member == QLatin1String("Skip"))
+        return reply(message.createReply(QVariant::fromValue(static_cast<int>(enumerator->Skip(message.arguments()[0].toUInt())))));
+    if (member == QLatin1String("Reset")) return reply(message.createReply(QVariant::fromValue(static_cast<int>(enumerator->Reset()))));
+    if (member == QLatin1String("Clone"))
+        return reply(message.createReply(QVariant::fromValue(QDBusObjectPath(QString::fromStdString(PathOf(enumerator->Clone()))))));
+    return reply(message.createErrorReply(QString::fromLatin1(kUnknownMethod), member));
+}
+
 QString AutomationBus::introspect(const QString&) const {
     return QStringLiteral(
         "<interface name=\"org.lumenwrite.Automation.Dispatch\">"
@@ -217,6 +254,13 @@ QString AutomationBus::introspect(const QString&) const {
         "<arg direction=\"in\" type=\"av\"/><arg direction=\"out\" type=\"q\"/><arg direction=\"out\" type=\"v\"/></method>"
         "<method name=\"Enumerate\"><arg direction=\"out\" type=\"av\"/></method>"
         "<method name=\"Release\"/>"
+        "</interface>"
+        "<interface name=\"org.lumenwrite.Automation.Enumerator\">"
+        "<method name=\"Next\"><arg direction=\"in\" type=\"u\"/><arg direction=\"out\" type=\"i\"/>"
+        "<arg direction=\"out\" type=\"av\"/></method>"
+        "<method name=\"Skip\"><arg direction=\"in\" type=\"u\"/><arg direction=\"out\" type=\"i\"/></method>"
+        "<method name=\"Reset\"><arg direction=\"out\" type=\"i\"/></method>"
+        "<method name=\"Clone\"><arg direction=\"out\" type=\"o\"/></method>"
         "</interface>");
 }
 

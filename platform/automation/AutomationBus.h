@@ -5,9 +5,18 @@
 //   GetIDsOfNames(s name) -> i id
 //   Invoke(i id, q flags, av args) -> (q type, v value)
 //   InvokeByName(s name, q flags, av args) -> (q type, v value)
-//   Enumerate() -> a(qv)                    the items of a collection
+//   Enumerate() -> av                       the items of a collection
 //   Release()                               drops one reference the server
 //                                           handed out with a result
+//
+// A collection's enumerator (what its member _NewEnum, id -4, answers, as
+// an Unknown value) has its own path and also answers
+// org.lumenwrite.Automation.Enumerator:
+//
+//   Next(u count) -> (i status, av items)   status 0: all given, 1: ended first
+//   Skip(u count) -> i status               the same statuses
+//   Reset() -> i status
+//   Clone() -> o                            a new enumerator at the same place
 //
 // flags are CallFlags. Argument values by bus type: n short, i long, y
 // byte, d double, s text, b boolean, o an object of this server ("/" for
@@ -31,6 +40,7 @@ namespace lwp::automation {
 class AutomationBus : public QDBusVirtualObject {
 public:
     static constexpr const char* kInterface = "org.lumenwrite.Automation.Dispatch";
+    static constexpr const char* kEnumeratorInterface = "org.lumenwrite.Automation.Enumerator";
     static constexpr const char* kRoot = "/org/lumenwrite/Automation";
 
     explicit AutomationBus(QDBusConnection connection);
@@ -60,6 +70,7 @@ private:
     std::shared_ptr<DispatchObject> Find(const std::string& path) const;
     bool ToVariant(const QVariant& in, Variant& out) const;
     QList<QVariant> Reply(const Variant& value);
+    bool HandleEnumerator(const QDBusMessage& message, const QDBusConnection& connection, DispatchObject& object);
 
     QDBusConnection connection_;
     bool registered_ = false;

@@ -23,14 +23,17 @@ const Member* DispatchTable::MemberOf(int id) const {
             if (m.kind == Member::Kind::Default) return MemberOf(IdOfName(m.target));
         return nullptr;
     }
+    if (id == kDispIdNewEnum) {
+        for (const Member& m : members_)
+            if (strcasecmp(m.name.c_str(), "_NewEnum") == 0) return &m;
+        return nullptr;
+    }
     if (id < 1 || static_cast<std::size_t>(id) > members_.size()) return nullptr;
     const Member& m = members_[id - 1];
-    return m.kind == Member::Kind::Default || m.name == "_NewEnum" ? nullptr : &m;
+    return m.kind == Member::Kind::Default || strcasecmp(m.name.c_str(), "_NewEnum") == 0 ? nullptr : &m;
 }
 
-namespace {
-
-HResult Convert(const std::vector<VarType>& types, const std::vector<Variant>& in, std::vector<Variant>& out) {
+HResult ConvertArguments(const std::vector<VarType>& types, const std::vector<Variant>& in, std::vector<Variant>& out) {
     if (in.size() != types.size()) return hr::kBadParamCount;
     out.resize(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -45,8 +48,6 @@ HResult Convert(const std::vector<VarType>& types, const std::vector<Variant>& i
     return hr::kOk;
 }
 
-}  // namespace
-
 HResult DispatchObject::Invoke(int id, std::uint16_t flags, const std::vector<Variant>& args, Variant& result) {
     result = Variant::Empty();
     try {
@@ -57,7 +58,7 @@ HResult DispatchObject::Invoke(int id, std::uint16_t flags, const std::vector<Va
             if (args.empty()) return hr::kBadParamCount;
             const std::vector<Variant> indices(args.begin(), args.end() - 1);
             std::vector<Variant> converted;
-            HResult r = Convert(m->params, indices, converted);
+            HResult r = ConvertArguments(m->params, indices, converted);
             if (r != hr::kOk) return r;
             Variant value;
             r = ChangeType(args.back(), m->result, value);
@@ -69,13 +70,65 @@ HResult DispatchObject::Invoke(int id, std::uint16_t flags, const std::vector<Va
         if (m->kind == Member::Kind::Method ? !(flags & kCallMethod) : !(flags & (kCallGet | kCallMethod)))
             return hr::kMemberNotFound;
         std::vector<Variant> converted;
-        const HResult r = Convert(m->params, args, converted);
+        const HResult r = ConvertArguments(m->params, args, converted);
         if (r != hr::kOk) return r;
         return m->get ? m->get(*this, converted, result) : hr::kOk;
     } catch (...) {
         result = Variant::Empty();
         return hr::kException;
     }
+}
+
+bool DispatchObject::Enumerate(std::vector<Variant>& items) {
+    Variant value;
+    if (Invoke(kDispIdNewEnum, kCallGet, {}, value) != hr::kOk || value.type != VarType::Unknown) return false;
+    auto* enumerator = dynamic_cast<Enumerator*>(value.object.get());
+    if (!enumerator) return false;
+    while (enumerator->Next(16, items) == hr::kOk) {
+    }
+    return true;
+}
+
+Enumerator::Enumerator(std::shared_ptr<DispatchObject> owner, Count count, Item item)
+    : owner_(std::move(owner)), count_(std::move(count)), item_(std::move(item)) {}
+
+const DispatchTable& Enumerator::Table() const {
+    // No late-bound members: clients use Next, Skip, Reset and Clone.
+    static const DispatchTable table({});
+    return table;
+}
+
+HResult Enumerator::Next(std::uint32_t count, std::vector<Variant>& items) {
+    for (; count > 0; --count) {
+        if (AtEnd()) return hr::kFalse;
+        items.push_back(item_(position_++));
+    }
+    return hr::kOk;
+}
+
+HResult Enumerator::Skip(std::uint32_t count) {
+    for (; count > 0; --count) {
+        if (AtEnd()) return hr::kFalse;
+        ++position_;
+    }
+    return hr::kOk;
+}
+
+HResult Enumerator::Reset() {
+    position_ = 0;
+    return hr::kOk;
+}
+
+std::shared_ptr<Enumerator> Enumerator::Clone() const {
+    auto copy = std::make_shared<Enumerator>(owner_, count_, item_);
+    copy->position_ = position_;
+    return copy;
+}
+
+Variant EnumeratorValue(std::shared_ptr<Enumerator> enumerator) {
+    Variant v = Variant::Dispatch(std::move(enumerator));
+    v.type = VarType::Unknown;
+    return v;
 }
 
 }  // namespace lwp::automation

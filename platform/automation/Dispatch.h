@@ -84,13 +84,18 @@ private:
     std::vector<Member> members_;
 };
 
+// Changes call arguments to the parameter types as a call does: the count
+// must match; an omitted argument passes only for a Variant parameter.
+// kOk, kBadParamCount, kParamNotOptional or ChangeType's answer.
+HResult ConvertArguments(const std::vector<VarType>& types, const std::vector<Variant>& in, std::vector<Variant>& out);
+
 class DispatchObject : public std::enable_shared_from_this<DispatchObject> {
 public:
     virtual ~DispatchObject();
     virtual const DispatchTable& Table() const = 0;
-    // The items of a collection, for its enumerator (the bus's Enumerate
-    // call); false when the object is no collection.
-    virtual bool Enumerate(std::vector<Variant>& /*items*/) { return false; }
+    // Every item of a collection at once (the bus's Enumerate call): its
+    // enumerator walked to the end; false when the object is no collection.
+    bool Enumerate(std::vector<Variant>& items);
 
     // Runs member `id` with the arguments in order. Errors: kMemberNotFound
     // (unknown id or a kind of call the member lacks), kBadParamCount,
@@ -99,5 +104,39 @@ public:
     // answers kException; nothing escapes.
     HResult Invoke(int id, std::uint16_t flags, const std::vector<Variant>& args, Variant& result);
 };
+
+// A collection's enumerator: a place in the collection's list, which it
+// takes afresh at every call (documents and views come and go between
+// calls). The place is an index, so an item that goes away never leaves it
+// dangling; a list that shrank below it reads as ended.
+class Enumerator : public DispatchObject {
+public:
+    using Count = std::function<std::size_t()>;
+    using Item = std::function<Variant(std::size_t index)>;
+    // `owner` is held for the enumerator's life (the object whose items it walks).
+    Enumerator(std::shared_ptr<DispatchObject> owner, Count count, Item item);
+    const DispatchTable& Table() const override;
+
+    // Up to `count` items from the place on, appended to `items`: kOk when
+    // `count` were given, kFalse when the list ended first.
+    HResult Next(std::uint32_t count, std::vector<Variant>& items);
+    // Passes over up to `count` items: kOk when all were passed, kFalse when
+    // the list ended first (a count of 0 at the end is kOk).
+    HResult Skip(std::uint32_t count);
+    // Back to the first item.
+    HResult Reset();
+    // A new enumerator for the same owner at the same place.
+    std::shared_ptr<Enumerator> Clone() const;
+
+private:
+    bool AtEnd() const { return position_ >= count_(); }
+    std::shared_ptr<DispatchObject> owner_;
+    Count count_;
+    Item item_;
+    std::size_t position_ = 0;
+};
+
+// The result of a collection's _NewEnum: its enumerator, typed as Unknown.
+Variant EnumeratorValue(std::shared_ptr<Enumerator> enumerator);
 
 }  // namespace lwp::automation

@@ -172,8 +172,11 @@ FetchResult Fetch(const std::string& url, const FetchOptions& options) {
             if (shared.done) break;
             bytes = shared.bytes;
         }
+        // Once stopped, the loop only waits for the worker to let go: no
+        // more progress to show and nothing more to ask.
+        if (shared.stop) continue;
         if (options.progress) options.progress(name, bytes);
-        if (!shared.stop && options.cancelled && options.cancelled()) shared.stop = true;
+        if (options.cancelled && options.cancelled()) shared.stop = true;
     }
     worker.join();
     const bool written = std::fclose(out) == 0;

@@ -16,6 +16,7 @@
 
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
+#include "LocalHttpServer.h"
 #include "MainFrame.h"
 #include "settings/IniDbase.h"
 
@@ -176,6 +177,36 @@ TEST_F(DocumentWindows, BeyondTheLimitTheLeastRecentlyUsedReadOnlyDocumentsClose
     std::set<std::string> open;
     for (LumenwriteDoc* document : app_->Documents()) open.insert(document->GetPathName().str());
     EXPECT_EQ(open, (std::set<std::string>{writable, paths[0], paths[2]}));
+}
+
+// Documents named by URLs: one that the server gives opens; a missing page,
+// a refused connection and a redirect loop each give the alert of a file
+// that cannot be opened, and the program stays up.
+TEST_F(DocumentWindows, DocumentsNamedByUrlsOpenOrGiveTheirAlert) {
+    net_test::LocalServer server;
+    ASSERT_TRUE(Start({"/N"}));
+    shown_.clear();
+    LumenwriteDoc* fetched = app_->OpenDocumentFile(server.Url("/doc.tex"));
+    ASSERT_NE(fetched, nullptr) << (shown_.empty() ? std::string("no alert") : shown_.front());
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_EQ(app_->Documents().size(), 1u);
+    const struct {
+        const char* what;
+        std::string url;
+    } cases[] = {
+        {"not found", server.Url("/missing.tex")},
+        {"refused", "http://127.0.0.1:" + std::to_string(net_test::ClosedPort()) + "/doc.tex"},
+        {"redirect loop", server.Url("/loop.tex")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        EXPECT_EQ(app_->OpenDocumentFile(c.url), nullptr);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_NE(shown_.front().find("cannot be found or opened"), std::string::npos) << shown_.front();
+        EXPECT_EQ(app_->Documents().size(), 1u);
+    }
+    EXPECT_FALSE(app_->MainFrame()->IsDestroyed());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <thread>
 
+#include "AlertSink.h"
 #include "ChildFrame.h"
 #include "EditController.h"
 #include "EditDisplay.h"
@@ -28,6 +29,7 @@
 #include "LumenwriteDoc.h"
 #include "LumenwriteView.h"
 #include "MainFrame.h"
+#include "platform/afx/Afx.h"
 
 namespace {
 
@@ -71,7 +73,23 @@ TEST(Launcher, ProgramsStartAsArgumentVectorsAndAFailureIsReported) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(mark));
     std::filesystem::remove(mark);
-    EXPECT_FALSE(LaunchExternalProgram(testing::TempDir() + "no-such-folder/orvex", {"/D", "/PRINT"}));
+    // A missing program: alert 5151 names the command line and the reason.
+    app_test::Qt();
+    std::vector<std::string> shown;
+    afx::SetMessageBoxHook([&](const std::string& text, const std::string&, unsigned) {
+        shown.push_back(text);
+        return afx::IDOK;
+    });
+    ShellAlertSink* sink = CreateShellAlertSink();
+    const std::string missing = testing::TempDir() + "no-such-folder/../no-such-folder/orvex";
+    EXPECT_FALSE(LaunchExternalProgram(missing, {"/D", "/PRINT"}));
+    sink->FlushRequests(2);
+    DestroyShellAlertSink();
+    afx::SetMessageBoxHook(nullptr);
+    const std::string line = "\"" + std::filesystem::path(missing).lexically_normal().string() + "\" /D /PRINT";
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(line + " cannot be started: ", 0), 0u) << shown[0];
+    EXPECT_GT(shown[0].size(), line.size() + std::string(" cannot be started: .").size()) << "the system's reason";
 }
 
 TEST_F(FrameMessages, MessagesWithoutADocumentOrViewGetTheirAnswers) {

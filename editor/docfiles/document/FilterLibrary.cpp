@@ -18,6 +18,17 @@ void PointAt(FilterOptionText& field, const TextString& text)
 
 }  // namespace
 
+FileAccessHook& FilterLibrary::UrlHooks()
+{
+    static FileAccessHook hooks;
+    return hooks;
+}
+
+void FilterLibrary::SetUrlHooks(FileAccessHook hooks)
+{
+    UrlHooks() = hooks;
+}
+
 FilterLibrary::FilterLibrary(const FileSpec& path) : path_(path)
 {
     // The writer takes the first as the graphics record.
@@ -86,6 +97,9 @@ int FilterLibrary::OpenFile(const FileSpec& path, const FileSpec& settings, std:
         return 0;
     // The caller may have changed the strings since the record was made.
     LinkOptionTexts();
+    // The library keeps a text-file layer of its own, whose URL handler is
+    // not the host's: it resolves URLs through the host's hooks, lent here.
+    options_.fileAccessHook = UrlHooks().fetch ? &UrlHooks() : nullptr;
     return Entry<FFilterOpenFileProc>(1)(path, settings, direction, text, text2, &options_,
                                          &tokenBuffer_, extra);
 }

@@ -49,6 +49,10 @@ public:
     // (the module word stays as it was).
     static void Unbind(EntryTable& table);
 
+    // The host's URL hooks (those of its text files), lent to every
+    // library with the options when it opens a file; empty: none.
+    static void SetUrlHooks(FileAccessHook hooks);
+
     bool IsLoaded() const { return entries_ != nullptr; }
     const FileSpec& Path() const { return path_; }
 
@@ -88,6 +92,7 @@ private:
     }
     // Points the option texts at the strings this object keeps.
     void LinkOptionTexts();
+    static FileAccessHook& UrlHooks();
 
     std::unique_ptr<EntryTable> entries_;
     FileSpec path_;

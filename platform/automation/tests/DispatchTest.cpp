@@ -86,3 +86,86 @@ TEST(Dispatch, CallsAnswerResultsOrCodes) {
     ASSERT_EQ(s.Invoke(2, kCallGet, {}, r), hr::kOk);
     EXPECT_EQ(r.text, u"second");
 }
+
+namespace {
+
+// A collection of numbers whose enumerator is its _NewEnum member (id -4).
+class Numbers : public DispatchObject {
+public:
+    std::vector<int> items;
+    const DispatchTable& Table() const override {
+        static const DispatchTable table({
+            Member::PropertyOf("Count", Member::Kind::ReadOnly, VarType::I4,
+             [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
+                 r = Variant::I4(static_cast<std::int32_t>(static_cast<Numbers&>(s).items.size()));
+                 return hr::kOk;
+             }),
+            Member::PropertyOf("_NewEnum", Member::Kind::ReadOnly, VarType::Unknown,
+             [](DispatchObject& s, const std::vector<Variant>&, Variant& r) {
+                 auto self = std::static_pointer_cast<Numbers>(s.shared_from_this());
+                 r = EnumeratorValue(std::make_shared<Enumerator>(
+                     self, [self] { return self->items.size(); }, [self](std::size_t i) { return Variant::I4(self->items[i]); }));
+                 return hr::kOk;
+             }),
+        });
+        return table;
+    }
+};
+
+std::vector<std::int64_t> Values(const std::vector<Variant>& items) {
+    std::vector<std::int64_t> values;
+    for (const Variant& v : items) values.push_back(v.integer);
+    return values;
+}
+
+}  // namespace
+
+TEST(Enumerator, NextSkipResetAndCloneKeepTheirPlace) {
+    auto numbers = std::make_shared<Numbers>();
+    numbers->items = {10, 20, 30};
+    EXPECT_EQ(numbers->Table().IdOfName("_newenum"), kDispIdNewEnum);
+    EXPECT_EQ(numbers->Table().MemberOf(2), nullptr);  // its position is no id
+    Variant value;
+    ASSERT_EQ(numbers->Invoke(kDispIdNewEnum, kCallGet, {}, value), hr::kOk);
+    ASSERT_EQ(value.type, VarType::Unknown);
+    auto e = std::dynamic_pointer_cast<Enumerator>(value.object);
+    ASSERT_TRUE(e);
+
+    std::vector<Variant> got;
+    EXPECT_EQ(e->Skip(1), hr::kOk);
+    EXPECT_EQ(e->Next(1, got), hr::kOk);
+    EXPECT_EQ(Values(got), (std::vector<std::int64_t>{20}));  // Skip by one leaves Next the second
+    const std::shared_ptr<Enumerator> clone = e->Clone();
+    got.clear();
+    EXPECT_EQ(e->Next(5, got), hr::kFalse);
+    EXPECT_EQ(Values(got), (std::vector<std::int64_t>{30}));
+    EXPECT_EQ(e->Next(0, got), hr::kOk);
+    EXPECT_EQ(e->Skip(0), hr::kOk);
+    EXPECT_EQ(e->Skip(1), hr::kFalse);
+    got.clear();
+    EXPECT_EQ(clone->Next(1, got), hr::kOk);  // the clone kept the place it was made at
+    EXPECT_EQ(Values(got), (std::vector<std::int64_t>{30}));
+
+    EXPECT_EQ(e->Reset(), hr::kOk);
+    EXPECT_EQ(e->Skip(2), hr::kOk);
+    numbers->items.resize(1);  // the list shrinks below the place: it has ended
+    got.clear();
+    EXPECT_EQ(e->Next(1, got), hr::kFalse);
+    EXPECT_TRUE(got.empty());
+    numbers->items = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    e->Reset();
+    got.clear();
+    EXPECT_EQ(e->Next(18, got), hr::kOk);  // ending exactly with the count is not early
+    EXPECT_EQ(got.size(), 18u);
+}
+
+TEST(Enumerator, EnumerateWalksTheWholeCollection) {
+    auto numbers = std::make_shared<Numbers>();
+    for (int i = 1; i <= 40; ++i) numbers->items.push_back(i);  // more than one step of the walk
+    std::vector<Variant> items;
+    ASSERT_TRUE(numbers->Enumerate(items));
+    EXPECT_EQ(items.size(), 40u);
+    EXPECT_EQ(items.back().integer, 40);
+    Sample notACollection;
+    EXPECT_FALSE(notACollection.Enumerate(items));
+}

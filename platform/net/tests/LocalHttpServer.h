@@ -1,5 +1,6 @@
 // A local HTTP server for tests of URL access: /doc.tex is a document,
-// /missing is not found, /loop redirects to itself, /stall never answers.
+// any other name is not found, /loop (and a name that begins so) redirects
+// to itself, /stall never answers.
 #pragma once
 
 #include <netinet/in.h>
@@ -15,6 +16,19 @@
 namespace net_test {
 
 inline constexpr char kDocument[] = "\\documentclass{article}\n\\begin{document}\nFetched.\n\\end{document}\n";
+
+// A local port nobody listens on.
+inline int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
 
 class LocalServer {
 public:
@@ -53,8 +67,8 @@ private:
             if (path == "/doc.tex") {
                 answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(sizeof kDocument - 1) +
                          "\r\nConnection: close\r\n\r\n" + kDocument;
-            } else if (path == "/loop") {
-                answer = "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n";
+            } else if (path.rfind("/loop", 0) == 0) {
+                answer = "HTTP/1.1 302 Found\r\nLocation: " + path + "\r\nContent-Length: 0\r\n\r\n";
             } else if (path == "/stall") {
                 held_.push_back(fd);
                 continue;

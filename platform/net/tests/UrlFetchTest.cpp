@@ -20,21 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using net_test::ClosedPort;
 using net_test::kDocument;
 using net_test::LocalServer;
-
-// A port nobody listens on.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class UrlFetchTest : public testing::Test {
 protected:

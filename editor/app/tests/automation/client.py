@@ -14,7 +14,9 @@ import dbus
 
 SERVICE = "org.lumenwrite.Lumenwrite"
 IFACE = "org.lumenwrite.Automation.Dispatch"
+ENUM_IFACE = "org.lumenwrite.Automation.Enumerator"
 GET, METHOD, PUT = 2, 1, 4
+NEWENUM = -4
 
 program, work = sys.argv[1], sys.argv[2]
 shutil.rmtree(work, ignore_errors=True)
@@ -38,6 +40,21 @@ def check(what, ok):
 
 def obj(path):
     return dbus.Interface(bus.get_object(SERVICE, path), IFACE)
+
+
+def enumerator(path):
+    return dbus.Interface(bus.get_object(SERVICE, path), ENUM_IFACE)
+
+
+def new_enum(collection):
+    vt, path = collection.Invoke(NEWENUM, dbus.UInt16(GET), dbus.Array([], signature="v"))
+    check("_NewEnum answers an Unknown", int(vt) == 13)
+    return path
+
+
+def next_items(e, count):
+    status, items = e.Next(dbus.UInt32(count))
+    return int(status), [str(i) for i in items]
 
 
 def call(o, name, flags, *args):
@@ -88,6 +105,50 @@ try:
     check("Item by title", call(docs, "Item", METHOD, "Renamed")[1] == doc_path)
     check("Item by other case is null", call(docs, "Item", METHOD, "renamed")[1] == "/")
 
+    # The collections' enumerators: each its own object, walking the list it
+    # takes afresh at every call.
+    docs_enum_path = new_enum(docs)
+    docs_enum = enumerator(docs_enum_path)
+    check("Next gives the document", next_items(docs_enum, 1) == (0, [doc_path]))
+    check("Next at the end", next_items(docs_enum, 1) == (1, []))
+    check("Next of none at the end", next_items(docs_enum, 0) == (0, []))
+    check("Reset", int(docs_enum.Reset()) == 0)
+    check("Skip one", int(docs_enum.Skip(dbus.UInt32(1))) == 0)
+    check("Skip past the end", int(docs_enum.Skip(dbus.UInt32(1))) == 1)
+    docs_enum.Reset()
+    clone_path = docs_enum.Clone()
+    check("a clone is another object", clone_path != docs_enum_path)
+    check("Next of two ends first", next_items(enumerator(clone_path), 2) == (1, [doc_path]))
+    check("the clone walks apart", next_items(docs_enum, 1) == (0, [doc_path]))
+    check("Enumerate all at once", [str(p) for p in docs.Enumerate()] == [doc_path])
+
+    # Views: Add opens a view with its caption; Hide and Show.
+    views = obj(views_path)
+    _, second = call(views, "Add", METHOD, "Second")
+    _, third = call(views, "Add", METHOD, "Third")
+    check("Add gives views", "/" not in (second, third) and len({view_path, second, third}) == 3)
+    check("Views Count", call(views, "Count", GET) == (3, 3))
+    check("Add sets the caption", call(obj(second), "Caption", GET)[1] == "Second")
+    views_enum = enumerator(new_enum(views))
+    check("Skip one leaves Next the second view", int(views_enum.Skip(dbus.UInt32(1))) == 0 and
+          next_items(views_enum, 1) == (0, [second]))
+    check("Next the rest, ending first", next_items(views_enum, 3) == (1, [third]))
+    check("Enumerate the views", [str(p) for p in views.Enumerate()] == [view_path, second, third])
+    _, active = call(app, "ActiveView", GET)
+    check("ActiveView is one of the document's View objects", active in (view_path, second, third))
+    check("ActiveView read twice is one object", call(app, "ActiveView", GET)[1] == active)
+    call(obj(third), "Hide", METHOD)
+    check("Hide", call(obj(third), "Visible", GET) == (11, False))
+    call(obj(third), "Show", METHOD, False)
+    check("Show", call(obj(third), "Visible", GET) == (11, True))
+    call(obj(third), "Close", METHOD, False, "")
+    check("Close takes the view away", call(views, "Count", GET) == (3, 2))
+
+    # The magnification takes 50 to 400 and keeps its value otherwise.
+    for put, expected in ((200, 200), (49, 200), (401, 200), (50, 50), (400, 400), (-3, 400)):
+        call(view, "WorkingMagnification", PUT, dbus.Int16(put))
+        check("WorkingMagnification after %d" % put, call(view, "WorkingMagnification", GET) == (2, expected))
+
     # Errors: each a bus error, and the editor still answers after them.
     cases = [
         ("unknown member", lambda: call(app, "NoSuchMember", GET), "UnknownName"),
@@ -100,12 +161,32 @@ try:
                                                      "sqav", ["x", GET, []]), "InvalidArgs"),
         ("no such object", lambda: call(obj("/org/lumenwrite/Automation/o999"), "Name", GET), "UnknownObject"),
         ("unsupported value", lambda: call(app, "FileOpen", METHOD, dbus.Array([1], signature="i")), "TypeMismatch"),
+        ("text for a number", lambda: call(view, "WorkingMagnification", PUT, "big"), "TypeMismatch"),
+        ("number for a text", lambda: call(view, "InsertChar", METHOD, dbus.Int32(65)), "TypeMismatch"),
+        ("magnification out of range of a short", lambda: call(view, "WorkingMagnification", PUT, dbus.Int32(40000)),
+         "Overflow"),
+        ("list member short of arguments", lambda: call(view, "ApproxInt", METHOD, dbus.Int16(1)), "BadParamCount"),
+        ("unknown View member", lambda: call(view, "NoSuchCommand", METHOD), "UnknownName"),
+        ("unknown bus method", lambda: bus.call_blocking(SERVICE, "/org/lumenwrite/Automation/Application", IFACE,
+                                                         "Frobnicate", "", []), "UnknownMethod"),
+        ("enumerator call on a non-enumerator", lambda: enumerator(doc_path).Reset(), "NoInterface"),
+        ("Next without a count", lambda: bus.call_blocking(SERVICE, docs_enum_path, ENUM_IFACE, "Next", "s", ["x"]),
+         "InvalidArgs"),
+        ("_NewEnum of a non-collection", lambda: app.Invoke(NEWENUM, dbus.UInt16(GET), dbus.Array([], signature="v")),
+         "MemberNotFound"),
     ]
     for what, fn, expected in cases:
         name = error_of(fn)
         check(what + ": " + str(name), name is not None and name.endswith(expected))
 
     call(doc, "FileCloseNoPrompt", METHOD)
+    check("a closed document's views enumerate as none", next_items(enumerator(new_enum(views)), 1) == (1, []))
+    check("its Views collection counts none", call(views, "Count", GET) == (3, 0))
+    check("the documents' enumerator has ended", next_items(docs_enum, 1) == (1, []))
+    name = error_of(lambda: call(doc, "FileSaveAs", METHOD, document, False))
+    check("saving a closed document as: " + str(name), name is not None and name.endswith("ObjectNotConnected"))
+    for member in ("Evaluate", "Simplify"):
+        call(view, member, METHOD, True)  # a closed document's view does nothing, and answers
     check("closed document reads as deleted", call(doc, "Name", GET)[1] == "__Document Deleted")
     name = error_of(lambda: call(doc, "FileSave", METHOD))
     check("saving a closed document: " + str(name), name is not None and name.endswith("ObjectNotConnected"))
