@@ -27,12 +27,15 @@
     } while (0)
 }
 %code {
-static int ltxparlex(int*, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
+static int ltxparlex(int* value, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
 {
+    *value = -1;  // terminals carry their text only
     return s.NextToken(*span);
 }
 static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, const char*) {}
-#define R(n) s.Reduced(n, yyloc, yychar)
+// Every reduction hands the translator its right-hand side: the values of
+// the symbols (fragment numbers, -1 for terminals) and their text spans.
+#define R(n) (yyval = s.Reduced(n, yyloc, yychar, yyvsp + 1 - yylen, yylsp + 1 - yylen, yylen))
 }
 
 %token UNKNOWNCHAR 52 NEWLINE 53 SPACE 54 LETTER 55 DIGIT 56 LBRACKET 57 RBRACKET 58
