@@ -27,6 +27,15 @@ void WriteItemHead(Translator& t, const writerframe::ParagraphItem& item)
     }
 }
 
+// Environments whose items are \item; in any other (a theorem, say) an
+// item's label is the environment's optional argument, since an \item
+// there would not typeset.
+bool IsListEnvironment(std::string_view name)
+{
+    return name == "itemize" || name == "enumerate" || name == "description" || name == "list" ||
+           name == "trivlist";
+}
+
 void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item)
 {
     OutputText& cur = t.Cur();
@@ -243,7 +252,7 @@ void Translator::StartParagraph()
     bool itemWritten = false;
     if (e > 0 && e - 1 < context_.items.size()) {
         const writerframe::ParagraphItem& item = context_.items[e - 1];
-        if (item.itemKind == 0) {
+        if (item.itemKind == 0 && IsListEnvironment(context_.environmentTags[e - 1])) {
             WriteItemHead(*this, item);
             itemWritten = true;
         } else if (item.itemKind == 3) {
@@ -264,6 +273,10 @@ void Translator::StartParagraph()
         switch (item.itemKind) {
         case 0:
         case 1:
+            if (!IsListEnvironment(name)) {
+                WriteOptional(&item.label, true);
+                break;
+            }
             WriteItemHead(*this, item);
             itemWritten = true;
             break;

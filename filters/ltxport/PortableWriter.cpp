@@ -146,11 +146,17 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
         patches = translator.TakePatches();
     } else {
         state = before;
-        // Never dropped: what cannot be read is written as it stands,
-        // behind a comment that says so.
-        fragment.Write("\r\n% The next lines could not be read and are written as they stand.\r\n");
+        // Never dropped, and never breaking the typesetting: what cannot be
+        // read is kept as comment lines behind a comment that says so.
+        fragment.Write("\r\n% The next lines could not be read and are kept as comments.\r\n%");
         const auto header = text.find('>');
-        fragment.Write(header == std::string_view::npos ? text : text.substr(header + 1));
+        const std::string_view body = header == std::string_view::npos ? text : text.substr(header + 1);
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const char c = body[i];
+            if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;
+            if (c == '\r' || c == '\n') fragment.Write("\r\n%");
+            else fragment.WriteChar(c);
+        }
     }
     std::string& out = fragment.text;
     if (!out.empty() && out.substr(out.size() - std::min<std::size_t>(2, out.size())) != "\r\n")

@@ -60,24 +60,40 @@ std::string Trimmed(std::string t)
 
 }  // namespace
 
+// The paragraph tokens of a token listing ("token 3: ..." lines, bytes
+// written as \xNN).
+std::vector<std::string> TokensOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> tokens;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("token 3", 0) != 0) continue;
+        const auto colon = line.find(": ");
+        std::string raw = line.substr(colon + 2), token;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(raw[i + 2])) && std::isxdigit(static_cast<unsigned char>(raw[i + 3]))) {
+                token += static_cast<char>(std::stoi(raw.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                token += raw[i];
+            }
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
 TEST(PortableTranslation, Probe)
 {
+    const char* name = std::getenv("PROBE");
+    if (!name) return;
     Export e;
-    auto show = [&](const std::string& tok) { std::cout << "[" << tok << "]\n=> [" << e.Paragraph(tok) << "]\n"; };
-    show(Token("section", "Intro \\label{s1}"));
-    show(Token("Body Text", "\\QIT{\\QLN}first", " et=\"itemize\""));
-    show(Token("Body Text", "\\QIT{\\QLN}second", " et=\"itemize\""));
-    show(Token("Body Text", "\\QIT{\\QLI{a}}inner", " et=\"itemize\" et=\"description\""));
-    show(Token("Body Text", "after \\FOOTNOTE{0}{b}{note} x"));
-    show(Token("Body Text", "\\EQN{0}{}{}{}{\\RD{\\CELL{x=1}}{1}{}{eq1}{}}"));
-    show(Token("Body Text", "\\EQN{7}{}{}{}{\\RD{\\CELL{a&=b&c}}{0}{}{}{}\\RD{\\CELL{d&=e}}{1}{}{}{}}"));
-    show(Token("Body Text", "$\\MATRIX{2,2}{c}\\VR{,,c,,,,,,,,,,,,}\\HR{,,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}$"));
-    show(Token("Body Text", "\\TABLE{2,2}{c}\\VR{{1,,l,,,,},{1,,c,,,,}}\\HR{{\\hline},{},{\\hline}}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}"));
-    show(Token("Body Text", "see \\HYPERLINK{lab}{here} and \\HREF{http://x.org/a}{}{site}"));
-    show(Token("Body Text", "\\FRAME{dtbpF}{2in}{1in}{0in}{\\Qcb{Cap}}{\\Qlb{fig1}}{a.png}{\\special{language \"Scientific Word\";type \"GRAPHIC\";display \"USEDEF\";valid_file \"F\";width 2in;height 1in;depth 0in;original-width 4in;original-height 2in;cropleft \"0\";croptop \"1\";cropright \"1\";cropbottom \"0\";filename 'a.png';file-properties \"XNPEU\";}}"));
-    show(Token("Body Text", "Title here", " et=\"f_0\""));
-    show(Token("Body Text", "Body after"));
-    show(Token("verbatim", "a  b\r\nc"));
-    show(Token("Body Text", "\\QIT{\\QBI{}{key1}}Ref one", " et=\"thebibliography\""));
-    show(Token("Body Text", "\\QBIBTEX{x}{plain,refs}"));
+    if (const char* one = std::getenv("ONE")) {
+        std::cout << e.Body(one) << "\n";
+        return;
+    }
+    std::string out;
+    for (const std::string& t : TokensOf(name)) out += e.Paragraph(t) + "\r\n";
+    out += e.Paragraph("037<p type=\"texpara\" tag=\"Body Text\">");
+    std::cout << out << "\n";
 }
