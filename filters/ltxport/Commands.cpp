@@ -194,7 +194,7 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     }
 
     const writerframe::CommandTranslation* record =
-        entry ? &entry->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))] : nullptr;
+        entry ? &Translation(*entry) : nullptr;
     const bool pass = !record || (record->text == "PASS");
     if (pass) {
         // Written as it stands: the command and its arguments.
@@ -206,7 +206,6 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
             if (optional) WriteOptional(args[i], true);
             else WriteGroup(*args[i]);
         }
-        if (n == 0) Brk(false, true, false, 1);
         if (tagged) cur.follower = std::move(tagged);
         return;
     }
@@ -263,7 +262,7 @@ void Translator::WriteUnicodeCharacter(std::string_view command, std::string_vie
     }
     const writerframe::CommandRecord* u = Command("\\U");
     const writerframe::CommandTranslation* record =
-        u ? &u->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))] : nullptr;
+        u ? &Translation(*u) : nullptr;
     OutputText argument;
     argument.Write(arg);
     const OutputText* args[1] = {&argument};
@@ -289,7 +288,7 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
     OutputText& cur = *current_;
     const writerframe::CommandRecord* entry = Command(name);
     const writerframe::CommandTranslation* record =
-        entry ? &entry->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))] : nullptr;
+        entry ? &Translation(*entry) : nullptr;
     const bool macro = record && record->editorMacro;
     std::unique_ptr<OutputText> detached;
     if (macro) {
@@ -323,10 +322,80 @@ void Translator::WriteScript(char mark, const OutputText& arg)
     else current_->Append(arg);
 }
 
+namespace {
+
+// Where the column specification of an array with three columns of c, l
+// and r ends (the position after its "}"), 0 when the content is not such
+// an array standing alone.
+std::size_t ThreeColumnArray(std::string_view t)
+{
+    std::size_t i = t.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos) return 0;
+    if (t.substr(i, 8) == "\\protect") i = t.find_first_not_of(" \t\r\n", i + 8);
+    constexpr std::string_view kBegin = "\\begin{array}";
+    if (i == std::string_view::npos || t.substr(i, kBegin.size()) != kBegin) return 0;
+    const std::size_t end = t.find_last_not_of(" \t\r\n");
+    constexpr std::string_view kEnd = "\\end{array}";
+    if (end + 1 < kEnd.size() || t.substr(end + 1 - kEnd.size(), kEnd.size()) != kEnd) return 0;
+    std::size_t j = t.find_first_not_of(" \t\r\n", i + kBegin.size());
+    if (j != std::string_view::npos && t[j] == '[') {
+        j = t.find(']', j);
+        if (j != std::string_view::npos) j = t.find_first_not_of(" \t\r\n", j + 1);
+    }
+    if (j == std::string_view::npos || j + 5 > t.size() || t[j] != '{' || t[j + 4] != '}') return 0;
+    for (std::size_t k = j + 1; k < j + 4; ++k)
+        if (t[k] != 'c' && t[k] != 'l' && t[k] != 'r') return 0;
+    return j + 5;
+}
+
+// The array becomes a cases environment: the header and the second
+// column separator of each row are blanked (the text keeps its length, so
+// the break marks keep their places).
+void RewriteAsCases(std::string& t, std::size_t specEnd)
+{
+    const std::size_t begin = t.find("\\begin{array}");
+    t.replace(begin, 13, "\\begin{cases}");
+    for (std::size_t k = begin + 13; k < specEnd; ++k) t[k] = ' ';
+    const std::size_t end = t.rfind("\\end{array}");
+    t.replace(end, 11, "\\end{cases}");
+    int depth = 0, ampersands = 0;
+    for (std::size_t k = specEnd; k < end; ++k) {
+        const char c = t[k];
+        if (c == '\\' && k + 1 < end) {
+            if (t[k + 1] == '\\') ampersands = 0;
+            ++k;
+            continue;
+        }
+        if (c == '{') ++depth;
+        else if (c == '}') --depth;
+        else if (c == '&' && depth == 0 && ++ampersands == 2) {
+            t[k] = ' ';
+            if (k >= 2 && t[k - 2] == '}') std::swap(t[k - 2], t[k - 1]);
+        }
+    }
+}
+
+}  // namespace
+
 void Translator::WriteLeftRight(std::string_view left, const OutputText& content,
                                 std::string_view right)
 {
     OutputText& cur = *current_;
+    if (const std::size_t specEnd = left == "\\{" && right == "." ? ThreeColumnArray(content.text) : 0) {
+        // Kept as written in a record, typeset as cases.
+        BeginMacroRecord();
+        cur.WriteControlWord("left");
+        cur.Write(left);
+        cur.Append(content);
+        cur.WriteControlWord("right");
+        cur.Write(right);
+        EndMacroRecordHead();
+        OutputText cases = content;
+        RewriteAsCases(cases.text, specEnd);
+        cur.Append(cases);
+        EndMacroRecord();
+        return;
+    }
     cur.WriteControlWord("left");
     cur.Write(left);
     if (EndsInControlWord(left)) cur.pendingControlWord = true;

@@ -121,6 +121,10 @@ void Translator::CollectFrontMatterPara()
             for (writerframe::DeferredPatch* a : cur.anchors)
                 a->position += static_cast<std::int32_t>(block.size());
             cur.text.insert(0, block);
+            // Written once: front matter met later starts a block of its own
+            // rather than repeating this one (a second \maketitle).
+            for (std::string& line : fm.lines) line.clear();
+            fm.order.clear();
         }
         if (KindOfTag(context_.tagName) == 1) {
             if (EndsWith(cur.text, "EndExpansion")) cur.text += "\r\n";

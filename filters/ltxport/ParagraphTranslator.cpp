@@ -61,7 +61,7 @@ std::string_view Translator::Tok(const grammar::Symbols& rhs, int k) const
 void Translator::Adopt(const grammar::Symbols& rhs, int k)
 {
     if (k >= rhs.count || rhs.values[k] < 0) return;
-    std::swap(*current_, Frag(rhs, k));
+    current_->Swap(Frag(rhs, k));
 }
 
 void Translator::AppendSym(const grammar::Symbols& rhs, int k) { current_->Append(Frag(rhs, k)); }
@@ -80,6 +80,16 @@ const writerframe::CommandRecord* Translator::Command(std::string_view name) con
     return it == st_.commands->end() ? nullptr : it->second.get();
 }
 
+bool Translator::EditorMacro(const writerframe::CommandRecord* record) const
+{
+    return record && Translation(*record).editorMacro;
+}
+
+const writerframe::CommandTranslation& Translator::Translation(const writerframe::CommandRecord& record) const
+{
+    return record.translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))];
+}
+
 int Translator::KindOfTag(std::string_view tag) const { return grammar::TagKind(tag); }
 
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
@@ -92,7 +102,7 @@ int Translator::Reduce(int production, grammar::Span span, const grammar::Symbol
     for (int k = 0; k < rhs.count; ++k) {
         const int v = rhs.values[k];
         if (v < 0 || v == index) continue;
-        *pool_[static_cast<std::size_t>(v)] = OutputText{};
+        pool_[static_cast<std::size_t>(v)]->Clear();
         free_.push_back(v);
     }
     return index;
@@ -102,7 +112,7 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
 {
     const std::string command = Frag(rhs, 0).text;
     if (auto* record = mode_.LeaveCommandMode(*st_.commands, command);
-        record && record->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))].editorMacro)
+        EditorMacro(record))
         st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
     const OutputText* args[6] = {};
     const int n = std::min(count, 6);
@@ -114,8 +124,7 @@ void Translator::FinishParagraph()
 {
     LayOutLines(*current_, tagKind_);
     CollectFrontMatterPara();
-    output_ = std::move(*current_);
-    *current_ = OutputText{};
+    output_.Swap(*current_);
 }
 
 namespace {
@@ -263,7 +272,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 142: {
         cur.Write(Tok(rhs, 0));
         auto* record = mode_.EnterCommandMode(*st_.commands, Tok(rhs, 0));
-        if (record && record->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))].editorMacro)
+        if (EditorMacro(record))
             ++st_.recordingDepth;
         break;
     }
@@ -273,7 +282,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // The marks of the group are not part of the command's name.
         cur.ClearMarks();
         auto* record = mode_.EnterCommandMode(*st_.commands, cur.text);
-        if (record && record->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))].editorMacro)
+        if (EditorMacro(record))
             ++st_.recordingDepth;
         break;
     }
@@ -282,7 +291,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 224: {
         const std::string command = Frag(rhs, 1).text;
         if (auto* record = mode_.LeaveCommandMode(*st_.commands, command);
-            record && record->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))].editorMacro)
+            EditorMacro(record))
             st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
         const OutputText* args[2] = {&Frag(rhs, 2), &Frag(rhs, 3)};
         TranslateCommand(command, args, 2);
@@ -291,7 +300,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 108: {
         const std::string name = Frag(rhs, 0).text;
         if (auto* record = mode_.LeaveCommandMode(*st_.commands, name);
-            record && record->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))].editorMacro)
+            EditorMacro(record))
             st_.recordingDepth = std::max(0, st_.recordingDepth - 1);
         TranslateOperator(name, Frag(rhs, 1), Frag(rhs, 2));
         break;

@@ -141,8 +141,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     writerframe::OutputText fragment;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
     if (parse.Parse()) {
-        fragment = translator.Output();
-        for (writerframe::DeferredPatch* a : translator.Output().anchors) fragment.anchors.push_back(a);
+        fragment.Swap(translator.Output());
         patches = translator.TakePatches();
     } else {
         state = before;
@@ -202,7 +201,9 @@ int CloseWriter(int* resultFlags)
     bool ok = ConvertTokenToLatex(kClosingParagraph, true);
     if (w.translation.subequationsOpen) ok = ok && w.out.Write("\r\n\\end{subequations}");
     if (!w.child) ok = ok && w.out.Write("\r\n\\end{document}\r\n");
-    const std::string width = BibliographyWidthText(w.translation);
+    // Written over the "{9}" that opens the placeholder: never shorter.
+    std::string width = BibliographyWidthText(w.translation);
+    if (width.size() < 3) width.resize(3, ' ');
     for (const Patch& p : w.patches)
         if (p.filePosition >= 0) ok = ok && w.out.WriteAt(p.filePosition, width);
     w.resultFlags |= w.translation.resultFlags;

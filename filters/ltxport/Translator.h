@@ -103,6 +103,7 @@ public:
 
     // The paragraph's laid-out text once the paragraph production reduced.
     const writerframe::OutputText& Output() const { return output_; }
+    writerframe::OutputText& Output() { return output_; }
     // Placeholders the paragraph created; the driver writes
     // BibliographyWidthText over them when the file closes.
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> TakePatches() { return std::move(patches_); }
@@ -192,6 +193,9 @@ public:
     int KindOfTag(std::string_view tag) const;
     bool NextTokenIsBlank() const;
     const writerframe::CommandRecord* Command(std::string_view name) const;
+    // The record's translation for the mode in force.
+    const writerframe::CommandTranslation& Translation(const writerframe::CommandRecord& record) const;
+    bool EditorMacro(const writerframe::CommandRecord* record) const;
 
     struct EquationRecord {
         int kind = -1;

@@ -268,6 +268,27 @@ TEST(PortableTranslation, FrontMatterBlock)
     EXPECT_NE(after.find("\\begin{abstract}\nShort."), std::string::npos) << after;
     EXPECT_LT(after.find("\\end{abstract}"), after.find("Next."));
     EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{plain,refs}")), "\\bibliographystyle{plain}\n\\bibliography{refs}");
+    // Front matter met later makes a block of its own; the first one is
+    // not repeated.
+    EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
+    EXPECT_EQ(Trimmed(e.Body("More.")), "\\title{Again}\n\nMore.");
+}
+
+TEST(PortableTranslation, BraceBeforeThreeColumnArrayBecomesCases)
+{
+    Export e;
+    const std::string out = Trimmed(e.Body(
+        "$\\left\\{ \\MATRIX{3,2}{c}\\VR{,,l,,,}{,,c,,,}{,,l,,,}{,,,,,}\\HR{ , ,}"
+        "\\CELL{a}\\CELL{\\{b}\\CELL{x}\\CELL{c}\\CELL{d}\\CELL{y} \\right. $"));
+    // The native form in the record, the cases environment as expansion.
+    EXPECT_NE(out.find("%WYRMACRO{\\left\\{"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\begin{cases}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\end{cases}"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\\begin{array}", out.find("%BeginExpansion")), std::string::npos) << out;
+    // Two columns per row: the second separator is gone, escaped braces
+    // do not count.
+    EXPECT_NE(out.find("a & \\{b   x"), std::string::npos) << out;
+    EXPECT_NE(out.find("c & d   y"), std::string::npos) << out;
 }
 
 TEST(PortableTranslation, GraphicsFrames)
