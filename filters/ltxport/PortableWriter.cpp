@@ -135,7 +135,9 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // A paragraph that does not parse must not leave half its structure
     // changes behind.
     const ExportState before = state;
-    grammar::ParseState parse(text, &w.commands, nullptr);
+    std::string expanded(text);
+    ExpandShortEquations(expanded);
+    grammar::ParseState parse(expanded, &w.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
     writerframe::OutputText fragment;

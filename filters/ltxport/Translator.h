@@ -91,6 +91,11 @@ struct ExportState {
 // the longest label.
 std::string BibliographyWidthText(const ExportState& state);
 
+// The editor writes an equation environment in a short form,
+// \EQN{body}{label}; it is rewritten to the form with rows that the
+// paragraph grammar reads (kind 0, one row of one cell).
+void ExpandShortEquations(std::string& text);
+
 // The front-matter block before the first ordinary paragraph after it.
 std::string CollectedFrontMatter(const ExportState& state);
 

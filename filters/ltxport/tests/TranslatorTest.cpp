@@ -44,7 +44,9 @@ struct Export {
         state.commands = table;
         state.preamble = preamble;
         state.paragraphCount = count++;
-        ltxport::grammar::ParseState parse(token, table, nullptr);
+        std::string expanded = token;
+        ltxport::ExpandShortEquations(expanded);
+        ltxport::grammar::ParseState parse(expanded, table, nullptr);
         ltxport::Translator t(state, parse);
         parse.SetSink(&t);
         const bool ok = parse.Parse();
@@ -189,6 +191,10 @@ TEST(PortableTranslation, Equations)
         {"\\EQN{6}{}{}{}{\\RD{\\CELL{a}}{0}{}{}{}}", "\\[\na\n\\]"},
         {"\\EQN{0}{}{eq1}{}{\\RD{\\CELL{a}}{1}{}{}{}}",
          "\\begin{equation}\n\\label{eq1}a\n\\end{equation}"},
+        // The short form of an equation environment.
+        {"\\EQN{ x + y }{e1}", "\\begin{equation}\n\\label{e1} x + y\n\\end{equation}"},
+        {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}} }{}",
+         "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
         {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
          "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
     });
