@@ -104,9 +104,10 @@ void Translator::WriteLineEnd()
     else current_->AddSeparatorSpace();
 }
 
-void Translator::CloseSubequationsStrict()
+void Translator::CloseSubequationsStrict(std::string_view name)
 {
-    if (Command("\\STRICT_SUBEQUATIONS") && st_.subequationsOpen && !st_.noteFlag) {
+    // The group's own begin and end are not closed ahead of themselves.
+    if (name != "subequations" && Command("\\STRICT_SUBEQUATIONS") && st_.subequationsOpen && !st_.noteFlag) {
         current_->Write("\r\n\\end{subequations}\r\n");
         st_.subequationsOpen = false;
     }
@@ -116,7 +117,7 @@ void Translator::BeginEnvironment(std::string_view name)
 {
     OutputText& cur = *current_;
     Brk(true, true, false, 1);
-    CloseSubequationsStrict();
+    CloseSubequationsStrict(name);
     if (st_.protect) cur.WriteControlWord("protect");
     cur.WriteControlWord("begin");
     WriteBracedText(name);
@@ -144,7 +145,7 @@ void Translator::EndEnvironment(std::string_view name)
 {
     OutputText& cur = *current_;
     Brk(true, true, false, 1);
-    CloseSubequationsStrict();
+    CloseSubequationsStrict(name);
     if (name != "abstract") {
         if (st_.protect) cur.WriteControlWord("protect");
         cur.WriteControlWord("end");

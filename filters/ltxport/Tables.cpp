@@ -47,7 +47,12 @@ void Translator::EndTableCell()
         return;
     }
     if (st_.protect) cur.WriteControlWord("protect");
-    cur.Write("\\\\");
+    // In a column that sets its own line breaking (\raggedright and the
+    // like) "\\" ends a line of the cell, not the row.
+    const std::string& spec = table_.columnSpec.text;
+    const bool ownBreaks = spec.find("\\ragged") != std::string::npos ||
+                           spec.find("\\centering") != std::string::npos;
+    cur.Write(ownBreaks ? "\\tabularnewline" : "\\\\");
     if (ruled) cur.Append(table_.rules[static_cast<std::size_t>(r)]);
     Brk(true, true, false, 1);
 }
@@ -61,7 +66,7 @@ void Translator::WriteMulticolumn(const std::vector<std::string>& f)
     OutputText& cur = *current_;
     cur.Write("\\multicolumn{" + std::to_string(span) + "}{");
     const std::string at = field(7);
-    if (!at.empty()) cur.Write(at);
+    if (!at.empty()) cur.Write("@{" + at + "}");
     else cur.Write(std::string(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(2)), 0, 16)), '|'));
     std::string align = field(6);
     align.erase(std::remove(align.begin(), align.end(), ' '), align.end());

@@ -129,7 +129,7 @@ public:
     int CloseEnvironmentsTo(std::size_t n);
     void PushParagraphContext();
     void PopParagraphContext();
-    void CloseSubequationsStrict();
+    void CloseSubequationsStrict(std::string_view name);
 
     // Commands.cpp
     void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args,

@@ -207,6 +207,7 @@ TEST(PortableTranslation, Equations)
     EXPECT_NE(first.find("\\begin{subequations}\n\\label{grp}"), std::string::npos) << first;
     EXPECT_EQ(second.find("subequations"), std::string::npos) << second;
     EXPECT_NE(third.find("\\end{subequations}"), std::string::npos) << third;
+    EXPECT_EQ(third.find("\\end{subequations}"), third.rfind("\\end{subequations}")) << third;
     EXPECT_LT(third.find("\\end{subequations}"), third.find("\\begin{equation}"));
     // Inside a note no group opens.
     Export note;
@@ -228,6 +229,10 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular*}\n{3in}[c]{|l|c}%\na & b\\\\\\hline\n\\end{tabular*}"},
         {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[3,1,1,1,,,c,,]{all}",
          "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
+        {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[2,1,,,,,c,@{--},]{all}",
+         "\\begin{tabular}\n[c]{cc}%\n\\multicolumn{2}{@{--}c}{all}%\n\\end{tabular}"},
+        {"\\TABLE{1,2}{c}\\VR{,,c,,>{\\raggedright},}\\HR{ , ,}\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{>{\\raggedright}c}%\na\\tabularnewline\nb\n\\end{tabular}"},
     });
 }
 
