@@ -60,6 +60,17 @@ std::string BibliographyWidthText(const ExportState& state)
     return "{" + std::string(static_cast<std::size_t>(nines), '9') + "}";
 }
 
+bool Translator::LevelHasItem(std::size_t level) const
+{
+    return level < st_.levelItems.size() && st_.levelItems[level];
+}
+
+void Translator::MarkLevelItem(std::size_t level)
+{
+    if (st_.levelItems.size() <= level) st_.levelItems.resize(level + 1);
+    st_.levelItems[level] = true;
+}
+
 void Translator::Brk(bool forced, bool spaceAllowed, bool toggle, int lineEnds)
 {
     AddMark(*current_, forced, spaceAllowed, toggle, lineEnds);
@@ -214,6 +225,7 @@ int Translator::CloseEnvironmentsTo(std::size_t n)
         EndEnvironment(name);
         st_.contexts.OpenContext().environmentTags.pop_back();
     }
+    if (st_.levelItems.size() > n) st_.levelItems.resize(n);
     return static_cast<int>(n);
 }
 
@@ -228,8 +240,11 @@ void Translator::StartParagraph()
 
     if (l == 0 && tagChanged) CloseContextTag();
     for (std::size_t i = 0; i < l; ++i) {
-        const bool restart = i < context_.items.size() &&
-                             (context_.items[i].itemKind == 1 || context_.items[i].itemKind == 4);
+        // An item that restarts its level does so only after an item was
+        // written there: a list that begins with other material (a
+        // \renewcommand, say) would otherwise be closed with no \item.
+        const int kind = i < context_.items.size() ? context_.items[i].itemKind : -1;
+        const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i));
         if (i >= f || top.environmentTags[i] != context_.environmentTags[i] || restart) {
             CloseEnvironmentsTo(i);
             break;
@@ -253,13 +268,15 @@ void Translator::StartParagraph()
     bool itemWritten = false;
     if (e > 0 && e - 1 < context_.items.size()) {
         const writerframe::ParagraphItem& item = context_.items[e - 1];
-        if (item.itemKind == 0 && IsListEnvironment(context_.environmentTags[e - 1])) {
+        if ((item.itemKind == 0 || item.itemKind == 1) &&
+            IsListEnvironment(context_.environmentTags[e - 1])) {
             WriteItemHead(*this, item);
             itemWritten = true;
         } else if (item.itemKind == 3) {
             WriteBibliographyItem(*this, item);
             itemWritten = true;
         }
+        if (itemWritten) MarkLevelItem(e - 1);
     }
     for (std::size_t i = e; i < f; ++i) {
         if (itemWritten) {
@@ -269,6 +286,8 @@ void Translator::StartParagraph()
         const std::string& name = context_.environmentTags[i];
         BeginEnvironment(name);
         st_.contexts.OpenContext().environmentTags.push_back(name);
+        st_.levelItems.resize(i + 1);
+        st_.levelItems[i] = false;
         if (i >= context_.items.size()) continue;
         const writerframe::ParagraphItem& item = context_.items[i];
         switch (item.itemKind) {
@@ -293,6 +312,7 @@ void Translator::StartParagraph()
         case 4: WriteOptional(&item.label, true); break;
         default: break;
         }
+        if (itemWritten) MarkLevelItem(i);
     }
     if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged))) OpenParagraphTag();
 }
@@ -309,6 +329,8 @@ void Translator::PushParagraphContext()
     st_.contexts.Push(fresh);
     context_ = writerframe::ParagraphContext{};
     context_.number = 0;
+    st_.savedLevelItems.push_back(std::move(st_.levelItems));
+    st_.levelItems.clear();
     savedTagKinds_.push_back(tagKind_);
 }
 
@@ -319,6 +341,10 @@ void Translator::PopParagraphContext()
     st_.contexts.Pop();
     context_ = st_.contexts.OpenContext();
     st_.contexts.Pop();
+    if (!st_.savedLevelItems.empty()) {
+        st_.levelItems = std::move(st_.savedLevelItems.back());
+        st_.savedLevelItems.pop_back();
+    }
     if (!savedTagKinds_.empty()) {
         tagKind_ = savedTagKinds_.back();
         savedTagKinds_.pop_back();

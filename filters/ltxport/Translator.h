@@ -68,6 +68,11 @@ struct ExportState {
     bool noteFlag = false;
     bool keepLineEnds = false;
 
+    // Per open list level: whether an item has been written there; the
+    // levels of enclosing blocks while a nested block is written.
+    std::vector<bool> levelItems;
+    std::vector<std::vector<bool>> savedLevelItems;
+
     int bibliographyItems = 0;
     int longestBibliographyLabel = 0;
 
@@ -130,6 +135,8 @@ public:
     void PushParagraphContext();
     void PopParagraphContext();
     void CloseSubequationsStrict(std::string_view name);
+    bool LevelHasItem(std::size_t level) const;
+    void MarkLevelItem(std::size_t level);
 
     // Commands.cpp
     void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args,

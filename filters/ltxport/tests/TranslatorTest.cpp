@@ -136,7 +136,10 @@ TEST(PortableTranslation, ParagraphStructure)
     const std::vector<Step> steps = {
         {Token("section", "Intro"), "\\section{Intro}"},
         {Token("section", "Next"), "\\section{Next}"},
-        {Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""), "\\begin{itemize}\n\\item one"},
+        {Token("Body Text", "\\renewcommand{\\x}{y}", " et=\"itemize\""),
+         "\\begin{itemize}\n\\renewcommand{\\x}{y}"},
+        // The first item after leading material does not restart the list.
+        {Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""), "\\item one"},
         {Token("Body Text", "\\QIT{\\QLI{}}[two]", " et=\"itemize\""), "\\item {}[two]"},
         {Token("Body Text", "\\QIT{\\QLS{}}three", " et=\"itemize\""),
          "\\end{itemize}\n\n\\begin{itemize}\n\\item three"},
