@@ -61,7 +61,17 @@ std::string_view Translator::Tok(const grammar::Symbols& rhs, int k) const
 void Translator::Adopt(const grammar::Symbols& rhs, int k)
 {
     if (k >= rhs.count || rhs.values[k] < 0) return;
-    current_->Swap(Frag(rhs, k));
+    if (!fresh_) {
+        current_->Swap(Frag(rhs, k));
+        return;
+    }
+    // Nothing written yet: the child's fragment itself becomes the
+    // reduction's, and the fresh one goes back to the pool.
+    fresh_ = false;
+    free_.push_back(result_);
+    result_ = rhs.values[k];
+    current_ = pool_[static_cast<std::size_t>(result_)].get();
+    writerframe::SetCurrentFragment(current_);
 }
 
 void Translator::AppendSym(const grammar::Symbols& rhs, int k) { current_->Append(Frag(rhs, k)); }
@@ -94,10 +104,12 @@ int Translator::KindOfTag(std::string_view tag) const { return grammar::TagKind(
 
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
-    const int index = NewFragment();
-    current_ = pool_[static_cast<std::size_t>(index)].get();
+    result_ = NewFragment();
+    current_ = pool_[static_cast<std::size_t>(result_)].get();
+    fresh_ = true;
     writerframe::SetCurrentFragment(current_);
     Action(production, span, rhs);
+    const int index = result_;
     // The children's fragments were taken over or dropped: recycle them.
     for (int k = 0; k < rhs.count; ++k) {
         const int v = rhs.values[k];
@@ -137,7 +149,8 @@ std::string_view WithoutLineEnds(std::string_view t)
 
 void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
 {
-    OutputText& cur = *current_;
+    // Adopting a child can change the current fragment: no reference to
+    // it is kept across an Adopt.
     switch (p) {
     // Paragraph end.
     case 1:
@@ -176,7 +189,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 19: writerframe::AddItem(context_, 1, &Frag(rhs, 1), nullptr); break;
     case 20: writerframe::AddItem(context_, 3, &Frag(rhs, 1), &Frag(rhs, 2)); break;
     // Body and text.
-    case 21: cur.text.reserve(5000); break;
+    case 21: current_->text.reserve(5000); break;
     case 22:
     case 25:
     case 36:
@@ -189,7 +202,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 23:
     case 26:
         Adopt(rhs, 0);
-        if (!Tok(rhs, 1).empty()) cur.WriteLetter(Tok(rhs, 1).front());
+        if (!Tok(rhs, 1).empty()) current_->WriteLetter(Tok(rhs, 1).front());
         break;
     case 27:
     case 35:
@@ -200,7 +213,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 261:
     case 269:
     case 279: Adopt(rhs, 0); break;
-    case 28: cur.AddSeparatorSpace(); break;
+    case 28: current_->AddSeparatorSpace(); break;
     case 29:
     case 76:
     case 77:
@@ -217,31 +230,31 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 31: GroupSym(rhs, 1); break;
     case 32: WriteMathShift(); break;
     case 61:
-        cur.Write(Tok(rhs, 0));
-        cur.hasBracketArgument = true;
+        current_->Write(Tok(rhs, 0));
+        current_->hasBracketArgument = true;
         break;
     case 62: case 74: case 75: case 167: case 242: case 243: case 244: case 245: case 246:
     case 257: case 262: case 263: case 264: case 265: case 266: case 274: case 275: case 276:
     case 277: case 310:
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         break;
     case 204: case 205: case 206: case 207: case 208: case 209: case 210: case 211: case 212:
     case 213: case 214: case 215: case 216:
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         break;
     case 292: case 293: case 294: case 295: case 296: case 297: case 298: case 299: case 300:
     case 301: case 302: case 303: case 304: case 305: case 306: case 307: case 308:
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         break;
     case 309: WriteLineEnd(); break;
     // Comments, data lines and literal blocks.
     case 85:
-        cur.Write(WithoutLineEnds(Tok(rhs, 0)));
+        current_->Write(WithoutLineEnds(Tok(rhs, 0)));
         Brk(true, true, false, 1);
         break;
     case 86:
         Brk(true, true, true, 1);
-        cur.Write(WithoutLineEnds(Tok(rhs, 0).substr(1)));
+        current_->Write(WithoutLineEnds(Tok(rhs, 0).substr(1)));
         Brk(true, true, true, 1);
         break;
     case 87: {
@@ -249,12 +262,12 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         for (std::string_view cut : {std::string_view("%LITERAL"), std::string_view("ENDLITERAL")})
             for (auto at = t.find(cut); at != std::string::npos; at = t.find(cut, at))
                 t.erase(at, cut.size());
-        cur.Write(t);
+        current_->Write(t);
         break;
     }
     case 217:
         Brk(true, true, true, 1);
-        cur.Write(WithoutLineEnds(Frag(rhs, 3).text));
+        current_->Write(WithoutLineEnds(Frag(rhs, 3).text));
         Brk(true, true, true, 1);
         break;
     // Paragraphs inside arguments.
@@ -270,18 +283,18 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 131: case 133: case 134: case 135: case 136: case 137: case 138: case 139: case 140:
     case 141:
     case 142: {
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         auto* record = mode_.EnterCommandMode(*st_.commands, Tok(rhs, 0));
         if (EditorMacro(record))
             ++st_.recordingDepth;
         break;
     }
     case 132: {
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         GroupSym(rhs, 1);
         // The marks of the group are not part of the command's name.
-        cur.ClearMarks();
-        auto* record = mode_.EnterCommandMode(*st_.commands, cur.text);
+        current_->ClearMarks();
+        auto* record = mode_.EnterCommandMode(*st_.commands, current_->text);
         if (EditorMacro(record))
             ++st_.recordingDepth;
         break;
@@ -333,40 +346,40 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 240: AppendSym(rhs, 0); break;
     case 259:
         Adopt(rhs, 0);
-        cur.Write(Frag(rhs, 1).text);
+        current_->Write(Frag(rhs, 1).text);
         break;
     case 241: GroupSym(rhs, 1); break;
     case 230:
         Adopt(rhs, 2);
         noClassification_ = false;
         parse_.SetNoClassification(false);
-        cur.ClearMarks();
+        current_->ClearMarks();
         break;
     case 231:
     case 278:
     case 151:
     case 220:
         Adopt(rhs, 0);
-        cur.Write(Tok(rhs, 1));
+        current_->Write(Tok(rhs, 1));
         break;
     case 260:
     case 268:
-        if (!Tok(rhs, 0).empty()) cur.WriteLetter(Tok(rhs, 0).front());
+        if (!Tok(rhs, 0).empty()) current_->WriteLetter(Tok(rhs, 0).front());
         break;
     case 270:
     case 271:
     case 273: {
         const std::string_view t = Tok(rhs, 0);
-        if (t.size() == 2 && t[0] == '\\' && (t[1] == '\r' || t[1] == '\n')) cur.Write("\\ ");
-        else cur.Write(t);
+        if (t.size() == 2 && t[0] == '\\' && (t[1] == '\r' || t[1] == '\n')) current_->Write("\\ ");
+        else current_->Write(t);
         break;
     }
-    case 284: cur.Write(Tok(rhs, 1)); break;
+    case 284: current_->Write(Tok(rhs, 1)); break;
     // Verbatim and raw text.
     case 60: WriteVerb(Frag(rhs, 3).text); break;
     case 99: WriteObjectText(Frag(rhs, 4).text); break;
     case 147:
-        cur.WriteControlWord("TEXUX");
+        current_->WriteControlWord("TEXUX");
         GroupSym(rhs, 3);
         break;
     case 152:
@@ -415,7 +428,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 191: Adopt(rhs, 1); break;
     case 203:
         Adopt(rhs, 0);
-        cur.Write("\\\\");
+        current_->Write("\\\\");
         AppendSym(rhs, 2);
         break;
     case 88: WriteScript('^', Frag(rhs, 1)); break;
@@ -429,7 +442,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 90: WriteAmpersand(); break;
     case 91:
-        cur.WriteControlWord("sqrt");
+        current_->WriteControlWord("sqrt");
         WriteOptional(&Frag(rhs, 1), true);
         GroupSym(rhs, 4);
         break;
@@ -440,10 +453,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         const bool scripts = p == 114 || p == 115;
         OutputText rows = Frag(rhs, scripts ? 3 : 2);
         if (scripts) Adopt(rhs, 0);
-        cur.Write(p == 92 || p == 115 ? "^{" : "_{");
-        cur.WriteControlWord("substack");
+        current_->Write(p == 92 || p == 115 ? "^{" : "_{");
+        current_->WriteControlWord("substack");
         WriteGroup(rows);
-        cur.Write("}");
+        current_->Write("}");
         break;
     }
     case 107: WriteLeftRight(Frag(rhs, 1).text, Frag(rhs, 2), Frag(rhs, 4).text); break;
@@ -453,7 +466,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 97: st_.noteFlag = true; break;
     case 98:
-        cur.WriteControlWord("marginpar");
+        current_->WriteControlWord("marginpar");
         WriteOptional(&Frag(rhs, 1), true);
         GroupSym(rhs, 2);
         break;
@@ -462,7 +475,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         WriteBibliography(Frag(rhs, 2).text);
         break;
     case 103:
-        cur.WriteControlWord("@setsize");
+        current_->WriteControlWord("@setsize");
         AppendSym(rhs, 1);
         GroupSym(rhs, 2);
         break;
@@ -505,35 +518,35 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
                         Frag(rhs, 12).text);
         break;
     case 165:
-        cur.Write("@");
+        current_->Write("@");
         GroupSym(rhs, 1);
         break;
     case 169:
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         GroupSym(rhs, 1);
         break;
     case 288:
-        cur.Write(Tok(rhs, 1));
+        current_->Write(Tok(rhs, 1));
         GroupSym(rhs, 2);
         break;
     case 171:
     case 173:
-        cur.Write(p == 171 ? ">" : "<");
+        current_->Write(p == 171 ? ">" : "<");
         GroupSym(rhs, 1);
         break;
     case 175: table_.rules.push_back(Frag(rhs, 0)); break;
     case 176: table_.rules.push_back(Frag(rhs, 2)); break;
     case 179: WriteOptional(&Frag(rhs, 1), true); break;
-    case 182: cur.WriteControlWord("hline"); break;
+    case 182: current_->WriteControlWord("hline"); break;
     case 183:
-        cur.WriteControlWord("cline");
+        current_->WriteControlWord("cline");
         GroupSym(rhs, 1);
         break;
     case 185:
     case 189: {
         OutputText cell = Frag(rhs, 1);
         Adopt(rhs, 0);
-        cur.Append(cell);
+        current_->Append(cell);
         ++table_.cell;
         EndTableCell();
         break;
@@ -578,7 +591,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 58:
     case 59:
         (p == 59 ? frame_.topLabel : frame_.bottomLabel) = Frag(rhs, 2).text;
-        cur.Write(Tok(rhs, 0));
+        current_->Write(Tok(rhs, 0));
         GroupSym(rhs, 2);
         break;
     case 143:

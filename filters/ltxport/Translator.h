@@ -266,6 +266,8 @@ private:
     std::vector<std::unique_ptr<writerframe::OutputText>> pool_;
     std::vector<int> free_;
     writerframe::OutputText* current_ = nullptr;
+    int result_ = -1;
+    bool fresh_ = false;
     writerframe::OutputText output_;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches_;
     writerframe::ParagraphContext context_;
