@@ -152,7 +152,9 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
 {
     const fs::path target = dir_ / "doc.tex";
     Export e;
-    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28), "037<p tag=\"Body Text\">{open"};
+    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
+                "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
+                "037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">after"};
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
     EXPECT_NE(text.find("Hello"), std::string::npos) << text;
@@ -162,6 +164,10 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
     ASSERT_NE(bad, std::string::npos) << text;
     EXPECT_EQ(text.substr(bad - 2, 2), "\r\n") << text;
     EXPECT_NE(text.rfind("could not be read", bad), std::string::npos) << text;
+    // What the unread paragraph would have closed is closed by the next.
+    const auto end = text.find("\\end{itemize}");
+    EXPECT_GT(end, bad) << text;
+    EXPECT_LT(end, text.find("after")) << text;
 }
 
 TEST_F(LtxportLibraryTest, DocumentTableAddsCommands)
