@@ -63,6 +63,17 @@ std::string QuotedAfter(std::string_view properties, std::string_view name, char
 
 void Translator::ResetFrameRecord() { frame_ = FrameRecord{}; }
 
+void Translator::ResetCropValues()
+{
+    // The unit codes stay as they were.
+    frame_.cropLeft = 0;
+    frame_.cropRight = 1;
+    frame_.cropTop = 1;
+    frame_.cropBottom = 0;
+    frame_.widthValue = 0;
+    frame_.heightValue = 0;
+}
+
 void Translator::RecordFrameProperty(std::string_view key, std::string_view value)
 {
     OutputText& cur = *current_;

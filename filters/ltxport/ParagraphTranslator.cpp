@@ -594,14 +594,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         current_->Write(Tok(rhs, 0));
         GroupSym(rhs, 2);
         break;
-    case 143:
-        frame_.cropLeft = 0;
-        frame_.cropRight = 1;
-        frame_.cropTop = 1;
-        frame_.cropBottom = 0;
-        frame_.widthValue = 0;
-        frame_.heightValue = 0;
-        break;
+    case 143: ResetCropValues(); break;
     case 144:
         Adopt(rhs, 0);
         AppendSym(rhs, 1);

@@ -191,6 +191,7 @@ public:
 
     // Graphics.cpp
     void ResetFrameRecord();
+    void ResetCropValues();
     void RecordFrameProperty(std::string_view key, std::string_view value);
     void StoreCaption(bool top, const writerframe::OutputText& shortForm,
                       const writerframe::OutputText& text);
