@@ -62,4 +62,43 @@ void ExpandShortEquations(std::string& text)
     }
 }
 
+void DropRuleBlanks(std::string& text)
+{
+    constexpr std::string_view kRules = "\\HR";
+    for (std::size_t at = text.find(kRules); at != std::string::npos; at = text.find(kRules, at + 1)) {
+        const std::size_t after = at + kRules.size();
+        if (after < text.size() && writerframe::IsAsciiLetter(text[after])) continue;
+        const std::size_t open = SkipBlanks(text, after);
+        if (open >= text.size() || text[open] != '{') continue;
+        const std::size_t end = GroupEnd(text, open);
+        if (end == std::string::npos) continue;
+        // Blanks between the entries, before a spacing in brackets and
+        // after a rule are not part of any rule.
+        std::string kept;
+        int depth = 0;
+        bool bracket = false;
+        for (std::size_t i = open + 1; i + 1 < end; ++i) {
+            const char c = text[i];
+            if (c == '\\' && i + 2 < end) {
+                kept += c;
+                kept += text[++i];
+                continue;
+            }
+            if (c == '{') ++depth;
+            else if (c == '}') --depth;
+            else if (c == '[') bracket = true;
+            else if (c == ']') bracket = false;
+            if ((c == ' ' || c == '\t') && depth == 0 && !bracket) continue;
+            kept += c;
+        }
+        text.replace(open + 1, end - open - 2, kept);
+    }
+}
+
+void PrepareParagraph(std::string& text)
+{
+    ExpandShortEquations(text);
+    DropRuleBlanks(text);
+}
+
 }  // namespace ltxport

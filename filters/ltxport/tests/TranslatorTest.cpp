@@ -45,7 +45,7 @@ struct Export {
         state.preamble = preamble;
         state.paragraphCount = count++;
         std::string expanded = token;
-        ltxport::ExpandShortEquations(expanded);
+        ltxport::PrepareParagraph(expanded);
         ltxport::grammar::ParseState parse(expanded, table, nullptr);
         ltxport::Translator t(state, parse);
         parse.SetSink(&t);
@@ -232,6 +232,8 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular*}\n{3in}[c]{|l|c}%\na & b\\\\\\hline\n\\end{tabular*}"},
         {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[3,1,1,1,,,c,,]{all}",
          "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
+        {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ , [5pt] \\hline , \\hline }\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\hline\n\\end{tabular}"},
         {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[2,1,,,,,c,@{--},]{all}",
          "\\begin{tabular}\n[c]{cc}%\n\\multicolumn{2}{@{--}c}{all}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,>{\\raggedright},}\\HR{ , ,}\\CELL{a}\\CELL{b}",
