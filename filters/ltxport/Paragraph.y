@@ -15,7 +15,7 @@
 // command with an optional argument opens that argument, \limits and
 // scripts after an operator belong to it (the shifts Bison prefers). A
 // "]" inside a bracketed text closes it rather than being its text.
-%expect 18
+%expect 19
 
 %code requires {
 #include "ParagraphGrammar.h"
@@ -27,12 +27,15 @@
     } while (0)
 }
 %code {
-static int ltxparlex(int*, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
+static int ltxparlex(int* value, ltxport::grammar::Span* span, ltxport::grammar::ParseState& s)
 {
+    *value = -1;  // terminals carry their text only
     return s.NextToken(*span);
 }
 static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, const char*) {}
-#define R(n) s.Reduced(n, yyloc, yychar)
+// Every reduction hands the translator its right-hand side: the values of
+// the symbols (fragment numbers, -1 for terminals) and their text spans.
+#define R(n) (yyval = s.Reduced(n, yyloc, yychar, yyvsp + 1 - yylen, yylsp + 1 - yylen, yylen))
 }
 
 %token UNKNOWNCHAR 52 NEWLINE 53 SPACE 54 LETTER 55 DIGIT 56 LBRACKET 57 RBRACKET 58
@@ -186,7 +189,9 @@ rowRules: HR LBRACE rowRuleList RBRACE { R(174); } ;
 rowRuleList: rowRule { R(175); } | rowRuleList COMMA rowRule { R(176); } ;
 rowRule: rowSpacing rowRuleLines { R(177); } ;
 rowSpacing: %empty { R(178); } | LBRACKET nameText RBRACKET spaces { R(179); } ;
-rowRuleLines: %empty { R(180); } | rowRuleLines ruleLine { R(181); } ;
+// Blanks between the rules of a row boundary ("\HR{ , ,\hline }", as the
+// reader writes them) are not part of any rule.
+rowRuleLines: %empty { R(180); } | rowRuleLines ruleLine { R(181); } | rowRuleLines SPACE { R(311); } ;
 ruleLine: HLINE { R(182); } | CLINE rawArg { R(183); } ;
 matrixCells: %empty { R(184); } | matrixCells matrixCell { R(185); } ;
 matrixCell: CELL cellAttributes arg { R(186); } | CELL arg { R(187); } ;

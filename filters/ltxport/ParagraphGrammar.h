@@ -44,10 +44,19 @@ int TagKind(std::string_view tag);
 // The name of a token kind, for diagnostics.
 const char* DocumentTokenName(int kind);
 
+// The right-hand side of a reduction: per symbol its value (what the sink
+// returned for a nonterminal, -1 for a terminal) and its text span.
+struct Symbols {
+    const int* values = nullptr;
+    const Span* spans = nullptr;
+    int count = 0;
+};
+
 class ReductionSink {
 public:
     virtual ~ReductionSink() = default;
-    virtual void Reduce(int production, Span span) = 0;
+    // Returns the value of the reduced nonterminal.
+    virtual int Reduce(int production, Span span, const Symbols& rhs) = 0;
 };
 
 class ParseState {
@@ -56,6 +65,7 @@ public:
     ParseState(std::string_view text, const writerframe::CommandMap* commands,
                ReductionSink* sink);
 
+    void SetSink(ReductionSink* sink) { sink_ = sink; }
     // Runs the parser to the end of the text; false on a syntax error.
     bool Parse();
 
@@ -63,12 +73,15 @@ public:
     std::string_view ParagraphTag() const { return tag_; }
     int CommandFlags() const { return commandFlags_; }
     bool LastTokenWasSpace() const { return lastWasSpace_; }
-    // Set by constructs whose control sequences are taken as written.
     void SetNoClassification(bool on) { noClassification_ = on; }
 
     // Used by the generated parser.
     int NextToken(Span& span);
-    void Reduced(int production, const Span& span, int& lookahead);
+    int Reduced(int production, const Span& span, int& lookahead, const int* values,
+                const Span* spans, int count);
+    // The token read ahead when the last reduction ran (0 at the end).
+    int Lookahead() const { return lookahead_; }
+    // Switches the lexer's no-classification flag (raw arguments).
 
 private:
     int Lex(Span& span);
@@ -90,6 +103,7 @@ private:
     bool lastWasSpace_ = false;
     int commandFlags_ = 0;
     long verbatimLeft_ = 0;
+    int lookahead_ = 0;
 };
 
 }  // namespace ltxport::grammar

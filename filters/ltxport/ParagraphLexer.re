@@ -295,8 +295,10 @@ int ParseState::Lex(Span& span)
     }
 }
 
-void ParseState::Reduced(int production, const Span& span, int& lookahead)
+int ParseState::Reduced(int production, const Span& span, int& lookahead, const int* values,
+                        const Span* spans, int count)
 {
+    lookahead_ = lookahead;
     switch (production) {
     case 11: {
         std::string_view attribute = Text(span);
@@ -338,7 +340,8 @@ void ParseState::Reduced(int production, const Span& span, int& lookahead)
     case 235: ReplaceList(1); break;
     default: break;
     }
-    if (sink_) sink_->Reduce(production, span);
+    if (!sink_) return -1;
+    return sink_->Reduce(production, span, Symbols{values, spans, count});
 }
 
 bool ParseState::Parse() { return ltxparparse(*this) == 0; }

@@ -14,6 +14,7 @@
 #include "OutputText.h"
 #include "ParagraphGrammar.h"
 #include "TextString.h"
+#include "Translator.h"
 #include "platform/fs/FileSystem.h"
 
 namespace ltxport {
@@ -33,8 +34,7 @@ constexpr std::string_view kClosingParagraph = "037<p type=\"texpara\" tag=\"Bod
 
 struct Patch {
     std::unique_ptr<writerframe::DeferredPatch> patch;
-    std::int64_t filePosition = 0;
-    std::string text;
+    std::int64_t filePosition = -1;
 };
 
 struct WriterState {
@@ -48,8 +48,8 @@ struct WriterState {
     bool noExtensions = false;
     int paragraphCount = 0;
     int resultFlags = 0;
-    bool subequationsOpen = false;
     writerframe::CommandMap commands;
+    ExportState translation;
     bool tableRead = false;
     std::vector<Patch> patches;
     std::string lastText;
@@ -92,20 +92,6 @@ void BuildCommandTable(WriterState& w)
     if (auto path = NativePath(joined)) ReadCommandTableFile(*path, w.commands);
 }
 
-// What the paragraph translation leaves in a fragment: the paragraph's
-// own markup after its header, laid out as the paragraph's tag asks.
-class ParagraphOutput : public grammar::ReductionSink {
-public:
-    void Reduce(int production, grammar::Span span) override
-    {
-        if (production == 5 || production == 7) bodyStart_ = span.end;
-    }
-    std::int32_t BodyStart() const { return bodyStart_; }
-
-private:
-    std::int32_t bodyStart_ = 0;
-};
-
 }  // namespace
 
 int OpenWriter(const FileSpec& path, const FileSpec& settings, const TextString& tableFolder,
@@ -142,24 +128,43 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
 {
     WriterState& w = W();
     BuildCommandTable(w);
-    ParagraphOutput sink;
-    grammar::ParseState parse(text, &w.commands, &sink);
+    ExportState& state = w.translation;
+    state.commands = &w.commands;
+    state.preamble = w.preamble;
+    state.paragraphCount = w.paragraphCount;
+    // A paragraph that does not parse must not leave half its structure
+    // changes behind.
+    const ExportState before = state;
+    std::string expanded(text);
+    PrepareParagraph(expanded);
+    grammar::ParseState parse(expanded, &w.commands, nullptr);
+    Translator translator(state, parse);
+    parse.SetSink(&translator);
     writerframe::OutputText fragment;
+    std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches;
     if (parse.Parse()) {
-        fragment.Write(parse.Text({sink.BodyStart(), static_cast<std::int32_t>(text.size())}));
-        LayOutLines(fragment, grammar::TagKind(parse.ParagraphTag()));
+        fragment.Swap(translator.Output());
+        patches = translator.TakePatches();
     } else {
-        // Never dropped: what cannot be read is written as it stands,
-        // behind a comment that says so.
-        fragment.Write("% The next lines could not be read and are written as they stand.\r\n");
+        state = before;
+        // Never dropped, and never breaking the typesetting: what cannot be
+        // read is kept as comment lines behind a comment that says so.
+        fragment.Write("\r\n% The next lines could not be read and are kept as comments.\r\n%");
         const auto header = text.find('>');
-        fragment.Write(header == std::string_view::npos ? text : text.substr(header + 1));
+        const std::string_view body = header == std::string_view::npos ? text : text.substr(header + 1);
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const char c = body[i];
+            if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;
+            if (c == '\r' || c == '\n') fragment.Write("\r\n%");
+            else fragment.WriteChar(c);
+        }
     }
     std::string& out = fragment.text;
     if (!out.empty() && out.substr(out.size() - std::min<std::size_t>(2, out.size())) != "\r\n")
         out += "\r\n";
     w.lastText = out;
     if (!write) return true;
+    for (auto& patch : patches) w.patches.push_back(Patch{std::move(patch), -1});
     for (writerframe::DeferredPatch* a : fragment.anchors) {
         for (Patch& p : w.patches)
             if (p.patch.get() == a) p.filePosition = w.out.Tell() + a->position;
@@ -170,6 +175,8 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
 }
 
 const std::string& LastParagraphText() { return W().lastText; }
+
+void SetPortableOptions(const PortableOptions& options) { W().translation.options = options; }
 
 int PutWriterText(ByteBuffer* token)
 {
@@ -194,9 +201,14 @@ int CloseWriter(int* resultFlags)
         return -1;
     }
     bool ok = ConvertTokenToLatex(kClosingParagraph, true);
-    if (w.subequationsOpen) ok = ok && w.out.Write("\r\n\\end{subequations}");
+    if (w.translation.subequationsOpen) ok = ok && w.out.Write("\r\n\\end{subequations}");
     if (!w.child) ok = ok && w.out.Write("\r\n\\end{document}\r\n");
-    for (const Patch& p : w.patches) ok = ok && w.out.WriteAt(p.filePosition, p.text);
+    // Written over the "{9}" that opens the placeholder: never shorter.
+    std::string width = BibliographyWidthText(w.translation);
+    if (width.size() < 3) width.resize(3, ' ');
+    for (const Patch& p : w.patches)
+        if (p.filePosition >= 0) ok = ok && w.out.WriteAt(p.filePosition, width);
+    w.resultFlags |= w.translation.resultFlags;
     ok = ok && !w.out.Failed() && w.out.Commit();
     if (!ok) w.out.Abandon();
     if (resultFlags) *resultFlags = w.resultFlags;

@@ -13,6 +13,8 @@ class TextString;
 
 namespace ltxport {
 
+struct PortableOptions;
+
 // Joins the filter core's open and close for the write direction.
 void RegisterWriter();
 
@@ -30,5 +32,9 @@ int CloseWriter(int* resultFlags);
 // output file, otherwise it stays for LastParagraphText.
 bool ConvertTokenToLatex(std::string_view text, bool write);
 const std::string& LastParagraphText();
+
+// What the translation needs to know of the export (links, label table,
+// graphics host); set after OpenWriter, kept until the close.
+void SetPortableOptions(const PortableOptions& options);
 
 }  // namespace ltxport

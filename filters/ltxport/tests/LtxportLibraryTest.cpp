@@ -15,7 +15,14 @@
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "TextString.h"
+#include "TokenListing.h"
 #include "platform/dynlib/DynLib.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -90,6 +97,28 @@ protected:
         return s.str();
     }
 
+    // Runs a program with its arguments, its output to a log file;
+    // returns its exit status (-1 when it could not be started).
+    int RunProgram(std::vector<std::string> args, const fs::path& log) const
+    {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        pid_t pid = 0;
+        const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) return -1;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
     lwp::LibraryHandle library_ = nullptr;
     lwp::LibraryProc procs_[kFilterOrdinalCount] = {};
     fs::path dir_;
@@ -123,14 +152,22 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
 {
     const fs::path target = dir_ / "doc.tex";
     Export e;
-    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28), "037<p tag=\"Body Text\">{open"};
+    e.tokens = {std::string("037<p tag=\"Body Text\">Hel\0lo", 28),
+                "050<p tag=\"Body Text\" et=\"itemize\">\\QIT{\\QLS{}}item",
+                "037<p tag=\"Body Text\">{open", "037<p tag=\"Body Text\">after"};
     ASSERT_EQ(Run(target, e), 1);
     const std::string text = Read(target);
     EXPECT_NE(text.find("Hello"), std::string::npos) << text;
-    // A paragraph the grammar cannot read is kept, behind a comment.
-    const auto bad = text.find("{open");
+    // A paragraph the grammar cannot read is kept as comment lines,
+    // behind a comment that says so.
+    const auto bad = text.find("%{open");
     ASSERT_NE(bad, std::string::npos) << text;
-    EXPECT_NE(text.rfind("\r\n%", bad), std::string::npos) << text;
+    EXPECT_EQ(text.substr(bad - 2, 2), "\r\n") << text;
+    EXPECT_NE(text.rfind("could not be read", bad), std::string::npos) << text;
+    // What the unread paragraph would have closed is closed by the next.
+    const auto end = text.find("\\end{itemize}");
+    EXPECT_GT(end, bad) << text;
+    EXPECT_LT(end, text.find("after")) << text;
 }
 
 TEST_F(LtxportLibraryTest, DocumentTableAddsCommands)
@@ -157,4 +194,74 @@ TEST_F(LtxportLibraryTest, UnwritableTargetLeavesNothing)
     const fs::path target = dir_ / "missing" / "out.tex";
     EXPECT_EQ(Run(target, Export{}), 0);
     EXPECT_FALSE(fs::exists(target));
+}
+
+// Whole documents: the reader's token streams of the golden documents
+// exported and typeset by pdflatex with standard packages only; the words
+// of each document come out in order.
+TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
+{
+    // The head is the writer's own when it writes one; otherwise a
+    // minimal one (graphics in draft mode: the pictures are not there;
+    // the structure document uses an environment it never defines).
+    const std::string head =
+        "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
+        "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
+        "\\newenvironment{unknownenv}{}{}\n\\begin{document}\n";
+    struct Case {
+        const char* name;
+        std::vector<const char*> words;
+    };
+    const Case cases[] = {
+        {"structure", {"Introduction", "emphasis", "longer title", "Inner two", "Its description",
+                       "quoted paragraph", "signs", "kept as written", "new paragraph"}},
+        {"math", {"Inline", "text", "Cases", "matrix"}},
+        {"frontmatter", {"abstract text", "footnote", "margin", "ends here"}},
+        {"graphics", {"inline picture", "in the text", "displayed picture"}},
+        {"floats", {"picture below", "caption above", "Figure", "to a site"}},
+        {"encoding", {"Caf"}},
+    };
+    // Picture files as draft graphics need them: there, with a size.
+    std::ofstream(dir_ / "pic.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n";
+    // A grey pixel.
+    const unsigned char png[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
+        0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00, 0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9c, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x48, 0xaf, 0xa4, 0x71, 0x00,
+        0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    std::ofstream(dir_ / "picture.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png), sizeof png);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Export e;
+        e.tokens = ParagraphTokensOf(std::string(LW_TESTDATA_DIR) + "/latex/golden/" +
+                                     c.name + ".tokens");
+        ASSERT_FALSE(e.tokens.empty());
+        const fs::path target = dir_ / (std::string(c.name) + ".tex");
+        ASSERT_EQ(Run(target, e), 1);
+        std::string text = Read(target);
+        EXPECT_EQ(text.find("\\QTR"), std::string::npos);
+        EXPECT_EQ(text.find("\\QIT"), std::string::npos);
+        if (text.find("\\documentclass") == std::string::npos) {
+            std::ofstream(target, std::ios::binary) << head << text;
+        }
+        const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error",
+                                       "-no-shell-escape", "-output-directory=" + dir_.string(),
+                                       target.string()},
+                                      dir_ / "pdflatex.log");
+        EXPECT_EQ(status, 0) << Read(target) << Read(dir_ / "pdflatex.log").substr(0, 6000);
+        const fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
+        const fs::path words = dir_ / (std::string(c.name) + ".txt");
+        ASSERT_EQ(RunProgram({"pdftotext", pdf.string(), words.string()}, dir_ / "pdftotext.log"), 0);
+        std::string typeset = Read(words);
+        for (char& ch : typeset)
+            if (ch == '\n') ch = ' ';
+        std::size_t at = 0;
+        for (const char* word : c.words) {
+            const auto found = typeset.find(word, at);
+            EXPECT_NE(found, std::string::npos) << word << " in " << typeset;
+            if (found != std::string::npos) at = found;
+        }
+    }
 }

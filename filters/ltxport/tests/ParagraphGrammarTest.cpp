@@ -33,7 +33,11 @@ std::vector<Token> BodyTokens(const std::string& body, const writerframe::Comman
 
 struct Recorder : ltxport::grammar::ReductionSink {
     std::vector<int> productions;
-    void Reduce(int production, Span) override { productions.push_back(production); }
+    int Reduce(int production, Span, const ltxport::grammar::Symbols&) override
+    {
+        productions.push_back(production);
+        return -1;
+    }
     long Count(int p) const { return std::count(productions.begin(), productions.end(), p); }
 };
 

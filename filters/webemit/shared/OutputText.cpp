@@ -33,6 +33,36 @@ void OutputText::CopyFrom(const OutputText& other)
     follower = other.follower ? std::make_unique<OutputText>(*other.follower) : nullptr;
 }
 
+void OutputText::Clear()
+{
+    text.clear();
+    marks.clear();
+    pendingControlWord = false;
+    startsWithLetter = false;
+    follower.reset();
+    hasBracketArgument = false;
+    protectBracket = false;
+    endsWithTable = false;
+    tableDimension = 0;
+    needsControlSpace = false;
+    anchors.clear();
+}
+
+void OutputText::Swap(OutputText& o) noexcept
+{
+    text.swap(o.text);
+    marks.swap(o.marks);
+    std::swap(pendingControlWord, o.pendingControlWord);
+    std::swap(startsWithLetter, o.startsWithLetter);
+    follower.swap(o.follower);
+    std::swap(hasBracketArgument, o.hasBracketArgument);
+    std::swap(protectBracket, o.protectBracket);
+    std::swap(endsWithTable, o.endsWithTable);
+    std::swap(tableDimension, o.tableDimension);
+    std::swap(needsControlSpace, o.needsControlSpace);
+    anchors.swap(o.anchors);
+}
+
 void OutputText::Write(std::string_view t)
 {
     for (OutputText* f = this; f; f = f->follower.get()) {

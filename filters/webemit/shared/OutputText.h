@@ -57,6 +57,10 @@ public:
                     int lineEnds);
     void InsertText(std::int32_t position, std::string_view text);
     void ClearMarks() { marks.clear(); }
+    // Empty again, keeping the room already taken (fragments are reused
+    // reduction after reduction).
+    void Clear();
+    void Swap(OutputText& other) noexcept;
 
     void Append(const OutputText& other);
 

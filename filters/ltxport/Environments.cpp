@@ -1,0 +1,354 @@
+// Paragraph structure: what closes and opens between two paragraphs
+// (environments, items, the tag's own construct), and the small writers
+// every construct translator uses.
+#include <algorithm>
+
+#include "LineLayout.h"
+#include "Translator.h"
+
+namespace ltxport {
+
+using writerframe::OutputText;
+
+namespace {
+constexpr int kBibliographyField = 99;
+
+void WriteItemHead(Translator& t, const writerframe::ParagraphItem& item)
+{
+    OutputText& cur = t.Cur();
+    cur.WriteControlWord("item");
+    if (!item.label.text.empty()) {
+        t.WriteOptional(&item.label, true);
+        cur.AddSeparatorSpace();
+    } else {
+        cur.AddSeparatorSpace();
+        // A text that begins with "[" must not become the item's label.
+        cur.protectBracket = true;
+    }
+}
+
+// Environments whose items are \item; in any other (a theorem, say) an
+// item's label is the environment's optional argument, since an \item
+// there would not typeset.
+bool IsListEnvironment(std::string_view name)
+{
+    return name == "itemize" || name == "enumerate" || name == "description" || name == "list" ||
+           name == "trivlist";
+}
+
+void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item)
+{
+    OutputText& cur = t.Cur();
+    cur.WriteControlWord("bibitem");
+    ++t.st_.bibliographyItems;
+    if (!item.label.text.empty()) {
+        t.WriteOptional(&item.label, true);
+        t.st_.longestBibliographyLabel = std::max(
+            t.st_.longestBibliographyLabel, static_cast<int>(item.label.text.size()));
+    } else {
+        cur.AddSeparatorSpace();
+    }
+    WriteGroup(item.identifier);
+}
+}  // namespace
+
+std::string BibliographyWidthText(const ExportState& state)
+{
+    int digits = 0;
+    for (int n = state.bibliographyItems; n > 0; n /= 10) ++digits;
+    const int nines = std::min(std::max(digits, state.longestBibliographyLabel), kBibliographyField - 2);
+    return "{" + std::string(static_cast<std::size_t>(nines), '9') + "}";
+}
+
+bool Translator::LevelHasItem(std::size_t level) const
+{
+    return level < st_.levelItems.size() && st_.levelItems[level];
+}
+
+void Translator::MarkLevelItem(std::size_t level)
+{
+    if (st_.levelItems.size() <= level) st_.levelItems.resize(level + 1);
+    st_.levelItems[level] = true;
+}
+
+void Translator::Brk(bool forced, bool spaceAllowed, bool toggle, int lineEnds)
+{
+    AddMark(*current_, forced, spaceAllowed, toggle, lineEnds);
+}
+
+void Translator::WriteOptional(const OutputText* o, bool tight)
+{
+    if (!o || o->text.empty()) return;
+    OutputText& cur = *current_;
+    cur.Write("[");
+    if (o->text.find(']') != std::string::npos) WriteGroup(*o);
+    else cur.Append(*o);
+    cur.Write("]");
+    cur.hasBracketArgument = true;
+    Brk(false, !tight, false, 1);
+}
+
+void Translator::WriteBracedText(std::string_view t)
+{
+    current_->Write("{");
+    current_->Write(t);
+    current_->Write("}");
+}
+
+void Translator::WriteCommandText(std::string_view t)
+{
+    current_->Write(t);
+    current_->pendingControlWord = true;
+    if (t != "\\begin" && t != "\\end") Brk(false, true, false, 1);
+}
+
+void Translator::WriteControlSymbol(std::string_view t)
+{
+    if (tagKind_ == kVerbatimTagKind && t.size() > 1) t.remove_prefix(1);
+    current_->Write(t);
+}
+
+void Translator::WriteLineEnd()
+{
+    if (st_.keepLineEnds) Brk(true, true, false, 1);
+    else if (tagKind_ == kVerbatimTagKind) current_->Write("\r\n");
+    else current_->AddSeparatorSpace();
+}
+
+void Translator::CloseSubequationsStrict(std::string_view name)
+{
+    // The group's own begin and end are not closed ahead of themselves.
+    if (name != "subequations" && Command("\\STRICT_SUBEQUATIONS") && st_.subequationsOpen && !st_.noteFlag) {
+        current_->Write("\r\n\\end{subequations}\r\n");
+        st_.subequationsOpen = false;
+    }
+}
+
+void Translator::BeginEnvironment(std::string_view name)
+{
+    OutputText& cur = *current_;
+    Brk(true, true, false, 1);
+    CloseSubequationsStrict(name);
+    if (st_.protect) cur.WriteControlWord("protect");
+    cur.WriteControlWord("begin");
+    WriteBracedText(name);
+    if (name == "thebibliography") {
+        if (st_.preamble.find("\\portkluwer") != std::string::npos) {
+            cur.Write("{}");
+        } else {
+            // The width depends on every item of the export: a field of
+            // blanks that the driver overwrites when the file closes.
+            auto patch = std::make_unique<WidthPatch>();
+            patch->position = static_cast<std::int32_t>(cur.text.size());
+            patch->width = kBibliographyField;
+            cur.anchors.push_back(patch.get());
+            patches_.push_back(std::move(patch));
+            std::string field = "{9}";
+            field.resize(kBibliographyField, ' ');
+            cur.Write(field);
+            cur.Write("%");
+        }
+    }
+    Brk(true, true, false, 1);
+}
+
+void Translator::EndEnvironment(std::string_view name)
+{
+    OutputText& cur = *current_;
+    Brk(true, true, false, 1);
+    CloseSubequationsStrict(name);
+    if (name != "abstract") {
+        if (st_.protect) cur.WriteControlWord("protect");
+        cur.WriteControlWord("end");
+        WriteBracedText(name);
+        Brk(true, true, false, 1);
+        return;
+    }
+    // The abstract goes to the front matter, never where it stood.
+    std::string& line = st_.frontMatter.lines[ExportState::FrontMatter::kAbstract];
+    if (line.empty() || line.back() != '\n') line += "\r\n";
+    line += cur.text;
+    if (line.back() != '\n') line += "\r\n";
+    line += "\\end{abstract}";
+    *current_ = OutputText{};
+}
+
+void Translator::OpenParagraphTag()
+{
+    mode_.SetMode(0);
+    switch (KindOfTag(context_.tagName)) {
+    case 0: break;
+    case 1: current_->WriteControlWord(context_.tagName); break;
+    case 2:
+        BeginEnvironment(context_.tagName);
+        current_->Write("\r\n");
+        mode_.SetMode(2);
+        break;
+    case 3: BeginEnvironment(context_.tagName); break;
+    default: Brk(true, true, false, 1); break;
+    }
+}
+
+void Translator::CloseContextTag()
+{
+    writerframe::ParagraphContext& top = st_.contexts.OpenContext();
+    if (top.tagClosed) return;
+    const std::string tag = top.tagName;
+    switch (KindOfTag(tag)) {
+    case 1: {
+        const std::string& t = current_->text;
+        constexpr std::string_view kEnd = "%EndExpansion";
+        if (t.size() >= kEnd.size() && t.compare(t.size() - kEnd.size(), kEnd.size(), kEnd) == 0)
+            Brk(true, true, false, 1);
+        Brk(true, true, false, 1);
+        break;
+    }
+    case 2:
+        current_->Write("\r\n");
+        EndEnvironment(tag);
+        break;
+    case 3: EndEnvironment(tag); break;
+    default: break;
+    }
+    st_.contexts.OpenContext().tagClosed = true;
+}
+
+int Translator::CloseEnvironmentsTo(std::size_t n)
+{
+    while (st_.contexts.OpenContext().environmentTags.size() > n) {
+        writerframe::ParagraphContext& top = st_.contexts.OpenContext();
+        if (!top.subequationsOpenWhenStored && st_.subequationsOpen && !st_.noteFlag) {
+            current_->Write("\r\n\\end{subequations}\r\n");
+            st_.subequationsOpen = false;
+        }
+        const std::string name = top.environmentTags.back();
+        EndEnvironment(name);
+        st_.contexts.OpenContext().environmentTags.pop_back();
+    }
+    if (st_.levelItems.size() > n) st_.levelItems.resize(n);
+    return static_cast<int>(n);
+}
+
+void Translator::StartParagraph()
+{
+    const writerframe::ParagraphContext top = st_.contexts.OpenContext();
+    const std::size_t f = context_.environmentTags.size();
+    const std::size_t l = top.environmentTags.size();
+    const bool tagChanged = context_.tagName != top.tagName;
+    tagKind_ = KindOfTag(context_.tagName);
+    if (tagKind_ == kVerbatimTagKind) mode_.SetMode(2);
+
+    if (l == 0 && tagChanged) CloseContextTag();
+    for (std::size_t i = 0; i < l; ++i) {
+        // An item that restarts its level does so only after an item was
+        // written there: a list that begins with other material (a
+        // \renewcommand, say) would otherwise be closed with no \item.
+        const int kind = i < context_.items.size() ? context_.items[i].itemKind : -1;
+        const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i));
+        if (i >= f || top.environmentTags[i] != context_.environmentTags[i] || restart) {
+            CloseEnvironmentsTo(i);
+            break;
+        }
+    }
+    st_.protect = tagKind_ == 1;
+    const std::size_t e = st_.contexts.OpenContext().environmentTags.size();
+
+    if (context_.number > 1) {
+        if (st_.contexts.Size() > 1) {
+            Brk(true, true, false, 1);
+            current_->WriteControlWord("par");
+            Brk(true, true, false, 1);
+        } else if (tagKind_ == kVerbatimTagKind) {
+            current_->Write("\r\n");
+        } else {
+            Brk(true, true, false, 2);
+        }
+    }
+
+    bool itemWritten = false;
+    if (e > 0 && e - 1 < context_.items.size()) {
+        const writerframe::ParagraphItem& item = context_.items[e - 1];
+        if ((item.itemKind == 0 || item.itemKind == 1) &&
+            IsListEnvironment(context_.environmentTags[e - 1])) {
+            WriteItemHead(*this, item);
+            itemWritten = true;
+        } else if (item.itemKind == 3) {
+            WriteBibliographyItem(*this, item);
+            itemWritten = true;
+        }
+        if (itemWritten) MarkLevelItem(e - 1);
+    }
+    for (std::size_t i = e; i < f; ++i) {
+        if (itemWritten) {
+            Brk(true, true, false, 1);
+            itemWritten = false;
+        }
+        const std::string& name = context_.environmentTags[i];
+        BeginEnvironment(name);
+        st_.contexts.OpenContext().environmentTags.push_back(name);
+        st_.levelItems.resize(i + 1);
+        st_.levelItems[i] = false;
+        if (i >= context_.items.size()) continue;
+        const writerframe::ParagraphItem& item = context_.items[i];
+        switch (item.itemKind) {
+        case 0:
+        case 1:
+            if (!IsListEnvironment(name)) {
+                WriteOptional(&item.label, true);
+                break;
+            }
+            WriteItemHead(*this, item);
+            itemWritten = true;
+            break;
+        case 2:
+            if (name == "enumerate" || name == "itemize" || name == "description")
+                WriteItemHead(*this, item);
+            itemWritten = true;
+            break;
+        case 3:
+            WriteBibliographyItem(*this, item);
+            itemWritten = true;
+            break;
+        case 4: WriteOptional(&item.label, true); break;
+        default: break;
+        }
+        if (itemWritten) MarkLevelItem(i);
+    }
+    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged))) OpenParagraphTag();
+}
+
+void Translator::PushParagraphContext()
+{
+    // The enclosing paragraph's state is kept below an empty open context
+    // that the nested block's first paragraph compares itself with.
+    writerframe::ParagraphContext saved = context_;
+    saved.number = context_.number;
+    st_.contexts.Push(saved);
+    writerframe::ParagraphContext fresh;
+    fresh.tagClosed = true;
+    st_.contexts.Push(fresh);
+    context_ = writerframe::ParagraphContext{};
+    context_.number = 0;
+    st_.savedLevelItems.push_back(std::move(st_.levelItems));
+    st_.levelItems.clear();
+    savedTagKinds_.push_back(tagKind_);
+}
+
+void Translator::PopParagraphContext()
+{
+    CloseEnvironmentsTo(0);
+    CloseContextTag();
+    st_.contexts.Pop();
+    context_ = st_.contexts.OpenContext();
+    st_.contexts.Pop();
+    if (!st_.savedLevelItems.empty()) {
+        st_.levelItems = std::move(st_.savedLevelItems.back());
+        st_.savedLevelItems.pop_back();
+    }
+    if (!savedTagKinds_.empty()) {
+        tagKind_ = savedTagKinds_.back();
+        savedTagKinds_.pop_back();
+    }
+}
+
+}  // namespace ltxport

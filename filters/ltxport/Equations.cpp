@@ -1,0 +1,189 @@
+// Display equations as amsmath environments, their rows and subequation
+// groups.
+#include <algorithm>
+
+#include "LineLayout.h"
+#include "Translator.h"
+
+namespace ltxport {
+
+using writerframe::OutputText;
+
+namespace {
+struct KindText {
+    const char* begin;
+    const char* end;
+    bool alignat;
+};
+
+KindText EnvironmentOf(int kind)
+{
+    switch (kind) {
+    case 0: return {"\\begin{equation}", "\\end{equation}", false};
+    case 1:
+    case 2: return {"\\begin{align}", "\\end{align}", false};
+    case 3: return {"\\begin{alignat}", "\\end{alignat}", true};
+    case 4: return {"\\begin{gather}", "\\end{gather}", false};
+    case 5: return {"\\begin{multline}", "\\end{multline}", false};
+    case 6: return {"\\[", "\\]", false};
+    case 7:
+    case 8: return {"\\begin{align*}", "\\end{align*}", false};
+    case 9: return {"\\begin{alignat*}", "\\end{alignat*}", true};
+    case 10: return {"\\begin{gather*}", "\\end{gather*}", false};
+    case 11: return {"\\begin{multline*}", "\\end{multline*}", false};
+    case 14: return {"\\begin{split}", "\\end{split}", false};
+    default: return {"", "", false};
+    }
+}
+
+bool SeparateCells(int kind) { return kind == 2 || kind == 8; }
+}  // namespace
+
+void Translator::BeginEquation()
+{
+    equationStack_.push_back(std::move(equation_));
+    equation_ = EquationRecord{};
+    cellsWritten_ = 0;
+}
+
+void Translator::SetEquationKind(int kind)
+{
+    equation_.kind = kind;
+    equation_.firstAmpersandOnly = kind == 1 || kind == 7;
+}
+
+void Translator::WriteCell(const OutputText& cell)
+{
+    OutputText& cur = *current_;
+    ++cellsWritten_;
+    if (SeparateCells(equation_.kind)) {
+        ++ampersands_;
+        if (cellsWritten_ > 1) {
+            cur.AddSeparatorSpace();
+            cur.Write("&");
+            cur.AddSeparatorSpace();
+        }
+    } else {
+        ampersands_ = 0;
+    }
+    cur.Append(cell);
+}
+
+void Translator::WriteAmpersand()
+{
+    OutputText& cur = *current_;
+    if (equation_.kind == -1) {
+        cur.Write("&");
+        return;
+    }
+    if (equation_.firstAmpersandOnly && ampersands_ > 0) return;
+    if (!SeparateCells(equation_.kind)) ++ampersands_;
+    cur.AddSeparatorSpace();
+    cur.Write("&");
+    cur.AddSeparatorSpace();
+}
+
+void Translator::WriteRow(const OutputText& cells, int numbering, const OutputText& tag,
+                          const OutputText& label, const OutputText& suffix)
+{
+    OutputText& cur = *current_;
+    st_.olderRowSuffix = st_.newerRowSuffix;
+    st_.newerRowSuffix = suffix;
+    cur.Append(cells);
+    if (numbering == 0) {
+        cur.WriteControlWord("nonumber");
+    } else if (numbering == 2 || numbering == 3) {
+        cur.WriteControlWord(numbering == 2 ? "tag" : "tag*");
+        WriteGroup(tag);
+    }
+    if (!label.text.empty()) {
+        cur.WriteControlWord("label");
+        WriteGroup(label);
+    }
+}
+
+void Translator::JoinRow(const OutputText& row)
+{
+    OutputText& cur = *current_;
+    if (!cur.text.empty()) {
+        cur.Write("\\\\");
+        cur.Append(st_.olderRowSuffix);
+        Brk(true, true, false, 1);
+    }
+    cur.Append(row);
+    cellsWritten_ = 0;
+}
+
+void Translator::EmitEquation(const OutputText& rows)
+{
+    OutputText& cur = *current_;
+    Brk(true, false, false, 1);
+    if (!st_.noteFlag) {
+        switch (equation_.subequations) {
+        case 0:
+            if (st_.subequationsOpen) {
+                EndEnvironment("subequations");
+                Brk(true, false, false, 1);
+                st_.subequationsOpen = false;
+            }
+            break;
+        case 1:
+            if (st_.subequationsOpen) {
+                st_.subequationsOpen = false;
+                EndEnvironment("subequations");
+            }
+            Brk(true, false, false, 1);
+            BeginEnvironment("subequations");
+            if (!equation_.label.text.empty()) {
+                cur.WriteControlWord("label");
+                WriteGroup(equation_.label);
+                equation_.label = OutputText{};
+            }
+            Brk(true, false, false, 1);
+            st_.subequationsOpen = true;
+            break;
+        default: break;
+        }
+    }
+    const KindText env = EnvironmentOf(equation_.kind);
+    Brk(true, false, false, 1);
+    cur.Write(env.begin);
+    if (env.alignat) cur.Write("{" + std::to_string(equation_.alignatColumns) + "}");
+    Brk(true, true, false, 1);
+    if (!cur.marks.empty()) cur.marks.back().indentDelta += 3;
+    const std::string& label = equation_.label.text;
+    const auto first = label.find_first_not_of(' ');
+    if (first != std::string::npos) {
+        cur.WriteControlWord("label");
+        cur.Write("{");
+        cur.Write(std::string_view(label).substr(first));
+        cur.Write("}");
+    }
+    const auto rowsStart = static_cast<std::int32_t>(cur.text.size());
+    cur.Append(rows);
+    if (equation_.kind > 5) {
+        // Unnumbered kinds take no \nonumber: cut it out, keeping the marks
+        // in their places relative to the text that stays.
+        constexpr std::string_view kCut = "\\nonumber";
+        for (auto at = cur.text.find(kCut, static_cast<std::size_t>(rowsStart));
+             at != std::string::npos; at = cur.text.find(kCut, at)) {
+            const auto pos = static_cast<std::int32_t>(at);
+            const auto len = static_cast<std::int32_t>(kCut.size());
+            cur.text.erase(at, kCut.size());
+            for (auto& m : cur.marks)
+                if (m.position > pos) m.position = std::max(pos, m.position - len);
+        }
+    }
+    Brk(true, true, false, 1);
+    if (!cur.marks.empty()) cur.marks.back().indentDelta -= 3;
+    cur.Write(env.end);
+    Brk(true, true, false, 1);
+    if (!equationStack_.empty()) {
+        equation_ = std::move(equationStack_.back());
+        equationStack_.pop_back();
+    } else {
+        equation_ = EquationRecord{};
+    }
+}
+
+}  // namespace ltxport

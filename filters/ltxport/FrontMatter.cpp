@@ -1,0 +1,153 @@
+// Front-matter paragraphs are collected and written as one block before
+// the first ordinary paragraph that follows them; BibTeX bibliographies.
+#include <algorithm>
+
+#include "LineLayout.h"
+#include "Translator.h"
+
+namespace ltxport {
+
+using writerframe::OutputText;
+
+namespace {
+using FM = ExportState::FrontMatter;
+
+void List(FM& fm, int line)
+{
+    if (std::find(fm.order.begin(), fm.order.end(), line) == fm.order.end()) fm.order.push_back(line);
+}
+
+void DropLast(std::string& line)
+{
+    if (!line.empty()) line.pop_back();
+}
+
+bool EndsWith(std::string_view t, std::string_view end)
+{
+    return t.size() >= end.size() && t.substr(t.size() - end.size()) == end;
+}
+}  // namespace
+
+std::string CollectedFrontMatter(const ExportState& state)
+{
+    std::string block;
+    for (int line : state.frontMatter.order) {
+        block += "\r\n";
+        block += state.frontMatter.lines[line];
+    }
+    return block;
+}
+
+void Translator::CollectFrontMatterPara()
+{
+    OutputText& cur = *current_;
+    ExportState::FrontMatter& fm = st_.frontMatter;
+    const int code = context_.frontMatterCode;
+    if (code != 0) {
+        std::string t = cur.text;
+        const auto other = t.find_first_not_of("\r\n");
+        if (other == std::string::npos) t.clear();
+        else if (t[other] != '%') t.erase(0, other);
+        if (t.empty()) t = " ";
+        switch (code) {
+        case 100:
+            if (fm.lines[FM::kTitle].empty()) {
+                fm.lines[FM::kTitle] = "\\title{" + t + "}";
+                List(fm, FM::kTitle);
+            } else {
+                DropLast(fm.lines[FM::kTitle]);
+                fm.lines[FM::kTitle] += "\\\\" + t + "}";
+            }
+            break;
+        case 101:
+            if (fm.lines[FM::kAuthor].empty()) {
+                fm.lines[FM::kAuthor] = "\\author{" + t + "}";
+                List(fm, FM::kAuthor);
+            } else {
+                DropLast(fm.lines[FM::kAuthor]);
+                fm.lines[FM::kAuthor] += "\r\n\\and " + t + "}";
+            }
+            break;
+        case 102:
+            DropLast(fm.lines[FM::kAuthor]);
+            fm.lines[FM::kAuthor] += "\\\\" + t + "}";
+            break;
+        case 107:
+            if (fm.lines[FM::kDate].empty()) {
+                const bool blank = t.find_first_not_of(" \r\n") == std::string::npos;
+                fm.lines[FM::kDate] = "\\date{" + (blank ? std::string() : t) + "}";
+                List(fm, FM::kDate);
+            } else {
+                DropLast(fm.lines[FM::kDate]);
+                fm.lines[FM::kDate] += "\\\\\r\n" + t + "}";
+            }
+            break;
+        case 108: fm.lines[FM::kAuthor] += "\\thanks{" + t + "}"; break;
+        case 110:
+            List(fm, FM::kAbstract);
+            if (fm.lines[FM::kAbstract].empty() || fm.lines[FM::kAbstract].back() != '\n') fm.lines[FM::kAbstract] += "\r\n";
+            fm.lines[FM::kAbstract] += t + "\r\n\r\n";
+            break;
+        case 111:
+            if (fm.lines[FM::kTitle].empty()) {
+                fm.lines[FM::kTitle] = "\\title{}";
+                List(fm, FM::kTitle);
+            }
+            fm.lines[FM::kMakeTitle] = "\\maketitle";
+            List(fm, FM::kMakeTitle);
+            fm.makeTitleWritten = true;
+            break;
+        case 112:
+            fm.lines[FM::kFigures] = "\\listoffigures";
+            List(fm, FM::kFigures);
+            st_.resultFlags |= 0x04;
+            break;
+        case 113:
+            fm.lines[FM::kTables] = "\\listoftables";
+            List(fm, FM::kTables);
+            st_.resultFlags |= 0x08;
+            break;
+        case 114:
+            fm.lines[FM::kContents] = "\\tableofcontents";
+            List(fm, FM::kContents);
+            st_.resultFlags |= 0x02;
+            break;
+        default: break;
+        }
+        cur = OutputText{};
+    } else {
+        if (st_.contexts.OpenContext().frontMatterCode != 0) {
+            const std::string block = CollectedFrontMatter(st_);
+            for (writerframe::DeferredPatch* a : cur.anchors)
+                a->position += static_cast<std::int32_t>(block.size());
+            cur.text.insert(0, block);
+            // Written once: front matter met later starts a block of its own
+            // rather than repeating this one (a second \maketitle).
+            for (std::string& line : fm.lines) line.clear();
+            fm.order.clear();
+        }
+        if (KindOfTag(context_.tagName) == 1) {
+            if (EndsWith(cur.text, "EndExpansion")) cur.text += "\r\n";
+            context_.tagClosed = true;
+        }
+    }
+    context_.subequationsOpenWhenStored = st_.subequationsOpen;
+    st_.contexts.StoreOpenContext(context_);
+}
+
+void Translator::WriteBibliography(std::string_view text)
+{
+    OutputText& cur = *current_;
+    const auto comma = text.find(',');
+    const std::string_view style = comma == std::string_view::npos ? "" : text.substr(0, comma);
+    const std::string_view databases = comma == std::string_view::npos ? text : text.substr(comma + 1);
+    Brk(true, true, false, 1);
+    cur.WriteControlWord("bibliographystyle");
+    WriteBracedText(style);
+    Brk(true, true, false, 1);
+    cur.WriteControlWord("bibliography");
+    WriteBracedText(databases);
+    Brk(true, true, false, 1);
+}
+
+}  // namespace ltxport

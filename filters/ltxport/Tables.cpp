@@ -1,0 +1,115 @@
+// Matrices and text tables as array, amsmath matrix and tabular
+// environments.
+#include <algorithm>
+
+#include "LineLayout.h"
+#include "Translator.h"
+
+namespace ltxport {
+
+using writerframe::OutputText;
+
+void Translator::StartTable(std::string_view name)
+{
+    tableStack_.push_back(table_);
+    table_.row = 0;
+    table_.cell = 0;
+    table_.rules.clear();
+    table_.name = name;
+}
+
+void Translator::WriteColumnSpec(int rules, std::string_view at, std::string_view align,
+                                 std::string_view width, std::string_view before,
+                                 std::string_view after)
+{
+    OutputText& cur = *current_;
+    if (!at.empty()) cur.Write(at);
+    else cur.Write(std::string(static_cast<std::size_t>(std::clamp(rules, 0, 16)), '|'));
+    cur.Write(before);
+    cur.Write(width.empty() ? align : width);
+    cur.Write(after);
+}
+
+void Translator::EndTableCell()
+{
+    OutputText& cur = *current_;
+    if (table_.cell < table_.columns) {
+        cur.Write(" &");
+        cur.AddSeparatorSpace();
+        return;
+    }
+    table_.cell = 0;
+    const int r = ++table_.row;
+    const bool ruled = r >= 0 && static_cast<std::size_t>(r) < table_.rules.size() &&
+                       !table_.rules[static_cast<std::size_t>(r)].text.empty();
+    if (r >= table_.rows && !ruled) {
+        Brk(true, true, false, 1);
+        return;
+    }
+    if (st_.protect) cur.WriteControlWord("protect");
+    // In a column that sets its own line breaking (\raggedright and the
+    // like) "\\" ends a line of the cell, not the row.
+    const std::string& spec = table_.columnSpec.text;
+    const bool ownBreaks = spec.find("\\ragged") != std::string::npos ||
+                           spec.find("\\centering") != std::string::npos;
+    cur.Write(ownBreaks ? "\\tabularnewline" : "\\\\");
+    if (ruled) cur.Append(table_.rules[static_cast<std::size_t>(r)]);
+    Brk(true, true, false, 1);
+}
+
+void Translator::WriteMulticolumn(const std::vector<std::string>& f)
+{
+    // Fields: span, (unused), left rules, right rules, (unused), (unused),
+    // alignment letter, at-part, width part.
+    auto field = [&](std::size_t i) -> std::string { return i < f.size() ? f[i] : std::string(); };
+    const int span = static_cast<int>(std::max(1L, LeadingNumber(field(0))));
+    OutputText& cur = *current_;
+    cur.Write("\\multicolumn{" + std::to_string(span) + "}{");
+    const std::string at = field(7);
+    if (!at.empty()) cur.Write("@{" + at + "}");
+    else cur.Write(std::string(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(2)), 0, 16)), '|'));
+    std::string align = field(6);
+    align.erase(std::remove(align.begin(), align.end(), ' '), align.end());
+    cur.Write(!field(8).empty() ? field(8) : (align.empty() ? std::string("c") : align));
+    cur.Write(std::string(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(3)), 0, 16)), '|'));
+    cur.Write("}");
+    table_.cell += span - 1;
+}
+
+void Translator::EmitTable(const OutputText* kind, const OutputText& body)
+{
+    OutputText& cur = *current_;
+    std::string name = table_.name;
+    if (kind) {
+        static constexpr std::pair<char, const char*> kKinds[] = {
+            {'p', "pmatrix"}, {'b', "bmatrix"}, {'B', "Bmatrix"}, {'v', "vmatrix"},
+            {'V', "Vmatrix"}, {'m', "matrix"},  {'s', "smallmatrix"}, {'c', "cases"}};
+        for (const auto& [letter, env] : kKinds)
+            if (kind->text.find(letter) != std::string::npos) {
+                name = env;
+                break;
+            }
+    }
+    Brk(true, false, false, 1);
+    if (name == "tabular" && !table_.width.text.empty()) name = "tabular*";
+    BeginEnvironment(name);
+    if (name == "array" || name == "tabular" || name == "tabular*") {
+        if (name == "tabular*") WriteGroup(table_.width);
+        WriteOptional(&table_.position, true);
+        WriteGroup(table_.columnSpec);
+        if (!table_.rules.empty()) cur.Append(table_.rules.front());
+    }
+    Brk(true, true, false, 1);
+    cur.Append(body);
+    Brk(true, false, false, 1);
+    EndEnvironment(name);
+    Brk(true, true, false, 1);
+    if (!tableStack_.empty()) {
+        table_ = std::move(tableStack_.back());
+        tableStack_.pop_back();
+    }
+    cur.endsWithTable = true;
+    cur.tableDimension = table_.columns;
+}
+
+}  // namespace ltxport

@@ -1,0 +1,342 @@
+#include "Translator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "CommandTable.h"
+#include "LineLayout.h"
+#include "PortableWriter.h"
+
+namespace {
+
+using ltxport::ExportState;
+
+// The shipped command table, read once.
+const writerframe::CommandMap& Table()
+{
+    static writerframe::CommandMap map = [] {
+        writerframe::CommandMap m;
+        ltxport::ReadCommandTableFile(LTXPORT_TABLE, m);
+        return m;
+    }();
+    return map;
+}
+
+std::string Token(const std::string& tag, const std::string& body, const std::string& et = "")
+{
+    std::string header = "<p type=\"texpara\" tag=\"" + tag + "\"" + et + ">";
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
+    return digits + header + body;
+}
+
+// Translates paragraphs one after another as one export does.
+struct Export {
+    ExportState state;
+    const writerframe::CommandMap* table = &Table();
+    int count = 0;
+    std::string preamble;
+    std::string Paragraph(const std::string& token, bool* parsed = nullptr)
+    {
+        state.commands = table;
+        state.preamble = preamble;
+        state.paragraphCount = count++;
+        std::string expanded = token;
+        ltxport::PrepareParagraph(expanded);
+        ltxport::grammar::ParseState parse(expanded, table, nullptr);
+        ltxport::Translator t(state, parse);
+        parse.SetSink(&t);
+        const bool ok = parse.Parse();
+        if (parsed) *parsed = ok;
+        std::string out = ok ? t.Output().text : std::string("<unparsed>");
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        return out;
+    }
+    std::string Body(const std::string& body) { return Paragraph(Token("Body Text", body)); }
+};
+
+std::string Trimmed(std::string t)
+{
+    while (!t.empty() && t.front() == '\n') t.erase(0, 1);
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+}
+
+struct Case {
+    std::string body;
+    std::string expected;
+};
+
+// Each body as the second paragraph of an export (after a plain one), its
+// output compared whole, leading and trailing line ends aside.
+void ExpectBodies(const std::vector<Case>& cases, const writerframe::CommandMap* table = nullptr)
+{
+    for (const Case& c : cases) {
+        Export e;
+        if (table) e.table = table;
+        e.Body("x");
+        EXPECT_EQ(Trimmed(e.Body(c.body)), c.expected) << c.body;
+    }
+}
+
+}  // namespace
+
+
+TEST(PortableTranslation, TextCommentsAndCommands)
+{
+    ExpectBodies({
+        {"two words", "two words"},
+        {"a %note\r\nb", "a\n%note\nb"},
+        {"a\\QTagDef{note}[2]{104}{O}b", "ab"},
+        {"a \\QCOM{6}{\\foo x}b", "a\n%\\foo x\nb"},
+        {"\\alpha x", "\\alpha x"},
+        {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
+        {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
+        {"\\QTSN{ref}{s1} \\QCITE{cite}{}{k1}", "\\ref{s1} \\cite{k1}"},
+        {"%LITERAL\r\n\\raw{x}\r\nENDLITERAL\r\n", "\\raw{x}"},
+        {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
+        {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
+        {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
+        {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
+        {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
+        {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
+    });
+}
+
+TEST(PortableTranslation, TemplatesExpandArguments)
+{
+    writerframe::CommandMap map;
+    ASSERT_TRUE(ltxport::ReadCommandTable(
+        "\\QTR{UNKNOWN} #1 textmode \"{#1}\"\n"
+        "\\bold #1 modeless \"\\mathbf{#1}\"\n"
+        "\\odd #1 modeless \"#0-#a-#\"\n"
+        "\\opt $1 #2 modeless \"\\x$1{#2}\"\n"
+        "\\mac #1 modeless wyrmacro \"\\textbf{#1}\"\n", map));
+    ExpectBodies({
+                     {"\\bold{x}", "\\mathbf{x}"},
+                     {"\\odd{x}", "#0-#a-#"},
+                     {"\\opt[]{y}z", "\\x{y}z"},
+                     {"\\opt[o]{y}", "\\x[o]{y}"},
+                     {"\\mac{x} y",
+                      "%WYRMACRO{\\mac{x} }%\n%BeginExpansion\n\\textbf{x}\n%EndExpansion\ny"},
+                 },
+                 &map);
+}
+
+TEST(PortableTranslation, ParagraphStructure)
+{
+    Export e;
+    struct Step {
+        std::string token;
+        std::string expected;
+    };
+    const std::vector<Step> steps = {
+        {Token("section", "Intro"), "\\section{Intro}"},
+        {Token("section", "Next"), "\\section{Next}"},
+        {Token("Body Text", "\\renewcommand{\\x}{y}", " et=\"itemize\""),
+         "\\begin{itemize}\n\\renewcommand{\\x}{y}"},
+        // The first item after leading material does not restart the list.
+        {Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""), "\\item one"},
+        {Token("Body Text", "\\QIT{\\QLI{}}[two]", " et=\"itemize\""), "\\item {}[two]"},
+        {Token("Body Text", "\\QIT{\\QLS{}}three", " et=\"itemize\""),
+         "\\end{itemize}\n\n\\begin{itemize}\n\\item three"},
+        {Token("Body Text", "\\QIT{\\QES{lab}}four", " et=\"itemize\""),
+         "\\end{itemize}\n\n\\begin{itemize}\n[lab]four"},
+        {Token("Body Text", "\\QIT{\\QLI{Name}}A theorem.", " et=\"theorem\""),
+         "\\end{itemize}\n\n\\begin{theorem}\n[Name]A theorem."},
+        {Token("quote", "Quoted."), "\\end{theorem}\n\n\\begin{quote}\nQuoted."},
+        {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
+        {Token("verbatim", "a  {b}\r\nc\\$"), "\\begin{verbatim}\na  {b}\nc$"},
+        {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
+}
+
+TEST(PortableTranslation, BibliographyWidth)
+{
+    struct W {
+        int items;
+        std::string label;
+        std::string preamble;
+        std::string width;
+        std::string begin;
+    };
+    for (const W& w : {W{120, "abcde", "", "{99999}", "\\begin{thebibliography}{9} "},
+                       W{10, "a", "", "{99}", "\\begin{thebibliography}{9} "},
+                       W{3, "", "\\portkluwer", "{9}", "\\begin{thebibliography}{}\n"}}) {
+        Export e;
+        e.preamble = w.preamble;
+        std::string first;
+        for (int i = 0; i < w.items; ++i) {
+            const std::string out = e.Paragraph(Token(
+                "Body Text", "\\QIT{\\QBI{" + (i == 0 ? w.label : "") + "}{k" + std::to_string(i) + "}}Ref",
+                " et=\"thebibliography\""));
+            if (i == 0) first = out;
+        }
+        EXPECT_EQ(ltxport::BibliographyWidthText(e.state), w.width);
+        EXPECT_NE(first.find(w.begin), std::string::npos) << first;
+        EXPECT_NE(first.find(w.label.empty() ? "\\bibitem {k0}" : "\\bibitem[" + w.label + "]{k0}"),
+                  std::string::npos)
+            << first;
+    }
+}
+
+TEST(PortableTranslation, Equations)
+{
+    ExpectBodies({
+        {"\\EQN{7}{}{}{}{\\RD{\\CELL{a&=b&c}}{1}{}{}{}}", "\\begin{align*}\na & =bc\n\\end{align*}"},
+        {"\\EQN{8}{}{}{}{\\RD{\\CELL{x}\\CELL{y}\\CELL{z}}{1}{}{}{}}",
+         "\\begin{align*}\nx & y & z\n\\end{align*}"},
+        {"\\EQN{6}{}{}{}{\\RD{\\CELL{a}}{0}{}{}{}}", "\\[\na\n\\]"},
+        {"\\EQN{0}{}{eq1}{}{\\RD{\\CELL{a}}{1}{}{}{}}",
+         "\\begin{equation}\n\\label{eq1}a\n\\end{equation}"},
+        // The short form of an equation environment.
+        {"\\EQN{ x + y }{e1}", "\\begin{equation}\n\\label{e1} x + y\n\\end{equation}"},
+        {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}} }{}",
+         "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
+        {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
+         "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
+    });
+    // A group of three: settings 1, 2 and 0.
+    Export e;
+    const std::string first =
+        e.Body("\\EQN{0}{}{}{1,grp}{\\RD{\\CELL{a}}{1}{}{}{}}");
+    const std::string second = e.Body("\\EQN{0}{}{}{2}{\\RD{\\CELL{b}}{1}{}{}{}}");
+    const std::string third = e.Body("\\EQN{0}{}{}{0}{\\RD{\\CELL{c}}{1}{}{}{}}");
+    EXPECT_NE(first.find("\\begin{subequations}\n\\label{grp}"), std::string::npos) << first;
+    EXPECT_EQ(second.find("subequations"), std::string::npos) << second;
+    EXPECT_NE(third.find("\\end{subequations}"), std::string::npos) << third;
+    EXPECT_EQ(third.find("\\end{subequations}"), third.rfind("\\end{subequations}")) << third;
+    EXPECT_LT(third.find("\\end{subequations}"), third.find("\\begin{equation}"));
+    // Inside a note no group opens.
+    Export note;
+    const std::string inNote = note.Body(
+        "a\\FOOTNOTE{b}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
+        "\\EQN{0}{}{}{1,g}{\\RD{\\CELL{x}}{1}{}{}{}}}}");
+    EXPECT_EQ(inNote.find("subequations"), std::string::npos) << inNote;
+    EXPECT_FALSE(note.state.subequationsOpen);
+}
+
+TEST(PortableTranslation, TablesAndMatrices)
+{
+    ExpectBodies({
+        {"$\\MATRIX[p]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{a}\\CELL{b}\\CELL{c}\\CELL{d}$",
+         "$%\n\\begin{pmatrix}\na & b\\\\\nc & d\n\\end{pmatrix}\n$"},
+        {"$\\MATRIX{2,1}{t}\\VR{,,l,,,}{,,r,,,}\\HR{\\hline ,}\\CELL{a}\\CELL{b}$",
+         "$%\n\\begin{array}\n[t]{lr}\\hline\na & b\n\\end{array}\n$"},
+        {"\\TABLE{2,1}{c}[3in]\\VR{1,,l,,,}{1,,c,,,}\\HR{ ,\\hline }\\CELL{a}\\CELL{b}",
+         "\\begin{tabular*}\n{3in}[c]{|l|c}%\na & b\\\\\\hline\n\\end{tabular*}"},
+        {"\\TABLE{3,1}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[3,1,1,1,,,c,,]{all}",
+         "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
+        {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ , [5pt] \\hline , \\hline }\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\hline\n\\end{tabular}"},
+        {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[2,1,,,,,c,@{--},]{all}",
+         "\\begin{tabular}\n[c]{cc}%\n\\multicolumn{2}{@{--}c}{all}%\n\\end{tabular}"},
+        {"\\TABLE{1,2}{c}\\VR{,,c,,>{\\raggedright},}\\HR{ , ,}\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{>{\\raggedright}c}%\na\\tabularnewline\nb\n\\end{tabular}"},
+    });
+}
+
+TEST(PortableTranslation, LinksAndRecords)
+{
+    ExpectBodies({
+        {"\\ZKSHYPERREF{x}{see }{ here}{}{eq1}",
+         "%WYRMACRO{\\hyperref{x}{see }{ here}{eq1}}%\n%BeginExpansion\nsee \\ref{eq1} here\n"
+         "%EndExpansion"},
+        {"\\ZKSHYPERREF{x}{}{}{chap2.tex}{x}",
+         "%WYRMACRO{\\hyperref{x}{}{}{chap2.tex#x}}%\n%BeginExpansion\n\\ref{chap2.tex#x}\n"
+         "%EndExpansion"},
+        {"\\HREF{notes.tex}{sec}{see notes}", "\\href{notes.tex#sec}{see notes}"},
+        {"\\HYPERTARGET{top}{here}", "\\hypertarget{top}{here}"},
+        {"\\HYPERLINK{lab}{there}", "\\hyperlink{lab}{there}"},
+    });
+    // With links to ".pdf" files the native form is kept in a record.
+    Export e;
+    e.state.options.pdfLinks = true;
+    EXPECT_EQ(Trimmed(e.Body("\\HREF{notes.tex}{sec}{see notes}")),
+              "%WYRMACRO{\\href{notes.tex#sec}{see notes}}%\n%BeginExpansion\n"
+              "\\href{notes.pdf#sec}{see notes}%\n%EndExpansion");
+    // A LaTeX label is reached with \hyperref.
+    e.state.options.labelFlags = [](std::string_view) { return 0x04; };
+    EXPECT_EQ(Trimmed(e.Body("\\HREFTOLABEL{lab}{there}")), "\\hyperref[lab]{there}");
+}
+
+TEST(PortableTranslation, FrontMatterBlock)
+{
+    Export e;
+    const std::string f = " et=\"f_";
+    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
+             {"0", "On Graphs"}, {"0", "Part I"}, {"1", "A"}, {"2", "X"}, {"1", "B"}, {"8", "T"},
+             {"7", "  "}, {"11", ""}})
+        EXPECT_EQ(e.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
+    const std::string body = e.Body("Body.");
+    EXPECT_EQ(Trimmed(body),
+              "\\title{On Graphs\\\\Part I}\n\\author{A\\\\X\n\\and B}\\thanks{T}\n\\date{}\n"
+              "\\maketitle\n\nBody.");
+    // The abstract goes to the block, never where it stood.
+    Export a;
+    EXPECT_EQ(a.Paragraph(Token("Body Text", "Short.", " et=\"abstract\"")), "");
+    const std::string after = a.Body("Next.");
+    EXPECT_NE(after.find("\\begin{abstract}\nShort."), std::string::npos) << after;
+    EXPECT_LT(after.find("\\end{abstract}"), after.find("Next."));
+    EXPECT_EQ(Trimmed(a.Body("\\QBIBTEX{x}{plain,refs}")), "\\bibliographystyle{plain}\n\\bibliography{refs}");
+    // Front matter met later makes a block of its own; the first one is
+    // not repeated.
+    EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
+    EXPECT_EQ(Trimmed(e.Body("More.")), "\\title{Again}\n\nMore.");
+}
+
+TEST(PortableTranslation, BraceBeforeThreeColumnArrayBecomesCases)
+{
+    Export e;
+    const std::string out = Trimmed(e.Body(
+        "$\\left\\{ \\MATRIX{3,2}{c}\\VR{,,l,,,}{,,c,,,}{,,l,,,}{,,,,,}\\HR{ , ,}"
+        "\\CELL{a}\\CELL{\\{b}\\CELL{x}\\CELL{c}\\CELL{d}\\CELL{y} \\right. $"));
+    // The native form in the record, the cases environment as expansion.
+    EXPECT_NE(out.find("%WYRMACRO{\\left\\{"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\begin{cases}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\end{cases}"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\\begin{array}", out.find("%BeginExpansion")), std::string::npos) << out;
+    // Two columns per row: the second separator is gone, escaped braces
+    // do not count.
+    EXPECT_NE(out.find("a & \\{b   x"), std::string::npos) << out;
+    EXPECT_NE(out.find("c & d   y"), std::string::npos) << out;
+}
+
+TEST(PortableTranslation, GraphicsFrames)
+{
+    auto special = [](const std::string& file) {
+        return "{\\special{language \"Lumenwrite\";type \"GRAPHIC\";width 2in;height 1in;depth 0in;"
+               "original-width 2in;original-height 1in;cropleft \"0.1\";croptop \"1\";"
+               "cropright \"1\";cropbottom \"0\";filename '" + file + "';}}";
+    };
+    Export e;
+    const std::string inline_ =
+        e.Body("\\FRAME{itbpF}{2in}{1in}{0.5in}{}{}{p.png}" + special("p.png"));
+    EXPECT_NE(inline_.find("\\raisebox{-0.5in}{\\includegraphics[\ntrim=0.200000in 0.000000in "
+                           "0.000000in 0.000000in,\nnatheight=1.000000in,\nnatwidth=2.000000in,\n"
+                           "height=1in,\nwidth=2in\n]%\n{p.png}"),
+              std::string::npos)
+        << inline_;
+    EXPECT_NE(inline_.find("%WYRMACRO{\\FRAME{itbpF}"), std::string::npos) << inline_;
+    const std::string floating =
+        e.Body("\\FRAME{fhtF}{2in}{1in}{0in}{\\Qcb{Cap}}{\\Qlb{f1}}{p.eps}" + special("p.eps"));
+    EXPECT_NE(floating.find("\\begin{figure}[th]"), std::string::npos) << floating;
+    EXPECT_EQ(floating.find("natwidth"), std::string::npos) << floating;
+    // With a PDF variant the choice is made when the document is typeset.
+    e.state.options.exportFrame = [](int, bool, const std::string&, ltxport::FrameFiles& files) {
+        files.dviFile = "doc__0.EPS";
+        files.pdfWanted = true;
+        files.pdfFile = "doc__0.pdf";
+        return true;
+    };
+    const std::string both = e.Body("\\FRAME{dtbpF}{2in}{1in}{0in}{}{}{p.png}" + special("p.png"));
+    EXPECT_NE(both.find("\\ifcase\\zkspdfoutput\n\\includegraphics"), std::string::npos) << both;
+    EXPECT_NE(both.find("{doc__0.eps}\n\\else\n\\includegraphics"), std::string::npos) << both;
+    EXPECT_NE(both.find("{doc__0.pdf}\n\\fi"), std::string::npos) << both;
+    EXPECT_EQ(e.state.frameCounter, 1);
+}
