@@ -24,21 +24,15 @@
 # must appear in the export, in the same order; the export may hold more
 # (text the editor's macros print differently).
 set -eu
+. "$(dirname "$0")/typeset-common.sh"
 
 # One document: ORIGINAL EXPORT WORK BUILD; prints "yes", "no: why" or
 # "skip: why".
 if [ "${1:-}" = "--typeset-one" ]; then
     original=$2
-    exported=$3
     work=$4
     build=$5
-    passes=${LW_TYPESET_PASSES:-2}
-    limit=${LW_TYPESET_LIMIT:-300}
-    base=$(basename "$original" .tex)
-    docfolder=$(cd "$(dirname "$original")" && pwd)
-    mkdir -p "$work/o" "$work/e"
-    cp "$original" "$work/o/$base.tex"
-    cp "$exported" "$work/e/$base.tex"
+    lw_prepare_pair "$original" "$3" "$work" e
     # The export is typeset without the macro package: the document's own
     # folder is on TeX's path only when the package is not in it.
     exportpath=".:"
@@ -57,12 +51,6 @@ if [ "${1:-}" = "--typeset-one" ]; then
               i=$((i + 1))
               if run; then status=0; else status=1; fi
           done && exit $status )
-    }
-    words() {
-        pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
-            sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |
-            sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' |
-            tr -d -- '-' | tr -s '[:space:]' '\n' | grep -v -E '^[0-9]*$' || true
     }
     # The first word of the first file that the second does not hold in
     # order; nothing when it holds them all.
@@ -114,13 +102,13 @@ if [ "${1:-}" = "--typeset-one" ]; then
             exit 0
         fi
     done
-    words "$work/o/$base.pdf" "" > "$work/o.words"
-    words "$work/e/$base.pdf" "" > "$work/e.words"
+    lw_words "$work/o/$base.pdf" "" > "$work/o.words"
+    lw_words "$work/e/$base.pdf" "" > "$work/e.words"
     lost=$(missing "$work/o.words" "$work/e.words")
     if [ -n "$lost" ]; then
         # The order TeX wrote the words in, when the reading order differs.
-        words "$work/o/$base.pdf" -raw > "$work/o.raw"
-        words "$work/e/$base.pdf" -raw > "$work/e.raw"
+        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        lw_words "$work/e/$base.pdf" -raw > "$work/e.raw"
         [ -z "$(missing "$work/o.raw" "$work/e.raw")" ] && lost=
     fi
     if [ -n "$lost" ]; then
@@ -144,13 +132,7 @@ if [ "${1:-}" = "--keep" ] && [ $# -ge 2 ]; then
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/$(basename "$0")
-build=${LW_BUILD_DIR:-$here/build}
-build=$(cd "$build" && pwd)
-driver=$build/bin/docroundtrip
-if [ ! -x "$driver" ]; then
-    echo "$0: $driver not found; build the target docroundtrip first" >&2
-    exit 2
-fi
+lw_find_driver "$here"
 for program in pdflatex bibtex makeindex pdftotext; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "$0: $program is not installed" >&2
@@ -160,11 +142,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 list=$work/list
-find "$folder" -type f -name '*.tex' ! -name 'wyrlatex.tex' | LC_ALL=C sort > "$list"
-for name in ${LW_EXPORT_EXCLUDE:-}; do
-    awk -v n="$name" '{ k = $0; sub(/.*\//, "", k); if (k != n) print }' "$list" > "$list.keep"
-    mv "$list.keep" "$list"
-done
+lw_list_documents "$folder" "$list" "wyrlatex.tex ${LW_EXPORT_EXCLUDE:-}"
 if [ ! -s "$list" ]; then
     echo "$0: no .tex documents in $folder" >&2
     exit 2
@@ -175,42 +153,8 @@ set +e
 tr '\n' '\0' < "$list" | xargs -0 "$driver" --export "$filter" --keep "$keep" > "$work/driver.out"
 set -e
 
-jobs=${LW_TYPESET_JOBS:-2}
-n=0
-while IFS= read -r document; do
-    n=$((n + 1))
-    base=$(basename "$document" .tex)
-    printf '%s\0%s\0%s\0' "$document" "$keep/$base.$filter.tex" "$work/$n"
-done < "$list" > "$work/jobs"
-xargs -0 -n 3 -P "$jobs" sh -c '
-    if [ -s "$2" ]; then
-        sh "$0" --typeset-one "$1" "$2" "$3" "'"$build"'" > "$3.result" 2>&1
-    else
-        mkdir -p "$3"; echo "no: not exported" > "$3.result"
-    fi' "$self" < "$work/jobs"
-
-failures=0
-n=0
-grep -E '^(OK|FAIL)' "$work/driver.out" > "$work/lines" || true
-exec 3< "$work/lines"
-while IFS= read -r document; do
-    n=$((n + 1))
-    IFS= read -r line <&3 || line="FAIL $(basename "$document"): no report"
-    result=$(cat "$work/$n.result" 2>/dev/null || echo "no: not checked")
-    verdict=${result%%:*}
-    why=
-    [ "$verdict" = "$result" ] || why=" (${result#*: })"
-    case $verdict in
-        yes | skip) ;;
-        *)
-            verdict=no
-            case $line in OK*) line="FAIL${line#OK  }" ;; esac
-            ;;
-    esac
-    case $line in FAIL*) failures=$((failures + 1)) ;; esac
-    echo "$line typeset=$verdict$why"
-done < "$list"
-exec 3<&-
-echo "$((n - failures)) of $n documents exported and typeset with their words"
+lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPESET_JOBS:-2}" "not exported"
+lw_report "$list" "$work/driver.out" "$work"
+echo "$((total - failures)) of $total documents exported and typeset with their words"
 [ $failures -eq 0 ] && exit 0
 exit 1

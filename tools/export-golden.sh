@@ -11,6 +11,7 @@
 # changes (git diff) before committing them. LW_BUILD_DIR names another
 # build folder.
 set -eu
+. "$(dirname "$0")/typeset-common.sh"
 
 if [ $# -lt 2 ] || [ ! -d "$2" ]; then
     echo "usage: $0 FILTER FOLDER [--regenerate]" >&2
@@ -21,19 +22,10 @@ folder=$2
 regenerate=0
 [ "${3:-}" = "--regenerate" ] && regenerate=1
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${LW_BUILD_DIR:-$here/build}
-driver=$build/bin/docroundtrip
-if [ ! -x "$driver" ]; then
-    echo "$0: $driver not found; build the target docroundtrip first" >&2
-    exit 2
-fi
+lw_find_driver "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-find "$folder" -maxdepth 1 -type f -name '*.tex' | LC_ALL=C sort > "$work/list"
-if [ ! -s "$work/list" ]; then
-    echo "$0: no .tex documents in $folder" >&2
-    exit 2
-fi
+lw_list_documents "$folder" "$work/list" ""
 set +e
 tr '\n' '\0' < "$work/list" | xargs -0 "$driver" --export "$filter" --keep "$work/out" > "$work/driver.out"
 set -e
