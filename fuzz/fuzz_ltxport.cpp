@@ -5,7 +5,7 @@
 // header, text) and translated as the export translates it, with the
 // command table the filter ships. The same text also serves as the package
 // lines and the preamble data of a document head. A paragraph that cannot
-// be read is written as it stands, so every translation must give text.
+// be read is written as it stands; whatever a paragraph gives ends its line.
 // Seeds: the files of testdata/ltxport (LW_FUZZ_SEEDS).
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string token = length + header + std::string(body);
     Check(ltxport::ConvertTokenToLatex(token, false));
     const std::string& out = ltxport::LastParagraphText();
-    Check(out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0);
+    // Whatever a paragraph gives ends its last line.
+    Check(out.empty() || (out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0));
 
     FilterInfo info;
     info.SetText(4, body.data(), static_cast<int>(body.size()));

@@ -44,6 +44,13 @@ std::string_view SlotBytes(const FilterInfo& info, int slot)
     return std::string_view(text, static_cast<std::size_t>(value));
 }
 
+// The slot's text up to its first NUL byte.
+std::string SlotString(const FilterInfo& info, int slot)
+{
+    const std::string_view bytes = SlotBytes(info, slot);
+    return std::string(bytes.substr(0, bytes.find('\0')));
+}
+
 class HeadBuffer {
 public:
     explicit HeadBuffer(const FilterInfo& info) : info_(info) { text_ = kBodyTextHeader; }
@@ -172,9 +179,8 @@ void CompletePackages(HeadBuffer& head, bool pdfDriver)
 
 void AppendPackageLines(HeadBuffer& head, const FilterInfo& info, bool noPackages, bool pdfDriver)
 {
-    const std::string_view bytes = SlotBytes(info, 4);
-    if (bytes.empty()) return;
-    const std::string packages(bytes.data(), strnlen(bytes.data(), bytes.size()));
+    const std::string packages = SlotString(info, 4);
+    if (packages.empty()) return;
     const std::size_t inputenc = packages.find("{inputenc}", 1);
     if (inputenc != std::string::npos) {
         const std::size_t from = packages.rfind("\\usepackage", inputenc);
@@ -191,9 +197,7 @@ void AppendPackageLines(HeadBuffer& head, const FilterInfo& info, bool noPackage
 
 void AppendLinkLines(HeadBuffer& head, const FilterInfo& info)
 {
-    const std::string_view bytes = SlotBytes(info, 33);
-    if (bytes.empty()) return;
-    const std::string links(bytes.data(), strnlen(bytes.data(), bytes.size()));
+    const std::string links = SlotString(info, 33);
     for (std::size_t at = links.find("<LINK"); at != std::string::npos;) {
         const std::size_t next = links.find("<LINK", at + 1);
         head.AppendHeadText("%WYRDATA{" + links.substr(at, next == std::string::npos ? next : next - at) + "}");
@@ -322,8 +326,7 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
         if (extensions) block += "\\DeclareGraphicsExtensions{.eps,.EPS,.ps,.PS,.png,.jpg,.gif,.bmp}\r\n";
         block += "%EndZKSPreambleData\r\n";
     }
-    const std::string_view preamble = SlotBytes(info, 5);
-    block.append(preamble.data(), strnlen(preamble.data(), preamble.size()));
+    block += SlotString(info, 5);
     if (pdfTest) {
         block += "\r\n%BeginZKSPreambleData\r\n";
         for (const char* line : {"\\ifx\\pdfoutput\\relax\\let\\pdfoutput=\\undefined\\fi", "\\newcount\\zkspdfoutput",
