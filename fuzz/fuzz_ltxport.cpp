@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -29,13 +30,19 @@ void Check(bool condition)
     if (!condition) std::abort();
 }
 
-std::string Target() { return "/tmp/lw_fuzz_ltxport_" + std::to_string(getpid()) + ".tex"; }
-
-void CloseAndRemove()
+// The writer's file lives in a folder of its own, removed at exit with
+// whatever the open writer left in it (the writer is not closed then: its
+// tables may already be gone).
+std::string& Folder()
 {
-    int flags = 0;
-    ltxport::CloseWriter(&flags);
-    std::remove(Target().c_str());
+    static std::string folder;
+    return folder;
+}
+
+void RemoveFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
 }
 
 }  // namespace
@@ -44,9 +51,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The writer open once, for its command table; paragraphs are
     // translated without writing, so the file stays small.
-    Check(ltxport::OpenWriter(FileSpec(TextString(Target().c_str())), FileSpec(TextString(LW_LTXPORT_TABLE)),
+    char pattern[] = "/tmp/lw_fuzz_ltxport_XXXXXX";
+    Check(mkdtemp(pattern) != nullptr);
+    Folder() = pattern;
+    std::atexit(RemoveFolder);
+    const std::string target = Folder() + "/export.tex";
+    Check(ltxport::OpenWriter(FileSpec(TextString(target.c_str())), FileSpec(TextString(LW_LTXPORT_TABLE)),
                               TextString(), TextString(), TextString()) == 1);
-    std::atexit(CloseAndRemove);
     return 0;
 }
 

@@ -177,6 +177,15 @@ void CompletePackages(HeadBuffer& head, bool pdfDriver)
     text += command;
 }
 
+// The class and package lines keep their line ends (CR LF or a bare line
+// feed): joined into one line, a comment among them would swallow the rest.
+void AppendLines(HeadBuffer& head, std::string lines)
+{
+    ReplaceAll(lines, kCrLf, "\n");
+    ReplaceAll(lines, "\n", kLineMark);
+    head.Text() += lines;
+}
+
 void AppendPackageLines(HeadBuffer& head, const FilterInfo& info, bool noPackages, bool pdfDriver)
 {
     const std::string packages = SlotString(info, 4);
@@ -187,12 +196,7 @@ void AppendPackageLines(HeadBuffer& head, const FilterInfo& info, bool noPackage
         const std::size_t start = from == std::string::npos ? 0 : from;
         SelectEncoding(packages.substr(start, inputenc + std::strlen("{inputenc}") - start));
     }
-    std::string rewritten = AdjustPackageLines(packages, noPackages, pdfDriver);
-    // A package line that ends in a bare line feed is a line of its own
-    // as well: joined to the next, a comment would swallow it.
-    ReplaceAll(rewritten, kCrLf, "\n");
-    ReplaceAll(rewritten, "\n", kLineMark);
-    head.Text() += rewritten;
+    AppendLines(head, AdjustPackageLines(packages, noPackages, pdfDriver));
 }
 
 void AppendLinkLines(HeadBuffer& head, const FilterInfo& info)
@@ -390,7 +394,7 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
         result.straight += headText;
         result.straight += kCrLf;
     }
-    if (const char* classLine = info.Text(3)) head.Text() += classLine;
+    if (const char* classLine = info.Text(3)) AppendLines(head, classLine);
     AppendPackageLines(head, info, result.noPackages, pdfDriver);
     if (result.noPackages)
         head.Text() += "%";

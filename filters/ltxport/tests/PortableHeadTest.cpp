@@ -67,10 +67,13 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
          {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}"},
         {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
          {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, "\\usepackage{graphicx}"},
+        {"class line over lines", "", 0,
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\usepackage{amsmath}"}, {}, "\\usepackage{graphicx}"},
     };
     for (const Case& c : cases) {
-        const std::string head =
-            Head({{{3, "\\documentclass{article}\r\n"}, {4, c.packages}}, {{16, c.flags}}});
+        const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}"
+                                                         : "\\documentclass{article}\r\n";
+        const std::string head = Head({{{3, classLine}, {4, c.packages}}, {{16, c.flags}}});
         for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
         for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a;
         const std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
