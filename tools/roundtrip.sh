@@ -34,33 +34,21 @@
 # with a coordinate a thousandth of a point apart, as the page size the
 # macro package's graphicx sets gives).
 set -eu
+. "$(dirname "$0")/typeset-common.sh"
 
 # One document's typesetting check: ORIGINAL SAVED WORK; prints
 # "yes", "no: first difference" or "skip: why".
 if [ "${1:-}" = "--typeset-one" ]; then
     original=$2
-    saved=$3
     work=$4
     build=$5
-    passes=${LW_TYPESET_PASSES:-2}
-    limit=${LW_TYPESET_LIMIT:-300}
-    base=$(basename "$original" .tex)
-    docfolder=$(cd "$(dirname "$original")" && pwd)
-    mkdir -p "$work/o" "$work/s"
-    cp "$original" "$work/o/$base.tex"
-    cp "$saved" "$work/s/$base.tex"
+    lw_prepare_pair "$original" "$3" "$work" s
     typeset() {
         ( cd "$1" && i=0 && while [ $i -lt "$passes" ]; do
             i=$((i + 1))
             TEXINPUTS=".:$docfolder:$build/bin:" timeout "$limit" \
                 pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1 || true
         done )
-    }
-    words() {
-        pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
-            sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |
-            sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' |
-            tr -d -- '-' | tr -s '[:space:]' '\n' | grep -v -E '^[0-9]*$' || true
     }
     typeset "$work/o"
     if [ ! -s "$work/o/$base.pdf" ]; then
@@ -72,11 +60,11 @@ if [ "${1:-}" = "--typeset-one" ]; then
         echo "no: the saved file does not typeset ($(grep -m1 -A2 '^!' "$work/s/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
         exit 0
     fi
-    words "$work/o/$base.pdf" "" > "$work/o.words"
-    words "$work/s/$base.pdf" "" > "$work/s.words"
+    lw_words "$work/o/$base.pdf" "" > "$work/o.words"
+    lw_words "$work/s/$base.pdf" "" > "$work/s.words"
     if cmp -s "$work/o.words" "$work/s.words"; then
         echo "yes"
-    elif words "$work/o/$base.pdf" -raw > "$work/o.raw" && words "$work/s/$base.pdf" -raw > "$work/s.raw" &&
+    elif lw_words "$work/o/$base.pdf" -raw > "$work/o.raw" && lw_words "$work/s/$base.pdf" -raw > "$work/s.raw" &&
         cmp -s "$work/o.raw" "$work/s.raw"; then
         echo "yes"
     else
@@ -97,23 +85,13 @@ if [ "${1:-}" = "--keep" ] && [ $# -ge 2 ]; then
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/$(basename "$0")
-build=${LW_BUILD_DIR:-$here/build}
-build=$(cd "$build" && pwd)
-driver=$build/bin/docroundtrip
-if [ ! -x "$driver" ]; then
-    echo "$0: $driver not found; build the target docroundtrip first" >&2
-    exit 2
-fi
+lw_find_driver "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 list=$work/list
-find "$folder" -type f -name '*.tex' | LC_ALL=C sort > "$list"
 # Documents left out by name (a file made to be refused, whose refusal the
 # C++ tests check).
-for name in ${LW_ROUNDTRIP_EXCLUDE:-}; do
-    awk -v n="$name" '{ k = $0; sub(/.*\//, "", k); if (k != n) print }' "$list" > "$list.keep"
-    mv "$list.keep" "$list"
-done
+lw_list_documents "$folder" "$list" "${LW_ROUNDTRIP_EXCLUDE:-}"
 if [ ! -s "$list" ]; then
     echo "$0: no .tex documents in $folder" >&2
     exit 2
@@ -136,51 +114,11 @@ if [ "$typeset" = 0 ]; then
     exit 1
 fi
 
-# Typeset every original and its saved file, several at once.
-jobs=${LW_TYPESET_JOBS:-$(nproc 2>/dev/null || echo 2)}
-n=0
-while IFS= read -r document; do
-    n=$((n + 1))
-    base=$(basename "$document" .tex)
-    printf '%s\0%s\0%s\0' "$document" "$keep/$base.saved.tex" "$work/$n"
-done < "$list" > "$work/jobs"
-xargs -0 -n 3 -P "$jobs" sh -c '
-    if [ -s "$2" ]; then
-        sh "$0" --typeset-one "$1" "$2" "$3" "'"$build"'" > "$3.result" 2>&1
-    else
-        mkdir -p "$3"; echo "no: not saved" > "$3.result"
-    fi' "$self" < "$work/jobs"
-
-# The driver's line of each document (in the list's order) with the
-# typesetting check after it.
-failures=0
-n=0
-grep -E '^(OK|FAIL)' "$work/driver.out" > "$work/lines" || true
-exec 3< "$work/lines"
-while IFS= read -r document; do
-    n=$((n + 1))
-    IFS= read -r line <&3 || line="FAIL $(basename "$document"): no report"
-    result=$(cat "$work/$n.result" 2>/dev/null || echo "no: not checked")
-    verdict=${result%%:*}
-    why=
-    [ "$verdict" = "$result" ] || why=" (${result#*: })"
-    case $verdict in
-        yes) ;;
-        skip) ;;
-        *) verdict=no ;;
-    esac
-    case $line in
-        OK*)
-            if [ "$verdict" = no ]; then
-                line="FAIL${line#OK  }"
-            fi
-            ;;
-    esac
-    case $line in FAIL*) failures=$((failures + 1)) ;; esac
-    echo "$line typeset=$verdict$why"
-done < "$list"
-exec 3<&-
-total=$n
+# Typeset every original and its saved file, several at once; the
+# driver's line of each document with the typesetting check after it.
+lw_typeset_all "$self" "$list" "$keep" saved.tex "$work" "$build" \
+    "${LW_TYPESET_JOBS:-$(nproc 2>/dev/null || echo 2)}" "not saved"
+lw_report "$list" "$work/driver.out" "$work"
 echo "$((total - failures)) of $total documents held all four"
 [ $failures -eq 0 ] && exit 0
 exit 1

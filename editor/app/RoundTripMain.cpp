@@ -7,6 +7,12 @@
 //
 //   docroundtrip [--keep FOLDER] DOCUMENT.tex ...
 //
+//   docroundtrip --export FILTER [--keep FOLDER] DOCUMENT.tex ...
+//
+// exports each document instead, as the Export command does, through the
+// export type whose filter library is FILTER.so, to FOLDER/NAME.FILTER.tex;
+// one line per document says whether it was written.
+//
 // The saved files carry a fixed revision time, so that two saves compare
 // byte for byte; the program's saves of the same documents at that time are
 // the same bytes.
@@ -23,6 +29,7 @@
 #include "DocumentHost.h"
 #include "DocumentRoundTrip.h"
 #include "DocumentTemplate.h"
+#include "FileTypeList.h"
 #include "GraphicsService.h"
 #include "LumenwriteDoc.h"
 #include "ProgramMarkup.h"
@@ -55,14 +62,27 @@ public:
     KeyedStringTable* FunctionKeys() override { return nullptr; }
     const DocumentFormat& PendingFormat() override { return format_; }
     FileTypeList* SaveTypes() override { return nullptr; }
-    FileTypeList* ExportTypes(std::uint32_t) override { return nullptr; }
+    // The export types as the program offers them: the settings' entries
+    // whose filter library is beside the program.
+    FileTypeList* ExportTypes(std::uint32_t) override {
+        exportTypes_ = std::make_unique<FileTypeList>(settings_, 746);
+        exportTypes_->Load("T", "OR", FileSpec(TextString(programFolder_.c_str())));
+        return exportTypes_.get();
+    }
     int SavingAllMode() override { return 0; }
     bool Crashed() override { return false; }
     bool ShouldRecordFile(const TextString&) override { return false; }
     void AddToRecentFiles(const TextString&) override {}
     int FreeDocumentNumber(const LumenwriteDoc*) override { return 1; }
-    bool AskSaveAsPath(LumenwriteDoc&, const TextString&, FileTypeList&, int&, TextString&, bool&) override {
-        return false;
+    // The Export command's dialog answered: the type of the chosen filter
+    // library and the target.
+    bool AskSaveAsPath(LumenwriteDoc&, const TextString&, FileTypeList& types, int& typeIndex, TextString& chosen,
+                       bool&) override {
+        const FileType* entry = types.FindEntry(TextString((exportFilter_ + ".so").c_str()), 2, -1);
+        if (!entry || exportTarget_.empty()) return false;
+        typeIndex = entry->Id();
+        chosen = TextString(exportTarget_.c_str());
+        return true;
     }
     LumenwriteView* ActiveView() override { return nullptr; }
     void FollowLink(LumenwriteView*, const TextString&, int) override {}
@@ -72,8 +92,11 @@ public:
     void NestWaitCursor(bool) override {}
 
     DocumentFormat format_;
+    std::string exportFilter_;
+    std::string exportTarget_;
 
 private:
+    std::unique_ptr<FileTypeList> exportTypes_;
     IniDbase* settings_;
     std::string programFolder_;
     std::string scratch_;
@@ -130,18 +153,31 @@ roundtrip::Outcome Run(DocumentTemplate& documents, RoundTripHost& host, const f
     return outcome;
 }
 
+// The document exported through the Export command's road.
+std::string Export(DocumentTemplate& documents, RoundTripHost& host, const fs::path& source, const fs::path& folder) {
+    LumenwriteDoc* document = OpenDocument(documents, host, source);
+    if (!document) return "does not open";
+    host.exportTarget_ = (folder / (source.stem().string() + "." + host.exportFilter_ + ".tex")).string();
+    const bool exported = document->ExportWithFilter();
+    document->OnCloseDocument();
+    host.exportTarget_.clear();
+    return exported ? std::string() : "export failed";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<fs::path> sources;
     fs::path keep;
+    std::string exportFilter;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
+        else if (arg == "--export" && i + 1 < argc) exportFilter = argv[++i];
         else sources.emplace_back(arg);
     }
     if (sources.empty()) {
-        std::fprintf(stderr, "usage: docroundtrip [--keep FOLDER] DOCUMENT.tex ...\n");
+        std::fprintf(stderr, "usage: docroundtrip [--export FILTER] [--keep FOLDER] DOCUMENT.tex ...\n");
         return 2;
     }
     const fs::path program = fs::canonical("/proc/self/exe");
@@ -186,9 +222,18 @@ int main(int argc, char** argv) {
     LumenwriteDoc::SetClock([] { return static_cast<std::time_t>(946684800); });  // 2000-01-01
 
     int failures = 0;
+    host.exportFilter_ = exportFilter;
     {
         DocumentTemplate documents(14, TextString("Untitled"), nullptr);
         for (const fs::path& source : sources) {
+            if (!exportFilter.empty()) {
+                const std::string failure = Export(documents, host, source, folder);
+                if (!failure.empty()) ++failures;
+                std::printf("%s %s: %s\n", failure.empty() ? "OK  " : "FAIL", source.filename().string().c_str(),
+                            failure.empty() ? "exported" : failure.c_str());
+                std::fflush(stdout);
+                continue;
+            }
             const roundtrip::Outcome o = Run(documents, host, source, folder);
             const bool held = o.AllHeld();
             if (!held) ++failures;
@@ -199,7 +244,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("%d of %zu documents held all three\n", static_cast<int>(sources.size()) - failures, sources.size());
+    if (exportFilter.empty())
+        std::printf("%d of %zu documents held all three\n", static_cast<int>(sources.size()) - failures, sources.size());
 
     SetDocumentHost(nullptr);
     InstallDocumentGraphics(nullptr);

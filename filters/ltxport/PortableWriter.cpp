@@ -9,10 +9,12 @@
 #include "FileSpec.h"
 #include "FilterFile.h"
 #include "FilterInfo.h"
+#include "FilterInterface.h"
 #include "LineLayout.h"
 #include "OutputFile.h"
 #include "OutputText.h"
 #include "ParagraphGrammar.h"
+#include "PortableHead.h"
 #include "TextString.h"
 #include "Translator.h"
 #include "platform/fs/FileSystem.h"
@@ -21,13 +23,8 @@ namespace ltxport {
 
 namespace {
 
-// Document information the writer takes: file flags and the preamble
-// declarations.
-constexpr int kFileFlagsSlot = 16;
+// The preamble declarations of the document information.
 constexpr int kPreambleSlot = 27;
-constexpr int kChildDocument = 0x20;
-constexpr int kNoPackages = 0x20000;
-constexpr int kNoExtensions = 0x40000;
 
 // The last paragraph closes whatever environments and lists are open.
 constexpr std::string_view kClosingParagraph = "037<p type=\"texpara\" tag=\"Body Text\">";
@@ -43,6 +40,7 @@ struct WriterState {
     std::string settingsPath;
     std::string tableFolder;
     std::string preamble;
+    std::string head;   // the head token, as made before its translation
     bool child = false;
     bool noPackages = false;
     bool noExtensions = false;
@@ -114,14 +112,27 @@ int PutDocumentInfo(FilterInfo* info)
 {
     WriterState& w = W();
     if (!w.open || !info) return 0;
-    const int flags = info->Value(kFileFlagsSlot);
-    w.child = (flags & kChildDocument) != 0;
-    w.noPackages = (flags & kNoPackages) != 0;
-    w.noExtensions = (flags & kNoExtensions) != 0;
     const char* preamble = info->Text(kPreambleSlot);
     w.preamble = preamble ? preamble : "";
+    HeadOptions options;
+    const FilterFileState& file = CurrentFilterFile();
+    options.boxForU = file.Options() && file.Options()->settingsByte != 0;
+    options.driverTest = file.HasExtraPreamble();
+    options.driverTestText = file.ExtraPreamble().str();
+    PortableHead head = BuildPortableHead(*info, options, [](std::string_view token) {
+        ConvertTokenToLatex(token, false);
+        // The head ends each definition's line itself.
+        std::string text = LastParagraphText();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    });
+    w.child = head.child;
+    w.noPackages = head.noPackages;
+    w.noExtensions = head.noExtensions;
+    w.head = std::move(head.token);
+    const bool ok = w.out.Write(head.straight) && ConvertTokenToLatex(w.head, true);
     w.paragraphCount = 0;
-    return 1;
+    return ok ? 1 : 0;
 }
 
 bool ConvertTokenToLatex(std::string_view text, bool write)

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "PackageLines.h"
+
 class ByteBuffer;
 class FileSpec;
 class FilterInfo;
@@ -79,10 +81,7 @@ const char* MacroExpansionEntry(int code);
 std::string FramePlainLaTeX(const std::string& frameMarkup, const std::string& includeFile, bool protect,
                             bool suppressExtension, bool trimAllowed);
 
-// ------------------------------------------------------------ package lines
-std::string AdjustPackageLines(std::string_view lines, bool suppressManagement,
-                               bool driverSwitch);
-std::string GraphicxSwitch(std::string_view options, std::string_view date);
+// ------------------------------------------------------------ counted commands
 // Length of the control sequence at text[0] == '\\' to pass over inside a
 // group: counted commands and \verb whole, else 2 (or 1 at the end).
 int SkipCountedCommand(const char* text, int available);

@@ -1,0 +1,416 @@
+#include "PortableHead.h"
+
+#include <cstring>
+
+#include "FilterInfo.h"
+#include "InputEncoding.h"
+#include "PackageLines.h"
+
+namespace ltxport {
+
+namespace {
+
+// Inside the head, a line end is this mark until the whole head is made:
+// line breaks inside slot texts become spaces, the marks line ends.
+constexpr std::string_view kLineMark = "ENDWYRDATA";
+constexpr std::string_view kBodyTextHeader = "037<p type=\"texpara\" tag=\"Body Text\">";
+constexpr std::string_view kCrLf = "\r\n";
+
+constexpr int kFlagsSlot = 16;
+constexpr int kChild = 0x20;
+constexpr int kNoPackages = 0x20000;
+constexpr int kNoExtensions = 0x40000;
+constexpr int kSaveForModeSlot = 81;
+constexpr int kPdfTest = 2;
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The slot's bytes (its value counts them), empty when it has none.
+std::string_view SlotBytes(const FilterInfo& info, int slot)
+{
+    const char* text = info.Text(slot);
+    const int value = info.Value(slot);
+    if (!text || value <= 0) return {};
+    return std::string_view(text, static_cast<std::size_t>(value));
+}
+
+// The slot's text up to its first NUL byte.
+std::string SlotString(const FilterInfo& info, int slot)
+{
+    const std::string_view bytes = SlotBytes(info, slot);
+    return std::string(bytes.substr(0, bytes.find('\0')));
+}
+
+class HeadBuffer {
+public:
+    explicit HeadBuffer(const FilterInfo& info) : info_(info) { text_ = kBodyTextHeader; }
+
+    std::string& Text() { return text_; }
+
+    void AppendHeadText(std::string_view text)
+    {
+        text_ += text;
+        if (StartsWith(text, "%WYRDATA")) text_ += kLineMark;
+    }
+
+    // One string as it stands; several packed strings each as a comment
+    // line of its own.
+    void AppendSlotLine(std::string_view prefix, int slot, std::string_view suffix)
+    {
+        const std::string_view bytes = SlotBytes(info_, slot);
+        if (bytes.empty() || bytes.front() == '\0') return;
+        text_ += prefix;
+        if (std::strlen(info_.Text(slot)) >= bytes.size()) {
+            text_ += bytes;
+        } else {
+            std::size_t at = 0;
+            while (at < bytes.size()) {
+                const std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+                if (end > at) {
+                    text_ += '%';
+                    text_ += bytes.substr(at, end - at);
+                    text_ += kLineMark;
+                }
+                at = end + 1;
+            }
+        }
+        text_ += suffix;
+        if (StartsWith(prefix, "%WYRDATA")) text_ += kLineMark;
+    }
+
+    // Mode 1 leaves out -1, mode 0 leaves out 0.
+    void AppendSlotNumberLine(int mode, std::string_view prefix, int slot, std::string_view suffix)
+    {
+        const int value = info_.Value(slot);
+        if ((mode == 1 && value == -1) || (mode == 0 && value == 0)) return;
+        text_ += prefix;
+        text_ += std::to_string(value);
+        text_ += suffix;
+        if (StartsWith(prefix, "%WYRDATA")) text_ += kLineMark;
+    }
+
+    void AppendBibliographyScheme()
+    {
+        const int scheme = info_.Value(8);
+        text_ += "%WYRDATA{BibliographyScheme=";
+        text_ += scheme == 2 ? "BibTeX" : scheme == 3 ? "BibTeX1" : "Manual";
+        text_ += "}";
+        text_ += kLineMark;
+    }
+
+    // Every line of the text becomes a comment line.
+    void AppendCommentBlock(std::string text)
+    {
+        ReplaceAll(text, "\n", std::string(kLineMark) + "%");
+        text_ += text;
+    }
+
+private:
+    const FilterInfo& info_;
+    std::string text_;
+};
+
+std::string LeadingComment(const FilterInfo& info)
+{
+    const char* text = info.Text(0);
+    if (!text || std::strlen(text) <= 2) return {};
+    const std::string_view lines(text);
+    std::string out = "%";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (lines[i] == '\n' && i + 1 < lines.size()) out += '%';
+    }
+    out += kCrLf;
+    return out;
+}
+
+void SelectEncoding(const std::string& optionText)
+{
+    SelectInputEncoding(optionText.c_str(), InputEncoding::kWriting);
+}
+
+// graphicx as the head needs it: with the PDF driver, the switch that picks
+// the driver when the file is typeset; otherwise nothing to add.
+std::string MakeGraphicxLine(bool pdfDriver)
+{
+    return pdfDriver ? GraphicxSwitch({}, {}) : std::string();
+}
+
+void CompletePackages(HeadBuffer& head, bool pdfDriver)
+{
+    std::string& text = head.Text();
+    struct Completion {
+        const char* lookedFor;
+        const char* appended;
+    };
+    static constexpr Completion kCompletions[] = {
+        {"{amsmath}", "\\usepackage{amsmath}"},
+        {"{MaxMatrixCols}", "\\setcounter{MaxMatrixCols}{30}"},
+        {"{amsfonts}", "\\usepackage{amsfonts}"},
+        {"{amssymb}", "\\usepackage{amssymb}"},
+    };
+    for (const Completion& c : kCompletions)
+        if (text.find(c.lookedFor) == std::string::npos) text += c.appended;
+    if (text.find("{graphicx}") == std::string::npos) {
+        std::string line = MakeGraphicxLine(pdfDriver);
+        ReplaceAll(line, kCrLf, kLineMark);
+        text += line.empty() ? "\\usepackage{graphicx}" : line;
+    }
+    // mathtime must follow every other package.
+    const std::size_t mathtime = text.find("{mathtime}");
+    if (mathtime == std::string::npos) return;
+    const std::size_t start = text.rfind('\\', mathtime);
+    if (start == std::string::npos) return;
+    const std::size_t end = mathtime + std::strlen("{mathtime}");
+    const std::string command = text.substr(start, end - start);
+    text.erase(start, end - start);
+    text += command;
+}
+
+// The class and package lines keep their line ends (CR LF or a bare line
+// feed): joined into one line, a comment among them would swallow the rest.
+void AppendLines(HeadBuffer& head, std::string lines)
+{
+    ReplaceAll(lines, kCrLf, "\n");
+    ReplaceAll(lines, "\n", kLineMark);
+    head.Text() += lines;
+}
+
+void AppendPackageLines(HeadBuffer& head, const FilterInfo& info, bool noPackages, bool pdfDriver)
+{
+    const std::string packages = SlotString(info, 4);
+    if (packages.empty()) return;
+    const std::size_t inputenc = packages.find("{inputenc}", 1);
+    if (inputenc != std::string::npos) {
+        const std::size_t from = packages.rfind("\\usepackage", inputenc);
+        const std::size_t start = from == std::string::npos ? 0 : from;
+        SelectEncoding(packages.substr(start, inputenc + std::strlen("{inputenc}") - start));
+    }
+    AppendLines(head, AdjustPackageLines(packages, noPackages, pdfDriver));
+}
+
+void AppendLinkLines(HeadBuffer& head, const FilterInfo& info)
+{
+    const std::string links = SlotString(info, 33);
+    for (std::size_t at = links.find("<LINK"); at != std::string::npos;) {
+        const std::size_t next = links.find("<LINK", at + 1);
+        head.AppendHeadText("%WYRDATA{" + links.substr(at, next == std::string::npos ? next : next - at) + "}");
+        at = next;
+    }
+}
+
+void AppendComputeBlocks(HeadBuffer& head, const FilterInfo& info, const TranslateParagraph& translate)
+{
+    static constexpr std::pair<int, const char*> kBlocks[] = {
+        {19, "ComputeDefs"}, {20, "MapleMappings"}, {21, "MathematicaMappings"}, {22, "MuPadMappings"}};
+    for (const auto& [slot, name] : kBlocks) {
+        const std::string_view bytes = SlotBytes(info, slot);
+        if (bytes.empty() || bytes.front() == '\0') continue;
+        std::string block = std::string("%WYRDATA{") + name + "=" + std::string(kLineMark) + "%";
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+            if (end == at) break;
+            std::string token(kBodyTextHeader);
+            token += bytes.substr(at, end - at);
+            block += translate ? translate(token) : std::string();
+            block += kLineMark;
+            block += "%";
+            at = end + 1;
+        }
+        block += std::string(kLineMark) + "%}" + std::string(kLineMark);
+        head.AppendCommentBlock(block);
+    }
+}
+
+void AppendDataLines(HeadBuffer& head, const FilterInfo& info, int flags, const TranslateParagraph& translate)
+{
+    head.AppendHeadText("%WYRDATA{OutputFilter=ltxport.dll}");
+    head.AppendSlotLine("%WYRDATA{Version=", 79, "}");
+    head.AppendSlotLine("%WYRDATA{Codepage=", 80, "}");
+    head.AppendSlotLine("%WYRDATA{", 25, "}");
+    head.AppendSlotLine("%WYRDATA{CSTFile=", 31, "}");
+    head.AppendSlotLine("%WYRDATA{Created=", 10, "}");
+    head.AppendSlotLine("%WYRDATA{LastRevised=", 11, "}");
+    static constexpr std::pair<int, const char*> kFlagLines[] = {
+        {0x800, "%WYRDATA{FastLoad}"},
+        {0x1000, "%WYRDATA{FastSave}"},
+        {0x8000, "%WYRDATA{DisableOutput}"},
+        {0x10000, "%WYRDATA{DisableCompute}"},
+        {0x20000, "%WYRDATA{SuppressPackageManagement}"},
+        {0x40000, "%WYRDATA{SuppressIncGfxExt}"}};
+    for (const auto& [bit, line] : kFlagLines)
+        if (flags & bit) head.AppendHeadText(line);
+    struct Meta {
+        const char* name;
+        int slot;
+        int mode;   // 1: -1 left out, 0: 0 left out
+    };
+    static constexpr Meta kMetaNumbers[] = {
+        {"ViewSettings", 30, 1},  {"ViewPercent", 41, 0},  {"NoteViewSettings", 82, 1},
+        {"NoteViewPercent", 83, 0}, {"GraphicsSave", 75, 1}, {"PrintOptions", 34, 0},
+        {"PrintViewPercent", 35, 0}, {"SaveForMode", 81, 1}};
+    auto metaPrefix = [](const char* name) {
+        return std::string("%WYRDATA{<META NAME=\"") + name + "\" CONTENT=\"";
+    };
+    for (const Meta& m : kMetaNumbers) head.AppendSlotNumberLine(m.mode, metaPrefix(m.name), m.slot, "\">}");
+    head.AppendBibliographyScheme();
+    head.AppendSlotLine(metaPrefix("Title"), 76, "\">}");
+    head.AppendSlotLine(metaPrefix("DocumentShell"), 78, "\">}");
+    static constexpr std::pair<const char*, int> kTextLines[] = {
+        {"Description", 9},
+        {"Typist", 12},
+        {"Translator", 13},
+        {"Language", 14},
+        {"PageSetup", 36},
+        {"MapleDefsState", 44},
+        {"Counters", 42},
+        {"ComputeGeneralSettings", 43},
+        {"ComputePlotFSettings", 45},
+        {"ComputePlot2DSettings", 46},
+        {"ComputePlot3DSettings", 47},
+        {"ComputePlotGenSettings", 48},
+        {"CompPlotApproxSettings", 84},
+        {"PlotRng2DRectangular", 49},
+        {"PlotRng2DParametric", 50},
+        {"PlotRng2DImplicit", 51},
+        {"PlotRng2DPolar", 52},
+        {"PlotRng2DVectorField", 53},
+        {"PlotRng2DConformal", 54},
+        {"PlotRng3DRectangular", 55},
+        {"PlotRng3DSpherical", 56},
+        {"PlotRng3DImplicit", 57},
+        {"PlotRng3DCylindrical", 58},
+        {"PlotRng3DVectorField", 59},
+        {"PlotRng3DTube", 60},
+        {"Plot3DTubeAnimSet", 73},
+        {"Plot2DPolarAnimSet", 65},
+        {"Plot3DImplicitAnimSet", 70},
+        {"Plot2DImplicitAnimSet", 64},
+        {"Plot2DConformalAnimSet", 67},
+        {"Plot3DSphericalAnimSet", 69},
+        {"Plot2DParametricAnimSet", 63},
+        {"Plot2DRectangularAnimSet", 62},
+        {"Plot2DVectorFieldAnimSet", 66},
+        {"Plot3DRectangularAnimSet", 68},
+        {"Plot3DCylindricalAnimSet", 71},
+        {"Plot3DVectorFieldAnimSet", 72},
+        {"CompPlotInequalitySettings", 85},
+        {"CompPlotConformalSettings", 88},
+        {"PlotRng2DInequality", 86},
+        {"Plot2DInequalityAnimSet", 87}};
+    for (const auto& [name, slot] : kTextLines)
+        head.AppendSlotLine(std::string("%WYRDATA{") + name + "=", slot, "}");
+    AppendLinkLines(head, info);
+    head.AppendSlotLine("%WYRDATA{", 74, "}");
+    AppendComputeBlocks(head, info, translate);
+    static constexpr std::pair<const char*, int> kPageLines[] = {
+        {"AllPages", 40}, {"EvenPages", 37}, {"OddPages", 38}, {"FirstPage", 39}};
+    for (const auto& [name, slot] : kPageLines)
+        head.AppendSlotLine(std::string("%WYRDATA{") + name + "=" + std::string(kLineMark), slot, "%}");
+}
+
+std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest)
+{
+    std::string block = "%LITERAL";
+    const bool extensions = noExtensions && !pdfTest;
+    if (options.boxForU || extensions) {
+        block += "\r\n%BeginZKSPreambleData\r\n";
+        if (options.boxForU) block += "\\providecommand{\\U}[1]{\\protect\\rule{.1in}{.1in}}\r\n";
+        if (extensions) block += "\\DeclareGraphicsExtensions{.eps,.EPS,.ps,.PS,.png,.jpg,.gif,.bmp}\r\n";
+        block += "%EndZKSPreambleData\r\n";
+    }
+    block += SlotString(info, 5);
+    if (pdfTest) {
+        block += "\r\n%BeginZKSPreambleData\r\n";
+        for (const char* line : {"\\ifx\\pdfoutput\\relax\\let\\pdfoutput=\\undefined\\fi", "\\newcount\\zkspdfoutput",
+                                 "\\ifx\\pdfoutput\\undefined\\else", "\\ifcase\\pdfoutput\\else", "\\zkspdfoutput=1",
+                                 "\\ifx\\paperwidth\\undefined\\else",
+                                 "\\ifdim\\paperheight=0pt\\relax\\else\\pdfpageheight\\paperheight\\fi",
+                                 "\\ifdim\\paperwidth=0pt\\relax\\else\\pdfpagewidth\\paperwidth\\fi",
+                                 "\\fi\\fi\\fi"}) {
+            block += line;
+            block += kCrLf;
+        }
+        if (options.driverTest && !options.driverTestText.empty()) {
+            block += "\\ifx\\zksdvipdf\\zksundefined\\else\r\n";
+            block += options.driverTestText;
+            block += "\r\n\\fi\r\n";
+        }
+        block += "%EndZKSPreambleData";
+    }
+    block += "\r\n\r\n\\begin{document}\r\nENDLITERAL";
+    // A portable file never loads the editor's own macro package.
+    ReplaceAll(block, "\\input wyrlatex", "");
+    ReplaceAll(block, "\\input{wyrlatex}", "");
+    return block;
+}
+
+}  // namespace
+
+PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& options,
+                               const TranslateParagraph& translate)
+{
+    PortableHead result;
+    const int flags = info.Value(kFlagsSlot);
+    result.child = (flags & kChild) != 0;
+    result.noPackages = (flags & kNoPackages) != 0;
+    result.noExtensions = (flags & kNoExtensions) != 0;
+    const bool pdfTest = (info.Value(kSaveForModeSlot) & kPdfTest) != 0;
+    const bool pdfDriver = pdfTest && options.driverTest;
+
+    HeadBuffer head(info);
+    result.straight = LeadingComment(info);
+
+    if (result.child) {
+        head.AppendHeadText("%WYRDATA{OutputFilter=ltxport.dll}");
+        head.AppendSlotLine("%WYRDATA{Version=", 79, "}");
+        head.AppendSlotLine("%WYRDATA{LaTeXparent=", 15, "}");
+        head.AppendSlotLine("%WYRDATA{ChildDefaults=%" + std::string(kLineMark), 7, "%}");
+        const std::string_view packages = SlotBytes(info, 4);
+        const std::size_t inputenc = packages.find("{inputenc}");
+        if (inputenc != std::string_view::npos && inputenc > 0 && packages[inputenc - 1] == ']') {
+            const std::size_t open = packages.rfind('[', inputenc - 1);
+            if (open != std::string_view::npos)
+                SelectEncoding(std::string(packages.substr(open + 1, inputenc - 1 - open - 1)));
+        }
+        ReplaceAll(head.Text(), kLineMark, kCrLf);
+        result.token = std::move(head.Text());
+        return result;
+    }
+
+    const std::string_view headText = SlotBytes(info, 2);
+    if (!headText.empty()) {
+        result.straight += headText;
+        result.straight += kCrLf;
+    }
+    if (const char* classLine = info.Text(3)) AppendLines(head, classLine);
+    AppendPackageLines(head, info, result.noPackages, pdfDriver);
+    if (result.noPackages)
+        head.Text() += "%";
+    else
+        CompletePackages(head, pdfDriver);
+    head.Text() += kLineMark;
+    AppendDataLines(head, info, flags, translate);
+
+    std::string& text = head.Text();
+    ReplaceAll(text, kCrLf, " ");
+    ReplaceAll(text, "\n", " ");
+    ReplaceAll(text, "\r", " ");
+    ReplaceAll(text, kLineMark, kCrLf);
+    text += LiteralBlock(info, options, result.noExtensions, pdfTest);
+    result.token = std::move(text);
+    return result;
+}
+
+}  // namespace ltxport

@@ -1,0 +1,185 @@
+// The head of an exported file, made from the document information.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FilterInfo.h"
+#include "PortableHead.h"
+
+namespace {
+
+using ltxport::BuildPortableHead;
+using ltxport::HeadOptions;
+
+struct Slots {
+    std::vector<std::pair<int, std::string>> texts;
+    std::vector<std::pair<int, int>> values;
+};
+
+// A fresh record (its numbers as a new document has them) with the texts
+// and numbers given.
+void Fill(FilterInfo& info, const Slots& s)
+{
+    for (const auto& [slot, text] : s.texts) info.SetText(slot, text.data(), static_cast<int>(text.size()));
+    for (const auto& [slot, value] : s.values) info.SetText(slot, nullptr, value);
+}
+
+std::string Head(const Slots& s, const HeadOptions& options = {})
+{
+    FilterInfo info;
+    Fill(info, s);
+    const ltxport::PortableHead head = BuildPortableHead(info, options, [](std::string_view t) {
+        return "[" + std::string(t.substr(t.find('>') + 1)) + "]";
+    });
+    return head.straight + head.token;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
+{
+    struct Case {
+        const char* name;
+        std::string packages;
+        int flags;
+        std::vector<std::string> present;   // each exactly once
+        std::vector<std::string> absent;
+        std::string last;                   // what ends the package text
+    };
+    const std::vector<Case> cases = {
+        {"one command loads two", "\\usepackage{amsmath,amssymb}\r\n", 0,
+         {"\\usepackage{amsmath}", "\\usepackage{amssymb}", "\\usepackage{amsfonts}",
+          "\\setcounter{MaxMatrixCols}{30}", "\\usepackage{graphicx}"},
+         {}, "\\usepackage{graphicx}"},
+        {"amsmath already there", "\\usepackage{amsmath}\r\n", 0,
+         {"\\usepackage{amsmath}", "\\usepackage{amssymb}"}, {}, "\\usepackage{graphicx}"},
+        {"not managed", "\\usepackage{amsmath}\r\n", 0x20000,
+         {"\\usepackage{amsmath}", "%WYRDATA{SuppressPackageManagement}"},
+         {"\\usepackage{amssymb}", "\\usepackage{graphicx}", "MaxMatrixCols"}, "%"},
+        {"mathtime last", "\\usepackage{mathtime}\r\n\\usepackage{bm}\r\n", 0,
+         {"\\usepackage{mathtime}", "\\usepackage{bm}"}, {}, "\\usepackage{mathtime}"},
+        {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
+         {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, "\\usepackage{graphicx}"},
+        {"class line over lines", "", 0,
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\usepackage{amsmath}"}, {}, "\\usepackage{graphicx}"},
+    };
+    for (const Case& c : cases) {
+        const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}"
+                                                         : "\\documentclass{article}\r\n";
+        const std::string head = Head({{{3, classLine}, {4, c.packages}}, {{16, c.flags}}});
+        for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
+        for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a;
+        const std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
+        ASSERT_NE(end, std::string::npos) << c.name;
+        EXPECT_EQ(head.substr(end - c.last.size(), c.last.size()), c.last) << c.name << "\n" << head;
+    }
+}
+
+TEST(PortableHeadTest, NumberLinesFollowTheirOwnRule)
+{
+    struct Case {
+        int slot;
+        int value;
+        std::string line;   // empty: no line
+    };
+    const std::vector<Case> cases = {
+        {30, -1, ""},
+        {30, 0, "%WYRDATA{<META NAME=\"ViewSettings\" CONTENT=\"0\">}\r\n"},
+        {41, 0, ""},
+        {41, -1, "%WYRDATA{<META NAME=\"ViewPercent\" CONTENT=\"-1\">}\r\n"},
+        {75, -1, ""},
+        {81, 5, "%WYRDATA{<META NAME=\"SaveForMode\" CONTENT=\"5\">}\r\n"},
+        {35, 0, ""},
+        {35, 120, "%WYRDATA{<META NAME=\"PrintViewPercent\" CONTENT=\"120\">}\r\n"},
+        {8, 1, "%WYRDATA{BibliographyScheme=Manual}\r\n"},
+        {8, 2, "%WYRDATA{BibliographyScheme=BibTeX}\r\n"},
+        {8, 3, "%WYRDATA{BibliographyScheme=BibTeX1}\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string head = Head({{}, {{c.slot, c.value}}});
+        if (c.line.empty()) {
+            const std::string name = c.slot == 30 ? "\"ViewSettings\"" : c.slot == 41 ? "\"ViewPercent\""
+                                     : c.slot == 75 ? "\"GraphicsSave\"" : "\"PrintViewPercent\"";
+            EXPECT_EQ(Count(head, name), 0u) << c.slot << " " << c.value;
+        } else {
+            EXPECT_EQ(Count(head, c.line), 1u) << c.slot << " " << c.value << "\n" << head;
+        }
+    }
+}
+
+TEST(PortableHeadTest, TextSlotsBecomeDataLines)
+{
+    const std::string packed("a=1\0b=2\0", 8);
+    const std::string compute("x:=1\0y:=2\0\0", 11);
+    const std::string head = Head({{{0, "first line\nsecond line"},
+                                    {9, "two\r\nlines"},
+                                    {33, "<LINK one><LINK two>"},
+                                    {40, packed},
+                                    {19, compute},
+                                    {14, ""}},
+                                   {}});
+    EXPECT_EQ(head.rfind("%first line\n%second line\r\n", 0), 0u) << head;
+    for (const char* line : {"%WYRDATA{Description=two lines}\r\n", "%WYRDATA{<LINK one>}\r\n",
+                             "%WYRDATA{<LINK two>}\r\n", "%WYRDATA{AllPages=\r\n%a=1\r\n%b=2\r\n%}\r\n",
+                             "%WYRDATA{ComputeDefs=\r\n%[x:=1]\r\n%[y:=2]\r\n%\r\n%}\r\n"}) {
+        EXPECT_EQ(Count(head, line), 1u) << line << "\n" << head;
+    }
+    EXPECT_EQ(Count(head, "Language="), 0u);
+    EXPECT_EQ(Count(Head({{{0, "ab"}}, {}}), "ab"), 0u);
+}
+
+TEST(PortableHeadTest, LiteralBlockEndsTheHead)
+{
+    struct Case {
+        const char* name;
+        Slots slots;
+        HeadOptions options;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"plain",
+         {{{5, "\\input wyrlatex\r\n\\newcommand{\\R}{\\mathbb{R}}\\input{wyrlatex}"}}, {}},
+         {},
+         {"%LITERAL\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
+         {"wyrlatex", "\\zkspdfoutput", "\\providecommand{\\U}"}},
+        {"pdf test without driver text",
+         {{}, {{81, 2}}},
+         {false, true, ""},
+         {"\\newcount\\zkspdfoutput\r\n", "\\fi\\fi\\fi\r\n%EndZKSPreambleData\r\n\r\n\\begin{document}",
+          "\\else\r\n\\usepackage[dvipdfm]{graphicx}\r\n\\fi\r\n"},
+         {"\\ifx\\zksdvipdf\\zksundefined\\else"}},
+        {"pdf test with driver text",
+         {{}, {{81, 2}}},
+         {false, true, "\\def\\x{1}"},
+         {"\\ifx\\zksdvipdf\\zksundefined\\else\r\n\\def\\x{1}\r\n\\fi\r\n%EndZKSPreambleData"},
+         {}},
+        {"box for U and no extensions",
+         {{}, {{16, 0x40000}}},
+         {true, false, ""},
+         {"%LITERAL\r\n%BeginZKSPreambleData\r\n\\providecommand{\\U}[1]{\\protect\\rule{.1in}{.1in}}\r\n"
+          "\\DeclareGraphicsExtensions{.eps,.EPS,.ps,.PS,.png,.jpg,.gif,.bmp}\r\n%EndZKSPreambleData\r\n"},
+         {}},
+        {"child",
+         {{{15, "parent.tex"}, {7, std::string("a\0b\0", 4)}, {5, "\\def\\y{}"}}, {{16, 0x20}}},
+         {},
+         {"%WYRDATA{OutputFilter=ltxport.dll}\r\n%WYRDATA{LaTeXparent=parent.tex}\r\n"
+          "%WYRDATA{ChildDefaults=%\r\n%a\r\n%b\r\n%}\r\n"},
+         {"\\begin{document}", "LITERAL", "\\def\\y", "amsmath"}},
+    };
+    for (const Case& c : cases) {
+        const std::string head = Head(c.slots, c.options);
+        EXPECT_EQ(head.rfind("037<p type=\"texpara\" tag=\"Body Text\">", 0), 0u) << c.name;
+        for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
+        for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a << "\n" << head;
+    }
+}
+
+}  // namespace

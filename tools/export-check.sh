@@ -1,0 +1,160 @@
+#!/bin/sh
+# Export of every .tex document of a folder (and its subfolders) as the
+# editor's Export command makes it, checked by TeX: the export typesets
+# with pdflatex with no file of the editor's macro package on TeX's path,
+# its text (pdftotext) holds the words of the original, typeset as it
+# stands, in the same order, and the index, the labels and references and
+# the citations survive (the index and the bibliography are typeset with
+# makeindex and bibtex). One line per document; the exit status is not zero
+# when any document fails.
+#
+#   tools/export-check.sh ltxport FOLDER|FILE.tex [--keep OUTFOLDER]
+#
+# The driver is build/bin/docroundtrip --export, which opens each document
+# through the editor's document class and exports it through the Export
+# command's code and the filter library (LW_BUILD_DIR names another build
+# folder); build it with: cmake --build build --target docroundtrip
+# LW_TYPESET_PASSES (default 2) is the number of pdflatex runs after the
+# bibliography and index are made, LW_TYPESET_JOBS (default 2) how many
+# documents are typeset at once, LW_EXPORT_EXCLUDE names documents (file
+# names, blank-separated) to leave out.
+#
+# Words are compared as tools/roundtrip.sh compares them (pdftotext's text,
+# hyphens and ligatures undone, numbers dropped); every word of the original
+# must appear in the export, in the same order; the export may hold more
+# (text the editor's macros print differently).
+set -eu
+. "$(dirname "$0")/typeset-common.sh"
+
+# One document: ORIGINAL EXPORT WORK BUILD; prints "yes", "no: why" or
+# "skip: why".
+if [ "${1:-}" = "--typeset-one" ]; then
+    original=$2
+    work=$4
+    build=$5
+    lw_prepare_pair "$original" "$3" "$work" e
+    # The export is typeset without the macro package: the document's own
+    # folder is on TeX's path only when the package is not in it.
+    exportpath=".:"
+    if ! ls "$docfolder"/wyrlatex.* >/dev/null 2>&1; then
+        exportpath=".:$docfolder:"
+    fi
+    # pdflatex, then bibtex and makeindex when the first run asks for them,
+    # then the passes; the status of the last pass is the result.
+    typeset() {
+        ( cd "$1" && export TEXINPUTS="$2" BIBINPUTS=".:$docfolder:" &&
+          run() { timeout "$limit" pdflatex -recorder -interaction=nonstopmode "$base.tex" >/dev/null 2>&1; } &&
+          { run || true; } &&
+          if grep -q '\\bibdata' "$base.aux" 2>/dev/null; then bibtex "$base" >/dev/null 2>&1 || true; fi &&
+          if [ -s "$base.idx" ]; then makeindex "$base" >/dev/null 2>&1 || true; fi &&
+          i=0 && status=0 && while [ $i -lt "$passes" ]; do
+              i=$((i + 1))
+              if run; then status=0; else status=1; fi
+          done && exit $status )
+    }
+    # The first word of the first file that the second does not hold in
+    # order; nothing when it holds them all.
+    missing() {
+        awk 'NR == FNR { want[n++] = $0; next }
+             i < n && $0 == want[i] { i++ }
+             END { if (i < n) print want[i] }' "$1" "$2"
+    }
+    typeset "$work/o" ".:$docfolder:$build/bin:" || true
+    if [ ! -s "$work/o/$base.pdf" ]; then
+        echo "skip: pdflatex does not typeset the original"
+        exit 0
+    fi
+    ostatus=0
+    grep -q '^!' "$work/o/$base.log" 2>/dev/null && ostatus=1
+    estatus=0
+    typeset "$work/e" "$exportpath" || estatus=1
+    if grep -q 'wyrlatex' "$work/e/$base.fls" 2>/dev/null; then
+        echo "no: the export reads the macro package"
+        exit 0
+    fi
+    if [ ! -s "$work/e/$base.pdf" ]; then
+        echo "no: the export does not typeset ($(grep -m1 -A2 '^!' "$work/e/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
+        exit 0
+    fi
+    if [ $estatus -ne 0 ] && [ $ostatus -eq 0 ]; then
+        echo "no: the export typesets with errors ($(grep -m1 -A2 '^!' "$work/e/$base.log" 2>/dev/null | tr '\n' ' ' | cut -c1-160))"
+        exit 0
+    fi
+    # \index, \label/\ref and \cite survive, and what they make is typeset.
+    for command in index label ref cite; do
+        if grep -q "\\\\$command[[{]" "$work/o/$base.tex" && ! grep -q "\\\\$command[[{]" "$work/e/$base.tex"; then
+            echo "no: \\$command is lost"
+            exit 0
+        fi
+    done
+    if [ -s "$work/o/$base.ind" ] && [ ! -s "$work/e/$base.ind" ]; then
+        echo "no: the index is not typeset"
+        exit 0
+    fi
+    if grep -q '\\bibdata' "$work/o/$base.aux" && [ -s "$work/o/$base.bbl" ] && [ ! -s "$work/e/$base.bbl" ]; then
+        echo "no: the bibliography is not typeset"
+        exit 0
+    fi
+    for what in Reference Citation; do
+        if grep -q "^LaTeX Warning: $what .* undefined" "$work/e/$base.log" &&
+            ! grep -q "^LaTeX Warning: $what .* undefined" "$work/o/$base.log"; then
+            echo "no: $(grep -m1 "^LaTeX Warning: $what .* undefined" "$work/e/$base.log" | cut -c1-120)"
+            exit 0
+        fi
+    done
+    lw_words "$work/o/$base.pdf" "" > "$work/o.words"
+    lw_words "$work/e/$base.pdf" "" > "$work/e.words"
+    lost=$(missing "$work/o.words" "$work/e.words")
+    if [ -n "$lost" ]; then
+        # The order TeX wrote the words in, when the reading order differs.
+        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        lw_words "$work/e/$base.pdf" -raw > "$work/e.raw"
+        [ -z "$(missing "$work/o.raw" "$work/e.raw")" ] && lost=
+    fi
+    if [ -n "$lost" ]; then
+        echo "no: the export's text lacks \"$lost\" (or has it out of order)"
+    else
+        echo "yes"
+    fi
+    exit 0
+fi
+
+if [ $# -lt 2 ] || [ "$1" != ltxport ] || [ ! -e "$2" ]; then
+    echo "usage: $0 ltxport FOLDER|FILE.tex [--keep OUTFOLDER]" >&2
+    exit 2
+fi
+filter=$1
+folder=$2
+shift 2
+keep=
+if [ "${1:-}" = "--keep" ] && [ $# -ge 2 ]; then
+    keep=$2
+fi
+here=$(cd "$(dirname "$0")/.." && pwd)
+self=$here/tools/$(basename "$0")
+lw_find_driver "$here"
+for program in pdflatex bibtex makeindex pdftotext; do
+    if ! command -v "$program" >/dev/null 2>&1; then
+        echo "$0: $program is not installed" >&2
+        exit 2
+    fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+list=$work/list
+lw_list_documents "$folder" "$list" "wyrlatex.tex ${LW_EXPORT_EXCLUDE:-}"
+if [ ! -s "$list" ]; then
+    echo "$0: no .tex documents in $folder" >&2
+    exit 2
+fi
+[ -n "$keep" ] || keep=$work/exported
+mkdir -p "$keep"
+set +e
+tr '\n' '\0' < "$list" | xargs -0 "$driver" --export "$filter" --keep "$keep" > "$work/driver.out"
+set -e
+
+lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPESET_JOBS:-2}" "not exported"
+lw_report "$list" "$work/driver.out" "$work"
+echo "$((total - failures)) of $total documents exported and typeset with their words"
+[ $failures -eq 0 ] && exit 0
+exit 1

@@ -1,0 +1,97 @@
+# Shell functions shared by tools/roundtrip.sh and tools/export-check.sh:
+# the driver program, the list of documents, the words TeX printed, and the
+# typesetting of every document beside the file the driver made of it.
+# Sourced, not run.
+
+# Sets build and driver (build/bin/docroundtrip, or LW_BUILD_DIR's); exits
+# with 2 when the driver is not built. $1: the repository's folder.
+lw_find_driver() {
+    build=${LW_BUILD_DIR:-$1/build}
+    build=$(cd "$build" && pwd)
+    driver=$build/bin/docroundtrip
+    if [ ! -x "$driver" ]; then
+        echo "$0: $driver not found; build the target docroundtrip first" >&2
+        exit 2
+    fi
+}
+
+# Writes the .tex documents of FOLDER (sorted) to LIST, leaving out those
+# whose file names EXCLUDE names (blank-separated).
+lw_list_documents() {
+    find "$1" -type f -name '*.tex' | LC_ALL=C sort > "$2"
+    for name in $3; do
+        awk -v n="$name" '{ k = $0; sub(/.*\//, "", k); if (k != n) print }' "$2" > "$2.keep"
+        mv "$2.keep" "$2"
+    done
+}
+
+# The words pdftotext reads from PDF, one a line ($2: more pdftotext
+# options, such as -raw): a hyphen at a line's end joined to the next line
+# and every "-" dropped, ligatures spelt out, words of digits dropped.
+lw_words() {
+    pdftotext $2 -enc UTF-8 -nopgbrk "$1" - 2>/dev/null |
+        sed -e ':a' -e '/-$/{N;s/-\n//;ba' -e '}' |
+        sed -e 's/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬀ/ff/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g' |
+        tr -d -- '-' | tr -s '[:space:]' '\n' | grep -v -E '^[0-9]*$' || true
+}
+
+# Runs "SELF --typeset-one DOCUMENT MADE WORK/n BUILD" for every document
+# of LIST whose made file KEEP/NAME.SUFFIX is there, JOBS at once; the
+# answer lands in WORK/n.result ("no: MISSING" where the file is missing).
+# Arguments: SELF LIST KEEP SUFFIX WORK BUILD JOBS MISSING.
+lw_typeset_all() {
+    n=0
+    while IFS= read -r document; do
+        n=$((n + 1))
+        base=$(basename "$document" .tex)
+        printf '%s\0%s\0%s\0' "$document" "$3/$base.$4" "$5/$n"
+    done < "$2" > "$5/jobs"
+    xargs -0 -n 3 -P "$7" sh -c '
+        if [ -s "$2" ]; then
+            sh "$0" --typeset-one "$1" "$2" "$3" "'"$6"'" > "$3.result" 2>&1
+        else
+            mkdir -p "$3"; echo "no: '"$8"'" > "$3.result"
+        fi' "$1" < "$5/jobs"
+}
+
+# Prints the driver's line of each document of LIST (in the list's order,
+# from the driver's output DRIVER_OUT) with the typesetting answer after it;
+# a document whose answer is "no" fails. Sets total and failures.
+# Arguments: LIST DRIVER_OUT WORK.
+lw_report() {
+    failures=0
+    total=0
+    grep -E '^(OK|FAIL)' "$2" > "$3/lines" || true
+    exec 3< "$3/lines"
+    while IFS= read -r document; do
+        total=$((total + 1))
+        IFS= read -r line <&3 || line="FAIL $(basename "$document"): no report"
+        result=$(cat "$3/$total.result" 2>/dev/null || echo "no: not checked")
+        verdict=${result%%:*}
+        why=
+        [ "$verdict" = "$result" ] || why=" (${result#*: })"
+        case $verdict in
+            yes | skip) ;;
+            *)
+                verdict=no
+                case $line in OK*) line="FAIL${line#OK  }" ;; esac
+                ;;
+        esac
+        case $line in FAIL*) failures=$((failures + 1)) ;; esac
+        echo "$line typeset=$verdict$why"
+    done < "$1"
+    exec 3<&-
+}
+
+# For one document's check: sets base, docfolder, passes and limit, and
+# copies ORIGINAL to WORK/o and the file MADE of it to WORK/SUB, both as
+# NAME.tex. Arguments: ORIGINAL MADE WORK SUB.
+lw_prepare_pair() {
+    passes=${LW_TYPESET_PASSES:-2}
+    limit=${LW_TYPESET_LIMIT:-300}
+    base=$(basename "$1" .tex)
+    docfolder=$(cd "$(dirname "$1")" && pwd)
+    mkdir -p "$3/o" "$3/$4"
+    cp "$1" "$3/o/$base.tex"
+    cp "$2" "$3/$4/$base.tex"
+}
