@@ -1520,9 +1520,11 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         break;
     }
     case 130: {
-        std::int32_t option = 0;
-        request.GetInteger(5, option);
-        engine.SetOption(0, option);
+        // The reshape's column count (the user's engine options stay as
+        // they are).
+        std::int32_t columns = 0;
+        request.GetInteger(5, columns);
+        engine.SetFillColumns(columns);
         resultMode = 3;
         break;
     }

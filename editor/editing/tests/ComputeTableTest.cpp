@@ -116,7 +116,7 @@ protected:
             const std::size_t close = sentence.rfind('$');
             const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos
                                                                             : sentence.rfind('$', close - 1);
-            if (open == std::string::npos || sentence.compare(0, 2, ", ") != 0)
+            if (open == std::string::npos || (sentence.compare(0, 2, ", ") != 0 && sentence[0] != ' '))
                 return "<no result in \"" + text + "\">";
             return sentence.substr(open + 1, close - open - 1);
         }
@@ -156,6 +156,7 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"solve several variables", "x+y=3,x-y=1", 20070, "\\left\\{ x=2,y=1\\right\\} "},
         {"derivative", "\\frac{d}{dx}x^{3}", 20001, "3x^{2}"},
         {"definite integral", "\\int_{0}^{1}x^{2}\\,dx", 20001, "\\frac{1}{3}"},
+        {"an integral and a term after it", "\\int x\\,dx+1", 20001, "\\frac{x^{2}}{2}+1"},
         {"indefinite integral", "\\int x^{2}\\,dx", 20001, "\\frac{x^{3}}{3}"},
         {"limit", "\\lim_{x\\rightarrow 0}\\frac{\\sin x}{x}", 20001, "1"},
         {"sum", "\\sum_{k=1}^{10}k^{2}", 20001, "385"},
@@ -271,6 +272,78 @@ TEST_F(ComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         const std::string formula = "$" + c.formula + "$";
         View view({formula});
         ASSERT_TRUE(Compute(view, c.command));
+        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+        EXPECT_FALSE(EngineManager::Instance().ErrorState());
+    }
+}
+
+// The commands that ask a dialog first: each request carries the
+// arguments its dialog sends (numbers and texts in the slots the dialog
+// fills), and the answer comes back after the selection.
+TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
+{
+    struct Case {
+        const char* name;
+        std::string formula;
+        std::int32_t code;
+        std::int32_t command;
+        std::vector<std::pair<int, std::int32_t>> numbers;  // slot, value
+        std::vector<std::pair<int, std::string>> texts;     // slot, text
+        std::string expected;
+    };
+    const std::string data = Matrix(3, 2, {"1", "3", "2", "5", "3", "8"});
+    const std::string parabola = "y=\\frac{1}{2}x^{2}+\\frac{1}{2}x+2";
+    const Case cases[] = {
+        // The rewrite kind in slot 6.
+        {"rewrite as exponentials", "\\sinh x", 128, 20006, {{6, 1}}, {}, "\\frac{e^{x}-\\frac{1}{e^{x}}}{2}"},
+        {"rewrite as partial fractions", "\\frac{1}{x^{2}-1}", 128, 20006, {{6, 17}}, {},
+         "\\frac{1}{2\\left( x-1\\right) }-\\frac{1}{2\\left( x+1\\right) }"},
+        // The new number of columns.
+        {"reshape", Matrix(2, 3, {"1", "2", "3", "4", "5", "6"}), 130, 20047, {{5, 2}}, {},
+         Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
+        // The order, and the variable with the point ("x-1": at 1).
+        {"power series", "e^{x}", 135, 20089, {{5, 4}}, {{6, "$x$"}},
+         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) "},
+        {"power series at a point", "x^{2}", 135, 20089, {{5, 2}}, {{6, "$x-1$"}},
+         "1+2\\left( x-1\\right) +O\\left( \\left( x-1\\right) ^{2}\\right) "},
+        // The factor to differentiate; the substitution.
+        {"integration by parts", "\\int x\\cos x\\,dx", 134, 20090, {}, {{6, "$x$"}},
+         "x\\sin x-\\int \\sin x\\,dx"},
+        {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, 20091, {}, {{6, "$u=x^{2}$"}},
+         "\\int \\cos u\\,du"},
+        // The variables; constraints in the selection when slot 7 says so.
+        {"extrema", "x^{2}-2x", 144, 20093, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} "},
+        {"extrema under a constraint", Matrix(2, 1, {"xy", "x+y=2"}), 144, 20093, {{7, 1}}, {{6, "$x,y$"}},
+         "\\left\\{ \\left\\{ x=1,y=1\\right\\} \\right\\} "},
+        // The number of subintervals and, for an expression, the bounds.
+        {"left sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20095, {{5, 4}}, {}, "\\frac{7}{32}"},
+        {"Simpson's rule between the dialog's bounds", "x^{2}", 131, 20098, {{5, 4}}, {{6, "0"}, {7, "1"}},
+         "\\frac{1}{3}"},
+        // The count, the start value and the dialog's expression.
+        {"iterates", "\\frac{x}{2}", 136, 20100, {{5, 3}}, {{3, "$\\frac{x}{2}$"}, {6, "1"}},
+         "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] "},
+        // The variable the other names depend on.
+        {"implicit derivative", "x^{2}+y^{2}=1", 137, 20101, {}, {{6, "$x$"}}, "-\\frac{x}{y}"},
+        // Fitting by method: count and option in slots 5 and 6.
+        {"fitted line", data, 110, 20116, {{5, 1}, {6, 0}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
+        {"fitted line through the origin", data, 110, 20117, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
+        {"fitted polynomial of degree 2", data, 110, 20125, {{5, 2}, {6, 0}}, {}, parabola},
+        {"interpolating polynomial", data, 110, 20126, {{5, 1}, {6, 0}}, {}, parabola},
+        {"dependent variable in the first column", Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}), 110, 20116,
+         {{5, 1}, {6, 1}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view({"$" + c.formula + "$"});
+        formula = view.file.AllText();
+        view.Select(0, 200);
+        EngineRequest request(c.code, nullptr);
+        request.SetInteger(4, c.command);
+        for (const auto& [slot, value] : c.numbers)
+            request.SetInteger(slot, value);
+        for (const auto& [slot, text] : c.texts)
+            request.SetTextString(slot, TextString(text.c_str()));
+        ASSERT_TRUE(view.Run(request));
         EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
         EXPECT_FALSE(EngineManager::Instance().ErrorState());
     }
@@ -674,3 +747,4 @@ TEST_F(ShortTimeLimit, AKilledHostIsReportedAndTheEngineStartsAgain)
 }
 
 }  // namespace
+
