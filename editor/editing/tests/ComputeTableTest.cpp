@@ -25,6 +25,9 @@
 #include "EngineManager.h"
 #include "GridTestSupport.h"
 #include "HostEngine.h"
+#include "ListNode.h"
+#include "RequestRouting.h"
+#include "TextRun.h"
 #include "MathTranslator.h"
 #include "TextNodeMakers.h"
 #include "expr/EngineNodes.h"
@@ -290,6 +293,7 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
         std::vector<std::pair<int, std::int32_t>> numbers;  // slot, value
         std::vector<std::pair<int, std::string>> texts;     // slot, text
         std::string expected;
+        int objectSlot = -1;  // the slot whose text the commands hand over as an object
     };
     const std::string data = Matrix(3, 2, {"1", "3", "2", "5", "3", "8"});
     const std::string parabola = "y=\\frac{1}{2}x^{2}+\\frac{1}{2}x+2";
@@ -303,16 +307,16 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
          Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
         // The order, and the variable with the point ("x-1": at 1).
         {"power series", "e^{x}", 135, 20089, {{5, 4}}, {{6, "$x$"}},
-         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) "},
+         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) ", 6},
         {"power series at a point", "x^{2}", 135, 20089, {{5, 2}}, {{6, "$x-1$"}},
          "1+2\\left( x-1\\right) +O\\left( \\left( x-1\\right) ^{2}\\right) "},
         // The factor to differentiate; the substitution.
         {"integration by parts", "\\int x\\cos x\\,dx", 134, 20090, {}, {{6, "$x$"}},
-         "x\\sin x-\\int \\sin x\\,dx"},
+         "x\\sin x-\\int \\sin x\\,dx", 6},
         {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, 20091, {}, {{6, "$u=x^{2}$"}},
-         "\\int \\cos u\\,du"},
+         "\\int \\cos u\\,du", 6},
         // The variables; constraints in the selection when slot 7 says so.
-        {"extrema", "x^{2}-2x", 144, 20093, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} "},
+        {"extrema", "x^{2}-2x", 144, 20093, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} ", 6},
         {"extrema under a constraint", Matrix(2, 1, {"xy", "x+y=2"}), 144, 20093, {{7, 1}}, {{6, "$x,y$"}},
          "\\left\\{ \\left\\{ x=1,y=1\\right\\} \\right\\} "},
         // The number of subintervals and, for an expression, the bounds.
@@ -321,9 +325,9 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
          "\\frac{1}{3}"},
         // The count, the start value and the dialog's expression.
         {"iterates", "\\frac{x}{2}", 136, 20100, {{5, 3}}, {{3, "$\\frac{x}{2}$"}, {6, "1"}},
-         "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] "},
+         "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] ", 3},
         // The variable the other names depend on.
-        {"implicit derivative", "x^{2}+y^{2}=1", 137, 20101, {}, {{6, "$x$"}}, "-\\frac{x}{y}"},
+        {"implicit derivative", "x^{2}+y^{2}=1", 137, 20101, {}, {{6, "$x$"}}, "-\\frac{x}{y}", 6},
         // Fitting by method: count and option in slots 5 and 6.
         {"fitted line", data, 110, 20116, {{5, 1}, {6, 0}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
         {"fitted line through the origin", data, 110, 20117, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
@@ -332,20 +336,48 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
         {"dependent variable in the first column", Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}), 110, 20116,
          {{5, 1}, {6, 1}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        View view({"$" + c.formula + "$"});
-        formula = view.file.AllText();
-        view.Select(0, 200);
-        EngineRequest request(c.code, nullptr);
-        request.SetInteger(4, c.command);
-        for (const auto& [slot, value] : c.numbers)
-            request.SetInteger(slot, value);
-        for (const auto& [slot, text] : c.texts)
-            request.SetTextString(slot, TextString(text.c_str()));
-        ASSERT_TRUE(view.Run(request));
-        EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
-        EXPECT_FALSE(EngineManager::Instance().ErrorState());
+    // The commands' own objects: a LIST node that read the argument, or a
+    // paragraph that took the expression (power series, iterates).
+    auto handOver = [](EngineRequest& request, int slot, const std::string& text) {
+        if (request.Code() == 135 || request.Code() == 136) {
+            auto paragraph = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, nullptr);
+            ByteBuffer buffer;
+            buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.size()));
+            paragraph->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
+            request.SetOwnedPointer(slot, std::move(paragraph));
+            return;
+        }
+        auto list = std::make_unique<ListNode>(27, 0);
+        TextRun scanner(text.c_str(), static_cast<int>(text.size()), ActiveTagProperties());
+        list->ReadContent(nullptr, 1, &scanner);
+        request.SetOwnedPointer(slot, std::move(list));
+    };
+    for (const bool objects : {false, true}) {
+        for (const Case& c : cases) {
+            if (objects && c.objectSlot < 0)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (objects ? ", the argument as an object" : ""));
+            View view({"$" + c.formula + "$"});
+            formula = view.file.AllText();
+            view.Select(0, 200);
+            EngineRequest request(c.code, nullptr);
+            request.SetInteger(4, c.command);
+            for (const auto& [slot, value] : c.numbers)
+                request.SetInteger(slot, value);
+            for (const auto& [slot, text] : c.texts) {
+                if (objects && slot == c.objectSlot)
+                    handOver(request, slot, text);
+                else
+                    request.SetTextString(slot, TextString(text.c_str()));
+            }
+            if (!view.Run(request)) {
+                ADD_FAILURE() << "the computation failed";
+                EngineManager::Instance().ResetError();
+                continue;
+            }
+            EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+            EXPECT_FALSE(EngineManager::Instance().ErrorState());
+        }
     }
 }
 
