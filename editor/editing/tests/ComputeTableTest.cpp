@@ -381,6 +381,23 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
     }
 }
 
+// Eigenvectors come as each eigenvalue's basis beside it, the arrow
+// between them one of the document's named characters (the whole name
+// table installed, as the application has it).
+TEST_F(ComputeTableTest, EigenvectorsComeBackBesideTheirEigenvalues)
+{
+    grid_test::GridNames everyName(true);
+    View view({"$" + Matrix(2, 2, {"2", "0", "0", "3"}) + "$"});
+    ASSERT_TRUE(Compute(view, 20013));
+    const std::string text = view.file.AllText();
+    EXPECT_EQ(text.find("\\QTO{TeX}"), std::string::npos) << text;  // no raw TeX in the answer
+    auto pair = [](const std::string& vector, const char* value) {
+        return "\\left\\{ " + vector + "\\right\\} \\U{2194}" + value;
+    };
+    EXPECT_TRUE(SameMathematics(Result(view, formula), pair(Matrix(2, 1, {"1", "0"}), "2") + "," +
+                                                           pair(Matrix(2, 1, {"0", "1"}), "3")));
+}
+
 // A command with a phrase of its own answers in a sentence after the
 // formula, at text level, and the formula keeps its text.
 TEST_F(ComputeTableTest, APhraseCommandAnswersInASentenceAfterTheFormula)
