@@ -321,6 +321,9 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
          "\\left\\{ \\left\\{ x=1,y=1\\right\\} \\right\\} "},
         // The number of subintervals and, for an expression, the bounds.
         {"left sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20095, {{5, 4}}, {}, "\\frac{7}{32}"},
+        {"right sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20096, {{5, 4}}, {}, "\\frac{15}{32}"},
+        {"midpoint sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20097, {{5, 4}}, {}, "\\frac{21}{64}"},
+        {"trapezoid rule", "\\int_{0}^{1}x^{2}\\,dx", 131, 20099, {{5, 4}}, {}, "\\frac{11}{32}"},
         {"Simpson's rule between the dialog's bounds", "x^{2}", 131, 20098, {{5, 4}}, {{6, "0"}, {7, "1"}},
          "\\frac{1}{3}"},
         // The count, the start value and the dialog's expression.
