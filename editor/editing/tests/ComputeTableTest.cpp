@@ -336,6 +336,8 @@ TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
         {"fitted line through the origin", data, 110, 20117, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
         {"fitted polynomial of degree 2", data, 110, 20125, {{5, 2}, {6, 0}}, {}, parabola},
         {"interpolating polynomial", data, 110, 20126, {{5, 1}, {6, 0}}, {}, parabola},
+        {"two independent columns", Matrix(4, 3, {"1", "2", "5", "2", "1", "4", "3", "3", "9", "0", "1", "2"}), 110, 20117,
+         {{5, 1}, {6, 0}}, {}, "y=x_{1}+2x_{2}"},
         {"dependent variable in the first column", Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}), 110, 20116,
          {{5, 1}, {6, 1}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
     };

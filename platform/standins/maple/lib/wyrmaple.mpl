@@ -371,7 +371,7 @@ wyrfitcolumns := proc(M, o) local lwn, lwi;
   lwn := coldim(M);
   if o = 1 then [1, [seq(lwi, lwi = 2..lwn)]] else [lwn, [seq(lwi, lwi = 1..lwn - 1)]] fi
 end:
-wyrfitnames := proc(k) local lwi; if k = 1 then [x] else [seq(cat(x, lwi), lwi = 1..k)] fi end:
+wyrfitnames := proc(k) local lwi; if k = 1 then [x] else [seq(expr(cat("x", lwi)), lwi = 1..k)] fi end:
 wyrlsq := proc(M, o, lwt) local lwc, lwv, lwA, lwb, lwr, lwi, lwj, lwe;
   lwc := wyrfitcolumns(M, o); lwv := wyrfitnames(nops(lwc[2]));
   lwA := []; lwb := [];
@@ -387,8 +387,10 @@ end:
 # 20116: a linear function with a constant term; 20117: without one
 # (through the origin); 20125: a polynomial of degree d in one variable;
 # 20126: the polynomial through the points.
-wyrfitlinear := proc(M, c, o) local lwv; lwv := wyrfitnames(nops(wyrfitcolumns(M, o)[2])); wyrlsq(M, o, [1, op(lwv)]) end:
-wyrfitorigin := proc(M, c, o) wyrlsq(M, o, wyrfitnames(nops(wyrfitcolumns(M, o)[2]))) end:
+# (The terms go to wyrlsq as a value of their own: an argument written
+# as an expression of locals would be read among wyrlsq's.)
+wyrfitlinear := proc(M, c, o) local lwt; lwt := [1, op(wyrfitnames(nops(wyrfitcolumns(M, o)[2])))]; wyrlsq(M, o, lwt) end:
+wyrfitorigin := proc(M, c, o) local lwt; lwt := wyrfitnames(nops(wyrfitcolumns(M, o)[2])); wyrlsq(M, o, lwt) end:
 wyrfitpoly := proc(M, d, o) local lwi, lwt; lwt := [seq(x^lwi, lwi = 0..d)]; wyrlsq(M, o, lwt) end:
 wyrfitinterp := proc(M) local lwi, lwx, lwy;
   lwx := [seq(M[lwi, 1], lwi = 1..rowdim(M))]; lwy := [seq(M[lwi, coldim(M)], lwi = 1..rowdim(M))];
