@@ -11,6 +11,7 @@
 #include "EngineManager.h"
 #include "FindReplaceRecord.h"
 #include "FrameNode.h"
+#include "ListNode.h"
 #include "MarkupText.h"
 #include "ParagraphPart.h"
 #include "RequestRouting.h"
@@ -1468,6 +1469,45 @@ void ClassifyPlacement(const EngineRequest& request, int& placement, bool& inPla
     }
 }
 
+namespace {
+
+// The objects the computation commands hand over with their requests (a
+// LIST node that read the command's argument, a paragraph context that
+// took an expression) reach the computation as their text, in the slot
+// they came in.
+void ObjectsAsText(EngineRequest& request)
+{
+    auto list = [&request](int slot) {
+        void* object = nullptr;
+        if (!request.GetPointer(slot, object) || !object)
+            return;
+        ByteBuffer text;
+        TextWriterState state;
+        static_cast<ListNode*>(object)->GetRangeText(text, state, nullptr, nullptr);
+        request.SetTextString(slot, TextString(text.GetData() ? text.GetData() : "", static_cast<int>(text.GetLength())));
+    };
+    auto paragraph = [&request](int slot) {
+        void* object = nullptr;
+        if (request.GetPointer(slot, object) && object)
+            request.SetTextString(slot, ContentText(static_cast<DocumentContext*>(object)));
+    };
+    switch (request.Code()) {
+    case 133: case 134: case 137: case 143: case 144: case 145: case 146: case 147:
+        list(6);
+        break;
+    case 135:
+        paragraph(6);
+        break;
+    case 136: case 138:
+        paragraph(3);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
                     std::uint32_t& flags)
 {
@@ -1520,9 +1560,11 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         break;
     }
     case 130: {
-        std::int32_t option = 0;
-        request.GetInteger(5, option);
-        engine.SetOption(0, option);
+        // The reshape's column count (the user's engine options stay as
+        // they are).
+        std::int32_t columns = 0;
+        request.GetInteger(5, columns);
+        engine.SetFillColumns(columns);
         resultMode = 3;
         break;
     }
@@ -1547,6 +1589,7 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     }
 
     // The mathematics of the range, as the engine reads it.
+    ObjectsAsText(request);
     ComputeContext compute(request);
     if (compute.Failed()) {
         engine.ResetError();

@@ -45,6 +45,29 @@ std::string Between(const std::string& text)
     return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
+constexpr std::int32_t kRewrite = 20006;
+
+// The point and order of a power series from the dialog's text "$x-1$":
+// "x=1,n" (a "-" marks the point, a "+" its negative), "x=0,n" without a
+// point.
+std::string SeriesPoint(const std::string& text, const EngineRequest& request)
+{
+    std::int32_t order = 0;
+    request.GetInteger(5, order);
+    std::string point = Between(text);
+    bool marked = false;
+    for (std::size_t i = 0; i < point.size() && !marked; ++i) {
+        if (point[i] == '-') {
+            point[i] = '=';
+            marked = true;
+        } else if (point[i] == '+') {
+            point.replace(i, 1, "=-");
+            marked = true;
+        }
+    }
+    return point + (marked ? "" : "=0") + "," + std::to_string(order);
+}
+
 bool NoTemplate(std::int32_t command)
 {
     return command == 20004 || (command >= 20095 && command <= 20099) || (command >= 20153 && command <= 20178);
@@ -153,11 +176,47 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
         mode_ = mode;
     std::string source = SlotText(request, 3);
     const std::string six = SlotText(request, 6);
+    if (commandId_ == kRewrite)
+        request.GetInteger(6, ints_[0]);
     switch (code_) {
     case 110:
         request.GetInteger(5, ints_[0]);
         request.GetInteger(6, ints_[1]);
         break;
+    case 131:
+        // The approximate area: the number of subintervals and, for an
+        // expression without bounds of its own, the two bounds.
+        request.GetInteger(5, ints_[0]);
+        text1_ = SlotText(request, 6);
+        text2_ = SlotText(request, 7);
+        break;
+    case 133:
+        // The substitution before the integral it changes.
+        prepended_ = Between(six) + ",";
+        break;
+    case 135:
+        appended_ = "," + SeriesPoint(six, request);
+        break;
+    case 136: {
+        // The iterates of the dialog's expression from its start value:
+        // the selection plays no part.
+        std::int32_t count = 0;
+        request.GetInteger(5, count);
+        source = Between(source).substr(0, 99);
+        if (!six.empty())
+            source += "," + six;
+        source += "," + std::to_string(count);
+        ownMathematics_ = true;
+        break;
+    }
+    case 144: {
+        // Extrema: the constraints (an empty set when none are asked
+        // for), then the variables.
+        std::int32_t constrained = 0;
+        request.GetInteger(7, constrained);
+        appended_ = std::string(constrained == 0 ? ",\\{\\}" : "") + ",\\{" + Between(six) + "\\}";
+        break;
+    }
     case 111: {
         std::int32_t n = 0;
         request.GetInteger(5, n);
@@ -222,8 +281,10 @@ ComputeContext::ComputeContext(const EngineRequest& request, EngineManager* mana
             failed_ = true;
         return;
     }
-    if (!source.empty())
-        Translate(Between(source) + appended_);
+    if (ownMathematics_)
+        Translate(source);
+    else if (!source.empty())
+        Translate(prepended_ + Between(source) + appended_);
 }
 
 ComputeContext::~ComputeContext() = default;
@@ -231,7 +292,9 @@ ComputeContext::~ComputeContext() = default;
 bool ComputeContext::SetText(const TextString& text)
 {
     text_ = text;
-    return Translate(Between(text.str()) + appended_);
+    if (ownMathematics_)
+        return tree_ != nullptr;
+    return Translate(prepended_ + Between(text.str()) + appended_);
 }
 
 bool ComputeContext::Translate(const std::string& tex)
@@ -360,6 +423,11 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     // Temperatures alone are answered on the kelvin scale (their zero
     // points differ): no unit is offered to choose.
     pickUnit_ = units_ && (commandId_ == 20001 || commandId_ == 0);
+    const bool area = engineSyntax && commandId_ >= 20095 && commandId_ <= 20099;
+    if (area)
+        text += "wyraprxarea(";
+    if (engineSyntax && commandId_ == kRewrite)
+        text += std::to_string(ints_[0]) + ",";
     if (engineSyntax && pickUnit_) {
         text += "wyrpickunit(" + WriteExpr(*tree_, translator, d) + ",";
         translator.SetUnitsAsNames(true);
@@ -382,6 +450,13 @@ int ComputeContext::WriteCommand(int dialect, TextString& out)
     if (commandId_ == kDefine && d == kDialectTeX) {
         // The neutral form of a definition records it.
         manager_->RecordPending(document_, false);
+    }
+    if (area) {
+        // Bounds the dialog gave (an integral with its own bounds brings
+        // them), the number of subintervals and the rule.
+        if (!text1_.empty() && !text2_.empty())
+            text += "," + text1_ + ".." + text2_;
+        text += "," + std::to_string(ints_[0]) + "," + std::to_string(commandId_ - 20094) + ")";
     }
     if (commandId_ == 20125) {
         char tail[32];

@@ -106,6 +106,9 @@ private:
     TextString reply_;
     TextString resultText_;
     std::string appended_;
+    std::string prepended_;
+    // The mathematics is the request's own, not the selection's.
+    bool ownMathematics_ = false;
     std::string option_;
     bool chain_ = false;
     // The functions a differential equation is solved for and the

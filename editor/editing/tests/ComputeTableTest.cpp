@@ -26,6 +26,9 @@
 #include "EngineManager.h"
 #include "GridTestSupport.h"
 #include "HostEngine.h"
+#include "ListNode.h"
+#include "RequestRouting.h"
+#include "TextRun.h"
 #include "MathTranslator.h"
 #include "TextNodeMakers.h"
 #include "expr/EngineNodes.h"
@@ -120,7 +123,7 @@ protected:
             const std::size_t close = sentence.rfind('$');
             const std::size_t open = close == std::string::npos || close == 0 ? std::string::npos
                                                                             : sentence.rfind('$', close - 1);
-            if (open == std::string::npos || sentence.compare(0, 2, ", ") != 0)
+            if (open == std::string::npos || (sentence.compare(0, 2, ", ") != 0 && sentence[0] != ' '))
                 return "<no result in \"" + text + "\">";
             return sentence.substr(open + 1, close - open - 1);
         }
@@ -168,6 +171,7 @@ TEST_P(EngineComputeTableTest, AnswersComeBackIntoTheDocumentAsMathematics)
         {"solve several variables", "x+y=3,x-y=1", 20070, "\\left\\{ x=2,y=1\\right\\} "},
         {"derivative", "\\frac{d}{dx}x^{3}", 20001, "3x^{2}"},
         {"definite integral", "\\int_{0}^{1}x^{2}\\,dx", 20001, "\\frac{1}{3}"},
+        {"an integral and a term after it", "\\int x\\,dx+1", 20001, "\\frac{x^{2}}{2}+1"},
         {"indefinite integral", "\\int x^{2}\\,dx", 20001, "\\frac{x^{3}}{3}"},
         {"limit", "\\lim_{x\\rightarrow 0}\\frac{\\sin x}{x}", 20001, "1"},
         {"sum", "\\sum_{k=1}^{10}k^{2}", 20001, "385"},
@@ -316,6 +320,129 @@ TEST_F(ComputeTableTest, ChoosingAnotherEngineSwitchesTheEngineThatAnswers)
         EXPECT_TRUE(SameMathematics(Result(view, orthogonal), c.expected));
     }
     manager.StopEngine(4);
+}
+
+// The commands that ask a dialog first: each request carries the
+// arguments its dialog sends (numbers and texts in the slots the dialog
+// fills), and the answer comes back after the selection.
+TEST_F(ComputeTableTest, DialogCommandsAnswerWithTheirDialogsArguments)
+{
+    struct Case {
+        const char* name;
+        std::string formula;
+        std::int32_t code;
+        std::int32_t command;
+        std::vector<std::pair<int, std::int32_t>> numbers;  // slot, value
+        std::vector<std::pair<int, std::string>> texts;     // slot, text
+        std::string expected;
+        int objectSlot = -1;  // the slot whose text the commands hand over as an object
+    };
+    const std::string data = Matrix(3, 2, {"1", "3", "2", "5", "3", "8"});
+    const std::string parabola = "y=\\frac{1}{2}x^{2}+\\frac{1}{2}x+2";
+    const Case cases[] = {
+        // The rewrite kind in slot 6.
+        {"rewrite as exponentials", "\\sinh x", 128, 20006, {{6, 1}}, {}, "\\frac{e^{x}-\\frac{1}{e^{x}}}{2}"},
+        {"rewrite as partial fractions", "\\frac{1}{x^{2}-1}", 128, 20006, {{6, 17}}, {},
+         "\\frac{1}{2\\left( x-1\\right) }-\\frac{1}{2\\left( x+1\\right) }"},
+        // The new number of columns.
+        {"reshape", Matrix(2, 3, {"1", "2", "3", "4", "5", "6"}), 130, 20047, {{5, 2}}, {},
+         Matrix(3, 2, {"1", "2", "3", "4", "5", "6"})},
+        // The order, and the variable with the point ("x-1": at 1).
+        {"power series", "e^{x}", 135, 20089, {{5, 4}}, {{6, "$x$"}},
+         "1+x+\\frac{1}{2}x^{2}+\\frac{1}{6}x^{3}+O\\left( x^{4}\\right) ", 6},
+        {"power series at a point", "x^{2}", 135, 20089, {{5, 2}}, {{6, "$x-1$"}},
+         "1+2\\left( x-1\\right) +O\\left( \\left( x-1\\right) ^{2}\\right) "},
+        // The factor to differentiate; the substitution.
+        {"integration by parts", "\\int x\\cos x\\,dx", 134, 20090, {}, {{6, "$x$"}},
+         "x\\sin x-\\int \\sin x\\,dx", 6},
+        {"change of variable", "\\int 2x\\cos x^{2}\\,dx", 133, 20091, {}, {{6, "$u=x^{2}$"}},
+         "\\int \\cos u\\,du", 6},
+        // The variables; constraints in the selection when slot 7 says so.
+        {"extrema", "x^{2}-2x", 144, 20093, {{7, 0}}, {{6, "$x$"}}, "\\left\\{ \\left\\{ x=1\\right\\} \\right\\} ", 6},
+        {"extrema under a constraint", Matrix(2, 1, {"xy", "x+y=2"}), 144, 20093, {{7, 1}}, {{6, "$x,y$"}},
+         "\\left\\{ \\left\\{ x=1,y=1\\right\\} \\right\\} "},
+        // The number of subintervals and, for an expression, the bounds.
+        {"left sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20095, {{5, 4}}, {}, "\\frac{7}{32}"},
+        {"right sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20096, {{5, 4}}, {}, "\\frac{15}{32}"},
+        {"midpoint sums", "\\int_{0}^{1}x^{2}\\,dx", 131, 20097, {{5, 4}}, {}, "\\frac{21}{64}"},
+        {"trapezoid rule", "\\int_{0}^{1}x^{2}\\,dx", 131, 20099, {{5, 4}}, {}, "\\frac{11}{32}"},
+        {"Simpson's rule between the dialog's bounds", "x^{2}", 131, 20098, {{5, 4}}, {{6, "0"}, {7, "1"}},
+         "\\frac{1}{3}"},
+        // The count, the start value and the dialog's expression.
+        {"iterates", "\\frac{x}{2}", 136, 20100, {{5, 3}}, {{3, "$\\frac{x}{2}$"}, {6, "1"}},
+         "\\left[ 1,\\frac{1}{2},\\frac{1}{4},\\frac{1}{8}\\right] ", 3},
+        // The variable the other names depend on.
+        {"implicit derivative", "x^{2}+y^{2}=1", 137, 20101, {}, {{6, "$x$"}}, "-\\frac{x}{y}", 6},
+        // Fitting by method: count and option in slots 5 and 6.
+        {"fitted line", data, 110, 20116, {{5, 1}, {6, 0}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
+        {"fitted line through the origin", data, 110, 20117, {{5, 1}, {6, 0}}, {}, "y=\\frac{37}{14}x"},
+        {"fitted polynomial of degree 2", data, 110, 20125, {{5, 2}, {6, 0}}, {}, parabola},
+        {"interpolating polynomial", data, 110, 20126, {{5, 1}, {6, 0}}, {}, parabola},
+        {"two independent columns", Matrix(4, 3, {"1", "2", "5", "2", "1", "4", "3", "3", "9", "0", "1", "2"}), 110, 20117,
+         {{5, 1}, {6, 0}}, {}, "y=x_{1}+2x_{2}"},
+        {"dependent variable in the first column", Matrix(3, 2, {"3", "1", "5", "2", "8", "3"}), 110, 20116,
+         {{5, 1}, {6, 1}}, {}, "y=\\frac{5}{2}x+\\frac{1}{3}"},
+    };
+    // The commands' own objects: a LIST node that read the argument, or a
+    // paragraph that took the expression (power series, iterates).
+    auto handOver = [](EngineRequest& request, int slot, const std::string& text) {
+        if (request.Code() == 135 || request.Code() == 136) {
+            auto paragraph = std::make_unique<DocumentContext>(DocumentContext::kParagraphContextKind, nullptr, nullptr);
+            ByteBuffer buffer;
+            buffer.Append(text.c_str(), static_cast<std::uint32_t>(text.size()));
+            paragraph->LoadContent(1, &buffer, 0, buffer.GetLength(), nullptr);
+            request.SetOwnedPointer(slot, std::move(paragraph));
+            return;
+        }
+        auto list = std::make_unique<ListNode>(27, 0);
+        TextRun scanner(text.c_str(), static_cast<int>(text.size()), ActiveTagProperties());
+        list->ReadContent(nullptr, 1, &scanner);
+        request.SetOwnedPointer(slot, std::move(list));
+    };
+    for (const bool objects : {false, true}) {
+        for (const Case& c : cases) {
+            if (objects && c.objectSlot < 0)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (objects ? ", the argument as an object" : ""));
+            View view({"$" + c.formula + "$"});
+            formula = view.file.AllText();
+            view.Select(0, 200);
+            EngineRequest request(c.code, nullptr);
+            request.SetInteger(4, c.command);
+            for (const auto& [slot, value] : c.numbers)
+                request.SetInteger(slot, value);
+            for (const auto& [slot, text] : c.texts) {
+                if (objects && slot == c.objectSlot)
+                    handOver(request, slot, text);
+                else
+                    request.SetTextString(slot, TextString(text.c_str()));
+            }
+            if (!view.Run(request)) {
+                ADD_FAILURE() << "the computation failed";
+                EngineManager::Instance().ResetError();
+                continue;
+            }
+            EXPECT_TRUE(SameMathematics(Result(view, formula), c.expected));
+            EXPECT_FALSE(EngineManager::Instance().ErrorState());
+        }
+    }
+}
+
+// Eigenvectors come as each eigenvalue's basis beside it, the arrow
+// between them one of the document's named characters (the whole name
+// table installed, as the application has it).
+TEST_F(ComputeTableTest, EigenvectorsComeBackBesideTheirEigenvalues)
+{
+    grid_test::GridNames everyName(true);
+    View view({"$" + Matrix(2, 2, {"2", "0", "0", "3"}) + "$"});
+    ASSERT_TRUE(Compute(view, 20013));
+    const std::string text = view.file.AllText();
+    EXPECT_EQ(text.find("\\QTO{TeX}"), std::string::npos) << text;  // no raw TeX in the answer
+    auto pair = [](const std::string& vector, const char* value) {
+        return "\\left\\{ " + vector + "\\right\\} \\U{2194}" + value;
+    };
+    EXPECT_TRUE(SameMathematics(Result(view, formula), pair(Matrix(2, 1, {"1", "0"}), "2") + "," +
+                                                           pair(Matrix(2, 1, {"0", "1"}), "3")));
 }
 
 // A command with a phrase of its own answers in a sentence after the
@@ -733,3 +860,4 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, ShortTimeLimit, ::testing::Values(1, 4),
                          });
 
 }  // namespace
+

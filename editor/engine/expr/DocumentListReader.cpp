@@ -506,8 +506,15 @@ int EngineExprList::BuildFromDocument(ComputeContext* context, DocNode& list, un
                     variable = NewCharOrScriptNode(list, position);
                 variable->BuildFromDocument(context, list, position, translator, 10);
                 translator.AddVariable(*variable);
-                position = n + 1;
-                continue;
+                // The operand ends here; the differentials of enclosing
+                // integrals (\iint xy\,dx\,dy) are theirs, read from the
+                // list by them, and what follows is the enclosing list's
+                // (\int x\,dx+1).
+                while (position + 1 <= n && list.ChildAt(position)->Kind() == docmath::kWord &&
+                       list.ChildAt(position)->Char() == u'd' && list.ChildAt(position + 1)->Kind() == docmath::kWord &&
+                       expr_family::IsVariableLetter(list.ChildAt(position + 1)->Char()))
+                    position += 2;
+                break;
             }
             if (IsNumberChar(c)) {
                 current = std::make_unique<EngineNumberNode>(std::string());

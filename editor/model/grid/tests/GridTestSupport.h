@@ -31,10 +31,11 @@ struct GridName {
 
 // The grid pieces' control words (and the other private command codes) as
 // the application's character-name table (id table 13000 of
-// resources/tables.rc) gives them. Only private codes are taken: the
-// table's value is the font a character is drawn in, which for these
-// command codes is the command class the scanner reads them by.
-inline std::vector<GridName> LoadGridNames() {
+// resources/tables.rc) gives them. Only private codes are taken unless
+// every code is asked for: the table's value is the font a character is
+// drawn in, which for these command codes is the command class the
+// scanner reads them by.
+inline std::vector<GridName> LoadGridNames(bool everyCode = false) {
     std::vector<GridName> names;
 #ifdef LW_TESTDATA_DIR
     std::ifstream in(std::string(LW_TESTDATA_DIR) + "/../resources/tables.rc", std::ios::binary);
@@ -50,7 +51,7 @@ inline std::vector<GridName> LoadGridNames() {
         char name[64] = {};
         int font = 0;
         if (std::sscanf(line.c_str(), " 0x%x , \"%63[^\"]\" , %d", &code, name, &font) != 3) continue;
-        if (code >= 0xE000 && code <= 0xF8FF)
+        if (everyCode || (code >= 0xE000 && code <= 0xF8FF))
             names.push_back(GridName{static_cast<std::uint16_t>(code), name, font});
     }
 #endif
@@ -59,7 +60,9 @@ inline std::vector<GridName> LoadGridNames() {
 
 class GridNames : public MarkupServices {
 public:
-    GridNames() : previous_(&GetMarkupServices()), names_(LoadGridNames()) {
+    // everyCode: the whole table in front, as the application names
+    // characters (arrows, relations and letters too).
+    explicit GridNames(bool everyCode = false) : previous_(&GetMarkupServices()), names_(LoadGridNames(everyCode)) {
         SetMarkupServices(this);
         RegisterGridNodeMakers();
     }

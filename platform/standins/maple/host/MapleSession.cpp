@@ -245,6 +245,40 @@ public:
             return giac::symbolic(*f._FUNCptr, gen(a, giac::_SEQ__VECT));
         }
         if (name == "rsolve") return Recurrence(g);
+        if (name == "wyrimplicitdiff") return ImplicitDerivative(g);
+        if (name == "wyrextrema") {
+            // The library's procedure takes (f, {constraints}, {variables});
+            // the expression and its constraints may come as one column
+            // (f, c1, ...), and one constraint alone.
+            vecteur a;
+            for (const gen& e : CallArgs(g)) a.push_back(Rewrite(e));
+            if (a.size() == 2) {
+                const gen column = Eval(a[0]);
+                if (column.type != giac::_VECT || column._VECTptr->empty())
+                    throw std::runtime_error("extrema expects an expression");
+                const vecteur& cells = *column._VECTptr;
+                const gen variables = a[1];
+                a.clear();
+                a.push_back(cells.front());
+                a.push_back(gen(vecteur(cells.begin() + 1, cells.end()), giac::_SET__VECT));
+                a.push_back(variables);
+            } else if (a.size() == 3 && IsEquation(a[1])) {
+                a[1] = gen(vecteur(1, a[1]), giac::_SET__VECT);
+            }
+            if (a.size() != 3) throw std::runtime_error("extrema expects an expression, constraints and variables");
+            return giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur("wyrextrema")), gen(a, giac::_SEQ__VECT)));
+        }
+        if (name == "series") {
+            // Maple's order n is the order of the remainder term: giac
+            // counts the last power kept.
+            const vecteur a = CallArgs(g);
+            if (a.size() == 3) {
+                const gen order = Eval(Rewrite(a[2]));
+                if (order.type == giac::_INT_ && order.val >= 1)
+                    return giac::symbolic(giac::at_series, giac::makesequence(Rewrite(a[0]), Rewrite(a[1]), order.val - 1));
+            }
+        }
+        if (name == "intparts" || name == "changevar") return IntegralStep(name, g);
         if (name == "wyrstack") {
             // Maple's stack: the matrices (a vector is one row) one above
             // the other; the engine's own stack makes a list of them.
@@ -308,6 +342,122 @@ public:
         }
         const gen& f = g._SYMBptr->feuille;
         return giac::symbolic(g._SYMBptr->sommet, Rewrite(f));
+    }
+
+    // The implicit derivative dy/dx of an equation F(x, y(x)) = 0, written
+    // as wyrimplicitdiff(diff(F, x)): -F_x/F_y, y the one function of x
+    // the equation applies.
+    gen ImplicitDerivative(const gen& g) {
+        const vecteur a = CallArgs(g);
+        if (a.size() != 1 || !a.front().is_symb_of_sommet(giac::at_derive))
+            throw std::runtime_error("implicitdiff expects an equation and its variable");
+        const vecteur d = CallArgs(a.front());
+        if (d.size() != 2) throw std::runtime_error("implicitdiff expects an equation and its variable");
+        gen f = Rewrite(d[0]);
+        if (IsEquation(f)) f = f._SYMBptr->feuille._VECTptr->front() - f._SYMBptr->feuille._VECTptr->back();
+        const gen x = d[1];
+        gen applied;
+        FindApplication(f, x, applied);
+        if (!applied.is_symb_of_sommet(giac::at_of))
+            throw std::runtime_error("implicitdiff: the equation applies no function of the variable");
+        const gen y(giac::identificateur("lwimplicity"));
+        const gen plain = giac::subst(f, applied, y, false, ctx_);
+        const gen slope = -giac::derive(plain, x, ctx_) / giac::derive(plain, y, ctx_);
+        // Maple answers in the function's plain name (y, not y(x)).
+        std::string plainName = CallName(applied);
+        if (plainName.size() > 3 && plainName.compare(plainName.size() - 3, 3, "DIM") == 0)
+            plainName.resize(plainName.size() - 3);
+        return giac::subst(Eval(giac::symbolic(giac::at_normal, slope)), y, gen(giac::identificateur(plainName)), false, ctx_);
+    }
+    // The first application f(x) of an unknown function to x alone.
+    void FindApplication(const gen& g, const gen& x, gen& found) {
+        if (found.is_symb_of_sommet(giac::at_of)) return;
+        if (g.type == giac::_VECT) {
+            for (const gen& e : *g._VECTptr) FindApplication(e, x, found);
+            return;
+        }
+        if (g.type != giac::_SYMB) return;
+        if (g.is_symb_of_sommet(giac::at_of)) {
+            const vecteur args = CallArgs(g);
+            if (args.size() == 1 && args.front() == x) {
+                found = g;
+                return;
+            }
+        }
+        FindApplication(g._SYMBptr->feuille, x, found);
+    }
+    // One step on an integral, its integrals kept unevaluated:
+    // intparts(Int(f, x), u) = u*v - Int(v*u', x) with v = int(f/u, x);
+    // changevar(x = g(t), Int(f, x)) = Int(f(g(t))*g'(t), t), t the new
+    // name of the substitution (changevar(u = h(x), ...) solved for x).
+    gen IntegralStep(const std::string& name, const gen& g) {
+        const vecteur a = CallArgs(g);
+        if (a.size() < 2) throw std::runtime_error(name + " expects an integral and its argument");
+        const gen integral = name == "intparts" ? a[0] : a[1];
+        if (integral.type != giac::_SYMB || (CallName(integral) != "Int" && CallName(integral) != "int"))
+            throw std::runtime_error(name + " expects an integral");
+        vecteur in = CallArgs(integral);
+        if (in.size() < 2) throw std::runtime_error(name + " expects the integral's variable");
+        const gen f = Rewrite(in[0]);
+        gen x = in[1];
+        gen low, high;
+        const bool bounded = in.size() == 4 || (IsEquation(x) && x._SYMBptr->feuille._VECTptr->back().is_symb_of_sommet(giac::at_interval));
+        if (in.size() == 4) {
+            low = in[2];
+            high = in[3];
+        } else if (bounded) {
+            const gen range = x._SYMBptr->feuille._VECTptr->back();
+            x = x._SYMBptr->feuille._VECTptr->front();
+            low = range._SYMBptr->feuille._VECTptr->front();
+            high = range._SYMBptr->feuille._VECTptr->back();
+        }
+        const gen intf(std::string("Int"), ctx_);
+        auto inert = [&](const gen& body, const gen& v, const gen& a0, const gen& b0) {
+            vecteur args;
+            args.push_back(body);
+            args.push_back(v);
+            if (bounded) {
+                args.push_back(a0);
+                args.push_back(b0);
+            }
+            return giac::symbolic(*intf._FUNCptr, gen(args, giac::_SEQ__VECT));
+        };
+        if (name == "intparts") {
+            const gen u = Rewrite(a[1]);
+            const gen v = Eval(giac::symbolic(giac::at_integrate, giac::makesequence(Eval(giac::symbolic(giac::at_normal, f / u)), x)));
+            const gen rest = Eval(giac::symbolic(giac::at_normal, v * giac::derive(u, x, ctx_)));
+            const gen uv = u * v;
+            const gen boundary = bounded ? Eval(giac::subst(uv, x, high, false, ctx_) - giac::subst(uv, x, low, false, ctx_)) : uv;
+            return giac::symbolic(giac::at_plus, giac::makesequence(boundary, -inert(rest, x, low, high)));
+        }
+        // changevar: the substitution as x = g(t) (solved for x when given
+        // as t = h(x)); the new variable is the substitution's other name.
+        gen sub = Rewrite(a[0]);
+        if (!IsEquation(sub)) throw std::runtime_error("changevar expects an equation");
+        gen left = sub._SYMBptr->feuille._VECTptr->front(), right = sub._SYMBptr->feuille._VECTptr->back();
+        gen t, xOfT;
+        if (left == x) {
+            xOfT = right;
+            const gen names = Eval(giac::symbolic(giac::at_lname, right));
+            if (names.type != giac::_VECT || names._VECTptr->size() != 1) throw std::runtime_error("changevar: name the new variable");
+            t = names._VECTptr->front();
+        } else if (left.type == giac::_IDNT) {
+            t = left;
+            const gen roots = Eval(giac::symbolic(giac::at_solve, giac::makesequence(giac::symbolic(giac::at_equal, giac::makesequence(left, right)), x)));
+            if (roots.type != giac::_VECT || roots._VECTptr->empty()) throw std::runtime_error("changevar: the substitution cannot be solved for the variable");
+            xOfT = roots._VECTptr->front();
+        } else {
+            throw std::runtime_error("changevar expects x = g(t) or t = h(x)");
+        }
+        const gen body = Eval(giac::symbolic(giac::at_normal, giac::subst(f, x, xOfT, false, ctx_) * giac::derive(xOfT, t, ctx_)));
+        gen a0, b0;
+        if (bounded) {
+            // The new bounds: t where x is at the old ones.
+            if (left == x) throw std::runtime_error("changevar: give the substitution as t = h(x) for a definite integral");
+            a0 = Eval(giac::subst(right, x, low, false, ctx_));
+            b0 = Eval(giac::subst(right, x, high, false, ctx_));
+        }
+        return inert(Eval(giac::symbolic(giac::at_simplify, body)), t, a0, b0);
     }
 
     // The tree with the applications of the function `from` made

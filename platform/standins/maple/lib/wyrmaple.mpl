@@ -356,3 +356,83 @@ wyreigenvects := proc(A) local lwn, lwv, lwd, lwi, lwj, lwm, lwr, lwK, lwb, lwk,
 end:
 # The QR decomposition: Q and R, their entries simplified.
 wyrQRdecomp := proc(A) local lwq; lwq := [qr(A)]; simplify(lwq[1]), simplify(lwq[2]) end:
+# The iterates of f (in its one name) from the start value s: s, f(s),
+# f(f(s)), ..., n of them after s.
+wyriterates := proc(f, s, n) local lwx, lwv, lwr, lwi;
+  lwx := op(1, lname(f)); lwv := s; lwr := [s];
+  for lwi from 1 to n do lwv := simplify(subs(lwx = lwv, f)); lwr := [op(lwr), lwv] od;
+  lwr
+end:
+# Least squares fits of the data rows of M: the dependent variable y in
+# the last column (o = 0) or the first (o = 1), the others x (x1, x2, ...
+# for several). wyrlsq fits y to the terms in lwt of the independent
+# values; the fitted equation is y = the combination found.
+wyrfitcolumns := proc(M, o) local lwn, lwi;
+  lwn := coldim(M);
+  if o = 1 then [1, [seq(lwi, lwi = 2..lwn)]] else [lwn, [seq(lwi, lwi = 1..lwn - 1)]] fi
+end:
+wyrfitnames := proc(k) local lwi; if k = 1 then [x] else [seq(expr(cat("x", lwi)), lwi = 1..k)] fi end:
+wyrlsq := proc(M, o, lwt) local lwc, lwv, lwA, lwb, lwr, lwi, lwj, lwe;
+  lwc := wyrfitcolumns(M, o); lwv := wyrfitnames(nops(lwc[2]));
+  lwA := []; lwb := [];
+  for lwi from 1 to rowdim(M) do
+    lwe := [seq(lwv[lwj] = M[lwi, lwc[2][lwj]], lwj = 1..nops(lwv))];
+    lwA := [op(lwA), [seq(subs(lwe, lwt[lwj]), lwj = 1..nops(lwt))]];
+    lwb := [op(lwb), [M[lwi, lwc[1]]]]
+  od;
+  lwr := simplify(inverse(transpose(lwA)*lwA)*transpose(lwA)*lwb);
+  # (A statement a = b in a procedure would assign.)
+  op([y = expand(add(lwr[lwj][1]*lwt[lwj], lwj = 1..nops(lwt)))])
+end:
+# 20116: a linear function with a constant term; 20117: without one
+# (through the origin); 20125: a polynomial of degree d in one variable;
+# 20126: the polynomial through the points.
+# (The terms go to wyrlsq as a value of their own: an argument written
+# as an expression of locals would be read among wyrlsq's.)
+wyrfitlinear := proc(M, c, o) local lwt; lwt := [1, op(wyrfitnames(nops(wyrfitcolumns(M, o)[2])))]; wyrlsq(M, o, lwt) end:
+wyrfitorigin := proc(M, c, o) local lwt; lwt := wyrfitnames(nops(wyrfitcolumns(M, o)[2])); wyrlsq(M, o, lwt) end:
+wyrfitpoly := proc(M, d, o) local lwi, lwt; lwt := [seq(x^lwi, lwi = 0..d)]; wyrlsq(M, o, lwt) end:
+wyrfitinterp := proc(M) local lwi, lwx, lwy;
+  lwx := [seq(M[lwi, 1], lwi = 1..rowdim(M))]; lwy := [seq(M[lwi, coldim(M)], lwi = 1..rowdim(M))];
+  op([y = expand(lagrange(lwx, lwy, x))])
+end:
+# The candidates for extrema of f in the variables V under the equations
+# C (Lagrange's multipliers, at most four constraints): the points where
+# the gradient vanishes, as solve answers them.
+wyrextrema := proc(f, C, V) local lwv, lwc, lwm, lwL, lwe, lwi, lwj, lws, lwp, lwr;
+  lwv := [op(V)]; lwc := [op(C)];
+  if nops(lwc) > 4 then ERROR("extrema: at most four constraints") fi;
+  lwm := [lwm1, lwm2, lwm3, lwm4];
+  lwL := f; lwe := {}; lwr := {};
+  for lwi from 1 to nops(lwc) do
+    lwL := lwL - lwm[lwi]*(lhs(lwc[lwi]) - rhs(lwc[lwi]));
+    lwe := lwe union {lwc[lwi]}
+  od;
+  for lwi from 1 to nops(lwv) do lwe := lwe union {diff(lwL, lwv[lwi]) = 0} od;
+  lws := solve(lwe, [op(lwv), op(1..nops(lwc), lwm)]);
+  # One solution comes as its equations, several as a list of them.
+  if nops(lws) > 0 and sommet(lws[1]) = `=` then lws := [lws] fi;
+  for lwi from 1 to nops(lws) do
+    lwp := {};
+    for lwj from 1 to nops(lws[lwi]) do
+      if member(lhs(lws[lwi][lwj]), lwv) then lwp := lwp union {lws[lwi][lwj]} fi
+    od;
+    lwr := lwr union {lwp}
+  od;
+  lwr
+end:
+# The expression e rewritten in the terms of kind k: 1 exponentials,
+# 2 logarithms, 3 sines, 4 cosines, 5 tangents, 6 sines and cosines,
+# 7 trigonometric functions, 8 powers as exponentials, 9 exponentials as
+# powers, 10 arcsines, 11 arccosines, 12 arctangents, 13 tangents of half
+# angles, 14 trigonometric functions expanded, 15 combined, 16 one
+# fraction, 17 partial fractions, 18 expanded.
+wyrrewrite := proc(k, e)
+  if k = 1 then trig2exp(hyp2exp(e)) elif k = 2 then atrig2ln(e)
+  elif k = 3 then trigsin(e) elif k = 4 then trigcos(e) elif k = 5 then trigtan(e)
+  elif k = 6 then tan2sincos(e) elif k = 7 then exp2trig(e) elif k = 8 then pow2exp(e)
+  elif k = 9 then exp2pow(e) elif k = 10 then acos2asin(atan2asin(e)) elif k = 11 then asin2acos(atan2acos(e))
+  elif k = 12 then asin2atan(acos2atan(e)) elif k = 13 then halftan(e) elif k = 14 then texpand(e)
+  elif k = 15 then tcollect(e) elif k = 16 then normal(e) elif k = 17 then partfrac(e)
+  elif k = 18 then expand(e) else ERROR("rewrite: no such kind") fi
+end:
