@@ -230,6 +230,53 @@ TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     EXPECT_EQ(facade.placeholders, 0);
 }
 
+// A reopened plot whose range was changed is computed again by the engine
+// and its picture rewritten: the curve now spans the new range. A plot the
+// engine cannot make is told and the picture stays as it was.
+TEST_F(EnginePlotFrames, ARedrawComputesThePlotAgainWithItsNewSettings)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
+    sine.lower[0] = "0";
+    sine.upper[0] = "6.283185307179586";
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_FALSE(text.empty());
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+
+    // Half the period: the arch of the sine fills the plot area.
+    plot.SetRangeText(0, 1, "0", "3.141592653589793", false);
+    plot.SetMustRecompute(true);
+    AlertRecorder alerts;
+    ASSERT_TRUE(RedrawEnginePlot(*engine, plot, sine.width, sine.height, sine.dpi, sine.picturePath, 1));
+    EXPECT_TRUE(alerts.ids.empty());
+    EXPECT_EQ(plot.GetEngineHandle(1), -1) << "the engine's plot is disposed of";
+    const QImage image(QString::fromStdString(sine.picturePath));
+    ASSERT_FALSE(image.isNull());
+    const Area area(image);
+    const double pi = 3.14159265358979;
+    for (int k = 1; k < 12; ++k) {
+        const double x = pi * k / 12;
+        EXPECT_TRUE(InkNear(image, area.Column(x, 0, pi), area.Row(std::sin(x), 0, 1), 3)) << "no curve at x " << x;
+    }
+    // The old picture's trough (x = 3 pi / 2) is no longer drawn.
+    EXPECT_FALSE(InkNear(image, area.Column(pi / 2, 0, pi), area.Row(0.25, 0, 1), 3));
+
+    // A function the engine never gets a number of: told, and the picture
+    // stays.
+    plot.SetMustRecompute(true);
+    EXPECT_FALSE(RedrawEnginePlot(*engine, plot, sine.width, sine.height, sine.dpi, sine.picturePath, 1, "foo(q1x)"));
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), image);
+}
+
 TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 {
     // A short time limit, so that the endless plot is stopped soon.
