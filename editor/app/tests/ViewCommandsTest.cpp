@@ -100,6 +100,13 @@ protected:
         app_->MainFrame()->OnUpdateCommand(command, action);
         return {action->isEnabled(), action->isChecked()};
     }
+    // The document opened, the Maple engine started and all selected; its
+    // view, or null.
+    LumenwriteView* SelectAllWithMaple(const std::string& path, host_test::FolderSettings& settings) {
+        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(settings) || !Run(kSelectAll))
+            return nullptr;
+        return app_->ActiveView();
+    }
     static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
         for (const std::string& text : shown)
             if (text.find(part) != std::string::npos) return true;
@@ -564,12 +571,9 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         const std::string path = WriteDocument("plotted.tex", std::string("$") + c.formula + "$\n");
-        ASSERT_TRUE(Start({path}));
-        LumenwriteView* view = app_->ActiveView();
+        LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(host_test::StartMaple(engineSettings));
         const std::string before = Tex(*view);
-        ASSERT_TRUE(Run(kSelectAll));
         ASSERT_TRUE(Run(c.command));
         std::string tex = Tex(*view);
         ASSERT_NE(tex.find("\\FRAME{"), std::string::npos) << tex;
@@ -606,12 +610,9 @@ TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDoc
 
     // A function the engine never gets a number of.
     const std::string path = WriteDocument("unplottable.tex", "$\\operatorname{foo}(x)$\n");
-    ASSERT_TRUE(Start({path}));
-    LumenwriteView* view = app_->ActiveView();
+    LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(host_test::StartMaple(engineSettings));
     const std::string before = Tex(*view);
-    ASSERT_TRUE(Run(kSelectAll));
     shown_.clear();
     Run(kPlot2D);
     host_test::StopMaple();
