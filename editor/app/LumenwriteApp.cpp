@@ -6,6 +6,7 @@
 #include "Automation.h"
 
 #include "EngineManager.h"
+#include "EnginePlotFrame.h"
 #include "PropertySlots.h"
 #include "maple/MapleEngine.h"
 #include "EngineMakers.h"
@@ -444,6 +445,15 @@ bool LumenwriteApp::InitInstance() {
     engineSettings_ = std::make_unique<AppEngineSettings>(*this);
     EngineManager::Instance().SetSettings(engineSettings_.get());
     InstallEngines();
+    // Plot 2D and Plot 3D put their plot frame into the document the
+    // request came from, the snapshot beside its file.
+    EngineManager::Instance().SetPlotFrameMaker(
+        [this](std::int32_t command, const std::string& tex, DocumentCommandTarget* target) {
+            std::string path;
+            for (LumenwriteDoc* document : Documents())
+                if (target && document->CommandTarget() == target) path = document->GetPathName().str();
+            return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target));
+        });
 
     // 31, 32. The cursor and the secondary resources.
     LoadSecondaryResources();
@@ -983,6 +993,7 @@ int LumenwriteApp::ExitInstance() {
     graphics_.reset();
     // A running engine is stopped before the process ends.
     EngineManager::Instance().Stop();
+    EngineManager::Instance().SetPlotFrameMaker(nullptr);
     EngineManager::Instance().SetSettings(nullptr);
     secondary_.reset();
     return code;

@@ -1506,6 +1506,38 @@ void ObjectsAsText(EngineRequest& request)
     }
 }
 
+// Plot 2D and Plot 3D: the selected mathematics is plotted by the engine
+// into a new plot frame, placed after the selection (outside its formula)
+// as one pasted step, so that undo takes the frame away again.
+bool PlotOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
+                 std::uint32_t& flags)
+{
+    DocumentContext* context = ContextOf(start);
+    std::int32_t command = 0;
+    request.GetInteger(4, command);
+    if (end.Precedes(&start))
+        std::swap(start, end);
+    ByteBuffer text;
+    std::int32_t done = 0;
+    context->CopyRangeText(static_cast<int>(start.Handle()), static_cast<int>(end.Handle()), done, text, 0);
+    const std::string tex(text.GetData() ? text.GetData() : "", text.GetLength());
+    const std::string frame = EngineManager::Instance().MakePlotFrame(command, tex, request.Context());
+    if (frame.empty())
+        return false;
+    // The paste runs at the caller's own end: the undo step is kept by the
+    // position it was made at, and a copy would take it along when it goes.
+    context->LeaveFormulaAfter(static_cast<int>(end.Handle()));
+    EngineRequest paste(18, request.Context());
+    paste.SetInteger(3, 1);
+    paste.SetTextString(4, TextString(frame.c_str()));
+    paste.SetInteger(kPasteArgKeepFormula, 1);
+    if (!RunAt(end, paste, display))
+        return false;
+    start.Cursor()->MarkModified();
+    flags |= 0x4001;
+    return true;
+}
+
 }  // namespace
 
 bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& request, EditDisplay& display,
@@ -1552,8 +1584,7 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         break;
     }
     case 127:
-        resultMode = 5;
-        break;
+        return PlotOnRange(start, end, request, display, flags);
     case 129: {
         EditPosition a(start), b(end);
         resultMode = a.Equals(&b) ? 1 : 4;
@@ -1629,7 +1660,9 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
     // end of that formula, never into its middle; at text level it comes
     // as a formula of its own (its items alone would be saved outside any
     // "$").
-    EditPosition at(inPlace ? start : end);
+    // Pasted at the caller's own position: the undo step belongs to the
+    // position it was made at, and a copy would take it along when it goes.
+    EditPosition& at = inPlace ? start : end;
     const bool sentence = !inPlace && compute.ResultIsSentence();
     if (sentence)
         context->LeaveFormulaAfter(static_cast<int>(at.Handle()));
@@ -1652,7 +1685,6 @@ bool ComputeOnRange(EditPosition& start, EditPosition& end, EngineRequest& reque
         done = RunOnRange(start, end, paste, display);
     } else {
         done = RunAt(at, paste, display);
-        end = at;
     }
     flags |= 0x4001;
     return done;

@@ -70,7 +70,7 @@ std::string SeriesPoint(const std::string& text, const EngineRequest& request)
 
 bool NoTemplate(std::int32_t command)
 {
-    return command == 20004 || (command >= 20095 && command <= 20099) || (command >= 20153 && command <= 20178);
+    return command == 20004 || (command >= 20095 && command <= 20099) || MathTranslator::IsPlotCommand(command);
 }
 
 // Letters of the tree that are names of unknowns.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ByteBuffer.h"
@@ -97,6 +98,18 @@ public:
     void ResetError();
     const std::string& PlotVariables() const { return plotVariables_; }
     void SetPlotVariables(const std::string& text) { plotVariables_ = text; }
+    // Plot 2D and Plot 3D of a selection: the text of a plot frame showing
+    // the plot that the plot command (20152 + plot type) makes of the
+    // selected mathematics (TeX), empty when no plot is made (the alert has
+    // been shown then). The layer that knows plot frames installs the maker;
+    // without one nothing is plotted.
+    using PlotFrameMaker =
+        std::function<std::string(std::int32_t command, const std::string& tex, DocumentCommandTarget* document)>;
+    void SetPlotFrameMaker(PlotFrameMaker maker) { plotFrameMaker_ = std::move(maker); }
+    std::string MakePlotFrame(std::int32_t command, const std::string& tex, DocumentCommandTarget* document) const
+    {
+        return plotFrameMaker_ ? plotFrameMaker_(command, tex, document) : std::string();
+    }
 
     // ---- Definitions store ----
     void DefineName(const char* name, int kind, const char* text, int mode, int engineValue, int value2,
@@ -194,6 +207,7 @@ private:
     int fillColumns_ = 0;
     DefinitionCounts counts_;
     std::string plotVariables_ = "[x,y,z]";
+    PlotFrameMaker plotFrameMaker_;
     int generation_ = 0;
     std::string pendingName_;
     std::string pendingText_;

@@ -30,6 +30,12 @@ public:
 
     void SetCommand(std::int32_t command) { command_ = command; }
     std::int32_t Command() const { return command_; }
+    // The plot commands are 20152 + plot type (Plot 2D of functions 20156,
+    // Plot 3D of surfaces 20157, ...). Their items are read and written bare:
+    // a matrix as its rows of points, a function without its arguments.
+    static constexpr std::int32_t kPlotCommandBase = 20152;
+    static bool IsPlotCommand(std::int32_t command) { return command >= 20153 && command <= 20178; }
+    bool UnderPlotCommand() const { return IsPlotCommand(command_); }
     void SetDocument(std::uint16_t document) { document_ = document; }
     std::uint16_t Document() const { return document_; }
     void SetManager(EngineManager* manager) { manager_ = manager; }

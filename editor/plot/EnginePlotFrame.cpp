@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QImage>
 
 #include "AppAlerts.h"
 #include "ComputeContext.h"
 #include "EngineManager.h"
+#include "EngineWrapper.h"
 #include "EngineRequest.h"
 #include "EngineBase.h"
+#include "MathTranslator.h"
 #include "MaplePlotCommand.h"
 #include "PlotObject.h"
 #include "platform/gdi/DeviceContext.h"
@@ -60,7 +63,7 @@ bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::st
     // mathematics read and written in the running engine's syntax.
     EngineRequest request(140, nullptr);
     request.SetInteger(0, 1);
-    request.SetInteger(4, 20152 + plotType);
+    request.SetInteger(4, MathTranslator::kPlotCommandBase + plotType);
     ComputeContext context(request, &EngineManager::Instance());
     context.SetDocument(static_cast<std::uint16_t>(number));
     TextString text;
@@ -81,6 +84,58 @@ int EnginePlotType(EnginePlotKind kind)
     }
 }
 
+bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
+                      int dpi, const std::string& picturePath, int number, const std::string& engineText)
+{
+    if (plot.mustRecompute || plot.GetEngineHandle(plotengine::kFirst) < 0) {
+        // The items' variables are the plot's when they name none (a
+        // reopened plot keeps its variables once, for all items).
+        for (int i = 1; i <= plot.ItemCount(); ++i)
+            for (int slot = 0; slot < 2; ++slot)
+                if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
+                    plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
+        MaplePlotItems items;
+        for (int i = 1; i <= plot.ItemCount(); ++i) {
+            std::string text = i == 1 ? engineText : std::string();
+            const PlotItem* item = plot.GetItem(i);
+            if (text.empty() && (!item || !TranslatePlotItem(item->function, plot.plotType, number, text))) {
+                ShowAlert(1, kAlertNoPlot);
+                return false;
+            }
+            // A point list (an item without variable) goes as one
+            // bracketed list of its points.
+            if (item && item->variableTexts[0].empty()) text = "[" + text + "]";
+            items.expressions.push_back(std::move(text));
+        }
+        plot.SetMustRecompute(true);
+        RenderMaplePlot(engine, plot, items, number);
+    }
+    const int handle = plot.GetEngineHandle(plotengine::kFirst);
+    if (handle < 0) return false;
+
+    // The snapshot: the plot drawn over the whole frame.
+    const double wide = Inches(width), high = Inches(height);
+    if (dpi <= 0) dpi = 150;
+    std::unique_ptr<lwp::DeviceContext> device =
+        wide > 0 && high > 0 ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi)
+                             : nullptr;
+    bool saved = false;
+    if (device) {
+        const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
+                             static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
+        DrawMaplePlot(engine, plot, *device, box);
+        saved = device->Image() && SavePicture(*device->Image(), picturePath);
+    }
+    // The frame shows the snapshot; the engine's plot is not kept.
+    engine.DisposePlot(handle);
+    plot.SetEngineHandle(plotengine::kFirst, -1);
+    if (!saved) {
+        ShowAlert(1, kAlertCannotWrite, picturePath.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number)
 {
     PlotObject plot;
@@ -90,8 +145,8 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     PlotItem item;
     item.function = request.expressionTex;
     // Points have no variable: the list is drawn as it stands.
-    if (request.kind != EnginePlotKind::Points) item.variableTexts[0] = request.variables[0];
-    if (twoVariables) item.variableTexts[1] = request.variables[1];
+    if (request.kind != EnginePlotKind::Points) item.variableTexts[0] = plot.varNames[0] = request.variables[0];
+    if (twoVariables) item.variableTexts[1] = plot.varNames[1] = request.variables[1];
     plot.AppendItem(std::move(item));
     if (plot.ItemCount() != 1) return {};
     plot.SetRangeText(0, 1, request.lower[0], request.upper[0], false);
@@ -101,41 +156,9 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     if (request.kind == EnginePlotKind::Surface) plot.axisNames[2].assign(1, 'z');
     plot.SetMustRecompute(true);
 
-    std::string engineText = request.engineText;
-    if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
-        ShowAlert(1, kAlertNoPlot);
+    if (!RedrawEnginePlot(engine, plot, request.width, request.height, request.dpi, request.picturePath, number,
+                          request.engineText))
         return {};
-    }
-    MaplePlotItems items;
-    // A point list goes as one bracketed list of its points.
-    std::string expression;
-    if (request.kind == EnginePlotKind::Points) expression.append("[").append(engineText).append("]");
-    else expression = engineText;
-    items.expressions.push_back(std::move(expression));
-    RenderMaplePlot(engine, plot, items, number);
-    const int handle = plot.GetEngineHandle(1);
-    if (handle < 0) return {};
-
-    // The snapshot: the plot drawn over the whole frame.
-    const double wide = Inches(request.width), high = Inches(request.height);
-    const int dpi = request.dpi > 0 ? request.dpi : 150;
-    std::unique_ptr<lwp::DeviceContext> device =
-        wide > 0 && high > 0 ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi)
-                             : nullptr;
-    bool saved = false;
-    if (device) {
-        const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
-                             static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
-        DrawMaplePlot(engine, plot, *device, box);
-        saved = device->Image() && SavePicture(*device->Image(), request.picturePath);
-    }
-    // The frame shows the snapshot; the engine's plot is not kept.
-    engine.DisposePlot(handle);
-    plot.SetEngineHandle(1, -1);
-    if (!saved) {
-        ShowAlert(1, kAlertCannotWrite, request.picturePath.c_str());
-        return {};
-    }
     plot.ForgetEngine();
     plot.engineMarker = 0;
     std::string keys;
@@ -144,4 +167,84 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
            "type \"MAPLEPLOT\";width " + request.width + ";height " + request.height + ";depth 0pt;display \"PICT\";"
            "plot_snapshots TRUE;" + keys + "valid_file \"P\";filename '" + request.pictureName +
            "';file-properties \"XNPEU\";}}";
+}
+
+bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind)
+{
+    switch (command - MathTranslator::kPlotCommandBase) {
+    case 4: kind = EnginePlotKind::Function; return true;
+    case 5: kind = EnginePlotKind::Surface; return true;
+    case 12: kind = EnginePlotKind::Implicit; return true;
+    case 19: kind = EnginePlotKind::Parametric; return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// The names of the engine manager's plot variables ("[x,y,z]").
+std::vector<std::string> PlotVariableNames()
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (char c : EngineManager::Instance().PlotVariables() + ",") {
+        if (c == '[' || c == ']' || c == ' ') continue;
+        if (c != ',') {
+            name += c;
+        } else if (!name.empty()) {
+            names.push_back(name);
+            name.clear();
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
+                                   int number)
+{
+    EngineManager& manager = EngineManager::Instance();
+    EnginePlotKind kind;
+    EngineWrapper* wrapper = manager.CurrentWrapper();
+    EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
+    if (!EnginePlotKindOf(command, kind) || !engine || manager.EngineKind() != plotengine::kFirst) {
+        ShowAlert(1, kAlertNoPlot);
+        return {};
+    }
+    EnginePlotRequest request;
+    request.kind = kind;
+    // The selection is the formula or a part of one.
+    std::string expression = tex;
+    while (!expression.empty() && (expression.front() == '$' || expression.front() == ' ')) expression.erase(0, 1);
+    while (!expression.empty() && (expression.back() == '$' || expression.back() == ' ')) expression.pop_back();
+    if (expression.empty()) {
+        ShowAlert(1, kAlertNoPlot);
+        return {};
+    }
+    request.expressionTex = expression;
+    const std::vector<std::string> names = PlotVariableNames();
+    for (std::size_t i = 0; i < 2 && i < names.size(); ++i) request.variables[i] = names[i];
+    // A parametric curve runs over its parameter.
+    if (kind == EnginePlotKind::Parametric) request.variables[0] = "t";
+
+    // The snapshot beside the document, under a name not taken.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path document(documentPath);
+    const bool saved = !documentPath.empty() && document.has_parent_path();
+    const fs::path folder = saved ? document.parent_path() : fs::temp_directory_path(ec);
+    const std::string stem = saved ? document.stem().string() : "untitled";
+    for (int serial = 1; serial < 100000; ++serial) {
+        const std::string name = stem + "-plot" + std::to_string(serial) + ".png";
+        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec)) continue;
+        request.picturePath = (folder / name).string();
+        request.pictureName = saved ? name : request.picturePath;
+        break;
+    }
+    if (request.picturePath.empty()) {
+        ShowAlert(1, kAlertCannotWrite, folder.string().c_str());
+        return {};
+    }
+    return MakeEnginePlotFrame(*engine, request, number);
 }

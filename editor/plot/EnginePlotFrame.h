@@ -5,9 +5,11 @@
 // makes no plot (the engine's alert has been shown then).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class EngineBase;
+class PlotObject;
 
 enum class EnginePlotKind { Function, Parametric, Implicit, Points, Surface };
 
@@ -40,6 +42,29 @@ int EnginePlotType(EnginePlotKind kind);
 // command of the type writes it; number formats the names' prefix.
 bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out);
 
+// Draws the plot again through the engine: when the plot must be computed
+// again (a setting changed) or the engine holds no plot of it, the engine
+// computes it from its items (engineText: item 1 in the engine's syntax;
+// empty: translated from the items' mathematics); the plot is then drawn
+// over the whole frame (width, height as TeX lengths, at dpi) and the
+// picture written over picturePath (temporary file, then rename). The
+// engine's plot is disposed of afterwards. False, with the alert shown,
+// when no plot or no picture is made; the old picture then stays.
+bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
+                      int dpi, const std::string& picturePath, int number, const std::string& engineText = {});
+
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number);
+
+// The plot kind a plot command (20152 + plot type) makes of one selected
+// expression; false for the commands that plot nothing of the kind here.
+bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind);
+
+// Plot 2D / Plot 3D of a selection: the frame text of the plot the running
+// Maple engine makes of the selected mathematics (TeX, with or without its
+// "$"), its snapshot written beside the document (documentPath; an unsaved
+// document's goes to the temporary folder) under a name no file has yet.
+// Empty, with the alert shown, when no plot is made.
+std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
+                                   int number);

@@ -378,7 +378,10 @@ int QueryMaplePlotView(const PlotObject& plot, double px, double py, double widt
     out.clear();
     if (plot.GetEngineHandle(kMapleKind) < 0) return -1;
     // The plot area inside the Maple frame, as parts of 65536.
-    const double mL = 5664 / 65536.0, mT = 6848 / 65536.0, mR = 6464 / 65536.0, mB = 5280 / 65536.0;
+    std::int32_t margins[4];
+    plot.GetDefaultRect(margins, kMapleKind);
+    const double mL = margins[0] / 65536.0, mT = margins[1] / 65536.0, mR = margins[2] / 65536.0,
+                 mB = margins[3] / 65536.0;
     if (px < 0 || px > width || py < 0 || py > height) return 0;
     auto bounds = [&](int slot, double& a, double& b) {
         const std::string text = plot.FormatRange(slot, 0, 2, false);

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include <QImage>
+
 #include "ByteBuffer.h"
+#include "EngineManager.h"
+#include "EnginePlotFrame.h"
+#include "EngineWrapper.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
@@ -152,9 +157,38 @@ void PlotFrameNode::WriteProperties(ByteBuffer& out) const
 
 void PlotFrameNode::DrawPicture(TextDrawState& state, const DrawRect& box)
 {
+    RecomputeWithEngine();
     // The stored picture in the picture display modes, else (or without
     // one) the frame's placeholder.
     FrameNode::DrawPicture(state, box);
+}
+
+bool PlotFrameNode::RecomputeWithEngine()
+{
+    // Only a plot that must be computed again (its settings changed, or
+    // another engine made it) and the Maple engine that draws plots here.
+    EngineManager& manager = EngineManager::Instance();
+    EngineWrapper* wrapper = manager.CurrentWrapper();
+    EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
+    if (!valid_ || !plot_ || !Link() || !engine || manager.EngineKind() != plotengine::kFirst ||
+        !plot_->CheckEngineChanged(plotengine::kFirst))
+        return false;
+    TextString path;
+    if (!Link()->GetFilePath(path) || path.GetLength() == 0) return false;
+    // The new picture has the old one's size in pixels, at the snapshot
+    // resolution.
+    constexpr int kDpi = 150;
+    const QImage old(QString::fromUtf8(path.c_str()));
+    const bool redrawn = !old.isNull() &&
+                         RedrawEnginePlot(*engine, *plot_, std::to_string(old.width() / double(kDpi)) + "in",
+                                          std::to_string(old.height() / double(kDpi)) + "in", kDpi, path.str(), 0);
+    // Tried once: a plot the engine cannot make keeps its picture and is
+    // not tried again at every paint.
+    plot_->mustRecompute = false;
+    plot_->engineChanged = false;
+    plot_->lastEngine = plotengine::kFirst;
+    if (redrawn) Link()->SetFileFromPath(path, 0, nullptr);
+    return redrawn;
 }
 
 namespace {

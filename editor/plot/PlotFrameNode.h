@@ -4,7 +4,8 @@
 // \special whose property block carries the frame's own keys (type
 // "MAPLEPLOT", sizes, display, snapshots, picture files) and the plot's.
 // Without an engine to compute the plot, the frame shows the stored
-// picture, or a placeholder when there is none.
+// picture, or a placeholder when there is none; with the Maple engine, a
+// plot that must be computed again is redrawn into its picture file first.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,11 @@ public:
     std::unique_ptr<Element> Clone(DocumentContext* context) const override;
     void WriteProperties(ByteBuffer& out) const override;
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
+    // Draws the picture; a plot that must be computed again is first
+    // recomputed by the running Maple engine and its picture rewritten.
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
+    // The recomputation alone: true when the picture was rewritten.
+    bool RecomputeWithEngine();
 
 private:
     bool ApplyPlotProperty(const PropListValue& value);

@@ -109,7 +109,9 @@ void PlotObject::EndRecompute()
 void PlotObject::GetDefaultRect(std::int32_t out[4], int kind) const
 {
     if (kind == 0) kind = lastEngine;
-    static constexpr std::int32_t kFirstMargins[4] = {5664, 6464, 5280, 6848};
+    // Left, top, right, bottom: where the engines draw their plot area
+    // inside the frame (the Maple plot leaves more room above than below).
+    static constexpr std::int32_t kFirstMargins[4] = {5664, 6848, 6464, 5280};
     static constexpr std::int32_t kThirdMargins[4] = {1024, 1536, 1024, 1536};
     for (int i = 0; i < 4; ++i)
         out[i] = kind == plotengine::kFirst ? kFirstMargins[i] : kind == plotengine::kThird ? kThirdMargins[i] : 0;

@@ -551,8 +551,8 @@ public:
     // An engine answered (built or failed): nothing is pending.
     void EndRecompute();
     // The margins of the plot area inside the frame for an engine kind (0:
-    // the last engine), as 16.16 fractions: left and right of the width,
-    // top and bottom of the height.
+    // the last engine), as 16.16 fractions in the order left, top, right,
+    // bottom: left and right of the width, top and bottom of the height.
     void GetDefaultRect(std::int32_t out[4], int kind) const;
     void MarkEngineRefresh() { engineRefresh = true; }
 

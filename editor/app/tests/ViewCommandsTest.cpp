@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -98,6 +99,13 @@ protected:
         QAction* action = app_->MainFrame()->CommandAction(command);
         app_->MainFrame()->OnUpdateCommand(command, action);
         return {action->isEnabled(), action->isChecked()};
+    }
+    // The document opened, the Maple engine started and all selected; its
+    // view, or null.
+    LumenwriteView* SelectAllWithMaple(const std::string& path, host_test::FolderSettings& settings) {
+        if (!Start({path}) || !app_->ActiveView() || !host_test::StartMaple(settings) || !Run(kSelectAll))
+            return nullptr;
+        return app_->ActiveView();
     }
     static bool Shown(const std::vector<std::string>& shown, const std::string& part) {
         for (const std::string& text : shown)
@@ -532,9 +540,83 @@ TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula) {
     ASSERT_TRUE(host_test::StartMaple(engineSettings));
     ASSERT_TRUE(Run(kSelectAll));
     constexpr unsigned kEvaluate = 0x1A87;
+    const std::string before = Tex(*view);
     ASSERT_TRUE(Run(kEvaluate));
     host_test::StopMaple();
     const std::string tex = Tex(*view);
     EXPECT_NE(tex.find("=14"), std::string::npos) << tex;
     EXPECT_EQ(std::count(tex.begin(), tex.end(), '$') % 2, 0) << tex;
+    // Undo takes the answer away.
+    ASSERT_TRUE(Run(kEditUndo));
+    EXPECT_EQ(Tex(*view), before);
+}
+
+// Plot 2D and Plot 3D of the selected formula: a plot frame showing the
+// engine's picture of it joins the document after the formula; undo takes
+// it away; saved and reopened, the frame keeps its plot and picture. A
+// formula the engine cannot plot is told and leaves the document as it
+// was.
+TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDocument) {
+    constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5;
+    struct Case {
+        const char* formula;
+        unsigned command;
+        const char* plotType;  // as the frame's plot keys write it
+    };
+    const Case cases[] = {
+        {"\\sin x", kPlot2D, "plottype 4;"},
+        {"x^{2}-y^{2}", kPlot3D, "plottype 5;"},
+    };
+    host_test::FolderSettings engineSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const std::string path = WriteDocument("plotted.tex", std::string("$") + c.formula + "$\n");
+        LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Tex(*view);
+        ASSERT_TRUE(Run(c.command));
+        std::string tex = Tex(*view);
+        ASSERT_NE(tex.find("\\FRAME{"), std::string::npos) << tex;
+        EXPECT_NE(tex.find("MAPLEPLOT"), std::string::npos) << tex;
+        EXPECT_NE(tex.find(c.plotType), std::string::npos) << tex;
+        EXPECT_NE(tex.find("filename 'plotted-plot1.png'"), std::string::npos) << tex;
+        EXPECT_LT(tex.find(c.formula), tex.find("\\FRAME{")) << "the frame follows the formula";
+        QImage picture(QString::fromStdString(documents_ + "/plotted-plot1.png"));
+        ASSERT_FALSE(picture.isNull());
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qRed(picture.pixel(x, y)) > 150 && qGreen(picture.pixel(x, y)) < 120) ++red;
+        EXPECT_GT(red, 50) << "the picture shows the plot";
+
+        ASSERT_TRUE(Run(kEditUndo));
+        EXPECT_EQ(Tex(*view), before);
+        ASSERT_TRUE(Run(kSelectAll));
+        ASSERT_TRUE(Run(c.command));
+        ASSERT_NE(Tex(*view).find("\\FRAME{"), std::string::npos);
+        ASSERT_TRUE(view->GetDocument().OnFileSave());
+        host_test::StopMaple();
+        app_.reset();
+
+        ASSERT_TRUE(Start({path}));
+        ASSERT_NE(app_->ActiveView(), nullptr);
+        const std::string reopened = Tex(*app_->ActiveView());
+        EXPECT_NE(reopened.find(c.plotType), std::string::npos) << reopened;
+        EXPECT_NE(reopened.find("filename 'plotted-plot"), std::string::npos) << reopened;
+        app_.reset();
+        fs::remove(path);
+        for (const auto& entry : fs::directory_iterator(documents_)) fs::remove(entry.path());
+    }
+
+    // A function the engine never gets a number of.
+    const std::string path = WriteDocument("unplottable.tex", "$\\operatorname{foo}(x)$\n");
+    LumenwriteView* view = SelectAllWithMaple(path, engineSettings);
+    ASSERT_NE(view, nullptr);
+    const std::string before = Tex(*view);
+    shown_.clear();
+    Run(kPlot2D);
+    host_test::StopMaple();
+    EXPECT_EQ(Tex(*view), before);
+    EXPECT_TRUE(Shown(shown_, "could not make this plot")) << (shown_.empty() ? "nothing shown" : shown_.front());
+    EXPECT_FALSE(fs::exists(documents_ + "/unplottable-plot1.png"));
 }

@@ -342,7 +342,7 @@ bool ApplyNameRules(std::unique_ptr<EngineExprNode>& node, EngineExprList& self,
         node.reset();
         return false;
     }
-    const bool plotCommand = command >= 20153 && command <= 20178;
+    const bool plotCommand = MathTranslator::IsPlotCommand(command);
     if (kind != 0 && !plotCommand)
         flags.usesDefinitions = true;
     if ((kind == 1 || kind == 4) && !argsFollow)

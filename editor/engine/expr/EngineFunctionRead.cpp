@@ -352,7 +352,7 @@ int EngineFunctionNode::BuildFromDocument(ComputeContext* context, DocNode& list
     }
     if (argument_ && argument_->IsEmpty())
         argument_.reset();
-    if (translator.Command() >= 20153 && translator.Command() <= 20178 && !argument_ && !IsUnitCode(code_))
+    if (translator.UnderPlotCommand() && !argument_ && !IsUnitCode(code_))
         translator.SetArgumentsFlag(false);
     if (argument_ && result != 0)
         argument_ = DropBrackets(std::move(argument_));

@@ -602,7 +602,7 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         translator.SetAppliedArgument(argument->Clone());
     if (!Empty(argument))
         Write(out, argument, translator, d);
-    else if (category_ < 2 && command != 20100 && !(command >= 20153 && command <= 20178))
+    else if (category_ < 2 && command != 20100 && !MathTranslator::IsPlotCommand(command))
         ShowAlert(1, 5295);
     if (set)
         Put(out, "}");

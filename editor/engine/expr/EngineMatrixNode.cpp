@@ -492,7 +492,7 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
 {
     const bool maple = dialect == kDialectMaple;
     const int k = translator.Command();
-    const bool statistics = maple && k >= 20153 && k <= 20178;
+    const bool plotItem = maple && MathTranslator::IsPlotCommand(k);
     const bool flat = maple && (k == 20165 || k == 20171 || k == 20174);
     const bool vector = IsVector() && !translator.MatrixContext();
     bool block = false;
@@ -505,7 +505,7 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
     const bool rows = !maple && !flat;
     const bool grouped = pairs || triples || rows;
 
-    if (!statistics) {
+    if (!plotItem) {
         if (maple && vector && noTranspose) {
             Put(out, "vector(");
         } else {
@@ -537,7 +537,7 @@ void EngineMatrixNode::WriteCells(ByteBuffer& out, MathTranslator& translator, i
         Put(out, ",killme");
     if (!block && (!flat || !maple))
         Put(out, "]");
-    if (!statistics)
+    if (!plotItem)
         Put(out, ")");
 }
 

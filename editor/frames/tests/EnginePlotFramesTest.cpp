@@ -112,6 +112,31 @@ protected:
             fs::copy_file(path, fs::path(folder) / (name + ".png"), fs::copy_options::overwrite_existing);
     }
 
+    // The frame drawn alone on a screen device: its red pixels, and the
+    // placeholders drawn in place of pictures.
+    static int DrawnRedInk(PlotFrameNode& frame, const std::string& reviewName, int& placeholders)
+    {
+        std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 300, 96);
+        if (!dc) return -1;
+        PictureFacade facade(*dc);
+        TextDrawState state(nullptr, &facade, 1);
+        ExtentRecord extent;
+        frame.PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
+        DrawPoint origin{10 * kUnitsPerPixel, 250 * kUnitsPerPixel};
+        std::int32_t skip = 0, room = 0;
+        frame.Draw(&state, origin, nullptr, skip, room);
+        if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
+            dc->Image()->save(QString::fromStdString(std::string(folder) + "/" + reviewName + ".png"));
+        int red = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                lwp::Colour c{};
+                if (dc->PixelAt(x, y, c) && IsRed(qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)))) ++red;
+            }
+        placeholders = facade.placeholders;
+        return red;
+    }
+
     fs::path root_;
     FrameGraphicsLookup previous_ = nullptr;
     host_test::FolderSettings settings_;
@@ -207,27 +232,70 @@ TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
         EXPECT_TRUE(frame->Link() && frame->Link()->HoldsObject());
     }
     // The reopened sine frame draws its picture: red ink inside the frame.
-    std::unique_ptr<lwp::DeviceContext> dc = lwp::DeviceContext::CreateRaster(400, 300, 96);
-    ASSERT_NE(dc, nullptr);
-    PictureFacade facade(*dc);
-    TextDrawState state(nullptr, &facade, 1);
-    auto* frame = static_cast<PlotFrameNode*>(again->ChildAt(1));
-    ExtentRecord extent;
-    frame->PlaceOnLine(state.Key(), &state, 1, &extent, nullptr, nullptr);
-    DrawPoint origin{10 * kUnitsPerPixel, 250 * kUnitsPerPixel};
-    std::int32_t skip = 0, room = 0;
-    frame->Draw(&state, origin, nullptr, skip, room);
-    if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
-        dc->Image()->save(QString::fromStdString(std::string(folder) + "/reopened.png"));
-    // The device holds nothing but this frame.
-    int red = 0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) {
-            lwp::Colour c{};
-            if (dc->PixelAt(x, y, c) && IsRed(qRgb(lwp::RedOf(c), lwp::GreenOf(c), lwp::BlueOf(c)))) ++red;
-        }
-    EXPECT_GT(red, 50);
-    EXPECT_EQ(facade.placeholders, 0);
+    int placeholders = -1;
+    EXPECT_GT(DrawnRedInk(*static_cast<PlotFrameNode*>(again->ChildAt(1)), "reopened", placeholders), 50);
+    EXPECT_EQ(placeholders, 0);
+}
+
+// A reopened plot whose range was changed is computed again by the engine
+// and its picture rewritten: the curve now spans the new range. A plot the
+// engine cannot make is told and the picture stays as it was.
+TEST_F(EnginePlotFrames, ARedrawComputesThePlotAgainWithItsNewSettings)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
+    sine.lower[0] = "0";
+    sine.upper[0] = "6.283185307179586";
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_FALSE(text.empty());
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+
+    // Half the period: the arch of the sine fills the plot area.
+    plot.SetRangeText(0, 1, "0", "3.141592653589793", false);
+    plot.SetMustRecompute(true);
+    AlertRecorder alerts;
+    ASSERT_TRUE(RedrawEnginePlot(*engine, plot, sine.width, sine.height, sine.dpi, sine.picturePath, 1));
+    EXPECT_TRUE(alerts.ids.empty());
+    EXPECT_EQ(plot.GetEngineHandle(1), -1) << "the engine's plot is disposed of";
+    const QImage image(QString::fromStdString(sine.picturePath));
+    ASSERT_FALSE(image.isNull());
+    const Area area(image);
+    const double pi = 3.14159265358979;
+    for (int k = 1; k < 12; ++k) {
+        const double x = pi * k / 12;
+        EXPECT_TRUE(InkNear(image, area.Column(x, 0, pi), area.Row(std::sin(x), 0, 1), 3)) << "no curve at x " << x;
+    }
+    // The old picture's trough (x = 3 pi / 2) is no longer drawn.
+    EXPECT_FALSE(InkNear(image, area.Column(pi / 2, 0, pi), area.Row(0.25, 0, 1), 3));
+
+    // Drawn after its range changed again, the frame computes the plot
+    // first: its picture now shows the whole period.
+    plot.SetRangeText(0, 1, "0", "6.283185307179586", false);
+    plot.SetMustRecompute(true);
+    int placeholders = -1;
+    EXPECT_GT(DrawnRedInk(*frame, "redrawn", placeholders), 50);
+    EXPECT_FALSE(plot.mustRecompute);
+    const QImage period(QString::fromStdString(sine.picturePath));
+    ASSERT_FALSE(period.isNull());
+    for (int k = 1; k < 12; ++k) {
+        const double x = 2 * pi * k / 12;
+        EXPECT_TRUE(InkNear(period, area.Column(x, 0, 2 * pi), area.Row(std::sin(x), -1, 1), 3)) << "no curve at x " << x;
+    }
+
+    // A function the engine never gets a number of: told, and the picture
+    // stays.
+    plot.SetMustRecompute(true);
+    EXPECT_FALSE(RedrawEnginePlot(*engine, plot, sine.width, sine.height, sine.dpi, sine.picturePath, 1, "foo(q1x)"));
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+    EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
 }
 
 TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)

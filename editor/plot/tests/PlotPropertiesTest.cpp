@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "PlotObject.h"
 
@@ -289,15 +290,20 @@ TEST(PlotObject, EngineHoldAndRecomputeState)
     EXPECT_TRUE(plot.CheckEngineChanged(plotengine::kThird));
     EXPECT_TRUE(plot.engineChanged);
 
-    std::int32_t margins[4];
+    // The margins, left, top, right, bottom, of the engine asked for (0:
+    // the last one); the Maple plot's lie where its drawing puts the area.
+    struct Margins {
+        int kind;
+        std::vector<std::int32_t> expected;
+    };
     plot.lastEngine = plotengine::kThird;
-    plot.GetDefaultRect(margins, 0);
-    EXPECT_EQ(margins[0], 1024);
-    EXPECT_EQ(margins[3], 1536);
-    plot.GetDefaultRect(margins, plotengine::kFirst);
-    EXPECT_EQ(margins[1], 6464);
-    plot.GetDefaultRect(margins, plotengine::kSecond);
-    EXPECT_EQ(margins[2], 0);
+    for (const Margins& m : {Margins{0, {1024, 1536, 1024, 1536}}, Margins{plotengine::kThird, {1024, 1536, 1024, 1536}},
+                             Margins{plotengine::kFirst, {5664, 6848, 6464, 5280}},
+                             Margins{plotengine::kSecond, {0, 0, 0, 0}}}) {
+        std::int32_t margins[4] = {-1, -1, -1, -1};
+        plot.GetDefaultRect(margins, m.kind);
+        EXPECT_EQ(std::vector<std::int32_t>(margins, margins + 4), m.expected) << "kind " << m.kind;
+    }
 
     // The viewer's scene file read from the block goes to its engine's entry.
     PlotObject read;
