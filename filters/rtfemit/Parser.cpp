@@ -316,7 +316,9 @@ private:
             while (kind_ == kDigit || kind_ == kLetter) {
                 const char c = *start_;
                 digits += c;
-                int d = kind_ == kDigit ? c - '0' : static_cast<unsigned char>(c) - 87;
+                // Upper-case digits count as lower-case ones ("20AC" is the euro).
+                const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+                const int d = kind_ == kDigit ? c - '0' : lower - 87;
                 value_ = Grow(value_, 16, d);
                 NextToken();
             }

@@ -62,7 +62,7 @@ TEST(RtfParserTest, TreeShapes)
         {"x^\\hat{ab} y", "TEXT(x^(TEXT(\\hat(TEXT(ab)))) y)"},
         {"\\sqrt{x}", "TEXT(\\sqrt(~TEXT(x)))"},
         {"\\sqrt[3]{x}", "TEXT(\\sqrt(TEXT(3)TEXT(x)))"},
-        {"\\U{e9}\\U{2022}", "TEXT(\\U([DIGITS=e9])\\U([HEX=8226]))"},
+        {"\\U{e9}\\U{2022}\\U{20AC}", "TEXT(\\U([DIGITS=e9])\\U([HEX=8226])\\U([HEX=8364]))"},
         {"\\QCOM{5}{a}b{c}d", "TEXT(\\QCOM([DIGITS=5][VERB=a}b{c])d)"},
         {"\\special{\\PSfile  x}", "TEXT(\\special([TOK=\\PSfilex]))"},
         {"\\special{a \\b  c}", "TEXT(\\special([TOK=a \\b  c]))"},

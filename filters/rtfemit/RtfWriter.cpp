@@ -1,0 +1,408 @@
+#include "RtfWriter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FileUtil.h"
+#include "FilterInfo.h"
+#include "OutputFile.h"
+#include "Parser.h"
+#include "RtfTables.h"
+#include "StyleSections.h"
+#include "TextString.h"
+#include "platform/fs/FileSystem.h"
+
+namespace rtfemit {
+
+namespace {
+
+constexpr int kStyleFileSlot = 26;
+constexpr int kPreambleSlot = 5;
+constexpr const char* kDefaultStyleFile = "lumenwrite.cst";
+constexpr const char* kPressEscText = "Press Esc to cancel export.";
+constexpr const char* kCancelledText = "Export cancelled";
+constexpr const char* kWritingParagraphText = "Writing paragraph ";
+
+struct ExportState {
+    std::unique_ptr<filtercore::OutputFile> out;
+    std::string styleFolder;
+    std::unique_ptr<Composite> root;
+    ProgressCallback progress = nullptr;
+    ProgressCallback openingProgress = nullptr;
+    EscapeTest escape = nullptr;
+};
+
+ExportState& S()
+{
+    static ExportState state;
+    return state;
+}
+
+void Report(const std::string& text)
+{
+    if (S().progress) S().progress(text.c_str());
+}
+
+const std::string& ParagraphTag(const Composite* paragraph)
+{
+    static const std::string none;
+    const auto* tag = dynamic_cast<const KeyValueNode*>(paragraph->ChildAt(2));
+    return tag ? tag->Value() : none;
+}
+
+// The integer after the first "\fs" of a style text; 0 without one.
+int FontSizeOf(const std::string& styleText)
+{
+    const std::size_t at = styleText.find("\\fs");
+    return at == std::string::npos ? 0 : std::atoi(styleText.c_str() + at + 3);
+}
+
+void ContentOfArgument(const Composite* node, int n, std::string& out)
+{
+    if (const auto* arg = dynamic_cast<const Composite*>(node->ChildAt(n))) RtfWriteContent(arg, 0, out);
+}
+
+void WriteNote(const Composite* argument, std::string& out)
+{
+    out += "{\\chftn{\\footnote\\chftn ";
+    if (argument)
+        for (const Node* child : argument->Children())
+            if (const auto* paragraph = dynamic_cast<const Composite*>(child)) RtfParagraphToBuffer(paragraph, out);
+    out += "\\par}}";
+}
+
+void WriteTextItem(const Node* item, int fontSize, std::string& out)
+{
+    if (const auto* c = dynamic_cast<const CharNode*>(item)) {
+        out += static_cast<char>(c->Char());
+    } else if (const auto* kv = dynamic_cast<const KeyValueNode*>(item)) {
+        if (kv->Name() == "FLATMATH") RtfWriteFormula(out, kv->Value(), fontSize);
+        if (kv->Name() == "GRAPHIC") out += kv->Value();
+    } else if (item) {
+        RtfWriteContent(item, 0, out);
+    }
+}
+
+// Texts of the commands without arguments that write something.
+const char* SimpleCommandText(const std::string& name)
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
+        {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
+        {"\\LaTeX", "LaTeX"},   {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
+        {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
+        {"\\textlira", "\\u8356\\'a3"},
+    };
+    for (const auto& [command, text] : table)
+        if (name == command) return text;
+    return nullptr;
+}
+
+void AppendParagraph(const Composite* paragraph, bool retryStar, std::string& out)
+{
+    out += "{\\pard ";
+    std::string style;
+    if (dynamic_cast<const KeyValueNode*>(paragraph->ChildAt(2))) {
+        const std::string& tag = ParagraphTag(paragraph);
+        style = StyleTextOf(tag);
+        if (style.empty() && retryStar && !tag.empty() && tag.back() == '*')
+            style = StyleTextOf(tag.substr(0, tag.size() - 1));
+    }
+    out += style;
+    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
+        RtfWriteContent(text, FontSizeOf(style), out);
+    out += "\\par}\n";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ output file
+
+bool OpenOutputFile(const std::string& path)
+{
+    ExportState& s = S();
+    s.out = std::make_unique<filtercore::OutputFile>();
+    const std::optional<std::string> target = lwp::ToNativePath(path);
+    if (!target || target->empty() || !s.out->Open(*target)) {
+        s.out->Abandon();
+        s.out.reset();
+        return false;
+    }
+    return true;
+}
+
+void WriteText(const std::string& text)
+{
+    if (S().out) S().out->Write(text);
+}
+
+void CloseOutputFile()
+{
+    ExportState& s = S();
+    if (!s.out) return;
+    // A file that could not be written whole is not left behind.
+    if (s.out->Failed() || !s.out->Commit()) s.out->Abandon();
+    s.out.reset();
+}
+
+void DiscardOutput()
+{
+    ExportState& s = S();
+    if (!s.out) return;
+    s.out->Abandon();
+    s.out.reset();
+}
+
+// ------------------------------------------------------------ driver
+
+void RtfSetProgressCallback(ProgressCallback callback) { S().openingProgress = callback; }
+
+int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString&,
+                  const TextString&)
+{
+    if (!OpenOutputFile(path.GetText().str())) return 0;
+    S().styleFolder = styleFolder.str();
+    const bool begun = RtfWriterBegin(S().openingProgress);
+    WriteText(RtfDocumentStart());
+    return begun ? 1 : 0;
+}
+
+std::uint8_t RtfPutDocInfo(FilterInfo* info)
+{
+    if (!info) return 0;
+    const char* name = info->Text(kStyleFileSlot);
+    const TextString file = name && *name ? name : kDefaultStyleFile;
+    const FileSpec stylePath(FileSpec(TextString(S().styleFolder.c_str())), file);
+    if (!stylePath.IsEmpty() && FileExists(stylePath) && LoadStyleSections(stylePath)) RtfBuildTables();
+    const char* preamble = info->Text(kPreambleSlot);
+    RtfTables().preamble = preamble ? preamble : "";
+    RtfAddTheoremStyles();
+    return 0;
+}
+
+int RtfPutToken(ByteBuffer* token, int, int)
+{
+    if (!token) return 1;
+    const char* text = token->LockRead();
+    if (text) {
+        try {
+            Parser parser;
+            RtfAddTokenTree(parser.Parse(text));
+        } catch (const std::exception&) {
+            // A paragraph that cannot be read is left out; the export goes on.
+        }
+        token->UnlockRead();
+    }
+    return 1;
+}
+
+int RtfCloseOutput(int*)
+{
+    if (RtfWriterFinish()) {
+        WriteText(RtfDocumentEnd());
+        CloseOutputFile();
+    }
+    RtfWriterEnd();
+    return 1;
+}
+
+// ------------------------------------------------------------ document writer
+
+void RtfSetEscapeTest(EscapeTest test) { S().escape = test; }
+
+bool RtfWriterBegin(ProgressCallback callback)
+{
+    ExportState& s = S();
+    s.progress = callback;
+    s.root = std::make_unique<Composite>("<DOCUMENT>");
+    return true;
+}
+
+const char* RtfDocumentStart() { return "{\\rtf\\ansi "; }
+const char* RtfDocumentEnd() { return "}"; }
+
+void RtfAddTokenTree(Composite* tree)
+{
+    ExportState& s = S();
+    if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
+    s.root->AddChild(tree);
+    FlattenMath(tree);
+}
+
+bool RtfWriterFinish()
+{
+    ExportState& s = S();
+    if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
+    Report("Preparing document ...");
+    RtfRestructureNotes(s.root.get());
+    Report("Writing document ...");
+    const RtfTableState& t = RtfTables();
+    WriteText(t.fontTable + t.colourTable + t.styleSheet + "\\ftnbj\n");
+    WriteText("{\\*\\listtable\n}\n");
+    WriteText("{\\*\\listoverridetable\n}\n");
+    const int count = s.root->Count();
+    for (int n = 1; n <= count; ++n) {
+        if (s.escape && s.escape()) {
+            Report(kCancelledText);
+            DiscardOutput();
+            s.root.reset();
+            return false;
+        }
+        Report(kWritingParagraphText + std::to_string(n) + "/" + std::to_string(count) + ". " + kPressEscText);
+        if (const auto* paragraph = dynamic_cast<const Composite*>(s.root->ChildAt(n))) RtfWriteParagraph(paragraph);
+    }
+    return true;
+}
+
+void RtfWriterEnd()
+{
+    ExportState& s = S();
+    s.root.reset();
+    FreeCharNodes();
+    // An export that was never finished leaves no file behind.
+    DiscardOutput();
+}
+
+// ------------------------------------------------------------ regrouping
+
+void RtfRestructureNotes(Composite* node)
+{
+    for (Node* child : node->Children()) {
+        auto* c = dynamic_cast<Composite*>(child);
+        if (!c) continue;
+        const int bodyAt = c->Name() == "\\FOOTNOTE" || c->Name() == "\\CustomNote" ? 3
+                           : c->Name() == "\\marginpar"                             ? 1
+                                                                                     : 0;
+        if (bodyAt == 0) {
+            RtfRestructureNotes(c);
+            continue;
+        }
+        auto* body = dynamic_cast<Composite*>(c->ChildAt(bodyAt));
+        if (!body) continue;
+        for (int n = 1; n <= body->Count(); ++n) {
+            auto* entry = dynamic_cast<Composite*>(body->ChildAt(n));
+            if (!entry || entry->Name() != "\\PARA") continue;
+            Node* paragraph = entry->TakeChild(1);
+            body->ReplaceChild(n, paragraph);
+        }
+    }
+}
+
+// ------------------------------------------------------------ paragraphs
+
+void FlattenMath(Composite* node)
+{
+    if (!node) return;
+    for (int n = 1; n <= node->Count(); ++n) {
+        auto* child = dynamic_cast<Composite*>(node->ChildAt(n));
+        if (!child) continue;
+        if (child->Name() == "INLINE MATH")
+            node->ReplaceChild(n, new KeyValueNode("FLATMATH", "$" + GetSourceText(child) + "$"));
+        else if (child->Name() == "\\EQN" || child->Name() == "\\MATRIX")
+            node->ReplaceChild(n, new KeyValueNode("FLATMATH", child->Name() + GetSourceText(child)));
+        else
+            FlattenMath(child);
+    }
+}
+
+void RtfWriteParagraph(const Composite* paragraph)
+{
+    std::string out;
+    out.reserve(30000);
+    AppendParagraph(paragraph, true, out);
+    WriteText(out);
+}
+
+void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { AppendParagraph(paragraph, false, out); }
+
+void RtfWriteContent(const Node* node, int fontSize, std::string& out)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return;
+    if (out.capacity() - out.size() < 1000) out.reserve(out.capacity() * 2);
+    const std::string& name = c->Name();
+    if (name == "TEXT") {
+        for (const Node* child : c->Children()) WriteTextItem(child, fontSize, out);
+    } else if (name == "\\QTR") {
+        std::string tag;
+        if (const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1)))
+            for (const Node* ch : arg->Children())
+                if (const auto* cn = dynamic_cast<const CharNode*>(ch)) tag += static_cast<char>(cn->Char());
+        out += "{" + StyleTextOf(tag);
+        ContentOfArgument(c, 2, out);
+        out += "}";
+    } else if (name == "\\QTSN") {
+        const auto* a1 = dynamic_cast<const Composite*>(c->ChildAt(1));
+        const auto* first = a1 ? dynamic_cast<const CharNode*>(a1->ChildAt(1)) : nullptr;
+        if (first && first->Char() == 'r' && dynamic_cast<const Composite*>(c->ChildAt(2))) ContentOfArgument(c, 2, out);
+    } else if (name == "\\QCITE") {
+        if (dynamic_cast<const Composite*>(c->ChildAt(3))) {
+            out += "[";
+            ContentOfArgument(c, 3, out);
+            out += "]";
+        }
+    } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
+        ContentOfArgument(c, 2, out);
+    } else if (name == "\\FOOTNOTE") {
+        WriteNote(dynamic_cast<const Composite*>(c->ChildAt(3)), out);
+    } else if (name == "\\marginpar") {
+        WriteNote(dynamic_cast<const Composite*>(c->ChildAt(1)), out);
+    } else if (name == "\\CustomNote") {
+        WriteNote(dynamic_cast<const Composite*>(c->ChildAt(2)), out);
+    } else if (name == "\\TEXTsymbol") {
+        const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1));
+        if (!arg) return;
+        const Node* first = arg->ChildAt(1);
+        std::string key = NameOf(first);
+        if (const auto* cn = dynamic_cast<const CharNode*>(first)) key = std::string(1, static_cast<char>(cn->Char()));
+        if (key == "\\backslash") out += "\\\\";
+        if (key == "<" || key == ">") out += key;
+        if (key == "\\vert") out += "|";
+    } else if (name == "\\symbol") {
+        const auto* kv = dynamic_cast<const KeyValueNode*>(c->ChildAt(1));
+        if (kv && kv->Value() == "94") out += "^";
+        if (kv && kv->Value() == "126") out += "~";
+    } else if (name == "\\underline") {
+        if (dynamic_cast<const Composite*>(c->ChildAt(1))) {
+            out += "{\\ul ";
+            ContentOfArgument(c, 1, out);
+            out += "}";
+        }
+    } else if (name == "\\quad") {
+        out += " ";
+    } else if (name == "\\qquad") {
+        out += "  ";
+    } else if (name == "\\medskip" || name == "\\bigskip" || name == "\\smallskip") {
+        const char* space = name == "\\medskip" ? "200" : name == "\\bigskip" ? "260" : "140";
+        out += std::string("\n{\\pard\\sb") + space + "\\par}\n";
+    } else if (name == "\\newline") {
+        out += "\\line ";
+    } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
+        ContentOfArgument(c, 1, out);
+    } else if (name == "\\U") {
+        const Node* arg = c->ChildAt(1);
+        const auto* kv = dynamic_cast<const KeyValueNode*>(arg);
+        const std::string& value = kv ? kv->Value() : std::string();
+        const std::string& key = NameOf(arg);
+        // One hexadecimal digit is written as two: "\\'" reads exactly two.
+        if (key == "DIGITS") out += "{\\'" + (value.size() == 1 ? "0" + value : value) + "}";
+        else if (key == "HEX") out += "\\uc0\\u" + value + " ";
+        else out += "[" + value + "]";
+    } else if (c->Count() == 0) {
+        if (const char* text = SimpleCommandText(name)) out += text;
+    }
+}
+
+void RtfWriteFormula(std::string& out, const std::string& tex, int)
+{
+    for (char ch : tex) {
+        if (ch == '\\' || ch == '{' || ch == '}') out += '\\';
+        out += ch;
+    }
+}
+
+}  // namespace rtfemit

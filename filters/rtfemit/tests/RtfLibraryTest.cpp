@@ -1,0 +1,208 @@
+// The RTF filter library as the editor meets it: loaded by path, bound by
+// ordinals 1 to 12, then driven through exports of whole documents whose
+// RTF a separate reader (unrtf) must read without error.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "TextString.h"
+#include "platform/dynlib/DynLib.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The paragraph tokens of a token dump of the latex reader ("token 3: "
+// lines, bytes below 32 and above 126 written as \xNN).
+std::vector<std::string> TokensOf(const fs::path& dump)
+{
+    std::vector<std::string> tokens;
+    std::istringstream in(ReadFile(dump));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("token 3: ", 0) != 0) continue;
+        std::string token;
+        for (std::size_t i = 9; i < line.size(); ++i) {
+            if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size()) {
+                token += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                token += line[i];
+            }
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+// Runs unrtf --text on a file (argument vector, no shell): its exit status,
+// its output and its complaints.
+int RunUnrtf(const fs::path& rtf, const fs::path& dir, std::string& text, std::string& errors)
+{
+    const fs::path outPath = dir / "unrtf.out";
+    const fs::path errPath = dir / "unrtf.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = "unrtf", option = "--text", file = rtf.string();
+    char* argv[] = {program.data(), option.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "unrtf", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    text = ReadFile(outPath);
+    errors = ReadFile(errPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The words of a text, split at everything that is not a letter or digit.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+std::vector<std::string> g_progress;
+void Record(const char* text) { g_progress.push_back(text); }
+
+class RtfLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library_ = lwp::LoadLibraryPath(std::string(LW_RUNTIME_DIR) + "/rtfemit.so");
+        ASSERT_NE(library_, nullptr) << lwp::LastLibraryError();
+        for (int ordinal = 1; ordinal <= kFilterOrdinalCount; ++ordinal) {
+            procs_[ordinal - 1] = lwp::GetProcByOrdinal(library_, ordinal);
+            ASSERT_NE(procs_[ordinal - 1], nullptr) << ordinal;
+        }
+        std::string pattern = (fs::temp_directory_path() / "lw_rtfemitlib_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        g_progress.clear();
+    }
+    void TearDown() override
+    {
+        if (library_) lwp::FreeLibrary(library_);
+        fs::remove_all(dir_);
+    }
+
+    template <typename T>
+    T Get(int ordinal) const
+    {
+        return reinterpret_cast<T>(procs_[ordinal - 1]);
+    }
+
+    // An export as the editor drives it; FFilterOpenFile's answer.
+    int Run(const fs::path& target, const std::vector<std::string>& tokens)
+    {
+        FilterOptions options;
+        options.callbackWord = reinterpret_cast<void*>(&Record);
+        ByteBuffer tokenBuffer;
+        const int opened = Get<FFilterOpenFileProc>(1)(FileSpec(TextString(target.string().c_str())), FileSpec(),
+                                                       kFilterWrite, TextString(LW_TESTDATA_DIR "/rtfemit"),
+                                                       TextString(), &options, &tokenBuffer, TextString());
+        if (opened != 1) return opened;
+        EXPECT_EQ(Get<FFilterDataProc>(5)(), 0x00642007u);
+        FilterInfo info;
+        const std::string style = "documents.cst";
+        info.SetText(26, style.c_str(), static_cast<int>(style.size()));
+        Get<FFilterPutDocInfoProc>(9)(&info);
+        Get<FFilterChangeBinProc>(10)(0, 2);
+        for (const std::string& t : tokens) {
+            ByteBuffer token;
+            token.Append(t.data(), static_cast<std::uint32_t>(t.size()));
+            EXPECT_EQ(Get<FFilterPutTokenProc>(3)(&token, 1, 0), 1);
+        }
+        Get<FFilterChangeBinProc>(10)(2, 0);
+        int count = 0;
+        EXPECT_EQ(Get<FFilterCloseFileProc>(4)(kFilterWrite, &count), 1);
+        return opened;
+    }
+
+    lwp::LibraryHandle library_ = nullptr;
+    lwp::LibraryProc procs_[kFilterOrdinalCount] = {};
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(RtfLibraryTest, AnswersAsTheRtfFilter)
+{
+    EXPECT_EQ(Get<FFilterGetTypeProc>(12)(), kFilterTypeRtf);
+    EXPECT_EQ(Get<FFilterDataProc>(5)(), 0x00642007u);
+}
+
+TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
+{
+    // Words of each document that a reader of the RTF must find, in order.
+    struct Case { const char* document; std::vector<std::string> words; };
+    const Case cases[] = {
+        {"structure", {"Introduction", "The", "first", "paragraph", "has", "emphasis", "bold", "text", "Short",
+                       "A", "longer", "title", "Unnumbered", "Lists", "First", "item", "Second", "item", "Inner",
+                       "one", "Its", "description", "A", "quoted", "paragraph", "kept", "as", "written",
+                       "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
+        {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc"}},
+        {"floats", {}},
+        {"frontmatter", {}},
+        {"encoding", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> tokens =
+            TokensOf(fs::path(LW_TESTDATA_DIR) / "latex" / "golden" / (std::string(c.document) + ".tokens"));
+        ASSERT_FALSE(tokens.empty()) << c.document;
+        const fs::path target = dir_ / (std::string(c.document) + ".rtf");
+        ASSERT_EQ(Run(target, tokens), 1) << c.document;
+        std::string text, errors;
+        ASSERT_EQ(RunUnrtf(target, dir_, text, errors), 0) << c.document << ": " << errors;
+        EXPECT_EQ(errors, "") << c.document;
+        const std::vector<std::string> words = Words(text);
+        std::size_t at = 0;
+        for (const std::string& expected : c.words) {
+            std::size_t found = at;
+            while (found < words.size() && words[found] != expected) ++found;
+            ASSERT_LT(found, words.size()) << c.document << ": \"" << expected << "\" missing or out of order";
+            at = found + 1;
+        }
+    }
+    EXPECT_EQ(g_progress.back().rfind("Writing paragraph ", 0), 0u) << "the host's callback hears the progress";
+}
+
+TEST_F(RtfLibraryTest, UnwritableTargetOpensNothing)
+{
+    EXPECT_EQ(Run(dir_ / "no" / "such" / "folder" / "out.rtf", {}), 0);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
