@@ -97,7 +97,9 @@ void BuildFontTable(RtfTableState& t)
     const auto body = StyleSections().find("Body Text");
     if (body != StyleSections().end()) add(body->second.get());
     t.fontTable += "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}";
-    ++number;
+    // Symbol is \f1 even when "Body Text" has no face; the faces after it
+    // must not take its number again.
+    number = 2;
     for (const auto& [name, section] : StyleSections()) add(section.get());
     t.fontTable += "}";
 }
