@@ -57,6 +57,8 @@ public:
     // Puts node in place n (counted from 1), destroying what stood there.
     void ReplaceChild(int n, Node* node);
     int Count() const { return static_cast<int>(children_.size()); }
+    // Removes the null entries (those left by TakeChild) from the list.
+    void DropEmptyEntries() { std::erase(children_, nullptr); }
     const std::vector<Node*>& Children() const { return children_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "FilterInfo.h"
 #include "OutputFile.h"
 #include "Parser.h"
+#include "Restructure.h"
 #include "RtfTables.h"
 #include "StyleSections.h"
 #include "TextString.h"
@@ -34,6 +36,9 @@ struct ExportState {
     ProgressCallback progress = nullptr;
     ProgressCallback openingProgress = nullptr;
     EscapeTest escape = nullptr;
+    int listCounter = 0;
+    std::string listText;        // the last "\\lsN" made; kept while loaded
+    unsigned long random = 1;    // the list identifiers' generator, never seeded
 };
 
 ExportState& S()
@@ -238,12 +243,17 @@ bool RtfWriterFinish()
     ExportState& s = S();
     if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
     Report("Preparing document ...");
+    RtfBuildEnvironments(s.root.get());
     RtfRestructureNotes(s.root.get());
+    RtfBuildTableNodes(s.root.get());
     Report("Writing document ...");
     const RtfTableState& t = RtfTables();
     WriteText(t.fontTable + t.colourTable + t.styleSheet + "\\ftnbj\n");
-    WriteText("{\\*\\listtable\n}\n");
-    WriteText("{\\*\\listoverridetable\n}\n");
+    std::string lists, overrides;
+    RtfBuildListTables(s.root.get(), lists, overrides);
+    WriteText(lists);
+    WriteText(overrides);
+    s.listCounter = 0;
     const int count = s.root->Count();
     for (int n = 1; n <= count; ++n) {
         if (s.escape && s.escape()) {
@@ -253,7 +263,12 @@ bool RtfWriterFinish()
             return false;
         }
         Report(kWritingParagraphText + std::to_string(n) + "/" + std::to_string(count) + ". " + kPressEscText);
-        if (const auto* paragraph = dynamic_cast<const Composite*>(s.root->ChildAt(n))) RtfWriteParagraph(paragraph);
+        const Node* child = s.root->ChildAt(n);
+        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+            RtfWriteEnvironment(environment, 0);
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
+                 paragraph && !dynamic_cast<const ItemNode*>(child))
+            RtfWriteParagraph(paragraph);
     }
     return true;
 }
@@ -265,31 +280,6 @@ void RtfWriterEnd()
     FreeCharNodes();
     // An export that was never finished leaves no file behind.
     DiscardOutput();
-}
-
-// ------------------------------------------------------------ regrouping
-
-void RtfRestructureNotes(Composite* node)
-{
-    for (Node* child : node->Children()) {
-        auto* c = dynamic_cast<Composite*>(child);
-        if (!c) continue;
-        const int bodyAt = c->Name() == "\\FOOTNOTE" || c->Name() == "\\CustomNote" ? 3
-                           : c->Name() == "\\marginpar"                             ? 1
-                                                                                     : 0;
-        if (bodyAt == 0) {
-            RtfRestructureNotes(c);
-            continue;
-        }
-        auto* body = dynamic_cast<Composite*>(c->ChildAt(bodyAt));
-        if (!body) continue;
-        for (int n = 1; n <= body->Count(); ++n) {
-            auto* entry = dynamic_cast<Composite*>(body->ChildAt(n));
-            if (!entry || entry->Name() != "\\PARA") continue;
-            Node* paragraph = entry->TakeChild(1);
-            body->ReplaceChild(n, paragraph);
-        }
-    }
 }
 
 // ------------------------------------------------------------ paragraphs
@@ -314,6 +304,18 @@ void RtfWriteParagraph(const Composite* paragraph)
     std::string out;
     out.reserve(30000);
     AppendParagraph(paragraph, true, out);
+    WriteText(out);
+}
+
+void RtfWriteItemParagraph(const Composite* paragraph)
+{
+    std::string out;
+    out.reserve(30000);
+    out += "{";
+    const std::string& style = StyleTextOf(ParagraphTag(paragraph));
+    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
+        RtfWriteContent(text, FontSizeOf(style), out);
+    out += "\\par}\n";
     WriteText(out);
 }
 
@@ -345,6 +347,8 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
             ContentOfArgument(c, 3, out);
             out += "]";
         }
+    } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
+        RtfWriteTable(table, out);
     } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
         ContentOfArgument(c, 2, out);
     } else if (name == "\\FOOTNOTE") {
@@ -403,6 +407,198 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int)
         if (ch == '\\' || ch == '{' || ch == '}') out += '\\';
         out += ch;
     }
+}
+
+// ------------------------------------------------------------ environments
+
+namespace {
+
+std::string TagTypeOf(const std::string& tag)
+{
+    const char* type = GetProperty(FindTagSection(tag), "TAG_TYPE");
+    return type ? type : "";
+}
+
+void WriteTheorem(const EnvironmentNode* environment)
+{
+    const std::string& tag = environment->Tag();
+    const StyleSection* section = FindTagSection(tag);
+    const auto property = [section](const char* key) {
+        const char* value = GetProperty(section, key);
+        return std::string(value ? value : "");
+    };
+    RtfTableState& t = RtfTables();
+    std::string out = "{" + StyleTextOf(tag) + "{";
+    out += t.fontIndex[property("LEADIN_FONT_FACE")];
+    out += "\\fs" + std::to_string(2 * std::atoi(property("FONT_SIZE").c_str())) + " ";
+    out += t.colourIndex[property("FONT_COLOR")];
+    if (property("FONT_WEIGHT") == "700") out += "\\b ";
+    out += " " + RtfEncodeText(property("TAG_LEADIN")) + " }";
+    WriteText(out);
+    RtfWriteChildren(environment->Children(), 1);
+    WriteText("}");
+}
+
+void WriteItem(const ItemNode* item, const std::string& indent, const std::string& itemText, int level)
+{
+    const auto writeChild = [level](const Node* child) {
+        const std::string& name = NameOf(child);
+        if (name == "<PARAGRAPH>")
+            RtfWriteItemParagraph(static_cast<const Composite*>(child));
+        else if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+            RtfWriteEnvironment(environment, level + 1);
+    };
+    if (item->Count() < 2) return;
+    WriteText("\\pard\\fi-360" + indent + itemText);
+    writeChild(item->ChildAt(2));
+    for (int n = 3; n <= item->Count(); ++n) {
+        WriteText("\\pard" + indent);
+        writeChild(item->ChildAt(n));
+    }
+}
+
+void WriteList(const EnvironmentNode* environment, int level)
+{
+    ExportState& s = S();
+    static const char* const kIndents[] = {"\\li360", "\\li720", "\\li1080", "\\li1440"};
+    const std::string indent = level >= 0 && level < 4 ? kIndents[level] : "";
+    const std::string& tag = environment->Tag();
+    if ((tag == "enumerate" || tag == "itemize") && level == 0) s.listText = "\\ls" + std::to_string(++s.listCounter);
+    std::string itemText = s.listText;
+    if (level >= 1 && level <= 3) itemText += "\\ilvl" + std::to_string(level);
+    itemText += "\n";
+    for (int n = 2; n <= environment->Count(); ++n) {
+        const Node* child = environment->ChildAt(n);
+        if (const auto* item = dynamic_cast<const ItemNode*>(child))
+            WriteItem(item, indent, itemText, level);
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child))
+            RtfWriteParagraph(paragraph);
+    }
+}
+
+// Twips a cell needs: 120 a character, 100 for each level of grouping.
+int CellEstimate(const Node* node)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return 100;
+    int estimate = 100;
+    for (const Node* child : c->Children()) estimate += dynamic_cast<const Composite*>(child) ? CellEstimate(child) : 120;
+    return estimate;
+}
+
+int NextListIdentifier()
+{
+    unsigned long& r = S().random;
+    r = r * 1103515245UL + 12345UL;
+    return static_cast<int>((r / 65536UL) % 32768UL);
+}
+
+std::string ListTemplate(bool enumerate)
+{
+    struct Level { int bulletN; const char* bulletT; const char* bulletU; const char* bulletF; int enumN;
+                   const char* enumT; const char* enumU; int indent; };
+    static const Level kLevels[9] = {
+        {0, "\\'01\\u-3913 ?", "", "\\f1", 0, "\\'02\\'00)", "\\'01", 360},
+        {4, "\\'01o", "", "\\f1", 4, "\\'02\\'01)", "\\'01", 720},
+        {2, "\\'01\\u-3929 ?", "", "\\f1", 2, "\\'02\\'02)", "\\'01", 1080},
+        {0, "\\'01\\u-3913 ?", "", "\\f1", 0, "\\'03(\\'03)", "\\'02", 1440},
+        {4, "\\'01\\u-3913 ?", "", "\\f1", 4, "\\'03(\\'04)", "\\'02", 1800},
+        {2, "\\'03(\\'05)", "\\'02", "", 2, "\\'03(\\'05)", "\\'02", 2160},
+        {0, "\\'02\\'06.", "\\'01", "", 0, "\\'02\\'06.", "\\'01", 2520},
+        {4, "\\'02\\'07.", "\\'01", "", 4, "\\'02\\'07.", "\\'01", 2880},
+        {2, "\\'02\\'08.", "\\'01", "", 2, "\\'02\\'08.", "\\'01", 3240},
+    };
+    std::string out;
+    for (const Level& l : kLevels) {
+        const std::string indent = std::to_string(l.indent);
+        out += "{\\listlevel\\levelnfc" + std::to_string(enumerate ? l.enumN : l.bulletN) +
+               "\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext" +
+               (enumerate ? l.enumT : l.bulletT) + ";}{\\levelnumbers" + (enumerate ? l.enumU : l.bulletU) + ";}" +
+               (enumerate ? "" : l.bulletF) + "\\fi-360\\li" + indent + "\\jclisttab\\tx" + indent + " }\n";
+    }
+    return out + "{\\listname ;}\\listid";
+}
+
+void CollectLists(const Node* node, bool insideList, int& count, std::string& lists, std::string& overrides)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return;
+    if (const auto* environment = dynamic_cast<const EnvironmentNode*>(c)) {
+        const std::string type = TagTypeOf(environment->Tag());
+        if (type != "LISTENV" && type != "BIBENV") {
+            insideList = false;
+        } else if (!insideList) {
+            ++count;
+            lists += "{\\list\\listtemplateid" + std::to_string(NextListIdentifier()) + "\n";
+            lists += ListTemplate(environment->Tag() == "enumerate");
+            const std::string id = std::to_string(NextListIdentifier());
+            lists += id + "}\n";
+            overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + std::to_string(count) + "}\n";
+            insideList = true;
+        }
+    }
+    for (const Node* child : c->Children()) CollectLists(child, insideList, count, lists, overrides);
+}
+
+}  // namespace
+
+void RtfBuildListTables(const Composite* root, std::string& lists, std::string& overrides)
+{
+    lists = "{\\*\\listtable\n";
+    overrides = "{\\*\\listoverridetable\n";
+    int count = 0;
+    CollectLists(root, false, count, lists, overrides);
+    lists += "}\n";
+    overrides += "}\n";
+}
+
+void RtfWriteEnvironment(const EnvironmentNode* environment, int level)
+{
+    const std::string type = TagTypeOf(environment->Tag());
+    if (type == "LISTENV" || type == "BIBENV")
+        WriteList(environment, level);
+    else if (type == "FIELD" || type == "PARA")
+        RtfWriteChildren(environment->Children(), 1);
+    else
+        WriteTheorem(environment);
+}
+
+void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from)
+{
+    for (std::size_t i = from; i < children.size(); ++i) {
+        const Node* child = children[i];
+        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+            RtfWriteEnvironment(environment, 0);
+        else if (dynamic_cast<const ItemNode*>(child))
+            continue;
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child))
+            RtfWriteParagraph(paragraph);
+    }
+}
+
+void RtfWriteTable(const TableNode* table, std::string& out)
+{
+    const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
+    out += "\\par\\trowd\\trql";
+    int edge = 0;
+    for (int j = 1; j <= table->Columns(); ++j) {
+        int width = 1000;
+        for (int i = 1; rows && i <= rows->Count(); ++i)
+            if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
+                width = std::max(width, CellEstimate(row->ChildAt(j)));
+        edge += std::min(width, 5000);
+        out += "\\cellx" + std::to_string(edge);
+    }
+    for (int i = 1; rows && i <= table->Rows(); ++i) {
+        const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i));
+        for (int j = 1; j <= table->Columns(); ++j) {
+            out += "\n\\pard\\intbl ";
+            if (row) RtfWriteContent(row->ChildAt(j), 0, out);
+            out += "\\cell";
+        }
+        out += "\\row\n";
+    }
+    out += "\\pard";
 }
 
 }  // namespace rtfemit

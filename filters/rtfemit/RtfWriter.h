@@ -2,7 +2,10 @@
 // paragraph's tree, and the writing of the whole file at the close.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "NodeTree.h"
 
@@ -43,11 +46,17 @@ void RtfWriterEnd();
 using EscapeTest = bool (*)();
 void RtfSetEscapeTest(EscapeTest test);
 
-// Puts the paragraph of each "\PARA" entry of a note body in the entry's
-// place, in every note of the tree (notes inside notes are not visited).
-void RtfRestructureNotes(Composite* node);
+// ---- Environments, lists and tables.
+class EnvironmentNode;
+class TableNode;
+void RtfWriteEnvironment(const EnvironmentNode* environment, int level);
+void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from);
+void RtfWriteTable(const TableNode* table, std::string& out);
+// The list table and the list override table of a document tree.
+void RtfBuildListTables(const Composite* root, std::string& lists, std::string& overrides);
 
 // ---- Paragraphs and inline content.
+void RtfWriteItemParagraph(const Composite* paragraph);
 void FlattenMath(Composite* node);
 void RtfWriteParagraph(const Composite* paragraph);
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out);

@@ -153,7 +153,10 @@ TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
 TEST_F(RtfWriterTest, WithoutStyleFile)
 {
     const std::string file = Export({"text"}, "missing.cst");
-    EXPECT_EQ(file, "{\\rtf\\ansi \\ftnbj\n{\\*\\listtable\n}\n{\\*\\listoverridetable\n}\n{\\pard text\\par}\n}");
+    // Without tags nothing is body text: the paragraph is a run of its own
+    // tag, written as an environment with an empty lead-in.
+    EXPECT_EQ(file, "{\\rtf\\ansi \\ftnbj\n{\\*\\listtable\n}\n{\\*\\listoverridetable\n}\n"
+                    "{{\\fs0   }{\\pard text\\par}\n}}");
 }
 
 TEST_F(RtfWriterTest, CancelLeavesNoFile)
