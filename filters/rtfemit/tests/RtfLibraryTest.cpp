@@ -175,7 +175,7 @@ TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
                        "A", "longer", "title", "Unnumbered", "Lists", "First", "item", "Second", "item", "Inner",
                        "one", "Its", "description", "A", "quoted", "paragraph", "kept", "as", "written",
                        "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
-        {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc"}},
+        {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc", "Name", "Value", "Both"}},
         {"floats", {}},
         {"frontmatter", {}},
         {"encoding", {}},

@@ -166,3 +166,30 @@ TEST_F(RtfWriterTest, CancelLeavesNoFile)
     EXPECT_TRUE(fs::is_empty(dir_)) << "neither the file nor a temporary one remains";
     EXPECT_EQ(g_progress.back(), "Export cancelled");
 }
+
+// Lists, a theorem, a table and a note, compared with a file read by eye
+// (LW_UPDATE_GOLDEN=1 writes it anew).
+TEST_F(RtfWriterTest, BlocksGolden)
+{
+    const std::string h = "000<p type=\"texpara\" tag=\"Body Text\"";
+    const std::vector<std::string> tokens = {
+        "000<p type=\"texpara\" tag=\"section\" >Blocks",
+        h + " et=\"itemize\" >\\QIT{\\QLS{}}First item.",
+        h + " et=\"itemize\" et=\"enumerate\" >\\QIT{\\QLN\\QLS{}}Nested one.",
+        h + " et=\"itemize\" et=\"enumerate\" >\\QIT{\\QLN\\QLI{}}Nested two.",
+        h + " et=\"itemize\" >\\QIT{\\QLI{}}Second item.",
+        h + " et=\"itemize\" >More of the second item.",
+        h + " et=\"theorem\" >\\QIT{\\QLS{}}Every theorem has a lead-in.",
+        h + " et=\"enumerate\" >\\QIT{\\QLS{}}Counted.",
+        h + " >A table\\TABLE{2,2}{c}\\VR{}\\HR{}\\CELL{Name}\\CELL{Value}\\CELL[2]{Both columns} and a "
+            "note\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >The note.}}.",
+        "000<p type=\"texpara\" tag=\"quote\" >Quoted.",
+    };
+    const std::string file = Export(tokens, "documents.cst");
+    const fs::path golden = fs::path(LW_TESTDATA_DIR) / "rtfemit" / "blocks.rtf";
+    if (std::getenv("LW_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << file;
+    std::ifstream in(golden, std::ios::binary);
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(file, expected.str());
+}
