@@ -176,9 +176,10 @@ TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
                        "one", "Its", "description", "A", "quoted", "paragraph", "kept", "as", "written",
                        "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
         {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc", "Name", "Value", "Both"}},
-        {"floats", {}},
-        {"frontmatter", {}},
-        {"encoding", {}},
+        {"floats", {"See", "Figure", "page", "and", "the", "work", "knuth84"}},
+        {"frontmatter", {"The", "abstract", "text", "Body", "text", "with", "a", "footnote", "The", "note", "text",
+                         "inside", "A", "long", "note", "First", "paragraph", "of", "the", "note"}},
+        {"encoding", {"Caf", "na", "ve", "and"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> tokens =
