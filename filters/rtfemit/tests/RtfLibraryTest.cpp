@@ -35,16 +35,19 @@ std::string ReadFile(const fs::path& path)
     return s.str();
 }
 
-// The paragraph tokens of a token dump of the latex reader ("token 3: "
-// lines, bytes below 32 and above 126 written as \xNN).
+// The paragraph tokens of a token dump of the latex reader ("token 3"
+// lines, bytes below 32 and above 126 written as \xNN), abstract first as
+// the reader hands it out.
 std::vector<std::string> TokensOf(const fs::path& dump)
 {
     std::vector<std::string> tokens;
     std::istringstream in(ReadFile(dump));
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("token 3: ", 0) != 0) continue;
+        // "token 3: text" or "token 3 part=NAME: text"
+        const std::size_t colon = line.find(": ");
+        if (line.rfind("token 3", 0) != 0 || colon == std::string::npos) continue;
         std::string token;
-        for (std::size_t i = 9; i < line.size(); ++i) {
+        for (std::size_t i = colon + 2; i < line.size(); ++i) {
             if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size()) {
                 token += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
                 i += 3;
@@ -177,8 +180,9 @@ TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
                        "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
         {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc", "Name", "Value", "Both"}},
         {"floats", {"See", "Figure", "page", "and", "the", "work", "knuth84"}},
-        {"frontmatter", {"The", "abstract", "text", "Body", "text", "with", "a", "footnote", "The", "note", "text",
-                         "inside", "A", "long", "note", "First", "paragraph", "of", "the", "note"}},
+        // A note's text follows its mark without a blank in the reader's text.
+        {"frontmatter", {"The", "abstract", "text", "Body", "text", "with", "a", "note", "text", "inside", "a",
+                         "margin", "A", "long", "paragraph", "of", "the", "note", "Second", "ends", "here"}},
         {"encoding", {"Caf", "na", "ve", "and"}},
     };
     for (const Case& c : cases) {
