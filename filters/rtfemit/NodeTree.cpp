@@ -13,14 +13,6 @@ std::unique_ptr<std::array<CharNode*, 256>>& SharedChars()
     return table;
 }
 
-bool IsShared(const Node* node)
-{
-    const auto& table = SharedChars();
-    if (!table || !node) return false;
-    const auto* c = dynamic_cast<const CharNode*>(node);
-    return c && (*table)[c->Char()] == c;
-}
-
 }  // namespace
 
 Composite::~Composite()
@@ -80,7 +72,8 @@ void FreeCharNodes()
 
 void DeleteNode(Node* node)
 {
-    if (node && !IsShared(node)) delete node;
+    // Every character node is one of the shared ones.
+    if (node && !dynamic_cast<CharNode*>(node)) delete node;
 }
 
 std::string GetSourceText(const Node* node)

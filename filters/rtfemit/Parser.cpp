@@ -45,6 +45,10 @@ int Grow(int value, int base, int digit)
 
 }  // namespace
 
+// Lists nested deeper than this (braces, arguments, environments of one
+// paragraph) make the paragraph unreadable.
+constexpr int kMaxNesting = 500;
+
 class ParserImp {
 public:
     Composite* Parse(const char* text)
@@ -155,6 +159,7 @@ private:
         while (kind_ == kLetter) {
             ReadAttribute(name, value);
             if (name == "et") et->AddChild(new KeyValueNode(name, value));
+            if (et->Count() > kMaxNesting) throw ParseError();
         }
         ExpectChar('>');
         para->AddChild(et.release());
@@ -212,6 +217,18 @@ private:
     // only a one-item argument (oneItem) takes the "error" item there.
     void ParseItems(Composite& list, const EndTest& end, bool oneItem = false)
     {
+        // Nesting deeper than any document has would only exhaust the stack.
+        struct DepthGuard {
+            int& depth;
+            explicit DepthGuard(int& d) : depth(d)
+            {
+                if (++depth > kMaxNesting) {
+                    --depth;
+                    throw ParseError();
+                }
+            }
+            ~DepthGuard() { --depth; }
+        } guard(depth_);
         while (!end()) {
             if (!oneItem && (kind_ == kClose || kind_ == kEnd)) throw ParseError();
             if (kind_ == kDollar) {
@@ -418,6 +435,7 @@ private:
     int length_ = 0;
     int value_ = 0;
     bool verbatim_ = false;
+    int depth_ = 0;
 };
 
 Parser::Parser() : imp_(std::make_unique<ParserImp>())

@@ -181,8 +181,12 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     if (!info) return 0;
     const char* name = info->Text(kStyleFileSlot);
     const TextString file = name && *name ? name : kDefaultStyleFile;
-    const FileSpec stylePath(FileSpec(TextString(S().styleFolder.c_str())), file);
-    if (!stylePath.IsEmpty() && FileExists(stylePath) && LoadStyleSections(stylePath)) RtfBuildTables();
+    // Without a style folder there is no style path (a bare name would be
+    // looked for in whatever the working folder is).
+    if (!S().styleFolder.empty()) {
+        const FileSpec stylePath(FileSpec(TextString(S().styleFolder.c_str())), file);
+        if (!stylePath.IsEmpty() && FileExists(stylePath) && LoadStyleSections(stylePath)) RtfBuildTables();
+    }
     const char* preamble = info->Text(kPreambleSlot);
     RtfTables().preamble = preamble ? preamble : "";
     RtfAddTheoremStyles();

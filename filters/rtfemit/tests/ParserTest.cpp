@@ -119,6 +119,21 @@ TEST(RtfParserTest, BadInputFails)
         Parser parser;
         EXPECT_THROW(delete parser.Parse(text), ParseError) << text;
     }
+    // Nesting deeper than any document has is refused, not followed until
+    // the stack runs out.
+    for (const std::string& deep : {std::string(200000, '{'), std::string(1000, '{') + std::string(1000, '}'),
+                                    [] {
+                                        std::string et;
+                                        for (int i = 0; i < 1000; ++i) et += " et=\"x\"";
+                                        return et;
+                                    }()}) {
+        const std::string text = "037<p type=\"a\" tag=\"b\"" + (deep[0] == ' ' ? deep + " >" : " >" + deep);
+        Parser parser;
+        EXPECT_THROW(delete parser.Parse(text.c_str()), ParseError) << text.size();
+    }
+    std::string nested = "037<p type=\"a\" tag=\"b\" >" + std::string(100, '{') + "x" + std::string(100, '}');
+    Parser nestedParser;
+    EXPECT_NO_THROW(delete nestedParser.Parse(nested.c_str())) << "ordinary nesting is read";
     // A backslash as the last byte is read no further than the zero.
     Parser parser;
     EXPECT_NO_THROW(delete parser.Parse("037<p type=\"a\" tag=\"b\" >x\\"));

@@ -19,6 +19,7 @@
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "TextString.h"
+#include "TokenDump.h"
 #include "platform/dynlib/DynLib.h"
 
 extern char** environ;
@@ -106,12 +107,8 @@ class RtfLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        library_ = lwp::LoadLibraryPath(std::string(LW_RUNTIME_DIR) + "/rtfemit.so");
-        ASSERT_NE(library_, nullptr) << lwp::LastLibraryError();
-        for (int ordinal = 1; ordinal <= kFilterOrdinalCount; ++ordinal) {
-            procs_[ordinal - 1] = lwp::GetProcByOrdinal(library_, ordinal);
-            ASSERT_NE(procs_[ordinal - 1], nullptr) << ordinal;
-        }
+        ASSERT_TRUE(tokendump::BindFilter(std::string(LW_RUNTIME_DIR) + "/rtfemit.so", filter_))
+            << lwp::LastLibraryError();
         std::string pattern = (fs::temp_directory_path() / "lw_rtfemitlib_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -119,14 +116,14 @@ protected:
     }
     void TearDown() override
     {
-        if (library_) lwp::FreeLibrary(library_);
+        if (filter_.library) lwp::FreeLibrary(filter_.library);
         fs::remove_all(dir_);
     }
 
     template <typename T>
     T Get(int ordinal) const
     {
-        return reinterpret_cast<T>(procs_[ordinal - 1]);
+        return filter_.Get<T>(ordinal);
     }
 
     // An export as the editor drives it; FFilterOpenFile's answer.
@@ -156,8 +153,7 @@ protected:
         return opened;
     }
 
-    lwp::LibraryHandle library_ = nullptr;
-    lwp::LibraryProc procs_[kFilterOrdinalCount] = {};
+    tokendump::BoundFilter filter_;
     fs::path dir_;
 };
 
