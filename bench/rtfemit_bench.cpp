@@ -67,8 +67,8 @@ void BM_RtfExportMathDocument(benchmark::State& state)
     }
     std::filesystem::remove(target);
     state.counters["formulas"] = d.formulas;
-    state.counters["ms_per_formula"] = benchmark::Counter(
-        static_cast<double>(d.formulas) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_formula"] = benchmark::Counter(
+        static_cast<double>(d.formulas), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RtfExportMathDocument)->Unit(benchmark::kMillisecond);
 
