@@ -61,26 +61,29 @@ std::vector<std::string> TokensOf(const fs::path& dump)
     return tokens;
 }
 
-// Runs unrtf --text on a file (argument vector, no shell): its exit status,
-// its output and its complaints.
-int RunUnrtf(const fs::path& rtf, const fs::path& dir, std::string& text, std::string& errors)
+// Runs a program from an argument vector (no shell) with its output and
+// its complaints in files of dir: its exit status, -1 when it did not run.
+int RunProgram(std::vector<std::string> args, const fs::path& dir, std::string& out, std::string& errors)
 {
-    const fs::path outPath = dir / "unrtf.out";
-    const fs::path errPath = dir / "unrtf.err";
+    const fs::path outPath = dir / "program.out";
+    const fs::path errPath = dir / "program.err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string program = "unrtf", option = "--text", file = rtf.string();
-    char* argv[] = {program.data(), option.data(), file.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "unrtf", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    text = ReadFile(outPath);
+    out = ReadFile(outPath);
     errors = ReadFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -98,6 +101,19 @@ std::vector<std::string> Words(const std::string& text)
         }
     }
     return words;
+}
+
+// Each expected word is found after the one before it.
+void ExpectWordsInOrder(const std::vector<std::string>& words, const std::vector<std::string>& expected,
+                        const std::string& what)
+{
+    std::size_t at = 0;
+    for (const std::string& w : expected) {
+        std::size_t found = at;
+        while (found < words.size() && words[found] != w) ++found;
+        ASSERT_LT(found, words.size()) << what << ": \"" << w << "\" missing or out of order";
+        at = found + 1;
+    }
 }
 
 std::vector<std::string> g_progress;
@@ -188,16 +204,9 @@ TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
         const fs::path target = dir_ / (std::string(c.document) + ".rtf");
         ASSERT_EQ(Run(target, tokens), 1) << c.document;
         std::string text, errors;
-        ASSERT_EQ(RunUnrtf(target, dir_, text, errors), 0) << c.document << ": " << errors;
+        ASSERT_EQ(RunProgram({"unrtf", "--text", target.string()}, dir_, text, errors), 0) << c.document << ": " << errors;
         EXPECT_EQ(errors, "") << c.document;
-        const std::vector<std::string> words = Words(text);
-        std::size_t at = 0;
-        for (const std::string& expected : c.words) {
-            std::size_t found = at;
-            while (found < words.size() && words[found] != expected) ++found;
-            ASSERT_LT(found, words.size()) << c.document << ": \"" << expected << "\" missing or out of order";
-            at = found + 1;
-        }
+        ExpectWordsInOrder(Words(text), c.words, c.document);
     }
     EXPECT_EQ(g_progress.back().rfind("Writing paragraph ", 0), 0u) << "the host's callback hears the progress";
 }
@@ -206,4 +215,34 @@ TEST_F(RtfLibraryTest, UnwritableTargetOpensNothing)
 {
     EXPECT_EQ(Run(dir_ / "no" / "such" / "folder" / "out.rtf", {}), 0);
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// A word processor opens the RTF: LibreOffice converts an exported document
+// with formulas and a table; the table stays a table and the words keep
+// their order.
+TEST_F(RtfLibraryTest, LibreOfficeReadsTheDocument)
+{
+    const fs::path target = dir_ / "math.rtf";
+    ASSERT_EQ(Run(target, TokensOf(fs::path(LW_TESTDATA_DIR) / "latex" / "golden" / "math.tokens")), 1);
+    std::string out, errors;
+    // A profile of its own, so that no other running office is disturbed.
+    ASSERT_EQ(RunProgram({"soffice", "-env:UserInstallation=file://" + (dir_ / "profile").string(), "--headless",
+                          "--convert-to", "html", "--outdir", dir_.string(), target.string()},
+                         dir_, out, errors),
+              0)
+        << "soffice (Debian package libreoffice-writer-nogui) converts the file: " << errors;
+    const std::string html = ReadFile(dir_ / "math.html");
+    ASSERT_FALSE(html.empty()) << out << errors;
+    EXPECT_NE(html.find("<table"), std::string::npos) << "the table stays a table";
+    std::string text;
+    bool inTag = false;
+    for (char c : html.substr(html.find("<body"))) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') {
+            inTag = false;
+            text += ' ';
+        }
+    }
+    ExpectWordsInOrder(Words(text), {"Inline", "a", "b", "in", "text", "E", "mc", "Name", "Value", "Both"}, "math");
 }
