@@ -71,12 +71,34 @@ void ContentOfArgument(const Composite* node, int n, std::string& out)
     if (const auto* arg = dynamic_cast<const Composite*>(node->ChildAt(n))) RtfWriteContent(arg, 0, out);
 }
 
+// The paragraphs of an environment inside a note, in order, through its
+// items and nested environments. The environment writers write to the
+// file, not into the note being built, so the note keeps the paragraphs
+// without the list or lead-in formatting.
+void AppendNoteEnvironment(const Composite* environment, std::string& out)
+{
+    for (int n = 2; n <= environment->Count(); ++n) {
+        const auto* child = dynamic_cast<const Composite*>(environment->ChildAt(n));
+        if (!child) continue;
+        if (dynamic_cast<const EnvironmentNode*>(child) || dynamic_cast<const ItemNode*>(child))
+            AppendNoteEnvironment(child, out);
+        else
+            RtfParagraphToBuffer(child, out);
+    }
+}
+
 void WriteNote(const Composite* argument, std::string& out)
 {
     out += "{\\chftn{\\footnote\\chftn ";
-    if (argument)
-        for (const Node* child : argument->Children())
-            if (const auto* paragraph = dynamic_cast<const Composite*>(child)) RtfParagraphToBuffer(paragraph, out);
+    if (argument) {
+        for (const Node* child : argument->Children()) {
+            if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+                AppendNoteEnvironment(environment, out);
+            else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
+                     paragraph && !dynamic_cast<const ItemNode*>(child))
+                RtfParagraphToBuffer(paragraph, out);
+        }
+    }
     out += "\\par}}";
 }
 

@@ -182,7 +182,8 @@ TEST_F(RtfWriterTest, BlocksGolden)
         h + " et=\"theorem\" >\\QIT{\\QLS{}}Every theorem has a lead-in.",
         h + " et=\"enumerate\" >\\QIT{\\QLS{}}Counted.",
         h + " >A table\\TABLE{2,2}{c}\\VR{}\\HR{}\\CELL{Name}\\CELL{Value}\\CELL[2]{Both columns} and a "
-            "note\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >The note.}}.",
+            "note\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >The note.}"
+            "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}Listed in the note.}}.",
         "000<p type=\"texpara\" tag=\"quote\" >Quoted.",
     };
     const std::string file = Export(tokens, "documents.cst");
