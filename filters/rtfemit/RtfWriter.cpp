@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,8 @@ constexpr const char* kDefaultStyleFile = "lumenwrite.cst";
 constexpr const char* kPressEscText = "Press Esc to cancel export.";
 constexpr const char* kCancelledText = "Export cancelled";
 constexpr const char* kWritingParagraphText = "Writing paragraph ";
+// The root's entry for a paragraph that could not be parsed.
+constexpr const char* kUnreadName = "UNREAD";
 
 struct ExportState {
     std::unique_ptr<filtercore::OutputFile> out;
@@ -129,6 +132,18 @@ const char* SimpleCommandText(const std::string& name)
     return nullptr;
 }
 
+// An unparsed paragraph: its markup as plain text, RTF's own characters
+// escaped and line breaks as blanks.
+void WriteUnreadParagraph(const std::string& text)
+{
+    std::string out = "{\\pard ";
+    for (char c : text) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        out += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    WriteText(out + "\\par}\n");
+}
+
 void AppendParagraph(const Composite* paragraph, bool retryStar, std::string& out)
 {
     out += "{\\pard ";
@@ -224,7 +239,11 @@ int RtfPutToken(ByteBuffer* token, int, int)
             Parser parser;
             RtfAddTokenTree(parser.Parse(text));
         } catch (const std::exception&) {
-            // A paragraph that cannot be read is left out; the export goes on.
+            // A paragraph that cannot be read keeps its place as the text
+            // after its header, so that nothing of the document is lost.
+            const char* body = std::strchr(text, '>');
+            RtfAddTokenTree(nullptr);
+            S().root->AddChild(new KeyValueNode(kUnreadName, body ? body + 1 : text));
         }
         token->UnlockRead();
     }
@@ -260,6 +279,7 @@ void RtfAddTokenTree(Composite* tree)
 {
     ExportState& s = S();
     if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
+    if (!tree) return;
     s.root->AddChild(tree);
     FlattenMath(tree);
 }
@@ -295,6 +315,8 @@ bool RtfWriterFinish()
         else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
                  paragraph && !dynamic_cast<const ItemNode*>(child))
             RtfWriteParagraph(paragraph);
+        else if (const auto* unread = dynamic_cast<const KeyValueNode*>(child); unread && unread->Name() == kUnreadName)
+            WriteUnreadParagraph(unread->Value());
     }
     return true;
 }

@@ -49,7 +49,9 @@ std::vector<std::string> TokensOf(const fs::path& dump)
         if (line.rfind("token 3", 0) != 0 || colon == std::string::npos) continue;
         std::string token;
         for (std::size_t i = colon + 2; i < line.size(); ++i) {
-            if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size()) {
+            if (line.compare(i, 2, "\\x") == 0 && i + 3 < line.size() &&
+                std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+                std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
                 token += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
                 i += 3;
             } else {
@@ -190,7 +192,7 @@ TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
                        "A", "longer", "title", "Unnumbered", "Lists", "First", "item", "Second", "item", "Inner",
                        "one", "Its", "description", "A", "quoted", "paragraph", "kept", "as", "written",
                        "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
-        {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc", "Name", "Value", "Both"}},
+        {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc", "z", "Name", "Value", "Both"}},
         {"floats", {"See", "Figure", "page", "and", "the", "work", "knuth84"}},
         // A note's text follows its mark without a blank in the reader's text.
         {"frontmatter", {"The", "abstract", "text", "Body", "text", "with", "a", "note", "text", "inside", "a",

@@ -145,9 +145,10 @@ TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
     EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 starred\\par}\n"), std::string::npos);
     EXPECT_NE(file.find("{\\pard plain\\par}\n"), std::string::npos);
     EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 \\par}\n}"), std::string::npos);
-    EXPECT_EQ(file.find("bad"), std::string::npos);
-    EXPECT_EQ(file.find("a}b"), std::string::npos);
-    EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 3/3. Press Esc to cancel export."), 1);
+    // Paragraphs that cannot be parsed keep their place as their text.
+    EXPECT_NE(file.find("starred\\par}\n{\\pard bad header\\par}\n{\\pard a\\}b\\par}\n"), std::string::npos)
+        << file;
+    EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 5/5. Press Esc to cancel export."), 1);
 }
 
 TEST_F(RtfWriterTest, WithoutStyleFile)
