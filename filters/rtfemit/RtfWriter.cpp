@@ -182,13 +182,15 @@ void WriteText(const std::string& text)
     if (S().out) S().out->Write(text);
 }
 
-void CloseOutputFile()
+bool CloseOutputFile()
 {
     ExportState& s = S();
-    if (!s.out) return;
+    if (!s.out) return false;
     // A file that could not be written whole is not left behind.
-    if (s.out->Failed() || !s.out->Commit()) s.out->Abandon();
+    const bool written = !s.out->Failed() && s.out->Commit();
+    if (!written) s.out->Abandon();
     s.out.reset();
+    return written;
 }
 
 void DiscardOutput()
@@ -252,12 +254,15 @@ int RtfPutToken(ByteBuffer* token, int, int)
 
 int RtfCloseOutput(int*)
 {
+    // A file that could not be written is a failed export (negative), not
+    // a success; a cancel is not a failure.
+    int result = 1;
     if (RtfWriterFinish()) {
         WriteText(RtfDocumentEnd());
-        CloseOutputFile();
+        if (!CloseOutputFile()) result = -1;
     }
     RtfWriterEnd();
-    return 1;
+    return result;
 }
 
 // ------------------------------------------------------------ document writer

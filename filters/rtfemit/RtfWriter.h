@@ -25,12 +25,14 @@ int RtfOpenOutput(const FileSpec& path, const FileSpec& settings, const TextStri
 void RtfSetProgressCallback(ProgressCallback callback);
 std::uint8_t RtfPutDocInfo(FilterInfo* info);
 int RtfPutToken(ByteBuffer* token, int, int);
+// 1, or -1 when the finished file could not be written.
 int RtfCloseOutput(int* count);
 
 // ---- Output file: written to a temporary file beside the target and
 // made the target only when the export is finished.
 bool OpenOutputFile(const std::string& path);
-void CloseOutputFile();
+// False when the file could not be written whole (nothing is left then).
+bool CloseOutputFile();
 void DiscardOutput();
 void WriteText(const std::string& text);
 

@@ -195,3 +195,18 @@ TEST_F(RtfWriterTest, BlocksGolden)
     expected << in.rdbuf();
     EXPECT_EQ(file, expected.str());
 }
+
+TEST_F(RtfWriterTest, UnwritableFileIsAFailedExport)
+{
+    // The target's folder vanishes while the export is open: the file cannot
+    // be made, and the close says so instead of reporting success.
+    const fs::path folder = dir_ / "gone";
+    fs::create_directory(folder);
+    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString((folder / "out.rtf").string().c_str())), FileSpec(), TextString(),
+                            TextString(), TextString()),
+              1);
+    fs::remove_all(folder);
+    int count = 0;
+    EXPECT_EQ(RtfCloseOutput(&count), -1);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
