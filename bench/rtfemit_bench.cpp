@@ -1,0 +1,77 @@
+// The RTF export of a 200 KB document heavy with mathematics, from the
+// opening through every paragraph token to the written file (parse,
+// regroup, write). Formulas are written as their TeX text for now.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FilterInfo.h"
+#include "RtfWriter.h"
+#include "TextString.h"
+
+namespace {
+
+struct Document {
+    std::vector<std::string> tokens;
+    int formulas = 0;
+};
+
+Document MathDocument(std::size_t totalBytes)
+{
+    const std::string body =
+        "Let $f(x)=\\frac{x^{2}+1}{\\sqrt{x}}$ and $\\int_{0}^{1}f(x)\\,dx=\\alpha_{i}$ be given, so that "
+        "\\QTR{em}{clearly} $\\sum_{k=1}^{n}k=\\frac{n(n+1)}{2}$ holds for every $n\\in\\mathbb{N}$. ";
+    const std::string display = "\\EQN{6}{1}{}{0}{\\RD{\\CELL{ E = mc^{2}+\\frac{a}{b} }}{1}{}{}{}}";
+    Document d;
+    std::size_t size = 0;
+    for (int n = 0; size < totalBytes; ++n) {
+        std::string t;
+        if (n % 5 == 4) {
+            t = "038<p type=\"texpara\" tag=\"Body Text\" >" + display;
+            d.formulas += 1;
+        } else {
+            t = "066<p type=\"texpara\" tag=\"Body Text\"" + std::string(n % 3 == 0 ? " et=\"itemize\" >\\QIT{\\QLI{}}" : " >");
+            for (int i = 0; i < 3; ++i) t += body;
+            d.formulas += 12;
+        }
+        size += t.size();
+        d.tokens.push_back(std::move(t));
+    }
+    return d;
+}
+
+void BM_RtfExportMathDocument(benchmark::State& state)
+{
+    const Document d = MathDocument(200u << 10);
+    const std::string target =
+        (std::filesystem::temp_directory_path() / ("lw_rtfemit_bench_" + std::to_string(::getpid()) + ".rtf")).string();
+    for (auto _ : state) {
+        rtfemit::RtfOpenOutput(FileSpec(TextString(target.c_str())), FileSpec(), TextString(), TextString(),
+                               TextString());
+        FilterInfo info;
+        rtfemit::RtfPutDocInfo(&info);
+        for (const std::string& t : d.tokens) {
+            ByteBuffer buffer;
+            buffer.Append(t.data(), static_cast<std::uint32_t>(t.size()));
+            buffer.AppendByte(0);
+            rtfemit::RtfPutToken(&buffer, 0, 0);
+        }
+        int count = 0;
+        rtfemit::RtfCloseOutput(&count);
+    }
+    std::filesystem::remove(target);
+    state.counters["formulas"] = d.formulas;
+    state.counters["per_formula"] = benchmark::Counter(
+        static_cast<double>(d.formulas), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RtfExportMathDocument)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

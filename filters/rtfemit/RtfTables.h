@@ -1,0 +1,37 @@
+// The font table, colour table and style sheet at the head of the RTF
+// file, built from the style sections, and the formatting text of every
+// style that the paragraph and text-tag writers put before their text.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace rtfemit {
+
+struct RtfTableState {
+    std::string fontTable;
+    std::map<std::string, std::string> fontIndex;    // face -> "\fN"
+    std::string colourTable;
+    std::map<std::string, std::string> colourIndex;  // value -> "\cfN"
+    std::string styleSheet;
+    std::map<std::string, std::string> styleText;    // tag -> formatting and number
+    int styleCounter = 0;                            // never reset while loaded
+    std::string preamble;
+};
+
+// The tables of the loaded library (process-wide).
+RtfTableState& RtfTables();
+
+// Font table, colour table and style sheet from StyleSections().
+void RtfBuildTables();
+// Theorem styles declared by "\newtheorem" lines of the preamble.
+void RtfAddTheoremStyles();
+// Characters of the ANSI code page that are not one byte below 255 in
+// UTF-16 become "\uc0\uN ".
+std::string RtfEncodeText(const std::string& text);
+// "\redR\greenG\blueB" from "R:r G:g B:b" or "Rr,Gg,Bb"; "" otherwise.
+std::string RtfColor(const std::string& value);
+// The style text of a tag; a miss leaves the tag with an empty text.
+const std::string& StyleTextOf(const std::string& tag);
+
+}  // namespace rtfemit

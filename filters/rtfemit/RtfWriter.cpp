@@ -1,0 +1,657 @@
+#include "RtfWriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FileUtil.h"
+#include "FilterInfo.h"
+#include "OutputFile.h"
+#include "Parser.h"
+#include "Restructure.h"
+#include "RtfTables.h"
+#include "StyleSections.h"
+#include "TextString.h"
+#include "platform/fs/FileSystem.h"
+
+namespace rtfemit {
+
+namespace {
+
+constexpr int kStyleFileSlot = 26;
+constexpr int kPreambleSlot = 5;
+constexpr const char* kDefaultStyleFile = "lumenwrite.cst";
+constexpr const char* kPressEscText = "Press Esc to cancel export.";
+constexpr const char* kCancelledText = "Export cancelled";
+constexpr const char* kWritingParagraphText = "Writing paragraph ";
+// The root's entry for a paragraph that could not be parsed.
+constexpr const char* kUnreadName = "UNREAD";
+
+struct ExportState {
+    std::unique_ptr<filtercore::OutputFile> out;
+    std::string styleFolder;
+    std::unique_ptr<Composite> root;
+    ProgressCallback progress = nullptr;
+    ProgressCallback openingProgress = nullptr;
+    EscapeTest escape = nullptr;
+    int listCounter = 0;
+    std::string listText;        // the last "\\lsN" made; kept while loaded
+    unsigned long random = 1;    // the list identifiers' generator, never seeded
+};
+
+ExportState& S()
+{
+    static ExportState state;
+    return state;
+}
+
+void Report(const std::string& text)
+{
+    if (S().progress) S().progress(text.c_str());
+}
+
+const std::string& ParagraphTag(const Composite* paragraph)
+{
+    static const std::string none;
+    const auto* tag = dynamic_cast<const KeyValueNode*>(paragraph->ChildAt(2));
+    return tag ? tag->Value() : none;
+}
+
+// The integer after the first "\fs" of a style text; 0 without one.
+int FontSizeOf(const std::string& styleText)
+{
+    const std::size_t at = styleText.find("\\fs");
+    return at == std::string::npos ? 0 : std::atoi(styleText.c_str() + at + 3);
+}
+
+void ContentOfArgument(const Composite* node, int n, std::string& out)
+{
+    if (const auto* arg = dynamic_cast<const Composite*>(node->ChildAt(n))) RtfWriteContent(arg, 0, out);
+}
+
+// The paragraphs of an environment inside a note, in order, through its
+// items and nested environments. The environment writers write to the
+// file, not into the note being built, so the note keeps the paragraphs
+// without the list or lead-in formatting.
+void AppendNoteEnvironment(const Composite* environment, std::string& out)
+{
+    for (int n = 2; n <= environment->Count(); ++n) {
+        const auto* child = dynamic_cast<const Composite*>(environment->ChildAt(n));
+        if (!child) continue;
+        if (dynamic_cast<const EnvironmentNode*>(child) || dynamic_cast<const ItemNode*>(child))
+            AppendNoteEnvironment(child, out);
+        else
+            RtfParagraphToBuffer(child, out);
+    }
+}
+
+void WriteNote(const Composite* argument, std::string& out)
+{
+    out += "{\\chftn{\\footnote\\chftn ";
+    if (argument) {
+        for (const Node* child : argument->Children()) {
+            if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+                AppendNoteEnvironment(environment, out);
+            else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
+                     paragraph && !dynamic_cast<const ItemNode*>(child))
+                RtfParagraphToBuffer(paragraph, out);
+        }
+    }
+    out += "\\par}}";
+}
+
+void WriteTextItem(const Node* item, int fontSize, std::string& out)
+{
+    if (const auto* c = dynamic_cast<const CharNode*>(item)) {
+        out += static_cast<char>(c->Char());
+    } else if (const auto* kv = dynamic_cast<const KeyValueNode*>(item)) {
+        if (kv->Name() == "FLATMATH") RtfWriteFormula(out, kv->Value(), fontSize);
+        if (kv->Name() == "GRAPHIC") out += kv->Value();
+    } else if (item) {
+        RtfWriteContent(item, 0, out);
+    }
+}
+
+// Texts of the commands without arguments that write something.
+const char* SimpleCommandText(const std::string& name)
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"\\ ", " "},           {"\\{", "\\{"},         {"\\}", "\\}"},        {"\\%", "%"},
+        {"\\$", "$"},           {"\\#", "#"},           {"\\&", "&"},          {"\\_", "_"},
+        {"\\LaTeX", "LaTeX"},   {"~", " "},             {"\\thinspace", " "},  {"\\pagebreak", "\\page "},
+        {"\\newpage", "\\page "}, {"\\euro", "\\'80"},  {"\\texteuro", "\\'80"}, {"\\textfranc", "\\u8355"},
+        {"\\textlira", "\\u8356\\'a3"},
+    };
+    for (const auto& [command, text] : table)
+        if (name == command) return text;
+    return nullptr;
+}
+
+// An unparsed paragraph: its markup as plain text, RTF's own characters
+// escaped and line breaks as blanks.
+void WriteUnreadParagraph(const std::string& text)
+{
+    std::string out = "{\\pard ";
+    for (char c : text) {
+        if (c == '\\' || c == '{' || c == '}') out += '\\';
+        out += (c == '\r' || c == '\n') ? ' ' : c;
+    }
+    WriteText(out + "\\par}\n");
+}
+
+void AppendParagraph(const Composite* paragraph, bool retryStar, std::string& out)
+{
+    out += "{\\pard ";
+    std::string style;
+    if (dynamic_cast<const KeyValueNode*>(paragraph->ChildAt(2))) {
+        const std::string& tag = ParagraphTag(paragraph);
+        style = StyleTextOf(tag);
+        if (style.empty() && retryStar && !tag.empty() && tag.back() == '*')
+            style = StyleTextOf(tag.substr(0, tag.size() - 1));
+    }
+    out += style;
+    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
+        RtfWriteContent(text, FontSizeOf(style), out);
+    out += "\\par}\n";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ output file
+
+bool OpenOutputFile(const std::string& path)
+{
+    ExportState& s = S();
+    s.out = std::make_unique<filtercore::OutputFile>();
+    const std::optional<std::string> target = lwp::ToNativePath(path);
+    if (!target || target->empty() || !s.out->Open(*target)) {
+        s.out->Abandon();
+        s.out.reset();
+        return false;
+    }
+    return true;
+}
+
+void WriteText(const std::string& text)
+{
+    if (S().out) S().out->Write(text);
+}
+
+bool CloseOutputFile()
+{
+    ExportState& s = S();
+    if (!s.out) return false;
+    // A file that could not be written whole is not left behind.
+    const bool written = !s.out->Failed() && s.out->Commit();
+    if (!written) s.out->Abandon();
+    s.out.reset();
+    return written;
+}
+
+void DiscardOutput()
+{
+    ExportState& s = S();
+    if (!s.out) return;
+    s.out->Abandon();
+    s.out.reset();
+}
+
+// ------------------------------------------------------------ driver
+
+void RtfSetProgressCallback(ProgressCallback callback) { S().openingProgress = callback; }
+
+int RtfOpenOutput(const FileSpec& path, const FileSpec&, const TextString& styleFolder, const TextString&,
+                  const TextString&)
+{
+    if (!OpenOutputFile(path.GetText().str())) return 0;
+    S().styleFolder = styleFolder.str();
+    const bool begun = RtfWriterBegin(S().openingProgress);
+    WriteText(RtfDocumentStart());
+    return begun ? 1 : 0;
+}
+
+std::uint8_t RtfPutDocInfo(FilterInfo* info)
+{
+    if (!info) return 0;
+    const char* name = info->Text(kStyleFileSlot);
+    const TextString file = name && *name ? name : kDefaultStyleFile;
+    // Without a style folder there is no style path (a bare name would be
+    // looked for in whatever the working folder is).
+    if (!S().styleFolder.empty()) {
+        const FileSpec stylePath(FileSpec(TextString(S().styleFolder.c_str())), file);
+        if (!stylePath.IsEmpty() && FileExists(stylePath) && LoadStyleSections(stylePath)) RtfBuildTables();
+    }
+    const char* preamble = info->Text(kPreambleSlot);
+    RtfTables().preamble = preamble ? preamble : "";
+    RtfAddTheoremStyles();
+    return 0;
+}
+
+int RtfPutToken(ByteBuffer* token, int, int)
+{
+    if (!token) return 1;
+    const char* text = token->LockRead();
+    if (text) {
+        try {
+            Parser parser;
+            RtfAddTokenTree(parser.Parse(text));
+        } catch (const std::exception&) {
+            // A paragraph that cannot be read keeps its place as the text
+            // after its header, so that nothing of the document is lost.
+            const char* body = std::strchr(text, '>');
+            RtfAddTokenTree(nullptr);
+            S().root->AddChild(new KeyValueNode(kUnreadName, body ? body + 1 : text));
+        }
+        token->UnlockRead();
+    }
+    return 1;
+}
+
+int RtfCloseOutput(int*)
+{
+    // A file that could not be written is a failed export (negative), not
+    // a success; a cancel is not a failure.
+    int result = 1;
+    if (RtfWriterFinish()) {
+        WriteText(RtfDocumentEnd());
+        if (!CloseOutputFile()) result = -1;
+    }
+    RtfWriterEnd();
+    return result;
+}
+
+// ------------------------------------------------------------ document writer
+
+void RtfSetEscapeTest(EscapeTest test) { S().escape = test; }
+
+bool RtfWriterBegin(ProgressCallback callback)
+{
+    ExportState& s = S();
+    s.progress = callback;
+    s.root = std::make_unique<Composite>("<DOCUMENT>");
+    return true;
+}
+
+const char* RtfDocumentStart() { return "{\\rtf\\ansi "; }
+const char* RtfDocumentEnd() { return "}"; }
+
+void RtfAddTokenTree(Composite* tree)
+{
+    ExportState& s = S();
+    if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
+    if (!tree) return;
+    s.root->AddChild(tree);
+    FlattenMath(tree);
+}
+
+bool RtfWriterFinish()
+{
+    ExportState& s = S();
+    if (!s.root) s.root = std::make_unique<Composite>("<DOCUMENT>");
+    Report("Preparing document ...");
+    RtfBuildEnvironments(s.root.get());
+    RtfRestructureNotes(s.root.get());
+    RtfBuildTableNodes(s.root.get());
+    Report("Writing document ...");
+    const RtfTableState& t = RtfTables();
+    WriteText(t.fontTable + t.colourTable + t.styleSheet + "\\ftnbj\n");
+    std::string lists, overrides;
+    RtfBuildListTables(s.root.get(), lists, overrides);
+    WriteText(lists);
+    WriteText(overrides);
+    s.listCounter = 0;
+    const int count = s.root->Count();
+    for (int n = 1; n <= count; ++n) {
+        if (s.escape && s.escape()) {
+            Report(kCancelledText);
+            DiscardOutput();
+            s.root.reset();
+            return false;
+        }
+        Report(kWritingParagraphText + std::to_string(n) + "/" + std::to_string(count) + ". " + kPressEscText);
+        const Node* child = s.root->ChildAt(n);
+        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+            RtfWriteEnvironment(environment, 0);
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child);
+                 paragraph && !dynamic_cast<const ItemNode*>(child))
+            RtfWriteParagraph(paragraph);
+        else if (const auto* unread = dynamic_cast<const KeyValueNode*>(child); unread && unread->Name() == kUnreadName)
+            WriteUnreadParagraph(unread->Value());
+    }
+    return true;
+}
+
+void RtfWriterEnd()
+{
+    ExportState& s = S();
+    s.root.reset();
+    FreeCharNodes();
+    // An export that was never finished leaves no file behind.
+    DiscardOutput();
+}
+
+// ------------------------------------------------------------ paragraphs
+
+void FlattenMath(Composite* node)
+{
+    if (!node) return;
+    for (int n = 1; n <= node->Count(); ++n) {
+        auto* child = dynamic_cast<Composite*>(node->ChildAt(n));
+        if (!child) continue;
+        if (child->Name() == "INLINE MATH")
+            node->ReplaceChild(n, new KeyValueNode("FLATMATH", "$" + GetSourceText(child) + "$"));
+        else if (child->Name() == "\\EQN" || child->Name() == "\\MATRIX")
+            node->ReplaceChild(n, new KeyValueNode("FLATMATH", child->Name() + GetSourceText(child)));
+        else
+            FlattenMath(child);
+    }
+}
+
+void RtfWriteParagraph(const Composite* paragraph)
+{
+    std::string out;
+    out.reserve(30000);
+    AppendParagraph(paragraph, true, out);
+    WriteText(out);
+}
+
+void RtfWriteItemParagraph(const Composite* paragraph)
+{
+    std::string out;
+    out.reserve(30000);
+    out += "{";
+    const std::string& style = StyleTextOf(ParagraphTag(paragraph));
+    if (const auto* text = dynamic_cast<const Composite*>(paragraph->ChildAt(5)))
+        RtfWriteContent(text, FontSizeOf(style), out);
+    out += "\\par}\n";
+    WriteText(out);
+}
+
+void RtfParagraphToBuffer(const Composite* paragraph, std::string& out) { AppendParagraph(paragraph, false, out); }
+
+void RtfWriteContent(const Node* node, int fontSize, std::string& out)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return;
+    if (out.capacity() - out.size() < 1000) out.reserve(out.capacity() * 2);
+    const std::string& name = c->Name();
+    if (name == "TEXT") {
+        for (const Node* child : c->Children()) WriteTextItem(child, fontSize, out);
+    } else if (name == "\\QTR") {
+        std::string tag;
+        if (const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1)))
+            for (const Node* ch : arg->Children())
+                if (const auto* cn = dynamic_cast<const CharNode*>(ch)) tag += static_cast<char>(cn->Char());
+        out += "{" + StyleTextOf(tag);
+        ContentOfArgument(c, 2, out);
+        out += "}";
+    } else if (name == "\\QTSN") {
+        const auto* a1 = dynamic_cast<const Composite*>(c->ChildAt(1));
+        const auto* first = a1 ? dynamic_cast<const CharNode*>(a1->ChildAt(1)) : nullptr;
+        if (first && first->Char() == 'r' && dynamic_cast<const Composite*>(c->ChildAt(2))) ContentOfArgument(c, 2, out);
+    } else if (name == "\\QCITE") {
+        if (dynamic_cast<const Composite*>(c->ChildAt(3))) {
+            out += "[";
+            ContentOfArgument(c, 3, out);
+            out += "]";
+        }
+    } else if (const auto* table = dynamic_cast<const TableNode*>(c)) {
+        RtfWriteTable(table, out);
+    } else if (name == "\\QTO" || name == "\\CELL" || name == "\\QTv") {
+        ContentOfArgument(c, 2, out);
+    } else if (name == "\\FOOTNOTE") {
+        WriteNote(dynamic_cast<const Composite*>(c->ChildAt(3)), out);
+    } else if (name == "\\marginpar") {
+        WriteNote(dynamic_cast<const Composite*>(c->ChildAt(1)), out);
+    } else if (name == "\\CustomNote") {
+        WriteNote(dynamic_cast<const Composite*>(c->ChildAt(2)), out);
+    } else if (name == "\\TEXTsymbol") {
+        const auto* arg = dynamic_cast<const Composite*>(c->ChildAt(1));
+        if (!arg) return;
+        const Node* first = arg->ChildAt(1);
+        std::string key = NameOf(first);
+        if (const auto* cn = dynamic_cast<const CharNode*>(first)) key = std::string(1, static_cast<char>(cn->Char()));
+        if (key == "\\backslash") out += "\\\\";
+        if (key == "<" || key == ">") out += key;
+        if (key == "\\vert") out += "|";
+    } else if (name == "\\symbol") {
+        const auto* kv = dynamic_cast<const KeyValueNode*>(c->ChildAt(1));
+        if (kv && kv->Value() == "94") out += "^";
+        if (kv && kv->Value() == "126") out += "~";
+    } else if (name == "\\underline") {
+        if (dynamic_cast<const Composite*>(c->ChildAt(1))) {
+            out += "{\\ul ";
+            ContentOfArgument(c, 1, out);
+            out += "}";
+        }
+    } else if (name == "\\quad") {
+        out += " ";
+    } else if (name == "\\qquad") {
+        out += "  ";
+    } else if (name == "\\medskip" || name == "\\bigskip" || name == "\\smallskip") {
+        const char* space = name == "\\medskip" ? "200" : name == "\\bigskip" ? "260" : "140";
+        out += std::string("\n{\\pard\\sb") + space + "\\par}\n";
+    } else if (name == "\\newline") {
+        out += "\\line ";
+    } else if (name == "\\ZKSHYPERREF" || name == "\\text") {
+        ContentOfArgument(c, 1, out);
+    } else if (name == "\\U") {
+        const Node* arg = c->ChildAt(1);
+        const auto* kv = dynamic_cast<const KeyValueNode*>(arg);
+        const std::string& value = kv ? kv->Value() : std::string();
+        const std::string& key = NameOf(arg);
+        // One hexadecimal digit is written as two: "\\'" reads exactly two.
+        if (key == "DIGITS") out += "{\\'" + (value.size() == 1 ? "0" + value : value) + "}";
+        else if (key == "HEX") out += "\\uc0\\u" + value + " ";
+        else out += "[" + value + "]";
+    } else if (c->Count() == 0) {
+        if (const char* text = SimpleCommandText(name)) out += text;
+    }
+}
+
+void RtfWriteFormula(std::string& out, const std::string& tex, int)
+{
+    for (char ch : tex) {
+        if (ch == '\\' || ch == '{' || ch == '}') out += '\\';
+        out += ch;
+    }
+}
+
+// ------------------------------------------------------------ environments
+
+namespace {
+
+std::string TagTypeOf(const std::string& tag)
+{
+    const char* type = GetProperty(FindTagSection(tag), "TAG_TYPE");
+    return type ? type : "";
+}
+
+void WriteTheorem(const EnvironmentNode* environment)
+{
+    const std::string& tag = environment->Tag();
+    const StyleSection* section = FindTagSection(tag);
+    const auto property = [section](const char* key) {
+        const char* value = GetProperty(section, key);
+        return std::string(value ? value : "");
+    };
+    RtfTableState& t = RtfTables();
+    std::string out = "{" + StyleTextOf(tag) + "{";
+    out += t.fontIndex[property("LEADIN_FONT_FACE")];
+    out += "\\fs" + std::to_string(2 * std::atoi(property("FONT_SIZE").c_str())) + " ";
+    out += t.colourIndex[property("FONT_COLOR")];
+    if (property("FONT_WEIGHT") == "700") out += "\\b ";
+    out += " " + RtfEncodeText(property("TAG_LEADIN")) + " }";
+    WriteText(out);
+    RtfWriteChildren(environment->Children(), 1);
+    WriteText("}");
+}
+
+void WriteItem(const ItemNode* item, const std::string& indent, const std::string& itemText, int level)
+{
+    const auto writeChild = [level](const Node* child) {
+        const std::string& name = NameOf(child);
+        if (name == "<PARAGRAPH>")
+            RtfWriteItemParagraph(static_cast<const Composite*>(child));
+        else if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+            RtfWriteEnvironment(environment, level + 1);
+    };
+    if (item->Count() < 2) return;
+    WriteText("\\pard\\fi-360" + indent + itemText);
+    writeChild(item->ChildAt(2));
+    for (int n = 3; n <= item->Count(); ++n) {
+        WriteText("\\pard" + indent);
+        writeChild(item->ChildAt(n));
+    }
+}
+
+void WriteList(const EnvironmentNode* environment, int level)
+{
+    ExportState& s = S();
+    static const char* const kIndents[] = {"\\li360", "\\li720", "\\li1080", "\\li1440"};
+    const std::string indent = level >= 0 && level < 4 ? kIndents[level] : "";
+    const std::string& tag = environment->Tag();
+    if ((tag == "enumerate" || tag == "itemize") && level == 0) s.listText = "\\ls" + std::to_string(++s.listCounter);
+    std::string itemText = s.listText;
+    if (level >= 1 && level <= 3) itemText += "\\ilvl" + std::to_string(level);
+    itemText += "\n";
+    for (int n = 2; n <= environment->Count(); ++n) {
+        const Node* child = environment->ChildAt(n);
+        if (const auto* item = dynamic_cast<const ItemNode*>(child))
+            WriteItem(item, indent, itemText, level);
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child))
+            RtfWriteParagraph(paragraph);
+    }
+}
+
+// Twips a cell needs: 120 a character, 100 for each level of grouping.
+int CellEstimate(const Node* node)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return 100;
+    int estimate = 100;
+    for (const Node* child : c->Children()) estimate += dynamic_cast<const Composite*>(child) ? CellEstimate(child) : 120;
+    return estimate;
+}
+
+int NextListIdentifier()
+{
+    unsigned long& r = S().random;
+    r = r * 1103515245UL + 12345UL;
+    return static_cast<int>((r / 65536UL) % 32768UL);
+}
+
+std::string ListTemplate(bool enumerate)
+{
+    struct Level { int bulletN; const char* bulletT; const char* bulletU; const char* bulletF; int enumN;
+                   const char* enumT; const char* enumU; int indent; };
+    static const Level kLevels[9] = {
+        {0, "\\'01\\u-3913 ?", "", "\\f1", 0, "\\'02\\'00)", "\\'01", 360},
+        {4, "\\'01o", "", "\\f1", 4, "\\'02\\'01)", "\\'01", 720},
+        {2, "\\'01\\u-3929 ?", "", "\\f1", 2, "\\'02\\'02)", "\\'01", 1080},
+        {0, "\\'01\\u-3913 ?", "", "\\f1", 0, "\\'03(\\'03)", "\\'02", 1440},
+        {4, "\\'01\\u-3913 ?", "", "\\f1", 4, "\\'03(\\'04)", "\\'02", 1800},
+        {2, "\\'03(\\'05)", "\\'02", "", 2, "\\'03(\\'05)", "\\'02", 2160},
+        {0, "\\'02\\'06.", "\\'01", "", 0, "\\'02\\'06.", "\\'01", 2520},
+        {4, "\\'02\\'07.", "\\'01", "", 4, "\\'02\\'07.", "\\'01", 2880},
+        {2, "\\'02\\'08.", "\\'01", "", 2, "\\'02\\'08.", "\\'01", 3240},
+    };
+    std::string out;
+    for (const Level& l : kLevels) {
+        const std::string indent = std::to_string(l.indent);
+        out += "{\\listlevel\\levelnfc" + std::to_string(enumerate ? l.enumN : l.bulletN) +
+               "\\leveljc0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0{\\leveltext" +
+               (enumerate ? l.enumT : l.bulletT) + ";}{\\levelnumbers" + (enumerate ? l.enumU : l.bulletU) + ";}" +
+               (enumerate ? "" : l.bulletF) + "\\fi-360\\li" + indent + "\\jclisttab\\tx" + indent + " }\n";
+    }
+    return out + "{\\listname ;}\\listid";
+}
+
+void CollectLists(const Node* node, bool insideList, int& count, std::string& lists, std::string& overrides)
+{
+    const auto* c = dynamic_cast<const Composite*>(node);
+    if (!c) return;
+    if (const auto* environment = dynamic_cast<const EnvironmentNode*>(c)) {
+        const std::string type = TagTypeOf(environment->Tag());
+        if (type != "LISTENV" && type != "BIBENV") {
+            insideList = false;
+        } else if (!insideList) {
+            ++count;
+            lists += "{\\list\\listtemplateid" + std::to_string(NextListIdentifier()) + "\n";
+            lists += ListTemplate(environment->Tag() == "enumerate");
+            const std::string id = std::to_string(NextListIdentifier());
+            lists += id + "}\n";
+            overrides += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + std::to_string(count) + "}\n";
+            insideList = true;
+        }
+    }
+    for (const Node* child : c->Children()) CollectLists(child, insideList, count, lists, overrides);
+}
+
+}  // namespace
+
+void RtfBuildListTables(const Composite* root, std::string& lists, std::string& overrides)
+{
+    lists = "{\\*\\listtable\n";
+    overrides = "{\\*\\listoverridetable\n";
+    int count = 0;
+    CollectLists(root, false, count, lists, overrides);
+    lists += "}\n";
+    overrides += "}\n";
+}
+
+void RtfWriteEnvironment(const EnvironmentNode* environment, int level)
+{
+    const std::string type = TagTypeOf(environment->Tag());
+    if (type == "LISTENV" || type == "BIBENV")
+        WriteList(environment, level);
+    else if (type == "FIELD" || type == "PARA")
+        RtfWriteChildren(environment->Children(), 1);
+    else
+        WriteTheorem(environment);
+}
+
+void RtfWriteChildren(const std::vector<Node*>& children, std::size_t from)
+{
+    for (std::size_t i = from; i < children.size(); ++i) {
+        const Node* child = children[i];
+        if (const auto* environment = dynamic_cast<const EnvironmentNode*>(child))
+            RtfWriteEnvironment(environment, 0);
+        else if (dynamic_cast<const ItemNode*>(child))
+            continue;
+        else if (const auto* paragraph = dynamic_cast<const Composite*>(child))
+            RtfWriteParagraph(paragraph);
+    }
+}
+
+void RtfWriteTable(const TableNode* table, std::string& out)
+{
+    const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
+    out += "\\par\\trowd\\trql";
+    int edge = 0;
+    for (int j = 1; j <= table->Columns(); ++j) {
+        int width = 1000;
+        for (int i = 1; rows && i <= rows->Count(); ++i)
+            if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
+                width = std::max(width, CellEstimate(row->ChildAt(j)));
+        edge += std::min(width, 5000);
+        out += "\\cellx" + std::to_string(edge);
+    }
+    for (int i = 1; rows && i <= table->Rows(); ++i) {
+        const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i));
+        for (int j = 1; j <= table->Columns(); ++j) {
+            out += "\n\\pard\\intbl ";
+            if (row) RtfWriteContent(row->ChildAt(j), 0, out);
+            out += "\\cell";
+        }
+        out += "\\row\n";
+    }
+    out += "\\pard";
+}
+
+}  // namespace rtfemit

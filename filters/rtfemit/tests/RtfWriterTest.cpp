@@ -1,0 +1,212 @@
+// One export through the driver: the whole file of a small document, the
+// inline content of paragraphs, paragraphs that cannot be read, cancel.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FilterInfo.h"
+#include "RtfTables.h"
+#include "RtfWriter.h"
+#include "StyleSections.h"
+#include "TextString.h"
+
+using namespace rtfemit;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_progress;
+void Record(const char* text) { g_progress.push_back(text); }
+
+class RtfWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StyleSections().clear();
+        RtfTables() = RtfTableState();
+        g_progress.clear();
+        std::string pattern = (fs::temp_directory_path() / "lw_rtfemit_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override
+    {
+        RtfSetEscapeTest(nullptr);
+        StyleSections().clear();
+        RtfTables() = RtfTableState();
+        fs::remove_all(dir_);
+    }
+
+    // Runs an export with the worked example's style file; "" when no
+    // file was written.
+    std::string Export(const std::vector<std::string>& bodies, const char* styleFile = "worked.cst",
+                       const std::string& preamble = "")
+    {
+        const fs::path target = dir_ / "out.rtf";
+        RtfTables() = RtfTableState();  // style numbers from 0, as in a fresh load
+        RtfSetProgressCallback(&Record);
+        EXPECT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
+                                TextString(LW_TESTDATA_DIR "/rtfemit"), TextString(), TextString()),
+                  1);
+        FilterInfo info;
+        info.SetText(26, styleFile, static_cast<int>(std::string(styleFile).size()));
+        info.SetText(5, preamble.c_str(), static_cast<int>(preamble.size()));
+        RtfPutDocInfo(&info);
+        for (const std::string& body : bodies) {
+            const std::string token = body.rfind("0", 0) == 0 ? body : "038<p type=\"texpara\" tag=\"Body Text\" >" + body;
+            ByteBuffer buffer;
+            buffer.Append(token.data(), static_cast<std::uint32_t>(token.size()));
+            buffer.AppendByte(0);
+            EXPECT_EQ(RtfPutToken(&buffer, 0, 0), 1);
+        }
+        int count = 0;
+        EXPECT_EQ(RtfCloseOutput(&count), 1);
+        std::ifstream in(target, std::ios::binary);
+        if (!in) return "";
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // The body of the one paragraph of a document.
+    std::string Body(const std::string& body)
+    {
+        const std::string file = Export({body});
+        const std::string head = "{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 ";
+        const std::size_t at = file.find(head);
+        if (at == std::string::npos) return "<no paragraph>";
+        const std::size_t end = file.rfind("\\par}\n}");
+        return file.substr(at + head.size(), end - at - head.size());
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(RtfWriterTest, WorkedExampleFile)
+{
+    const std::string file = Export({"Hello \\QTR{bold}{world}\\U{20AC}"});
+    EXPECT_EQ(file,
+              "{\\rtf\\ansi {\\fonttbl\n"
+              "{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}\n"
+              "{\\f1\\froman\\fcharset0\\fprq2 Symbol;}}{\\colortbl;\\red0\\green0\\blue0;\n"
+              "}{\\stylesheet\n"
+              "{\\s0 \\ql \\li0\\ri0\\f0\\fs24 \\cf1 Normal;}\n"
+              "{\\*\\cs2 \\f0\\fs24 \\b Bold;}\n"
+              "}\\ftnbj\n"
+              "{\\*\\listtable\n"
+              "}\n"
+              "{\\*\\listoverridetable\n"
+              "}\n"
+              "{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 Hello {\\f0\\fs24 \\b \\*\\cs2 world}\\uc0\\u8364 \\par}\n"
+              "}");
+    const std::vector<std::string> progress = {"Preparing document ...", "Writing document ...",
+                                               "Writing paragraph 1/1. Press Esc to cancel export."};
+    EXPECT_EQ(g_progress, progress);
+}
+
+TEST_F(RtfWriterTest, InlineContent)
+{
+    struct Case { const char* body; const char* rtf; };
+    const Case cases[] = {
+        {"a\\U{e9}b\\U{9}", "a{\\'e9}b{\\'09}"},
+        {"x\\unknowncommand y", "xy"},
+        {"\\frac{1}{2}{grp}\\vspace{3pt}z", "z"},               // commands with arguments write nothing
+        {"\\newline \\quad\\qquad|", "\\line   |"},          // \\newline takes \\quad as its argument
+        {"\\{\\}\\%\\$\\#\\&\\_\\ \\LaTeX", "\\{\\}%$#&_ LaTeX"},
+        {"\\texteuro\\textlira\\pagebreak", "\\'80\\u8356\\'a3\\page "},
+        {"\\underline{u}\\text{t}\\QTO{env}{o}", "{\\ul u}to"},
+        {"\\QCITE{a}{b}{c}\\QTSN{r}{s}\\QTSN{x}{s}", "[c]s"},
+        {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
+        {"\\QTR{nosuchtag}{plain}", "{plain}"},
+        {"\\medskip", "\n{\\pard\\sb200\\par}\n"},
+        {"$x^{2}\\alpha$", "$x^\\{2\\}\\\\alpha$"},                // a formula is its TeX text for now
+        {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
+         "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
+        {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(c.body), c.rtf) << c.body;
+}
+
+TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
+{
+    const std::string file =
+        Export({"038<p type=\"texpara\" tag=\"Body Text*\" >starred", "037<p >bad header", "038<p type=\"a\" tag=\"b\" >a}b",
+                "038<p type=\"texpara\" tag=\"nostyle\" >plain", "038<p type=\"texpara\" tag=\"Body Text\" >"});
+    EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 starred\\par}\n"), std::string::npos);
+    EXPECT_NE(file.find("{\\pard plain\\par}\n"), std::string::npos);
+    EXPECT_NE(file.find("{\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 \\par}\n}"), std::string::npos);
+    // Paragraphs that cannot be parsed keep their place as their text.
+    EXPECT_NE(file.find("starred\\par}\n{\\pard bad header\\par}\n{\\pard a\\}b\\par}\n"), std::string::npos)
+        << file;
+    EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 5/5. Press Esc to cancel export."), 1);
+}
+
+TEST_F(RtfWriterTest, WithoutStyleFile)
+{
+    const std::string file = Export({"text"}, "missing.cst");
+    // Without tags nothing is body text: the paragraph is a run of its own
+    // tag, written as an environment with an empty lead-in.
+    EXPECT_EQ(file, "{\\rtf\\ansi \\ftnbj\n{\\*\\listtable\n}\n{\\*\\listoverridetable\n}\n"
+                    "{{\\fs0   }{\\pard text\\par}\n}}");
+}
+
+TEST_F(RtfWriterTest, CancelLeavesNoFile)
+{
+    RtfSetEscapeTest([] { return true; });
+    EXPECT_EQ(Export({"one", "two"}), "");
+    EXPECT_TRUE(fs::is_empty(dir_)) << "neither the file nor a temporary one remains";
+    EXPECT_EQ(g_progress.back(), "Export cancelled");
+}
+
+// Lists, a theorem, a table and a note, compared with a file read by eye
+// (LW_UPDATE_GOLDEN=1 writes it anew).
+TEST_F(RtfWriterTest, BlocksGolden)
+{
+    const std::string h = "000<p type=\"texpara\" tag=\"Body Text\"";
+    const std::vector<std::string> tokens = {
+        "000<p type=\"texpara\" tag=\"section\" >Blocks",
+        h + " et=\"itemize\" >\\QIT{\\QLS{}}First item.",
+        h + " et=\"itemize\" et=\"enumerate\" >\\QIT{\\QLN\\QLS{}}Nested one.",
+        h + " et=\"itemize\" et=\"enumerate\" >\\QIT{\\QLN\\QLI{}}Nested two.",
+        h + " et=\"itemize\" >\\QIT{\\QLI{}}Second item.",
+        h + " et=\"itemize\" >More of the second item.",
+        h + " et=\"theorem\" >\\QIT{\\QLS{}}Every theorem has a lead-in.",
+        h + " et=\"enumerate\" >\\QIT{\\QLS{}}Counted.",
+        h + " >A table\\TABLE{2,2}{c}\\VR{}\\HR{}\\CELL{Name}\\CELL{Value}\\CELL[2]{Both columns} and a "
+            "note\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >The note.}"
+            "\\PARA{038<p type=\"texpara\" tag=\"Body Text\" et=\"itemize\" >\\QIT{\\QLS{}}Listed in the note.}}.",
+        "000<p type=\"texpara\" tag=\"quote\" >Quoted.",
+    };
+    const std::string file = Export(tokens, "documents.cst");
+    const fs::path golden = fs::path(LW_TESTDATA_DIR) / "rtfemit" / "blocks.rtf";
+    if (std::getenv("LW_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << file;
+    std::ifstream in(golden, std::ios::binary);
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(file, expected.str());
+}
+
+TEST_F(RtfWriterTest, UnwritableFileIsAFailedExport)
+{
+    // The target's folder vanishes while the export is open: the file cannot
+    // be made, and the close says so instead of reporting success.
+    const fs::path folder = dir_ / "gone";
+    fs::create_directory(folder);
+    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString((folder / "out.rtf").string().c_str())), FileSpec(), TextString(),
+                            TextString(), TextString()),
+              1);
+    fs::remove_all(folder);
+    int count = 0;
+    EXPECT_EQ(RtfCloseOutput(&count), -1);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
