@@ -3,6 +3,7 @@
 // every construct translator uses.
 #include <algorithm>
 
+#include "FrontMatterPlugin.h"
 #include "LineLayout.h"
 #include "Translator.h"
 
@@ -165,6 +166,10 @@ void Translator::EndEnvironment(std::string_view name)
         return;
     }
     // The abstract goes to the front matter, never where it stood.
+    if (PluginEndAbstract(st_.preamble, cur.text)) {
+        *current_ = OutputText{};
+        return;
+    }
     std::string& line = st_.frontMatter.lines[ExportState::FrontMatter::kAbstract];
     if (line.empty() || line.back() != '\n') line += "\r\n";
     line += cur.text;

@@ -2,7 +2,11 @@
 // the first ordinary paragraph that follows them; BibTeX bibliographies.
 #include <algorithm>
 
+#include "FrontMatterInterface.h"
+#include "FrontMatterPlugin.h"
 #include "LineLayout.h"
+#include "PluginLoader.h"
+#include "TextString.h"
 #include "Translator.h"
 
 namespace ltxport {
@@ -28,6 +32,51 @@ bool EndsWith(std::string_view t, std::string_view end)
 }
 }  // namespace
 
+namespace {
+template <typename Proc>
+Proc PluginCall(const std::string& preamble, const char* name)
+{
+    return frontmatter::PluginExport<Proc>(frontmatter::LoadFrontMatterPlugin(preamble), name);
+}
+
+// The writer's strings, with the room the plug-ins count on.
+TextString RoomyText(const std::string& text)
+{
+    TextString s(text.data(), static_cast<int>(text.size()));
+    s.GetBuffer(std::max(5000, s.GetLength()));
+    return s;
+}
+}  // namespace
+
+bool PluginFrontMatterPara(const std::string& preamble, int code, const std::string& label, std::string text)
+{
+    const auto para = PluginCall<frontmatter::FrontMatterParaProc>(preamble, frontmatter::kFrontMatterPara);
+    if (!para) return false;
+    text.erase(0, text.find_first_not_of("\r\n"));
+    if (!label.empty()) text = "[" + label + "]" + text;
+    TextString paragraph = RoomyText(text);
+    para(code, paragraph, TextString(preamble.data(), static_cast<int>(preamble.size())));
+    return true;
+}
+
+bool PluginEndAbstract(const std::string& preamble, const std::string& text)
+{
+    const auto end = PluginCall<frontmatter::EndAbstractProc>(preamble, frontmatter::kEndAbstract);
+    if (!end) return false;
+    end(RoomyText(text));
+    return true;
+}
+
+std::optional<std::string> PluginFrontMatter(const std::string& preamble)
+{
+    const auto make = PluginCall<frontmatter::MakeFrontMatterProc>(preamble, frontmatter::kMakeFrontMatter);
+    if (!make) return std::nullopt;
+    TextString block = RoomyText("");
+    make(block);
+    block.ReleaseBuffer();
+    return block.str();
+}
+
 std::string CollectedFrontMatter(const ExportState& state)
 {
     std::string block;
@@ -43,7 +92,10 @@ void Translator::CollectFrontMatterPara()
     OutputText& cur = *current_;
     ExportState::FrontMatter& fm = st_.frontMatter;
     const int code = context_.frontMatterCode;
-    if (code != 0) {
+    const std::string label = context_.items.empty() ? std::string() : context_.items.front().label.text;
+    if (code != 0 && PluginFrontMatterPara(st_.preamble, code, label, cur.text)) {
+        cur = OutputText{};
+    } else if (code != 0) {
         std::string t = cur.text;
         const auto other = t.find_first_not_of("\r\n");
         if (other == std::string::npos) t.clear();
@@ -117,7 +169,7 @@ void Translator::CollectFrontMatterPara()
         cur = OutputText{};
     } else {
         if (st_.contexts.OpenContext().frontMatterCode != 0) {
-            const std::string block = CollectedFrontMatter(st_);
+            const std::string block = PluginFrontMatter(st_.preamble).value_or(CollectedFrontMatter(st_));
             for (writerframe::DeferredPatch* a : cur.anchors)
                 a->position += static_cast<std::int32_t>(block.size());
             cur.text.insert(0, block);

@@ -2,6 +2,7 @@
 // path, bound by ordinals 1 to 12, then driven through an export.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -263,5 +264,83 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
             EXPECT_NE(found, std::string::npos) << word << " in " << typeset;
             if (found != std::string::npos) at = found;
         }
+    }
+}
+
+namespace {
+
+// A paragraph of the front matter (environment tag "f_" + code - 100, or
+// "abstract") or of the body.
+std::string FrontToken(const std::string& body, const std::string& environment = "")
+{
+    const std::string et = environment.empty() ? "" : " et=\"" + environment + "\"";
+    const std::string header = "<p type=\"texpara\" tag=\"Body Text\"" + et + ">";
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
+    return digits + header + body;
+}
+
+}  // namespace
+
+// A document of each journal family writes its front matter through the
+// plug-in its preamble names, and typesets with that family's class when
+// TeX has it. A name with a folder is refused and a missing plug-in is no
+// plug-in: the writer's own front matter is written then.
+TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
+{
+    const std::vector<std::string> front = {
+        FrontToken("On Graphs", "f_0"),           FrontToken("Ann Author", "f_1"),
+        FrontToken("Some University", "f_2"),     FrontToken("Institute of Graphs", "f_100"),
+        FrontToken("ann@example.org", "f_4"),     FrontToken("graphs", "f_9"),
+        FrontToken("Short abstract.", "abstract"), FrontToken("", "f_11"),
+        FrontToken("Body text.")};
+    struct Case {
+        std::string plugin;
+        const char* documentClass;
+        std::vector<const char*> written;  // in this order
+        std::vector<const char*> notWritten;
+    };
+    const Case cases[] = {
+        {"societyfm.dll", "amsart",
+         {"\\title{On Graphs}", "\\author{Ann Author}", "\\address{Some University}",
+          "\\email{ann@example.org}", "\\urladdr{Institute of Graphs}", "\\keywords{graphs}", "\\begin{abstract}", "Short abstract.",
+          "\\end{abstract}", "\\maketitle", "Body text."},
+         {"\\affiliation"}},
+        {"physfm", "revtex4-2",
+         {"\\title{On Graphs}", "\\author{Ann Author}", "\\affiliation{Institute of Graphs}",
+          "\\email{ann@example.org}", "\\keywords{graphs}", "\\begin{abstract}", "Short abstract.",
+          "\\end{abstract}", "\\maketitle", "Body text."},
+         {"\\address", "Some University"}},
+        // Refused and missing: the built-in block, the address joined to
+        // the author.
+        {"../bin/societyfm.dll", nullptr, {"\\title{On Graphs}", "\\author{Ann Author\\\\Some University}"},
+         {"\\address{"}},
+        {"nosuchfm.dll", nullptr, {"\\author{Ann Author\\\\Some University}", "Body text."}, {"\\address{"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        Export e;
+        e.preamble = "\\plugindll{" + c.plugin + "}";
+        e.tokens = front;
+        const fs::path target = dir_ / "fm.tex";
+        ASSERT_EQ(Run(target, e), 1);
+        const std::string text = Read(target);
+        std::size_t at = 0;
+        for (const char* piece : c.written) {
+            const auto found = text.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << piece << " in " << text;
+            if (found != std::string::npos) at = found;
+        }
+        for (const char* piece : c.notWritten) EXPECT_EQ(text.find(piece), std::string::npos) << piece;
+        // Typeset with the family's class, where TeX has it.
+        if (!c.documentClass) continue;
+        const std::string cls = std::string(c.documentClass) + ".cls";
+        if (RunProgram({"kpsewhich", cls}, dir_ / "kpsewhich.log") != 0) continue;
+        std::ofstream(target, std::ios::binary) << "\\documentclass{" << c.documentClass << "}\n" << text;
+        const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error",
+                                       "-no-shell-escape", "-output-directory=" + dir_.string(),
+                                       target.string()},
+                                      dir_ / "pdflatex.log");
+        EXPECT_EQ(status, 0) << Read(target) << Read(dir_ / "pdflatex.log").substr(0, 6000);
     }
 }
