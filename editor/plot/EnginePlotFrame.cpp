@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 
 #include <QImage>
@@ -12,6 +15,9 @@
 #include "EngineRequest.h"
 #include "EngineBase.h"
 #include "MaplePlotCommand.h"
+#include "MupadPlotSpec.h"
+#include "maple/PlotSceneDrawing.h"
+#include "mupad/MupadEngine.h"
 #include "PlotObject.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -50,6 +56,49 @@ bool SavePicture(const QImage& image, const std::string& path)
     std::filesystem::rename(temporary, target, ec);
     if (ec) std::filesystem::remove(temporary, ec);
     return !ec;
+}
+
+// The item as the MuPAD plot specification takes it: its record and its
+// strings, zero-terminated (a parametric curve's components one each).
+void MupadItem(EnginePlotKind kind, const std::string& engineText, PlotItemRanges& r, std::string& strings)
+{
+    r = PlotItemRanges{};
+    strings.clear();
+    switch (kind) {
+    case EnginePlotKind::Parametric: {
+        r.kind = kFunctionImage;
+        r.strings = 0;
+        int depth = 0;
+        std::string piece;
+        for (std::size_t i = 0; i <= engineText.size(); ++i) {
+            const char c = i < engineText.size() ? engineText[i] : ',';
+            if (c == '(' || c == '[' || c == '{') ++depth;
+            if (c == ')' || c == ']' || c == '}') --depth;
+            if (c == ',' && depth == 0) {
+                strings.append(piece).push_back('\0');
+                piece.clear();
+                ++r.strings;
+            } else {
+                piece += c;
+            }
+        }
+        return;
+    }
+    case EnginePlotKind::Implicit: r.kind = kEquality; r.parameters = 2; break;
+    case EnginePlotKind::Points: r.kind = kExplicitList; r.parameters = 0; break;
+    case EnginePlotKind::Surface: r.kind = kFunctionGraph; r.parameters = 2; r.dimension = 3; break;
+    default: break;
+    }
+    strings.append(kind == EnginePlotKind::Points ? "[" + engineText + "]" : engineText).push_back('\0');
+}
+
+// The whole file as text; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 }  // namespace
@@ -106,15 +155,28 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
         ShowAlert(1, kAlertNoPlot);
         return {};
     }
-    MaplePlotItems items;
-    // A point list goes as one bracketed list of its points.
-    std::string expression;
-    if (request.kind == EnginePlotKind::Points) expression.append("[").append(engineText).append("]");
-    else expression = engineText;
-    items.expressions.push_back(std::move(expression));
-    RenderMaplePlot(engine, plot, items, number);
-    const int handle = plot.GetEngineHandle(1);
-    if (handle < 0) return {};
+    const bool mupad = dynamic_cast<MupadEngine*>(&engine) != nullptr;
+    int handle = -1;
+    std::string plotFile;
+    if (mupad) {
+        plot.lastEngine = plotengine::kThird;
+        std::vector<PlotItemRanges> records(1);
+        std::string strings;
+        MupadItem(request.kind, engineText, records[0], strings);
+        const PlotSpecFrame frame{static_cast<int>(Inches(request.width) * 2540 + 0.5),
+                                  static_cast<int>(Inches(request.height) * 2540 + 0.5), true};
+        if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile)) return {};
+    } else {
+        MaplePlotItems items;
+        // A point list goes as one bracketed list of its points.
+        std::string expression;
+        if (request.kind == EnginePlotKind::Points) expression.append("[").append(engineText).append("]");
+        else expression = engineText;
+        items.expressions.push_back(std::move(expression));
+        RenderMaplePlot(engine, plot, items, number);
+        handle = plot.GetEngineHandle(1);
+        if (handle < 0) return {};
+    }
 
     // The snapshot: the plot drawn over the whole frame.
     const double wide = Inches(request.width), high = Inches(request.height);
@@ -126,12 +188,24 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     if (device) {
         const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
                              static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
-        DrawMaplePlot(engine, plot, *device, box);
-        saved = device->Image() && SavePicture(*device->Image(), request.picturePath);
+        bool drawn = true;
+        if (mupad) {
+            std::string scene, error;
+            drawn = ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, *device, box, error);
+        } else {
+            DrawMaplePlot(engine, plot, *device, box);
+        }
+        saved = drawn && device->Image() && SavePicture(*device->Image(), request.picturePath);
     }
-    // The frame shows the snapshot; the engine's plot is not kept.
-    engine.DisposePlot(handle);
-    plot.SetEngineHandle(1, -1);
+    // The frame shows the snapshot; the engine's plot (MuPAD: its plot
+    // file) is not kept.
+    if (mupad) {
+        std::error_code ec;
+        std::filesystem::remove(plotFile, ec);
+    } else {
+        engine.DisposePlot(handle);
+        plot.SetEngineHandle(1, -1);
+    }
     if (!saved) {
         ShowAlert(1, kAlertCannotWrite, request.picturePath.c_str());
         return {};

@@ -1,4 +1,5 @@
-// Plot 2D and Plot 3D through the Maple engine over the engine host: the
+// Plot 2D and Plot 3D through each engine (Maple, MuPAD) over the engine
+// host: the
 // plot frame made for an expression shows the curve where its mathematics
 // puts it, is written and read back with its plot and picture, and a plot
 // the engine cannot make leaves no frame and no file behind.
@@ -66,7 +67,7 @@ bool InkNear(const QImage& image, double column, double row, int reach)
     return false;
 }
 
-class EnginePlotFrames : public ::testing::Test {
+class EnginePlotFrames : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite()
     {
@@ -83,14 +84,14 @@ protected:
     }
     void TearDown() override
     {
-        host_test::StopMaple();
+        host_test::StopEngine(GetParam());
         SetFrameGraphicsLookup(previous_);
         gTable = nullptr;
         fs::remove_all(root_);
     }
     EngineBase* Start()
     {
-        if (!host_test::StartMaple(settings_)) return nullptr;
+        if (!host_test::StartEngine(settings_, GetParam())) return nullptr;
         EngineWrapper* wrapper = EngineManager::Instance().CurrentWrapper();
         return wrapper ? wrapper->Engine() : nullptr;
     }
@@ -105,11 +106,12 @@ protected:
         r.picturePath = (root_ / r.pictureName).string();
         return r;
     }
-    // Review copies of the pictures, when asked for.
-    static void KeepForReview(const std::string& path, const std::string& name)
+    // Review copies of the pictures, when asked for (MuPAD's named so).
+    void KeepForReview(const std::string& path, const std::string& name) const
     {
         if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
-            fs::copy_file(path, fs::path(folder) / (name + ".png"), fs::copy_options::overwrite_existing);
+            fs::copy_file(path, fs::path(folder) / ((GetParam() == 4 ? "mupad-" : "") + name + ".png"),
+                          fs::copy_options::overwrite_existing);
     }
 
     fs::path root_;
@@ -118,7 +120,7 @@ protected:
     text_test::TextNames names_;
 };
 
-TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
+TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
@@ -162,6 +164,14 @@ TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
         ASSERT_FALSE(image.isNull());
         KeepForReview(request.picturePath, c.name);
         const Area area(image);
+        // MuPAD draws a list of points as its points, without joining them.
+        if (GetParam() == 4 && c.kind == EnginePlotKind::Points) {
+            for (const auto& [x, y] : {std::make_pair(0.0, 0.0), std::make_pair(3.0, 1.0), std::make_pair(6.0, 0.0)})
+                EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
+                    << "no point at (" << x << ", " << y << ")";
+            EXPECT_FALSE(InkNear(image, area.Column(1.5, c.x0, c.x1), area.Row(0.5, c.y0, c.y1), 3));
+            continue;
+        }
         for (int k = 1; k < 12; ++k) {
             const auto [x, y] = c.at(2 * pi * k / 12);
             EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
@@ -174,7 +184,7 @@ TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
     }
 }
 
-TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
+TEST_P(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
@@ -218,7 +228,7 @@ TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     std::int32_t skip = 0, room = 0;
     frame->Draw(&state, origin, nullptr, skip, room);
     if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
-        dc->Image()->save(QString::fromStdString(std::string(folder) + "/reopened.png"));
+        dc->Image()->save(QString::fromStdString(std::string(folder) + (GetParam() == 4 ? "/mupad-" : "/") + "reopened.png"));
     // The device holds nothing but this frame.
     int red = 0;
     for (int y = 0; y < 300; ++y)
@@ -230,13 +240,16 @@ TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     EXPECT_EQ(facade.placeholders, 0);
 }
 
-TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
+TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 {
     // A short time limit, so that the endless plot is stopped soon.
     const fs::path folder = root_ / "engine";
     fs::create_directories(folder);
-    std::ofstream(folder / "maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_RUNTIME_DIR "/maple/lwenginehost\n";
+    const std::string host = "timelimit=1\nhost=" LW_RUNTIME_DIR "/maple/lwenginehost\n";
+    std::ofstream(folder / "maple.lib") << "#MVR5\n" << host;
+    std::ofstream(folder / "mupkern.ini") << host;
     settings_.libraryFolder = folder.string();
+    settings_.mupadFolder = folder.string();
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
     ByteBuffer define("lwslow:=proc(x) local i; i:=0; while true do i:=i+1 od end");
@@ -262,5 +275,8 @@ TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
     // The engine plots again afterwards.
     EXPECT_FALSE(MakeEnginePlotFrame(*engine, Request(EnginePlotKind::Function, "x", "q1x", "line"), 1).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, EnginePlotFrames, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 4 ? "MuPAD" : "Maple"; });
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The MuPAD plot specification: one call of the engine-side procedure
+// LWXplot30 that builds and renders the plot scene, written from the plot
+// model through templates (a printf format followed by the names of the
+// fields that fill its "%s" places). The context gathers, once per plot,
+// what the writer reads: the items' records and prepared strings, the
+// scene's size, the items' colours, the output file and the prefix every
+// variable name carries.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class PlotObject;
+
+// What an item draws, as the MuPAD side names it.
+enum PlotObjectKind {
+    kNullObject = 0, kExplicitList = 1, kFunctionGraph = 2, kFunctionImage = 3, kComplexImage = 4, kEquality = 5,
+    kInequality = 6, kCrossSection = 7, kCurviLinear = 8, kVectorField = 9, kStepped = 10, kUnknownObject = 11
+};
+
+// One item's record: its kind, dimension, parameter count, the number of
+// its prepared strings, its operator and its flags.
+struct PlotItemRanges {
+    int kind = kFunctionGraph;
+    int dimension = 2;
+    int parameters = 1;
+    int strings = 1;
+    int op = 0;
+    bool complex = false;
+    bool animated = false;
+    bool parametric = false;
+    // The variable slots in use: count and mask (bit 3: the animation
+    // parameter).
+    void VariableCountAndMask(int& count, unsigned& mask) const;
+};
+
+// Results of every writing operation; 0 and 1 are success.
+enum SpecResult {
+    kWritten = 0, kWrittenNote = 1, kKindNotSupported = 2, kStringMissing = 3, kUnknownField = 4, kNestedList = 5,
+    kIndexOutOfRange = 6, kAttributeAbsent = 7, kSceneOnlyHere = 8, kNotForThisItem = 9, kBadValue = 10,
+    kEmptyText = 11, kValueNotSupported = 12
+};
+inline bool IsSpecResultOk(int r) { return r == kWritten || r == kWrittenNote; }
+
+// The frame the plot is drawn in: its size in hundredths of a millimetre;
+// without a font choice the scene gets no size.
+struct PlotSpecFrame {
+    int width = 0, height = 0;
+    bool hasFont = false;
+};
+
+class PlotSpecContext {
+public:
+    // plot and strings may be null (an empty context); strings holds the
+    // items' strings zero-terminated one after the other, item by item.
+    PlotSpecContext(const PlotObject* plot, const PlotSpecFrame* frame, const std::string* strings, int number,
+                    std::string output, std::vector<PlotItemRanges> records);
+
+    int Dimension() const;
+    int ItemCount() const { return static_cast<int>(items_.size()); }
+    const PlotItemRanges& GetItemRanges(int n) const;
+    // Appends string k of item n; result as the writer's.
+    int GetItemString(std::string& out, int n, int k) const;
+    const std::string& Name() const { return name_; }
+    const std::string& OutputPath() const { return output_; }
+    const PlotObject* Plot() const { return plot_; }
+    // Scene attributes by id (11 height, 12 width in inches) and the
+    // items' colours (id 51), written once each.
+    std::map<int, double> sceneMap;
+    std::vector<int> sceneWritten;
+    std::vector<std::map<int, std::uint32_t>> itemColours;
+
+private:
+    const PlotObject* plot_;
+    const std::string* strings_;
+    std::string name_;
+    std::string output_;
+    std::vector<PlotItemRanges> items_;
+    std::vector<std::size_t> itemStart_;
+};
+
+class MupadPlotSpecWriter {
+public:
+    // The whole call into out (replaced); result as above.
+    int WriteScene(std::string& out, PlotSpecContext& context);
+
+private:
+    int WritePlotCall(std::string& out, const PlotSpecContext& context);
+    int WriteObjects(std::string& out, PlotSpecContext& context, int item);
+    int WriteObjectTemplate(std::string& out, const PlotSpecContext& context, int item);
+    int WriteSceneField(int id, std::string& out, PlotSpecContext& context);
+    int WriteObjectField(int id, std::string& out, PlotSpecContext& context, int item);
+    int WriteObjectElement(int id, std::string& out, const PlotSpecContext& context, int item, int k);
+    int WriteOutputFile(std::string& out, const PlotSpecContext& context);
+    int WriteSceneAttributeList(std::string& out, PlotSpecContext& context);
+    int WriteObjectAttributeList(std::string& out, PlotSpecContext& context, int item);
+};
+
+// The id of a field name (without regard to case); 0 for none.
+int FindSpecFieldId(const std::string& name);
+
+// Formats a template's format with the field texts in its "%s" places.
+std::string FormatSpecTemplate(const std::string& format, const std::vector<std::string>& fields);
+
+class EngineBase;
+
+// Renders the plot through the MuPAD kernel: the specification written
+// (strings: the items' prepared strings), evaluated, and the path of the
+// plot file the kernel wrote put in file. On failure: alert 5322, the plot
+// marked failed (4321), false.
+bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<PlotItemRanges>& records,
+                     const std::string& strings, int number, const PlotSpecFrame& frame, std::string& file);

@@ -1,0 +1,134 @@
+// The MuPAD plot specification written from the plot model: the call, its
+// objects, the prefixed variables and ranges, the removal of empty fields
+// and of objects no template draws.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MupadPlotSpec.h"
+#include "PlotObject.h"
+
+namespace {
+
+// A plot of the type with one item per record; item n has the variables
+// names[n] with the range 0..2*slot+1 for each slot.
+PlotObject MakePlot(int type, const std::vector<std::vector<std::string>>& names)
+{
+    PlotObject plot;
+    plot.plotType = type;
+    for (const auto& itemNames : names) {
+        PlotItem item;
+        item.function = "f";
+        for (std::size_t k = 0; k < itemNames.size(); ++k)
+            item.variableTexts[k] = itemNames[k];
+        plot.AppendItem(std::move(item));
+        const int n = plot.ItemCount();
+        for (std::size_t k = 0; k < itemNames.size(); ++k)
+            plot.SetRangeText(static_cast<int>(k), n, "0", std::to_string(2 * k + 1) + ".5", false);
+    }
+    return plot;
+}
+
+std::string Strings(const std::vector<std::string>& pieces)
+{
+    std::string s;
+    for (const std::string& p : pieces)
+        s.append(p).push_back('\0');
+    return s;
+}
+
+PlotItemRanges Record(int kind, int parameters, int strings = 1, int dimension = 2)
+{
+    PlotItemRanges r;
+    r.kind = kind;
+    r.parameters = parameters;
+    r.strings = strings;
+    r.dimension = dimension;
+    return r;
+}
+
+// The specification of the plot; without colours the objects' attribute
+// lists are empty.
+std::string Write(const PlotObject& plot, const std::vector<PlotItemRanges>& records, const std::string& strings,
+                  int number, const std::string& output, const PlotSpecFrame* frame, bool colours, int& result)
+{
+    PlotSpecContext context(&plot, frame, &strings, number, output, records);
+    if (!colours)
+        for (auto& map : context.itemColours)
+            map.clear();
+    std::string out = "left over";
+    result = MupadPlotSpecWriter().WriteScene(out, context);
+    return out;
+}
+
+TEST(MupadPlotSpec, ThePlotIsWrittenAsOneCallOfItsObjects)
+{
+    const PlotSpecFrame frame{7620, 5715, true};
+    const PlotSpecFrame noFont{7620, 5715, false};
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<std::vector<std::string>> names;
+        std::vector<PlotItemRanges> records;
+        std::vector<std::string> strings;
+        int number;
+        std::string output;
+        const PlotSpecFrame* frame;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a function graph: the scene's size is written after the objects but stands second", 4, {{"x"}},
+         {Record(kFunctionGraph, 1)}, {"sin(q3x)"}, 3, "", &frame,
+         "LWXplot30(Dimension=2,Height=2.25, Width=3,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
+        {"only the low 16 bits of the plot number count; a frame without font has no size", 4, {{"x"}},
+         {Record(kFunctionGraph, 1)}, {"x"}, 70000, "", &noFont,
+         "LWXplot30(Dimension=2,,[Mode=Curve,[q4464x,x],q4464x=[0,1.5],])"},
+        {"the output file with its backslashes doubled", 4, {{"x"}}, {Record(kFunctionGraph, 1)}, {"x"}, 1,
+         "C:\\plots\\a.xvz", nullptr,
+         "LWXplot30(Dimension=2,,[Mode=Curve,[q1x,x],q1x=[0,1.5],],OutputFile=\"C:\\\\plots\\\\a.xvz\")"},
+        {"a cross section is dropped with its separator", 4, {{"x"}, {"x"}, {"t"}},
+         {Record(kFunctionGraph, 1), Record(kCrossSection, 1), Record(kFunctionImage, 1, 2)},
+         {"x", "c", "cos(q1t)", "sin(q1t)"}, 1, "", nullptr,
+         "LWXplot30(Dimension=2,,[Mode=Curve,[q1x,x],q1x=[0,1.5],], [Mode=Curve,cos(q1t), sin(q1t),q1t=[0,1.5],])"},
+        {"a surface: two variables, two ranges", 5, {{"x", "y"}},
+         {Record(kFunctionGraph, 2, 1, 3)}, {"q1x*q1y"}, 1, "", nullptr,
+         "LWXplot30(Dimension=3,,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
+        {"an implicit curve", 12, {{"x", "y"}}, {Record(kEquality, 2)}, {"q1x^2+q1y^2=4"}, 1, "", nullptr,
+         "LWXplot30(Dimension=2,,[Mode=equalityPlot,q1x^2+q1y^2=4,q1x=[0,1.5], q1y=[0,3.5],])"},
+        {"points have no variables", 4, {{}}, {Record(kExplicitList, 0)}, {"[[0,0],[3,1]]"}, 1, "", nullptr,
+         "LWXplot30(Dimension=2,,[Mode=explicitList,[[0,0],[3,1]],])"},
+        {"a variable without a name has no range either", 4, {{""}}, {Record(kFunctionGraph, 1)}, {"x"}, 1, "",
+         nullptr, "LWXplot30(Dimension=2,,[Mode=Curve,[,x],])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlotObject plot = MakePlot(c.type, c.names);
+        int result = -1;
+        EXPECT_EQ(Write(plot, c.records, Strings(c.strings), c.number, c.output, c.frame, false, result), c.expected);
+        EXPECT_TRUE(IsSpecResultOk(result));
+    }
+}
+
+TEST(MupadPlotSpec, TemplatesKeepTheirSpacesUnlessAFieldIsEmpty)
+{
+    PlotObject plot = MakePlot(4, {{"x"}});
+    plot.SetColorAttribute(1, 0x0000FF, 51);
+    int result = -1;
+    const std::string withColour = Write(plot, {Record(kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, true, result);
+    EXPECT_EQ(withColour, "LWXplot30(Dimension=2,,[Mode=Curve, [q1x,x], q1x=[0,1.5], Color=[Flat,[0,0,1]]])");
+}
+
+TEST(MupadPlotSpec, AKindAboveTheTemplatesWritesNothing)
+{
+    const PlotObject plot = MakePlot(26, {{"x"}});
+    int result = -1;
+    Write(plot, {Record(kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, false, result);
+    EXPECT_EQ(result, kKindNotSupported);
+    std::string none;
+    EXPECT_EQ(FindSpecFieldId("PARAMRANGELIST"), 28);
+    EXPECT_EQ(FindSpecFieldId("outputFileSpecification"), 0);
+    EXPECT_EQ(FormatSpecTemplate("[%s,%%,%s]", {"a", "b"}), "[a,%,b]");
+}
+
+}  // namespace
