@@ -66,7 +66,7 @@ void MupadItem(EnginePlotKind kind, const std::string& engineText, PlotItemRange
     strings.clear();
     switch (kind) {
     case EnginePlotKind::Parametric: {
-        r.kind = kFunctionImage;
+        r.kind = plotkind::kFunctionImage;
         r.strings = 0;
         int depth = 0;
         std::string piece;
@@ -84,9 +84,9 @@ void MupadItem(EnginePlotKind kind, const std::string& engineText, PlotItemRange
         }
         return;
     }
-    case EnginePlotKind::Implicit: r.kind = kEquality; r.parameters = 2; break;
-    case EnginePlotKind::Points: r.kind = kExplicitList; r.parameters = 0; break;
-    case EnginePlotKind::Surface: r.kind = kFunctionGraph; r.parameters = 2; r.dimension = 3; break;
+    case EnginePlotKind::Implicit: r.kind = plotkind::kEquality; r.parameters = 2; break;
+    case EnginePlotKind::Points: r.kind = plotkind::kExplicitList; r.parameters = 0; break;
+    case EnginePlotKind::Surface: r.kind = plotkind::kFunctionGraph; r.parameters = 2; r.dimension = 3; break;
     default: break;
     }
     strings.append(kind == EnginePlotKind::Points ? "[" + engineText + "]" : engineText).push_back('\0');

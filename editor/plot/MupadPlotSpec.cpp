@@ -307,21 +307,21 @@ int MupadPlotSpecWriter::WriteObjectTemplate(std::string& out, const PlotSpecCon
         return kIndexOutOfRange;
     const PlotItemRanges& r = context.GetItemRanges(item);
     switch (r.kind) {
-    case kExplicitList:
+    case plotkind::kExplicitList:
         out = r.animated ? "[Mode=explicitList, %s, %s, %s] | primitiveList | paramRangeAnim | objectAttributeList"
                          : "[Mode=explicitList, %s, %s] | primitiveList | objectAttributeList";
         return kWritten;
-    case kFunctionGraph:
-    case kFunctionImage: {
+    case plotkind::kFunctionGraph:
+    case plotkind::kFunctionImage: {
         const char* mode = r.parameters == 1 ? "Curve" : r.parameters == 2 ? "Surface" : nullptr;
         if (!mode)
             return kWritten;
-        out = r.kind == kFunctionGraph
+        out = r.kind == plotkind::kFunctionGraph
                   ? std::string("[Mode=") + mode + ", [%s,%s], %s, %s] | paramList | fncExpression | paramRangeList | objectAttributeList"
                   : std::string("[Mode=") + mode + ", %s, %s, %s] | fncExpressionList | paramRangeList | objectAttributeList";
         return kWritten;
     }
-    case kComplexImage:
+    case plotkind::kComplexImage:
         if (r.animated)
             out = "[Mode=complexImage, %s, %s, %s, %s] | fncExpressionList | complexParamRange1 | paramRangeAnim | objectAttributeList";
         else if (r.parameters == 1)
@@ -329,28 +329,28 @@ int MupadPlotSpecWriter::WriteObjectTemplate(std::string& out, const PlotSpecCon
         else
             return kKindNotSupported;
         return kWritten;
-    case kEquality:
+    case plotkind::kEquality:
         if (r.dimension != 2 && r.dimension != 3)
             return kKindNotSupported;
         out = "[Mode=equalityPlot, %s, %s, %s] | fncExpressionList | paramRangeList | objectAttributeList";
         return kWritten;
-    case kInequality:
+    case plotkind::kInequality:
         if (r.dimension != 2)
             return kKindNotSupported;
         out = "[Mode=inequalityPlot, %s, %s, %s] | fncExpressionList | paramRangeList | objectAttributeList";
         return kWritten;
-    case kCrossSection:
+    case plotkind::kCrossSection:
         return kKindNotSupported;
-    case kCurviLinear:
+    case plotkind::kCurviLinear:
         out = "[Mode=curviLinear, %s, %s, %s, [0,2*PI], %s] | baseCurveExpression | crossSectionExpression | paramRangeList | objectAttributeList";
         return kWritten;
-    case kVectorField:
+    case plotkind::kVectorField:
         if (r.dimension != 2 && r.dimension != 3)
             return kKindNotSupported;
         out = r.op == 0 ? "[Mode=vectorField, [[%s],%s], %s, %s] | paramList | fncExpressionList | paramRangeList | objectAttributeList"
                         : "[Mode=vectorField, [[%s],%s], %s, %s, %s] | paramList | fncExpressionList | paramRangeList | objectAttributeList | opApply";
         return kWritten;
-    case kStepped:
+    case plotkind::kStepped:
         out = "[Mode=stepped, %s, %s, IntMethod=%s, Nodes=%s, %s] | fncExpression | paramRangeList | approxIntBoxType | approxIntNumBoxes | objectAttributeList";
         return kWritten;
     default:

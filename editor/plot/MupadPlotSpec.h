@@ -12,18 +12,14 @@
 #include <string>
 #include <vector>
 
-class PlotObject;
+#include "PlotAttributes.h"
 
-// What an item draws, as the MuPAD side names it.
-enum PlotObjectKind {
-    kNullObject = 0, kExplicitList = 1, kFunctionGraph = 2, kFunctionImage = 3, kComplexImage = 4, kEquality = 5,
-    kInequality = 6, kCrossSection = 7, kCurviLinear = 8, kVectorField = 9, kStepped = 10, kUnknownObject = 11
-};
+class PlotObject;
 
 // One item's record: its kind, dimension, parameter count, the number of
 // its prepared strings, its operator and its flags.
 struct PlotItemRanges {
-    int kind = kFunctionGraph;
+    int kind = plotkind::kFunctionGraph;
     int dimension = 2;
     int parameters = 1;
     int strings = 1;

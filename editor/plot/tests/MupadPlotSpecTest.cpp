@@ -79,26 +79,26 @@ TEST(MupadPlotSpec, ThePlotIsWrittenAsOneCallOfItsObjects)
     };
     const std::vector<Case> cases = {
         {"a function graph: the scene's size is written after the objects but stands second", 4, {{"x"}},
-         {Record(kFunctionGraph, 1)}, {"sin(q3x)"}, 3, "", &frame,
+         {Record(plotkind::kFunctionGraph, 1)}, {"sin(q3x)"}, 3, "", &frame,
          "LWXplot30(Dimension=2,Height=2.25, Width=3,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
         {"only the low 16 bits of the plot number count; a frame without font has no size", 4, {{"x"}},
-         {Record(kFunctionGraph, 1)}, {"x"}, 70000, "", &noFont,
+         {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 70000, "", &noFont,
          "LWXplot30(Dimension=2,,[Mode=Curve,[q4464x,x],q4464x=[0,1.5],])"},
-        {"the output file with its backslashes doubled", 4, {{"x"}}, {Record(kFunctionGraph, 1)}, {"x"}, 1,
+        {"the output file with its backslashes doubled", 4, {{"x"}}, {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 1,
          "C:\\plots\\a.xvz", nullptr,
          "LWXplot30(Dimension=2,,[Mode=Curve,[q1x,x],q1x=[0,1.5],],OutputFile=\"C:\\\\plots\\\\a.xvz\")"},
         {"a cross section is dropped with its separator", 4, {{"x"}, {"x"}, {"t"}},
-         {Record(kFunctionGraph, 1), Record(kCrossSection, 1), Record(kFunctionImage, 1, 2)},
+         {Record(plotkind::kFunctionGraph, 1), Record(plotkind::kCrossSection, 1), Record(plotkind::kFunctionImage, 1, 2)},
          {"x", "c", "cos(q1t)", "sin(q1t)"}, 1, "", nullptr,
          "LWXplot30(Dimension=2,,[Mode=Curve,[q1x,x],q1x=[0,1.5],], [Mode=Curve,cos(q1t), sin(q1t),q1t=[0,1.5],])"},
         {"a surface: two variables, two ranges", 5, {{"x", "y"}},
-         {Record(kFunctionGraph, 2, 1, 3)}, {"q1x*q1y"}, 1, "", nullptr,
+         {Record(plotkind::kFunctionGraph, 2, 1, 3)}, {"q1x*q1y"}, 1, "", nullptr,
          "LWXplot30(Dimension=3,,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
-        {"an implicit curve", 12, {{"x", "y"}}, {Record(kEquality, 2)}, {"q1x^2+q1y^2=4"}, 1, "", nullptr,
+        {"an implicit curve", 12, {{"x", "y"}}, {Record(plotkind::kEquality, 2)}, {"q1x^2+q1y^2=4"}, 1, "", nullptr,
          "LWXplot30(Dimension=2,,[Mode=equalityPlot,q1x^2+q1y^2=4,q1x=[0,1.5], q1y=[0,3.5],])"},
-        {"points have no variables", 4, {{}}, {Record(kExplicitList, 0)}, {"[[0,0],[3,1]]"}, 1, "", nullptr,
+        {"points have no variables", 4, {{}}, {Record(plotkind::kExplicitList, 0)}, {"[[0,0],[3,1]]"}, 1, "", nullptr,
          "LWXplot30(Dimension=2,,[Mode=explicitList,[[0,0],[3,1]],])"},
-        {"a variable without a name has no range either", 4, {{""}}, {Record(kFunctionGraph, 1)}, {"x"}, 1, "",
+        {"a variable without a name has no range either", 4, {{""}}, {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 1, "",
          nullptr, "LWXplot30(Dimension=2,,[Mode=Curve,[,x],])"},
     };
     for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST(MupadPlotSpec, TemplatesKeepTheirSpacesUnlessAFieldIsEmpty)
     PlotObject plot = MakePlot(4, {{"x"}});
     plot.SetColorAttribute(1, 0x0000FF, 51);
     int result = -1;
-    const std::string withColour = Write(plot, {Record(kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, true, result);
+    const std::string withColour = Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, true, result);
     EXPECT_EQ(withColour, "LWXplot30(Dimension=2,,[Mode=Curve, [q1x,x], q1x=[0,1.5], Color=[Flat,[0,0,1]]])");
 }
 
@@ -123,7 +123,7 @@ TEST(MupadPlotSpec, AKindAboveTheTemplatesWritesNothing)
 {
     const PlotObject plot = MakePlot(26, {{"x"}});
     int result = -1;
-    Write(plot, {Record(kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, false, result);
+    Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, false, result);
     EXPECT_EQ(result, kKindNotSupported);
     std::string none;
     EXPECT_EQ(FindSpecFieldId("PARAMRANGELIST"), 28);
