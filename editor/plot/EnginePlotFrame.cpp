@@ -15,6 +15,7 @@
 #include "EngineRequest.h"
 #include "EngineBase.h"
 #include "MaplePlotCommand.h"
+#include "MupadPlotCommand.h"
 #include "MupadPlotSpec.h"
 #include "maple/PlotSceneDrawing.h"
 #include "mupad/MupadEngine.h"
@@ -163,6 +164,17 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
         std::vector<PlotItemRanges> records(1);
         std::string strings;
         MupadItem(request.kind, engineText, records[0], strings);
+        // The kernel names the item's kind and variables (and may rewrite
+        // its expression) before the plot is written.
+        std::string expression = engineText;
+        if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
+            ShowAlert(1, kAlertNoPlot);
+            return {};
+        }
+        if (expression != engineText) {
+            PlotItemRanges unused;
+            MupadItem(request.kind, expression, unused, strings);
+        }
         const PlotSpecFrame frame{static_cast<int>(Inches(request.width) * 2540 + 0.5),
                                   static_cast<int>(Inches(request.height) * 2540 + 0.5), true};
         if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile)) return {};

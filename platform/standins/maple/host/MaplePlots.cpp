@@ -555,6 +555,22 @@ std::string WithoutEmptyArguments(const std::string& s) {
     return out;
 }
 
+bool IsPreparation(const std::string& s) {
+    const std::size_t i = s.find_first_not_of(" \t\r\n");
+    return i != std::string::npos && s.compare(i, 17, "lwzPreparePlot30(") == 0;
+}
+
+// The text between the first open and the next close at or after from;
+// from moves past the close. False when either is missing.
+bool Between(const std::string& s, char open, char close, std::size_t& from, std::string& out) {
+    const std::size_t a = s.find(open, from);
+    const std::size_t b = a == std::string::npos ? a : s.find(close, a + 1);
+    if (b == std::string::npos) return false;
+    out = s.substr(a + 1, b - a - 1);
+    from = b + 1;
+    return true;
+}
+
 // A new plot file in the temporary folder.
 std::string NewPlotFile() {
     static int serial = 0;
@@ -565,6 +581,42 @@ std::string NewPlotFile() {
 }
 
 }  // namespace
+
+bool PlotStatements::RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+    // lwzPreparePlot30([variables],[held axes],"expression",d,kind,...):
+    // the item's kind and variables as the editor gave them, once the
+    // expression is known to be one the engine reads.
+    std::size_t at = 0;
+    std::string variables, held, expression;
+    if (!Between(statement, '[', ']', at, variables) || !Between(statement, '[', ']', at, held) ||
+        !Between(statement, '"', '"', at, expression)) {
+        sink.Error("Error, (in lwzPreparePlot30) invalid arguments");
+        return false;
+    }
+    std::vector<std::string> rest;
+    for (std::size_t from = at; from < statement.size();) {
+        std::size_t comma = statement.find_first_of(",)", from);
+        if (comma == std::string::npos) comma = statement.size();
+        rest.push_back(statement.substr(from, comma - from));
+        from = comma + 1;
+    }
+    std::string kind = rest.size() > 2 ? rest[2] : std::string();
+    kind.erase(std::remove_if(kind.begin(), kind.end(), [](unsigned char c) { return std::isspace(c) != 0; }), kind.end());
+    try {
+        giac::first_error_line(0, ctx);
+        const gen parsed(WithoutEmptyNames(expression), ctx);
+        if (giac::first_error_line(ctx) > 0 || expression.find_first_not_of(" \t") == std::string::npos) {
+            sink.Error("Error, (in lwzPreparePlot30) the expression cannot be read: " + expression);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        sink.Error(std::string("Error, (in lwzPreparePlot30) ") + e.what());
+        return false;
+    }
+    sink.Plot("[\"" + (kind.empty() ? std::string("functionGraph") : kind) + "\", [" + variables + "], [" + held +
+              "], , []]");
+    return true;
+}
 
 bool PlotStatements::RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink) {
     try {
@@ -624,11 +676,13 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
 
 bool PlotStatements::Handles(const std::string& statement) {
     std::size_t rhs = 0;
-    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsSpecification(statement);
+    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsSpecification(statement) ||
+           IsPreparation(statement);
 }
 
 bool PlotStatements::Run(const std::string& statement, giac::context* ctx, OutputSink& sink) {
     if (IsSpecification(statement)) return RunSpecification(statement, ctx, sink);
+    if (IsPreparation(statement)) return RunPreparation(statement, ctx, sink);
     std::size_t rhs = 0;
     const std::string part = PartName(statement, rhs);
     const std::string text = WithoutEmptyNames(part.empty() ? statement : statement.substr(rhs));
