@@ -10,20 +10,12 @@
 #include "PlotAttributes.h"
 #include "PlotCamera.h"
 #include "PlotObject.h"
+#include "PlotStrings.h"
 
 namespace {
 
 constexpr unsigned kAlertTooManyVariables = 5323;
 constexpr int kMupadKind = 4;
-
-std::string Trim(const std::string& s)
-{
-    const char* space = " \t\n\v\f\r";
-    const std::size_t a = s.find_first_not_of(space);
-    if (a == std::string::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(space) - a + 1);
-}
 
 std::string Join(const std::vector<std::string>& pieces)
 {
@@ -40,7 +32,7 @@ bool IsListExpression(const PlotObject& plot, const std::string* expression)
     switch (plot.plotType) {
     case 1: case 2: case 3: case 6: case 10: case 11: case 12: case 16: case 17: case 18: case 25: return false;
     case 13: case 19: case 22: return true;
-    default: return expression && Trim(*expression).compare(0, 1, "[") == 0;
+    default: return expression && plottext::TrimCopy(*expression).compare(0, 1, "[") == 0;
     }
 }
 
@@ -66,7 +58,7 @@ std::string MupadPreparePlotCommand(const PlotObject& plot, int item, const Plot
     std::array<bool, 3> marked{};
     if (!IsListExpression(plot, &expression))
         for (int i = 0; i < d; ++i) {
-            names[i] = Trim(plot.axisNames[static_cast<std::size_t>(order[i] - 1)]);
+            names[i] = plottext::TrimCopy(plot.axisNames[static_cast<std::size_t>(order[i] - 1)]);
             for (int j = 0; j < i && !names[i].empty(); ++j)
                 if (names[i] == names[j])
                     names[i].clear();
@@ -99,7 +91,7 @@ std::string MupadPreparePlotCommand(const PlotObject& plot, int item, const Plot
     for (int k = 0; k < 4 && mask != 0; ++k) {
         if (!(mask & (1u << k)))
             continue;
-        v[k] = Trim(plot.GetItemText(item, k));
+        v[k] = plottext::TrimCopy(plot.GetItemText(item, k));
         for (int j = 0; j < k && !v[k].empty(); ++j) {
             if (v[j] != v[k])
                 continue;

@@ -1,19 +1,12 @@
 #include "MupadPlotItemReply.h"
 
+#include "PlotStrings.h"
+
 namespace {
 
 // Openers and closers alternate; the double quote is both.
 const std::string kPairs = "[](){}\"\"";
 const std::string kSeparator = ",";
-
-std::string Trim(const std::string& s)
-{
-    const char* space = " \t\n\v\f\r";
-    const std::size_t a = s.find_first_not_of(space);
-    if (a == std::string::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(space) - a + 1);
-}
 
 // The closer of an opener, or 0 when c opens nothing.
 char CloserOf(char c)
@@ -95,7 +88,7 @@ bool MupadPlotItemReply::SplitList(std::size_t& at, const std::string& terminato
 void MupadPlotItemReply::Clean(std::vector<std::string>& list) const
 {
     for (std::string& s : list) {
-        s = Trim(s);
+        s = plottext::TrimCopy(s);
         if (!prefix_.empty() && s.compare(0, prefix_.size(), prefix_) == 0)
             s.erase(0, prefix_.size());
     }
@@ -146,7 +139,7 @@ bool MupadPlotItemReply::Parse(const PlotItemRanges& record, const std::string& 
             at = comma + 1;
             std::vector<std::string> pieces;
             last = SplitList(at, "],", kSeparator, kPairs, &pieces);
-            extra_ = pieces.empty() ? std::string() : Trim(pieces.front());
+            extra_ = pieces.empty() ? std::string() : plottext::TrimCopy(pieces.front());
         }
     }
     if (at < text_.size()) {
@@ -157,7 +150,7 @@ bool MupadPlotItemReply::Parse(const PlotItemRanges& record, const std::string& 
             std::vector<std::string> flags;
             last = SplitList(at, "]", kSeparator, kPairs, &flags);
             for (std::string& flag : flags) {
-                flag = Trim(flag);
+                flag = plottext::TrimCopy(flag);
                 if (!flag.empty() && flag[0] == '"') {
                     const std::size_t close = flag.find('"', 1);
                     if (close != std::string::npos)

@@ -12,6 +12,7 @@
 #include "EngineBase.h"
 
 #include "PlotObject.h"
+#include "PlotStrings.h"
 
 namespace {
 
@@ -42,13 +43,21 @@ constexpr int kFieldDimension = 1, kFieldFnc = 2, kFieldFncList = 4, kFieldCross
               kFieldParamRangeAnim = 32, kFieldComplexRange = 39, kFieldSceneAttributes = 40,
               kFieldObjectAttributes = 41, kFieldOpApply = 42, kFieldPrimitives = 43, kFieldObjectList = 45;
 
-std::string Trim(const std::string& s)
+std::vector<std::string> SplitTemplate(const std::string& t);
+
+// The template's pieces (format, then field names) in pieces; the
+// template's result, or 2 for an empty template.
+template <class Write>
+int TemplatePieces(Write write, std::vector<std::string>& pieces)
 {
-    const char* space = " \t\n\v\f\r";
-    const std::size_t a = s.find_first_not_of(space);
-    if (a == std::string::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(space) - a + 1);
+    std::string t;
+    const int result = write(t);
+    if (!IsSpecResultOk(result))
+        return result;
+    if (plottext::TrimCopy(t).empty())
+        return kKindNotSupported;
+    pieces = SplitTemplate(t);
+    return result;
 }
 
 std::vector<std::string> SplitTemplate(const std::string& t)
@@ -57,18 +66,11 @@ std::vector<std::string> SplitTemplate(const std::string& t)
     std::size_t from = 0;
     for (;;) {
         const std::size_t bar = t.find('|', from);
-        pieces.push_back(Trim(t.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+        pieces.push_back(plottext::TrimCopy(t.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
         if (bar == std::string::npos)
             return pieces;
         from = bar + 1;
     }
-}
-
-std::string G(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
 }
 
 bool Bound(const std::string& text, double& v)
@@ -89,7 +91,7 @@ bool SlotRange(const PlotObject& plot, int n, int k, double& low, double& high)
 
 std::string SlotName(const PlotObject* plot, int n, int k)
 {
-    return plot ? Trim(plot->GetItemText(n + 1, k)) : std::string();
+    return plot ? plottext::TrimCopy(plot->GetItemText(n + 1, k)) : std::string();
 }
 
 int HighestSlot(unsigned mask)
@@ -224,13 +226,10 @@ int MupadPlotSpecWriter::WritePlotCall(std::string& out, const PlotSpecContext& 
 
 int MupadPlotSpecWriter::WriteScene(std::string& out, PlotSpecContext& context)
 {
-    std::string t;
-    const int result = WritePlotCall(t, context);
+    std::vector<std::string> pieces;
+    const int result = TemplatePieces([&](std::string& t) { return WritePlotCall(t, context); }, pieces);
     if (!IsSpecResultOk(result))
         return result;
-    if (Trim(t).empty())
-        return kKindNotSupported;
-    const std::vector<std::string> pieces = SplitTemplate(t);
     std::vector<std::string> fields(pieces.size() - 1);
     std::size_t sceneAt = 0, outputAt = 0;
     for (std::size_t i = 1; i < pieces.size(); ++i) {
@@ -252,13 +251,10 @@ int MupadPlotSpecWriter::WriteScene(std::string& out, PlotSpecContext& context)
 
 int MupadPlotSpecWriter::WriteObjects(std::string& out, PlotSpecContext& context, int item)
 {
-    std::string t;
-    const int result = WriteObjectTemplate(t, context, item);
+    std::vector<std::string> pieces;
+    const int result = TemplatePieces([&](std::string& t) { return WriteObjectTemplate(t, context, item); }, pieces);
     if (!IsSpecResultOk(result))
         return result;
-    if (Trim(t).empty())
-        return kKindNotSupported;
-    const std::vector<std::string> pieces = SplitTemplate(t);
     std::vector<std::string> fields(pieces.size() - 1);
     std::size_t attributesAt = 0;
     for (std::size_t i = 1; i < pieces.size(); ++i) {
@@ -287,7 +283,7 @@ int MupadPlotSpecWriter::WriteObjects(std::string& out, PlotSpecContext& context
         for (;;) {
             const std::size_t comma = skeleton.find(',', from);
             const std::string token =
-                Trim(skeleton.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+                plottext::TrimCopy(skeleton.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
             if (!token.empty())
                 format += (format.empty() ? "" : ",") + token;
             if (comma == std::string::npos)
@@ -454,7 +450,7 @@ int MupadPlotSpecWriter::WriteObjectElement(int id, std::string& out, const Plot
         double low = 0, high = 0;
         if (name.empty() || !SlotRange(*plot, item, k, low, high))
             return kEmptyText;
-        out += context.Name() + name + "=[" + G(low) + "," + G(high) + "]";
+        out += context.Name() + name + "=[" + plottext::Number(low) + "," + plottext::Number(high) + "]";
         return kWritten;
     }
     case kFieldComplexRange: {
@@ -462,7 +458,7 @@ int MupadPlotSpecWriter::WriteObjectElement(int id, std::string& out, const Plot
         double low = 0, high = 0, low1 = 0, high1 = 0;
         if (name.empty() || !SlotRange(*plot, item, k, low, high) || !SlotRange(*plot, item, 1, low1, high1))
             return kEmptyText;
-        out += context.Name() + name + "=[" + G(low) + "+(" + G(low1) + ")*I," + G(high) + "+(" + G(high1) + ")*I]";
+        out += context.Name() + name + "=[" + plottext::Number(low) + "+(" + plottext::Number(low1) + ")*I," + plottext::Number(high) + "+(" + plottext::Number(high1) + ")*I]";
         return kWritten;
     }
     default:
@@ -489,7 +485,7 @@ int MupadPlotSpecWriter::WriteSceneAttributeList(std::string& out, PlotSpecConte
         const char* name = id == 11 ? "Height" : id == 12 ? "Width" : nullptr;
         if (!name)
             continue;
-        out += (out.empty() ? "" : ", ") + std::string(name) + "=" + G(value);
+        out += (out.empty() ? "" : ", ") + std::string(name) + "=" + plottext::Number(value);
         context.sceneWritten.push_back(id);
     }
     return kWritten;
@@ -502,8 +498,8 @@ int MupadPlotSpecWriter::WriteObjectAttributeList(std::string& out, PlotSpecCont
     for (const auto& [id, rgb] : context.itemColours[static_cast<std::size_t>(item)]) {
         if (id != 51)
             continue;
-        out += (out.empty() ? "" : ", ") + std::string("Color=[Flat,[") + G(((rgb >> 16) & 0xFF) / 255.0) + "," +
-               G(((rgb >> 8) & 0xFF) / 255.0) + "," + G((rgb & 0xFF) / 255.0) + "]]";
+        out += (out.empty() ? "" : ", ") + std::string("Color=[Flat,[") + plottext::Number(((rgb >> 16) & 0xFF) / 255.0) + "," +
+               plottext::Number(((rgb >> 8) & 0xFF) / 255.0) + "," + plottext::Number((rgb & 0xFF) / 255.0) + "]]";
     }
     return kWritten;
 }
@@ -525,7 +521,7 @@ bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<Plo
         ByteBuffer buffer(text.c_str());
         ok = engine.EvaluateRaw(buffer, true);
         if (ok)
-            file = Trim(std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()).c_str());
+            file = plottext::TrimCopy(std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength()).c_str());
         std::error_code ec;
         ok = ok && !file.empty() && std::filesystem::is_regular_file(file, ec);
     }
