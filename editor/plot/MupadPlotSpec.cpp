@@ -485,7 +485,9 @@ int MupadPlotSpecWriter::WriteSceneAttributeList(std::string& out, PlotSpecConte
         const char* name = id == 11 ? "Height" : id == 12 ? "Width" : nullptr;
         if (!name)
             continue;
-        out += (out.empty() ? "" : ", ") + std::string(name) + "=" + plottext::Number(value);
+        char text[48];
+        std::snprintf(text, sizeof text, "%5.3f*unit::inch", value);
+        out += (out.empty() ? "" : ", ") + std::string(name) + "=" + text;
         context.sceneWritten.push_back(id);
     }
     return kWritten;

@@ -80,7 +80,7 @@ TEST(MupadPlotSpec, ThePlotIsWrittenAsOneCallOfItsObjects)
     const std::vector<Case> cases = {
         {"a function graph: the scene's size is written after the objects but stands second", 4, {{"x"}},
          {Record(plotkind::kFunctionGraph, 1)}, {"sin(q3x)"}, 3, "", &frame,
-         "LWXplot30(Dimension=2,Height=2.25, Width=3,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
+         "LWXplot30(Dimension=2,Height=2.250*unit::inch, Width=3.000*unit::inch,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
         {"only the low 16 bits of the plot number count; a frame without font has no size", 4, {{"x"}},
          {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 70000, "", &noFont,
          "LWXplot30(Dimension=2,,[Mode=Curve,[q4464x,x],q4464x=[0,1.5],])"},
