@@ -154,20 +154,44 @@ PlotSpecContext::PlotSpecContext(const PlotObject* plot, const PlotSpecFrame* fr
     if (!plot || !strings)
         return;
     if (frame && frame->hasFont) {
-        sceneMap[11] = frame->height / 2540.0;
-        sceneMap[12] = frame->width / 2540.0;
+        sceneMap.Slot(11).SetReal(11, frame->height / 2540.0);
+        sceneMap.Slot(12).SetReal(12, frame->width / 2540.0);
+    }
+    std::vector<int> ids;
+    plot->SceneAttributeIds(ids);
+    for (int id : ids) {
+        PlotAttributeValue value;
+        if (id != 67 && plot->GetSceneAttribute(id, value))
+            sceneMap.Set(value);
+    }
+    PlotAttributeStore defaults;
+    ids.clear();
+    plot->ObjectAttributeIds(ids, 0);
+    for (int id : ids) {
+        PlotAttributeValue value;
+        if (id != 67 && plot->GetObjectAttribute(0, id, value))
+            defaults.Set(value);
     }
     const int count = plot->ItemCount();
     items_.assign(static_cast<std::size_t>(count), PlotItemRanges{});
-    itemColours.resize(static_cast<std::size_t>(count));
+    itemMaps.assign(static_cast<std::size_t>(count), PlotAttributeStore{});
+    itemWritten.resize(static_cast<std::size_t>(count));
     std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
         if (static_cast<std::size_t>(i) < records.size())
             items_[static_cast<std::size_t>(i)] = records[static_cast<std::size_t>(i)];
         itemStart_.push_back(at);
-        std::uint32_t rgb = 0;
-        if (plot->GetItemFirstColor(i + 1, rgb))
-            itemColours[static_cast<std::size_t>(i)][51] = rgb;
+        // The defaults that apply to the item, then its own values.
+        PlotAttributeStore& map = itemMaps[static_cast<std::size_t>(i)];
+        map = defaults;
+        plot->PruneInapplicable(i + 1, map);
+        ids.clear();
+        plot->ObjectAttributeIds(ids, i + 1);
+        for (int id : ids) {
+            PlotAttributeValue value;
+            if (id != 67 && plot->GetObjectAttribute(i + 1, id, value))
+                map.Set(value);
+        }
         for (int k = 0; k < items_[static_cast<std::size_t>(i)].strings && at < strings->size(); ++k) {
             const std::size_t end = strings->find('\0', at);
             at = end == std::string::npos ? strings->size() : end + 1;
@@ -477,19 +501,35 @@ int MupadPlotSpecWriter::WriteOutputFile(std::string& out, const PlotSpecContext
     return kWritten;
 }
 
+namespace {
+
+// Writes the map's attributes not yet written, ", " between them; an
+// attribute that fails or writes nothing leaves no separator.
+template <class WriteOne>
+void WriteAttributeList(std::string& out, const PlotAttributeStore& map, std::vector<int>& written, WriteOne write)
+{
+    for (const auto& [id, value] : map.Values()) {
+        if (std::find(written.begin(), written.end(), id) != written.end())
+            continue;
+        const std::size_t before = out.size();
+        if (!out.empty())
+            out += ", ";
+        const std::size_t start = out.size();
+        const int result = write(out, value);
+        if (IsSpecResultOk(result))
+            written.push_back(id);
+        if (!IsSpecResultOk(result) || out.size() == start)
+            out.resize(before);
+    }
+}
+
+}  // namespace
+
 int MupadPlotSpecWriter::WriteSceneAttributeList(std::string& out, PlotSpecContext& context)
 {
-    for (const auto& [id, value] : context.sceneMap) {
-        if (std::find(context.sceneWritten.begin(), context.sceneWritten.end(), id) != context.sceneWritten.end())
-            continue;
-        const char* name = id == 11 ? "Height" : id == 12 ? "Width" : nullptr;
-        if (!name)
-            continue;
-        char text[48];
-        std::snprintf(text, sizeof text, "%5.3f*unit::inch", value);
-        out += (out.empty() ? "" : ", ") + std::string(name) + "=" + text;
-        context.sceneWritten.push_back(id);
-    }
+    WriteAttributeList(out, context.sceneMap, context.sceneWritten, [&](std::string& o, const PlotAttributeValue& v) {
+        return WriteSceneAttribute(o, v, context);
+    });
     return kWritten;
 }
 
@@ -497,12 +537,10 @@ int MupadPlotSpecWriter::WriteObjectAttributeList(std::string& out, PlotSpecCont
 {
     if (item < 0 || item >= context.ItemCount())
         return kIndexOutOfRange;
-    for (const auto& [id, rgb] : context.itemColours[static_cast<std::size_t>(item)]) {
-        if (id != 51)
-            continue;
-        out += (out.empty() ? "" : ", ") + std::string("Color=[Flat,[") + plottext::Number(((rgb >> 16) & 0xFF) / 255.0) + "," +
-               plottext::Number(((rgb >> 8) & 0xFF) / 255.0) + "," + plottext::Number((rgb & 0xFF) / 255.0) + "]]";
-    }
+    const std::size_t n = static_cast<std::size_t>(item);
+    WriteAttributeList(out, context.itemMaps[n], context.itemWritten[n], [&](std::string& o, const PlotAttributeValue& v) {
+        return WriteObjectAttribute(o, v, context, item);
+    });
     return kWritten;
 }
 

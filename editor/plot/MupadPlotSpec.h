@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PlotAttributeValue.h"
 #include "PlotAttributes.h"
 
 class PlotObject;
@@ -62,11 +63,13 @@ public:
     const std::string& Name() const { return name_; }
     const std::string& OutputPath() const { return output_; }
     const PlotObject* Plot() const { return plot_; }
-    // Scene attributes by id (11 height, 12 width in inches) and the
-    // items' colours (id 51), written once each.
-    std::map<int, double> sceneMap;
+    // The scene's attributes (the frame's height 11 and width 12 in
+    // inches among them) and each item's (its defaults merged in), by id;
+    // and the ids written so far.
+    PlotAttributeStore sceneMap;
     std::vector<int> sceneWritten;
-    std::vector<std::map<int, std::uint32_t>> itemColours;
+    std::vector<PlotAttributeStore> itemMaps;
+    std::vector<std::vector<int>> itemWritten;
 
 private:
     const PlotObject* plot_;
@@ -92,7 +95,24 @@ private:
     int WriteOutputFile(std::string& out, const PlotSpecContext& context);
     int WriteSceneAttributeList(std::string& out, PlotSpecContext& context);
     int WriteObjectAttributeList(std::string& out, PlotSpecContext& context, int item);
+
+public:
+    // One attribute's text (name=value) appended to out; results as above.
+    int WriteSceneAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context);
+    int WriteObjectAttribute(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context,
+                             int item);
+    // Entry index of the id's choice list into out; 10 when there is none.
+    static int WriteChoice(int id, int index, std::string& out);
+    // 0 when the attribute does not apply to an item of the record.
+    static int IsAttributeForItem(int id, const PlotItemRanges& record);
+    static int WriteColorScheme(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context);
+    static void WriteRgb(std::string& out, std::uint32_t rgb);
+    static int WriteWidth(std::string& out, const PlotAttributeValue& value);
+    static int MapCurveStyle(const PlotAttributeStore& map, int& pointStyle, int& curveStyle);
 };
+
+// The MuPAD name of an attribute id; empty for none.
+const char* MupadAttributeName(int id);
 
 // The id of a field name (without regard to case); 0 for none.
 int FindSpecFieldId(const std::string& name);

@@ -55,8 +55,8 @@ std::string Write(const PlotObject& plot, const std::vector<PlotItemRanges>& rec
 {
     PlotSpecContext context(&plot, frame, &strings, number, output, records);
     if (!colours)
-        for (auto& map : context.itemColours)
-            map.clear();
+        for (auto& map : context.itemMaps)
+            map = PlotAttributeStore();
     std::string out = "left over";
     result = MupadPlotSpecWriter().WriteScene(out, context);
     return out;
@@ -80,26 +80,26 @@ TEST(MupadPlotSpec, ThePlotIsWrittenAsOneCallOfItsObjects)
     const std::vector<Case> cases = {
         {"a function graph: the scene's size is written after the objects but stands second", 4, {{"x"}},
          {Record(plotkind::kFunctionGraph, 1)}, {"sin(q3x)"}, 3, "", &frame,
-         "LWXplot30(Dimension=2,Height=2.250*unit::inch, Width=3.000*unit::inch,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
+         "LWXplot30(Dimension=2,Labeling=TRUE, Height=2.250*unit::inch, Width=3.000*unit::inch, Scaling=UnConstrained,[Mode=Curve,[q3x,sin(q3x)],q3x=[0,1.5],])"},
         {"only the low 16 bits of the plot number count; a frame without font has no size", 4, {{"x"}},
          {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 70000, "", &noFont,
-         "LWXplot30(Dimension=2,,[Mode=Curve,[q4464x,x],q4464x=[0,1.5],])"},
+         "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q4464x,x],q4464x=[0,1.5],])"},
         {"the output file with its backslashes doubled", 4, {{"x"}}, {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 1,
          "C:\\plots\\a.xvz", nullptr,
-         "LWXplot30(Dimension=2,,[Mode=Curve,[q1x,x],q1x=[0,1.5],],OutputFile=\"C:\\\\plots\\\\a.xvz\")"},
+         "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,x],q1x=[0,1.5],],OutputFile=\"C:\\\\plots\\\\a.xvz\")"},
         {"a cross section is dropped with its separator", 4, {{"x"}, {"x"}, {"t"}},
          {Record(plotkind::kFunctionGraph, 1), Record(plotkind::kCrossSection, 1), Record(plotkind::kFunctionImage, 1, 2)},
          {"x", "c", "cos(q1t)", "sin(q1t)"}, 1, "", nullptr,
-         "LWXplot30(Dimension=2,,[Mode=Curve,[q1x,x],q1x=[0,1.5],], [Mode=Curve,cos(q1t), sin(q1t),q1t=[0,1.5],])"},
+         "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,x],q1x=[0,1.5],], [Mode=Curve,cos(q1t), sin(q1t),q1t=[0,1.5],])"},
         {"a surface: two variables, two ranges", 5, {{"x", "y"}},
          {Record(plotkind::kFunctionGraph, 2, 1, 3)}, {"q1x*q1y"}, 1, "", nullptr,
-         "LWXplot30(Dimension=3,,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
+         "LWXplot30(Dimension=3,Labeling=TRUE, Scaling=UnConstrained,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
         {"an implicit curve", 12, {{"x", "y"}}, {Record(plotkind::kEquality, 2)}, {"q1x^2+q1y^2=4"}, 1, "", nullptr,
-         "LWXplot30(Dimension=2,,[Mode=equalityPlot,q1x^2+q1y^2=4,q1x=[0,1.5], q1y=[0,3.5],])"},
+         "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=equalityPlot,q1x^2+q1y^2=4,q1x=[0,1.5], q1y=[0,3.5],])"},
         {"points have no variables", 4, {{}}, {Record(plotkind::kExplicitList, 0)}, {"[[0,0],[3,1]]"}, 1, "", nullptr,
-         "LWXplot30(Dimension=2,,[Mode=explicitList,[[0,0],[3,1]],])"},
+         "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=explicitList,[[0,0],[3,1]],])"},
         {"a variable without a name has no range either", 4, {{""}}, {Record(plotkind::kFunctionGraph, 1)}, {"x"}, 1, "",
-         nullptr, "LWXplot30(Dimension=2,,[Mode=Curve,[,x],])"},
+         nullptr, "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[,x],])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,7 +116,7 @@ TEST(MupadPlotSpec, TemplatesKeepTheirSpacesUnlessAFieldIsEmpty)
     plot.SetColorAttribute(1, 0x0000FF, 51);
     int result = -1;
     const std::string withColour = Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr, true, result);
-    EXPECT_EQ(withColour, "LWXplot30(Dimension=2,,[Mode=Curve, [q1x,x], q1x=[0,1.5], Color=[Flat,[0,0,1]]])");
+    EXPECT_EQ(withColour, "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve, [q1x,x], q1x=[0,1.5], Color=[Flat,[0,0,1]]])");
 }
 
 TEST(MupadPlotSpec, AKindAboveTheTemplatesWritesNothing)
@@ -129,6 +129,66 @@ TEST(MupadPlotSpec, AKindAboveTheTemplatesWritesNothing)
     EXPECT_EQ(FindSpecFieldId("PARAMRANGELIST"), 28);
     EXPECT_EQ(FindSpecFieldId("outputFileSpecification"), 0);
     EXPECT_EQ(FormatSpecTemplate("[%s,%%,%s]", {"a", "b"}), "[a,%,b]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MupadPlotSpec, ItemAttributesAreWrittenInMupadsWords)
+{
+    const PlotObject plot = MakePlot(4, {{"x"}});
+    const std::string strings = Strings({"x"});
+    PlotSpecContext context(&plot, nullptr, &strings, 1, "", {Record(plotkind::kFunctionGraph, 1)});
+    auto value = [](int id, int choice) {
+        PlotAttributeValue v;
+        v.SetInteger(id, choice);
+        return v;
+    };
+    auto colour = [](int id, std::uint32_t rgb) {
+        PlotAttributeValue v;
+        v.SetColour(id, PlotValueList::FromRGB(rgb));
+        return v;
+    };
+    // A dashed line with points drawn as a line: points and lines, filled
+    // circles; attributes in the order of their ids.
+    PlotAttributeStore& map = context.itemMaps[0];
+    map = PlotAttributeStore();
+    map.Set(value(16, 3));
+    map.Set(value(18, 4));
+    map.Set(value(52, 1));
+    map.Set(colour(51, 0x0000FF));
+    std::string out;
+    EXPECT_TRUE(IsSpecResultOk(MupadPlotSpecWriter().WriteScene(out, context)));
+    EXPECT_NE(out.find("[Mode=Curve, [q1x,x], q1x=[0,1.5], PointStyle=FilledCircles, LineStyle=DashedLines, "
+                       "Color=[Flat,[0,0,1]], Style=[LinesPoints]]"),
+              std::string::npos)
+        << out;
+
+    struct Case {
+        const char* what;
+        PlotAttributeValue value;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a solid line", value(18, 1), "LineStyle=SolidLines"},
+        {"a curve of points", value(52, 2), "Style=[Points]"},
+        {"a width of the medium kind", value(17, 2), "LineWidth=8"},
+        {"a line style past the end of its choices", value(18, 9), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.itemMaps[0] = PlotAttributeStore();
+        std::string one;
+        MupadPlotSpecWriter().WriteObjectAttribute(one, c.value, context, 0);
+        EXPECT_EQ(one, c.expected);
+    }
+    // A scene attribute met at the item's level is not written.
+    std::string none;
+    PlotAttributeValue labeling;
+    labeling.SetFlag(3, 1);
+    EXPECT_EQ(MupadPlotSpecWriter().WriteObjectAttribute(none, labeling, context, 0), kNotForThisItem);
+    EXPECT_EQ(none, "");
 }
 
 }  // namespace
