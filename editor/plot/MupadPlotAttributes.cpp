@@ -191,6 +191,21 @@ int MupadPlotSpecWriter::MapCurveStyle(const PlotAttributeStore& map, int& point
     return lineStyle >= 1 && lineStyle <= 3 ? kValueNotSupported : kNotForThisItem;
 }
 
+int MupadPlotSpecWriter::WriteFont(std::string& out, const PlotFont& font, bool force)
+{
+    if (!force && font.useDefault)
+        return kWritten;
+    out += "[\"" + font.face + "\"," + std::to_string(font.size) + ",";
+    if (font.style & PlotFont::kBold)
+        out += "Bold,";
+    if (font.style & PlotFont::kItalic)
+        out += "Italic,";
+    out += "[";
+    WriteRgb(out, font.colour);
+    out += "]]";
+    return kWritten;
+}
+
 int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttributeValue& value,
                                              const PlotSpecContext& context)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,7 +197,9 @@ PlotSpecContext::PlotSpecContext(const PlotObject* plot, const PlotSpecFrame* fr
             const std::size_t end = strings->find('\0', at);
             at = end == std::string::npos ? strings->size() : end + 1;
         }
-    }
+    }    for (const PlotText& text : plot->texts)
+        if (!text.inHeader && !text.inFooter)
+            texts_.push_back(text);
 }
 
 int PlotSpecContext::Dimension() const
@@ -321,6 +324,51 @@ int MupadPlotSpecWriter::WriteObjects(std::string& out, PlotSpecContext& context
     return result;
 }
 
+int MupadPlotSpecWriter::WriteTextObject(std::string& out, const PlotSpecContext& context, int index)
+{
+    const PlotText* text = context.GetText(index);
+    if (!text)
+        return kIndexOutOfRange;
+    const int d = context.Dimension();
+    using plottext::Number;
+    const PlotPoint& p = text->position;
+    const std::string position = "Position=[" + Number(p.x) + "," + Number(p.y) + (d == 2 ? "" : "," + Number(p.z)) + "]";
+    static const char* const kHorizontal[] = {"Center", "Left", "Right"};
+    static const char* const kVertical[] = {"BaseLine", "Bottom", "Center", "Top"};
+    std::string attributes = std::string("HorizontalAlignment=") +
+                             kHorizontal[text->horizontalAlign == 1 || text->horizontalAlign == 2 ? text->horizontalAlign : 0] +
+                             ",VerticalAlignment=" +
+                             kVertical[text->verticalAlign >= 1 && text->verticalAlign <= 3 ? text->verticalAlign : 0];
+    std::string font;
+    WriteFont(font, text->font, false);
+    if (!font.empty())
+        attributes += ",TextFont=" + font;
+    const PlotPoint& o = text->orientation;
+    std::string orientation;
+    if (d == 3 && text->orientationDefault) {
+        orientation = "Billboarding=TRUE";
+    } else if (d == 3) {
+        double u[3] = {o.z > 0 ? -1.0 : 1.0, 0, 0};
+        if (o.x != 0 || o.y != 0) {
+            const double vx = -o.x, vy = -o.y, vz = -o.z;
+            const double s = vx * vx + vy * vy, f = std::sqrt(s + vz * vz), g = f * std::sqrt(s);
+            u[0] = -(vx * vz) / g;
+            u[1] = -(vy * vz) / g;
+            u[2] = std::sqrt(s) / f;
+        }
+        orientation = "Billboarding=FALSE,TextOrientation=[" + Number(o.x) + "," + Number(o.y) + "," + Number(o.z) +
+                      "," + Number(u[0]) + "," + Number(u[1]) + "," + Number(u[2]) + "]";
+    } else if (!text->orientationDefault) {
+        const double r = std::hypot(o.x, o.y);
+        const double angle = r == 0 ? 0 : (o.y < 0 ? -1 : 1) * std::acos(o.x / r);
+        orientation = "TextRotation=" + Number(angle);
+    }
+    if (!orientation.empty())
+        attributes += "," + orientation;
+    out += "[Mode=TextPlot, \"" + text->text + "\", " + position + ", " + attributes + "]";
+    return kWritten;
+}
+
 int MupadPlotSpecWriter::WriteObjectTemplate(std::string& out, const PlotSpecContext& context, int item)
 {
     if (item < 0 || item >= context.ItemCount())
@@ -389,11 +437,12 @@ int MupadPlotSpecWriter::WriteSceneField(int id, std::string& out, PlotSpecConte
     if (id != kFieldObjectList)
         return kUnknownField;
     int result = kWritten;
-    for (int i = 0; i < context.ItemCount(); ++i) {
+    for (int i = 0; i < context.ItemCount() + context.TextCount(); ++i) {
         const std::size_t before = out.size();
         if (!out.empty())
             out += ", ";
-        result = WriteObjects(out, context, i);
+        result = i < context.ItemCount() ? WriteObjects(out, context, i)
+                                         : WriteTextObject(out, context, i - context.ItemCount());
         if (!IsSpecResultOk(result))
             out.resize(before);
     }

@@ -14,6 +14,7 @@
 
 #include "PlotAttributeValue.h"
 #include "PlotAttributes.h"
+#include "PlotTexts.h"
 
 class PlotObject;
 
@@ -61,6 +62,9 @@ public:
     // Appends string k of item n; result as the writer's.
     int GetItemString(std::string& out, int n, int k) const;
     const std::string& Name() const { return name_; }
+    // The plot's free texts, without those of its header and footer.
+    int TextCount() const { return static_cast<int>(texts_.size()); }
+    const PlotText* GetText(int n) const { return n >= 0 && n < TextCount() ? &texts_[static_cast<std::size_t>(n)] : nullptr; }
     const std::string& OutputPath() const { return output_; }
     const PlotObject* Plot() const { return plot_; }
     // The scene's attributes (the frame's height 11 and width 12 in
@@ -78,6 +82,7 @@ private:
     std::string output_;
     std::vector<PlotItemRanges> items_;
     std::vector<std::size_t> itemStart_;
+    std::vector<PlotText> texts_;
 };
 
 class MupadPlotSpecWriter {
@@ -88,6 +93,7 @@ public:
 private:
     int WritePlotCall(std::string& out, const PlotSpecContext& context);
     int WriteObjects(std::string& out, PlotSpecContext& context, int item);
+    int WriteTextObject(std::string& out, const PlotSpecContext& context, int index);
     int WriteObjectTemplate(std::string& out, const PlotSpecContext& context, int item);
     int WriteSceneField(int id, std::string& out, PlotSpecContext& context);
     int WriteObjectField(int id, std::string& out, PlotSpecContext& context, int item);
@@ -109,6 +115,8 @@ public:
     static void WriteRgb(std::string& out, std::uint32_t rgb);
     static int WriteWidth(std::string& out, const PlotAttributeValue& value);
     static int MapCurveStyle(const PlotAttributeStore& map, int& pointStyle, int& curveStyle);
+    // The font as MuPAD writes it; nothing for a default font unless forced.
+    static int WriteFont(std::string& out, const PlotFont& font, bool force);
 };
 
 // The MuPAD name of an attribute id; empty for none.

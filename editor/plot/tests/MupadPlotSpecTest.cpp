@@ -192,3 +192,50 @@ TEST(MupadPlotSpec, ItemAttributesAreWrittenInMupadsWords)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MupadPlotSpec, FreeTextsFollowTheObjectsWithTheirPlaceAndTurn)
+{
+    struct Case {
+        const char* what;
+        int type;
+        bool orientationDefault;
+        double ox, oy, oz;
+        bool header;
+        const char* expected;  // the text object; empty: none written
+    };
+    const std::vector<Case> cases = {
+        {"2-D, turned a quarter", 4, false, 0, 1, 0, false,
+         ", [Mode=TextPlot, \"peak\", Position=[1,2], HorizontalAlignment=Left,VerticalAlignment=Top,TextRotation=1.5708]"},
+        {"2-D, the usual direction", 4, true, 1, 0, 0, false,
+         ", [Mode=TextPlot, \"peak\", Position=[1,2], HorizontalAlignment=Left,VerticalAlignment=Top]"},
+        {"3-D, facing the viewer", 5, true, 1, 0, 0, false,
+         ", [Mode=TextPlot, \"peak\", Position=[1,2,3], HorizontalAlignment=Left,VerticalAlignment=Top,Billboarding=TRUE]"},
+        {"3-D, along z", 5, false, 0, 0, 1, false,
+         ", [Mode=TextPlot, \"peak\", Position=[1,2,3], HorizontalAlignment=Left,VerticalAlignment=Top,"
+         "Billboarding=FALSE,TextOrientation=[0,0,1,-1,0,0]]"},
+        {"a header's text is not a free text", 4, true, 1, 0, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotObject plot = MakePlot(c.type, {{"x"}});
+        PlotText text(c.type == 5 ? 3 : 2);
+        text.text = "peak";
+        text.position = PlotPoint{1, 2, 3, 3};
+        text.horizontalAlign = 1;
+        text.verticalAlign = 3;
+        text.orientationDefault = c.orientationDefault;
+        text.orientation = PlotPoint{c.ox, c.oy, c.oz, 3};
+        text.inHeader = c.header;
+        plot.texts.push_back(text);
+        int result = -1;
+        const std::string out = Write(plot, {Record(plotkind::kFunctionGraph, 1)}, Strings({"x"}), 1, "", nullptr,
+                                      false, result);
+        const std::size_t objectEnd = out.find(",]") + 2;
+        ASSERT_NE(objectEnd, std::string::npos + 2);
+        EXPECT_EQ(out.substr(objectEnd, out.size() - objectEnd - 1), c.expected);
+    }
+}
+
+}  // namespace

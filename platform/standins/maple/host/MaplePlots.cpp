@@ -640,9 +640,12 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
                 continue;
             }
             if (a.type != giac::_VECT) continue;
+            // Free texts are not drawn here (the plots' labels are not).
+            const vecteur& object = *a._VECTptr;
+            if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") continue;
             std::string procedure;
             vecteur call;
-            if (!SpecObject(*a._VECTptr, scene.dimension, ctx, procedure, call)) {
+            if (!SpecObject(object, scene.dimension, ctx, procedure, call)) {
                 sink.Error("Error, (in LWXplot30) an object this plot cannot draw: " + a.print(ctx));
                 return false;
             }
