@@ -206,6 +206,22 @@ int MupadPlotSpecWriter::WriteFont(std::string& out, const PlotFont& font, bool 
     return kWritten;
 }
 
+int MupadPlotSpecWriter::WriteAnimation(std::string& out, const PlotAttributeValue& value)
+{
+    const PlotAnimation* a = value.GetAnimation();
+    if (!a)
+        return kWritten;
+    char text[160];
+    std::snprintf(text, sizeof text, "Frames=%d,TimeBegin=%f,TimeEnd=%f",
+                  static_cast<int>((a->endTime - a->startTime) * a->framesPerSecond), a->startTime, a->endTime);
+    out += text;
+    if (!a->visibleBeforeStart)
+        out += ",VisibleBeforeBegin=FALSE";
+    if (!a->visibleAfterEnd)
+        out += ",VisibleAfterEnd=FALSE";
+    return kWritten;
+}
+
 int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttributeValue& value,
                                              const PlotSpecContext& context)
 {
@@ -241,9 +257,46 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
     case 13:
         result = WriteColorScheme(text, value, context);
         break;
+    case 14: {
+        // The background stands alone, without a name.
+        const PlotValueList* colour = value.GetColour();
+        if (!colour || colour->entries.empty())
+            return kWritten;
+        if (colour->IsTransparentAt(0)) {
+            out += "BackgroundTransparent=TRUE";
+            return kWritten;
+        }
+        if (colour->scheme != PlotValueList::kFlat)
+            return kValueNotSupported;
+        std::uint32_t c = 0;
+        if (!colour->GetAt(c, 0))
+            return kBadValue;
+        std::string rgb;
+        WriteRgb(rgb, c);
+        out += "BackgroundColor=[" + rgb + "],plot::Scene" + (context.Dimension() == 3 ? "3d" : "2d") +
+               "::BackgroundColor=[" + rgb + "]";
+        return kWritten;
+    }
     case 15: case 17:
         result = WriteWidth(text, value);
         break;
+    case 22: case 23: {
+        // A header or footer: its text, font and alignment.
+        const PlotText* record = value.GetPlotText();
+        if (!record)
+            return kWritten;
+        if (record->text.empty())
+            return kEmptyText;
+        const std::string name = id == 22 ? "Header" : "Footer";
+        out += name + "=\"" + record->text + "\",";
+        std::string font;
+        WriteFont(font, record->font, false);
+        if (!font.empty())
+            out += name + "Font=" + font + ",";
+        static const char* const kHorizontal[] = {"Center", "Left", "Right"};
+        out += name + "Alignment=" + kHorizontal[record->horizontalAlign == 1 || record->horizontalAlign == 2 ? record->horizontalAlign : 0];
+        return kWritten;
+    }
     case 26: case 33:
         if (Single(value, plotvalue::kList)) {
             result = WriteChoice(id, 0, text);
@@ -321,6 +374,8 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
             return kWritten;
         text = context.Name() + text;
         break;
+    case 66:
+        return WriteAnimation(out, value);
     default:
         return kValueNotSupported;
     }
@@ -478,6 +533,8 @@ int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttrib
             return kEmptyText;
         v = context.Name() + v;
         break;
+    case 66:
+        return WriteAnimation(out, value);
     default:
         return kEmptyText;
     }

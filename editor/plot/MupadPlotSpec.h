@@ -117,6 +117,7 @@ public:
     static int MapCurveStyle(const PlotAttributeStore& map, int& pointStyle, int& curveStyle);
     // The font as MuPAD writes it; nothing for a default font unless forced.
     static int WriteFont(std::string& out, const PlotFont& font, bool force);
+    static int WriteAnimation(std::string& out, const PlotAttributeValue& value);
 };
 
 // The MuPAD name of an attribute id; empty for none.

@@ -239,3 +239,46 @@ TEST(MupadPlotSpec, FreeTextsFollowTheObjectsWithTheirPlaceAndTurn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MupadPlotSpec, SceneAttributesWithTextsOfTheirOwn)
+{
+    const PlotObject plot = MakePlot(4, {{"x"}});
+    const std::string strings = Strings({"x"});
+    const PlotSpecContext context(&plot, nullptr, &strings, 1, "", {Record(plotkind::kFunctionGraph, 1)});
+    struct Case {
+        const char* what;
+        PlotAttributeValue value;
+        const char* expected;
+    };
+    std::vector<Case> cases(5);
+    cases[0].what = "a transparent background";
+    cases[0].value.SetColourText(14, "Transparent");
+    cases[0].expected = "BackgroundTransparent=TRUE";
+    cases[1].what = "a coloured background, twice named";
+    cases[1].value.SetColour(14, PlotValueList::FromRGB(0xFF0000));
+    cases[1].expected = "BackgroundColor=[1,0,0],plot::Scene2d::BackgroundColor=[1,0,0]";
+    PlotText header;
+    header.text = "Title";
+    header.horizontalAlign = 2;
+    cases[2].what = "a header";
+    cases[2].value.SetPlotText(22, header);
+    cases[2].expected = "Header=\"Title\",HeaderAlignment=Right";
+    PlotAnimation animation;
+    animation.visibleAfterEnd = false;
+    cases[3].what = "an animation of ten seconds at five frames";
+    cases[3].value.SetAnimation(animation);
+    cases[3].expected = "Frames=50,TimeBegin=0.000000,TimeEnd=10.000000,VisibleAfterEnd=FALSE";
+    cases[4].what = "a width of one real";
+    cases[4].value.SetReal(12, 2.5);
+    cases[4].expected = "Width=2.500*unit::inch";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_TRUE(IsSpecResultOk(MupadPlotSpecWriter().WriteSceneAttribute(out, c.value, context)));
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+}  // namespace
