@@ -1,4 +1,5 @@
-// Plot 2D of a function through Maple, from the request to the frame drawn:
+// Plot 2D of a function through Maple (argument 1) and MuPAD (argument 4),
+// from the request to the frame drawn:
 // the plot command evaluated by the engine host, the plot drawn into its
 // snapshot picture and written, the frame's text read into a paragraph with
 // the document's graphics table, and the frame drawn onto a screen device.
@@ -39,7 +40,8 @@ void BM_Plot2DRequestToFrameDrawn(benchmark::State& state)
     RegisterPlotFrameNodeMaker();
     text_test::TextNames names;
     host_test::FolderSettings settings;
-    if (!host_test::StartMaple(settings)) {
+    const int kind = static_cast<int>(state.range(0));
+    if (!host_test::StartEngine(settings, kind)) {
         state.SkipWithError("the engine does not start");
         return;
     }
@@ -79,10 +81,10 @@ void BM_Plot2DRequestToFrameDrawn(benchmark::State& state)
     }
     SetFrameGraphicsLookup(previous);
     gTable = nullptr;
-    host_test::StopMaple();
+    host_test::StopEngine(kind);
     fs::remove_all(root);
 }
-BENCHMARK(BM_Plot2DRequestToFrameDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Plot2DRequestToFrameDrawn)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,10 @@
 #include "EngineBase.h"
 #include "MathTranslator.h"
 #include "MaplePlotCommand.h"
+#include "MupadPlotCommand.h"
+#include "MupadPlotSpec.h"
+#include "maple/PlotSceneDrawing.h"
+#include "mupad/MupadEngine.h"
 #include "PlotObject.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
@@ -53,6 +60,49 @@ bool SavePicture(const QImage& image, const std::string& path)
     std::filesystem::rename(temporary, target, ec);
     if (ec) std::filesystem::remove(temporary, ec);
     return !ec;
+}
+
+// The item as the MuPAD plot specification takes it: its record and its
+// strings, zero-terminated (a parametric curve's components one each).
+void MupadItem(EnginePlotKind kind, const std::string& engineText, PlotItemRanges& r, std::string& strings)
+{
+    r = PlotItemRanges{};
+    strings.clear();
+    switch (kind) {
+    case EnginePlotKind::Parametric: {
+        r.kind = plotkind::kFunctionImage;
+        r.strings = 0;
+        int depth = 0;
+        std::string piece;
+        for (std::size_t i = 0; i <= engineText.size(); ++i) {
+            const char c = i < engineText.size() ? engineText[i] : ',';
+            if (c == '(' || c == '[' || c == '{') ++depth;
+            if (c == ')' || c == ']' || c == '}') --depth;
+            if (c == ',' && depth == 0) {
+                strings.append(piece).push_back('\0');
+                piece.clear();
+                ++r.strings;
+            } else {
+                piece += c;
+            }
+        }
+        return;
+    }
+    case EnginePlotKind::Implicit: r.kind = plotkind::kEquality; r.parameters = 2; break;
+    case EnginePlotKind::Points: r.kind = plotkind::kExplicitList; r.parameters = 0; break;
+    case EnginePlotKind::Surface: r.kind = plotkind::kFunctionGraph; r.parameters = 2; r.dimension = 3; break;
+    default: break;
+    }
+    strings.append(kind == EnginePlotKind::Points ? "[" + engineText + "]" : engineText).push_back('\0');
+}
+
+// The whole file as text; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 }  // namespace
@@ -136,6 +186,59 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
     return true;
 }
 
+// MuPAD: the kernel prepares the item and writes the plot as a scene file;
+// the snapshot is that scene drawn over the whole frame, and the file is
+// not kept.
+bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotRequest& request, int number)
+{
+    std::string engineText = request.engineText;
+    if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    plot.lastEngine = plotengine::kThird;
+    std::vector<PlotItemRanges> records(1);
+    std::string strings;
+    MupadItem(request.kind, engineText, records[0], strings);
+    // The kernel names the item's kind and variables (and may rewrite
+    // its expression) before the plot is written.
+    std::string expression = engineText;
+    if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    if (expression != engineText) {
+        PlotItemRanges unused;
+        MupadItem(request.kind, expression, unused, strings);
+    }
+    const PlotSpecFrame frame{static_cast<int>(Inches(request.width) * 2540 + 0.5),
+                              static_cast<int>(Inches(request.height) * 2540 + 0.5), true};
+    std::string plotFile;
+    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile))
+        return false;
+
+    const double wide = Inches(request.width), high = Inches(request.height);
+    const int dpi = request.dpi > 0 ? request.dpi : 150;
+    std::unique_ptr<lwp::DeviceContext> device =
+        wide > 0 && high > 0 ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi)
+                             : nullptr;
+    bool saved = false;
+    if (device) {
+        const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
+                             static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
+        std::string scene, error;
+        saved = ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, *device, box, error) && device->Image() &&
+                SavePicture(*device->Image(), request.picturePath);
+    }
+    std::error_code ec;
+    std::filesystem::remove(plotFile, ec);
+    if (!saved) {
+        ShowAlert(1, kAlertCannotWrite, request.picturePath.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number)
 {
     PlotObject plot;
@@ -156,9 +259,13 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     if (request.kind == EnginePlotKind::Surface) plot.axisNames[2].assign(1, 'z');
     plot.SetMustRecompute(true);
 
-    if (!RedrawEnginePlot(engine, plot, request.width, request.height, request.dpi, request.picturePath, number,
-                          request.engineText))
+    if (dynamic_cast<MupadEngine*>(&engine) != nullptr) {
+        if (!MakeMupadSnapshot(engine, plot, request, number))
+            return {};
+    } else if (!RedrawEnginePlot(engine, plot, request.width, request.height, request.dpi, request.picturePath, number,
+                                 request.engineText)) {
         return {};
+    }
     plot.ForgetEngine();
     plot.engineMarker = 0;
     std::string keys;

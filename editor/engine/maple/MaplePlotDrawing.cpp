@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "AppAlerts.h"
 #include "MapleEngine.h"
 #include "MaplePlotBinding.h"
+#include "PlotSceneDrawing.h"
+#include "platform/standins/maple/PlotScene.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
 
@@ -416,14 +419,17 @@ void MapleEngine::SetPlotObjectValue(int index, void* window)
         record->window = window;
 }
 
-void MapleEngine::DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lwp::DeviceContext* attribute)
+namespace {
+
+// Draws through the render function into the devices with the record's
+// drawing state; the devices keep no pen or brush of the plot's. False
+// when the renderer threw; error gets its error text.
+bool RenderInto(PlotRecord& record, lwp::DeviceContext* output, lwp::DeviceContext* attribute,
+                const std::function<const char*(PlotRecord*)>& render, std::string& error)
 {
-    PlotRecord* record = Record(index);
-    if (!record || !output || !attribute || !BoundPlotEntries().render)
-        return;
-    lwp::DeviceContext* saved[3] = {record->drawDc, record->outputDc, record->attributeDc};
-    record->drawDc = record->outputDc = output;
-    record->attributeDc = attribute;
+    lwp::DeviceContext* saved[3] = {record.drawDc, record.outputDc, record.attributeDc};
+    record.drawDc = record.outputDc = output;
+    record.attributeDc = attribute;
     lwp::PenSpec black;
     lwp::BrushSpec blackBrush;
     blackBrush.colour = 0;
@@ -437,15 +443,14 @@ void MapleEngine::DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lw
         if (dc->CurrentFont() == 0)
             dc->SelectFont(dc->CreateFont(lwp::FontSpec{"Times New Roman", 10 * lwp::kLogicalPerInch / 72, 400, false}));
     }
-    const char* error = nullptr;
+    const char* text = nullptr;
     bool failed = false;
     try {
-        error = BoundPlotEntries().render(record->plotHandle, &RenderTable(), record);
+        text = render(&record);
     } catch (...) {
         failed = true;
     }
-    // Clean up: the devices keep no pen or brush of the plot's.
-    if (record->penMade || record->brushMade) {
+    if (record.penMade || record.brushMade) {
         lwp::BrushSpec none;
         none.none = true;
         for (lwp::DeviceContext* dc : {output, attribute}) {
@@ -453,14 +458,49 @@ void MapleEngine::DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lw
             dc->SetBrush(none);
         }
     }
-    record->penMade = record->brushMade = false;
-    record->drawDc = saved[0];
-    record->outputDc = saved[1];
-    record->attributeDc = saved[2];
-    if (failed)
+    record.penMade = record.brushMade = false;
+    record.drawDc = saved[0];
+    record.outputDc = saved[1];
+    record.attributeDc = saved[2];
+    error = text ? text : "";
+    return !failed;
+}
+
+}  // namespace
+
+void MapleEngine::DrawPlotIntoContexts(int index, lwp::DeviceContext* output, lwp::DeviceContext* attribute)
+{
+    PlotRecord* record = Record(index);
+    if (!record || !output || !attribute || !BoundPlotEntries().render)
+        return;
+    std::string error;
+    const bool drawn = RenderInto(
+        *record, output, attribute,
+        [](PlotRecord* r) { return BoundPlotEntries().render(r->plotHandle, &RenderTable(), r); }, error);
+    if (!drawn)
         KernelFailure();
-    else if (error && *error && owner_)
-        ReportFailure(TextString(error));
+    else if (!error.empty() && owner_)
+        ReportFailure(TextString(error.c_str()));
+}
+
+bool DrawPlotSceneText(const std::string& text, lwp::DeviceContext& device, const lwp::LRect& box, std::string& error)
+{
+    lw::enginehost::PlotScene scene;
+    if (!lw::enginehost::PlotScene::Read(text, scene)) {
+        error = "the plot file holds no plot";
+        return false;
+    }
+    PlotRecord record;
+    record.left = box.left;
+    record.top = box.top;
+    record.width = static_cast<std::int16_t>(box.right - box.left);
+    record.height = static_cast<std::int16_t>(box.bottom - box.top);
+    const bool drawn = RenderInto(
+        record, &device, &device,
+        [&scene](PlotRecord* r) { return lw::enginehost::RenderScene(scene, &RenderTable(), r); }, error);
+    if (!drawn && error.empty())
+        error = "the plot could not be drawn";
+    return drawn && error.empty();
 }
 
 int MapleEngine::WritePlotView(int index, std::string& out)

@@ -44,6 +44,7 @@ public:
             warningFlag = true;
             warningText += warningText.empty() ? text : "\n" + text;
             break;
+        case lw::mupad::Channel::Plot: plotText = text; break;
         }
     }
     void Done(int number) override
@@ -61,6 +62,7 @@ public:
         errorText.clear();
         warningFlag = false;
         warningText.clear();
+        plotText.clear();
     }
 
     int commandNumber = 1;

@@ -1,4 +1,5 @@
-// Plot 2D and Plot 3D through the Maple engine over the engine host: the
+// Plot 2D and Plot 3D through each engine (Maple, MuPAD) over the engine
+// host: the
 // plot frame made for an expression shows the curve where its mathematics
 // puts it, is written and read back with its plot and picture, and a plot
 // the engine cannot make leaves no frame and no file behind.
@@ -66,7 +67,7 @@ bool InkNear(const QImage& image, double column, double row, int reach)
     return false;
 }
 
-class EnginePlotFrames : public ::testing::Test {
+class EnginePlotFrames : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite()
     {
@@ -83,14 +84,14 @@ protected:
     }
     void TearDown() override
     {
-        host_test::StopMaple();
+        host_test::StopEngine(GetParam());
         SetFrameGraphicsLookup(previous_);
         gTable = nullptr;
         fs::remove_all(root_);
     }
     EngineBase* Start()
     {
-        if (!host_test::StartMaple(settings_)) return nullptr;
+        if (!host_test::StartEngine(settings_, GetParam())) return nullptr;
         EngineWrapper* wrapper = EngineManager::Instance().CurrentWrapper();
         return wrapper ? wrapper->Engine() : nullptr;
     }
@@ -105,11 +106,12 @@ protected:
         r.picturePath = (root_ / r.pictureName).string();
         return r;
     }
-    // Review copies of the pictures, when asked for.
-    static void KeepForReview(const std::string& path, const std::string& name)
+    // Review copies of the pictures, when asked for (MuPAD's named so).
+    void KeepForReview(const std::string& path, const std::string& name) const
     {
         if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
-            fs::copy_file(path, fs::path(folder) / (name + ".png"), fs::copy_options::overwrite_existing);
+            fs::copy_file(path, fs::path(folder) / ((GetParam() == 4 ? "mupad-" : "") + name + ".png"),
+                          fs::copy_options::overwrite_existing);
     }
 
     // The frame drawn alone on a screen device: its red pixels, and the
@@ -143,7 +145,7 @@ protected:
     text_test::TextNames names_;
 };
 
-TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
+TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
@@ -187,6 +189,14 @@ TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
         ASSERT_FALSE(image.isNull());
         KeepForReview(request.picturePath, c.name);
         const Area area(image);
+        // MuPAD draws a list of points as its points, without joining them.
+        if (GetParam() == 4 && c.kind == EnginePlotKind::Points) {
+            for (const auto& [x, y] : {std::make_pair(0.0, 0.0), std::make_pair(3.0, 1.0), std::make_pair(6.0, 0.0)})
+                EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
+                    << "no point at (" << x << ", " << y << ")";
+            EXPECT_FALSE(InkNear(image, area.Column(1.5, c.x0, c.x1), area.Row(0.5, c.y0, c.y1), 3));
+            continue;
+        }
         for (int k = 1; k < 12; ++k) {
             const auto [x, y] = c.at(2 * pi * k / 12);
             EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
@@ -199,7 +209,7 @@ TEST_F(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
     }
 }
 
-TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
+TEST_P(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
@@ -233,14 +243,20 @@ TEST_F(EnginePlotFrames, FramesAreSavedAndReopenedWithTheirPlotAndPicture)
     }
     // The reopened sine frame draws its picture: red ink inside the frame.
     int placeholders = -1;
-    EXPECT_GT(DrawnRedInk(*static_cast<PlotFrameNode*>(again->ChildAt(1)), "reopened", placeholders), 50);
+    EXPECT_GT(DrawnRedInk(*static_cast<PlotFrameNode*>(again->ChildAt(1)), GetParam() == 4 ? "mupad-reopened" : "reopened",
+                          placeholders),
+              50);
     EXPECT_EQ(placeholders, 0);
 }
 
 // A reopened plot whose range was changed is computed again by the engine
 // and its picture rewritten: the curve now spans the new range. A plot the
 // engine cannot make is told and the picture stays as it was.
-TEST_F(EnginePlotFrames, ARedrawComputesThePlotAgainWithItsNewSettings)
+// Redrawing through the engine is the Maple engine's: MuPAD's plots keep
+// their snapshot.
+class MaplePlotRedraw : public EnginePlotFrames {};
+
+TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
@@ -298,13 +314,16 @@ TEST_F(EnginePlotFrames, ARedrawComputesThePlotAgainWithItsNewSettings)
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
 }
 
-TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
+TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 {
     // A short time limit, so that the endless plot is stopped soon.
     const fs::path folder = root_ / "engine";
     fs::create_directories(folder);
-    std::ofstream(folder / "maple.lib") << "#MVR5\ntimelimit=1\nhost=" LW_RUNTIME_DIR "/maple/lwenginehost\n";
+    const std::string host = "timelimit=1\nhost=" LW_RUNTIME_DIR "/maple/lwenginehost\n";
+    std::ofstream(folder / "maple.lib") << "#MVR5\n" << host;
+    std::ofstream(folder / "mupkern.ini") << host;
     settings_.libraryFolder = folder.string();
+    settings_.mupadFolder = folder.string();
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
     ByteBuffer define("lwslow:=proc(x) local i; i:=0; while true do i:=i+1 od end");
@@ -330,5 +349,9 @@ TEST_F(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
     // The engine plots again afterwards.
     EXPECT_FALSE(MakeEnginePlotFrame(*engine, Request(EnginePlotKind::Function, "x", "q1x", "line"), 1).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, EnginePlotFrames, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 4 ? "MuPAD" : "Maple"; });
+INSTANTIATE_TEST_SUITE_P(Maple, MaplePlotRedraw, ::testing::Values(1));
 
 }  // namespace

@@ -104,6 +104,8 @@ struct Kernel::Impl {
                     handler->Output(number, Channel::Result, f.payload.substr(1));
                 else if (f.type == FrameType::Error)
                     handler->Output(number, Channel::Error, f.payload);
+                else if (f.type == FrameType::Plot)
+                    handler->Output(number, Channel::Plot, f.payload);
                 continue;
             }
             if (!host->ReadStdout(incoming, kPollStepMs)) break;

@@ -20,7 +20,8 @@
 
 namespace lw::mupad {
 
-enum class Channel { Result, Error, Warning };
+// Plot: the path of the plot file a plot specification wrote.
+enum class Channel { Result, Error, Warning, Plot };
 
 class MessageHandler {
 public:

@@ -55,6 +55,8 @@ public:
     void Text(int kind, const std::string& text) override { to_.Text(kind, HostToMupadOutput(text)); }
     void Error(const std::string& text) override { to_.Error(text); }
     void Status(long a, long b, long c, long d) override { to_.Status(a, b, c, d); }
+    // A plot file's path: not MuPAD wording, handed on unchanged.
+    void Plot(const std::string& text) override { to_.Plot(text); }
 
 private:
     OutputSink& to_;

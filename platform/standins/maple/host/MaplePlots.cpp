@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace lw::enginehost {
 
@@ -438,14 +442,250 @@ std::string WithoutEmptyNames(std::string s) {
     return s;
 }
 
+// The MuPAD plot specification: LWXplot30(Dimension=d, scene attributes,
+// objects [Mode=..., ...], OutputFile="path"). Each object is drawn as the
+// Maple plot procedure of its mode draws it.
+bool IsSpecification(const std::string& s) {
+    const std::size_t i = s.find_first_not_of(" \t\r\n");
+    return i != std::string::npos && s.compare(i, 10, "LWXplot30(") == 0;
+}
+
+// "x=[a,b]": the variable and its bounds as a Maple range "x=a..b".
+bool SpecRange(const gen& g, gen& out) {
+    if (!IsEquation(g) || Rhs(g).type != giac::_VECT || Rhs(g)._VECTptr->size() != 2) return false;
+    out = giac::symb_equal(Lhs(g), giac::symb_interval(Rhs(g)._VECTptr->front(), Rhs(g)._VECTptr->back()));
+    return true;
+}
+
+// The object's attributes as plot options (only its colour changes the
+// picture drawn here: Color=[Flat,[r,g,b]]).
+void SpecOptions(const vecteur& attributes, giac::context* ctx, vecteur& args) {
+    for (const gen& a : attributes) {
+        if (!IsEquation(a) || NameOf(Lhs(a), ctx) != "color" || Rhs(a).type != giac::_VECT) continue;
+        for (const gen& part : *Rhs(a)._VECTptr)
+            if (part.type == giac::_VECT && part._VECTptr->size() == 3) {
+                vecteur rgb = One(gen(giac::identificateur("RGB")));
+                for (const gen& c : *part._VECTptr) rgb.push_back(c);
+                args.push_back(giac::symb_equal(gen(giac::identificateur("color")),
+                                                giac::symbolic(giac::at_of, giac::makesequence(gen(giac::identificateur("COLOR")), gen(rgb, giac::_SEQ__VECT)))));
+                return;
+            }
+    }
+}
+
+// One object as a Maple procedure and its arguments; false for a mode
+// drawn by no procedure here.
+bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string& head, vecteur& args) {
+    if (o.empty() || !IsEquation(o[0])) return false;
+    const std::string mode = NameOf(Rhs(o[0]), ctx);
+    vecteur expressions, ranges, attributes;
+    for (std::size_t i = 1; i < o.size(); ++i) {
+        gen range;
+        // Attributes are named in capitals (Color=...); an implicit
+        // curve's equation is one of the expressions.
+        const bool attribute = IsEquation(o[i]) && Lhs(o[i]).type == giac::_IDNT &&
+                               std::isupper(static_cast<unsigned char>(Lhs(o[i]).print(ctx).front()));
+        if (attribute) attributes.push_back(o[i]);
+        else if (SpecRange(o[i], range)) ranges.push_back(range);
+        else expressions.push_back(o[i]);
+    }
+    args.clear();
+    if (mode == "explicitlist") {
+        if (expressions.empty()) return false;
+        head = "pointplot";
+        args.push_back(expressions[0]);
+    } else if (mode == "equalityplot") {
+        if (expressions.empty() || ranges.size() < 2) return false;
+        head = "implicitplot";
+        args.push_back(expressions[0]);
+        for (const gen& r : ranges) args.push_back(r);
+    } else if (mode == "curve" || mode == "surface") {
+        // A function graph comes as [variables..., expression]; an image
+        // (a parametric curve or surface) as its component expressions.
+        gen e;
+        if (expressions.size() == 1 && expressions[0].type == giac::_VECT && !expressions[0]._VECTptr->empty() &&
+            expressions[0]._VECTptr->size() == (mode == "curve" ? 2u : 3u))
+            e = expressions[0]._VECTptr->back();
+        else if (mode == "curve" && expressions.size() == 2 && !ranges.empty())
+            e = gen(giac::makevecteur(expressions[0], expressions[1], ranges[0]));
+        else if (mode == "surface" && expressions.size() == 3)
+            e = gen(expressions);
+        else
+            return false;
+        head = mode == "curve" ? (dimension == 3 ? "spacecurve" : "plot") : "plot3d";
+        if (mode == "curve" && dimension == 3 && expressions.size() == 3) e = gen(expressions);
+        args.push_back(e);
+        if (!(mode == "curve" && dimension == 2 && e.type == giac::_VECT))
+            for (const gen& r : ranges) args.push_back(r);
+    } else {
+        return false;
+    }
+    SpecOptions(attributes, ctx, args);
+    return true;
+}
+
+// Writes the text to the path through a temporary file.
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) std::filesystem::remove(temporary, ec);
+    return !ec;
+}
+
+// The specification without its empty arguments and list elements (an
+// attribute list with nothing in it leaves its comma behind).
+std::string WithoutEmptyArguments(const std::string& s) {
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"' && (i == 0 || s[i - 1] != '\\')) quoted = !quoted;
+        if (c == ',' && !quoted) {
+            const std::size_t next = s.find_first_not_of(" \t\r\n", i + 1);
+            if (next == std::string::npos || s[next] == ',' || s[next] == ']' || s[next] == ')') continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool IsPreparation(const std::string& s) {
+    const std::size_t i = s.find_first_not_of(" \t\r\n");
+    return i != std::string::npos && s.compare(i, 17, "lwzPreparePlot30(") == 0;
+}
+
+// The text between the first open and the next close at or after from;
+// from moves past the close. False when either is missing.
+bool Between(const std::string& s, char open, char close, std::size_t& from, std::string& out) {
+    const std::size_t a = s.find(open, from);
+    const std::size_t b = a == std::string::npos ? a : s.find(close, a + 1);
+    if (b == std::string::npos) return false;
+    out = s.substr(a + 1, b - a - 1);
+    from = b + 1;
+    return true;
+}
+
+// A new plot file in the temporary folder.
+std::string NewPlotFile() {
+    static int serial = 0;
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    return (folder / ("lwmupadplot-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".xvz")).string();
+}
+
 }  // namespace
+
+bool PlotStatements::RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+    // lwzPreparePlot30([variables],[held axes],"expression",d,kind,...):
+    // the item's kind and variables as the editor gave them, once the
+    // expression is known to be one the engine reads.
+    std::size_t at = 0;
+    std::string variables, held, expression;
+    if (!Between(statement, '[', ']', at, variables) || !Between(statement, '[', ']', at, held) ||
+        !Between(statement, '"', '"', at, expression)) {
+        sink.Error("Error, (in lwzPreparePlot30) invalid arguments");
+        return false;
+    }
+    std::vector<std::string> rest;
+    for (std::size_t from = at; from < statement.size();) {
+        std::size_t comma = statement.find_first_of(",)", from);
+        if (comma == std::string::npos) comma = statement.size();
+        rest.push_back(statement.substr(from, comma - from));
+        from = comma + 1;
+    }
+    std::string kind = rest.size() > 2 ? rest[2] : std::string();
+    kind.erase(std::remove_if(kind.begin(), kind.end(), [](unsigned char c) { return std::isspace(c) != 0; }), kind.end());
+    try {
+        giac::first_error_line(0, ctx);
+        const gen parsed(WithoutEmptyNames(expression), ctx);
+        if (giac::first_error_line(ctx) > 0 || expression.find_first_not_of(" \t") == std::string::npos) {
+            sink.Error("Error, (in lwzPreparePlot30) the expression cannot be read: " + expression);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        sink.Error(std::string("Error, (in lwzPreparePlot30) ") + e.what());
+        return false;
+    }
+    sink.Plot("[\"" + (kind.empty() ? std::string("functionGraph") : kind) + "\", [" + variables + "], [" + held +
+              "], , []]");
+    return true;
+}
+
+bool PlotStatements::RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+    try {
+        giac::first_error_line(0, ctx);
+        const gen parsed(WithoutEmptyArguments(statement), ctx);
+        std::string head;
+        vecteur args;
+        if (giac::first_error_line(ctx) > 0 || !Call(parsed, ctx, head, args) || head != "lwxplot30") {
+            sink.Error("Error, syntax error in a plot specification");
+            return false;
+        }
+        PlotScene scene;
+        scene.dimension = 2;
+        std::string output;
+        for (const gen& a : args)
+            if (IsEquation(a) && NameOf(Lhs(a), ctx) == "dimension" && Rhs(a).type == giac::_INT_)
+                scene.dimension = Rhs(a).val == 3 ? 3 : 2;
+        for (const gen& a : args) {
+            if (IsEquation(a)) {
+                if (NameOf(Lhs(a), ctx) == "outputfile" && Rhs(a).type == giac::_STRNG) output = *Rhs(a)._STRNGptr;
+                continue;
+            }
+            if (a.type != giac::_VECT) continue;
+            // Free texts are not drawn here (the plots' labels are not).
+            const vecteur& object = *a._VECTptr;
+            if (!object.empty() && IsEquation(object[0]) && NameOf(Rhs(object[0]), ctx) == "textplot") continue;
+            std::string procedure;
+            vecteur call;
+            if (!SpecObject(object, scene.dimension, ctx, procedure, call)) {
+                sink.Error("Error, (in LWXplot30) an object this plot cannot draw: " + a.print(ctx));
+                return false;
+            }
+            PlotScene part;
+            Builder builder(ctx, sink);
+            if (!builder.Build(procedure, call, part)) return false;
+            for (auto& c : part.curves) scene.curves.push_back(std::move(c));
+            for (auto& m : part.meshes) scene.meshes.push_back(std::move(m));
+        }
+        if (!scene.HasFiniteValues()) {
+            sink.Error("Error, (in plot) the expression could not be evaluated to numbers at any point of the range");
+            return false;
+        }
+        scene.axes = scene.dimension == 3 ? 1 : 0;
+        scene.FitRanges();
+        if (output.empty()) output = NewPlotFile();
+        if (!WriteWhole(output, scene.Write())) {
+            sink.Error("Error, the plot file \"" + output + "\" cannot be written");
+            return false;
+        }
+        sink.Plot(output);
+        return true;
+    } catch (const std::exception& e) {
+        const bool stopped = giac::interrupted || giac::ctrl_c;
+        giac::ctrl_c = false;
+        giac::interrupted = false;
+        sink.Error(stopped ? std::string("Error, computation interrupted") : std::string("Error, (in plot) ") + e.what());
+        return false;
+    }
+}
 
 bool PlotStatements::Handles(const std::string& statement) {
     std::size_t rhs = 0;
-    return !PartName(statement, rhs).empty() || IsDisplay(statement);
+    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsSpecification(statement) ||
+           IsPreparation(statement);
 }
 
 bool PlotStatements::Run(const std::string& statement, giac::context* ctx, OutputSink& sink) {
+    if (IsSpecification(statement)) return RunSpecification(statement, ctx, sink);
+    if (IsPreparation(statement)) return RunPreparation(statement, ctx, sink);
     std::size_t rhs = 0;
     const std::string part = PartName(statement, rhs);
     const std::string text = WithoutEmptyNames(part.empty() ? statement : statement.substr(rhs));

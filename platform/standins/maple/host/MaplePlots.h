@@ -28,6 +28,13 @@ public:
     void Clear() { parts_.clear(); }
 
 private:
+    // A MuPAD plot specification: the plot drawn from its objects and
+    // written to its output file (else a new temporary file), whose path
+    // goes out as the command's plot.
+    bool RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink);
+    // The preparation of a MuPAD plot item: its description goes out as
+    // the command's plot.
+    bool RunPreparation(const std::string& statement, giac::context* ctx, OutputSink& sink);
     std::map<std::string, PlotScene> parts_;
 };
 

@@ -1,0 +1,12 @@
+// A plot file's scene (what the MuPAD kernel writes for a plot
+// specification) drawn into a rectangle of a device with the same drawing
+// functions Maple's plots are drawn with.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/DeviceContext.h"
+
+// False, with the reason in error, for text that is no plot or a drawing
+// that failed.
+bool DrawPlotSceneText(const std::string& text, lwp::DeviceContext& device, const lwp::LRect& box, std::string& error);
