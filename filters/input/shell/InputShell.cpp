@@ -1,0 +1,89 @@
+#include "InputShell.h"
+
+#include <cstring>
+
+namespace lwinput {
+
+int LineIndent(const char* line, int length)
+{
+    int indent = 0;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c > 32)
+            break;
+        // A carriage return ends a line as a line feed does (files with
+        // either line end mark their empty lines alike).
+        if (c == '\n' || c == '\r')
+            return kBlankIndent;
+        indent += c == '\t' ? 4 : 1;
+    }
+    return indent;
+}
+
+bool ReadLimitedLine(TextFile& file, TextString& line, int limit)
+{
+    if (file.ReadLine(line) != TextFile::kOk)
+        return false;
+    if (line.GetLength() > limit)
+        line.ReleaseBuffer(limit);
+    return true;
+}
+
+bool AppendBounded(char* out, int& count, int capacity, const char* bytes, int n)
+{
+    if (n < 0 || count + n > capacity)
+        return false;
+    std::memcpy(out + count, bytes, static_cast<std::size_t>(n));
+    count += n;
+    return true;
+}
+
+void TrimTrailingWhite(const char* out, int& count)
+{
+    while (count > 0 && static_cast<unsigned char>(out[count - 1]) <= 32)
+        --count;
+}
+
+TokenRecord* TokenFrame::Record()
+{
+    if (!record_) {
+        record_ = std::make_unique<TokenRecord>();
+        buffer_ = std::make_unique<ByteBuffer>();
+    }
+    record_->part = TextString();
+    record_->text = buffer_.get();
+    return record_.get();
+}
+
+TokenRecord* TokenFrame::Next(ParagraphSource* source)
+{
+    TokenRecord* record = Record();
+    if (buffer_->GetCapacity() < kTokenBufferSize)
+        buffer_->Reserve(kTokenBufferSize);
+    if (source && source->IsOpen() && buffer_->GetCapacity() >= kTokenBufferSize) {
+        char* out = buffer_->LockWrite();
+        int code = record->code;
+        const int count = source->FillParagraph(out, static_cast<int>(kTokenBufferSize), code);
+        buffer_->UnlockWrite();
+        record->code = code;
+        if (count > 0) {
+            buffer_->SetLength(static_cast<std::uint32_t>(count));
+            record->code = kTokenTextParagraph;
+        }
+    }
+    return record;
+}
+
+void TokenFrame::Free()
+{
+    record_.reset();
+    buffer_.reset();
+}
+
+bool FileOpens(const FileSpec& path, int bufferSize)
+{
+    TextFile file(path, TextFile::kModeRead, bufferSize);
+    return file.IsOpen();
+}
+
+}  // namespace lwinput
