@@ -63,6 +63,14 @@ bool ReadMatrixHead(const std::string& text, int& rows, int& columns)
     return true;
 }
 
+// The closing dollar, kept even when the token buffer is full.
+void CloseMath(char* out, int& count, int capacity)
+{
+    if (count >= capacity)
+        count = capacity - 1;
+    out[count++] = '$';
+}
+
 }  // namespace
 
 bool FxReader::Open(const FileSpec& path, const FileSpec& settings)
@@ -178,11 +186,14 @@ int FxReader::FillParagraph(char* out, int capacity, int& code)
         if (static_cast<long>(shaped.size()) + kHeaderLength > capacity)
             break;
         AppendBounded(out, count, capacity, kParagraphHeader, kHeaderLength);
-        bool math = false;
-        if ((section_ == kFunctionTable || section_ == kOther) && shaped.find('=') != std::string::npos) {
+        // A matrix or value table is mathematics too: without its dollars
+        // the construct would stand in running text, where it cannot be
+        // typeset.
+        const bool table = section_ == kMatrix || StartsWith(shaped, "\\MATRIX");
+        const bool math = table || ((section_ == kFunctionTable || section_ == kOther) &&
+                                    shaped.find('=') != std::string::npos);
+        if (math)
             AppendBounded(out, count, capacity, "$", 1);
-            math = true;
-        }
         const auto append = [&](const std::string& text) {
             AppendBounded(out, count, capacity, text.data(), static_cast<int>(text.size()));
         };
@@ -200,18 +211,19 @@ int FxReader::FillParagraph(char* out, int capacity, int& code)
                 else if (!line.empty() && (line[0] == '\r' || line[0] == '\n'))
                     break;
             }
+            CloseMath(out, count, capacity);
             break;
         }
         append(shaped);
-        if (math)
-            append("$");
-        if (section_ == kFunctionTable && StartsWith(shaped, "\\MATRIX")) {
+        if (section_ == kFunctionTable && table) {
             while (ReadLine(line)) {
                 append(ShapeLine(line));
                 if (!ReadLine(line))
                     break;
             }
         }
+        if (math)
+            CloseMath(out, count, capacity);
         break;
     }
     TrimTrailingWhite(out, count);

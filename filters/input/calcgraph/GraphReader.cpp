@@ -138,7 +138,10 @@ TokenRecord* GraphReader::ReadAll(TokenFrame& frame)
         text += MatrixText();
     // The token never outgrows the buffer the editor expects.
     if (text.size() > kTokenBufferSize)
-        text.resize(kTokenBufferSize);
+        text.resize(kTokenBufferSize - 1);
+    // The function's mathematics, opened in the head, is closed.
+    if (kind_ == kFunction && !head_.empty())
+        text += '$';
     buffer.Append(text.data(), static_cast<std::uint32_t>(text.size()));
     return record;
 }

@@ -175,8 +175,10 @@ int RpnReader::FillParagraph(char* out, int capacity, int& code)
         if (section_ == Section::kMatrix && !headWritten_) {
             headWritten_ = true;
             const int columns = static_cast<int>(std::count(line.begin(), line.end(), ' ')) - 1;
-            if (count == 0)
+            if (count == 0) {
                 AppendBounded(out, count, capacity, kParagraphHeader, kHeaderLength);
+                AppendBounded(out, count, capacity, "$", 1);
+            }
             char head[64];
             std::snprintf(head, sizeof head, "\\MATRIX{%d,%d}{c}\\VR", columns, rows);
             std::string text = head;
@@ -191,6 +193,11 @@ int RpnReader::FillParagraph(char* out, int capacity, int& code)
         if (!text.empty()) {
             if (count == 0 && !AppendBounded(out, count, capacity, kParagraphHeader, kHeaderLength))
                 break;
+            // Every paragraph is one piece of mathematics: one that does not
+            // begin with the header line's dollar opens its own, so that the
+            // closing dollar below is matched.
+            if (count == kHeaderLength && text[0] != '$')
+                AppendBounded(out, count, capacity, "$", 1);
             if (!AppendBounded(out, count, capacity - 1, text.data(), static_cast<int>(text.size())))
                 break;
         }

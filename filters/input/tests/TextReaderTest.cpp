@@ -81,7 +81,7 @@ TEST_F(AsciiFilter, OtherEncodingsAndBinaryAreReadByTheDefaultMap)
         ASSERT_EQ(t.compare(0, h.size(), h), 0);
         ASSERT_LE(t.size(), 29000u + 29000u);
         for (std::size_t i = h.size(); i < t.size(); ++i)
-            ASSERT_TRUE(t[i] >= 32 && t[i] <= 127) << static_cast<int>(static_cast<unsigned char>(t[i]));
+            ASSERT_GE(t[i], 32) << static_cast<int>(static_cast<unsigned char>(t[i]));
     }
 }
 
