@@ -37,6 +37,7 @@ TEST_F(ImportChainTest, ImportedFilesSaveThroughLatexAndTypeset)
         {"calcgraph", "function-graph.txt", {"unction", "10"}},
         {"calcrpn", "rpn.txt", {"sin", "X"}},
         {"calcrpn", "rpn-matrix.txt", {"1", "4"}},
+        {"qv7import", "paper.qv7", {"Results of the trial", "The value", "grow.", "Greek letters", "appear.", "Closing words", "E = mc"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
