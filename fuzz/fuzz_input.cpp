@@ -1,7 +1,7 @@
 // An input filter's reader on any file: the whole file read paragraph by
 // paragraph through the token frame, as the filter library does. Built
 // once per reader (LW_FUZZ_READER: 0 plain text, 1 calcfx, 2 calcgraph,
-// 3 calcrpn). For the readers with a character map, input that begins
+// 3 calcrpn, 4 qv7import). For the readers with a character map, input that begins
 // with byte 1 carries a map file up to the first zero byte.
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "FxReader.h"
 #include "GraphReader.h"
 #include "InputShell.h"
+#include "Qv7Reader.h"
 #include "RpnReader.h"
 #include "TextReader.h"
 
@@ -90,8 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reader.ReadAll(frame)->code != kTokenEnd)
             std::abort();
     }
-#else
+#elif LW_FUZZ_READER == 3
     Drain<lwinput::RpnReader>([&](lwinput::RpnReader& r) { return r.Open(path); });
+#else
+    // The source must load qv7totex to be read at all.
+    WriteFile(file, "\\input qv7totex\n", 16);
+    if (FILE* f = std::fopen(file.c_str(), "ab")) {
+        std::fwrite(bytes, 1, size, f);
+        std::fclose(f);
+    }
+    lwinput::Qv7Reader reader;
+    if (reader.Open(path)) {
+        lwinput::TokenFrame frame;
+        for (int guard = 0;; ++guard) {
+            TokenRecord* record = reader.NextToken(frame);
+            CheckToken(record);
+            if (record->code == kTokenEnd)
+                break;
+            if (guard > 1000000)
+                std::abort();
+        }
+    }
 #endif
     return 0;
 }
