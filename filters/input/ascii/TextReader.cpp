@@ -1,18 +1,12 @@
 #include "TextReader.h"
 
-#include "FileUtil.h"
-
 namespace lwinput {
 
 bool TextReader::Open(const FileSpec& path, const FileSpec& settings)
 {
-    file_.reset();
-    if (CheckFileAccess(path, 0) != kPathOk)
+    file_ = OpenExisting(path, 4000);
+    if (!file_)
         return false;
-    auto file = std::make_unique<TextFile>(path, TextFile::kModeRead, 4000);
-    if (!file->IsOpen())
-        return false;
-    file_ = std::move(file);
     translated_.assign(kLineBuffer, 0);
     map_.Load(settings);
     return true;

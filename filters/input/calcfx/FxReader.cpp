@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FileUtil.h"
 
 namespace lwinput {
 
@@ -11,18 +10,6 @@ namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string MatrixHead(int columns, int rows)
-{
-    char head[64];
-    std::snprintf(head, sizeof head, "\\MATRIX{%d,%d}{c}\\VR", columns, rows);
-    std::string text = head;
-    for (int c = 0; c < columns; ++c)
-        text += "{,,l,,,}";
-    text += "{,,,,,}\\HR{";
-    text.append(static_cast<std::size_t>(rows > 0 ? rows : 0), ',');
-    return text + "}";
-}
 
 // A data row: the label up to "|" and the white space after it dropped,
 // each field between single spaces a cell; empty without a leading digit.
@@ -75,13 +62,9 @@ void CloseMath(char* out, int& count, int capacity)
 
 bool FxReader::Open(const FileSpec& path, const FileSpec& settings)
 {
-    file_.reset();
-    if (CheckFileAccess(path, 0) != kPathOk)
+    file_ = OpenExisting(path, 4000);
+    if (!file_)
         return false;
-    auto file = std::make_unique<TextFile>(path, TextFile::kModeRead, 4000);
-    if (!file->IsOpen())
-        return false;
-    file_ = std::move(file);
     translated_.assign(kLineBuffer, 0);
     map_.Load(settings);
     section_ = kUndecided;
@@ -146,14 +129,13 @@ std::string FxReader::ShapeLine(const std::string& line)
         int rows = 0;
         int columns = 0;
         if (ReadMatrixHead(text, rows, columns)) {
-            std::string head = MatrixHead(columns, rows);
-            return head;
+            return MatrixHead(columns, rows, "{,,l,,,}");
         }
         return DataRow(text);
     }
     if (section_ == kFunctionTable) {
         if (StartsWith(text, "---"))
-            return MatrixHead(2, TableRowCount());
+            return MatrixHead(2, TableRowCount(), "{,,l,,,}");
         if (IsDigit(text[0]))
             return DataRow(text);
         const std::size_t equals = text.find('=');

@@ -1,39 +1,21 @@
 // The input filter library "calcgraph.so": a function, program or matrix
 // file of the second calculator family as one paragraph.
-#include "FileSpec.h"
 #include "GraphReader.h"
 #include "InputShell.h"
 #include "platform/dynlib/OrdinalTable.h"
 
 namespace {
 
-std::unique_ptr<lwinput::GraphReader> gReader;
-lwinput::TokenFrame gFrame;
+lwinput::ReaderSlot<lwinput::GraphReader> gSlot;
 
-int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction)
+int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction) { return gSlot.Open(direction, path); }
+
+TokenRecord* GetToken()
 {
-    if (direction == kFilterWrite)
-        return 0;
-    gFrame.Free();
-    gFrame.Record()->code = kTokenEnd;
-    gReader = std::make_unique<lwinput::GraphReader>();
-    if (!gReader->Open(path)) {
-        gReader.reset();
-        return 0;
-    }
-    return 1;
+    return gSlot.reader() ? gSlot.reader()->ReadAll(gSlot.frame()) : gSlot.frame().Record();
 }
 
-TokenRecord* GetToken() { return gReader ? gReader->ReadAll(gFrame) : gFrame.Record(); }
-
-int Close(std::uint8_t, int* count)
-{
-    gReader.reset();
-    gFrame.Free();
-    if (count)
-        *count = 0;
-    return 0;
-}
+int Close(std::uint8_t, int* count) { return gSlot.Close(count); }
 
 int IsValid(const FileSpec& path) { return lwinput::FileOpens(path, 4096) ? 1 : 0; }
 

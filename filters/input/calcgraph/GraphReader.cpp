@@ -103,12 +103,7 @@ std::string GraphReader::MatrixText() const
         return "Error bringing in file";
     if (rows_ == 1 && columns_ == 1)
         return "$" + cells_.front() + "$";
-    std::string text = "$\\MATRIX{" + std::to_string(columns_) + "," + std::to_string(rows_) + "}{c}\\VR";
-    for (int c = 0; c < columns_; ++c)
-        text += "{,,c,,,}";
-    text += "{,,,,,}\\HR{";
-    text.append(static_cast<std::size_t>(rows_), ',');
-    text += "}";
+    std::string text = "$" + MatrixHead(columns_, rows_, "{,,c,,,}");
     for (const std::string& cell : cells_)
         text += "\\CELL{" + cell + "}";
     return text + "$";

@@ -1,47 +1,20 @@
 // The input filter library "calcrpn.so" for the calculator files that
 // begin with the "%%HP:" header mark.
-#include "FileSpec.h"
-#include "FileUtil.h"
 #include "InputShell.h"
 #include "RpnReader.h"
 #include "platform/dynlib/OrdinalTable.h"
 
 namespace {
 
-std::unique_ptr<lwinput::RpnReader> gReader;
-lwinput::TokenFrame gFrame;
+lwinput::ReaderSlot<lwinput::RpnReader> gSlot;
 
-int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction)
-{
-    if (direction == kFilterWrite)
-        return 0;
-    gReader = std::make_unique<lwinput::RpnReader>();
-    gFrame.Free();
-    if (!gReader->Open(path)) {
-        gReader.reset();
-        return 0;
-    }
-    return 1;
-}
+int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction) { return gSlot.Open(direction, path); }
 
-TokenRecord* GetToken() { return gFrame.Next(gReader.get()); }
+TokenRecord* GetToken() { return gSlot.frame().Next(gSlot.reader()); }
 
-int Close(std::uint8_t, int* count)
-{
-    gReader.reset();
-    gFrame.Free();
-    if (count)
-        *count = 0;
-    return 0;
-}
+int Close(std::uint8_t, int* count) { return gSlot.Close(count); }
 
-int IsValid(const FileSpec& path)
-{
-    if (!FileExists(path))
-        return 0;
-    TextFile file(path, TextFile::kModeRead, 4000);
-    return file.IsOpen() && lwinput::HasRpnHeader(file) ? 1 : 0;
-}
+int IsValid(const FileSpec& path) { return lwinput::FileHeaderTest(path, 4000, lwinput::HasRpnHeader); }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileUtil.h"
 
 namespace lwinput {
 
@@ -89,14 +88,12 @@ bool HasRpnHeader(TextFile& file)
 
 bool RpnReader::Open(const FileSpec& path)
 {
-    file_.reset();
-    if (CheckFileAccess(path, 0) != kPathOk)
+    file_ = OpenExisting(path, 4000);
+    if (!file_ || !HasRpnHeader(*file_)) {
+        file_.reset();
         return false;
-    auto file = std::make_unique<TextFile>(path, TextFile::kModeRead, 4000);
-    if (!file->IsOpen() || !HasRpnHeader(*file))
-        return false;
-    file->Seek(0);
-    file_ = std::move(file);
+    }
+    file_->Seek(0);
     return true;
 }
 
@@ -179,14 +176,7 @@ int RpnReader::FillParagraph(char* out, int capacity, int& code)
                 AppendBounded(out, count, capacity, kParagraphHeader, kHeaderLength);
                 AppendBounded(out, count, capacity, "$", 1);
             }
-            char head[64];
-            std::snprintf(head, sizeof head, "\\MATRIX{%d,%d}{c}\\VR", columns, rows);
-            std::string text = head;
-            for (int c = 0; c < columns; ++c)
-                text += "{,,l,,,}";
-            text += "{,,,,,}\\HR{";
-            text.append(static_cast<std::size_t>(std::max(rows, 0)), ',');
-            text += "}";
+            const std::string text = MatrixHead(columns, rows, "{,,l,,,}");
             AppendBounded(out, count, capacity, text.data(), static_cast<int>(text.size()));
         }
         const std::string text = Substitute(line);

@@ -1,49 +1,24 @@
 // The input filter library "qv7import.so" for documents of the earlier
 // QV7 system turned into TeX source that loads qv7totex.
-#include "FileSpec.h"
-#include "FileUtil.h"
 #include "InputShell.h"
 #include "Qv7Reader.h"
 #include "platform/dynlib/OrdinalTable.h"
 
 namespace {
 
-std::unique_ptr<lwinput::Qv7Reader> gReader;
-lwinput::TokenFrame gFrame;
+lwinput::ReaderSlot<lwinput::Qv7Reader> gSlot;
 
-int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction)
+int Open(const FileSpec& path, const FileSpec&, std::uint8_t direction) { return gSlot.Open(direction, path); }
+
+TokenRecord* GetToken()
 {
-    if (direction == kFilterWrite)
-        return 0;
-    gReader = std::make_unique<lwinput::Qv7Reader>();
-    gFrame.Free();
-    if (!gReader->Open(path)) {
-        gReader.reset();
-        return 0;
-    }
-    return 1;
+    return gSlot.reader() ? gSlot.reader()->NextToken(gSlot.frame()) : gSlot.frame().Record();
 }
 
-TokenRecord* GetToken() { return gReader ? gReader->NextToken(gFrame) : gFrame.Record(); }
+// Closing the writing side leaves the file open.
+int Close(std::uint8_t direction, int* count) { return direction == kFilterWrite ? 0 : gSlot.Close(count); }
 
-int Close(std::uint8_t direction, int* count)
-{
-    if (direction == kFilterWrite)
-        return 0;
-    gReader.reset();
-    gFrame.Free();
-    if (count)
-        *count = 0;
-    return 0;
-}
-
-int IsValid(const FileSpec& path)
-{
-    if (!FileExists(path))
-        return 0;
-    TextFile file(path, TextFile::kModeRead, 4096);
-    return file.IsOpen() && lwinput::HasQV7Input(file) ? 1 : 0;
-}
+int IsValid(const FileSpec& path) { return lwinput::FileHeaderTest(path, 4096, lwinput::HasQV7Input); }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FileUtil.h"
 
 namespace lwinput {
 
@@ -109,14 +108,12 @@ bool HasQV7Input(TextFile& file)
 
 bool Qv7Reader::Open(const FileSpec& path)
 {
-    file_.reset();
-    if (CheckFileAccess(path, 0) != kPathOk)
+    file_ = OpenExisting(path, 4000);
+    if (!file_ || !HasQV7Input(*file_)) {
+        file_.reset();
         return false;
-    auto file = std::make_unique<TextFile>(path, TextFile::kModeRead, 4000);
-    if (!file->IsOpen() || !HasQV7Input(*file))
-        return false;
-    file->Seek(0);
-    file_ = std::move(file);
+    }
+    file_->Seek(0);
     phase_ = 1;
     source_.clear();
     source_.reserve(kSourceBuffer);

@@ -1,6 +1,9 @@
 #include "InputShell.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "FileUtil.h"
 
 namespace lwinput {
 
@@ -84,6 +87,28 @@ bool FileOpens(const FileSpec& path, int bufferSize)
 {
     TextFile file(path, TextFile::kModeRead, bufferSize);
     return file.IsOpen();
+}
+
+std::unique_ptr<TextFile> OpenExisting(const FileSpec& path, int bufferSize)
+{
+    if (CheckFileAccess(path, 0) != kPathOk)
+        return nullptr;
+    auto file = std::make_unique<TextFile>(path, TextFile::kModeRead, bufferSize);
+    if (!file->IsOpen())
+        return nullptr;
+    return file;
+}
+
+std::string MatrixHead(int columns, int rows, const char* columnFormat)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "\\MATRIX{%d,%d}{c}\\VR", columns, rows);
+    std::string text = head;
+    for (int c = 0; c < columns; ++c)
+        text += columnFormat;
+    text += "{,,,,,}\\HR{";
+    text.append(static_cast<std::size_t>(rows > 0 ? rows : 0), ',');
+    return text + "}";
 }
 
 }  // namespace lwinput

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ByteBuffer.h"
 #include "FilterInterface.h"
@@ -69,6 +70,56 @@ private:
 
 // Whether the file exists and opens for reading (with a buffer of size).
 bool FileOpens(const FileSpec& path, int bufferSize);
+
+// The file opened for reading when it exists and opens; null otherwise.
+std::unique_ptr<TextFile> OpenExisting(const FileSpec& path, int bufferSize);
+
+// The recognition test of a library that knows its files by their first
+// lines: 1 when the file exists, opens and passes test(file), else 0.
+template <typename Test>
+int FileHeaderTest(const FileSpec& path, int bufferSize, Test test)
+{
+    std::unique_ptr<TextFile> file = OpenExisting(path, bufferSize);
+    return file && test(*file) ? 1 : 0;
+}
+
+// The head of a matrix construct of the native format: columns and rows,
+// one column format per column, and the row lines.
+std::string MatrixHead(int columns, int rows, const char* columnFormat);
+
+// The one open file of a library: its reader and token frame, made by the
+// open for reading and freed by the close.
+template <typename Reader>
+class ReaderSlot {
+public:
+    // 1 when the reader opened the file (Reader::Open with args), else 0;
+    // writing is refused.
+    template <typename... Args>
+    int Open(std::uint8_t direction, const Args&... args)
+    {
+        if (direction == kFilterWrite)
+            return 0;
+        frame_.Free();
+        reader_ = std::make_unique<Reader>();
+        if (!reader_->Open(args...))
+            reader_.reset();
+        return reader_ ? 1 : 0;
+    }
+    int Close(int* count)
+    {
+        reader_.reset();
+        frame_.Free();
+        if (count)
+            *count = 0;
+        return 0;
+    }
+    Reader* reader() { return reader_.get(); }
+    TokenFrame& frame() { return frame_; }
+
+private:
+    std::unique_ptr<Reader> reader_;
+    TokenFrame frame_;
+};
 
 }  // namespace lwinput
 
