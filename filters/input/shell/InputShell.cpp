@@ -1,5 +1,6 @@
 #include "InputShell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -101,6 +102,11 @@ std::unique_ptr<TextFile> OpenExisting(const FileSpec& path, int bufferSize)
 
 std::string MatrixHead(int columns, int rows, const char* columnFormat)
 {
+    // Sizes come from the imported file: a head that could never fit in a
+    // token is not built beyond the token's size.
+    const int limit = static_cast<int>(kTokenBufferSize);
+    columns = std::clamp(columns, 0, limit / static_cast<int>(std::strlen(columnFormat) + 1));
+    rows = std::clamp(rows, 0, limit);
     char head[64];
     std::snprintf(head, sizeof head, "\\MATRIX{%d,%d}{c}\\VR", columns, rows);
     std::string text = head;

@@ -45,6 +45,28 @@ TEST_F(CalculatorFilters, MatrixAndFunctionTableFile)
         Check(calcfx, c);
 }
 
+// Sizes written in the file never make a token beyond the token buffer.
+TEST_F(CalculatorFilters, HugeDeclaredSizesStayWithinTheToken)
+{
+    const Library calcfx("calcfx");
+    const Library calcrpn("calcrpn");
+    std::string manyRows = "%%HP: T(3);\r\n[[ 1 2 ]\r\n";
+    for (int i = 0; i < 300000; ++i)
+        manyRows += "\r\n";
+    // The matrix head alone passes the token's size: nothing is imported.
+    EXPECT_TRUE(calcfx.Tokens(Write("in.txt", "Matrix:  444444444 rows, 2147483647 columns\r\n1 2\r\n")).empty());
+    for (const auto& [library, file] :
+         {std::pair{&calcfx, std::string("Function Table\r\n---\r\n1 2\r\n-99999999999 ")},
+          std::pair{&calcrpn, manyRows}}) {
+        const std::vector<std::string> tokens = library->Tokens(Write("in.txt", file));
+        ASSERT_FALSE(tokens.empty());
+        for (const std::string& t : tokens) {
+            EXPECT_EQ(t.compare(0, Header().size(), Header()), 0);
+            EXPECT_LE(t.size(), kTokenBufferSize);
+        }
+    }
+}
+
 TEST_F(CalculatorFilters, FunctionProgramAndMatrixFile)
 {
     const std::string h = Header();
