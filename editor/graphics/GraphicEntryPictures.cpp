@@ -107,7 +107,15 @@ bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& 
         BitmapFromPackedDib(picture.dib.data(), picture.dib.size(), &bitmap, &palette);
     }
     if (!bitmap.isNull()) {
-        dc.DrawImage(dest, clip, ToRaster(bitmap));
+        // The drawing layer's copy is made once per bitmap (a metafile's
+        // bitmap is kept with the record), not on every draw.
+        DrawnRaster& kept = drawn_[handle];
+        if (kept.key != bitmap.cacheKey() || kept.raster.width != bitmap.width() ||
+            kept.raster.height != bitmap.height()) {
+            kept.raster = ToRaster(bitmap);
+            kept.key = bitmap.cacheKey();
+        }
+        dc.DrawImage(dest, clip, kept.raster);
         drawn = true;
     } else if (DrawsItself(picture) && picture.importBinding) {
         const std::uint16_t before = picture.importMessage;
@@ -118,6 +126,7 @@ bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& 
         if (!drawn && picture.importMessage != before) ReportFailure(1, *entry);
     }
     if (dropAfter) {
+        drawn_.erase(handle);
         picture.DropForms();
         if (picture.importImage && picture.importBinding) picture.importBinding->ReleaseImage(picture.importImage);
         picture.importImage = nullptr;
@@ -201,6 +210,13 @@ std::int32_t GraphicsService::ImportFromMemory(lwp::DeviceContext* dc, const voi
         made = picture.importBinding->ImportFromMemory(*entry, data, size, kind, dc, option);
         if (screen && statusHook_) statusHook_(0);
     }
+    return FinishMemoryImport(handle, made, before);
+}
+
+std::int32_t GraphicsService::FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry) return 0;
+    PictureRecord& picture = entry->Picture();
     if (!made) {
         if (picture.importMessage != before) ReportFailure(1, *entry);
         RemoveEntry(handle);

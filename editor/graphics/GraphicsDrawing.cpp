@@ -170,6 +170,30 @@ std::uint32_t GraphicsService::PasteFromClipboard(const FileSpec& folder) {
     return CreatePicture(FileSpec(TextString(target.c_str())), 0, FileSpec(), 0, 0);
 }
 
+std::int32_t GraphicsService::PasteGraphicFromClipboard(lwp::DeviceContext* dc, bool screen) {
+    // The image the clipboard offers (form 6); a metafile alone cannot be
+    // read from memory by any binding here.
+    QClipboard* clipboard = SystemClipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const int form = data && !OfferedImage(*data).isNull() ? 6 : 0;
+    if (form == 0) {
+        ShowAlert(kAlertWarning, kNothingToPaste);
+        return 0;
+    }
+    GraphicEntry* entry = MakeEntry();
+    if (!entry) return 0;
+    const std::int32_t handle = entry->handle;
+    PictureRecord& picture = entry->Picture();
+    const std::uint16_t before = picture.importMessage;
+    bool made = SelectConverter(picture, ".bmp", 4) && picture.importBinding;
+    if (made) {
+        if (screen && statusHook_) statusHook_(4096);
+        made = picture.importBinding->PasteFromClipboard(*entry, form, dc);
+        if (screen && statusHook_) statusHook_(0);
+    }
+    return FinishMemoryImport(handle, made, before);
+}
+
 std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder) {
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;

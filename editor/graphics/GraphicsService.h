@@ -364,6 +364,11 @@ public:
     // DIB; 0 when it cannot be read (reported).
     std::int32_t ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option,
                                   bool screen);
+    // A new graphic (one use of kind 0) of the image on the clipboard,
+    // read through the import binding of ".bmp"; 0 after alert 5176 when
+    // the clipboard offers no image, or when it cannot be read (reported). (PasteFromClipboard
+    // above is the picture-id form.)
+    std::int32_t PasteGraphicFromClipboard(lwp::DeviceContext* dc, bool screen);
     // Puts the graphic on the clipboard through the export binding of its
     // form (metafile, else bitmap, else DIB); the crop is applied as
     // setting (721, 722) asks (bit 1 a crop, bit 2 a new size). True for a
@@ -445,6 +450,16 @@ private:
                        bool targetSide);
     bool SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option);
     bool SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags, bool option);
+    // Ends a paste or a picture from memory: the entry keeps the forms
+    // (one use of kind 0), or goes when nothing was read.
+    std::int32_t FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before);
+    // The bitmap of an entry in the drawing layer's form, with the cache
+    // key of the bitmap it was made from.
+    struct DrawnRaster {
+        std::int64_t key = 0;
+        lwp::RasterImage raster;
+    };
+    std::map<std::int32_t, DrawnRaster> drawn_;
     std::vector<std::unique_ptr<GraphicEntry>> entries_;
     std::unique_ptr<GraphicFileTable> files_;
     std::uint16_t releasedFiles_ = 0;

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "ConverterFixture.h"
@@ -491,6 +493,62 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
     // The metafile picture was drawn through a bitmap of it, kept with it.
     EXPECT_TRUE(s.Entry(wmf)->picture->HasMetafile());
     EXPECT_TRUE(s.Entry(wmf)->picture->HasBitmap());
+}
+
+TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
+    GraphicsService& s = *service_;
+    const std::string path = Picture("c.png", qRgb(10, 200, 30));
+    const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(path), 0x2, 0);
+    struct Case {
+        QRgb colour;
+        lwp::Colour expected;
+    };
+    // The kept drawing copy must follow the file, not the first draw.
+    for (const Case& c : {Case{qRgb(10, 200, 30), 0x1EC80Au}, Case{qRgb(10, 200, 30), 0x1EC80Au},
+                          Case{qRgb(200, 10, 30), 0x1E0AC8u}}) {
+        if (QImage(QString::fromStdString(path)).pixel(0, 0) != c.colour) {
+            Picture("c.png", c.colour);
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+        }
+        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
+        ASSERT_TRUE(s.DrawGraphicEntry(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
+        lwp::Colour pixel = 0;
+        ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
+        EXPECT_EQ(pixel, c.expected);
+    }
+}
+
+TEST_F(GraphicEntries, PasteMakesAGraphicOfTheClipboardsPicture) {
+    GraphicsService& s = *service_;
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(qRgb(1, 2, 3));
+    struct Case {
+        const char* what;
+        std::function<QMimeData*()> offer;
+        bool made;
+    };
+    const Case cases[] = {
+        {"image", [&] { auto* d = new QMimeData; d->setImageData(image); return d; }, true},
+        {"text only", [] { auto* d = new QMimeData; d->setText(QStringLiteral("x")); return d; }, false},
+    };
+    for (const Case& c : cases) {
+        QGuiApplication::clipboard()->setMimeData(c.offer());
+        const std::size_t before = s.EntryCount();
+        const std::int32_t h = s.PasteGraphicFromClipboard(dc_.get(), false);
+        ASSERT_EQ(h != 0, c.made) << c.what;
+        EXPECT_EQ(s.EntryCount(), before + (c.made ? 1 : 0)) << c.what;
+        if (!c.made) continue;
+        const GraphicEntry& entry = *s.Entry(h);
+        EXPECT_EQ(entry.useCounts[0], 1) << c.what;
+        EXPECT_EQ(entry.picture->bitmap.size(), QSize(30, 20)) << c.what;
+        std::int32_t w = 0, ht = 0;
+        ASSERT_TRUE(s.GetDisplaySize(h, dc_.get(), {}, nullptr, false, w, ht)) << c.what;
+        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
+        ASSERT_TRUE(s.DrawGraphicEntry(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192})) << c.what;
+        lwp::Colour pixel = 0;
+        ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
+        EXPECT_EQ(pixel, 0x030201u) << c.what;
+    }
 }
 
 }  // namespace
