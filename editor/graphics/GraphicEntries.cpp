@@ -124,6 +124,8 @@ void GraphicsService::RemoveEntry(std::int32_t handle) {
     MoveCounts(*entry, entry->targetFile, -1);
     MoveCounts(*entry, entry->sourceFile, -1);
     drawn_.erase(handle);
+    cache_->DropPicture(static_cast<std::uint32_t>(handle), kCachedAll);
+    decoded_.erase(handle);
     entries_[handle - 1].reset();
 }
 

@@ -84,11 +84,16 @@ std::int32_t GraphicsService::ImportPictureFor(std::int32_t handle, std::uint32_
     return ImportPicture(handle, fileFlags, dc, screen);
 }
 
-bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
+bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
                                   const lwp::LRect& dest) {
     GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
     const bool paged = dc.IsPdf();
+    // A picture whose type no import list names (an installation without
+    // the lists) is still shown, from the program's own decoder.
+    if ((!entry->picture || !HasPicture(*entry->picture)) && !entry->TargetOrSource().empty() &&
+        !BindingForExtension(ExtensionOf(entry->TargetOrSource()), 1))
+        return DrawDecoded(handle, dc, clip, dest);
     if (!entry->picture) SelectConverters(*entry, 3);
     PictureRecord& picture = entry->Picture();
     // A source changed on disk is read again.

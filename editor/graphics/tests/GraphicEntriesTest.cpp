@@ -2,6 +2,7 @@
 // records, clones, the file checks and export by handle.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <fstream>
 
+#include "AlertRecorder.h"
 #include "ConverterFixture.h"
 #include "GraphicFiles.h"
 #include "PicturePlacement.h"
@@ -467,6 +469,8 @@ TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasFormat(QStringLiteral("image/x-wmf")));
     EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(64, 48));
+    // Programs that read PNG get the same picture.
+    EXPECT_EQ(QImage::fromData(data->data(QStringLiteral("image/png")), "PNG").size(), QSize(64, 48));
     EXPECT_TRUE(s.CopyGraphicToClipboard(0x7FFF, dc_.get(), nullptr));  // no such graphic
 }
 
@@ -474,7 +478,7 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
     GraphicsService& s = *service_;
     const std::int32_t png = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("g.png", qRgb(10, 200, 30))), 0x2, 0);
     // The metafile form of the same picture, written and read as a file.
-    ASSERT_TRUE(s.DrawGraphicEntry(png, *dc_, {0, 0, 192, 192}, {0, 0, 192, 192}));
+    ASSERT_TRUE(s.DrawGraphic(png, *dc_, {0, 0, 192, 192}, {0, 0, 192, 192}));
     ASSERT_TRUE(s.DeriveForm(*s.Entry(png), kFormMetafile, dc_.get(), nullptr));
     ASSERT_TRUE(s.WriteInternalMetafile(Path("g.wmf"), *s.Entry(png)->picture));
     const std::int32_t wmf = s.AcquireGraphic(FileSpec(), 0, Spec(Path("g.wmf")), 0x2, 0);
@@ -485,7 +489,7 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
     };
     for (const Case& c : {Case{png, true}, Case{wmf, true}, Case{missing, false}}) {
         auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-        EXPECT_EQ(s.DrawGraphicEntry(c.handle, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}), c.drawn) << c.handle;
+        EXPECT_EQ(s.DrawGraphic(c.handle, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}), c.drawn) << c.handle;
         lwp::Colour pixel = 0;
         ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
         EXPECT_EQ(pixel, c.drawn ? 0x1EC80Au : 0xFFFFFFu) << c.handle;
@@ -511,43 +515,70 @@ TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
         }
         auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-        ASSERT_TRUE(s.DrawGraphicEntry(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
+        ASSERT_TRUE(s.DrawGraphic(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
         lwp::Colour pixel = 0;
         ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
         EXPECT_EQ(pixel, c.expected);
     }
 }
 
-TEST_F(GraphicEntries, PasteMakesAGraphicOfTheClipboardsPicture) {
+// A PNG whose header declares 50,000 x 50,000 pixels.
+QByteArray HugePng() {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+    for (int at : {16, 20})
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((50000u >> (24 - 8 * i)) & 0xFF);
+    return png;
+}
+
+TEST_F(GraphicEntries, AnImagePastedFromOutsideBecomesAGraphic) {
     GraphicsService& s = *service_;
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(qRgb(1, 2, 3));
+    graphics_test::Alerts alerts;
+    QImage image(33, 22, QImage::Format_RGB32);
+    image.fill(qRgb(230, 204, 26));
     struct Case {
         const char* what;
         std::function<QMimeData*()> offer;
-        bool made;
+        bool pastes;
     };
+    const auto bytes = [](const char* format, const QByteArray& data) {
+        auto* d = new QMimeData;
+        d->setData(QString::fromLatin1(format), data);
+        return d;
+    };
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
     const Case cases[] = {
         {"image", [&] { auto* d = new QMimeData; d->setImageData(image); return d; }, true},
-        {"text only", [] { auto* d = new QMimeData; d->setText(QStringLiteral("x")); return d; }, false},
+        {"bmp bytes only", [&] { return bytes("image/bmp", bmp); }, true},
+        {"text", [] { auto* d = new QMimeData; d->setText(QStringLiteral("no picture")); return d; }, false},
+        {"huge declared", [&] { return bytes("image/png", HugePng()); }, false},
+        {"garbage", [&] { return bytes("image/jpeg", QByteArray("\xFF\xD8\xFF garbage", 12)); }, false},
     };
     for (const Case& c : cases) {
+        alerts.shown.clear();
         QGuiApplication::clipboard()->setMimeData(c.offer());
         const std::size_t before = s.EntryCount();
-        const std::int32_t h = s.PasteGraphicFromClipboard(dc_.get(), false);
-        ASSERT_EQ(h != 0, c.made) << c.what;
-        EXPECT_EQ(s.EntryCount(), before + (c.made ? 1 : 0)) << c.what;
-        if (!c.made) continue;
+        const std::int32_t h = s.PasteFromClipboard(dc_.get(), false);
+        EXPECT_EQ(s.EntryCount(), before + (c.pastes ? 1 : 0)) << c.what;
+        if (!c.pastes) {
+            EXPECT_EQ(h, 0) << c.what;
+            EXPECT_EQ(alerts.shown, std::vector<unsigned>{5176}) << c.what;
+            continue;
+        }
+        ASSERT_NE(h, 0) << c.what;
         const GraphicEntry& entry = *s.Entry(h);
         EXPECT_EQ(entry.useCounts[0], 1) << c.what;
-        EXPECT_EQ(entry.picture->bitmap.size(), QSize(30, 20)) << c.what;
-        std::int32_t w = 0, ht = 0;
-        ASSERT_TRUE(s.GetDisplaySize(h, dc_.get(), {}, nullptr, false, w, ht)) << c.what;
+        EXPECT_EQ(entry.picture->bitmap.size(), QSize(33, 22)) << c.what;
         auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-        ASSERT_TRUE(s.DrawGraphicEntry(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192})) << c.what;
+        ASSERT_TRUE(s.DrawGraphic(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192})) << c.what;
         lwp::Colour pixel = 0;
         ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
-        EXPECT_EQ(pixel, 0x030201u) << c.what;
+        EXPECT_EQ(pixel, lwp::Rgb(230, 204, 26)) << c.what;
     }
 }
 
