@@ -1,6 +1,10 @@
 // The graphics objects by handle, as frames use them: making an object
 // from the file names of a frame, finding one by alias, the names and
 // aliases a frame writes, the picture's size and its drawing.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 #include "DocumentGraphics.h"
 #include "DrawFacade.h"
 #include "GraphicsService.h"
@@ -263,4 +267,21 @@ bool DocumentGraphics::DrawStretched(int handle, TextDrawState& state, const Dra
     if (!service_ || !id || !device) return false;
     return service_->DrawGraphic(id, *device, lwp::LRect{frame.left, frame.top, frame.right, frame.bottom},
                                  lwp::LRect{picture.left, picture.top, picture.right, picture.bottom});
+}
+
+bool UnboundedClipRect(DrawFacade* facade, std::uintptr_t key, DrawRect* out)
+{
+    if (!facade || !out) return false;
+    DrawRect view;
+    facade->ViewRect(view, key);
+    const std::int64_t width = std::abs(static_cast<std::int64_t>(view.right) - view.left);
+    const std::int64_t height = std::abs(static_cast<std::int64_t>(view.bottom) - view.top);
+    const auto clamp = [](std::int64_t value) {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(value, 32767), INT32_MAX));
+    };
+    out->left = -32768;
+    out->bottom = -32768;
+    out->right = clamp(width);
+    out->top = clamp(height + view.top);
+    return true;
 }
