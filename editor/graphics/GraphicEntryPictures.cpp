@@ -8,6 +8,7 @@
 #include "DateStamp.h"
 #include "FileTypeList.h"
 #include "GraphicsService.h"
+#include "MetafileConversion.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/DeviceContext.h"
 
@@ -105,8 +106,20 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
     if (!HasPicture(picture)) ImportPicture(handle, 0, &dc, !paged);
     const bool dropAfter = paged && picture.HasBitmap() && !picture.HasMetafile();
     bool drawn = false;
-    if (!picture.HasBitmap() && picture.HasMetafile()) DeriveForm(*entry, kFormBitmap, &dc, nullptr);
-    QImage bitmap = picture.bitmap;
+    if (picture.HasMetafile()) {
+        // A metafile is played on the device as vectors, sharp at any size
+        // and on paper.
+        const lwp::Metafile metafile{picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced
+                                                                         : lwp::MetafileKind::Windows,
+                                     picture.metafile};
+        const lwp::LRect rect{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                              std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+        drawn = rect.right > rect.left && rect.bottom > rect.top &&
+                dc.PaintWith(clip, [&](QPainter& painter) { return PlayMetafileOnto(painter, metafile, rect); });
+    }
+    // A metafile that does not play is drawn through a bitmap of it.
+    if (!drawn && !picture.HasBitmap() && picture.HasMetafile()) DeriveForm(*entry, kFormBitmap, &dc, nullptr);
+    QImage bitmap = drawn ? QImage() : picture.bitmap;
     if (bitmap.isNull() && picture.HasDib()) {
         LogicalPalette palette;
         BitmapFromPackedDib(picture.dib.data(), picture.dib.size(), &bitmap, &palette);
@@ -122,7 +135,7 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
         }
         dc.DrawImage(dest, clip, kept.raster);
         drawn = true;
-    } else if (DrawsItself(picture) && picture.importBinding) {
+    } else if (!drawn && DrawsItself(picture) && picture.importBinding) {
         const std::uint16_t before = picture.importMessage;
         const QRect target(QPoint(std::min(dest.left, dest.right), std::min(dest.top, dest.bottom)),
                            QPoint(std::max(dest.left, dest.right) - 1, std::max(dest.top, dest.bottom) - 1));

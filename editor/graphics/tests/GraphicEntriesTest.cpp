@@ -494,9 +494,9 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
         ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
         EXPECT_EQ(pixel, c.drawn ? 0x1EC80Au : 0xFFFFFFu) << c.handle;
     }
-    // The metafile picture was drawn through a bitmap of it, kept with it.
+    // The metafile picture was played as vectors: no bitmap was made of it.
     EXPECT_TRUE(s.Entry(wmf)->picture->HasMetafile());
-    EXPECT_TRUE(s.Entry(wmf)->picture->HasBitmap());
+    EXPECT_FALSE(s.Entry(wmf)->picture->HasBitmap());
 }
 
 TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
