@@ -57,10 +57,10 @@ void BM_DrawPhotoCold(benchmark::State& state) {
     const FileSpec file(TextString(PhotoPath().c_str()));
     GraphicsService service(nullptr, "", "");
     for (auto _ : state) {
-        const std::uint32_t id = service.CreatePicture(FileSpec(), 0, file, 0, 1);
+        const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, file, kFileKeep4, 1);
         if (!service.DrawGraphic(id, *dc, kView, kPicture)) state.SkipWithError("not drawn");
         // Released: the next round reads the file again.
-        service.ReleasePicture(id, 1);
+        service.ReleaseGraphic(id, 1);
     }
 }
 BENCHMARK(BM_DrawPhotoCold)->Unit(benchmark::kMillisecond);
@@ -68,7 +68,7 @@ BENCHMARK(BM_DrawPhotoCold)->Unit(benchmark::kMillisecond);
 void BM_DrawPhotoCached(benchmark::State& state) {
     auto dc = lwp::DeviceContext::CreateRaster(kViewWidth, kViewHeight, lwp::kLogicalPerInch);
     GraphicsService service(nullptr, "", "");
-    const std::uint32_t id = service.CreatePicture(FileSpec(), 0, FileSpec(TextString(PhotoPath().c_str())), 0, 1);
+    const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, FileSpec(TextString(PhotoPath().c_str())), kFileKeep4, 1);
     service.DrawGraphic(id, *dc, kView, kPicture);
     for (auto _ : state)
         if (!service.DrawGraphic(id, *dc, kView, kPicture)) state.SkipWithError("not drawn");

@@ -43,6 +43,8 @@
 #include "HandleTable.h"
 #include "TextString.h"
 
+class DrawFacade;
+struct DrawRect;
 class ExportGraphicsSettings;
 class GraphicsService;
 class FrameExportRecord;
@@ -435,3 +437,8 @@ int ExportTargetFor(bool pdf, int filterType);
 // descriptors A to D).
 void PrepareExportSettings(ExportGraphicsSettings& settings, int target, const FileSpec& output,
                            ExportSettingsSource& source, GraphicsService* service);
+
+// A clip rectangle over the whole 16-bit plane (logical units, y up),
+// reaching further right and up where the view's drawing area for the key
+// is larger; false without a facade or an output.
+bool UnboundedClipRect(DrawFacade* facade, std::uintptr_t key, DrawRect* out);

@@ -338,7 +338,7 @@ bool DocumentGraphics::ResolveBlock(const char* block, int length, ByteBuffer& o
                             scan.originalHeight ? scan.originalHeight : scan.height);
     }
     if (target == 4) {
-        service_->AddReference(slot->picture, 4);
+        service_->AddUse(slot->picture, 4);
     } else if (target != 0xFFFF && target < GraphicObject::kContexts && target != source) {
         object->CopySlot(source, target);
     }
@@ -403,11 +403,11 @@ bool DocumentGraphics::CopyElementGraphics(const ElementRef& element, const Elem
         if (!made) continue;
         if (copyWorking && object->HasPicture(0)) {
             const GraphicSlot* slot = object->Slot(0);
-            made->AdoptPicture(0, service_ ? service_->AddReference(slot->picture, 0) : 0);
+            made->AdoptPicture(0, service_ ? service_->AddUse(slot->picture, 0) : 0);
         }
         if (object->HasPicture(1)) {
             const GraphicSlot* slot = object->Slot(1);
-            made->AdoptPicture(target, service_ ? service_->AddReference(slot->picture, target) : 0);
+            made->AdoptPicture(target, service_ ? service_->AddUse(slot->picture, target) : 0);
         }
         if (target == 6 && object->HasPicture(5)) {
             bool empty = false;

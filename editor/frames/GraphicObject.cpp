@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DocumentGraphics.h"
+#include "GraphicFiles.h"
 #include "GraphicsService.h"
 
 namespace {
@@ -35,13 +36,21 @@ void PutText(ByteBuffer& buffer, const std::string& text)
 
 }  // namespace
 
+std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& tempPath, std::uint32_t tempWord,
+                                    const FileSpec& filePath, std::uint32_t fileWord, int context)
+{
+    if (!service)
+        return 0;
+    return service->AcquireGraphic(tempPath, tempWord | kFileKeep4, filePath, fileWord | kFileKeep4, context);
+}
+
 // ---- GraphicSlot ---------------------------------------------------------------------------
 
 GraphicSlot::GraphicSlot(GraphicsService* service, const GraphicSlot& source, int context)
     : fileName(CopyOf(source.fileName)), tempName(CopyOf(source.tempName)), marks(source.marks)
 {
     if (service && source.picture != 0)
-        picture = service->AddReference(source.picture, context);
+        picture = service->AddUse(source.picture, context);
 }
 
 bool GraphicSlot::Assign(GraphicsService* service, const GraphicSlot& source, int context)
@@ -49,7 +58,7 @@ bool GraphicSlot::Assign(GraphicsService* service, const GraphicSlot& source, in
     if (picture != source.picture) {
         ReleasePicture(service, context);
         if (service && source.picture != 0)
-            picture = service->AddReference(source.picture, context);
+            picture = service->AddUse(source.picture, context);
     }
     fileName = CopyOf(source.fileName);
     tempName = CopyOf(source.tempName);
@@ -59,7 +68,7 @@ bool GraphicSlot::Assign(GraphicsService* service, const GraphicSlot& source, in
 void GraphicSlot::ReleasePicture(GraphicsService* service, int context)
 {
     if (service && picture != 0)
-        service->ReleasePicture(picture, context);
+        service->ReleaseGraphic(picture, context);
     picture = 0;
 }
 
@@ -94,24 +103,24 @@ std::uint16_t GraphicSlot::CheckAccess(GraphicsService* service, bool drawing, i
         return marks;
     std::uint32_t fileWord = 0;
     std::uint32_t tempWord = 0;
-    const int images = service->GetImageWords(picture, &fileWord, &tempWord);
+    const int images = service->GetFileFlagsPair(picture, &fileWord, &tempWord);
     if (drawing) {
         // An image the drawing may place elsewhere: examined, and shared
         // unless this context alone uses it.
         if ((images & 0x1) != 0 && (fileWord & (0x2 | 0x8 | 0x10)) == 0) {
             marks |= kFileExamined;
-            if (!service->IsImageUnshared(picture, 1, context))
+            if (!service->IsFileUnshared(picture, 1, context))
                 marks |= kFileShared;
         }
         if ((images & 0x2) != 0 && (tempWord & (0x2 | 0x8 | 0x10)) == 0) {
             marks |= kTempExamined;
-            if (!service->IsImageUnshared(picture, 0, context))
+            if (!service->IsFileUnshared(picture, 2, context))
                 marks |= kTempShared;
         }
     }
-    if ((images & 0x1) != 0 && (marks & kFileWordZero) == 0 && service->GetImageWord(picture, 1) == 0)
+    if ((images & 0x1) != 0 && (marks & kFileWordZero) == 0 && service->FileFlagsOf(picture, 1) == 0)
         marks |= kFileWordZero;
-    if ((images & 0x2) != 0 && (marks & kTempWordZero) == 0 && service->GetImageWord(picture, 0) == 0)
+    if ((images & 0x2) != 0 && (marks & kTempWordZero) == 0 && service->FileFlagsOf(picture, 2) == 0)
         marks |= kTempWordZero;
     return marks;
 }
@@ -180,28 +189,29 @@ GraphicSlot* GraphicObject::SetSlotFiles(int context, const FileSpec& fileName, 
         FileSpec currentTemp;
         std::uint32_t currentFileWord = 0;
         std::uint32_t currentTempWord = 0;
-        service_->GetPictureFiles(slot->picture, &currentFile, &currentFileWord, &currentTemp, &currentTempWord);
+        bool localCopy = false;
+        service_->GetFilePaths(slot->picture, currentFile, currentFileWord, currentTemp, currentTempWord, localCopy);
         const auto same = [](const FileSpec& a, const FileSpec& b) {
             return a.IsEmpty() ? b.IsEmpty() : !b.IsEmpty() && a.Compare(b) == 0;
         };
         if (same(currentFile, fileName) && same(currentTemp, tempName)) {
             if (currentFileWord != fileWord)
-                service_->AddFileImageBits(slot->picture, fileWord);
+                service_->SetSourceFileFlags(slot->picture, fileWord);
             if (currentTempWord != tempWord)
-                service_->AddTempImageBits(slot->picture, tempWord);
+                service_->SetTargetFileFlags(slot->picture, tempWord);
             return slot;
         }
     }
     ReleaseSlot(context, nullptr);
     auto fresh = std::make_unique<GraphicSlot>();
     if (service_)
-        fresh->picture = service_->CreatePicture(tempName, tempWord, fileName, fileWord, context);
+        fresh->picture = AcquireDocumentPicture(service_, tempName, tempWord, fileName, fileWord, context);
     fresh->CheckAccess(service_, drawing, context);
     slots_[context] = std::move(fresh);
     return slots_[context].get();
 }
 
-GraphicSlot* GraphicObject::AdoptPicture(int context, std::uint32_t picture)
+GraphicSlot* GraphicObject::AdoptPicture(int context, std::int32_t picture)
 {
     if (context < 0 || context >= kContexts)
         return nullptr;
@@ -234,12 +244,12 @@ void GraphicObject::DropSaveCopies(std::uint32_t keepMask, bool* othersEmpty)
             // were written with the document.
             std::uint32_t fileWord = 0;
             std::uint32_t tempWord = 0;
-            const int images = service_->GetImageWords(slot.picture, &fileWord, &tempWord);
+            const int images = service_->GetFileFlagsPair(slot.picture, &fileWord, &tempWord);
             const auto unmark = [](std::uint32_t word) { return (word & 0x1) != 0 && (word & 0xA) != 0xA; };
             if ((images & 0x1) != 0 && (slot.marks & GraphicSlot::kFileExamined) == 0 && unmark(fileWord))
-                service_->ChangeImageProperties(slot.picture, 0, 0x4, 0x1);
+                service_->SetFileFlags(slot.picture, 0, 0x4, 1);
             if ((images & 0x2) != 0 && (slot.marks & GraphicSlot::kTempExamined) == 0 && unmark(tempWord))
-                service_->ChangeImageProperties(slot.picture, 0, 0x4, 0x2);
+                service_->SetFileFlags(slot.picture, 0, 0x4, 2);
         }
         slot.Clear(service_, context);
         slots_[context].reset();
@@ -280,7 +290,7 @@ bool GraphicObject::GetAliases(TextString& fileAlias, std::uint32_t& fileWord, T
         return false;
     std::uint32_t fw = 0;
     std::uint32_t tw = 0;
-    const int images = service_->GetImageWords(slot->picture, &fw, &tw);
+    const int images = service_->GetFileFlagsPair(slot->picture, &fw, &tw);
     if ((images & 0x1) != 0) {
         fileAlias = fileAlias_;
         fileWord = fw | ((fileMarks_ & kFileMark) != 0 ? kRememberedWord : 0);
@@ -302,7 +312,8 @@ bool GraphicObject::GetFileNames(DocumentGraphics& table, FileSpec& fileName, st
     GraphicSlot* slot = Slot(context);
     if (!slot || slot->picture == 0 || !service_)
         return false;
-    service_->GetPictureFiles(slot->picture, &fileName, &fileWord, &tempName, &tempWord);
+    bool localCopy = false;
+    service_->GetFilePaths(slot->picture, fileName, fileWord, tempName, tempWord, localCopy);
     if ((fileMarks_ & kFileMark) != 0)
         fileWord |= kRememberedWord;
     if ((fileMarks_ & kTempMark) != 0)
@@ -416,7 +427,7 @@ bool GraphicObject::WriteRecord(DocumentGraphics& table, ByteBuffer& buffer, std
     if (!slot || slot->picture == 0)
         return false;
     // The images are marked as written with the document.
-    service_->ChangeImageProperties(slot->picture, 0x4, 0, 0x3);
+    service_->SetFileFlags(slot->picture, 0x4, 0, 3);
     if (!element_)
         return false;
     FileSpec fileName;

@@ -1,8 +1,9 @@
 // GraphicObject: one picture that a frame of the document uses, held in up
 // to seven use contexts at once (drawn, kept for the saved file, copied
 // for an export, kept while the document is reverted, ...). Each context
-// has its own GraphicSlot: a reference on a picture of the graphics
-// service and the file names remembered for it.
+// has its own GraphicSlot: a use of a graphic entry of the graphics
+// service (the context is the use kind) and the file names remembered for
+// it.
 //
 // The document's DocumentGraphics table owns the objects; it keeps them in
 // a doubly linked list in the document order of their elements.
@@ -18,6 +19,13 @@
 
 class DocumentGraphics;
 class GraphicsService;
+
+// The graphic entry of a document's files (temp: the converted target,
+// file: the source) with one use of the context. The files get the keep
+// bit 0x4: the service's sweep deletes only files of its own, never one a
+// document names.
+std::int32_t AcquireDocumentPicture(GraphicsService* service, const FileSpec& tempPath, std::uint32_t tempWord,
+                                    const FileSpec& filePath, std::uint32_t fileWord, int context);
 
 struct GraphicSlot {
     // marks
@@ -48,7 +56,7 @@ struct GraphicSlot {
     // Examines the picture's images (see the .cpp); the marks.
     std::uint16_t CheckAccess(GraphicsService* service, bool drawing, int context);
 
-    std::uint32_t picture = 0;
+    std::int32_t picture = 0;  // the service's graphic handle
     std::unique_ptr<FileSpec> fileName;
     std::unique_ptr<FileSpec> tempName;
     std::uint16_t marks = 0;
@@ -86,7 +94,7 @@ public:
                               const FileSpec& tempName, std::uint32_t tempWord, bool drawing);
     // Puts a picture of the service into the context's slot (a slot made
     // when missing); the slot takes over the caller's reference.
-    GraphicSlot* AdoptPicture(int context, std::uint32_t picture);
+    GraphicSlot* AdoptPicture(int context, std::int32_t picture);
     void ReleaseSlot(int context, bool* othersEmpty);
     // Clears contexts 2 and 3 unless their bit (0x4, 0x8) is in keepMask.
     void DropSaveCopies(std::uint32_t keepMask, bool* othersEmpty);

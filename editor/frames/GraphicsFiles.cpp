@@ -184,7 +184,8 @@ void DocumentGraphics::RefreshSlotFiles(GraphicObject& object, int context)
     }
     FileSpec paths[2];
     std::uint32_t words[2] = {0, 0};
-    service_->GetPictureFiles(slot->picture, &paths[0], &words[0], &paths[1], &words[1]);
+    bool localCopy = false;
+    service_->GetFilePaths(slot->picture, paths[0], words[0], paths[1], words[1], localCopy);
     // Images the table may place: neither "N" (0x2) nor "E" (0x8).
     int placeable = 0;
     for (int which = 1; which <= 2; ++which)
@@ -252,7 +253,13 @@ void DocumentGraphics::RefreshSlotFiles(GraphicObject& object, int context)
     for (int which = 1; which <= 2; ++which) {
         if (!moved[which - 1] && !found[which - 1])
             continue;
-        if (service_->SetPictureFile(slot->picture, target[which - 1], which)) {
+        // The file is copied to its new place (the original stays); a
+        // graphic other contexts share is cloned for this one.
+        const bool set = which == 1 ? service_->SetSourceFile(slot->picture, target[0], words[0] | kFileKeep4,
+                                                                context, true)
+                                    : service_->SetTargetFile(slot->picture, target[1], words[1] | kFileKeep4,
+                                                              context, true);
+        if (set) {
             if ((slot->marks & markOf(which)) == 0) {
                 if (!relocationMap_)
                     relocationMap_ = std::make_unique<std::map<std::string, std::string>>();

@@ -1,6 +1,10 @@
 // The graphics objects by handle, as frames use them: making an object
 // from the file names of a frame, finding one by alias, the names and
 // aliases a frame writes, the picture's size and its drawing.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 #include "DocumentGraphics.h"
 #include "DrawFacade.h"
 #include "GraphicsService.h"
@@ -147,8 +151,9 @@ bool DocumentGraphics::SetFileByHandle(int handle, const TextString& path, std::
     const int target = TargetOf(contextWord, 0);
     FileSpec file, temp;
     std::uint32_t fileWord = 0, tempWord = 0;
+    bool localCopy = false;
     if (const GraphicSlot* slot = object->Slot(target))
-        service_->GetPictureFiles(slot->picture, &file, &fileWord, &temp, &tempWord);
+        service_->GetFilePaths(slot->picture, file, fileWord, temp, tempWord, localCopy);
     FileSpec located(path);
     LocateFile(located, nullptr);
     if (temporary) {
@@ -175,7 +180,7 @@ std::uint32_t DocumentGraphics::ChangeFileProperties(int handle, std::uint32_t s
     if (!slot || !slot->picture) return 0;
     if (set & 0x100) object->SetFileMarks(object->FileMarks() | static_cast<std::uint16_t>(which & 3));
     if (clear & 0x100) object->SetFileMarks(object->FileMarks() & static_cast<std::uint16_t>(~(which & 3)));
-    service_->ChangeImageProperties(slot->picture, set & ~0x100u, clear & ~0x100u, which);
+    service_->SetFileFlags(slot->picture, set & ~0x100u, clear & ~0x100u, which & 3);
     return 1;
 }
 
@@ -197,7 +202,8 @@ bool DocumentGraphics::GetFileTexts(int handle, TextString& file, std::uint32_t&
     const GraphicSlot* slot = object->Slot(source);
     if (!slot || !slot->picture) return false;
     FileSpec filePath, tempPath;
-    service_->GetPictureFiles(slot->picture, &filePath, &fileWord, &tempPath, &tempWord);
+    bool localCopy = false;
+    service_->GetFilePaths(slot->picture, filePath, fileWord, tempPath, tempWord, localCopy);
     // The names as the document wrote them, else made relative to it.
     if (!filePath.IsEmpty())
         file = slot->fileName ? ForwardSlashes(slot->fileName->GetText()) : PortableName(filePath);
@@ -213,14 +219,16 @@ bool DocumentGraphics::GetFilePath(int handle, TextString& path, std::uint32_t c
     const GraphicSlot* slot = object->Slot(TargetOf(contextWord, 0));
     if (!slot || !slot->picture) return false;
     FileSpec file, temp;
-    service_->GetPictureFiles(slot->picture, &file, nullptr, &temp, nullptr);
+    std::uint32_t fileWord = 0, tempWord = 0;
+    bool localCopy = false;
+    service_->GetFilePaths(slot->picture, file, fileWord, temp, tempWord, localCopy);
     path = ForwardSlashes((!file.IsEmpty() ? file : temp).GetText());
     return !path.IsEmpty();
 }
 
 namespace {
 // The service's picture of the target's slot, else of slot 0; 0 when none.
-std::uint32_t PictureOf(GraphicObject* object, int target)
+std::int32_t PictureOf(GraphicObject* object, int target)
 {
     if (!object) return 0;
     const GraphicSlot* slot = object->Slot(target);
@@ -230,7 +238,7 @@ std::uint32_t PictureOf(GraphicObject* object, int target)
 
 const lwp::DecodedPicture* DecodedOf(GraphicsService* service, GraphicObject* object, int target)
 {
-    const std::uint32_t picture = PictureOf(object, target);
+    const std::int32_t picture = PictureOf(object, target);
     return service && picture ? service->Decoded(picture) : nullptr;
 }
 }  // namespace
@@ -254,9 +262,26 @@ std::uint32_t DocumentGraphics::GetPictureKind(int handle, std::uint32_t context
 bool DocumentGraphics::DrawStretched(int handle, TextDrawState& state, const DrawRect& frame, const DrawRect& picture,
                                      std::uint32_t contextWord)
 {
-    const std::uint32_t id = PictureOf(Object(handle), TargetOf(contextWord, 0));
+    const std::int32_t id = PictureOf(Object(handle), TargetOf(contextWord, 0));
     lwp::DeviceContext* device = state.Facade() ? state.Facade()->DeviceOf(state.Key()) : nullptr;
     if (!service_ || !id || !device) return false;
     return service_->DrawGraphic(id, *device, lwp::LRect{frame.left, frame.top, frame.right, frame.bottom},
                                  lwp::LRect{picture.left, picture.top, picture.right, picture.bottom});
+}
+
+bool UnboundedClipRect(DrawFacade* facade, std::uintptr_t key, DrawRect* out)
+{
+    if (!facade || !out) return false;
+    DrawRect view;
+    facade->ViewRect(view, key);
+    const std::int64_t width = std::abs(static_cast<std::int64_t>(view.right) - view.left);
+    const std::int64_t height = std::abs(static_cast<std::int64_t>(view.bottom) - view.top);
+    const auto clamp = [](std::int64_t value) {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(value, 32767), INT32_MAX));
+    };
+    out->left = -32768;
+    out->bottom = -32768;
+    out->right = clamp(width);
+    out->top = clamp(height + view.top);
+    return true;
 }

@@ -113,7 +113,7 @@ bool DocumentGraphics::ReadOneRecord(const char* data, std::uint32_t length)
     }
     object->SetFileMarks(static_cast<std::uint16_t>(object->FileMarks() | marks));
     if (service_)
-        slot->picture = service_->CreatePicture(paths[1], words[1], paths[0], words[0], 1);
+        slot->picture = AcquireDocumentPicture(service_, paths[1], words[1], paths[0], words[0], 1);
     GraphicSlot* target = object->AdoptPicture(1, slot->picture);
     target->fileName = std::move(slot->fileName);
     target->tempName = std::move(slot->tempName);

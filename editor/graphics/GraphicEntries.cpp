@@ -123,6 +123,9 @@ void GraphicsService::RemoveEntry(std::int32_t handle) {
     // destructor); the counts leave the files.
     MoveCounts(*entry, entry->targetFile, -1);
     MoveCounts(*entry, entry->sourceFile, -1);
+    drawn_.erase(handle);
+    cache_->DropPicture(static_cast<std::uint32_t>(handle), kCachedAll);
+    decoded_.erase(handle);
     entries_[handle - 1].reset();
 }
 

@@ -8,6 +8,7 @@
 #include "DateStamp.h"
 #include "FileTypeList.h"
 #include "GraphicsService.h"
+#include "MetafileConversion.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/DeviceContext.h"
 
@@ -84,11 +85,16 @@ std::int32_t GraphicsService::ImportPictureFor(std::int32_t handle, std::uint32_
     return ImportPicture(handle, fileFlags, dc, screen);
 }
 
-bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
+bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
                                   const lwp::LRect& dest) {
     GraphicEntry* entry = Entry(handle);
     if (!entry) return false;
     const bool paged = dc.IsPdf();
+    // A picture whose type no import list names (an installation without
+    // the lists) is still shown, from the program's own decoder.
+    if ((!entry->picture || !HasPicture(*entry->picture)) && !entry->TargetOrSource().empty() &&
+        !BindingForExtension(ExtensionOf(entry->TargetOrSource()), 1))
+        return DrawDecoded(handle, dc, clip, dest);
     if (!entry->picture) SelectConverters(*entry, 3);
     PictureRecord& picture = entry->Picture();
     // A source changed on disk is read again.
@@ -100,16 +106,36 @@ bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& 
     if (!HasPicture(picture)) ImportPicture(handle, 0, &dc, !paged);
     const bool dropAfter = paged && picture.HasBitmap() && !picture.HasMetafile();
     bool drawn = false;
-    if (!picture.HasBitmap() && picture.HasMetafile()) DeriveForm(*entry, kFormBitmap, &dc, nullptr);
-    QImage bitmap = picture.bitmap;
+    if (picture.HasMetafile()) {
+        // A metafile is played on the device as vectors, sharp at any size
+        // and on paper.
+        const lwp::Metafile metafile{picture.metafileKind == kPictureEmf ? lwp::MetafileKind::Enhanced
+                                                                         : lwp::MetafileKind::Windows,
+                                     picture.metafile};
+        const lwp::LRect rect{std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                              std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)};
+        drawn = rect.right > rect.left && rect.bottom > rect.top &&
+                dc.PaintWith(clip, [&](QPainter& painter) { return PlayMetafileOnto(painter, metafile, rect); });
+    }
+    // A metafile that does not play is drawn through a bitmap of it.
+    if (!drawn && !picture.HasBitmap() && picture.HasMetafile()) DeriveForm(*entry, kFormBitmap, &dc, nullptr);
+    QImage bitmap = drawn ? QImage() : picture.bitmap;
     if (bitmap.isNull() && picture.HasDib()) {
         LogicalPalette palette;
         BitmapFromPackedDib(picture.dib.data(), picture.dib.size(), &bitmap, &palette);
     }
     if (!bitmap.isNull()) {
-        dc.DrawImage(dest, clip, ToRaster(bitmap));
+        // The drawing layer's copy is made once per bitmap (a metafile's
+        // bitmap is kept with the record), not on every draw.
+        DrawnRaster& kept = drawn_[handle];
+        if (kept.key != bitmap.cacheKey() || kept.raster.width != bitmap.width() ||
+            kept.raster.height != bitmap.height()) {
+            kept.raster = ToRaster(bitmap);
+            kept.key = bitmap.cacheKey();
+        }
+        dc.DrawImage(dest, clip, kept.raster);
         drawn = true;
-    } else if (DrawsItself(picture) && picture.importBinding) {
+    } else if (!drawn && DrawsItself(picture) && picture.importBinding) {
         const std::uint16_t before = picture.importMessage;
         const QRect target(QPoint(std::min(dest.left, dest.right), std::min(dest.top, dest.bottom)),
                            QPoint(std::max(dest.left, dest.right) - 1, std::max(dest.top, dest.bottom) - 1));
@@ -118,6 +144,7 @@ bool GraphicsService::DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& 
         if (!drawn && picture.importMessage != before) ReportFailure(1, *entry);
     }
     if (dropAfter) {
+        drawn_.erase(handle);
         picture.DropForms();
         if (picture.importImage && picture.importBinding) picture.importBinding->ReleaseImage(picture.importImage);
         picture.importImage = nullptr;
@@ -201,6 +228,13 @@ std::int32_t GraphicsService::ImportFromMemory(lwp::DeviceContext* dc, const voi
         made = picture.importBinding->ImportFromMemory(*entry, data, size, kind, dc, option);
         if (screen && statusHook_) statusHook_(0);
     }
+    return FinishMemoryImport(handle, made, before);
+}
+
+std::int32_t GraphicsService::FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before) {
+    GraphicEntry* entry = Entry(handle);
+    if (!entry) return 0;
+    PictureRecord& picture = entry->Picture();
     if (!made) {
         if (picture.importMessage != before) ReportFailure(1, *entry);
         RemoveEntry(handle);

@@ -31,21 +31,12 @@ namespace {
 
 constexpr int kAlertWarning = 1;
 constexpr unsigned kNothingToPaste = 5176;
-// The longest side of a picture put on the clipboard: larger pictures are
-// offered scaled down to it.
-constexpr int kClipboardSide = 8192;
 // The largest stretched copy kept for drawing on a screen (a 4K screen).
 constexpr std::int64_t kDisplayPixels = std::int64_t{3840} * 2160;
 
 QClipboard* SystemClipboard() {
     lwp::EnsureGuiApplication();
     return QGuiApplication::clipboard();
-}
-
-QImage ToQImage(const lwp::RasterImage& raster) {
-    const QImage wrapped(reinterpret_cast<const uchar*>(raster.pixels.data()), raster.width, raster.height,
-                         raster.width * 4, QImage::Format_ARGB32);
-    return wrapped.copy();
 }
 
 // The image of one clipboard form, read with the reader's own limits and
@@ -104,11 +95,11 @@ void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
     y *= factor;
 }
 
-bool GraphicsService::DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip,
+bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
                                   const lwp::LRect& dest) {
-    const lwp::DecodedPicture* decoded = Decoded(id);
+    const lwp::DecodedPicture* decoded = Decoded(handle);
     if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
-    const PictureObjectPtr bitmap = Find(id)->objects.bitmap;
+    const PictureObjectPtr bitmap = decoded_[handle].objects.bitmap;
     const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
     const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
     const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
@@ -141,33 +132,17 @@ bool GraphicsService::DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, cons
     return true;
 }
 
-bool GraphicsService::CopyGraphicToClipboard(std::uint32_t id) {
-    const Picture* picture = Find(id);
-    if (!picture) return false;
-    const FileSpec& path = !picture->temp.path.IsEmpty() ? picture->temp.path : picture->file.path;
-    if (path.IsEmpty()) return false;
-    // Read again at a larger size than the views keep: the other program
-    // gets the picture as it is.
-    const std::string key = path.GetText().str();
-    lwp::DecodedPicture full;
-    if (!lwp::DecodePictureFile(lwp::ToNativePath(key).value_or(key), full, kClipboardSide)) return false;
+std::int32_t GraphicsService::PasteFromClipboard(lwp::DeviceContext* dc, bool screen) {
+    // The image the clipboard offers, read with the limits of ReadImage
+    // (a metafile alone is not read: no binding reads one from memory).
     QClipboard* clipboard = SystemClipboard();
-    if (!clipboard) return false;
-    const QImage image = ToQImage(full.image);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
-    auto* data = new QMimeData;
-    data->setImageData(image);
-    data->setData(QStringLiteral("image/png"), png);
-    clipboard->setMimeData(data);
-    return true;
-}
-
-std::uint32_t GraphicsService::PasteFromClipboard(const FileSpec& folder) {
-    const std::string target = SaveClipboardPicture(folder);
-    if (target.empty()) return 0;
-    return CreatePicture(FileSpec(TextString(target.c_str())), 0, FileSpec(), 0, 0);
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    const QImage image = data ? OfferedImage(*data) : QImage();
+    if (image.isNull()) {
+        ShowAlert(kAlertWarning, kNothingToPaste);
+        return 0;
+    }
+    return ImportFromMemory(dc, &image, 0, 3, 0, screen);
 }
 
 std::string GraphicsService::SaveClipboardPicture(const FileSpec& folder) {

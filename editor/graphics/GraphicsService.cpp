@@ -86,9 +86,9 @@ GraphicsService::GraphicsService(IniDbase* settings, const std::string& programF
         defaultFrameFlags_ = "fbcm";
     }
     cache_ = std::make_unique<PictureMemoryCache>(
-        [this](std::uint32_t id) -> PictureObjects* {
-            Picture* picture = Find(id);
-            return picture ? &picture->objects : nullptr;
+        [this](std::uint32_t handle) -> PictureObjects* {
+            const auto found = decoded_.find(static_cast<std::int32_t>(handle));
+            return found == decoded_.end() ? nullptr : &found->second.objects;
         },
         cacheLimitKB_);
     LoadTypeLists();
@@ -120,10 +120,6 @@ void GraphicsService::ReleaseAll() {
     redrawMark_ = false;
     if (releaseMark_) {
         releaseMark_ = false;
-        std::vector<std::uint32_t> drawn;
-        for (const auto& [id, picture] : pictures_)
-            if (picture.references[4] > 0) drawn.push_back(id);
-        for (std::uint32_t id : drawn) ReleasePicture(id, 4, true, true);
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i]) ReleaseGraphic(static_cast<std::int32_t>(i) + 1, 4, true, true);
     }

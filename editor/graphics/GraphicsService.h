@@ -72,86 +72,43 @@ public:
     // picture's drawing (context 4) references.
     void ReleaseAll();
 
-    // ---- Pictures ----
-    // A picture is a file image and a temporary image (each a path and a
-    // property word: X 0x1, N 0x2, P 0x4, E 0x8, U 0x10, M 0x40, D 0x80,
-    // R 0x100), referenced per use context 0-6. A picture no context
-    // references is freed. Ids with bit 0x8000 are special and have no
-    // images; 0 is no picture.
+    // ---- Pictures of the documents ----
+    // The frames hold their pictures as graphic entries (below), with the
+    // frame's use context 0-6 as the use kind. Ids with bit 0x8000 are
+    // special and name no entry; 0 is none.
     static constexpr int kContexts = 7;
     static constexpr std::uint32_t kSpecialPicture = 0x8000;
-    // The picture of these two images (found, or made when none has both),
-    // referenced for the context (below 7); 0 when both paths are empty.
-    std::uint32_t CreatePicture(const FileSpec& tempPath, std::uint32_t tempWord, const FileSpec& filePath,
-                                std::uint32_t fileWord, int context);
-    // One more reference for the context (for context 4 only while the
-    // redraw mark is set, which then also sets the release mark); the id,
-    // or 0 when it names no picture.
-    std::uint32_t AddReference(std::uint32_t id, int context);
-    // Drops the context's references (all of them with all, else one);
-    // with onlyReferenced nothing happens when the context holds none.
-    void ReleasePicture(std::uint32_t id, int context, bool onlyReferenced = false, bool all = false);
-    // The current images; false when the id names no picture.
-    bool GetPictureFiles(std::uint32_t id, FileSpec* filePath, std::uint32_t* fileWord, FileSpec* tempPath,
-                         std::uint32_t* tempWord) const;
-    // 0x1 when the picture has a file image, 0x2 a temporary image; the
-    // words of the images it has.
-    int GetImageWords(std::uint32_t id, std::uint32_t* fileWord, std::uint32_t* tempWord) const;
-    // which 0: the temporary image's word, else the file image's.
-    std::uint32_t GetImageWord(std::uint32_t id, int which) const;
-    // The image (which as for GetImageWord) is used by this context alone:
-    // no other context references the picture and no other picture has an
-    // image of the same path.
-    bool IsImageUnshared(std::uint32_t id, int which, int context) const;
-    // which: 0x1 the file image, 0x2 the temporary image.
-    void ChangeImageProperties(std::uint32_t id, std::uint32_t set, std::uint32_t clear, int which);
-    void AddFileImageBits(std::uint32_t id, std::uint32_t bits) { ChangeImageProperties(id, bits, 0, 0x1); }
-    void AddTempImageBits(std::uint32_t id, std::uint32_t bits) { ChangeImageProperties(id, bits, 0, 0x2); }
-    // The file image (else the temporary image) is linked (property word
-    // 0x10) or carries the changed mark 0x1000.
-    bool IsPictureChanged(std::uint32_t id) const;
-    // The references the context holds on the picture; 0 for no picture.
-    int ReferenceCount(std::uint32_t id, int context) const;
-    std::size_t PictureCount() const { return pictures_.size(); }
-    // The drawing references of context 4 are counted only while the
-    // redraw mark is set (context word 32772).
+    // The drawing uses of kind 4 are counted only while the redraw mark is
+    // set (context word 32772).
     void SetRedrawMark() { redrawMark_ = true; }
     // Clears the redraw mark and turns a set referenced mark into the
     // release mark.
     void AdvanceRedrawMarks();
     // True when the service can open the named graphics file.
     static bool FileUsable(const FileSpec& path);
-    // The picture's pixels and natural size, read from its temporary image
-    // (else its file image) on first use and kept while the file is
-    // unchanged; null when the id names no picture. A file that cannot be
-    // read gives a record with its error and no pixels.
-    const lwp::DecodedPicture* Decoded(std::uint32_t id);
+    // The file (which 1 the source, 2 the target) is used by this kind
+    // alone: the entry has no use of another kind and no other entry names
+    // the file.
+    bool IsFileUnshared(std::int32_t handle, int which, int kind) const;
+    // The flags of a file of the entry (which 1 the source, 2 the target);
+    // 0 when it has none.
+    std::uint32_t FileFlagsOf(std::int32_t handle, int which) const;
+    // The entry's pixels and natural size, read from its target (else its
+    // source) on first use and kept while the file is unchanged; null when
+    // the handle names no entry with a file. A file that cannot be read
+    // gives a record with its error and no pixels.
+    const lwp::DecodedPicture* Decoded(std::int32_t handle);
+    // How many entries have their pixels in memory or a failed read
+    // remembered.
+    std::size_t DecodedCount() const;
     // Status of a name for a new file: 0 in use, 1 free, 2 its folder is
     // missing, 3 not usable there (a URL, no folder), 4 no write access.
     static int CheckFileName(const FileSpec& path);
     // A new stem for a temporary file: six base-36 digits of the time and
     // two of a counter.
     TextString NewTempStem();
-    // The picture's file image (which 1) or temporary image (else) takes
-    // the path; the image's file is copied there when it exists elsewhere
-    // (the original stays where it was). False when the copy failed.
-    bool SetPictureFile(std::uint32_t id, const FileSpec& path, int which);
-    // How many pictures have their pixels in memory or a failed read
-    // remembered.
-    std::size_t DecodedCount() const;
 
     // ---- Drawing and the clipboard ----
-    // The picture scaled onto dest (logical units of dc), drawn only inside
-    // clip; false when it has no pixels.
-    bool DrawGraphic(std::uint32_t id, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
-    // Puts the picture on the system clipboard as an image; false when it
-    // cannot be read.
-    bool CopyGraphicToClipboard(std::uint32_t id);
-    // A new picture of the image on the clipboard (referenced once by
-    // context 0), its pixels written to a new PNG file in folder (the
-    // temporary folder when empty); 0, after alert 5176, when the
-    // clipboard offers no picture that can be read.
-    std::uint32_t PasteFromClipboard(const FileSpec& folder = FileSpec());
     // The clipboard's image written to a new PNG file in folder (the
     // temporary folder when empty): its path, or empty after alert 5176
     // when the clipboard offers no picture that can be read (or empty when
@@ -253,7 +210,6 @@ public:
     std::int32_t CloneForUse(std::int32_t handle, int kind);
     // Drops one use (all with all) of the kind; the entry goes with its
     // last use and idle file records are swept after enough releases.
-    // (ReleasePicture is the picture-id form of the same idea.)
     bool ReleaseGraphic(std::int32_t handle, int kind, bool onlyIfUsed = false, bool all = false);
     // The clipboard's kind-4 uses are kept until the next ReleaseAll.
     void CommitClipboardUses() { AdvanceRedrawMarks(); }
@@ -335,13 +291,15 @@ public:
     // 0 for a handle with bit 0x8000 (not the service's) or an entry
     // without files; else ImportPicture.
     std::int32_t ImportPictureFor(std::int32_t handle, std::uint32_t fileFlags, lwp::DeviceContext* dc, bool screen);
-    // The graphic scaled onto dest (logical units), drawn inside clip
-    // (DrawGraphic above draws by picture id): its bitmap, else its metafile (drawn through a bitmap of it), else its
+    // The graphic scaled onto dest (logical units), drawn inside clip: its
+    // bitmap, else its metafile (drawn through a bitmap of it, kept), else its
     // DIB, else the import library's own image; read first when there is
-    // none or the source changed on disk. A paged device (print, PDF) that
+    // none or the source changed on disk. A file of a type no import list
+    // names is drawn from its decoded pixels (Decoded) instead, without
+    // any converter message. A paged device (print, PDF) that
     // gets a bitmap-only picture lets it go afterwards. False when nothing
     // was drawn.
-    bool DrawGraphicEntry(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
+    bool DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
     // The view's client area in logical units and the logical units of one
     // centimetre at the view's zoom.
     struct DisplayArea {
@@ -364,6 +322,10 @@ public:
     // DIB; 0 when it cannot be read (reported).
     std::int32_t ImportFromMemory(lwp::DeviceContext* dc, const void* data, std::size_t size, int kind, int option,
                                   bool screen);
+    // A new graphic (one use of kind 0) of the image on the clipboard, as
+    // a picture from memory; 0 after alert 5176 when the clipboard offers
+    // no image that reads, or when it cannot be taken (reported).
+    std::int32_t PasteFromClipboard(lwp::DeviceContext* dc, bool screen);
     // Puts the graphic on the clipboard through the export binding of its
     // form (metafile, else bitmap, else DIB); the crop is applied as
     // setting (721, 722) asks (bit 1 a crop, bit 2 a new size). True for a
@@ -402,28 +364,18 @@ private:
     std::vector<MissingConverter> missing_;
     FailureHook failureHook_;
 
-    struct Image {
-        FileSpec path;
-        std::uint32_t word = 0;
-    };
-    struct Picture {
-        Image file;
-        Image temp;
-        int references[kContexts] = {};
-        // The forms in memory (owned with the cache), and the stamp of the
-        // file they were read from: a changed file is read again.
+    // What Decoded read of an entry's file, and the stamp of the file it
+    // was read from: a changed file is read again.
+    struct DecodedState {
         PictureObjects objects;
         std::int64_t stamp = 0;
         std::shared_ptr<lwp::DecodedPicture> failure;
     };
-    Picture* Find(std::uint32_t id);
-    const Picture* Find(std::uint32_t id) const;
-    // The key of a pair of images in byImages_.
-    static std::string ImagesKey(const FileSpec& filePath, const FileSpec& tempPath);
-    std::map<std::uint32_t, Picture> pictures_;
-    std::map<std::string, std::uint32_t> byImages_;
-    std::uint32_t nextPicture_ = 1;
-    // After the pictures: it clears their forms as it lets them go.
+    std::map<std::int32_t, DecodedState> decoded_;
+    // Draws the decoded pixels (a screen keeps a copy stretched to the
+    // size it shows them at); for files no import type lists.
+    bool DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
+    // After the decoded pixels: it clears their forms as it lets them go.
     std::unique_ptr<PictureMemoryCache> cache_;
     std::uint32_t tempCounter_ = 0;
     bool redrawMark_ = false;
@@ -445,6 +397,16 @@ private:
                        bool targetSide);
     bool SetSourceFileTo(GraphicEntry& entry, GraphicFile* file, std::uint32_t flags, bool option);
     bool SetTargetFileTo(GraphicEntry& entry, GraphicFile* file, int kind, std::uint32_t flags, bool option);
+    // Ends a paste or a picture from memory: the entry keeps the forms
+    // (one use of kind 0), or goes when nothing was read.
+    std::int32_t FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before);
+    // The bitmap of an entry in the drawing layer's form, with the cache
+    // key of the bitmap it was made from.
+    struct DrawnRaster {
+        std::int64_t key = 0;
+        lwp::RasterImage raster;
+    };
+    std::map<std::int32_t, DrawnRaster> drawn_;
     std::vector<std::unique_ptr<GraphicEntry>> entries_;
     std::unique_ptr<GraphicFileTable> files_;
     std::uint16_t releasedFiles_ = 0;

@@ -398,6 +398,11 @@ std::unique_ptr<lwp::DeviceContext> NewBitmapDC(lwp::DeviceContext& reference, i
     return lwp::DeviceContext::CreateRaster(width, height, reference.Dpi());
 }
 
+bool PlayMetafileOnto(QPainter& painter, const Metafile& metafile, const lwp::LRect& rect)
+{
+    return metafile.Valid() && PlayOnto(painter, metafile, rect, {});
+}
+
 QImage RenderMetafile(const Metafile& metafile, int width, int height, std::uint32_t background)
 {
     QImage image = Canvas(width, height, background);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QImage>
+
+class QPainter;
 #include <cstdint>
 #include <memory>
 
@@ -86,3 +88,6 @@ std::unique_ptr<lwp::DeviceContext> NewBitmapDC(lwp::DeviceContext& reference, i
 // stretched onto it), on the background colour; null when it cannot be
 // played. What the converters and the export of pictures call.
 QImage RenderMetafile(const lwp::Metafile& metafile, int width, int height, std::uint32_t background);
+// The whole metafile played onto rect (the painter's coordinates), a
+// Windows metafile in the window it sets for itself.
+bool PlayMetafileOnto(QPainter& painter, const lwp::Metafile& metafile, const lwp::LRect& rect);

@@ -473,6 +473,16 @@ void DeviceContext::DrawImage(const LRect& target, const LRect& clip, const Rast
     d_->painter.restore();
 }
 
+bool DeviceContext::PaintWith(const LRect& clip, const std::function<bool(QPainter&)>& draw) {
+    if (!draw || !d_->Drawing()) return false;
+    d_->painter.save();
+    d_->painter.setClipRect(QRectF(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
+                            Qt::IntersectClip);
+    const bool drawn = draw(d_->painter);
+    d_->painter.restore();
+    return drawn;
+}
+
 bool DeviceContext::ResizeRaster(int widthPixels, int heightPixels) {
     if (d_->pdf || d_->finished || widthPixels <= 0 || heightPixels <= 0 || widthPixels > kMaxPixels ||
         heightPixels > kMaxPixels)

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
 
 class QImage;
+class QPainter;
 class QPagedPaintDevice;
 
 namespace lwp {
@@ -208,6 +210,11 @@ public:
     void InvertRect(const LRect& r);
     // The image scaled onto target, drawn only inside clip.
     void DrawImage(const LRect& target, const LRect& clip, const RasterImage& image);
+    // Lets draw paint on the device in logical units, clipped to clip, for
+    // drawings this layer has no call of its own for (a metafile played
+    // record by record); the painter's state is restored afterwards. False
+    // when the device cannot draw.
+    bool PaintWith(const LRect& clip, const std::function<bool(QPainter&)>& draw);
 
     // Ends the current PDF page and begins another (false on an image).
     bool NewPage();

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The uses a graphic has of a kind (a frame's use context).
+int Uses(const GraphicsService& service, std::int32_t handle, int kind)
+{
+    const GraphicEntry* entry = service.Entry(handle);
+    return entry ? entry->useCounts[kind] : 0;
+}
+
 FileSpec Path(const char* text) { return FileSpec(TextString(text)); }
 
 class GraphicsTable : public ::testing::Test {
@@ -79,9 +86,9 @@ TEST_F(GraphicsTable, DrawingContextSetsTheRedrawMark)
     EXPECT_EQ(before, DocumentGraphics::kNoContext);
     EXPECT_EQ(table.SetContext(DocumentGraphics::kDrawingContext, nullptr), 1u);
     EXPECT_EQ(table.Context(), 4u);
-    const std::uint32_t id = service.CreatePicture(FileSpec(), 0, Path("/d/a.png"), 0, 1);
-    service.AddReference(id, 4);
-    EXPECT_EQ(service.ReferenceCount(id, 4), 1);
+    const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, Path("/d/a.png"), 0, 1);
+    service.AddUse(id, 4);
+    EXPECT_EQ(Uses(service, id, 4), 1);
     EXPECT_EQ(table.SetContext(0x10002, nullptr), 4u);
 }
 
@@ -131,7 +138,7 @@ TEST_F(GraphicsTable, AListenerIsRegisteredOnce)
 TEST_F(GraphicsTable, ACloneHoldsItsOwnReferenceInTheTargetContext)
 {
     const int original = PendingWithPicture(1, "/d/a.png");
-    const std::uint32_t picture = table.Object(original)->Slot(1)->picture;
+    const std::int32_t picture = table.Object(original)->Slot(1)->picture;
     table.SetContext(1, nullptr);
     const int clone = table.CreateObject(original, 0x00010000, nullptr, nullptr, nullptr, true);
     ASSERT_NE(clone, 0);
@@ -139,11 +146,11 @@ TEST_F(GraphicsTable, ACloneHoldsItsOwnReferenceInTheTargetContext)
     for (int context = 0; context < GraphicObject::kContexts; ++context)
         EXPECT_EQ(copy->Slot(context) != nullptr, context == 0) << context;
     EXPECT_EQ(copy->Slot(0)->picture, picture);
-    EXPECT_EQ(service.ReferenceCount(picture, 0), 1);
+    EXPECT_EQ(Uses(service, picture, 0), 1);
     bool othersEmpty = false;
     copy->ReleaseSlot(0, &othersEmpty);
     EXPECT_TRUE(othersEmpty);
-    EXPECT_EQ(service.ReferenceCount(picture, 1), 1);
+    EXPECT_EQ(Uses(service, picture, 1), 1);
     EXPECT_EQ(table.Object(original)->Slot(1)->picture, picture);
 }
 
@@ -151,14 +158,14 @@ TEST_F(GraphicsTable, CopyingSlotsSharesThePictureAndItsRefreshMark)
 {
     const int handle = PendingWithPicture(1, "/d/a.png");
     GraphicObject* object = table.Object(handle);
-    const std::uint32_t picture = object->Slot(1)->picture;
+    const std::int32_t picture = object->Slot(1)->picture;
     EXPECT_TRUE(object->CopySlot(3, 3));
     EXPECT_FALSE(object->CopySlot(2, 3));   // no source slot
     EXPECT_FALSE(object->CopySlot(1, 7));
     object->SetRefreshMarks(0x2);
     ASSERT_TRUE(object->CopySlot(1, 3));
     EXPECT_EQ(object->Slot(3)->picture, picture);
-    EXPECT_EQ(service.ReferenceCount(picture, 3), 1);
+    EXPECT_EQ(Uses(service, picture, 3), 1);
     EXPECT_EQ(object->RefreshMarks() & 0x8, 0x8);
     // Dropping the save copies keeps what the mask keeps.
     object->CopySlot(1, 2);
@@ -167,20 +174,27 @@ TEST_F(GraphicsTable, CopyingSlotsSharesThePictureAndItsRefreshMark)
     EXPECT_FALSE(othersEmpty);
     EXPECT_NE(object->Slot(2), nullptr);
     EXPECT_EQ(object->Slot(3), nullptr);
-    EXPECT_EQ(service.ReferenceCount(picture, 3), 0);
+    EXPECT_EQ(Uses(service, picture, 3), 0);
 }
 
 TEST_F(GraphicsTable, SameFilesKeepTheSlotOtherFilesMakeANewPicture)
 {
     const int handle = PendingWithPicture(1, "/d/a.png");
     GraphicObject* object = table.Object(handle);
-    const std::uint32_t first = object->Slot(1)->picture;
+    const std::int32_t first = object->Slot(1)->picture;
     GraphicSlot* kept = object->SetSlotFiles(1, Path("/d/a.png"), 0x4, FileSpec(), 0, false);
     EXPECT_EQ(kept->picture, first);
-    EXPECT_EQ(service.GetImageWord(first, 1), 0x4u);
+    EXPECT_EQ(service.FileFlagsOf(first, 1), 0x4u);
     object->SetSlotFiles(1, Path("/d/b.png"), 0, FileSpec(), 0, false);
-    EXPECT_NE(object->Slot(1)->picture, first);
-    EXPECT_EQ(service.ReferenceCount(first, 1), 0);
+    // The old graphic is gone (its handle may be reused), the new one has
+    // the new file.
+    EXPECT_EQ(service.EntryCount(), 1u);
+    FileSpec file, temp;
+    std::uint32_t fileWord = 0, tempWord = 0;
+    bool localCopy = false;
+    ASSERT_TRUE(service.GetFilePaths(object->Slot(1)->picture, file, fileWord, temp, tempWord, localCopy));
+    EXPECT_EQ(file.Compare(Path("/d/b.png")), 0);
+    EXPECT_EQ(Uses(service, object->Slot(1)->picture, 1), 1);
     EXPECT_EQ(object->SetSlotFiles(7, Path("/d/b.png"), 0, FileSpec(), 0, false), nullptr);
 }
 
@@ -191,9 +205,9 @@ TEST_F(GraphicsTable, RemovingTheTableReleasesEveryPicture)
         const int handle = scratch.CreateObjectHere(nullptr, nullptr, nullptr, true);
         scratch.Object(handle)->SetSlotFiles(1, Path("/d/a.png"), 0, FileSpec(), 0, false);
         scratch.Object(handle)->CopySlot(1, 5);
-        EXPECT_EQ(service.PictureCount(), 1u);
+        EXPECT_EQ(service.EntryCount(), 1u);
     }
-    EXPECT_EQ(service.PictureCount(), 0u);
+    EXPECT_EQ(service.EntryCount(), 0u);
 }
 
 TEST_F(GraphicsTable, OldStoresGiveNoObjects)

@@ -701,4 +701,35 @@ TEST_F(FramePictures, PlotFrameKeysAndEmptyBlocks)
     EXPECT_EQ(paragraph_test::NativeText(empty), "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{}");
 }
 
+TEST(UnboundedClip, CoversTheSixteenBitPlaneAndALargerView)
+{
+    class ViewFacade : public FixedMetricsFacade {
+    public:
+        DrawRect view;
+        void ViewRect(DrawRect& out, DeviceKey) override { out = view; }
+    };
+    ViewFacade facade;
+    struct Case {
+        DrawRect view;
+        std::int32_t right, top;
+    };
+    const Case cases[] = {
+        {{0, 0, 800, 600}, 32767, 32767},
+        {{0, 100, 40000, 50100}, 40000, 50100},  // width 40000, height 50000 below a top of 100
+        {{0, 0, 0, 0}, 32767, 32767},
+    };
+    for (const Case& c : cases) {
+        facade.view = c.view;
+        DrawRect clip;
+        ASSERT_TRUE(UnboundedClipRect(&facade, 1, &clip));
+        EXPECT_EQ(clip.left, -32768);
+        EXPECT_EQ(clip.bottom, -32768);
+        EXPECT_EQ(clip.right, c.right) << c.view.right;
+        EXPECT_EQ(clip.top, c.top) << c.view.bottom;
+    }
+    DrawRect clip;
+    EXPECT_FALSE(UnboundedClipRect(nullptr, 1, &clip));
+    EXPECT_FALSE(UnboundedClipRect(&facade, 1, nullptr));
+}
+
 }  // namespace

@@ -215,14 +215,14 @@ TEST_F(GraphicsStoreTest, ASecondPassReplacesWhatWasSaved)
     int cursor = 0;
     ByteBuffer buffer;
     ASSERT_TRUE(table->WriteStoreRecords(buffer, cursor, true));
-    const std::uint32_t saved = object->Slot(3)->picture;
+    const std::int32_t saved = object->Slot(3)->picture;
     EXPECT_EQ(saved, object->Slot(1)->picture);
     object->SetSlotFiles(1, FileSpec(TextString("/d/b.png")), 0, FileSpec(), 0, false);
     cursor = 0;
     ASSERT_TRUE(table->WriteStoreRecords(buffer, cursor, true));
     EXPECT_EQ(object->Slot(3)->picture, object->Slot(1)->picture);
     EXPECT_NE(object->Slot(3)->picture, saved);
-    EXPECT_EQ(service.PictureCount(), 1u);   // the old picture is gone
+    EXPECT_EQ(service.EntryCount(), 1u);   // the old picture is gone
 }
 
 TEST_F(GraphicsStoreTest, MalformedRecordsAreSkippedWithoutHarm)
@@ -383,11 +383,12 @@ TEST_F(GraphicsStoreTest, SavedDocumentFindsItsGraphicsAgain)
     EXPECT_EQ(b->FileMarks(), GraphicObject::kFileMark);
     FileSpec file, temp;
     std::uint32_t fileWord = 0, tempWord = 0;
-    ASSERT_TRUE(service.GetPictureFiles(a->Slot(1)->picture, &file, &fileWord, &temp, &tempWord));
+    bool localCopy = false;
+    ASSERT_TRUE(service.GetFilePaths(a->Slot(1)->picture, file, fileWord, temp, tempWord, localCopy));
     EXPECT_EQ(Native(file), Native(spec(moved / "a.png")));
     EXPECT_EQ(Native(temp), Native(spec(moved / "t.emf")));
     EXPECT_EQ(tempWord & 0x2, 0x2u);
-    ASSERT_TRUE(service.GetPictureFiles(b->Slot(1)->picture, &file, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(service.GetFilePaths(b->Slot(1)->picture, file, fileWord, temp, tempWord, localCopy));
     EXPECT_EQ(Native(file), Native(spec(moved / "figs" / "b.png")));
     // The name as written stays remembered for the next save.
     ASSERT_NE(b->Slot(1)->fileName, nullptr);

@@ -2,13 +2,17 @@
 // records, clones, the file checks and export by handle.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
+#include "AlertRecorder.h"
 #include "ConverterFixture.h"
 #include "GraphicFiles.h"
 #include "PicturePlacement.h"
@@ -465,6 +469,8 @@ TEST_F(GraphicEntries, ClipboardCopyCropsAsTheSettingAsks) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasFormat(QStringLiteral("image/x-wmf")));
     EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(64, 48));
+    // Programs that read PNG get the same picture.
+    EXPECT_EQ(QImage::fromData(data->data(QStringLiteral("image/png")), "PNG").size(), QSize(64, 48));
     EXPECT_TRUE(s.CopyGraphicToClipboard(0x7FFF, dc_.get(), nullptr));  // no such graphic
 }
 
@@ -472,7 +478,7 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
     GraphicsService& s = *service_;
     const std::int32_t png = s.AcquireGraphic(FileSpec(), 0, Spec(Picture("g.png", qRgb(10, 200, 30))), 0x2, 0);
     // The metafile form of the same picture, written and read as a file.
-    ASSERT_TRUE(s.DrawGraphicEntry(png, *dc_, {0, 0, 192, 192}, {0, 0, 192, 192}));
+    ASSERT_TRUE(s.DrawGraphic(png, *dc_, {0, 0, 192, 192}, {0, 0, 192, 192}));
     ASSERT_TRUE(s.DeriveForm(*s.Entry(png), kFormMetafile, dc_.get(), nullptr));
     ASSERT_TRUE(s.WriteInternalMetafile(Path("g.wmf"), *s.Entry(png)->picture));
     const std::int32_t wmf = s.AcquireGraphic(FileSpec(), 0, Spec(Path("g.wmf")), 0x2, 0);
@@ -483,14 +489,97 @@ TEST_F(GraphicEntries, DrawingReadsThePictureAndDrawsEachForm) {
     };
     for (const Case& c : {Case{png, true}, Case{wmf, true}, Case{missing, false}}) {
         auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-        EXPECT_EQ(s.DrawGraphicEntry(c.handle, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}), c.drawn) << c.handle;
+        EXPECT_EQ(s.DrawGraphic(c.handle, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}), c.drawn) << c.handle;
         lwp::Colour pixel = 0;
         ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
         EXPECT_EQ(pixel, c.drawn ? 0x1EC80Au : 0xFFFFFFu) << c.handle;
     }
-    // The metafile picture was drawn through a bitmap of it, kept with it.
+    // The metafile picture was played as vectors: no bitmap was made of it.
     EXPECT_TRUE(s.Entry(wmf)->picture->HasMetafile());
-    EXPECT_TRUE(s.Entry(wmf)->picture->HasBitmap());
+    EXPECT_FALSE(s.Entry(wmf)->picture->HasBitmap());
+}
+
+TEST_F(GraphicEntries, DrawingAgainShowsAPictureChangedOnDisk) {
+    GraphicsService& s = *service_;
+    const std::string path = Picture("c.png", qRgb(10, 200, 30));
+    const std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(path), 0x2, 0);
+    struct Case {
+        QRgb colour;
+        lwp::Colour expected;
+    };
+    // The kept drawing copy must follow the file, not the first draw.
+    for (const Case& c : {Case{qRgb(10, 200, 30), 0x1EC80Au}, Case{qRgb(10, 200, 30), 0x1EC80Au},
+                          Case{qRgb(200, 10, 30), 0x1E0AC8u}}) {
+        if (QImage(QString::fromStdString(path)).pixel(0, 0) != c.colour) {
+            Picture("c.png", c.colour);
+            std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+        }
+        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
+        ASSERT_TRUE(s.DrawGraphic(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
+        lwp::Colour pixel = 0;
+        ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
+        EXPECT_EQ(pixel, c.expected);
+    }
+}
+
+// A PNG whose header declares 50,000 x 50,000 pixels.
+QByteArray HugePng() {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+    for (int at : {16, 20})
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>((50000u >> (24 - 8 * i)) & 0xFF);
+    return png;
+}
+
+TEST_F(GraphicEntries, AnImagePastedFromOutsideBecomesAGraphic) {
+    GraphicsService& s = *service_;
+    graphics_test::Alerts alerts;
+    QImage image(33, 22, QImage::Format_RGB32);
+    image.fill(qRgb(230, 204, 26));
+    struct Case {
+        const char* what;
+        std::function<QMimeData*()> offer;
+        bool pastes;
+    };
+    const auto bytes = [](const char* format, const QByteArray& data) {
+        auto* d = new QMimeData;
+        d->setData(QString::fromLatin1(format), data);
+        return d;
+    };
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    const Case cases[] = {
+        {"image", [&] { auto* d = new QMimeData; d->setImageData(image); return d; }, true},
+        {"bmp bytes only", [&] { return bytes("image/bmp", bmp); }, true},
+        {"text", [] { auto* d = new QMimeData; d->setText(QStringLiteral("no picture")); return d; }, false},
+        {"huge declared", [&] { return bytes("image/png", HugePng()); }, false},
+        {"garbage", [&] { return bytes("image/jpeg", QByteArray("\xFF\xD8\xFF garbage", 12)); }, false},
+    };
+    for (const Case& c : cases) {
+        alerts.shown.clear();
+        QGuiApplication::clipboard()->setMimeData(c.offer());
+        const std::size_t before = s.EntryCount();
+        const std::int32_t h = s.PasteFromClipboard(dc_.get(), false);
+        EXPECT_EQ(s.EntryCount(), before + (c.pastes ? 1 : 0)) << c.what;
+        if (!c.pastes) {
+            EXPECT_EQ(h, 0) << c.what;
+            EXPECT_EQ(alerts.shown, std::vector<unsigned>{5176}) << c.what;
+            continue;
+        }
+        ASSERT_NE(h, 0) << c.what;
+        const GraphicEntry& entry = *s.Entry(h);
+        EXPECT_EQ(entry.useCounts[0], 1) << c.what;
+        EXPECT_EQ(entry.picture->bitmap.size(), QSize(33, 22)) << c.what;
+        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
+        ASSERT_TRUE(s.DrawGraphic(h, *dc, {0, 0, 192, 192}, {0, 0, 192, 192})) << c.what;
+        lwp::Colour pixel = 0;
+        ASSERT_TRUE(dc->PixelAt(8, 8, pixel));
+        EXPECT_EQ(pixel, lwp::Rgb(230, 204, 26)) << c.what;
+    }
 }
 
 }  // namespace

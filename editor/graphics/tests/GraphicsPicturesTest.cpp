@@ -1,7 +1,8 @@
-// The graphics service's pictures: one picture per pair of images, counted
-// references per use context, drawing references only under the redraw
-// mark, and images shared between pictures or contexts.
+// Which files of a graphic a use has to itself (what the frames ask before
+// they place a picture's files), and the flags of each side.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "GraphicsService.h"
 
@@ -9,67 +10,35 @@ namespace {
 
 FileSpec Path(const char* text) { return FileSpec(TextString(text)); }
 
-class Pictures : public ::testing::Test {
-protected:
+TEST(Pictures, AFileIsUnsharedOnlyForItsOnlyKindAndEntry) {
     GraphicsService service{nullptr, "", ""};
-};
-
-TEST_F(Pictures, OnePicturePerPairOfImagesLivingWhileReferenced) {
-    EXPECT_EQ(service.CreatePicture(FileSpec(), 0, FileSpec(), 0, 1), 0u);
-    const std::uint32_t a = service.CreatePicture(FileSpec(), 0, Path("/doc/a.png"), 0x4, 1);
-    ASSERT_NE(a, 0u);
-    EXPECT_EQ(service.CreatePicture(FileSpec(), 0, Path("/doc/a.png"), 0, 3), a);
-    const std::uint32_t b = service.CreatePicture(Path("/tmp/t.emf"), 0x2, Path("/doc/a.png"), 0, 1);
-    EXPECT_NE(b, a);
-    EXPECT_EQ(service.ReferenceCount(a, 1), 1);
-    EXPECT_EQ(service.ReferenceCount(a, 3), 1);
-
-    std::uint32_t fileWord = 0, tempWord = 0;
-    EXPECT_EQ(service.GetImageWords(b, &fileWord, &tempWord), 0x3);
-    EXPECT_EQ(tempWord, 0x2u);
-    EXPECT_EQ(service.GetImageWords(a, &fileWord, &tempWord), 0x1);
-    EXPECT_EQ(fileWord, 0x4u);
-    service.ChangeImageProperties(a, 0x10, 0x4, 0x3);
-    EXPECT_EQ(service.GetImageWord(a, 1), 0x10u);
-    EXPECT_TRUE(service.IsPictureChanged(a));   // linked
-
-    service.ReleasePicture(a, 1);
-    EXPECT_EQ(service.PictureCount(), 2u);
-    service.ReleasePicture(a, 3);
-    EXPECT_EQ(service.PictureCount(), 1u);
-    EXPECT_FALSE(service.GetPictureFiles(a, nullptr, nullptr, nullptr, nullptr));
-    // Special ids and unknown ids answer nothing.
-    EXPECT_EQ(service.AddReference(0x8001, 1), 0u);
-    EXPECT_EQ(service.AddReference(a, 1), 0u);
-}
-
-TEST_F(Pictures, DrawingReferencesCountOnlyUnderTheRedrawMark) {
-    const std::uint32_t id = service.CreatePicture(FileSpec(), 0, Path("/doc/a.png"), 0, 1);
-    EXPECT_EQ(service.AddReference(id, 4), id);
-    EXPECT_EQ(service.ReferenceCount(id, 4), 0);
-    service.SetRedrawMark();
-    service.AddReference(id, 4);
-    service.AddReference(id, 4);
-    EXPECT_EQ(service.ReferenceCount(id, 4), 2);
-    // Releasing the drawing pictures drops them all, the others stay.
-    service.ReleaseAll();
-    EXPECT_EQ(service.ReferenceCount(id, 4), 0);
-    EXPECT_EQ(service.ReferenceCount(id, 1), 1);
-    service.AddReference(id, 4);
-    EXPECT_EQ(service.ReferenceCount(id, 4), 0);   // the mark was cleared
-}
-
-TEST_F(Pictures, AnImageIsUnsharedOnlyForItsOnlyContextAndPicture) {
-    const std::uint32_t a = service.CreatePicture(Path("/tmp/t.emf"), 0, Path("/doc/a.png"), 0, 0);
-    EXPECT_TRUE(service.IsImageUnshared(a, 1, 0));
-    EXPECT_FALSE(service.IsImageUnshared(a, 1, 1));
-    service.AddReference(a, 2);
-    EXPECT_FALSE(service.IsImageUnshared(a, 1, 0));
-    service.ReleasePicture(a, 2);
-    // Another picture with the same temporary file shares that image only.
-    service.CreatePicture(Path("/tmp/t.emf"), 0, FileSpec(), 0, 1);
-    EXPECT_FALSE(service.IsImageUnshared(a, 0, 0));
-    EXPECT_TRUE(service.IsImageUnshared(a, 1, 0));
+    const std::int32_t a = service.AcquireGraphic(Path("/tmp/t.emf"), 0x2, Path("/doc/a.png"), 0x4, 0);
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(service.FileFlagsOf(a, 1), 0x4u);
+    EXPECT_EQ(service.FileFlagsOf(a, 2), 0x2u);
+    struct Case {
+        const char* step;
+        std::function<void()> change;
+        bool sourceFor0, sourceFor1, targetFor0;
+    };
+    std::int32_t other = 0;
+    const Case cases[] = {
+        {"alone", [] {}, true, false, true},
+        {"another kind uses it", [&] { service.AddUse(a, 2); }, false, false, false},
+        {"that use gone", [&] { service.ReleaseGraphic(a, 2); }, true, false, true},
+        // Another graphic of the same converted file shares that file only.
+        {"target shared", [&] { other = service.AcquireGraphic(Path("/tmp/t.emf"), 0, FileSpec(), 0, 1); }, true,
+         false, false},
+        {"sharer gone", [&] { service.ReleaseGraphic(other, 1); }, true, false, true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(service.IsFileUnshared(a, 1, 0), c.sourceFor0) << c.step;
+        EXPECT_EQ(service.IsFileUnshared(a, 1, 1), c.sourceFor1) << c.step;
+        EXPECT_EQ(service.IsFileUnshared(a, 2, 0), c.targetFor0) << c.step;
+    }
+    EXPECT_FALSE(service.IsFileUnshared(0x7FFF, 1, 0));
+    EXPECT_EQ(service.FileFlagsOf(0x7FFF, 1), 0u);
 }
 
 }  // namespace
