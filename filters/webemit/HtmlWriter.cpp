@@ -16,6 +16,7 @@
 #include "StyleSheetWriter.h"
 #include "TagTable.h"
 #include "TextString.h"
+#include "WriterExports.h"
 #include "platform/dynlib/DynLib.h"
 #include "platform/fs/FileSystem.h"
 
@@ -26,7 +27,6 @@ namespace {
 // The last paragraph: an empty Body Text paragraph closes what is open.
 constexpr std::string_view kClosingParagraph = "037<p type=\"texpara\" tag=\"Body Text\">";
 constexpr int kStyleFileSlot = 26;
-constexpr int kMathMLSettingCount = 20;
 // The host's options: a separate style sheet (first flags word) and
 // mathematics as MathML (second flags word).
 constexpr std::uint32_t kSeparateStyleSheet = 0x1;
@@ -70,12 +70,12 @@ void ResetWriter() {
     State() = std::make_unique<WriterState>();
 }
 
-// The 20 values of MATHML SETTINGS: the text after the first "=" of each
-// line; a line without "=" makes the next line a value as a whole.
-std::vector<std::string> MathMLSettings(const std::string& section) {
+}  // namespace
+
+std::vector<std::string> MathMLSettingValues(const std::string& section) {
     std::vector<std::string> values;
     std::size_t pos = 0;
-    while (pos < section.size() && values.size() < kMathMLSettingCount) {
+    while (pos < section.size() && values.size() < static_cast<std::size_t>(kMathMLSettingCount)) {
         const std::size_t eq = section.find('=', pos);
         const std::size_t lf = section.find('\n', pos);
         if (lf != std::string::npos && (eq == std::string::npos || lf < eq))
@@ -94,11 +94,13 @@ std::vector<std::string> MathMLSettings(const std::string& section) {
     return values;
 }
 
+namespace {
+
 bool LoadMathMLConverter(WriterState& w) {
     const std::string folder = HostProgramFolder();
     w.mathml = lwp::LoadLibraryPath(folder + "mlbridge.dll");
     if (!w.mathml) return false;
-    w.mathmlSettings = MathMLSettings(w.config->Section("MATHML SETTINGS"));
+    w.mathmlSettings = MathMLSettingValues(w.config->Section("MATHML SETTINGS"));
     auto init = reinterpret_cast<InitializeFn>(lwp::GetProcByName(w.mathml, "Initialize"));
     if (!init) return false;
     const char* values[kMathMLSettingCount];
@@ -205,16 +207,11 @@ std::string ConvertTokenToHtml(std::string_view token) {
 int HtmlPutToken(ByteBuffer* token) {
     WriterState& w = W();
     if (!w.open) return 0;
-    if (!token || token->GetLength() == 0) return 1;
-    const char* bytes = token->LockRead();
-    if (!bytes) return 0;
-    std::string copy;
-    copy.reserve(token->GetLength());
-    for (std::uint32_t i = 0; i < token->GetLength(); ++i)
-        if (bytes[i] != '\0') copy += bytes[i];
-    token->UnlockRead();
+    std::string text;
+    if (!writerframe::TokenText(token, text)) return 0;
+    if (text.empty()) return 1;
     ++w.paragraphCount;
-    return w.out.Write(ConvertTokenToHtml(copy)) ? 1 : 0;
+    return w.out.Write(ConvertTokenToHtml(text)) ? 1 : 0;
 }
 
 int HtmlWriterClose(int* resultFlags) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ByteBuffer;
 class FileSpec;
@@ -31,6 +32,12 @@ int HtmlWriterClose(int* resultFlags);
 
 // The HTML of one paragraph token.
 std::string ConvertTokenToHtml(std::string_view token);
+
+// The values handed to the MathML converter, from the MATHML SETTINGS
+// section: the text after the first "=" of each line; a line without "="
+// makes the next line a value as a whole. Always kMathMLSettingCount values.
+constexpr int kMathMLSettingCount = 20;
+std::vector<std::string> MathMLSettingValues(const std::string& section);
 
 // The folder of the running program, with its trailing separator: where
 // "webemit.cfg", "cssGen.dat" and the MathML converter are.

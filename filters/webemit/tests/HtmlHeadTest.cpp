@@ -68,5 +68,16 @@ TEST(HtmlParagraphs, TextIsWrittenEscapedUntilItIsTranslated) {
     EXPECT_EQ(ConvertTokenToHtml("037<p type=\"texpara\" tag=\"Body Text\">"), "");
 }
 
+TEST(HtmlConfig, MathMLSettingsByLineOrder) {
+    const std::vector<std::string> values =
+        MathMLSettingValues("scale=1.2\r\nno equals sign\r\nkey=a=b\r\nlast=\r\n");
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kMathMLSettingCount));
+    EXPECT_EQ(values[0], "1.2");
+    EXPECT_EQ(values[1], "key=a=b");
+    EXPECT_EQ(values[2], "");
+    EXPECT_EQ(values[3], "");
+    EXPECT_EQ(MathMLSettingValues("")[19], "");
+}
+
 }  // namespace
 }  // namespace webemit
