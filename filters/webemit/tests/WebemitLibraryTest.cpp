@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,9 +88,16 @@ protected:
     // The page checked by tests/check_html.py; its report, empty when sound.
     std::string CheckPage(const fs::path& page) {
         const std::string script = std::string(LW_WEBEMIT_TESTS) + "/check_html.py";
-        const std::string log = (dir_ / "check.log").string();
         std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
                                    const_cast<char*>(page.c_str()), nullptr};
+        const int status = Spawn(argv);
+        if (status < 0) return "python3 could not be run";
+        return status == 0 ? std::string() : Read(dir_ / "run.log");
+    }
+
+    // Runs argv (output to run.log); its exit status, -1 when it did not run.
+    int Spawn(std::vector<char*>& argv) {
+        const std::string log = (dir_ / "run.log").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -97,10 +105,10 @@ protected:
         pid_t pid = 0;
         const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) return "python3 could not be started";
+        if (started != 0) return -1;
         int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "the check did not end";
-        return WEXITSTATUS(status) == 0 ? std::string() : Read(log);
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
     }
 
     lwp::LibraryHandle library_ = nullptr;
@@ -150,6 +158,33 @@ TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
     const fs::path nowhere = dir_ / "no-folder" / "page.htm";
     EXPECT_EQ(Run(nowhere, {}, "", "", false), 0);
     EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+// The converter is looked for beside the program: this test program,
+// copied into a folder without it, runs the next test there.
+TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
+    const fs::path host = dir_ / "host";
+    fs::copy_file("/proc/self/exe", host);
+    fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
+    std::string filter = "--gtest_filter=WebemitLibraryTest.RunWithoutConverter";
+    std::vector<char*> argv = {const_cast<char*>(host.c_str()), filter.data(), nullptr};
+    setenv("LW_WEBEMIT_NO_CONVERTER", dir_.c_str(), 1);
+    const int status = Spawn(argv);
+    unsetenv("LW_WEBEMIT_NO_CONVERTER");
+    EXPECT_EQ(status, 0) << Read(dir_ / "run.log");
+    EXPECT_NE(Read(dir_ / "run.log").find("[  PASSED  ] 1 test"), std::string::npos)
+        << Read(dir_ / "run.log");
+    EXPECT_FALSE(fs::exists(dir_ / "page.htm"));
+}
+
+TEST_F(WebemitLibraryTest, RunWithoutConverter) {
+    const char* folder = std::getenv("LW_WEBEMIT_NO_CONVERTER");
+    if (!folder) GTEST_SKIP() << "run by NoConverterBesideTheProgramNoPage";
+    const fs::path page = fs::path(folder) / "page.htm";
+    EXPECT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">words\r\n"}, "", "", false), 0);
+    EXPECT_FALSE(fs::exists(page));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("page.htm"), std::string::npos);
 }
 
 }  // namespace
