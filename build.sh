@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libunwind-dev libsqlite3-dev
   qt6-base-dev dbus python3-dbus fonts-liberation fonts-lmodern fonts-stix adwaita-icon-theme
-  nodejs libgiac-dev bison re2c
+  nodejs libgiac-dev bison re2c python3
   libpoppler-qt6-dev ghostscript libmagick++-dev
   nodejs
   texlive-latex-base texlive-latex-recommended texlive-latex-extra texlive-binaries

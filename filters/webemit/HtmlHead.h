@@ -1,0 +1,45 @@
+// The configuration file "webemit.cfg" of the HTML writer and the document
+// head written before the first paragraph.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace webemit {
+
+using SpecificTranslations = std::map<std::string, std::string>;
+
+// Sections of "webemit.cfg", looked up as the export-type description, one
+// blank and the section's fixed name; the first section of a name counts.
+class HtmlConfig {
+public:
+    // configPath: the configuration file (it need not exist).
+    HtmlConfig(std::string configPath, const std::string& exportDescription);
+
+    // The section's lines, each followed by CR LF; false when the file or
+    // the section is missing (out unchanged).
+    bool ReadSection(const std::string& fixedName, std::string& out) const;
+    std::string Section(const std::string& fixedName) const;
+    // The section's key=value lines over the two built-in templates.
+    SpecificTranslations LoadSpecificTranslations() const;
+    const std::string& Prefix() const { return prefix_; }
+
+private:
+    std::string path_;
+    std::string prefix_;
+};
+
+std::string EscapeHtml(const std::string& text);
+
+// The document information the head reads, by slot (text, or null).
+using InfoText = std::function<const char*(int slot)>;
+
+// One meta line: format unchanged for slot -1; nothing for an empty slot
+// but the title, which falls back to outputName and then "No title".
+std::string MetaTag(const InfoText& info, const char* format, int slot,
+                    const std::string& outputName);
+// The meta lines, GENERATOR, the title, the head's end and the body start.
+std::string HeadEnd(const InfoText& info, const std::string& outputName);
+
+}  // namespace webemit

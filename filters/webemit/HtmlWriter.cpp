@@ -1,0 +1,240 @@
+#include "HtmlWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FilterFile.h"
+#include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "HtmlHead.h"
+#include "OutputFile.h"
+#include "StyleSheetWriter.h"
+#include "TagTable.h"
+#include "TextString.h"
+#include "WriterExports.h"
+#include "platform/dynlib/DynLib.h"
+#include "platform/fs/FileSystem.h"
+
+namespace webemit {
+
+namespace {
+
+// The last paragraph: an empty Body Text paragraph closes what is open.
+constexpr std::string_view kClosingParagraph = "037<p type=\"texpara\" tag=\"Body Text\">";
+constexpr int kStyleFileSlot = 26;
+// The host's options: a separate style sheet (first flags word) and
+// mathematics as MathML (second flags word).
+constexpr std::uint32_t kSeparateStyleSheet = 0x1;
+constexpr std::uint32_t kMathAsMathML = 0x2;
+
+using InitializeFn = int (*)(const char*, const char*, const char* const*);
+
+struct WriterState {
+    filtercore::OutputFile out;
+    bool open = false;
+    std::string outputPath;
+    std::string settingsPath;
+    std::string baseFolder;
+    std::unique_ptr<HtmlConfig> config;
+    SpecificTranslations translations;
+    TagTable tags;
+    std::string headText;
+    std::string cssPath;
+    int paragraphCount = 0;
+    int commandFlags = 0;
+    lwp::LibraryHandle mathml = nullptr;
+    std::vector<std::string> mathmlSettings;
+};
+
+std::unique_ptr<WriterState>& State() {
+    static std::unique_ptr<WriterState> state = std::make_unique<WriterState>();
+    return state;
+}
+
+WriterState& W() { return *State(); }
+
+void UnloadMathMLConverter(WriterState& w) {
+    w.mathmlSettings.clear();
+    if (w.mathml) lwp::FreeLibrary(w.mathml);
+    w.mathml = nullptr;
+}
+
+// Everything of one export is forgotten, so the next starts afresh.
+void ResetWriter() {
+    if (State()) UnloadMathMLConverter(W());
+    State() = std::make_unique<WriterState>();
+}
+
+}  // namespace
+
+std::vector<std::string> MathMLSettingValues(const std::string& section) {
+    std::vector<std::string> values;
+    std::size_t pos = 0;
+    while (pos < section.size() && values.size() < static_cast<std::size_t>(kMathMLSettingCount)) {
+        const std::size_t eq = section.find('=', pos);
+        const std::size_t lf = section.find('\n', pos);
+        if (lf != std::string::npos && (eq == std::string::npos || lf < eq))
+            pos = lf + 1;
+        else
+            pos = eq == std::string::npos ? section.size() : eq + 1;
+        std::string value;
+        while (pos < section.size() && section[pos] != '\n') {
+            if (section[pos] != '\r') value += section[pos];
+            ++pos;
+        }
+        values.push_back(value);
+        ++pos;
+    }
+    values.resize(kMathMLSettingCount);
+    return values;
+}
+
+namespace {
+
+bool LoadMathMLConverter(WriterState& w) {
+    const std::string folder = HostProgramFolder();
+    w.mathml = lwp::LoadLibraryPath(folder + "mlbridge.dll");
+    if (!w.mathml) return false;
+    w.mathmlSettings = MathMLSettingValues(w.config->Section("MATHML SETTINGS"));
+    auto init = reinterpret_cast<InitializeFn>(lwp::GetProcByName(w.mathml, "Initialize"));
+    if (!init) return false;
+    const char* values[kMathMLSettingCount];
+    for (int i = 0; i < kMathMLSettingCount; ++i) values[i] = w.mathmlSettings[i].c_str();
+    return init(folder.c_str(), "mml:", values) == 0;
+}
+
+std::string FileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || name.empty() || name[0] == '/') return name;
+    return folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const FilterOptions* Options() { return CurrentFilterFile().Options(); }
+
+}  // namespace
+
+std::string HostProgramFolder() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    const std::string p(path, static_cast<std::size_t>(n));
+    const std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextString& baseFolder,
+                   const TextString&, const TextString& exportDescription) {
+    ResetWriter();
+    WriterState& w = W();
+    const std::optional<std::string> target = lwp::ToNativePath(path.GetText().str());
+    w.outputPath = target ? *target : std::string();
+    w.settingsPath = settings.GetText().str();
+    w.baseFolder = baseFolder.str();
+    w.config = std::make_unique<HtmlConfig>(HostProgramFolder() + "webemit.cfg",
+                                            exportDescription.str());
+    if (w.outputPath.empty() || !w.out.Open(w.outputPath)) {
+        w.out.Abandon();
+        return 0;
+    }
+    // Without the converter there is no page: nothing is left behind.
+    if (!LoadMathMLConverter(w)) {
+        w.out.Abandon();
+        UnloadMathMLConverter(w);
+        return 0;
+    }
+    const bool mathml = Options() && (Options()->exportFlags2 & kMathAsMathML) != 0;
+    w.headText = w.config->Section("FILEHEADER");
+    w.translations = w.config->LoadSpecificTranslations();
+    w.headText += "<head>\r\n" + w.config->Section("STYLEHEADER");
+    if (mathml) w.headText += "\r\n" + w.config->Section("SCRIPTHEADER");
+    w.open = w.out.Write(w.headText);
+    if (!w.open) w.out.Abandon();
+    return w.open ? 1 : 0;
+}
+
+int WriteHtmlHead(FilterInfo* info) {
+    WriterState& w = W();
+    if (!w.open || !info) return 0;
+    std::string link;
+    const char* styleName = info->Text(kStyleFileSlot);
+    const std::string stylePath = JoinPath(w.baseFolder, styleName ? styleName : "");
+    if (IsFile(stylePath)) {
+        if (Options() && (Options()->saveFlags & kSeparateStyleSheet)) {
+            const std::size_t dot = w.outputPath.find_last_of("./");
+            w.cssPath = (dot != std::string::npos && w.outputPath[dot] == '.'
+                             ? w.outputPath.substr(0, dot)
+                             : w.outputPath) +
+                        ".css";
+        }
+        WriteStyleSheetFile(stylePath, w.cssPath, &w.tags, HostProgramFolder());
+        if (!w.cssPath.empty())
+            link = "\r\n<link href=\"" + FileName(w.cssPath) +
+                   "\" rel=\"stylesheet\" type=\"text/css\"/>\r\n";
+    }
+    w.headText += link;
+    const InfoText slots = [info](int slot) { return info->Text(slot); };
+    const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.outputPath)));
+    w.headText += "\r\n</head>\r\n";
+    w.paragraphCount = 0;
+    return ok ? 1 : 0;
+}
+
+std::string ConvertTokenToHtml(std::string_view token) {
+    // Until the paragraph translation exists, a paragraph's text (after its
+    // header) is written as it stands, escaped, in a paragraph of its own.
+    const std::size_t header = token.find('>');
+    std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
+    while (!body.empty() && (body.back() == '\r' || body.back() == '\n' || body.back() == ' '))
+        body.pop_back();
+    if (body.empty()) return std::string();
+    return "<p>" + EscapeHtml(body) + "</p>\r\n";
+}
+
+int HtmlPutToken(ByteBuffer* token) {
+    WriterState& w = W();
+    if (!w.open) return 0;
+    std::string text;
+    if (!writerframe::TokenText(token, text)) return 0;
+    if (text.empty()) return 1;
+    ++w.paragraphCount;
+    return w.out.Write(ConvertTokenToHtml(text)) ? 1 : 0;
+}
+
+int HtmlWriterClose(int* resultFlags) {
+    WriterState& w = W();
+    if (!w.open) {
+        if (resultFlags) *resultFlags = 0;
+        ResetWriter();
+        return -1;
+    }
+    bool ok = w.out.Write(ConvertTokenToHtml(kClosingParagraph));
+    ok = ok && w.out.Write("\r\n</body>\r\n");
+    std::string end;
+    if (w.config->ReadSection("ADDTOEND", end)) ok = ok && w.out.Write("\r\n" + end);
+    ok = ok && !w.out.Failed() && w.out.Commit();
+    if (!ok) w.out.Abandon();
+    if (resultFlags) *resultFlags = w.commandFlags;
+    ResetWriter();
+    return ok ? 0 : -1;
+}
+
+void RegisterWriter() {
+    static const NativeWriterEntry entry = {&HtmlWriterOpen, &HtmlWriterClose};
+    CurrentFilterFile().SetNativeWriter(&entry);
+}
+
+}  // namespace webemit

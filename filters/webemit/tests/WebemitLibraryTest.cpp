@@ -1,0 +1,190 @@
+// The HTML filter library as the editor meets it: loaded by path, bound by
+// ordinals 1 to 12, then driven through an export.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ByteBuffer.h"
+#include "FileSpec.h"
+#include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "TextString.h"
+#include "platform/dynlib/DynLib.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class WebemitLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(LW_RUNTIME_DIR) / "mlbridge-js" / "node_modules"))
+            GTEST_SKIP() << "the MathML converter's MathJax (installed by build.sh) is missing";
+        library_ = lwp::LoadLibraryPath(std::string(LW_RUNTIME_DIR) + "/webemit.so");
+        ASSERT_NE(library_, nullptr) << lwp::LastLibraryError();
+        for (int ordinal = 1; ordinal <= kFilterOrdinalCount; ++ordinal) {
+            procs_[ordinal - 1] = lwp::GetProcByOrdinal(library_, ordinal);
+            ASSERT_NE(procs_[ordinal - 1], nullptr) << ordinal;
+        }
+        std::string pattern = (fs::temp_directory_path() / "lw_webemit_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        if (library_) lwp::FreeLibrary(library_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    template <typename T>
+    T Get(int ordinal) const {
+        return reinterpret_cast<T>(procs_[ordinal - 1]);
+    }
+
+    // Exports the tokens to target with the document's style file and
+    // title; FFilterOpenFile's answer.
+    int Run(const fs::path& target, const std::vector<std::string>& tokens,
+            const std::string& styleFile, const std::string& title, bool separateCss) {
+        FilterOptions options;
+        options.exportFlags2 = 0x2;   // mathematics as MathML
+        if (separateCss) options.saveFlags |= 0x1;
+        ByteBuffer tokenBuffer;
+        const FileSpec path(TextString(target.string().c_str()));
+        const int opened = Get<FFilterOpenFileProc>(1)(path, FileSpec(), kFilterWrite,
+                                                       TextString(dir_.string().c_str()),
+                                                       TextString(), &options, &tokenBuffer,
+                                                       TextString("HTML"));
+        if (opened != 1) return opened;
+        FilterInfo info;
+        info.SetText(26, styleFile.c_str(), static_cast<int>(styleFile.size()));
+        info.SetText(76, title.c_str(), static_cast<int>(title.size()));
+        EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
+        Get<FFilterChangeBinProc>(10)(0, 1);
+        for (const std::string& t : tokens) {
+            ByteBuffer buffer;
+            buffer.Append(t.data(), static_cast<std::uint32_t>(t.size()));
+            EXPECT_EQ(Get<FFilterPutTokenProc>(3)(&buffer, 0, 0), 1);
+        }
+        int flags = -1;
+        EXPECT_EQ(Get<FFilterCloseFileProc>(4)(kFilterWrite, &flags), 0);
+        EXPECT_EQ(flags, 0);
+        return opened;
+    }
+
+    // The page checked by tests/check_html.py; its report, empty when sound.
+    std::string CheckPage(const fs::path& page) {
+        const std::string script = std::string(LW_WEBEMIT_TESTS) + "/check_html.py";
+        std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                                   const_cast<char*>(page.c_str()), nullptr};
+        const int status = Spawn(argv);
+        if (status < 0) return "python3 could not be run";
+        return status == 0 ? std::string() : Read(dir_ / "run.log");
+    }
+
+    // Runs argv (output to run.log); its exit status, -1 when it did not run.
+    int Spawn(std::vector<char*>& argv) {
+        const std::string log = (dir_ / "run.log").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) return -1;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    lwp::LibraryHandle library_ = nullptr;
+    lwp::LibraryProc procs_[kFilterOrdinalCount] = {};
+    fs::path dir_;
+};
+
+TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
+    EXPECT_EQ(Get<FFilterGetTypeProc>(12)(), kFilterTypeHtml);
+    std::ofstream(dir_ / "doc.cst") << "[Defaults]\nFONT_SIZE=10\n[Theorem]\nTAG_TYPE=ENV\n"
+                                       "FONT_SLANT=1\n";
+    const fs::path page = dir_ / "page.htm";
+    const std::string nul("037<p type=\"texpara\" tag=\"Body Text\">with\0a NUL\r\n", 48);
+    ASSERT_EQ(Run(page,
+                  {"037<p type=\"texpara\" tag=\"Body Text\">First words & <more>\r\n", nul, ""},
+                  "doc.cst", "A <title>", true),
+              1);
+    const std::string html = Read(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u)
+        << html;
+    EXPECT_NE(html.find("<link href=\"page.css\" rel=\"stylesheet\" type=\"text/css\"/>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<title>A &lt;title&gt;</title>"), std::string::npos);
+    EXPECT_NE(html.find("<p>First words &amp; &lt;more&gt;</p>\r\n<p>witha NUL</p>"),
+              std::string::npos);
+    EXPECT_EQ(html.substr(html.size() - 22), "\r\n</body>\r\n\r\n</html>\r\n");
+    EXPECT_EQ(CheckPage(page), "");
+    EXPECT_EQ(Read(dir_ / "page.css"),
+              "\nbody {\n  font-size: 83%\n}\np.Theorem {\n  font-style: italic\n}"
+              "\np.Theorem-FirstPara {\n  font-style: italic\n}");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_TRUE(entry.path().extension() != ".tmp" &&
+                    entry.path().filename().string().find("page.htm.") == std::string::npos)
+            << entry.path();
+}
+
+TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
+    const fs::path page = dir_ / "empty.htm";
+    ASSERT_EQ(Run(page, {}, "missing.cst", "", false), 1);
+    const std::string html = Read(page);
+    EXPECT_EQ(html.find("<link"), std::string::npos);
+    EXPECT_NE(html.find("<title>empty.htm</title>\r\n</head>\r\n<body >\r\n\r\n</body>"),
+              std::string::npos);
+    EXPECT_EQ(CheckPage(page), "");
+    EXPECT_FALSE(fs::exists(dir_ / "empty.css"));
+
+    const fs::path nowhere = dir_ / "no-folder" / "page.htm";
+    EXPECT_EQ(Run(nowhere, {}, "", "", false), 0);
+    EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+// The converter is looked for beside the program: this test program,
+// copied into a folder without it, runs the next test there.
+TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
+    const fs::path host = dir_ / "host";
+    fs::copy_file("/proc/self/exe", host);
+    fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
+    std::string filter = "--gtest_filter=WebemitLibraryTest.RunWithoutConverter";
+    std::vector<char*> argv = {const_cast<char*>(host.c_str()), filter.data(), nullptr};
+    setenv("LW_WEBEMIT_NO_CONVERTER", dir_.c_str(), 1);
+    const int status = Spawn(argv);
+    unsetenv("LW_WEBEMIT_NO_CONVERTER");
+    EXPECT_EQ(status, 0) << Read(dir_ / "run.log");
+    EXPECT_NE(Read(dir_ / "run.log").find("[  PASSED  ] 1 test"), std::string::npos)
+        << Read(dir_ / "run.log");
+    EXPECT_FALSE(fs::exists(dir_ / "page.htm"));
+}
+
+TEST_F(WebemitLibraryTest, RunWithoutConverter) {
+    const char* folder = std::getenv("LW_WEBEMIT_NO_CONVERTER");
+    if (!folder) GTEST_SKIP() << "run by NoConverterBesideTheProgramNoPage";
+    const fs::path page = fs::path(folder) / "page.htm";
+    EXPECT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">words\r\n"}, "", "", false), 0);
+    EXPECT_FALSE(fs::exists(page));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("page.htm"), std::string::npos);
+}
+
+}  // namespace
