@@ -466,7 +466,7 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
     st_.noteFlag = false;
 }
 
-void Translator::WriteVerb(std::string_view text)
+void Translator::WriteVerb(std::string_view text, bool starred)
 {
     constexpr std::string_view kDelimiters = "|+!/?=@abcdefghijklmnopqrstuvwxyz";
     char delimiter = 'z';
@@ -476,6 +476,7 @@ void Translator::WriteVerb(std::string_view text)
             break;
         }
     current_->WriteControlWord("verb");
+    if (starred) current_->Write("*");
     const char d[1] = {delimiter};
     current_->Write(std::string_view(d, 1));
     current_->Write(text);

@@ -52,7 +52,7 @@ static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, 
 %token QTv 137 QCOM 138 PARA 139 FOOTNOTE 140 MARGINPAR 141 QEXTCALL 142 QBIBTEX 143
 %token Sp 144 Sb 145 SYMBOL 146 SETSIZE 147 LBRACK 148 RBRACK 149 COMMENT 150 WYRDATA 151
 %token LITERAL 152 VERBCHAR 154 URLCHAR 155 IDENT 157 ATTRIBSTR 158 THEEND_SEC 159
-%token THEEND 160 SEMICOLON 161 KEY 163 VALUE 164 TEXUX 165 NESTEDSTUFF 166
+%token THEEND 160 SEMICOLON 161 KEY 163 VALUE 164 TEXUX 165 NESTEDSTUFF 166 QTvs 167
 
 %precedence RBRACKET RBRACK
 %precedence CLOSE_BRACKET
@@ -88,6 +88,7 @@ item: otherChar { R(27); } | SPACE { R(28); } | UNKNOWNCS { R(29); } | UNKNOWNCC
   | frameStart FRAME arg arg arg arg frameCaptions frameLabels arg LBRACE RBRACE frameEnd
     { R(42); }
   | QTv verbatimCount LBRACE verbatimChars RBRACE { R(60); }
+  | QTvs verbatimCount LBRACE verbatimChars RBRACE { R(312); }
   | LBRACKET { R(61); } | RBRACKET { R(62); } | LIMITS { R(74); } | NOLIMITS { R(75); }
   | HLINE { R(76); } | CLINE { R(77); }
   | linkStart HYPERREF linkArg linkArg linkArg arg linkEnd { R(78); }

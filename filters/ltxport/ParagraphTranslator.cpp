@@ -376,7 +376,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 284: current_->Write(Tok(rhs, 1)); break;
     // Verbatim and raw text.
-    case 60: WriteVerb(Frag(rhs, 3).text); break;
+    case 60: WriteVerb(Frag(rhs, 3).text, false); break;
+    case 312: WriteVerb(Frag(rhs, 3).text, true); break;
     case 99: WriteObjectText(Frag(rhs, 4).text); break;
     case 147:
         current_->WriteControlWord("TEXUX");

@@ -158,7 +158,7 @@ public:
                          const writerframe::OutputText& title);
     void WriteMathShift();
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
-    void WriteVerb(std::string_view text);
+    void WriteVerb(std::string_view text, bool starred);
 
     // MacroRecords.cpp
     void BeginMacroRecord();

@@ -99,6 +99,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"%LITERAL\r\n\\raw{x}\r\nENDLITERAL\r\n", "\\raw{x}"},
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
+        {"\\QTvs{3}{x y}", "\\verb*|x y|"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
