@@ -251,7 +251,8 @@ TEST(PortableTranslation, LinksAndRecords)
         {"\\ZKSHYPERREF{x}{}{}{chap2.tex}{x}",
          "%WYRMACRO{\\hyperref{x}{}{}{chap2.tex#x}}%\n%BeginExpansion\n\\ref{chap2.tex#x}\n"
          "%EndExpansion"},
-        {"\\HREF{notes.tex}{sec}{see notes}", "\\href{notes.tex#sec}{see notes}"},
+        {"\\HREF{notes.tex}{sec}{see notes}", "\\href{notes.tex\\#sec}{see notes}"},
+        {"\\HREF{http://h/p#q}{}{x}", "\\href{http://h/p\\#q}{x}"},
         {"\\HYPERTARGET{top}{here}", "\\hypertarget{top}{here}"},
         {"\\HYPERLINK{lab}{there}", "\\hyperlink{lab}{there}"},
     });
@@ -259,8 +260,8 @@ TEST(PortableTranslation, LinksAndRecords)
     Export e;
     e.state.options.pdfLinks = true;
     EXPECT_EQ(Trimmed(e.Body("\\HREF{notes.tex}{sec}{see notes}")),
-              "%WYRMACRO{\\href{notes.tex#sec}{see notes}}%\n%BeginExpansion\n"
-              "\\href{notes.pdf#sec}{see notes}%\n%EndExpansion");
+              "%WYRMACRO{\\href{notes.tex\\#sec}{see notes}}%\n%BeginExpansion\n"
+              "\\href{notes.pdf\\#sec}{see notes}%\n%EndExpansion");
     // A LaTeX label is reached with \hyperref.
     e.state.options.labelFlags = [](std::string_view) { return 0x04; };
     EXPECT_EQ(Trimmed(e.Body("\\HREFTOLABEL{lab}{there}")), "\\hyperref[lab]{there}");
