@@ -27,13 +27,59 @@ void WriteItemHead(Translator& t, const writerframe::ParagraphItem& item)
     }
 }
 
+// A list of the document's own: enumitem's \newlist, or an environment
+// whose opening code begins a list.
+bool IsOwnList(std::string_view name, std::string_view preamble)
+{
+    if (preamble.find("\\newlist{" + std::string(name) + "}") != std::string_view::npos) return true;
+    const auto skipBlanks = [&preamble](std::size_t& p) {
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' ||
+                                       preamble[p] == '\n'))
+            ++p;
+    };
+    const std::string braced = "{" + std::string(name) + "}";
+    for (std::string_view definer : {"\\newenvironment", "\\renewenvironment"}) {
+        for (std::size_t at = preamble.find(definer); at != std::string_view::npos;
+             at = preamble.find(definer, at + 1)) {
+            std::size_t p = at + definer.size();
+            if (p < preamble.size() && preamble[p] == '*') ++p;
+            skipBlanks(p);
+            if (preamble.substr(p, braced.size()) != braced) continue;
+            p += braced.size();
+            // The number of arguments and the default of the first.
+            for (int k = 0; k < 2; ++k) {
+                skipBlanks(p);
+                if (p < preamble.size() && preamble[p] == '[') {
+                    p = preamble.find(']', p);
+                    if (p == std::string_view::npos) return false;
+                    ++p;
+                }
+            }
+            skipBlanks(p);
+            if (p >= preamble.size() || preamble[p] != '{') continue;
+            const std::size_t start = p;
+            for (int depth = 0; p < preamble.size(); ++p) {
+                if (preamble[p] == '\\') ++p;
+                else if (preamble[p] == '{') ++depth;
+                else if (preamble[p] == '}' && --depth == 0) break;
+            }
+            const std::string_view opening = preamble.substr(start, p - start);
+            for (std::string_view opener : {"\\begin{itemize}", "\\begin{enumerate}", "\\begin{description}",
+                                            "\\begin{list}", "\\begin{trivlist}", "\\itemize", "\\enumerate",
+                                            "\\description", "\\list{", "\\trivlist"})
+                if (opening.find(opener) != std::string_view::npos) return true;
+        }
+    }
+    return false;
+}
+
 // Environments whose items are \item; in any other (a theorem, say) an
 // item's label is the environment's optional argument, since an \item
 // there would not typeset.
-bool IsListEnvironment(std::string_view name)
+bool IsListEnvironment(std::string_view name, std::string_view preamble)
 {
     return name == "itemize" || name == "enumerate" || name == "description" || name == "list" ||
-           name == "trivlist";
+           name == "trivlist" || IsOwnList(name, preamble);
 }
 
 void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item)
@@ -269,7 +315,7 @@ void Translator::StartParagraph()
     if (e > 0 && e - 1 < context_.items.size()) {
         const writerframe::ParagraphItem& item = context_.items[e - 1];
         if ((item.itemKind == 0 || item.itemKind == 1) &&
-            IsListEnvironment(context_.environmentTags[e - 1])) {
+            IsListEnvironment(context_.environmentTags[e - 1], st_.preambleData)) {
             WriteItemHead(*this, item);
             itemWritten = true;
         } else if (item.itemKind == 3) {
@@ -293,7 +339,7 @@ void Translator::StartParagraph()
         switch (item.itemKind) {
         case 0:
         case 1:
-            if (!IsListEnvironment(name)) {
+            if (!IsListEnvironment(name, st_.preambleData)) {
                 WriteOptional(&item.label, true);
                 break;
             }

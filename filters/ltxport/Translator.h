@@ -56,6 +56,8 @@ struct WidthPatch : writerframe::DeferredPatch {
 struct ExportState {
     PortableOptions options;
     std::string preamble;
+    // The preamble as the document holds it (its own definitions).
+    std::string preambleData;
     const writerframe::CommandMap* commands = nullptr;
 
     writerframe::ContextStack contexts;

@@ -130,6 +130,10 @@ TEST(PortableTranslation, TemplatesExpandArguments)
 TEST(PortableTranslation, ParagraphStructure)
 {
     Export e;
+    // The document's own lists: an environment that opens a list, and
+    // enumitem's; "theorem" is not one of them.
+    e.state.preambleData = "\\newenvironment{glossy}[1][x]{\\par{\\bf\\begin{description}}}{\\end{description}}\r\n"
+                           "\\newlist{steps}{enumerate}{2}\r\n\\newenvironment{theorem}{\\par}{}";
     struct Step {
         std::string token;
         std::string expected;
@@ -148,7 +152,11 @@ TEST(PortableTranslation, ParagraphStructure)
          "\\end{itemize}\n\n\\begin{itemize}\n[lab]four"},
         {Token("Body Text", "\\QIT{\\QLI{Name}}A theorem.", " et=\"theorem\""),
          "\\end{itemize}\n\n\\begin{theorem}\n[Name]A theorem."},
-        {Token("quote", "Quoted."), "\\end{theorem}\n\n\\begin{quote}\nQuoted."},
+        {Token("Body Text", "\\QIT{\\QLI{Apple}}Red.", " et=\"glossy\""),
+         "\\end{theorem}\n\n\\begin{glossy}\n\\item[Apple] Red."},
+        {Token("Body Text", "\\QIT{\\QLS{}}Mix.", " et=\"steps\""),
+         "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
+        {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
         {Token("verbatim", "a  {b}\r\nc\\$"), "\\begin{verbatim}\na  {b}\nc$"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
