@@ -98,8 +98,31 @@ void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item
 }
 }  // namespace
 
+std::string_view Translator::TakeBibliographyLabel(std::string_view text)
+{
+    std::size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n')) ++p;
+    if (p >= text.size() || text[p] != '{') return text;
+    const std::size_t open = p;
+    for (int depth = 0; p < text.size(); ++p) {
+        if (text[p] == '\\') ++p;
+        else if (text[p] == '{') ++depth;
+        else if (text[p] == '}' && --depth == 0) break;
+    }
+    if (p >= text.size()) return text;
+    const std::string_view label = text.substr(open + 1, p - open - 1);
+    if (!label.empty()) st_.ownBibliographyLabel = std::string(label);
+    text.remove_prefix(p + 1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n'))
+        text.remove_prefix(1);
+    return text;
+}
+
 std::string BibliographyWidthText(const ExportState& state)
 {
+    if (!state.ownBibliographyLabel.empty() &&
+        state.ownBibliographyLabel.size() + 2 <= static_cast<std::size_t>(kBibliographyField))
+        return "{" + state.ownBibliographyLabel + "}";
     int digits = 0;
     for (int n = state.bibliographyItems; n > 0; n /= 10) ++digits;
     const int nines = std::min(std::max(digits, state.longestBibliographyLabel), kBibliographyField - 2);

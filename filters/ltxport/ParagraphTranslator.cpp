@@ -378,7 +378,15 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     // Verbatim and raw text.
     case 60: WriteVerb(Frag(rhs, 3).text, false); break;
     case 312: WriteVerb(Frag(rhs, 3).text, true); break;
-    case 99: WriteObjectText(Frag(rhs, 4).text); break;
+    case 99: {
+        std::string_view text = Frag(rhs, 4).text;
+        // The bibliography's own widest label goes into the width field the
+        // environment's beginning holds; written as text after it, it
+        // would stand before the first item, which LaTeX refuses.
+        if (Frag(rhs, 1).text == "thebibliography") text = TakeBibliographyLabel(text);
+        WriteObjectText(text);
+        break;
+    }
     case 147:
         current_->WriteControlWord("TEXUX");
         GroupSym(rhs, 3);

@@ -77,6 +77,9 @@ struct ExportState {
 
     int bibliographyItems = 0;
     int longestBibliographyLabel = 0;
+    // The widest label a bibliography of the document gives itself; it
+    // stands in the width field in place of the counted one.
+    std::string ownBibliographyLabel;
 
     writerframe::OutputText olderRowSuffix;
     writerframe::OutputText newerRowSuffix;
@@ -161,6 +164,9 @@ public:
     void WriteMathShift();
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
     void WriteVerb(std::string_view text, bool starred);
+    // The text of the bibliography's \QTO without its leading group, the
+    // widest label, which is kept for the width field.
+    std::string_view TakeBibliographyLabel(std::string_view text);
 
     // MacroRecords.cpp
     void BeginMacroRecord();

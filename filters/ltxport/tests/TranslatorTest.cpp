@@ -192,6 +192,15 @@ TEST(PortableTranslation, BibliographyWidth)
                   std::string::npos)
             << first;
     }
+    // The document's own widest label takes the field; the rest of its
+    // environment text stays before the first item.
+    Export e;
+    const std::string head =
+        e.Paragraph(Token("Body Text", "\\QTO{thebibliography}{{Mm} }\\small", " et=\"thebibliography\""));
+    e.Paragraph(Token("Body Text", "\\QIT{\\QBI{}{k}}Ref", " et=\"thebibliography\""));
+    EXPECT_EQ(ltxport::BibliographyWidthText(e.state), "{Mm}");
+    EXPECT_EQ(head.find("Mm"), std::string::npos) << head;
+    EXPECT_NE(head.find("%\n\\small"), std::string::npos) << head;
 }
 
 TEST(PortableTranslation, Equations)
