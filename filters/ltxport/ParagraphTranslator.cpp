@@ -384,6 +384,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // environment's beginning holds; written as text after it, it
         // would stand before the first item, which LaTeX refuses.
         if (Frag(rhs, 1).text == "thebibliography") text = TakeBibliographyLabel(text);
+        // The end of a subequations group that the reader found paragraphs
+        // after its last display comes as text: it ends the open group,
+        // which must not be ended a second time.
+        if (Frag(rhs, 1).text == "end" && text.find("\\end{subequations}") != std::string_view::npos) {
+            if (!st_.subequationsOpen) break;
+            st_.subequationsOpen = false;
+        }
         WriteObjectText(text);
         break;
     }
@@ -411,7 +418,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 195: SetEquationKind(static_cast<int>(LeadingNumber(Frag(rhs, 0).text))); break;
     case 192:
         equation_.subequations = static_cast<int>(LeadingNumber(Frag(rhs, 1).text));
-        equation_.label = Frag(rhs, 3);
+        // The reader repeats the group's label on every display of the
+        // group; it names the group, written where the group begins, and
+        // a second \label of one name stops amsmath.
+        if (equation_.subequations != 2 && equation_.subequations != 4) equation_.label = Frag(rhs, 3);
         break;
     case 193: equation_.subequations = 0; break;
     case 194: equation_.subequations = static_cast<int>(LeadingNumber(Frag(rhs, 1).text)); break;

@@ -230,6 +230,21 @@ TEST(PortableTranslation, Equations)
     EXPECT_NE(third.find("\\end{subequations}"), std::string::npos) << third;
     EXPECT_EQ(third.find("\\end{subequations}"), third.rfind("\\end{subequations}")) << third;
     EXPECT_LT(third.find("\\end{subequations}"), third.find("\\begin{equation}"));
+    // The reader's group ends: 4 continues and ends the group (its repeated
+    // group label is not written again), 3 is a group of one display, and
+    // an end that comes as text closes the open group once.
+    Export marked;
+    marked.Body("\\EQN{0}{}{}{1,g}{\\RD{\\CELL{a}}{1}{}{}{}}");
+    const std::string last = marked.Body("\\EQN{2}{}{}{4,g}{\\RD{\\CELL{b}}{1}{}{lb}{}}");
+    EXPECT_EQ(Trimmed(last), "\\begin{align}\nb\\label{lb}%\n\\end{align}\n\\end{subequations}");
+    const std::string single = marked.Body("x\\EQN{0}{}{}{3,h}{\\RD{\\CELL{c}}{1}{}{}{}}");
+    EXPECT_NE(single.find("\\begin{subequations}\n\\label{h}"), std::string::npos) << single;
+    EXPECT_EQ(single.find("\\end{subequations}"), single.rfind("\\end{subequations}")) << single;
+    EXPECT_FALSE(marked.state.subequationsOpen);
+    marked.Body("\\EQN{0}{}{}{1,k}{\\RD{\\CELL{d}}{1}{}{}{}}");
+    const std::string ended = marked.Body("y \\QTO{end}{\\end{subequations}} z \\QTO{end}{\\end{subequations}}");
+    EXPECT_EQ(Trimmed(ended), "y \\end{subequations} z ");
+    EXPECT_FALSE(marked.state.subequationsOpen);
     // Inside a note no group opens.
     Export note;
     const std::string inNote = note.Body(
