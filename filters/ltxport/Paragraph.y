@@ -243,8 +243,15 @@ singleToken: LETTER { R(268); } | otherChar { R(269); } | ESC_LBRACE { R(270); }
 digits: DIGIT { R(277); } | digits DIGIT { R(278); } ;
 signedNumber: digits { R(279); } | PLUS spaces digits { R(280); } | MINUS spaces digits { R(281); } ;
 numberField: spaces signedNumber spaces { R(282); } | spaces { R(283); } ;
-cellField7: spaces LETTER spaces { R(284); } | spaces { R(285); } ;
+cellField7: spaces LETTER spaces { R(284); } | spaces { R(285); }
+  | spaces cellSpec spaces { R(313); } ;
 cellField8: spaces AT arg spaces { R(286); } | spaces { R(287); } ;
+// The reader writes a spanning cell's whole column specification in the
+// alignment field (">{\bfseries}c", "@{}c"): more than a single letter.
+cellSpec: cellSpecOther { R(314); } | LETTER cellSpecPiece { R(315); }
+  | cellSpec cellSpecPiece { R(316); } ;
+cellSpecPiece: LETTER { R(317); } | cellSpecOther { R(318); } ;
+cellSpecOther: AT arg { R(319); } | GREATER arg { R(320); } | LESS arg { R(321); } | BAR { R(322); } ;
 cellField9: spaces LETTER arg spaces { R(288); } | spaces { R(289); } ;
 spaces: %empty { R(290); } | spaces SPACE { R(291); } ;
 otherChar: UNKNOWNCHAR { R(292); } | DIGIT { R(293); } | LPAREN { R(294); } | RPAREN { R(295); }

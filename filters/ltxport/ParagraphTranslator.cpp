@@ -328,8 +328,28 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 282: Adopt(rhs, 1); break;
     case 226:
     case 280:
-    case 281:
-    case 286: Adopt(rhs, 2); break;
+    case 281: Adopt(rhs, 2); break;
+    case 286:
+        // Kept with its "@" and braces: an empty at-part is one too.
+        current_->Write("@");
+        GroupSym(rhs, 2);
+        break;
+    case 313: Adopt(rhs, 1); break;
+    case 314: case 318: Adopt(rhs, 0); break;
+    case 315:
+        current_->Write(Tok(rhs, 0));
+        AppendSym(rhs, 1);
+        break;
+    case 316:
+        Adopt(rhs, 0);
+        AppendSym(rhs, 1);
+        break;
+    case 317: current_->Write(Tok(rhs, 0)); break;
+    case 319: case 320: case 321:
+        current_->Write(p == 319 ? "@" : p == 320 ? ">" : "<");
+        GroupSym(rhs, 1);
+        break;
+    case 322: current_->Write("|"); break;
     case 229:
         Adopt(rhs, 2);
         noClassification_ = false;
