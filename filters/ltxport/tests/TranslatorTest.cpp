@@ -267,6 +267,9 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ , [5pt] \\hline , \\hline }\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\hline\n\\end{tabular}"},
+        // The reader writes the spacing after the rules.
+        {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ ,\\hline [5pt], \\cline{1-1}}\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\cline{1-1}%\n\\end{tabular}"},
         {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[2,1,,,,,c,@{--},]{all}",
          "\\begin{tabular}\n[c]{cc}%\n\\multicolumn{2}{@{--}c}{all}%\n\\end{tabular}"},
         // The reader's whole specifications of a spanning cell.
