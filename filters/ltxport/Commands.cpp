@@ -171,6 +171,18 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int n)
 {
     OutputText& cur = *current_;
+    // In a verbatim block a character the reader wrote as a symbol command
+    // is the character itself: the block prints what it holds.
+    if (tagKind_ == kVerbatimTagKind && command == "\\TEXTsymbol" && n == 1) {
+        static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
+            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
+            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
+        for (const auto& [name, character] : kCharacters)
+            if (args[0]->text == name) {
+                cur.Write(character);
+                return;
+            }
+    }
     const writerframe::CommandRecord* entry = Command(command);
     std::unique_ptr<OutputText> tagged;
     if (st_.recordingDepth > 0 && n > 0 && StartsWith(command, "\\QTR")) {

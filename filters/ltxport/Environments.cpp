@@ -308,6 +308,14 @@ void Translator::StartParagraph()
     if (tagKind_ == kVerbatimTagKind) mode_.SetMode(2);
 
     if (l == 0 && tagChanged) CloseContextTag();
+    // A verbatim tag inside an environment (a verbatim block in a
+    // document's own environment) is an environment of its own there: it
+    // ends before the tag or the environments change, and begins anew.
+    bool verbatimOpen = l > 0 && KindOfTag(top.tagName) == kVerbatimTagKind && !top.tagClosed;
+    if (verbatimOpen && (tagChanged || f != l || top.environmentTags != context_.environmentTags)) {
+        CloseContextTag();
+        verbatimOpen = false;
+    }
     for (std::size_t i = 0; i < l; ++i) {
         // An item that restarts its level does so only after an item was
         // written there: a list that begins with other material (a
@@ -383,7 +391,9 @@ void Translator::StartParagraph()
         }
         if (itemWritten) MarkLevelItem(i);
     }
-    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged))) OpenParagraphTag();
+    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged)) ||
+        (f > 0 && tagKind_ == kVerbatimTagKind && !verbatimOpen))
+        OpenParagraphTag();
 }
 
 void Translator::PushParagraphContext()

@@ -158,8 +158,11 @@ TEST(PortableTranslation, ParagraphStructure)
          "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
         {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
-        {Token("verbatim", "a  {b}\r\nc\\$"), "\\begin{verbatim}\na  {b}\nc$"},
+        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\r\nc\\$"), "\\begin{verbatim}\n\\a  {b}\nc$"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
+        // A verbatim block inside an environment of the document's own.
+        {Token("verbatim", "v", " et=\"code\""), "\\begin{code}\\begin{verbatim}\nv"},
+        {Token("Body Text", "After."), "\\end{verbatim}\n\\end{code}\n\nAfter."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
