@@ -26,6 +26,18 @@ bool EndsWith(std::string_view t, std::string_view end)
 {
     return t.size() >= end.size() && t.substr(t.size() - end.size()) == end;
 }
+
+bool GivesTitle(std::string_view preamble)
+{
+    constexpr std::string_view kTitle = "\\title";
+    for (auto at = preamble.find(kTitle); at != std::string_view::npos; at = preamble.find(kTitle, at + 1)) {
+        auto p = at + kTitle.size();
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '*')) ++p;
+        if (p < preamble.size() && (preamble[p] == '{' || preamble[p] == '[')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string CollectedFrontMatter(const ExportState& state)
@@ -89,7 +101,10 @@ void Translator::CollectFrontMatterPara()
             fm.lines[FM::kAbstract] += t + "\r\n\r\n";
             break;
         case 111:
-            if (fm.lines[FM::kTitle].empty()) {
+            // An empty title keeps \maketitle from stopping; a title the
+            // document's preamble gives stands (some classes take \title
+            // only there).
+            if (fm.lines[FM::kTitle].empty() && !GivesTitle(st_.preambleData)) {
                 fm.lines[FM::kTitle] = "\\title{}";
                 List(fm, FM::kTitle);
             }

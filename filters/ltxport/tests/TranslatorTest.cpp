@@ -333,6 +333,16 @@ TEST(PortableTranslation, FrontMatterBlock)
     // not repeated.
     EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
     EXPECT_EQ(Trimmed(e.Body("More.")), "\\title{Again}\n\nMore.");
+    // \maketitle alone gets an empty title, unless the preamble gives one.
+    for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"", "\\title{}\n\\maketitle\n\nText."},
+             {"\\title[Short]{Long}\n", "\\maketitle\n\nText."},
+             {"\\titlepage\n", "\\title{}\n\\maketitle\n\nText."}}) {
+        Export t;
+        t.state.preambleData = preamble;
+        EXPECT_EQ(t.Paragraph(Token("Body Text", "", f + "11\"")), "");
+        EXPECT_EQ(Trimmed(t.Body("Text.")), expected) << preamble;
+    }
 }
 
 TEST(PortableTranslation, BraceBeforeThreeColumnArrayBecomesCases)
