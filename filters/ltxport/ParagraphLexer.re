@@ -225,8 +225,10 @@ int ParseState::Lex(Span& span)
             $                          { return token(Kind::kEof); }
             */
         } else if (list == 7) {
+            // A comment runs to its line's end: its braces are not counted.
             /*!re2c
-            [^\\{}\x00]+ | "\\" [\\{}]? { return token(166); }
+            [^\\{}%\x00]+ | "\\" [\\{}%]? { return token(166); }
+            "%" [^\r\n\x00]*        { return token(166); }
             "{"                        { return token(76); }
             "}"                        { return token(77); }
             [\x00]                     { return token(166); }

@@ -100,6 +100,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
         {"\\QTvs{3}{x y}", "\\verb*|x y|"},
+        // Braces in a comment of a kept command's text are not counted.
+        {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
