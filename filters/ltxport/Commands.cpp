@@ -168,9 +168,15 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
     cur.Write(s);
 }
 
+bool IsIndexCommand(std::string_view command)
+{
+    return command == "\\index" || command == "\\glossary";
+}
+
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int n)
 {
     OutputText& cur = *current_;
+    if (n > 0 && IsIndexCommand(command) && indexDepth_ > 0) --indexDepth_;
     // In a verbatim block a character the reader wrote as a symbol command
     // is the character itself: the block prints what it holds.
     if (tagKind_ == kVerbatimTagKind && command == "\\TEXTsymbol" && n == 1) {
@@ -481,9 +487,12 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
 void Translator::WriteVerb(std::string_view text, bool starred)
 {
     constexpr std::string_view kDelimiters = "|+!/?=@abcdefghijklmnopqrstuvwxyz";
+    // makeindex reads "|", "!", "@" and '"' in an index entry as its own.
+    constexpr std::string_view kIndexSpecials = "|!@\"";
     char delimiter = 'z';
     for (char c : kDelimiters)
-        if (text.find(c) == std::string_view::npos) {
+        if (text.find(c) == std::string_view::npos &&
+            (indexDepth_ == 0 || kIndexSpecials.find(c) == std::string_view::npos)) {
             delimiter = c;
             break;
         }

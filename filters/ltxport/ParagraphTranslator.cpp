@@ -284,6 +284,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 141:
     case 142: {
         current_->Write(Tok(rhs, 0));
+        if (IsIndexCommand(Tok(rhs, 0))) ++indexDepth_;
         auto* record = mode_.EnterCommandMode(*st_.commands, Tok(rhs, 0));
         if (EditorMacro(record))
             ++st_.recordingDepth;

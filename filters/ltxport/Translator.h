@@ -100,6 +100,8 @@ struct ExportState {
 // "{99...}": as many nines as the longer of the item count's digits and
 // the longest label.
 std::string BibliographyWidthText(const ExportState& state);
+// \index or \glossary: makeindex reads their arguments.
+bool IsIndexCommand(std::string_view command);
 
 // The editor writes an equation environment in a short form,
 // \EQN{body}{label}; it is rewritten to the form with rows that the
@@ -164,6 +166,8 @@ public:
     void WriteMathShift();
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
     void WriteVerb(std::string_view text, bool starred);
+    // Arguments of \index or \glossary being read (nested count).
+    int indexDepth_ = 0;
     // The text of the bibliography's \QTO without its leading group, the
     // widest label, which is kept for the width field.
     std::string_view TakeBibliographyLabel(std::string_view text);

@@ -100,6 +100,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
         {"\\QTvs{3}{x y}", "\\verb*|x y|"},
+        // In an index entry the delimiter is none of makeindex's own.
+        {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
