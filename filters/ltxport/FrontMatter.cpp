@@ -61,6 +61,9 @@ void Translator::CollectFrontMatterPara()
         if (other == std::string::npos) t.clear();
         else if (t[other] != '%') t.erase(0, other);
         if (t.empty()) t = " ";
+        // An empty author or address adds no line: "\\" with nothing
+        // before it stops TeX ("no line here to end").
+        const bool blank = t.find_first_not_of(" \r\n") == std::string::npos;
         switch (code) {
         case 100:
             if (fm.lines[FM::kTitle].empty()) {
@@ -75,18 +78,18 @@ void Translator::CollectFrontMatterPara()
             if (fm.lines[FM::kAuthor].empty()) {
                 fm.lines[FM::kAuthor] = "\\author{" + t + "}";
                 List(fm, FM::kAuthor);
-            } else {
+            } else if (!blank) {
                 DropLast(fm.lines[FM::kAuthor]);
                 fm.lines[FM::kAuthor] += "\r\n\\and " + t + "}";
             }
             break;
         case 102:
+            if (blank) break;
             DropLast(fm.lines[FM::kAuthor]);
             fm.lines[FM::kAuthor] += "\\\\" + t + "}";
             break;
         case 107:
             if (fm.lines[FM::kDate].empty()) {
-                const bool blank = t.find_first_not_of(" \r\n") == std::string::npos;
                 fm.lines[FM::kDate] = "\\date{" + (blank ? std::string() : t) + "}";
                 List(fm, FM::kDate);
             } else {

@@ -337,6 +337,12 @@ TEST(PortableTranslation, FrontMatterBlock)
     // not repeated.
     EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
     EXPECT_EQ(Trimmed(e.Body("More.")), "\\title{Again}\n\nMore.");
+    // Empty addresses and authors (a template's) add no line end.
+    Export blank;
+    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
+             {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}})
+        EXPECT_EQ(blank.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
+    EXPECT_EQ(Trimmed(blank.Body("Text.")), "\\author{A}\n\nText.");
     // \maketitle alone gets an empty title, unless the preamble gives one.
     for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
              {"", "\\title{}\n\\maketitle\n\nText."},
