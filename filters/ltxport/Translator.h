@@ -166,6 +166,7 @@ public:
     void WriteMathShift();
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
     void WriteVerb(std::string_view text, bool starred);
+    void WriteEmptyBox();
     // Arguments of \index or \glossary being read (nested count).
     int indexDepth_ = 0;
     // The text of the bibliography's \QTO without its leading group, the

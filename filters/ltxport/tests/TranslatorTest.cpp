@@ -382,9 +382,11 @@ TEST(PortableTranslation, GraphicsFrames)
     Export e;
     const std::string inline_ =
         e.Body("\\FRAME{itbpF}{2in}{1in}{0.5in}{}{}{p.png}" + special("p.png"));
-    EXPECT_NE(inline_.find("\\raisebox{-0.5in}{\\includegraphics[\ntrim=0.200000in 0.000000in "
+    // A picture named only by the frame is guarded: the frame's empty box
+    // stands in where the file is missing.
+    EXPECT_NE(inline_.find("\\raisebox{-0.5in}{\\IfFileExists{p.png}{\\includegraphics[\ntrim=0.200000in 0.000000in "
                            "0.000000in 0.000000in,\nnatheight=1.000000in,\nnatwidth=2.000000in,\n"
-                           "height=1in,\nwidth=2in\n]%\n{p.png}"),
+                           "height=1in,\nwidth=2in\n]%\n{p.png}\n}{\\phantom{\\rule{2in}{1in}}}}"),
               std::string::npos)
         << inline_;
     EXPECT_NE(inline_.find("%WYRMACRO{\\FRAME{itbpF}"), std::string::npos) << inline_;
@@ -403,5 +405,6 @@ TEST(PortableTranslation, GraphicsFrames)
     EXPECT_NE(both.find("\\ifcase\\zkspdfoutput\n\\includegraphics"), std::string::npos) << both;
     EXPECT_NE(both.find("{doc__0.eps}\n\\else\n\\includegraphics"), std::string::npos) << both;
     EXPECT_NE(both.find("{doc__0.pdf}\n\\fi"), std::string::npos) << both;
+    EXPECT_EQ(both.find("IfFileExists"), std::string::npos) << both;
     EXPECT_EQ(e.state.frameCounter, 1);
 }
