@@ -167,8 +167,6 @@ public:
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
     void WriteVerb(std::string_view text, bool starred);
     void WriteEmptyBox();
-    // Arguments of \index or \glossary being read (nested count).
-    int indexDepth_ = 0;
     // The text of the bibliography's \QTO without its leading group, the
     // widest label, which is kept for the width field.
     std::string_view TakeBibliographyLabel(std::string_view text);
@@ -270,6 +268,8 @@ public:
     ExportState& st_;
 
 private:
+    // Arguments of \index or \glossary being read (nested count).
+    int indexDepth_ = 0;
     int NewFragment();
     writerframe::OutputText& Frag(const grammar::Symbols& rhs, int k);
     std::string_view Tok(const grammar::Symbols& rhs, int k) const;
