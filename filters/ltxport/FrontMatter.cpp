@@ -27,6 +27,17 @@ bool EndsWith(std::string_view t, std::string_view end)
     return t.size() >= end.size() && t.substr(t.size() - end.size()) == end;
 }
 
+bool LastLineIsComment(std::string_view t)
+{
+    const auto lineEnd = t.find_last_of('\n');
+    const std::string_view last = lineEnd == std::string_view::npos ? t : t.substr(lineEnd + 1);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        if (last[i] == '\\') ++i;
+        else if (last[i] == '%') return true;
+    }
+    return false;
+}
+
 bool GivesTitle(std::string_view preamble)
 {
     constexpr std::string_view kTitle = "\\title";
@@ -61,6 +72,9 @@ void Translator::CollectFrontMatterPara()
         if (other == std::string::npos) t.clear();
         else if (t[other] != '%') t.erase(0, other);
         if (t.empty()) t = " ";
+        // A text whose last line is a comment would swallow the brace that
+        // closes its command.
+        if (LastLineIsComment(t)) t += "\r\n";
         // An empty author or address adds no line: "\\" with nothing
         // before it stops TeX ("no line here to end").
         const bool blank = t.find_first_not_of(" \r\n") == std::string::npos;

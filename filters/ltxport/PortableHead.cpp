@@ -324,12 +324,14 @@ void AppendDataLines(HeadBuffer& head, const FilterInfo& info, int flags, const 
 }
 
 // The names the document's own preamble defines with \newcommand,
-// \newenvironment or \DeclareMathOperator (an environment as its name;
+// \newenvironment, \DeclareMathOperator or their document-command forms
+// (an environment as its name;
 // its end command is added by the caller).
 std::vector<std::pair<std::string, bool>> OwnDefinitions(std::string_view preamble)
 {
     static constexpr std::pair<std::string_view, bool> kDefiners[] = {
-        {"\\newcommand", false}, {"\\DeclareMathOperator", false}, {"\\newenvironment", true}};
+        {"\\newcommand", false},      {"\\DeclareMathOperator", false}, {"\\NewDocumentCommand", false},
+        {"\\newenvironment", true},   {"\\NewDocumentEnvironment", true}};
     std::vector<std::pair<std::string, bool>> names;
     for (const auto& [definer, environment] : kDefiners) {
         for (std::size_t at = preamble.find(definer); at != std::string_view::npos;

@@ -172,10 +172,10 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
         {"own definitions freed",
          {{{5, "\\newcommand*{\\text}[1]{#1}\r\n\\newenvironment{boxed}{}{}\\newcommand\\bare{B}\r\n"
                "\\DeclareMathOperator*{\\Res}{Res}\\newenvironment{my*}{}{}\r\n%\\newcommand{\\old}{}\r\n"
-               "\\newcommandx{\\no}"}},
+               "\\newcommandx{\\no}\\NewDocumentCommand\\cs{m}{}"}},
           {}},
          {},
-         {"%LITERAL\\let\\text\\undefined\\let\\bare\\undefined\\let\\Res\\undefined\\let\\boxed\\undefined"
+         {"%LITERAL\\let\\text\\undefined\\let\\bare\\undefined\\let\\Res\\undefined\\let\\cs\\undefined\\let\\boxed\\undefined"
           "\\let\\endboxed\\undefined\\expandafter\\let\\csname my*\\endcsname\\undefined"
           "\\expandafter\\let\\csname endmy*\\endcsname\\undefined\r\n\\newcommand*{\\text}"},
          {"\\let\\old", "\\let\\no"}},

@@ -340,9 +340,10 @@ TEST(PortableTranslation, FrontMatterBlock)
     // Empty addresses and authors (a template's) add no line end.
     Export blank;
     for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
-             {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}})
+             {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}, {"2", "B%\r\n%%"}})
         EXPECT_EQ(blank.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
-    EXPECT_EQ(Trimmed(blank.Body("Text.")), "\\author{A}\n\nText.");
+    // A text ending in a comment line keeps its closing brace out of it.
+    EXPECT_EQ(Trimmed(blank.Body("Text.")), "\\author{A\\\\B\n%%\n}\n\nText.");
     // \maketitle alone gets an empty title, unless the preamble gives one.
     for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
              {"", "\\title{}\n\\maketitle\n\nText."},
