@@ -708,6 +708,14 @@ TextString FileSpec::FormatPath(int style) const {
     return ToText(RenderComponents(text_, components_, style, 0, false, false));
 }
 
+TextString FileSpec::DisplayText() const {
+    if (text_.IsEmpty() || IsUrl()) return text_;
+    if (components_ && components_->kind == PathComponent::kRoot) {
+        if (const auto native = lwp::ToNativePath(text_.str())) return ToText(*native);
+    }
+    return FormatPath(kPathStyleUnix);
+}
+
 FileSpec FileSpec::SubPath(int style, int count) const {
     if (count < 0) return FileSpec();
     return FileSpec(ToText(RenderComponents(text_, components_, style, count, true, false)));

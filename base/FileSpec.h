@@ -100,6 +100,11 @@ public:
     FileSpec GetRoot() const;
     void SplitName(int& nameStart, int& nameLength, int& extStart, int& extLength) const;
     TextString FormatPath(int style) const;
+    // The path as messages show it to the user: the file system's own form
+    // (a drive or share through its mapping, "/" separators); a URL as it
+    // stands. The canonical text keeps "\" separators, which on this
+    // system read as part of a name.
+    TextString DisplayText() const;
     FileSpec SubPath(int style, int count) const;
     FileSpec GetFullPath() const;
     FileSpec GetShortPath() const;

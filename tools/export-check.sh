@@ -6,7 +6,9 @@
 # stands, in the same order, and the index, the labels and references and
 # the citations survive (the index and the bibliography are typeset with
 # makeindex and bibtex). One line per document; the exit status is not zero
-# when any document fails.
+# when any document fails. A document whose original pdflatex does not
+# typeset is skipped with that reason, whether it exported or not (a part
+# of another document, a broken one): nothing can be checked of its export.
 #
 #   tools/export-check.sh ltxport FOLDER|FILE.tex [--keep OUTFOLDER]
 #
@@ -62,6 +64,10 @@ if [ "${1:-}" = "--typeset-one" ]; then
     typeset "$work/o" ".:$docfolder:$build/bin:" || true
     if [ ! -s "$work/o/$base.pdf" ]; then
         echo "skip: pdflatex does not typeset the original"
+        exit 0
+    fi
+    if [ ! -s "$3" ]; then
+        echo "no: not exported"
         exit 0
     fi
     ostatus=0
@@ -153,8 +159,8 @@ set +e
 tr '\n' '\0' < "$list" | xargs -0 "$driver" --export "$filter" --keep "$keep" > "$work/driver.out"
 set -e
 
-lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPESET_JOBS:-2}" "not exported"
+lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPESET_JOBS:-2}" "not exported" check
 lw_report "$list" "$work/driver.out" "$work"
-echo "$((total - failures)) of $total documents exported and typeset with their words"
+echo "$((total - failures - skipped)) of $((total - skipped)) documents exported and typeset with their words ($skipped skipped)"
 [ $failures -eq 0 ] && exit 0
 exit 1

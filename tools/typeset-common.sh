@@ -37,8 +37,10 @@ lw_words() {
 
 # Runs "SELF --typeset-one DOCUMENT MADE WORK/n BUILD" for every document
 # of LIST whose made file KEEP/NAME.SUFFIX is there, JOBS at once; the
-# answer lands in WORK/n.result ("no: MISSING" where the file is missing).
-# Arguments: SELF LIST KEEP SUFFIX WORK BUILD JOBS MISSING.
+# answer lands in WORK/n.result ("no: MISSING" where the file is missing,
+# unless CHECK_MISSING is set: then SELF is run for it too and says whether
+# the original typesets). Arguments: SELF LIST KEEP SUFFIX WORK BUILD JOBS
+# MISSING [CHECK_MISSING].
 lw_typeset_all() {
     n=0
     while IFS= read -r document; do
@@ -47,7 +49,7 @@ lw_typeset_all() {
         printf '%s\0%s\0%s\0' "$document" "$3/$base.$4" "$5/$n"
     done < "$2" > "$5/jobs"
     xargs -0 -n 3 -P "$7" sh -c '
-        if [ -s "$2" ]; then
+        if [ -s "$2" ] || [ -n "'"${9:-}"'" ]; then
             sh "$0" --typeset-one "$1" "$2" "$3" "'"$6"'" > "$3.result" 2>&1
         else
             mkdir -p "$3"; echo "no: '"$8"'" > "$3.result"
@@ -56,11 +58,14 @@ lw_typeset_all() {
 
 # Prints the driver's line of each document of LIST (in the list's order,
 # from the driver's output DRIVER_OUT) with the typesetting answer after it;
-# a document whose answer is "no" fails. Sets total and failures.
+# a document whose answer is "no" fails; one the driver could not handle
+# whose original does not typeset either is skipped (SKIP), not counted as
+# a failure. Sets total, failures and skipped.
 # Arguments: LIST DRIVER_OUT WORK.
 lw_report() {
     failures=0
     total=0
+    skipped=0
     grep -E '^(OK|FAIL)' "$2" > "$3/lines" || true
     exec 3< "$3/lines"
     while IFS= read -r document; do
@@ -71,7 +76,11 @@ lw_report() {
         why=
         [ "$verdict" = "$result" ] || why=" (${result#*: })"
         case $verdict in
-            yes | skip) ;;
+            yes) ;;
+            skip)
+                skipped=$((skipped + 1))
+                case $line in FAIL*) line="SKIP${line#FAIL}" ;; esac
+                ;;
             *)
                 verdict=no
                 case $line in OK*) line="FAIL${line#OK  }" ;; esac
@@ -93,5 +102,5 @@ lw_prepare_pair() {
     docfolder=$(cd "$(dirname "$1")" && pwd)
     mkdir -p "$3/o" "$3/$4"
     cp "$1" "$3/o/$base.tex"
-    cp "$2" "$3/$4/$base.tex"
+    if [ -e "$2" ]; then cp "$2" "$3/$4/$base.tex"; fi
 }

@@ -234,6 +234,26 @@ TEST(FileSpecTest, PathStyles) {
     }
 }
 
+// Messages show paths as this system writes them, never with the
+// canonical "\\" separators (which read as part of one name here).
+TEST(FileSpecTest, DisplayTextIsTheNativeForm) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"testdata\\latex\\unterminated.tex", "testdata/latex/unterminated.tex"},
+        {"/tmp/a/b.tex", "/tmp/a/b.tex"},
+        {"\\tmp\\b.tex", "/tmp/b.tex"},
+        {"..\\x.tex", "../x.tex"},
+        {"c:\\tmp\\b.tex", "/tmp/b.tex"},
+        {"http://h/a/b.htm", "http://h/a/b.htm"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileSpec(TextString(c.path)).DisplayText().str(), c.expected) << c.path;
+}
+
 TEST(FileSpecTest, SubPathCountsComponents) {
     const FileSpec spec{TextString("c:\\a\\b\\f")};
     EXPECT_EQ(Text(spec.SubPath(0, 3)), "c:\\");

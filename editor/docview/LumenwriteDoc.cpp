@@ -264,7 +264,7 @@ bool LumenwriteDoc::LoadContent(const FileSpec& source, const FileSpec& working,
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(working);
     const FileSpec root = working.GetRoot();
     if (gLowSpaceWarning && freeKb < 100) {
-        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, kLowSpace, root.GetText().c_str(), freeKb) == AlertAnswer::kYes;
+        gLowSpaceWarning = ShowAlert(kAlertWarnYesNo, kLowSpace, root.DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
     }
     if (!source.IsUrl() && FileExists(source)) {
         const std::int32_t size = GetFileSizeOf(source);
@@ -585,7 +585,7 @@ bool LumenwriteDoc::OnSaveDocument(const TextString* path) {
 bool LumenwriteDoc::SaveAfterReadOnlyChoice(const FileSpec& target, int saveType) {
     // The choice of the read-only file: keep it read-only (Yes), make it
     // writable (No), or leave it (Cancel).
-    const int answer = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, target.GetText().c_str());
+    const int answer = ShowAlert(kAlertYesNoCancel, kReadOnlyTarget, target.DisplayText().c_str());
     if (answer != AlertAnswer::kYes && answer != AlertAnswer::kNo) return false;
     return SaveOverReadOnly(target, saveType, answer == AlertAnswer::kYes);
 }
@@ -824,7 +824,7 @@ void LumenwriteDoc::CheckWorkingDiskSpace() {
     const std::uint32_t freeKb = GetFreeDiskSpaceKB(workingPath_);
     if (freeKb < 100)
         gLowSpaceWarning =
-            ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().GetText().c_str(), freeKb) == AlertAnswer::kYes;
+            ShowAlert(kAlertWarnYesNo, kLowSpace, workingPath_.GetRoot().DisplayText().c_str(), freeKb) == AlertAnswer::kYes;
 }
 
 // ---- View settings and page setup ------------------------------------------------------------

@@ -168,9 +168,27 @@ void Translator::ExpandTemplate(std::string_view t, const OutputText* const* arg
     cur.Write(s);
 }
 
+bool IsIndexCommand(std::string_view command)
+{
+    return command == "\\index" || command == "\\glossary";
+}
+
 void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int n)
 {
     OutputText& cur = *current_;
+    if (n > 0 && IsIndexCommand(command) && indexDepth_ > 0) --indexDepth_;
+    // In a verbatim block a character the reader wrote as a symbol command
+    // is the character itself: the block prints what it holds.
+    if (tagKind_ == kVerbatimTagKind && command == "\\TEXTsymbol" && n == 1) {
+        static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
+            {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
+            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
+        for (const auto& [name, character] : kCharacters)
+            if (args[0]->text == name) {
+                cur.Write(character);
+                return;
+            }
+    }
     const writerframe::CommandRecord* entry = Command(command);
     std::unique_ptr<OutputText> tagged;
     if (st_.recordingDepth > 0 && n > 0 && StartsWith(command, "\\QTR")) {
@@ -466,16 +484,20 @@ void Translator::WriteNote(int number, std::string_view kind, const OutputText& 
     st_.noteFlag = false;
 }
 
-void Translator::WriteVerb(std::string_view text)
+void Translator::WriteVerb(std::string_view text, bool starred)
 {
     constexpr std::string_view kDelimiters = "|+!/?=@abcdefghijklmnopqrstuvwxyz";
+    // makeindex reads "|", "!", "@" and '"' in an index entry as its own.
+    constexpr std::string_view kIndexSpecials = "|!@\"";
     char delimiter = 'z';
     for (char c : kDelimiters)
-        if (text.find(c) == std::string_view::npos) {
+        if (text.find(c) == std::string_view::npos &&
+            (indexDepth_ == 0 || kIndexSpecials.find(c) == std::string_view::npos)) {
             delimiter = c;
             break;
         }
     current_->WriteControlWord("verb");
+    if (starred) current_->Write("*");
     const char d[1] = {delimiter};
     current_->Write(std::string_view(d, 1));
     current_->Write(text);

@@ -28,13 +28,59 @@ void WriteItemHead(Translator& t, const writerframe::ParagraphItem& item)
     }
 }
 
+// A list of the document's own: enumitem's \newlist, or an environment
+// whose opening code begins a list.
+bool IsOwnList(std::string_view name, std::string_view preamble)
+{
+    if (preamble.find("\\newlist{" + std::string(name) + "}") != std::string_view::npos) return true;
+    const auto skipBlanks = [&preamble](std::size_t& p) {
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t' || preamble[p] == '\r' ||
+                                       preamble[p] == '\n'))
+            ++p;
+    };
+    const std::string braced = "{" + std::string(name) + "}";
+    for (std::string_view definer : {"\\newenvironment", "\\renewenvironment"}) {
+        for (std::size_t at = preamble.find(definer); at != std::string_view::npos;
+             at = preamble.find(definer, at + 1)) {
+            std::size_t p = at + definer.size();
+            if (p < preamble.size() && preamble[p] == '*') ++p;
+            skipBlanks(p);
+            if (preamble.substr(p, braced.size()) != braced) continue;
+            p += braced.size();
+            // The number of arguments and the default of the first.
+            for (int k = 0; k < 2; ++k) {
+                skipBlanks(p);
+                if (p < preamble.size() && preamble[p] == '[') {
+                    p = preamble.find(']', p);
+                    if (p == std::string_view::npos) return false;
+                    ++p;
+                }
+            }
+            skipBlanks(p);
+            if (p >= preamble.size() || preamble[p] != '{') continue;
+            const std::size_t start = p;
+            for (int depth = 0; p < preamble.size(); ++p) {
+                if (preamble[p] == '\\') ++p;
+                else if (preamble[p] == '{') ++depth;
+                else if (preamble[p] == '}' && --depth == 0) break;
+            }
+            const std::string_view opening = preamble.substr(start, p - start);
+            for (std::string_view opener : {"\\begin{itemize}", "\\begin{enumerate}", "\\begin{description}",
+                                            "\\begin{list}", "\\begin{trivlist}", "\\itemize", "\\enumerate",
+                                            "\\description", "\\list{", "\\trivlist"})
+                if (opening.find(opener) != std::string_view::npos) return true;
+        }
+    }
+    return false;
+}
+
 // Environments whose items are \item; in any other (a theorem, say) an
 // item's label is the environment's optional argument, since an \item
 // there would not typeset.
-bool IsListEnvironment(std::string_view name)
+bool IsListEnvironment(std::string_view name, std::string_view preamble)
 {
     return name == "itemize" || name == "enumerate" || name == "description" || name == "list" ||
-           name == "trivlist";
+           name == "trivlist" || IsOwnList(name, preamble);
 }
 
 void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item)
@@ -53,8 +99,31 @@ void WriteBibliographyItem(Translator& t, const writerframe::ParagraphItem& item
 }
 }  // namespace
 
+std::string_view Translator::TakeBibliographyLabel(std::string_view text)
+{
+    std::size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n')) ++p;
+    if (p >= text.size() || text[p] != '{') return text;
+    const std::size_t open = p;
+    for (int depth = 0; p < text.size(); ++p) {
+        if (text[p] == '\\') ++p;
+        else if (text[p] == '{') ++depth;
+        else if (text[p] == '}' && --depth == 0) break;
+    }
+    if (p >= text.size()) return text;
+    const std::string_view label = text.substr(open + 1, p - open - 1);
+    if (!label.empty()) st_.ownBibliographyLabel = std::string(label);
+    text.remove_prefix(p + 1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n'))
+        text.remove_prefix(1);
+    return text;
+}
+
 std::string BibliographyWidthText(const ExportState& state)
 {
+    if (!state.ownBibliographyLabel.empty() &&
+        state.ownBibliographyLabel.size() + 2 <= static_cast<std::size_t>(kBibliographyField))
+        return "{" + state.ownBibliographyLabel + "}";
     int digits = 0;
     for (int n = state.bibliographyItems; n > 0; n /= 10) ++digits;
     const int nines = std::min(std::max(digits, state.longestBibliographyLabel), kBibliographyField - 2);
@@ -244,6 +313,14 @@ void Translator::StartParagraph()
     if (tagKind_ == kVerbatimTagKind) mode_.SetMode(2);
 
     if (l == 0 && tagChanged) CloseContextTag();
+    // A verbatim tag inside an environment (a verbatim block in a
+    // document's own environment) is an environment of its own there: it
+    // ends before the tag or the environments change, and begins anew.
+    bool verbatimOpen = l > 0 && KindOfTag(top.tagName) == kVerbatimTagKind && !top.tagClosed;
+    if (verbatimOpen && (tagChanged || f != l || top.environmentTags != context_.environmentTags)) {
+        CloseContextTag();
+        verbatimOpen = false;
+    }
     for (std::size_t i = 0; i < l; ++i) {
         // An item that restarts its level does so only after an item was
         // written there: a list that begins with other material (a
@@ -274,7 +351,7 @@ void Translator::StartParagraph()
     if (e > 0 && e - 1 < context_.items.size()) {
         const writerframe::ParagraphItem& item = context_.items[e - 1];
         if ((item.itemKind == 0 || item.itemKind == 1) &&
-            IsListEnvironment(context_.environmentTags[e - 1])) {
+            IsListEnvironment(context_.environmentTags[e - 1], st_.preambleData)) {
             WriteItemHead(*this, item);
             itemWritten = true;
         } else if (item.itemKind == 3) {
@@ -298,7 +375,7 @@ void Translator::StartParagraph()
         switch (item.itemKind) {
         case 0:
         case 1:
-            if (!IsListEnvironment(name)) {
+            if (!IsListEnvironment(name, st_.preambleData)) {
                 WriteOptional(&item.label, true);
                 break;
             }
@@ -319,7 +396,9 @@ void Translator::StartParagraph()
         }
         if (itemWritten) MarkLevelItem(i);
     }
-    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged))) OpenParagraphTag();
+    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged)) ||
+        (f > 0 && tagKind_ == kVerbatimTagKind && !verbatimOpen))
+        OpenParagraphTag();
 }
 
 void Translator::PushParagraphContext()

@@ -118,6 +118,10 @@ void Translator::EmitEquation(const OutputText& rows)
 {
     OutputText& cur = *current_;
     Brk(true, false, false, 1);
+    // The reader marks the last display of a group: 3 begins and ends a
+    // group of one display, 4 continues the group and ends it.
+    const bool endsGroup = equation_.subequations == 3 || equation_.subequations == 4;
+    if (endsGroup) equation_.subequations -= 2;
     if (!st_.noteFlag) {
         switch (equation_.subequations) {
         case 0:
@@ -178,6 +182,11 @@ void Translator::EmitEquation(const OutputText& rows)
     if (!cur.marks.empty()) cur.marks.back().indentDelta -= 3;
     cur.Write(env.end);
     Brk(true, true, false, 1);
+    if (endsGroup && st_.subequationsOpen && !st_.noteFlag) {
+        EndEnvironment("subequations");
+        Brk(true, false, false, 1);
+        st_.subequationsOpen = false;
+    }
     if (!equationStack_.empty()) {
         equation_ = std::move(equationStack_.back());
         equationStack_.pop_back();

@@ -30,6 +30,29 @@ bool EndsWith(std::string_view t, std::string_view end)
 {
     return t.size() >= end.size() && t.substr(t.size() - end.size()) == end;
 }
+
+bool LastLineIsComment(std::string_view t)
+{
+    const auto lineEnd = t.find_last_of('\n');
+    const std::string_view last = lineEnd == std::string_view::npos ? t : t.substr(lineEnd + 1);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        if (last[i] == '\\') ++i;
+        else if (last[i] == '%') return true;
+    }
+    return false;
+}
+
+bool GivesTitle(std::string_view preamble)
+{
+    constexpr std::string_view kTitle = "\\title";
+    for (auto at = preamble.find(kTitle); at != std::string_view::npos; at = preamble.find(kTitle, at + 1)) {
+        auto p = at + kTitle.size();
+        while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '*')) ++p;
+        if (p < preamble.size() && (preamble[p] == '{' || preamble[p] == '[')) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -101,6 +124,12 @@ void Translator::CollectFrontMatterPara()
         if (other == std::string::npos) t.clear();
         else if (t[other] != '%') t.erase(0, other);
         if (t.empty()) t = " ";
+        // A text whose last line is a comment would swallow the brace that
+        // closes its command.
+        if (LastLineIsComment(t)) t += "\r\n";
+        // An empty author or address adds no line: "\\" with nothing
+        // before it stops TeX ("no line here to end").
+        const bool blank = t.find_first_not_of(" \r\n") == std::string::npos;
         switch (code) {
         case 100:
             if (fm.lines[FM::kTitle].empty()) {
@@ -115,18 +144,18 @@ void Translator::CollectFrontMatterPara()
             if (fm.lines[FM::kAuthor].empty()) {
                 fm.lines[FM::kAuthor] = "\\author{" + t + "}";
                 List(fm, FM::kAuthor);
-            } else {
+            } else if (!blank) {
                 DropLast(fm.lines[FM::kAuthor]);
                 fm.lines[FM::kAuthor] += "\r\n\\and " + t + "}";
             }
             break;
         case 102:
+            if (blank) break;
             DropLast(fm.lines[FM::kAuthor]);
             fm.lines[FM::kAuthor] += "\\\\" + t + "}";
             break;
         case 107:
             if (fm.lines[FM::kDate].empty()) {
-                const bool blank = t.find_first_not_of(" \r\n") == std::string::npos;
                 fm.lines[FM::kDate] = "\\date{" + (blank ? std::string() : t) + "}";
                 List(fm, FM::kDate);
             } else {
@@ -141,7 +170,10 @@ void Translator::CollectFrontMatterPara()
             fm.lines[FM::kAbstract] += t + "\r\n\r\n";
             break;
         case 111:
-            if (fm.lines[FM::kTitle].empty()) {
+            // An empty title keeps \maketitle from stopping; a title the
+            // document's preamble gives stands (some classes take \title
+            // only there).
+            if (fm.lines[FM::kTitle].empty() && !GivesTitle(st_.preambleData)) {
                 fm.lines[FM::kTitle] = "\\title{}";
                 List(fm, FM::kTitle);
             }

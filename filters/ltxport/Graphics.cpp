@@ -201,9 +201,23 @@ void Translator::EmitFrame(const grammar::Symbols& rhs)
     if (!typeFlag) {
         const FrameFiles chosen{dvi, produced ? files.dviFlags : 0, files.pdfWanted && !pdf.empty(),
                                 pdf, produced ? files.pdfFlags : 0, {}};
+        // A picture named only by the frame may be missing where the
+        // export is typeset (the editor drew its frame without it): the
+        // frame's empty box stands in for it then.
+        const bool guarded = !produced && !f.noPicture && !dvi.empty();
         auto graphic = [&] {
             if (f.framed) cur.Write("\\fbox{");
+            if (guarded) {
+                cur.Write("\\IfFileExists");
+                WriteBracedText(dvi);
+                cur.Write("{");
+            }
             WriteGraphicSwitch(chosen);
+            if (guarded) {
+                cur.Write("}{");
+                WriteEmptyBox();
+                cur.Write("}");
+            }
             if (f.framed) cur.Write("}");
         };
         auto label = [&](const std::string& l) {
@@ -309,16 +323,22 @@ void Translator::WriteGraphicSwitch(const FrameFiles& files)
     }
 }
 
+// No picture (or none written): an empty box of the frame's size.
+void Translator::WriteEmptyBox()
+{
+    OutputText& cur = *current_;
+    cur.Write("\\phantom{\\rule");
+    WriteBracedText(frame_.width.empty() ? "0pt" : frame_.width);
+    WriteBracedText(frame_.height.empty() ? "0pt" : frame_.height);
+    cur.Write("}");
+}
+
 void Translator::WriteIncludeGraphics(const std::string& file, const std::string& dviFile, int flags)
 {
     OutputText& cur = *current_;
     const FrameRecord& f = frame_;
     if (f.noPicture || file.empty()) {
-        // No picture (or none written): an empty box of the frame's size.
-        cur.Write("\\phantom{\\rule");
-        WriteBracedText(f.width.empty() ? "0pt" : f.width);
-        WriteBracedText(f.height.empty() ? "0pt" : f.height);
-        cur.Write("}");
+        WriteEmptyBox();
         return;
     }
     if (st_.protect) cur.WriteControlWord("protect");

@@ -119,13 +119,22 @@ void Translator::WriteLink(int production, const std::vector<std::string>& raw,
     case 79: {
         const std::string& u = raw_(0);
         const bool recorded = st_.options.pdfLinks && HasTexExtension(u);
+        // "#" and "%" of an address are written escaped: bare, they stop
+        // TeX when the link stands in another command's argument (a
+        // footnote); hyperref takes "\#" and "\%" as the characters.
+        auto address = [&](std::string_view text) {
+            for (char c : text) {
+                if (c == '#' || c == '%') cur.Write("\\");
+                cur.Write(std::string_view(&c, 1));
+            }
+        };
         auto href = [&](const std::string& target) {
             cur.WriteControlWord("href");
             cur.Write("{");
-            cur.Write(target);
+            address(target);
             if (!raw_(1).empty()) {
-                cur.Write("#");
-                cur.Write(raw_(1));
+                cur.Write("\\#");
+                address(raw_(1));
             }
             cur.Write("}");
             WriteGroup(arg(2));

@@ -52,7 +52,7 @@ static void ltxparerror(ltxport::grammar::Span*, ltxport::grammar::ParseState&, 
 %token QTv 137 QCOM 138 PARA 139 FOOTNOTE 140 MARGINPAR 141 QEXTCALL 142 QBIBTEX 143
 %token Sp 144 Sb 145 SYMBOL 146 SETSIZE 147 LBRACK 148 RBRACK 149 COMMENT 150 WYRDATA 151
 %token LITERAL 152 VERBCHAR 154 URLCHAR 155 IDENT 157 ATTRIBSTR 158 THEEND_SEC 159
-%token THEEND 160 SEMICOLON 161 KEY 163 VALUE 164 TEXUX 165 NESTEDSTUFF 166
+%token THEEND 160 SEMICOLON 161 KEY 163 VALUE 164 TEXUX 165 NESTEDSTUFF 166 QTvs 167
 
 %precedence RBRACKET RBRACK
 %precedence CLOSE_BRACKET
@@ -88,6 +88,7 @@ item: otherChar { R(27); } | SPACE { R(28); } | UNKNOWNCS { R(29); } | UNKNOWNCC
   | frameStart FRAME arg arg arg arg frameCaptions frameLabels arg LBRACE RBRACE frameEnd
     { R(42); }
   | QTv verbatimCount LBRACE verbatimChars RBRACE { R(60); }
+  | QTvs verbatimCount LBRACE verbatimChars RBRACE { R(312); }
   | LBRACKET { R(61); } | RBRACKET { R(62); } | LIMITS { R(74); } | NOLIMITS { R(75); }
   | HLINE { R(76); } | CLINE { R(77); }
   | linkStart HYPERREF linkArg linkArg linkArg arg linkEnd { R(78); }
@@ -242,8 +243,15 @@ singleToken: LETTER { R(268); } | otherChar { R(269); } | ESC_LBRACE { R(270); }
 digits: DIGIT { R(277); } | digits DIGIT { R(278); } ;
 signedNumber: digits { R(279); } | PLUS spaces digits { R(280); } | MINUS spaces digits { R(281); } ;
 numberField: spaces signedNumber spaces { R(282); } | spaces { R(283); } ;
-cellField7: spaces LETTER spaces { R(284); } | spaces { R(285); } ;
+cellField7: spaces LETTER spaces { R(284); } | spaces { R(285); }
+  | spaces cellSpec spaces { R(313); } ;
 cellField8: spaces AT arg spaces { R(286); } | spaces { R(287); } ;
+// The reader writes a spanning cell's whole column specification in the
+// alignment field (">{\bfseries}c", "@{}c"): more than a single letter.
+cellSpec: cellSpecOther { R(314); } | LETTER cellSpecPiece { R(315); }
+  | cellSpec cellSpecPiece { R(316); } ;
+cellSpecPiece: LETTER { R(317); } | cellSpecOther { R(318); } ;
+cellSpecOther: AT arg { R(319); } | GREATER arg { R(320); } | LESS arg { R(321); } | BAR { R(322); } ;
 cellField9: spaces LETTER arg spaces { R(288); } | spaces { R(289); } ;
 spaces: %empty { R(290); } | spaces SPACE { R(291); } ;
 otherChar: UNKNOWNCHAR { R(292); } | DIGIT { R(293); } | LPAREN { R(294); } | RPAREN { R(295); }

@@ -26,7 +26,7 @@ constexpr NamedKind kControlWords[] = {
     {"HREFTOLABEL", 117}, {"HYPERLINK", 118}, {"HYPERTARGET", 119}, {"HYPERDEF", 120},
     {"ZKSHYPERREF", 121}, {"QIT", 122}, {"QES", 123}, {"QLI", 124}, {"QLN", 125},
     {"QLS", 126}, {"QBI", 127}, {"special", 128}, {"EQN", 129}, {"RD", 130}, {"CELL", 131},
-    {"TABLE", 132}, {"MATRIX", 133}, {"VR", 134}, {"HR", 135}, {"FRAME", 136}, {"QTv", 137},
+    {"TABLE", 132}, {"MATRIX", 133}, {"VR", 134}, {"HR", 135}, {"FRAME", 136}, {"QTv", 137}, {"QTvs", 167},
     {"QCOM", 138}, {"PARA", 139}, {"FOOTNOTE", 140}, {"marginpar", 141}, {"qExtCall", 142},
     {"QBIBTEX", 143}, {"Sp", 144}, {"Sb", 145}, {"symbol", 146}, {"@setsize", 147},
     {"lbrack", 148}, {"rbrack", 149},
@@ -225,8 +225,10 @@ int ParseState::Lex(Span& span)
             $                          { return token(Kind::kEof); }
             */
         } else if (list == 7) {
+            // A comment runs to its line's end: its braces are not counted.
             /*!re2c
-            [^\\{}\x00]+ | "\\" [\\{}]? { return token(166); }
+            [^\\{}%\x00]+ | "\\" [\\{}%]? { return token(166); }
+            "%" [^\r\n\x00]*        { return token(166); }
             "{"                        { return token(76); }
             "}"                        { return token(77); }
             [\x00]                     { return token(166); }

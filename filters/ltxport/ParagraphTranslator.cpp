@@ -284,6 +284,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 141:
     case 142: {
         current_->Write(Tok(rhs, 0));
+        if (IsIndexCommand(Tok(rhs, 0))) ++indexDepth_;
         auto* record = mode_.EnterCommandMode(*st_.commands, Tok(rhs, 0));
         if (EditorMacro(record))
             ++st_.recordingDepth;
@@ -328,8 +329,28 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 282: Adopt(rhs, 1); break;
     case 226:
     case 280:
-    case 281:
-    case 286: Adopt(rhs, 2); break;
+    case 281: Adopt(rhs, 2); break;
+    case 286:
+        // Kept with its "@" and braces: an empty at-part is one too.
+        current_->Write("@");
+        GroupSym(rhs, 2);
+        break;
+    case 313: Adopt(rhs, 1); break;
+    case 314: case 318: Adopt(rhs, 0); break;
+    case 315:
+        current_->Write(Tok(rhs, 0));
+        AppendSym(rhs, 1);
+        break;
+    case 316:
+        Adopt(rhs, 0);
+        AppendSym(rhs, 1);
+        break;
+    case 317: current_->Write(Tok(rhs, 0)); break;
+    case 319: case 320: case 321:
+        current_->Write(p == 319 ? "@" : p == 320 ? ">" : "<");
+        GroupSym(rhs, 1);
+        break;
+    case 322: current_->Write("|"); break;
     case 229:
         Adopt(rhs, 2);
         noClassification_ = false;
@@ -376,8 +397,24 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 284: current_->Write(Tok(rhs, 1)); break;
     // Verbatim and raw text.
-    case 60: WriteVerb(Frag(rhs, 3).text); break;
-    case 99: WriteObjectText(Frag(rhs, 4).text); break;
+    case 60: WriteVerb(Frag(rhs, 3).text, false); break;
+    case 312: WriteVerb(Frag(rhs, 3).text, true); break;
+    case 99: {
+        std::string_view text = Frag(rhs, 4).text;
+        // The bibliography's own widest label goes into the width field the
+        // environment's beginning holds; written as text after it, it
+        // would stand before the first item, which LaTeX refuses.
+        if (Frag(rhs, 1).text == "thebibliography") text = TakeBibliographyLabel(text);
+        // The end of a subequations group that the reader found paragraphs
+        // after its last display comes as text: it ends the open group,
+        // which must not be ended a second time.
+        if (Frag(rhs, 1).text == "end" && text.find("\\end{subequations}") != std::string_view::npos) {
+            if (!st_.subequationsOpen) break;
+            st_.subequationsOpen = false;
+        }
+        WriteObjectText(text);
+        break;
+    }
     case 147:
         current_->WriteControlWord("TEXUX");
         GroupSym(rhs, 3);
@@ -402,7 +439,10 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 195: SetEquationKind(static_cast<int>(LeadingNumber(Frag(rhs, 0).text))); break;
     case 192:
         equation_.subequations = static_cast<int>(LeadingNumber(Frag(rhs, 1).text));
-        equation_.label = Frag(rhs, 3);
+        // The reader repeats the group's label on every display of the
+        // group; it names the group, written where the group begins, and
+        // a second \label of one name stops amsmath.
+        if (equation_.subequations != 2 && equation_.subequations != 4) equation_.label = Frag(rhs, 3);
         break;
     case 193: equation_.subequations = 0; break;
     case 194: equation_.subequations = static_cast<int>(LeadingNumber(Frag(rhs, 1).text)); break;

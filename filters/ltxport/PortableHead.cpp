@@ -1,6 +1,9 @@
 #include "PortableHead.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "FilterInfo.h"
 #include "InputEncoding.h"
@@ -320,7 +323,69 @@ void AppendDataLines(HeadBuffer& head, const FilterInfo& info, int flags, const 
         head.AppendSlotLine(std::string("%WYRDATA{") + name + "=" + std::string(kLineMark), slot, "%}");
 }
 
-std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest)
+// The names the document's own preamble defines with \newcommand,
+// \newenvironment, \DeclareMathOperator or their document-command forms
+// (an environment as its name;
+// its end command is added by the caller).
+std::vector<std::pair<std::string, bool>> OwnDefinitions(std::string_view preamble)
+{
+    static constexpr std::pair<std::string_view, bool> kDefiners[] = {
+        {"\\newcommand", false},      {"\\DeclareMathOperator", false}, {"\\NewDocumentCommand", false},
+        {"\\newenvironment", true},   {"\\NewDocumentEnvironment", true}};
+    std::vector<std::pair<std::string, bool>> names;
+    for (const auto& [definer, environment] : kDefiners) {
+        for (std::size_t at = preamble.find(definer); at != std::string_view::npos;
+             at = preamble.find(definer, at + 1)) {
+            const std::size_t lineStart = preamble.rfind('\n', at);
+            const std::string_view before =
+                preamble.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1,
+                                at - (lineStart == std::string_view::npos ? 0 : lineStart + 1));
+            if (before.find('%') != std::string_view::npos) continue;  // commented out
+            std::size_t p = at + definer.size();
+            if (p < preamble.size() && std::isalpha(static_cast<unsigned char>(preamble[p]))) continue;
+            if (p < preamble.size() && preamble[p] == '*') ++p;
+            while (p < preamble.size() && (preamble[p] == ' ' || preamble[p] == '\t')) ++p;
+            const bool braced = p < preamble.size() && preamble[p] == '{';
+            if (braced) ++p;
+            if (!environment) {
+                if (p >= preamble.size() || preamble[p] != '\\') continue;
+                ++p;
+            }
+            const std::size_t start = p;
+            if (braced)
+                while (p < preamble.size() && preamble[p] != '}' && preamble[p] != '\\') ++p;
+            else
+                while (p < preamble.size() && std::isalpha(static_cast<unsigned char>(preamble[p]))) ++p;
+            if (p == start || (braced && (p >= preamble.size() || preamble[p] != '}'))) continue;
+            names.emplace_back(std::string(preamble.substr(start, p - start)), environment);
+        }
+    }
+    return names;
+}
+
+// A document that typesets defines only names its class and packages leave
+// free; the packages the head adds may define the same names (amsmath's
+// \boxed and \text), and the document's definition must win, so those
+// names are freed again before its preamble.
+std::string FreeOwnDefinitions(std::string_view preamble)
+{
+    std::string lines;
+    const auto free = [&lines](const std::string& name) {
+        const bool letters = std::all_of(name.begin(), name.end(),
+                                         [](unsigned char c) { return std::isalpha(c) != 0; });
+        lines += letters ? "\\let\\" + name + "\\undefined"
+                         : "\\expandafter\\let\\csname " + name + "\\endcsname\\undefined";
+    };
+    for (const auto& [name, environment] : OwnDefinitions(preamble)) {
+        free(name);
+        if (environment) free("end" + name);
+    }
+    if (!lines.empty()) lines += kCrLf;
+    return lines;
+}
+
+std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest,
+                         bool packagesAdded)
 {
     std::string block = "%LITERAL";
     const bool extensions = noExtensions && !pdfTest;
@@ -330,7 +395,9 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
         if (extensions) block += "\\DeclareGraphicsExtensions{.eps,.EPS,.ps,.PS,.png,.jpg,.gif,.bmp}\r\n";
         block += "%EndZKSPreambleData\r\n";
     }
-    block += SlotString(info, 5);
+    const std::string preamble = SlotString(info, 5);
+    if (packagesAdded) block += FreeOwnDefinitions(preamble);
+    block += preamble;
     if (pdfTest) {
         block += "\r\n%BeginZKSPreambleData\r\n";
         for (const char* line : {"\\ifx\\pdfoutput\\relax\\let\\pdfoutput=\\undefined\\fi", "\\newcount\\zkspdfoutput",
@@ -408,7 +475,7 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
     ReplaceAll(text, "\n", " ");
     ReplaceAll(text, "\r", " ");
     ReplaceAll(text, kLineMark, kCrLf);
-    text += LiteralBlock(info, options, result.noExtensions, pdfTest);
+    text += LiteralBlock(info, options, result.noExtensions, pdfTest, !result.noPackages);
     result.token = std::move(text);
     return result;
 }

@@ -25,6 +25,7 @@ namespace {
 
 // The preamble declarations of the document information.
 constexpr int kPreambleSlot = 27;
+constexpr int kPreambleDataSlot = 5;
 
 // The last paragraph closes whatever environments and lists are open.
 constexpr std::string_view kClosingParagraph = "037<p type=\"texpara\" tag=\"Body Text\">";
@@ -114,6 +115,8 @@ int PutDocumentInfo(FilterInfo* info)
     if (!w.open || !info) return 0;
     const char* preamble = info->Text(kPreambleSlot);
     w.preamble = preamble ? preamble : "";
+    const char* preambleData = info->Text(kPreambleDataSlot);
+    w.translation.preambleData = preambleData ? preambleData : "";
     HeadOptions options;
     const FilterFileState& file = CurrentFilterFile();
     options.boxForU = file.Options() && file.Options()->settingsByte != 0;

@@ -62,6 +62,43 @@ void ExpandShortEquations(std::string& text)
     }
 }
 
+// The reader writes a row end's spacing after its rules ("\\hline[2pt]");
+// in each entry it is put first, where the spacing of a row end stands.
+std::string SpacingFirst(const std::string& entries)
+{
+    std::string result;
+    std::size_t start = 0;
+    while (start <= entries.size()) {
+        std::size_t end = start;
+        std::size_t spacing = std::string::npos, spacingEnd = std::string::npos;
+        for (int depth = 0; end < entries.size(); ++end) {
+            const char c = entries[end];
+            if (c == '\\') {
+                ++end;
+                continue;
+            }
+            if (c == '{') ++depth;
+            else if (c == '}') --depth;
+            else if (depth == 0 && c == '[' && spacing == std::string::npos) spacing = end;
+            else if (depth == 0 && c == ']' && spacing != std::string::npos && spacingEnd == std::string::npos)
+                spacingEnd = end;
+            else if (depth == 0 && c == ',' && (spacing == std::string::npos || spacingEnd != std::string::npos))
+                break;
+        }
+        end = std::min(end, entries.size());
+        std::string entry = entries.substr(start, end - start);
+        if (spacing != std::string::npos && spacingEnd != std::string::npos && spacing > start) {
+            const std::size_t a = spacing - start, b = spacingEnd - start + 1;
+            entry = entry.substr(a, b - a) + entry.substr(0, a) + entry.substr(b);
+        }
+        result += entry;
+        if (end >= entries.size()) break;
+        result += ',';
+        start = end + 1;
+    }
+    return result;
+}
+
 void DropRuleBlanks(std::string& text)
 {
     constexpr std::string_view kRules = "\\HR";
@@ -91,7 +128,7 @@ void DropRuleBlanks(std::string& text)
             if ((c == ' ' || c == '\t') && depth == 0 && !bracket) continue;
             kept += c;
         }
-        text.replace(open + 1, end - open - 2, kept);
+        text.replace(open + 1, end - open - 2, SpacingFirst(kept));
     }
 }
 

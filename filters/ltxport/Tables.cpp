@@ -66,12 +66,20 @@ void Translator::WriteMulticolumn(const std::vector<std::string>& f)
     OutputText& cur = *current_;
     cur.Write("\\multicolumn{" + std::to_string(span) + "}{");
     const std::string at = field(7);
-    if (!at.empty()) cur.Write("@{" + at + "}");
-    else cur.Write(std::string(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(2)), 0, 16)), '|'));
+    const std::string leftRules(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(2)), 0, 16)), '|');
+    const std::string rightRules(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(3)), 0, 16)), '|');
     std::string align = field(6);
     align.erase(std::remove(align.begin(), align.end(), ' '), align.end());
+    if (align.size() > 1) {
+        // A whole specification from the reader: the at-part of the
+        // field after it is the one that follows the column.
+        cur.Write(leftRules + field(6) + at + rightRules + "}");
+        table_.cell += span - 1;
+        return;
+    }
+    cur.Write(!at.empty() ? at : leftRules);
     cur.Write(!field(8).empty() ? field(8) : (align.empty() ? std::string("c") : align));
-    cur.Write(std::string(static_cast<std::size_t>(std::clamp<long>(LeadingNumber(field(3)), 0, 16)), '|'));
+    cur.Write(rightRules);
     cur.Write("}");
     table_.cell += span - 1;
 }

@@ -56,6 +56,8 @@ struct WidthPatch : writerframe::DeferredPatch {
 struct ExportState {
     PortableOptions options;
     std::string preamble;
+    // The preamble as the document holds it (its own definitions).
+    std::string preambleData;
     const writerframe::CommandMap* commands = nullptr;
 
     writerframe::ContextStack contexts;
@@ -75,6 +77,9 @@ struct ExportState {
 
     int bibliographyItems = 0;
     int longestBibliographyLabel = 0;
+    // The widest label a bibliography of the document gives itself; it
+    // stands in the width field in place of the counted one.
+    std::string ownBibliographyLabel;
 
     writerframe::OutputText olderRowSuffix;
     writerframe::OutputText newerRowSuffix;
@@ -95,6 +100,8 @@ struct ExportState {
 // "{99...}": as many nines as the longer of the item count's digits and
 // the longest label.
 std::string BibliographyWidthText(const ExportState& state);
+// \index or \glossary: makeindex reads their arguments.
+bool IsIndexCommand(std::string_view command);
 
 // The editor writes an equation environment in a short form,
 // \EQN{body}{label}; it is rewritten to the form with rows that the
@@ -158,7 +165,11 @@ public:
                          const writerframe::OutputText& title);
     void WriteMathShift();
     void WriteNote(int number, std::string_view kind, const writerframe::OutputText& text);
-    void WriteVerb(std::string_view text);
+    void WriteVerb(std::string_view text, bool starred);
+    void WriteEmptyBox();
+    // The text of the bibliography's \QTO without its leading group, the
+    // widest label, which is kept for the width field.
+    std::string_view TakeBibliographyLabel(std::string_view text);
 
     // MacroRecords.cpp
     void BeginMacroRecord();
@@ -257,6 +268,8 @@ public:
     ExportState& st_;
 
 private:
+    // Arguments of \index or \glossary being read (nested count).
+    int indexDepth_ = 0;
     int NewFragment();
     writerframe::OutputText& Frag(const grammar::Symbols& rhs, int k);
     std::string_view Tok(const grammar::Symbols& rhs, int k) const;

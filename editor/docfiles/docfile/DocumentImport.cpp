@@ -172,7 +172,7 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
     store_ = std::make_unique<KeyedTableStore>(pages_);
     if (!store_->Open(storePath.GetText(), 1, 2, true)) {
         store_.reset();
-        ShowAlert(1, kAlertStoreCannotOpen, storePath.GetText().c_str());
+        ShowAlert(1, kAlertStoreCannotOpen, storePath.DisplayText().c_str());
         return false;
     }
     FileSpec settingsPath = filter.Path();
@@ -211,13 +211,13 @@ bool DocumentFileObject::ImportThroughFilter(FilterLibrary& filter, const FileSp
                                   : 0};
     const int opened = filter.OpenFile(documentPath, settingsPath, kFilterRead, folder, "", "");
     if (opened == 0) {
-        ShowAlert(1, kAlertNotADocument, documentPath.GetText().c_str());
+        ShowAlert(1, kAlertNotADocument, documentPath.DisplayText().c_str());
         int ignored = 0;
         filter.CloseFile(kFilterRead, &ignored);
         return false;
     }
     if (opened < 0) {
-        ShowAlert(1, kAlertCannotOpen, documentPath.GetText().c_str());
+        ShowAlert(1, kAlertCannotOpen, documentPath.DisplayText().c_str());
         return false;
     }
     parts_->SetStore(store_.get());

@@ -280,7 +280,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
         return true;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.GetText().c_str());
+        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.DisplayText().c_str());
         return false;
     }
     FileSpec tempSpec;
@@ -294,7 +294,7 @@ bool DocumentFileObject::SaveThroughFilter(const FileSpec& target, const FileSpe
     TempFile temp(tempSpec);
     const std::string targetNative = NativeOf(target);
     auto fail = [&](int type) {
-        ShowAlert(type, kAlertSaveFailed, target.GetText().c_str());
+        ShowAlert(type, kAlertSaveFailed, target.DisplayText().c_str());
         return false;
     };
 
@@ -389,7 +389,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
         return false;
     FilterLibrary filter(filterPath);
     if (!filter.IsLoaded()) {
-        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.GetText().c_str());
+        ShowAlert(1, kAlertSaveFilterNotLoaded, -1, filterPath.DisplayText().c_str());
         return false;
     }
     source.CopyPropertiesTo(*properties_);
@@ -437,7 +437,7 @@ bool DocumentFileObject::ExportThroughFilter(const FileSpec& output, const FileS
         *outValue = value;
     const std::string outputNative = NativeOf(output);
     if (closed < 0 || !written || !SyncFile(temp.Native()) || !temp.RenameTo(outputNative)) {
-        ShowAlert(1, kAlertSaveFailed, output.GetText().c_str());
+        ShowAlert(1, kAlertSaveFailed, output.DisplayText().c_str());
         return false;
     }
     SyncFolder(outputNative);

@@ -489,7 +489,7 @@ int DocumentFileObject::CheckEmergencyCopy(const FileSpec& documentPath, const F
                                                                                                  : documentPath;
     if (!FileExists(emergency) || (FileExists(base) && CompareFileModTimes(emergency, base) < 0))
         return kNotOpened;
-    if (ShowAlert(kQuestionYesNo, kAlertUseEmergencyCopy, documentPath.GetText().c_str()) != AlertAnswer::kYes)
+    if (ShowAlert(kQuestionYesNo, kAlertUseEmergencyCopy, documentPath.DisplayText().c_str()) != AlertAnswer::kYes)
         return kNotOpened;
     // The document is replaced only when its previous version is kept.
     if (FileExists(documentPath) && !CopyFileWhole(documentPath, WithExtension(documentPath, ".bak")))
@@ -512,7 +512,7 @@ int DocumentFileObject::CheckBackupStore(const FileSpec& documentPath, const Fil
     const FileSpec& base = FileExists(firstCompanion) ? firstCompanion : documentPath;
     if (!FileExists(secondCompanion) || (FileExists(base) && CompareFileModTimes(secondCompanion, base) < 0))
         return kNotOpened;
-    if (ShowAlert(kQuestionYesNo, kAlertUseBackupStore, secondCompanion.GetText().c_str()) != AlertAnswer::kYes)
+    if (ShowAlert(kQuestionYesNo, kAlertUseBackupStore, secondCompanion.DisplayText().c_str()) != AlertAnswer::kYes)
         return kNotOpened;
     if (FileExists(firstCompanion))
         DeletePath(firstCompanion);

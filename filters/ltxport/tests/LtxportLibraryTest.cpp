@@ -202,13 +202,15 @@ TEST_F(LtxportLibraryTest, UnwritableTargetLeavesNothing)
 // of each document come out in order.
 TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
 {
-    // The head is the writer's own when it writes one; otherwise a
-    // minimal one (graphics in draft mode: the pictures are not there;
-    // the structure document uses an environment it never defines).
+    // The token listings carry no class line: the writer's head (its
+    // package lines and \begin{document}) gets a class and what the
+    // documents use without defining it (graphics in draft mode: the
+    // pictures are not there; the structure document uses an environment
+    // it never defines).
     const std::string head =
         "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\usepackage[draft]{graphicx}\n"
         "\\usepackage{hyperref}\n\\newtheorem{theorem}{Theorem}\n"
-        "\\newenvironment{unknownenv}{}{}\n\\begin{document}\n";
+        "\\newenvironment{unknownenv}{}{}\n";
     struct Case {
         const char* name;
         std::vector<const char*> words;
@@ -245,7 +247,8 @@ TEST_F(LtxportLibraryTest, GoldenDocumentsTypesetWithStandardLatex)
         EXPECT_EQ(text.find("\\QTR"), std::string::npos);
         EXPECT_EQ(text.find("\\QIT"), std::string::npos);
         if (text.find("\\documentclass") == std::string::npos) {
-            std::ofstream(target, std::ios::binary) << head << text;
+            const bool begun = text.find("\\begin{document}") != std::string::npos;
+            std::ofstream(target, std::ios::binary) << head << (begun ? "" : "\\begin{document}\n") << text;
         }
         const int status = RunProgram({"pdflatex", "-interaction=nonstopmode", "-halt-on-error",
                                        "-no-shell-escape", "-output-directory=" + dir_.string(),

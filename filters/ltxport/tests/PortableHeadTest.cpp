@@ -148,7 +148,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
         {"plain",
          {{{5, "\\input wyrlatex\r\n\\newcommand{\\R}{\\mathbb{R}}\\input{wyrlatex}"}}, {}},
          {},
-         {"%LITERAL\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
+         {"%LITERAL\\let\\R\\undefined\r\n\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
          {"wyrlatex", "\\zkspdfoutput", "\\providecommand{\\U}"}},
         {"pdf test without driver text",
          {{}, {{81, 2}}},
@@ -167,6 +167,23 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
          {"%LITERAL\r\n%BeginZKSPreambleData\r\n\\providecommand{\\U}[1]{\\protect\\rule{.1in}{.1in}}\r\n"
           "\\DeclareGraphicsExtensions{.eps,.EPS,.ps,.PS,.png,.jpg,.gif,.bmp}\r\n%EndZKSPreambleData\r\n"},
          {}},
+        // The document's own definitions win over those of the packages
+        // the head adds (amsmath defines \boxed and \text).
+        {"own definitions freed",
+         {{{5, "\\newcommand*{\\text}[1]{#1}\r\n\\newenvironment{boxed}{}{}\\newcommand\\bare{B}\r\n"
+               "\\DeclareMathOperator*{\\Res}{Res}\\newenvironment{my*}{}{}\r\n%\\newcommand{\\old}{}\r\n"
+               "\\newcommandx{\\no}\\NewDocumentCommand\\cs{m}{}"}},
+          {}},
+         {},
+         {"%LITERAL\\let\\text\\undefined\\let\\bare\\undefined\\let\\Res\\undefined\\let\\cs\\undefined\\let\\boxed\\undefined"
+          "\\let\\endboxed\\undefined\\expandafter\\let\\csname my*\\endcsname\\undefined"
+          "\\expandafter\\let\\csname endmy*\\endcsname\\undefined\r\n\\newcommand*{\\text}"},
+         {"\\let\\old", "\\let\\no"}},
+        {"own definitions kept when the head adds no package",
+         {{{5, "\\newcommand{\\R}{}"}}, {{16, 0x20000}}},
+         {},
+         {"%LITERAL\\newcommand{\\R}{}"},
+         {"\\undefined"}},
         {"child",
          {{{15, "parent.tex"}, {7, std::string("a\0b\0", 4)}, {5, "\\def\\y{}"}}, {{16, 0x20}}},
          {},

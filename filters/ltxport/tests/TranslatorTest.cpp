@@ -99,6 +99,11 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"%LITERAL\r\n\\raw{x}\r\nENDLITERAL\r\n", "\\raw{x}"},
         {"$\\left( z \\right) $", "$\\left(  z \\right)  $"},
         {"\\QTv{5}{a|b c}", "\\verb+a|b c+"},
+        {"\\QTvs{3}{x y}", "\\verb*|x y|"},
+        // In an index entry the delimiter is none of makeindex's own.
+        {"\\index{a@\\QTv{1}{+}} \\QTv{1}{x}", "\\index{a@\\verb/+/} \\verb|x|"},
+        // Braces in a comment of a kept command's text are not counted.
+        {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
         {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
@@ -129,6 +134,10 @@ TEST(PortableTranslation, TemplatesExpandArguments)
 TEST(PortableTranslation, ParagraphStructure)
 {
     Export e;
+    // The document's own lists: an environment that opens a list, and
+    // enumitem's; "theorem" is not one of them.
+    e.state.preambleData = "\\newenvironment{glossy}[1][x]{\\par{\\bf\\begin{description}}}{\\end{description}}\r\n"
+                           "\\newlist{steps}{enumerate}{2}\r\n\\newenvironment{theorem}{\\par}{}";
     struct Step {
         std::string token;
         std::string expected;
@@ -147,10 +156,17 @@ TEST(PortableTranslation, ParagraphStructure)
          "\\end{itemize}\n\n\\begin{itemize}\n[lab]four"},
         {Token("Body Text", "\\QIT{\\QLI{Name}}A theorem.", " et=\"theorem\""),
          "\\end{itemize}\n\n\\begin{theorem}\n[Name]A theorem."},
-        {Token("quote", "Quoted."), "\\end{theorem}\n\n\\begin{quote}\nQuoted."},
+        {Token("Body Text", "\\QIT{\\QLI{Apple}}Red.", " et=\"glossy\""),
+         "\\end{theorem}\n\n\\begin{glossy}\n\\item[Apple] Red."},
+        {Token("Body Text", "\\QIT{\\QLS{}}Mix.", " et=\"steps\""),
+         "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
+        {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
-        {Token("verbatim", "a  {b}\r\nc\\$"), "\\begin{verbatim}\na  {b}\nc$"},
+        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\r\nc\\$"), "\\begin{verbatim}\n\\a  {b}\nc$"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
+        // A verbatim block inside an environment of the document's own.
+        {Token("verbatim", "v", " et=\"code\""), "\\begin{code}\\begin{verbatim}\nv"},
+        {Token("Body Text", "After."), "\\end{verbatim}\n\\end{code}\n\nAfter."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
@@ -183,6 +199,15 @@ TEST(PortableTranslation, BibliographyWidth)
                   std::string::npos)
             << first;
     }
+    // The document's own widest label takes the field; the rest of its
+    // environment text stays before the first item.
+    Export e;
+    const std::string head =
+        e.Paragraph(Token("Body Text", "\\QTO{thebibliography}{{Mm} }\\small", " et=\"thebibliography\""));
+    e.Paragraph(Token("Body Text", "\\QIT{\\QBI{}{k}}Ref", " et=\"thebibliography\""));
+    EXPECT_EQ(ltxport::BibliographyWidthText(e.state), "{Mm}");
+    EXPECT_EQ(head.find("Mm"), std::string::npos) << head;
+    EXPECT_NE(head.find("%\n\\small"), std::string::npos) << head;
 }
 
 TEST(PortableTranslation, Equations)
@@ -212,6 +237,21 @@ TEST(PortableTranslation, Equations)
     EXPECT_NE(third.find("\\end{subequations}"), std::string::npos) << third;
     EXPECT_EQ(third.find("\\end{subequations}"), third.rfind("\\end{subequations}")) << third;
     EXPECT_LT(third.find("\\end{subequations}"), third.find("\\begin{equation}"));
+    // The reader's group ends: 4 continues and ends the group (its repeated
+    // group label is not written again), 3 is a group of one display, and
+    // an end that comes as text closes the open group once.
+    Export marked;
+    marked.Body("\\EQN{0}{}{}{1,g}{\\RD{\\CELL{a}}{1}{}{}{}}");
+    const std::string last = marked.Body("\\EQN{2}{}{}{4,g}{\\RD{\\CELL{b}}{1}{}{lb}{}}");
+    EXPECT_EQ(Trimmed(last), "\\begin{align}\nb\\label{lb}%\n\\end{align}\n\\end{subequations}");
+    const std::string single = marked.Body("x\\EQN{0}{}{}{3,h}{\\RD{\\CELL{c}}{1}{}{}{}}");
+    EXPECT_NE(single.find("\\begin{subequations}\n\\label{h}"), std::string::npos) << single;
+    EXPECT_EQ(single.find("\\end{subequations}"), single.rfind("\\end{subequations}")) << single;
+    EXPECT_FALSE(marked.state.subequationsOpen);
+    marked.Body("\\EQN{0}{}{}{1,k}{\\RD{\\CELL{d}}{1}{}{}{}}");
+    const std::string ended = marked.Body("y \\QTO{end}{\\end{subequations}} z \\QTO{end}{\\end{subequations}}");
+    EXPECT_EQ(Trimmed(ended), "y \\end{subequations} z ");
+    EXPECT_FALSE(marked.state.subequationsOpen);
     // Inside a note no group opens.
     Export note;
     const std::string inNote = note.Body(
@@ -234,8 +274,16 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{ccc}%\n\\multicolumn{3}{|c|}{all}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ , [5pt] \\hline , \\hline }\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\hline\n\\end{tabular}"},
+        // The reader writes the spacing after the rules.
+        {"\\TABLE{1,2}{c}\\VR{,,c,,,}\\HR{ ,\\hline [5pt], \\cline{1-1}}\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\cline{1-1}%\n\\end{tabular}"},
         {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[2,1,,,,,c,@{--},]{all}",
          "\\begin{tabular}\n[c]{cc}%\n\\multicolumn{2}{@{--}c}{all}%\n\\end{tabular}"},
+        // The reader's whole specifications of a spanning cell.
+        {"\\TABLE{3,1}{c}\\VR{,@{},l,,,}{,,l,,,}{,,l,,,}{,@{},,,,}\\HR{ ,}\\CELL[3,1,,,,,@{}c,@{},]{H}",
+         "\\begin{tabular}\n[c]{@{}lll@{}}%\n\\multicolumn{3}{@{}c@{}}{H}%\n\\end{tabular}"},
+        {"\\TABLE{1,1}{c}\\VR{,,l,,,}\\HR{ ,}\\CELL[1,1,1,,,,>{\\bfseries}c,,]{H}",
+         "\\begin{tabular}\n[c]{l}%\n\\multicolumn{1}{|>{\\bfseries}c}{H}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,>{\\raggedright},}\\HR{ , ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{>{\\raggedright}c}%\na\\tabularnewline\nb\n\\end{tabular}"},
     });
@@ -250,7 +298,8 @@ TEST(PortableTranslation, LinksAndRecords)
         {"\\ZKSHYPERREF{x}{}{}{chap2.tex}{x}",
          "%WYRMACRO{\\hyperref{x}{}{}{chap2.tex#x}}%\n%BeginExpansion\n\\ref{chap2.tex#x}\n"
          "%EndExpansion"},
-        {"\\HREF{notes.tex}{sec}{see notes}", "\\href{notes.tex#sec}{see notes}"},
+        {"\\HREF{notes.tex}{sec}{see notes}", "\\href{notes.tex\\#sec}{see notes}"},
+        {"\\HREF{http://h/p#q}{}{x}", "\\href{http://h/p\\#q}{x}"},
         {"\\HYPERTARGET{top}{here}", "\\hypertarget{top}{here}"},
         {"\\HYPERLINK{lab}{there}", "\\hyperlink{lab}{there}"},
     });
@@ -258,8 +307,8 @@ TEST(PortableTranslation, LinksAndRecords)
     Export e;
     e.state.options.pdfLinks = true;
     EXPECT_EQ(Trimmed(e.Body("\\HREF{notes.tex}{sec}{see notes}")),
-              "%WYRMACRO{\\href{notes.tex#sec}{see notes}}%\n%BeginExpansion\n"
-              "\\href{notes.pdf#sec}{see notes}%\n%EndExpansion");
+              "%WYRMACRO{\\href{notes.tex\\#sec}{see notes}}%\n%BeginExpansion\n"
+              "\\href{notes.pdf\\#sec}{see notes}%\n%EndExpansion");
     // A LaTeX label is reached with \hyperref.
     e.state.options.labelFlags = [](std::string_view) { return 0x04; };
     EXPECT_EQ(Trimmed(e.Body("\\HREFTOLABEL{lab}{there}")), "\\hyperref[lab]{there}");
@@ -288,6 +337,23 @@ TEST(PortableTranslation, FrontMatterBlock)
     // not repeated.
     EXPECT_EQ(e.Paragraph(Token("Body Text", "Again", f + "0\"")), "");
     EXPECT_EQ(Trimmed(e.Body("More.")), "\\title{Again}\n\nMore.");
+    // Empty addresses and authors (a template's) add no line end.
+    Export blank;
+    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
+             {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}, {"2", "B%\r\n%%"}})
+        EXPECT_EQ(blank.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
+    // A text ending in a comment line keeps its closing brace out of it.
+    EXPECT_EQ(Trimmed(blank.Body("Text.")), "\\author{A\\\\B\n%%\n}\n\nText.");
+    // \maketitle alone gets an empty title, unless the preamble gives one.
+    for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"", "\\title{}\n\\maketitle\n\nText."},
+             {"\\title[Short]{Long}\n", "\\maketitle\n\nText."},
+             {"\\titlepage\n", "\\title{}\n\\maketitle\n\nText."}}) {
+        Export t;
+        t.state.preambleData = preamble;
+        EXPECT_EQ(t.Paragraph(Token("Body Text", "", f + "11\"")), "");
+        EXPECT_EQ(Trimmed(t.Body("Text.")), expected) << preamble;
+    }
 }
 
 TEST(PortableTranslation, BraceBeforeThreeColumnArrayBecomesCases)
@@ -317,9 +383,11 @@ TEST(PortableTranslation, GraphicsFrames)
     Export e;
     const std::string inline_ =
         e.Body("\\FRAME{itbpF}{2in}{1in}{0.5in}{}{}{p.png}" + special("p.png"));
-    EXPECT_NE(inline_.find("\\raisebox{-0.5in}{\\includegraphics[\ntrim=0.200000in 0.000000in "
+    // A picture named only by the frame is guarded: the frame's empty box
+    // stands in where the file is missing.
+    EXPECT_NE(inline_.find("\\raisebox{-0.5in}{\\IfFileExists{p.png}{\\includegraphics[\ntrim=0.200000in 0.000000in "
                            "0.000000in 0.000000in,\nnatheight=1.000000in,\nnatwidth=2.000000in,\n"
-                           "height=1in,\nwidth=2in\n]%\n{p.png}"),
+                           "height=1in,\nwidth=2in\n]%\n{p.png}\n}{\\phantom{\\rule{2in}{1in}}}}"),
               std::string::npos)
         << inline_;
     EXPECT_NE(inline_.find("%WYRMACRO{\\FRAME{itbpF}"), std::string::npos) << inline_;
@@ -338,5 +406,6 @@ TEST(PortableTranslation, GraphicsFrames)
     EXPECT_NE(both.find("\\ifcase\\zkspdfoutput\n\\includegraphics"), std::string::npos) << both;
     EXPECT_NE(both.find("{doc__0.eps}\n\\else\n\\includegraphics"), std::string::npos) << both;
     EXPECT_NE(both.find("{doc__0.pdf}\n\\fi"), std::string::npos) << both;
+    EXPECT_EQ(both.find("IfFileExists"), std::string::npos) << both;
     EXPECT_EQ(e.state.frameCounter, 1);
 }
