@@ -420,7 +420,11 @@ LumenwriteDoc* LumenwriteApp::OpenDocumentFile(const std::string& requested) {
         return nullptr;
     }
     const std::string path = NativePath(pendingFormat_.path).c_str();
-    if (IsForeignFile(path)) {
+    // A caller that prepared the format chose the file type (a filter
+    // library reads it); only a bare request or a URL is judged by the
+    // extension alone.
+    const bool url = (pendingFormat_.flags & DocumentFormat::kOpenOwnPath) != 0;
+    if ((preparedHere || url) && IsForeignFile(path)) {
         lastOpenToEditor_ = false;
         OpenWithShell(path);
         pendingFormat_.Clear();
@@ -495,15 +499,31 @@ void LumenwriteApp::OnFileOpen() {
     TextString folder;
     settings_->GetString(737, 738, folder, kRead);
     std::string chosen;
+    int filterIndex = 0;
     if (gFileDialogHook) {
         if (!gFileDialogHook(false, folder.c_str(), chosen)) return;
     } else {
+        // One filter per open type, in the list's order, so the chosen
+        // filter's position is the type's position.
+        FileTypeList* types = FileTypes(kOpenTypes);
+        QStringList filters;
+        FileTypeCursor cursor;
+        for (const FileType* type = types ? types->NextEntry(cursor) : nullptr; type; type = types->NextEntry(cursor)) {
+            TextString description, extension;
+            type->GetField(1, description);
+            type->GetField(5, extension);
+            filters << QStringLiteral("%1 (*%2)").arg(QString::fromUtf8(description.c_str()), QString::fromUtf8(extension.c_str()));
+        }
+        filters << QStringLiteral("All files (*)");
+        QString selected;
         chosen = QFileDialog::getOpenFileName(frame_, QString(), QString::fromUtf8(folder.c_str()),
-                                              QStringLiteral("LaTeX Document (*.tex);;All files (*)"))
+                                              filters.join(QStringLiteral(";;")), &selected)
                      .toStdString();
+        filterIndex = static_cast<int>(filters.indexOf(selected)) + 1;
+        if (filterIndex == static_cast<int>(filters.size())) filterIndex = 0;  // all files: by extension
     }
     if (chosen.empty()) return;
-    OpenWithPreparation(chosen, FileTypes(kOpenTypes), 0, -1, true, false);
+    OpenWithPreparation(chosen, FileTypes(kOpenTypes), filterIndex, -1, true, false);
 }
 
 bool LumenwriteApp::AskSaveAsPath(LumenwriteDoc&, const TextString& proposed, FileTypeList& types, int& typeIndex,

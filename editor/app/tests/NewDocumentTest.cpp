@@ -12,6 +12,7 @@
 #include "DocumentTemplate.h"
 #include "ChildFrame.h"
 #include "DocumentWindowFixture.h"
+#include "FileTypeList.h"
 #include "LumenwriteSubDoc.h"
 #include "MainFrame.h"
 #include "NewFromShell.h"
@@ -24,6 +25,7 @@ using app_test::DocumentWindows;
 
 constexpr int kSlotDocumentShell = 78;
 constexpr unsigned kCommandNew = 57600;
+constexpr unsigned kCommandOpen = 57601;
 constexpr unsigned kCommandSaveAs = 57604;
 
 std::string Slot(LumenwriteDoc& document, int slot) {
@@ -287,6 +289,43 @@ TEST_F(NewDocuments, ASubDocumentWithoutAUsableParentIsNotMade) {
         EXPECT_TRUE(app_->Template(1)->Documents().empty());
     }
     EXPECT_FALSE(parent->IsModified());
+}
+
+TEST_F(NewDocuments, FilesOfOtherProgramsOpenThroughTheirInputFilters) {
+    // File > Open picks the filter by the file's extension; a type chosen
+    // in the dialog (here by its id) reads a ".txt" that plain text would
+    // read differently.
+    const struct {
+        const char* fixture;
+        const char* type;  // description of the chosen type; null: File > Open
+        const char* expected;
+    } cases[] = {
+        {"input/notes.txt", nullptr, "Last words here."},
+        {"input/paper.qv7", nullptr, "Closing words"},
+        {"input/matrix-fx.txt", "Calculator Matrix and Table Text", "\\MATRIX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ASSERT_TRUE(Start({}));
+        const std::string path = Copy(c.fixture);
+        LumenwriteDoc* document = nullptr;
+        if (c.type) {
+            FileTypeList* types = app_->FileTypes(LumenwriteApp::kOpenTypes);
+            const FileType* type = types->FindEntry(TextString(c.type), 1, -1);
+            ASSERT_NE(type, nullptr) << "the type is offered";
+            document = app_->OpenWithPreparation(path, types, 0, type->Id(), true, false);
+        } else {
+            dialogAnswers_ = {path};
+            app_->MainFrame()->OnCommand(kCommandOpen);
+            for (LumenwriteDoc* open : app_->Documents())
+                if (!open->IsUntitled()) document = open;
+        }
+        ASSERT_NE(document, nullptr) << "the file opens in the editor, not in another program";
+        ByteBuffer text;
+        ASSERT_TRUE(document->File()->GetPartAsTeX(document->Identity(), text));
+        EXPECT_NE(Text(text).find(c.expected), std::string::npos) << Text(text);
+        app_.reset();
+    }
 }
 
 TEST_F(NewDocuments, TheTemplateKnowsOpenFilesItsOwnKindAndForeignOnes) {

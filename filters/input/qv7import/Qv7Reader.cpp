@@ -94,6 +94,32 @@ std::size_t AfterWhite(const std::string& text, std::size_t p, std::size_t end)
     return p;
 }
 
+// After the balanced braced groups that start at p (white space between
+// them allowed); a group not closed before end is not taken.
+std::size_t AfterGroups(const std::string& text, std::size_t p, std::size_t end)
+{
+    for (;;) {
+        const std::size_t open = AfterWhite(text, p, end);
+        if (open >= end || text[open] != '{')
+            return p;
+        int depth = 0;
+        std::size_t j = open;
+        for (; j < end; ++j) {
+            if (text[j] == '\\') {
+                ++j;  // an escaped brace belongs to the group's text
+                continue;
+            }
+            if (text[j] == '{')
+                ++depth;
+            else if (text[j] == '}' && --depth == 0)
+                break;
+        }
+        if (j >= end)
+            return p;
+        p = j + 1;
+    }
+}
+
 }  // namespace
 
 bool HasQV7Input(TextFile& file)
@@ -462,6 +488,11 @@ bool Qv7Reader::ScanToken(Span span, std::size_t p, std::size_t& end, Found& fou
         // Not converted: the search goes on after it, its text (argument
         // included) is written as plain text.
         at = argument ? found.argEnd : c == '\\' ? AfterWhite(text, t, end) : t;
+        // The braced groups right after an unconverted control word are its
+        // arguments: they keep their braces ("\frac{a}{b}" stays as it is,
+        // where dropping them would leave the undefined "\fracab").
+        if (!argument && c == '\\' && t - s > 1 && IsLetter(text[s + 1]))
+            at = AfterGroups(text, at, end);
         if (at <= s)
             at = s + 1;
     }

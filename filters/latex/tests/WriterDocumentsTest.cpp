@@ -432,6 +432,8 @@ TEST_F(WriterTest, InlineMarkupTable)
         {"\\QTSN{ref}{fig:one}", "\\ref{fig:one}"},
         {"$\\MATRIX[p]{2,2}{c}\\VR{,,c,,,}{,,c,,,}{,,c,,,}\\HR{ , ,}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}$",
          "$\\begin{pmatrix}\n1 & 2 \\\\\n3 & 4\\end{pmatrix}$"},
+        {"Text \\MATRIX{2,1}{c}\\VR{,,c,,,}{,,c,,,}{,,,,,}\\HR{ ,}\\CELL{\\alpha}\\CELL{2} after",
+         "Text $\\begin{array}{cc}\n\\alpha & 2\\end{array}$ after"},
         {"\\TABLE{2,1}{c}\\VR{1,,l,,,}{1,,c,,,}{1,,,,,}\\HR{\\hline ,\\hline }\\CELL[2,1,,,,,c,,]{Both}",
          "\\begin{tabular}{|l|c|}\n\\hline\n\\multicolumn{2}{c}{Both} \\\\ \\hline\n\\end{tabular}"},
         {"\\TABLE{2,2}{c}\\VR{,,l,,,}{,,l,,,}{,,,,,}\\HR{ , , }\\CELL{a}\\CELL{b}"

@@ -210,6 +210,14 @@ int WriteTable(const char* text, int start, int end, char letter)
         w.maxMatrixCols = std::max(w.maxMatrixCols, std::min(columns, 0xFFFF));
     }
 
+    // A matrix environment is mathematics: in running text it is set
+    // between dollars (an array there stops TeX), its cells as mathematics.
+    const bool ownMath = env != "tabular" && w.mathState == 0 && !w.inEquation;
+    if (ownMath) {
+        AddBody("$", 0);
+        w.mathState = 1;
+    }
+
     // The begin line.
     bool extended = false;
     std::string begin = w.moving ? "\\protect" : "";
@@ -315,6 +323,10 @@ int WriteTable(const char* text, int start, int end, char letter)
     std::string endLine = w.moving ? "\\protect" : "";
     endLine += "\\end{" + env + (tabularLike && !width.empty() ? "*" : "") + "}";
     AddBody(endLine, kPercentAfter | kPercentBeforeNext | kNewLine | kNextOnNewLine);
+    if (ownMath) {
+        AddBody("$", 0);
+        w.mathState = 0;
+    }
     return p;
 }
 
