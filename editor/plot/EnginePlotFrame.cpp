@@ -105,6 +105,23 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     return !in.bad();
 }
 
+// The plot drawn over a raster of the frame's size and written as the
+// frame's picture; false when there is no such raster or the drawing or
+// the picture failed.
+template <typename Draw>
+bool SaveSnapshot(const std::string& width, const std::string& height, int dpi, const std::string& picturePath, Draw draw)
+{
+    const double wide = Inches(width), high = Inches(height);
+    if (dpi <= 0) dpi = 150;
+    if (wide <= 0 || high <= 0) return false;
+    std::unique_ptr<lwp::DeviceContext> device =
+        lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi);
+    if (!device) return false;
+    const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
+                         static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
+    return draw(*device, box) && device->Image() && SavePicture(*device->Image(), picturePath);
+}
+
 }  // namespace
 
 bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::string& out)
@@ -164,18 +181,10 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
     if (handle < 0) return false;
 
     // The snapshot: the plot drawn over the whole frame.
-    const double wide = Inches(width), high = Inches(height);
-    if (dpi <= 0) dpi = 150;
-    std::unique_ptr<lwp::DeviceContext> device =
-        wide > 0 && high > 0 ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi)
-                             : nullptr;
-    bool saved = false;
-    if (device) {
-        const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
-                             static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
-        DrawMaplePlot(engine, plot, *device, box);
-        saved = device->Image() && SavePicture(*device->Image(), picturePath);
-    }
+    const bool saved = SaveSnapshot(width, height, dpi, picturePath, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+        DrawMaplePlot(engine, plot, device, box);
+        return true;
+    });
     // The frame shows the snapshot; the engine's plot is not kept.
     engine.DisposePlot(handle);
     plot.SetEngineHandle(plotengine::kFirst, -1);
@@ -217,19 +226,11 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
     if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile))
         return false;
 
-    const double wide = Inches(request.width), high = Inches(request.height);
-    const int dpi = request.dpi > 0 ? request.dpi : 150;
-    std::unique_ptr<lwp::DeviceContext> device =
-        wide > 0 && high > 0 ? lwp::DeviceContext::CreateRaster(static_cast<int>(wide * dpi + 0.5), static_cast<int>(high * dpi + 0.5), dpi)
-                             : nullptr;
-    bool saved = false;
-    if (device) {
-        const lwp::LRect box{0, 0, static_cast<std::int32_t>(wide * lwp::kLogicalPerInch),
-                             static_cast<std::int32_t>(high * lwp::kLogicalPerInch)};
-        std::string scene, error;
-        saved = ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, *device, box, error) && device->Image() &&
-                SavePicture(*device->Image(), request.picturePath);
-    }
+    const bool saved = SaveSnapshot(request.width, request.height, request.dpi, request.picturePath,
+                                    [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+                                        std::string scene, error;
+                                        return ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, device, box, error);
+                                    });
     std::error_code ec;
     std::filesystem::remove(plotFile, ec);
     if (!saved) {
