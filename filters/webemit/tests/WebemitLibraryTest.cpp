@@ -161,12 +161,21 @@ TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
 }
 
 // The converter is looked for beside the program: this test program,
-// copied into a folder without it, runs the next test there.
+// copied into a folder without it, runs this same test there, which then
+// exports and must leave no page.
 TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
+    if (const char* folder = std::getenv("LW_WEBEMIT_NO_CONVERTER")) {
+        const fs::path page = fs::path(folder) / "page.htm";
+        EXPECT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">words\r\n"}, "", "", false), 0);
+        EXPECT_FALSE(fs::exists(page));
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find("page.htm"), std::string::npos);
+        return;
+    }
     const fs::path host = dir_ / "host";
     fs::copy_file("/proc/self/exe", host);
     fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
-    std::string filter = "--gtest_filter=WebemitLibraryTest.RunWithoutConverter";
+    std::string filter = "--gtest_filter=WebemitLibraryTest.NoConverterBesideTheProgramNoPage";
     std::vector<char*> argv = {const_cast<char*>(host.c_str()), filter.data(), nullptr};
     setenv("LW_WEBEMIT_NO_CONVERTER", dir_.c_str(), 1);
     const int status = Spawn(argv);
@@ -175,16 +184,6 @@ TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
     EXPECT_NE(Read(dir_ / "run.log").find("[  PASSED  ] 1 test"), std::string::npos)
         << Read(dir_ / "run.log");
     EXPECT_FALSE(fs::exists(dir_ / "page.htm"));
-}
-
-TEST_F(WebemitLibraryTest, RunWithoutConverter) {
-    const char* folder = std::getenv("LW_WEBEMIT_NO_CONVERTER");
-    if (!folder) GTEST_SKIP() << "run by NoConverterBesideTheProgramNoPage";
-    const fs::path page = fs::path(folder) / "page.htm";
-    EXPECT_EQ(Run(page, {"037<p type=\"texpara\" tag=\"Body Text\">words\r\n"}, "", "", false), 0);
-    EXPECT_FALSE(fs::exists(page));
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_EQ(entry.path().filename().string().find("page.htm"), std::string::npos);
 }
 
 }  // namespace
