@@ -62,7 +62,7 @@ bool SavePicture(const QImage& image, const std::string& path)
     return !ec;
 }
 
-// The item as the MuPAD plot specification takes it: its record and its
+// The item as the MuPAD plot call takes it: its record and its
 // strings, zero-terminated (a parametric curve's components one each).
 void MupadItem(EnginePlotKind kind, const std::string& engineText, PlotItemRanges& r, std::string& strings)
 {

@@ -1,4 +1,4 @@
-// The MuPAD plot specification: one call of the engine-side procedure
+// The MuPAD plot call: one call of the engine-side procedure
 // LWXplot30 that builds and renders the plot scene, written from the plot
 // model through templates (a printf format followed by the names of the
 // fields that fill its "%s" places). The context gathers, once per plot,
@@ -131,7 +131,7 @@ std::string FormatSpecTemplate(const std::string& format, const std::vector<std:
 
 class EngineBase;
 
-// Renders the plot through the MuPAD kernel: the specification written
+// Renders the plot through the MuPAD kernel: the plot call written
 // (strings: the items' prepared strings), evaluated, and the path of the
 // plot file the kernel wrote put in file. On failure: alert 5322, the plot
 // marked failed (4321), false.

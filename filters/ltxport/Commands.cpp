@@ -342,7 +342,7 @@ void Translator::WriteScript(char mark, const OutputText& arg)
 
 namespace {
 
-// Where the column specification of an array with three columns of c, l
+// Where the column format of an array with three columns of c, l
 // and r ends (the position after its "}"), 0 when the content is not such
 // an array standing alone.
 std::size_t ThreeColumnArray(std::string_view t)

@@ -246,7 +246,7 @@ numberField: spaces signedNumber spaces { R(282); } | spaces { R(283); } ;
 cellField7: spaces LETTER spaces { R(284); } | spaces { R(285); }
   | spaces cellSpec spaces { R(313); } ;
 cellField8: spaces AT arg spaces { R(286); } | spaces { R(287); } ;
-// The reader writes a spanning cell's whole column specification in the
+// The reader writes a spanning cell's whole column format in the
 // alignment field (">{\bfseries}c", "@{}c"): more than a single letter.
 cellSpec: cellSpecOther { R(314); } | LETTER cellSpecPiece { R(315); }
   | cellSpec cellSpecPiece { R(316); } ;

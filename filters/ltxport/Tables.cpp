@@ -71,7 +71,7 @@ void Translator::WriteMulticolumn(const std::vector<std::string>& f)
     std::string align = field(6);
     align.erase(std::remove(align.begin(), align.end(), ' '), align.end());
     if (align.size() > 1) {
-        // A whole specification from the reader: the at-part of the
+        // A whole column format from the reader: the at-part of the
         // field after it is the one that follows the column.
         cur.Write(leftRules + field(6) + at + rightRules + "}");
         table_.cell += span - 1;

@@ -1,5 +1,5 @@
-// A plot file's scene (what the MuPAD kernel writes for a plot
-// specification) drawn into a rectangle of a device with the same drawing
+// A plot file's scene (what the MuPAD kernel writes for a plot call)
+// drawn into a rectangle of a device with the same drawing
 // functions Maple's plots are drawn with.
 #pragma once
 

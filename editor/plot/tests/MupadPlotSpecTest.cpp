@@ -1,4 +1,4 @@
-// The MuPAD plot specification written from the plot model: the call, its
+// The MuPAD plot call written from the plot model: the call, its
 // objects, the prefixed variables and ranges, the removal of empty fields
 // and of objects no template draws.
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ PlotItemRanges Record(int kind, int parameters, int strings = 1, int dimension =
     return r;
 }
 
-// The specification of the plot; without colours the objects' attribute
+// The plot call of the plot; without colours the objects' attribute
 // lists are empty.
 std::string Write(const PlotObject& plot, const std::vector<PlotItemRanges>& records, const std::string& strings,
                   int number, const std::string& output, const PlotSpecFrame* frame, bool colours, int& result)

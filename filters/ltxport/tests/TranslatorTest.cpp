@@ -279,7 +279,7 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{c}%\na\\\\[5pt]\\hline\nb\\\\\\cline{1-1}%\n\\end{tabular}"},
         {"\\TABLE{2,1}{c}\\VR{,,c,,,}{,,c,,,}\\HR{ ,}\\CELL[2,1,,,,,c,@{--},]{all}",
          "\\begin{tabular}\n[c]{cc}%\n\\multicolumn{2}{@{--}c}{all}%\n\\end{tabular}"},
-        // The reader's whole specifications of a spanning cell.
+        // The reader's whole column formats of a spanning cell.
         {"\\TABLE{3,1}{c}\\VR{,@{},l,,,}{,,l,,,}{,,l,,,}{,@{},,,,}\\HR{ ,}\\CELL[3,1,,,,,@{}c,@{},]{H}",
          "\\begin{tabular}\n[c]{@{}lll@{}}%\n\\multicolumn{3}{@{}c@{}}{H}%\n\\end{tabular}"},
         {"\\TABLE{1,1}{c}\\VR{,,l,,,}\\HR{ ,}\\CELL[1,1,1,,,,>{\\bfseries}c,,]{H}",
