@@ -18,12 +18,9 @@
 #include "TextString.h"
 #include "TokenListing.h"
 #include "platform/dynlib/DynLib.h"
+#include "platform/proc/Process.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-extern char** environ;
 
 namespace {
 
@@ -98,26 +95,19 @@ protected:
         return s.str();
     }
 
-    // Runs a program with its arguments, its output to a log file;
-    // returns its exit status (-1 when it could not be started).
+    // Runs a program with its arguments in the test folder, its output to
+    // a log file; returns its exit status (-1 when it could not be started
+    // or did not end by itself).
     int RunProgram(std::vector<std::string> args, const fs::path& log) const
     {
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        pid_t pid = 0;
-        const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+        lw::proc::StartOptions options;
+        options.argv = std::move(args);
+        options.workingDir = dir_.string();
+        options.stdoutFile = log.string();
+        options.stderrToStdout = true;
+        const auto process = lw::proc::Process::Start(options);
+        if (!process || !process->Wait(300000) || !process->Status().exited) return -1;
+        return process->Status().code;
     }
 
     lwp::LibraryHandle library_ = nullptr;

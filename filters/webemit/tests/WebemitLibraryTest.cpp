@@ -2,9 +2,6 @@
 // ordinals 1 to 12, then driven through an export.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +15,7 @@
 #include "FilterInterface.h"
 #include "TextString.h"
 #include "platform/dynlib/DynLib.h"
-
-extern char** environ;
+#include "platform/proc/Process.h"
 
 namespace {
 
@@ -88,27 +84,22 @@ protected:
     // The page checked by tests/check_html.py; its report, empty when sound.
     std::string CheckPage(const fs::path& page) {
         const std::string script = std::string(LW_WEBEMIT_TESTS) + "/check_html.py";
-        std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                                   const_cast<char*>(page.c_str()), nullptr};
-        const int status = Spawn(argv);
+        const int status = Spawn({"python3", script, page.string()});
         if (status < 0) return "python3 could not be run";
         return status == 0 ? std::string() : Read(dir_ / "run.log");
     }
 
-    // Runs argv (output to run.log); its exit status, -1 when it did not run.
-    int Spawn(std::vector<char*>& argv) {
-        const std::string log = (dir_ / "run.log").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = 0;
-        const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-        return WEXITSTATUS(status);
+    // Runs argv (output to run.log); its exit status, -1 when it did not
+    // run or did not end by itself.
+    int Spawn(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> env = {}) {
+        lw::proc::StartOptions options;
+        options.argv = std::move(argv);
+        options.setEnv = std::move(env);
+        options.stdoutFile = (dir_ / "run.log").string();
+        options.stderrToStdout = true;
+        const auto process = lw::proc::Process::Start(options);
+        if (!process || !process->Wait(120000) || !process->Status().exited) return -1;
+        return process->Status().code;
     }
 
     lwp::LibraryHandle library_ = nullptr;
@@ -175,11 +166,8 @@ TEST_F(WebemitLibraryTest, NoConverterBesideTheProgramNoPage) {
     const fs::path host = dir_ / "host";
     fs::copy_file("/proc/self/exe", host);
     fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
-    std::string filter = "--gtest_filter=WebemitLibraryTest.NoConverterBesideTheProgramNoPage";
-    std::vector<char*> argv = {const_cast<char*>(host.c_str()), filter.data(), nullptr};
-    setenv("LW_WEBEMIT_NO_CONVERTER", dir_.c_str(), 1);
-    const int status = Spawn(argv);
-    unsetenv("LW_WEBEMIT_NO_CONVERTER");
+    const int status = Spawn({host.string(), "--gtest_filter=WebemitLibraryTest.NoConverterBesideTheProgramNoPage"},
+                             {{"LW_WEBEMIT_NO_CONVERTER", dir_.string()}});
     EXPECT_EQ(status, 0) << Read(dir_ / "run.log");
     EXPECT_NE(Read(dir_ / "run.log").find("[  PASSED  ] 1 test"), std::string::npos)
         << Read(dir_ / "run.log");
