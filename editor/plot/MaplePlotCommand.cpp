@@ -1,5 +1,6 @@
 #include "MaplePlotCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -62,7 +63,13 @@ public:
         case 5: case 14: case 15: Surfaces(); break;
         case 19: case 22: Parametric(); break;
         case 4: case 8: case 12: case 20: case 21: Graphs(); break;
-        default: break;  // no Maple form built here: the command is only ")"
+        case 1: case 2: case 3: Boxes(); break;
+        case 6: case 7: OdeSolutions(); break;
+        case 9: Conformal(); break;
+        case 10: case 11: Fields(); break;
+        case 13: Tubes(); break;
+        case 16: case 17: case 18: SpaceFields(); break;
+        default: break;  // no Maple form: the command is only ")"
         }
         out_ += ")";
         return out_;
@@ -296,7 +303,158 @@ private:
             if ((points || curve) && type == 15) out_ += ",coords=spherical";
             out_ += "):";
         }
-        out_ += Show() + View3(kViewZ) + Scale() + Lab3(false) + Tick3();
+        out_ += Show() + View3(kViewZ) + Scale() + Axes3() + Orient() + Light() + Lab3(false) + Tick3();
+    }
+
+    // Types 1-3: the approximate integral's boxes under item 1's graph.
+    void Boxes()
+    {
+        static const char* const kHeads[] = {"leftbox(", "rightbox(", "QBR:=rightbox(", "middlebox("};
+        const int kind = std::clamp(plot_.GetApproxIntBoxType(1), 1, 4);
+        std::string a = E(1) + ",";
+        const std::string v = V(1, 0);
+        if (!v.empty()) a += X(1, 0).empty() ? v : prefix_ + X(1, 0) + "=" + v;
+        PlotAttributeValue colour;
+        const bool coloured = Attribute(1, plot_.ColourAttributeOf(1), colour) && colour.GetColour();
+        a += Format(",%d,%s,shading=white", ApproxBoxCount(plot_), coloured ? Col(1).c_str() : "color=black") + Ls(1);
+        out_ += kHeads[kind - 1];
+        out_ += kind == 3 ? a + "):QBL:=leftbox(" + a + "):display([QBL,QBR]" : a;
+        if (plot_.labelOverrides & 3) {
+            out_ += Lab2(true);
+        } else {
+            const std::string& name = plot_.axisNames[0];
+            out_ += ",labels=[`" + (Missing(name) ? std::string() : name) + "`,``]";
+        }
+        out_ += View2() + Tick2();
+    }
+
+    // Types 6 and 7: solutions of differential equations.
+    void OdeSolutions()
+    {
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            out_ += Format("QPLT%d:=odeplot(", n) + E(n) + "," + V(n, 0);
+            const std::vector<int> grid = Grid(n);
+            if (!grid.empty()) out_ += Format(",numpoints=%d", grid[0]);
+            out_ += "," + Col(n) + Ls(n);
+            if (PointsStyle(n)) out_ += Points(n);
+            out_ += "):";
+        }
+        out_ += Show() + View2();
+        if (plot_.labelOverrides & 3) out_ += Lab2(true);
+        out_ += Tick2() + Scale() + Axes2();
+    }
+
+    // Type 9: the image of a rectangle of the complex plane under item 1.
+    void Conformal()
+    {
+        auto imaginary = [](std::string b) { return b.empty() || b[0] == '-' ? b : "+" + b; };
+        std::string name = X(1, 0);
+        if (name.empty()) name = plot_.varNames[0].empty() ? "z" : plot_.varNames[0];
+        out_ += "conformal(" + E(1) + "," + prefix_ + name + "=";
+        out_ += plot_.GetRangeLowerText(0, 1, 16, false) + imaginary(plot_.GetRangeLowerText(1, 1, 16, false)) + "*I.." +
+                plot_.GetRangeUpperText(0, 1, 16, false) + imaginary(plot_.GetRangeUpperText(1, 1, 16, false)) + "*I";
+        const std::string x0 = plot_.GetRangeLowerText(4, 0, 16, false), x1 = plot_.GetRangeUpperText(4, 0, 16, false);
+        const std::string y0 = plot_.GetRangeLowerText(5, 0, 16, false), y1 = plot_.GetRangeUpperText(5, 0, 16, false);
+        if (!x0.empty() && !x1.empty() && !y0.empty() && !y1.empty() && (plot_.rangeViewFlags & kViewX) &&
+            (plot_.rangeViewFlags & kViewY))
+            out_ += ",view=[" + x0 + ".." + x1 + "," + y0 + ".." + y1 + "]";
+        out_ += Scale() + Axes2();
+        if (PointsStyle(1)) out_ += ",style=POINT";
+        out_ += Lab2(true) + Tick2();
+        PlotAttributeValue colour;
+        if (Attribute(1, plot_.ColourAttributeOf(1), colour) && colour.GetColour()) out_ += "," + Col(1);
+        out_ += Ls(1);
+        const std::vector<int> grid = Grid(1);
+        if (grid.size() > 1) out_ += Format(",grid=[%d,%d]", grid[0], grid[1]);
+        PlotAttributeValue curves;
+        int count = 0;
+        if (Attribute(1, plotattr::kPtsPerImageCurve, curves))
+            if (const std::int32_t* numbers = curves.GetNumbers(count); numbers && count > 1)
+                out_ += Format(",numxy=[%d,%d]", numbers[0], numbers[1]);
+    }
+
+    // Types 10 and 11: gradient and vector fields in the plane.
+    void Fields()
+    {
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            out_ += Format("QPLT%d:=", n) + (plot_.plotType == 10 ? "gradplot({" : "fieldplot({") + E(n) + "},";
+            out_ += prefix_ + X(n, 0) + "=" + V(n, 0) + "," + prefix_ + X(n, 1) + "=" + V(n, 1);
+            out_ += "," + Col(n) + Ls(n);
+            const std::vector<int> grid = Grid(n);
+            if (grid.size() > 1) out_ += Format(",grid=[%d,%d]", grid[0], grid[1]);
+            out_ += "):";
+        }
+        out_ += Show() + View2() + Lab2(false) + Tick2() + Scale() + Axes2();
+    }
+
+    // Type 13: tubes around space curves.
+    void Tubes()
+    {
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            const auto i = static_cast<std::size_t>(n - 1);
+            out_ += Format("QPLT%d:=tubeplot([", n) + E(n) + "," + prefix_ + X(n, 0) + "=" + V(n, 0);
+            const std::vector<int> grid = Grid(n);
+            if (!grid.empty()) out_ += Format(",numpoints=%d", grid[0]);
+            out_ += ",radius=" + (i < items_.radii.size() ? items_.radii[i] : std::string());
+            if (grid.size() > 1) out_ += Format(",grid=[%d,%d]", grid[0], grid[1]);
+            out_ += "]" + Style(n, plot_.GetPlotStyleName(n)) + Shade(n) + "):";
+        }
+        out_ += Show() + View3(kViewX | kViewY | kViewZ) + Scale() + Axes3() + Orient() + Light() + Lab3(true) + Tick3();
+    }
+
+    // Types 16-18: gradient and vector fields in space, implicit surfaces.
+    void SpaceFields()
+    {
+        const int type = plot_.plotType;
+        const char* head = type == 16 ? "gradplot3d({" : type == 17 ? "fieldplot3d({" : "implicitplot3d({";
+        for (int n = 1; n <= plot_.ItemCount(); ++n) {
+            std::string y = X(n, 1), z = X(n, 2);
+            if (y.empty()) y = "y";
+            if (z.empty()) z = "z";
+            out_ += Format("QPLT%d:=", n) + head + E(n) + "},";
+            out_ += Format("%s%s=%s,%s%s=%s,%s%s=%s", prefix_.c_str(), X(n, 0).c_str(), V(n, 0).c_str(), prefix_.c_str(),
+                           y.c_str(), V(n, 1).c_str(), prefix_.c_str(), z.c_str(), V(n, 2).c_str());
+            const std::vector<int> grid = Grid(n);
+            if (grid.size() > 2) out_ += Format(",grid=[%d,%d,%d]", grid[0], grid[1], grid[2]);
+            out_ += Style(n, plot_.GetPlotStyleName(n)) + Shade(n) + "):";
+        }
+        out_ += Show() + View3(kViewZ) + Scale() + Axes3() + Orient() + Light() + Lab3(false) + Tick3();
+    }
+
+    static std::string Upper(std::string text)
+    {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    std::string Style(int n, const std::string& name) const
+    {
+        if (name.empty()) return {};
+        const std::string upper = Upper(name);
+        return ",style=" + upper + (upper == "POINT" ? ",symbol=" + PointStyleText(n) : std::string());
+    }
+    std::string Shade(int n) const
+    {
+        const std::string name = plot_.GetShadingName(n);
+        if (name.empty() || name == "XYZ") return {};
+        if (Upper(name) == "NONE") return "," + Col(n);
+        return ",shading=" + name;
+    }
+    std::string Axes3() const
+    {
+        const std::string style = Upper(plot_.GetAxesStyleText());
+        if (style == "NORMAL") return ",axes=NORMAL";
+        if (style == "BOXED" || style == "FRAME" || style == "NONE") return ",axes=" + style;
+        return {};
+    }
+    std::string Orient() const { return Format(",orientation=[%d,%d]", plot_.GetTheta(), plot_.GetPhi()); }
+    std::string Light() const
+    {
+        static const char* const kLights[] = {
+            "light=[90,-45,0,.9,0],light=[-45,45,0,0,.9],light=[45,90,.9,0,0]",
+            "light=[90,45,.9,0,0],light=[45,45,0,.9,0],light=[-45,90,0,0,.9]",
+            "light=[45,45,0,0,.9],light=[45,45,0,.9,0],light=[135,0,.9,0,0]", "light=[60,85,.8,.8,.8]"};
+        const int scheme = plot_.GetLightingIndex();
+        return scheme >= 1 && scheme <= 4 ? std::string(",ambientlight=[.5,.5,.5],") + kLights[scheme - 1] : std::string();
     }
 
     std::string Axes2() const
@@ -317,6 +475,11 @@ private:
 
 }  // namespace
 
+int ApproxBoxCount(const PlotObject& plot)
+{
+    return plot.ItemCount() > 0 ? plot.GetNumApproxIntBoxes(1) : 0;
+}
+
 std::string BuildMaplePlotCommand(const PlotObject& plot, const MaplePlotItems& items, int number)
 {
     return Writer(plot, items, number).Build();
@@ -329,7 +492,10 @@ void RenderMaplePlot(EngineBase& engine, PlotObject& plot, const MaplePlotItems&
     if (!plot.mustRecompute && plot.GetEngineHandle(kMapleKind) >= 0)
         return;  // current: it is only drawn again
     plot.engineMarker = PlotObject::kEngineBuilt;
-    if (plot.FormatRange(0, 1, 1, false).empty()) {
+    // No range for the first variable, or an approximate integral of no
+    // box: failed without a message.
+    if (plot.FormatRange(0, 1, 1, false).empty() ||
+        (plot.plotType >= 1 && plot.plotType <= 3 && ApproxBoxCount(plot) < 1)) {
         plot.engineMarker = PlotObject::kEngineFailed;
         return;
     }

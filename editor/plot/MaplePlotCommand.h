@@ -23,6 +23,9 @@ struct MaplePlotItems {
     std::vector<std::string> radii;
 };
 
+// The boxes of an approximate integral (item 1's setting); 0 when unset.
+int ApproxBoxCount(const PlotObject& plot);
+
 // The command for the plot (without the terminator); number formats the
 // variable prefix "q%d". Types without a Maple form give ")".
 std::string BuildMaplePlotCommand(const PlotObject& plot, const MaplePlotItems& items, int number);

@@ -85,6 +85,38 @@ PlotObject Plot(int type, const std::string& variable, const std::string& second
     return plot;
 }
 
+// An approximate integral of box kind `kind` with `boxes` boxes.
+PlotObject Boxes(int kind, int boxes)
+{
+    PlotObject plot = Plot(3, "x");
+    plot.axisNames[0] = "x";
+    plot.SetApproxIntBoxType(1, kind);
+    plot.SetNumApproxIntBoxes(1, boxes);
+    return plot;
+}
+
+PlotObject Named(PlotObject plot)
+{
+    plot.axisNames = {"x", "y", "", ""};
+    return plot;
+}
+
+// A plot of three variables whose third has no name.
+PlotObject Space(int type)
+{
+    PlotObject plot = Plot(type, "x", "y");
+    plot.SetRangeText(2, 1, "-2", "2", false);
+    plot.axisNames = {"x", "y", "z", ""};
+    return plot;
+}
+
+PlotObject Tube()
+{
+    PlotObject plot = Plot(13, "t");
+    plot.axisNames = {"x", "y", "z", ""};
+    return plot;
+}
+
 bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
 
 TEST(MaplePlotCommand, EachKindOfPlotIsWrittenWithItsProcedure)
@@ -112,11 +144,28 @@ TEST(MaplePlotCommand, EachKindOfPlotIsWrittenWithItsProcedure)
         {"a surface", Plot(5, "x", "y"), "q1x*q1y", "QPLT1:=plot3d({q1x*q1y},q1x=0..1,q1y=-1..2", "):display([QPLT1]"},
         {"a view of x alone is not written", withXViewOnly, "q1x", "QPLT1:=plot({q1x}", ""},
         {"a plot type without a Maple form", Plot(23, "x"), "q1x", ")", ""},
+        {"left boxes", Boxes(1, 4), "q1x^2", "leftbox(q1x^2,q1x=0..1,4,color=black,shading=white,linestyle=1,thickness=1",
+         ",labels=[`x`,``])"},
+        {"boxes on both sides", Boxes(3, 2), "q1x",
+         "QBR:=rightbox(q1x,q1x=0..1,2,color=black,shading=white,linestyle=1,thickness=1):QBL:=leftbox(q1x,q1x=0..1,2,",
+         "):display([QBL,QBR],labels=["},
+        {"middle boxes", Boxes(4, 3), "q1x", "middlebox(q1x,q1x=0..1,3,", ""},
+        {"a differential equation's solution", Plot(6, "x"), "s", "QPLT1:=odeplot(s,0..1,color=", "):display([QPLT1])"},
+        {"a conformal map", Plot(9, "z", "w"), "q1z^2", "conformal(q1z^2,q1z=0-1*I..1+2*I", ",linestyle=1,thickness=1)"},
+        {"a gradient field", Named(Plot(10, "x", "y")), "q1x*q1y", "QPLT1:=gradplot({q1x*q1y},q1x=0..1,q1y=-1..2,color=", ",labels=[x,y]"},
+        {"a vector field", Plot(11, "x", "y"), "[1,q1x]", "QPLT1:=fieldplot({[1,q1x]},q1x=0..1,q1y=-1..2,color=", ""},
+        {"a tube", Tube(), "[cos(q1t),sin(q1t),q1t]", "QPLT1:=tubeplot([[cos(q1t),sin(q1t),q1t],q1t=0..1,radius=q1t/2]",
+         ",orientation=[45,45]"},
+        {"a gradient field in space", Space(16), "q1x", "QPLT1:=gradplot3d({q1x},q1x=0..1,q1y=-1..2,q1z=-2..2):", ""},
+        {"a vector field in space", Space(17), "[1,0,0]", "QPLT1:=fieldplot3d({[1,0,0]},", ""},
+        {"an implicit surface without a third name", Space(18), "q1x^2+q1y^2+q1z^2=1",
+         "QPLT1:=implicitplot3d({q1x^2+q1y^2+q1z^2=1},q1x=0..1,q1y=-1..2,q1z=-2..2):", ",labels=[x,y,z]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MaplePlotItems items;
         items.expressions = {c.expression};
+        items.radii = {"q1t/2"};
         const std::string command = BuildMaplePlotCommand(c.plot, items, 1);
         EXPECT_TRUE(StartsWith(command, c.head)) << command;
         EXPECT_NE(command.find(c.holds), std::string::npos) << command;

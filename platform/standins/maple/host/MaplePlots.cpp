@@ -106,6 +106,9 @@ struct Options {
     int axes = -1;
     double orientation[2] = {45, 45};
     bool orientationSet = false;
+    bool gridSet = false;
+    int grid3 = 8;
+    int numxy[2] = {15, 15};
 };
 
 int SymbolKind(const std::string& name) {
@@ -123,7 +126,7 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
     static const char* const kKeys[] = {"color", "colour", "linestyle", "thickness", "style", "symbol", "numpoints",
                                         "grid", "coords", "view", "labels", "axes", "orientation", "connect",
                                         "discont", "shading", "scaling", "axesfont", "tickmarks", "ambientlight",
-                                        "light", "numxy"};
+                                        "light", "numxy", "radius"};
     for (const gen& a : args) {
         // A range "x = a..b" is an equation too: only the option names
         // make options.
@@ -155,8 +158,13 @@ Options ReadOptions(const vecteur& args, giac::context* ctx, vecteur& positional
         } else if (key == "numpoints" && Number(value, ctx, d)) {
             o.numpoints = std::clamp(static_cast<int>(d), 2, kMaxPoints);
         } else if (key == "grid" && value.type == giac::_VECT) {
+            o.gridSet = true;
             for (std::size_t i = 0; i < 2 && i < value._VECTptr->size(); ++i)
                 if (Number((*value._VECTptr)[i], ctx, d)) o.grid[i] = std::clamp(static_cast<int>(d), 2, 200);
+            if (value._VECTptr->size() > 2 && Number((*value._VECTptr)[2], ctx, d)) o.grid3 = std::clamp(static_cast<int>(d), 2, 60);
+        } else if (key == "numxy" && value.type == giac::_VECT) {
+            for (std::size_t i = 0; i < 2 && i < value._VECTptr->size(); ++i)
+                if (Number((*value._VECTptr)[i], ctx, d)) o.numxy[i] = std::clamp(static_cast<int>(d), 2, 400);
         } else if (key == "coords") {
             o.polar = NameOf(value, ctx) == "polar";
         } else if (key == "view" && value.type == giac::_VECT) {
@@ -265,6 +273,62 @@ double ValueAt(const gen& e, const vecteur& names, const vecteur& values, giac::
     return v;
 }
 
+
+// A complex value of e at the complex point z of the name; false when e
+// is not a number there.
+bool ComplexAt(const gen& e, const gen& name, double zr, double zi, giac::context* ctx, double& wr, double& wi) {
+    try {
+        const gen z = gen(zr, zi);
+        const gen w = giac::evalf_double(giac::subst(e, name, z, false, ctx), 1, ctx);
+        if (w.type == giac::_CPLX) return Number(w._CPLXptr[0], ctx, wr) && Number(w._CPLXptr[1], ctx, wi);
+        wi = 0;
+        return Number(w, ctx, wr);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The real and imaginary parts of a complex number's value.
+bool ComplexNumber(const gen& g, giac::context* ctx, double& re, double& im) {
+    try {
+        const gen v = giac::evalf_double(g, 1, ctx);
+        if (v.type == giac::_CPLX) return Number(v._CPLXptr[0], ctx, re) && Number(v._CPLXptr[1], ctx, im);
+        im = 0;
+        return Number(v, ctx, re);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// An arrow from p along d, its head two strokes back from the tip; NaN
+// ends each stroke. Plane arrows have z = w = 0 and
+// are written with two values per point.
+void Arrow(std::vector<double>& out, int dimension, const double p[3], const double d[3]) {
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 0) || !std::isfinite(length)) return;
+    double tip[3], side[3] = {-d[1] / length, d[0] / length, 0};
+    if (dimension == 3 && std::fabs(side[0]) + std::fabs(side[1]) < 1e-9) side[0] = 1, side[1] = 0;
+    const double norm = std::hypot(side[0], side[1]);
+    for (double& c : side) c /= norm;
+    for (int k = 0; k < 3; ++k) tip[k] = p[k] + d[k];
+    auto put = [&](const double q[3]) {
+        for (int k = 0; k < dimension; ++k) out.push_back(q[k]);
+    };
+    auto nan = [&] {
+        for (int k = 0; k < dimension; ++k) out.push_back(NAN);
+    };
+    put(p);
+    put(tip);
+    nan();
+    for (int sign : {-1, 1}) {
+        double q[3];
+        for (int k = 0; k < 3; ++k) q[k] = tip[k] - 0.3 * d[k] + sign * 0.15 * length * side[k];
+        put(q);
+        put(tip);
+        nan();
+    }
+}
+
 class Builder {
 public:
     Builder(giac::context* ctx, OutputSink& sink) : ctx_(ctx), sink_(sink) {}
@@ -324,6 +388,32 @@ public:
                 if (!SpaceCurve(e, pos, o, part)) return false;
             return true;
         }
+        if (head == "leftbox" || head == "rightbox" || head == "middlebox") {
+            part.dimension = 2;
+            return Boxes(head, pos, o, part);
+        }
+        if (head == "conformal") {
+            part.dimension = 2;
+            return Conformal(pos, o, part);
+        }
+        if (head == "gradplot" || head == "fieldplot" || head == "gradplot3d" || head == "fieldplot3d") {
+            part.dimension = head.back() == 'd' ? 3 : 2;
+            for (const gen& e : exprs)
+                if (!Field(e, head.compare(0, 4, "grad") == 0, pos, o, part)) return false;
+            return true;
+        }
+        if (head == "tubeplot") {
+            part.dimension = 3;
+            return Tube(pos, part);
+        }
+        if (head == "implicitplot3d") {
+            part.dimension = 3;
+            for (const gen& e : exprs)
+                if (!ImplicitSurface(e, pos, o, part)) return false;
+            return true;
+        }
+        // odeplot needs the numeric solution procedure of dsolve, which
+        // this engine does not make.
         return Fail("Error, the plot procedure `" + head + "` is not available here");
     }
 
@@ -414,17 +504,255 @@ private:
         return true;
     }
 
+
+    // The graph of f over x=a..b and n boxes under it, each as high as f
+    // at its left end, right end or middle.
+    bool Boxes(const std::string& head, const vecteur& pos, const Options& o, PlotScene& part) {
+        gen x;
+        double a = 0, b = 0, n = 0;
+        if (pos.size() < 3 || !RangeArgument(pos[1], ctx_, x, a, b) || !Number(pos[2], ctx_, n) || n < 1 || !(a < b))
+            return Fail("Error, (in " + head + ") expects a function, a range and a number of boxes");
+        if (!Graph(pos[0], pos, o, false, part)) return false;
+        const int count = std::min(static_cast<int>(n), kMaxPoints);
+        const double at = head == "leftbox" ? 0 : head == "rightbox" ? 1 : 0.5;
+        PlotCurve boxes = NewCurve(o, 2);
+        for (int i = 0; i < count; ++i) {
+            const double x0 = a + (b - a) * i / count, x1 = a + (b - a) * (i + 1) / count;
+            const double h = ValueAt(pos[0], One(x), One(gen(x0 + (x1 - x0) * at)), ctx_);
+            if (!std::isfinite(h)) continue;
+            for (double v : {x0, 0.0, x0, h, x1, h, x1, 0.0, x0, 0.0, double(NAN), double(NAN)}) boxes.values.push_back(v);
+        }
+        part.curves.push_back(std::move(boxes));
+        return true;
+    }
+
+    // The images under f of the grid lines of a rectangle of the complex
+    // plane (grid: the lines each way, numxy: the points on each line).
+    bool Conformal(const vecteur& pos, const Options& o, PlotScene& part) {
+        double ar = 0, ai = 0, br = 0, bi = 0;
+        if (pos.size() < 2 || !IsEquation(pos[1]) || !Rhs(pos[1]).is_symb_of_sommet(giac::at_interval) ||
+            !ComplexNumber(Rhs(pos[1])._SYMBptr->feuille._VECTptr->front(), ctx_, ar, ai) ||
+            !ComplexNumber(Rhs(pos[1])._SYMBptr->feuille._VECTptr->back(), ctx_, br, bi) || !(ar < br) || !(ai < bi))
+            return Fail("Error, (in conformal) expects a function and a complex range");
+        const gen z = Lhs(pos[1]);
+        const int lines[2] = {o.gridSet ? o.grid[0] : 11, o.gridSet ? o.grid[1] : 11};
+        PlotCurve c = NewCurve(o, 2);
+        for (int way = 0; way < 2; ++way)
+            for (int i = 0; i < lines[way]; ++i) {
+                const int points = o.numxy[way];
+                for (int j = 0; j < points; ++j) {
+                    const double s = static_cast<double>(i) / (lines[way] - 1), t = static_cast<double>(j) / (points - 1);
+                    const double zr = way == 0 ? ar + (br - ar) * s : ar + (br - ar) * t;
+                    const double zi = way == 0 ? ai + (bi - ai) * t : ai + (bi - ai) * s;
+                    double wr = NAN, wi = NAN;
+                    if (!ComplexAt(pos[0], z, zr, zi, ctx_, wr, wi)) wr = wi = NAN;
+                    c.values.push_back(wr);
+                    c.values.push_back(wi);
+                }
+                c.values.push_back(NAN);
+                c.values.push_back(NAN);
+                if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
+            }
+        part.curves.push_back(std::move(c));
+        return true;
+    }
+
+    // Arrows of a vector field (or of the gradient of a function) at the
+    // points of a grid, the longest as long as a grid step.
+    bool Field(const gen& e, bool gradient, const vecteur& pos, const Options& o, PlotScene& part) {
+        const int d = part.dimension;
+        gen names[3];
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        if (pos.size() < static_cast<std::size_t>(d) + 1) return Fail("Error, (in fieldplot) expects a range for each variable");
+        for (int k = 0; k < d; ++k)
+            if (!RangeArgument(pos[static_cast<std::size_t>(k) + 1], ctx_, names[k], lo[k], hi[k]))
+                return Fail("Error, (in fieldplot) a range is not numeric");
+        vecteur components;
+        if (gradient) {
+            for (int k = 0; k < d; ++k) components.push_back(giac::derive(e, names[k], ctx_));
+        } else if (e.type == giac::_VECT && static_cast<int>(e._VECTptr->size()) == d) {
+            components = *e._VECTptr;
+        } else {
+            return Fail("Error, (in fieldplot) expects a vector of " + std::to_string(d) + " components");
+        }
+        const int steps[3] = {o.gridSet ? o.grid[0] : (d == 2 ? 20 : 8), o.gridSet ? o.grid[1] : (d == 2 ? 20 : 8),
+                              d == 3 ? o.grid3 : 1};
+        vecteur names3(names, names + d);
+        std::vector<double> at, vectors;
+        double longest = 0;
+        for (int i = 0; i < steps[0]; ++i)
+            for (int j = 0; j < steps[1]; ++j)
+                for (int k = 0; k < steps[2]; ++k) {
+                    const int index[3] = {i, j, k};
+                    double p[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+                    vecteur values;
+                    for (int m = 0; m < d; ++m) {
+                        p[m] = lo[m] + (hi[m] - lo[m]) * index[m] / std::max(1, steps[m] - 1);
+                        values.push_back(gen(p[m]));
+                    }
+                    for (int m = 0; m < d; ++m) v[m] = ValueAt(components[static_cast<std::size_t>(m)], names3, values, ctx_);
+                    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                    if (!std::isfinite(length)) continue;
+                    longest = std::max(longest, length);
+                    at.insert(at.end(), p, p + 3);
+                    vectors.insert(vectors.end(), v, v + 3);
+                    if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
+                }
+        if (at.empty()) return Fail("Error, (in fieldplot) the field could not be evaluated to numbers at any point");
+        double step = INFINITY;
+        for (int m = 0; m < d; ++m)
+            if (steps[m] > 1) step = std::min(step, (hi[m] - lo[m]) / (steps[m] - 1));
+        const double scale = longest > 0 && std::isfinite(step) ? step / longest : 0;
+        PlotCurve c = NewCurve(o, d);
+        for (std::size_t i = 0; i < at.size(); i += 3) {
+            const double v[3] = {vectors[i] * scale, vectors[i + 1] * scale, vectors[i + 2] * scale};
+            Arrow(c.values, d, &at[i], v);
+        }
+        if (c.values.empty()) {  // a field of zero length everywhere: its points
+            c.points = true;
+            for (std::size_t i = 0; i < at.size(); i += 3) c.values.insert(c.values.end(), &at[i], &at[i] + d);
+        }
+        part.curves.push_back(std::move(c));
+        return true;
+    }
+
+    // A tube of the given radius (a number or an expression of the
+    // parameter) around a space curve: [[x,y,z], t=a..b, radius=r, ...].
+    bool Tube(const vecteur& pos, PlotScene& part) {
+        if (pos.empty() || pos[0].type != giac::_VECT) return Fail("Error, (in tubeplot) expects [curve, range, options]");
+        vecteur inner;
+        const Options o = ReadOptions(*pos[0]._VECTptr, ctx_, inner);
+        gen radius(1);
+        for (const gen& a : *pos[0]._VECTptr)
+            if (IsEquation(a) && NameOf(Lhs(a), ctx_) == "radius") radius = Rhs(a);
+        vecteur curve;
+        std::size_t next = 0;
+        if (!inner.empty() && inner[0].type == giac::_VECT && inner[0]._VECTptr->size() == 3) {
+            curve = *inner[0]._VECTptr;
+            next = 1;
+        } else if (inner.size() >= 4) {
+            curve = vecteur(inner.begin(), inner.begin() + 3);
+            next = 3;
+        }
+        gen t;
+        double a = 0, b = 0;
+        if (curve.size() != 3 || inner.size() <= next || !RangeArgument(inner[next], ctx_, t, a, b) || !(a < b))
+            return Fail("Error, (in tubeplot) expects the curve [x, y, z] and a parameter range");
+        const int rows = std::clamp(o.numpoints == kDefaultPoints ? 50 : o.numpoints, 3, 2000);
+        const int around = o.gridSet ? std::clamp(o.grid[1], 3, 100) : 16;
+        std::vector<double> centre;
+        std::vector<double> radii;
+        for (int i = 0; i < rows; ++i) {
+            const vecteur value = One(gen(a + (b - a) * i / (rows - 1)));
+            for (const gen& c : curve) centre.push_back(ValueAt(c, One(t), value, ctx_));
+            radii.push_back(ValueAt(radius, One(t), value, ctx_));
+        }
+        PlotMesh m;
+        m.rows = rows;
+        m.columns = around + 1;
+        double normal[3] = {0, 0, 1};
+        for (int i = 0; i < rows; ++i) {
+            const int i0 = std::max(0, i - 1), i1 = std::min(rows - 1, i + 1);
+            double tangent[3];
+            for (int k = 0; k < 3; ++k) tangent[k] = centre[static_cast<std::size_t>(3 * i1 + k)] - centre[static_cast<std::size_t>(3 * i0 + k)];
+            double tl = std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
+            if (!(tl > 0)) tl = 1, tangent[0] = 1, tangent[1] = tangent[2] = 0;
+            for (double& c : tangent) c /= tl;
+            // The last normal made perpendicular to the tangent (a frame
+            // that turns with the curve instead of flipping).
+            double dot = normal[0] * tangent[0] + normal[1] * tangent[1] + normal[2] * tangent[2];
+            for (int k = 0; k < 3; ++k) normal[k] -= dot * tangent[k];
+            double nl = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            if (nl < 1e-6) {
+                const double other[3] = {tangent[1], tangent[2], tangent[0]};
+                dot = other[0] * tangent[0] + other[1] * tangent[1] + other[2] * tangent[2];
+                for (int k = 0; k < 3; ++k) normal[k] = other[k] - dot * tangent[k] + (k == 2 && std::fabs(tangent[2]) > 0.9 ? 1 : 0);
+                nl = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+            }
+            for (double& c : normal) c /= nl;
+            const double binormal[3] = {tangent[1] * normal[2] - tangent[2] * normal[1], tangent[2] * normal[0] - tangent[0] * normal[2],
+                                        tangent[0] * normal[1] - tangent[1] * normal[0]};
+            for (int j = 0; j <= around; ++j) {
+                const double angle = 2 * M_PI * j / around, r = radii[static_cast<std::size_t>(i)];
+                for (int k = 0; k < 3; ++k)
+                    m.values.push_back(centre[static_cast<std::size_t>(3 * i + k)] + r * (std::cos(angle) * normal[k] + std::sin(angle) * binormal[k]));
+            }
+        }
+        part.meshes.push_back(std::move(m));
+        return true;
+    }
+
+    // The surface f = 0 (or lhs = rhs) drawn as its level curves on
+    // planes across each axis (a cage), each found by marching squares.
+    bool ImplicitSurface(const gen& e, const vecteur& pos, const Options& o, PlotScene& part) {
+        gen names[3];
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        if (pos.size() < 4) return Fail("Error, (in implicitplot3d) expects the ranges of three variables");
+        for (int k = 0; k < 3; ++k)
+            if (!RangeArgument(pos[static_cast<std::size_t>(k) + 1], ctx_, names[k], lo[k], hi[k]) || !(lo[k] < hi[k]))
+                return Fail("Error, (in implicitplot3d) a range is not numeric");
+        const gen f = IsEquation(e) ? Lhs(e) - Rhs(e) : e;
+        const int steps[3] = {o.gridSet ? o.grid[0] : 16, o.gridSet ? o.grid[1] : 16, o.gridSet ? o.grid3 : 16};
+        const vecteur vars = giac::makevecteur(names[0], names[1], names[2]);
+        auto at = [&](int axis, int i) { return lo[axis] + (hi[axis] - lo[axis]) * i / steps[axis]; };
+        PlotCurve c = NewCurve(o, 3);
+        for (int across = 0; across < 3; ++across) {
+            const int u = (across + 1) % 3, v = (across + 2) % 3;
+            std::vector<double> value(static_cast<std::size_t>((steps[u] + 1) * (steps[v] + 1)));
+            for (int k = 0; k <= steps[across]; ++k) {
+                double p[3];
+                p[across] = at(across, k);
+                for (int i = 0; i <= steps[u]; ++i)
+                    for (int j = 0; j <= steps[v]; ++j) {
+                        p[u] = at(u, i);
+                        p[v] = at(v, j);
+                        value[static_cast<std::size_t>(i * (steps[v] + 1) + j)] =
+                            ValueAt(f, vars, giac::makevecteur(gen(p[0]), gen(p[1]), gen(p[2])), ctx_);
+                    }
+                if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
+                for (int i = 0; i < steps[u]; ++i)
+                    for (int j = 0; j < steps[v]; ++j) {
+                        // The cell's corners in turn and the edges where f changes sign.
+                        const int ci[4] = {i, i + 1, i + 1, i}, cj[4] = {j, j, j + 1, j + 1};
+                        double crossing[4][3];
+                        int found = 0;
+                        for (int edge = 0; edge < 4; ++edge) {
+                            const int a = edge, b = (edge + 1) % 4;
+                            const double fa = value[static_cast<std::size_t>(ci[a] * (steps[v] + 1) + cj[a])];
+                            const double fb = value[static_cast<std::size_t>(ci[b] * (steps[v] + 1) + cj[b])];
+                            if (!std::isfinite(fa) || !std::isfinite(fb) || (fa < 0) == (fb < 0)) continue;
+                            const double t = fa / (fa - fb);
+                            crossing[found][across] = p[across];
+                            crossing[found][u] = at(u, ci[a]) + (at(u, ci[b]) - at(u, ci[a])) * t;
+                            crossing[found][v] = at(v, cj[a]) + (at(v, cj[b]) - at(v, cj[a])) * t;
+                            ++found;
+                        }
+                        for (int pair = 0; pair + 1 < found; pair += 2) {
+                            c.values.insert(c.values.end(), crossing[pair], crossing[pair] + 3);
+                            c.values.insert(c.values.end(), crossing[pair + 1], crossing[pair + 1] + 3);
+                            c.values.insert(c.values.end(), 3, double(NAN));
+                        }
+                    }
+            }
+        }
+        if (c.values.empty()) return Fail("Error, (in implicitplot3d) the surface has no point in the box");
+        part.curves.push_back(std::move(c));
+        return true;
+    }
+
     giac::context* ctx_;
     OutputSink& sink_;
 };
 
-// "QPLT<n>:=" at the start: the part's name, else empty.
+// "QPLT<n>:=" (or the boxes' "QBL:=", "QBR:=") at the start: the part's
+// name, else empty.
 std::string PartName(const std::string& s, std::size_t& rhs) {
     std::size_t i = s.find_first_not_of(" \t\r\n");
-    if (i == std::string::npos || s.compare(i, 4, "QPLT") != 0) return {};
-    std::size_t j = i + 4;
+    if (i == std::string::npos || s[i] != 'Q') return {};
+    std::size_t j = i + 1;
+    while (j < s.size() && std::isupper(static_cast<unsigned char>(s[j]))) ++j;
     while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-    if (j == i + 4) return {};
+    if (j == i + 1) return {};
     std::size_t k = s.find_first_not_of(" \t", j);
     if (k == std::string::npos || s.compare(k, 2, ":=") != 0) return {};
     rhs = k + 2;
@@ -434,6 +762,15 @@ std::string PartName(const std::string& s, std::size_t& rhs) {
 bool IsDisplay(const std::string& s) {
     const std::size_t i = s.find_first_not_of(" \t\r\n");
     return i != std::string::npos && s.compare(i, 8, "display(") == 0;
+}
+
+// A plot procedure whose plot is shown as it stands, without display.
+bool IsShownDirectly(const std::string& s) {
+    const std::size_t i = s.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos) return false;
+    for (const char* head : {"leftbox(", "rightbox(", "middlebox(", "conformal("})
+        if (s.compare(i, std::char_traits<char>::length(head), head) == 0) return true;
+    return false;
 }
 
 // Unset labels come as two backquotes, which giac does not read as a name.
@@ -679,8 +1016,8 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
 
 bool PlotStatements::Handles(const std::string& statement) {
     std::size_t rhs = 0;
-    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsSpecification(statement) ||
-           IsPreparation(statement);
+    return !PartName(statement, rhs).empty() || IsDisplay(statement) || IsShownDirectly(statement) ||
+           IsSpecification(statement) || IsPreparation(statement);
 }
 
 bool PlotStatements::Run(const std::string& statement, giac::context* ctx, OutputSink& sink) {
@@ -708,12 +1045,19 @@ bool PlotStatements::Run(const std::string& statement, giac::context* ctx, Outpu
             parts_[part] = std::move(scene);
             return true;
         }
-        // display([QPLT1, ...], options): the parts combined into one plot.
+        // display([QPLT1, ...], options): the parts combined into one plot;
+        // a procedure shown directly: its plot with its options.
         vecteur pos;
         const Options o = ReadOptions(args, ctx, pos);
         PlotScene scene;
         scene.dimension = 2;
-        if (!pos.empty() && pos[0].type == giac::_VECT)
+        if (head != "display") {
+            Builder builder(ctx, sink);
+            if (!builder.Build(head, args, scene)) {
+                parts_.clear();
+                return false;
+            }
+        } else if (!pos.empty() && pos[0].type == giac::_VECT)
             for (const gen& name : *pos[0]._VECTptr) {
                 auto found = parts_.find(name.print(ctx));
                 if (found == parts_.end()) {

@@ -5,6 +5,7 @@
 // against the mathematics of each curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -124,6 +125,32 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
          [](double x, double y) { return std::fabs(y * y - (x * x * x - x)); }, 0.15},
         {"points joined", "QPLT1:=pointplot(subs(radQU=1,[[0,1],[1,2],[2,0]]),color=COLOR(RGB, 1, 0, 0),connect=true):display([QPLT1])",
          [](double x, double y) { return x <= 1 ? std::fabs(y - (1 + x)) : std::fabs(y - (2 - 2 * (x - 1))); }, 0.01},
+        // Left boxes of x^2 on 0..2: the graph, the axis, the boxes' sides
+        // at the quarters and their tops at the height of their left ends.
+        {"left boxes", "leftbox(q1x^2,q1x=0..2,4,shading=white,color=COLOR(RGB, 1, 0, 0),linestyle=1,thickness=1,labels=[`x`,``])",
+         [](double x, double y) {
+             const double box = std::floor(std::clamp(x, 0.0, 1.999) * 2) / 2;
+             const double side = std::fabs(x * 2 - std::round(x * 2)) / 2;
+             return std::min({std::fabs(y - x * x), std::fabs(y), side, std::fabs(y - box * box)});
+         }, 0.01},
+        {"both boxes", "QBR:=rightbox(q1x,q1x=0..1,2,shading=white,color=COLOR(RGB, 1, 0, 0)):QBL:=leftbox(q1x,q1x=0..1,2,shading=white,color=COLOR(RGB, 1, 0, 0)):display([QBL,QBR])",
+         [](double x, double y) {
+             const double side = std::fabs(x * 2 - std::round(x * 2)) / 2;
+             return std::min({std::fabs(y - x), std::fabs(y), side, std::fabs(y - 0.5), std::fabs(y - 1)});
+         }, 0.01},
+        // z -> z + 1 moves the square's grid lines by one.
+        {"conformal map", "conformal(q1z+1,q1z=0+0*I..1+1*I,grid=[3,3],numxy=[5,5],color=COLOR(RGB, 1, 0, 0))",
+         [](double x, double y) {
+             const double gx = std::fabs(x * 2 - std::round(x * 2)) / 2, gy = std::fabs(y * 2 - std::round(y * 2)) / 2;
+             return x < 0.99 || x > 2.01 || y < -0.01 || y > 1.01 ? 1.0 : std::min(gx, gy);
+         }, 0.01},
+        // A horizontal field: shafts along the grid's rows, heads within
+        // a sixth of a step of them.
+        {"vector field", "QPLT1:=fieldplot({[1,0]},q1x=0..1,q1y=0..1,color=COLOR(RGB, 1, 0, 0),grid=[3,3]):display([QPLT1])",
+         [](double, double y) { return std::fabs(y * 2 - std::round(y * 2)) / 2; }, 0.5 * 0.16},
+        // The gradient of x: the same field.
+        {"gradient field", "QPLT1:=gradplot({q1x},q1x=0..1,q1y=0..1,color=COLOR(RGB, 1, 0, 0),grid=[3,3]):display([QPLT1])",
+         [](double, double y) { return std::fabs(y * 2 - std::round(y * 2)) / 2; }, 0.5 * 0.16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,11 +195,51 @@ TEST_F(MaplePlots, SurfacesAreMeshesOfTheirGrid) {
     dispose_(made.plots[0]);
 }
 
+// Plots in space: the ranges of what is drawn tell where it lies.
+TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
+    struct Case {
+        const char* name;
+        const char* command;
+        double range[6];  // xmin, xmax, ymin, ymax, zmin, zmax drawn
+        bool meshes;
+    };
+    const std::vector<Case> cases = {
+        // A tube of radius 0.5 around the unit circle.
+        {"tube", "QPLT1:=tubeplot([cos(q1t),sin(q1t),0,q1t=0..6.2832,numpoints=40,radius=0.5]):display([QPLT1])",
+         {-1.5, 1.5, -1.5, 1.5, -0.5, 0.5}, true},
+        // The unit sphere, its level circles on planes of z.
+        {"implicit surface", "QPLT1:=implicitplot3d({q1x^2+q1y^2+q1z^2=1},q1x=-2..2,q1y=-2..2,q1z=-2..2,grid=[20,20,20]):display([QPLT1])",
+         {-1, 1, -1, 1, -1, 1}, false},
+        // Arrows of the field (0,0,1) from the box's points, one step long,
+        // their heads 0.15 to either side in x.
+        {"field in space", "QPLT1:=fieldplot3d({[0,0,1]},q1x=0..1,q1y=0..1,q1z=0..1,grid=[2,2,2]):display([QPLT1])",
+         {-0.15, 1.15, 0, 1, 0, 2}, false},
+        {"gradient in space", "QPLT1:=gradplot3d({q1z},q1x=0..1,q1y=0..1,q1z=0..1,grid=[2,2,2]):display([QPLT1])",
+         {-0.15, 1.15, 0, 1, 0, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Made made;
+        EXPECT_EQ(eval_(kernel_, (std::string(c.command) + ";").c_str(), &kCallbacks, &made), kMapleEvaluateOk);
+        ASSERT_TRUE(made.errors.empty()) << made.errors.front();
+        ASSERT_EQ(made.plots.size(), 1u);
+        Drawn drawn;
+        const MapleRenderCallbacks table = Recorder();
+        EXPECT_EQ(render_(made.plots[0], &table, &drawn), nullptr);
+        EXPECT_EQ(drawn.polygons > 0, c.meshes);
+        double r[6];
+        ranges_(made.plots[0], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(r[i], c.range[i], 0.06) << "bound " << i;
+        dispose_(made.plots[0]);
+    }
+}
+
 TEST_F(MaplePlots, PlotsTheEngineCannotMakeAreErrorsWithoutAPlot) {
     for (const char* command : {
              "QPLT1:=plot({foo(q1x)},q1x=0..1):display([QPLT1]);",        // never a number
              "QPLT1:=plot({sin(q1x)},q1x=a..b):display([QPLT1]);",        // a range that is not numeric
-             "QPLT1:=tubeplot([q1x,q1x,q1x],q1x=0..1):display([QPLT1]);",  // a procedure not here
+             "QPLT1:=odeplot(dsolve({diff(y(q1x),q1x)=y(q1x),y(0)=1},y(q1x),numeric),0..1):display([QPLT1]);",  // not here
+             "leftbox(q1x^2,q1x=0..1,0):",                                  // no box
              "display([QPLT7]);",                                           // not a plot part
          }) {
         SCOPED_TRACE(command);
