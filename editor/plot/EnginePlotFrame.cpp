@@ -1,5 +1,6 @@
 #include "EnginePlotFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,38 +63,70 @@ bool SavePicture(const QImage& image, const std::string& path)
     return !ec;
 }
 
-// The item as the MuPAD plot call takes it: its record and its
-// strings, zero-terminated (a parametric curve's components one each).
-void MupadItem(EnginePlotKind kind, const std::string& engineText, PlotItemRanges& r, std::string& strings)
+// The pieces of a list at its top level, separated by commas (a
+// surrounding bracket pair taken off first).
+std::vector<std::string> TopLevelPieces(std::string text)
+{
+    const std::size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+    text = a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+        int depth = 0;
+        bool whole = true;
+        for (std::size_t i = 0; i + 1 < text.size() && whole; ++i) {
+            depth += text[i] == '(' || text[i] == '[' || text[i] == '{' ? 1 : text[i] == ')' || text[i] == ']' || text[i] == '}' ? -1 : 0;
+            whole = depth > 0;
+        }
+        if (whole) text = text.substr(1, text.size() - 2);
+    }
+    std::vector<std::string> pieces;
+    int depth = 0;
+    std::string piece;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ',';
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == ')' || c == ']' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    return pieces;
+}
+
+// The item as the MuPAD plot call takes it: its record and its strings,
+// zero-terminated (a parametric curve's and a vector field's components
+// one each; a tube's curve, then its radius).
+void MupadItem(const EnginePlotRequest& request, const std::string& engineText, const std::string& radiusText,
+               PlotItemRanges& r, std::string& strings)
 {
     r = PlotItemRanges{};
     strings.clear();
-    switch (kind) {
-    case EnginePlotKind::Parametric: {
-        r.kind = plotkind::kFunctionImage;
-        r.strings = 0;
-        int depth = 0;
-        std::string piece;
-        for (std::size_t i = 0; i <= engineText.size(); ++i) {
-            const char c = i < engineText.size() ? engineText[i] : ',';
-            if (c == '(' || c == '[' || c == '{') ++depth;
-            if (c == ')' || c == ']' || c == '}') --depth;
-            if (c == ',' && depth == 0) {
-                strings.append(piece).push_back('\0');
-                piece.clear();
-                ++r.strings;
-            } else {
-                piece += c;
-            }
-        }
+    auto each = [&](const std::vector<std::string>& pieces) {
+        for (const std::string& piece : pieces) strings.append(piece).push_back('\0');
+        r.strings = static_cast<int>(pieces.size());
+    };
+    const bool space = request.kind == EnginePlotKind::Gradient3D || request.kind == EnginePlotKind::Field3D ||
+                       request.kind == EnginePlotKind::Implicit3D || request.kind == EnginePlotKind::Surface ||
+                       request.kind == EnginePlotKind::Tube;
+    if (space) r.dimension = 3;
+    r.parameters = EnginePlotVariables(request.kind);
+    switch (request.kind) {
+    case EnginePlotKind::Parametric: r.kind = plotkind::kFunctionImage; each(TopLevelPieces(engineText)); return;
+    case EnginePlotKind::Implicit: case EnginePlotKind::Implicit3D: r.kind = plotkind::kEquality; break;
+    case EnginePlotKind::Points: r.kind = plotkind::kExplicitList; strings.append("[" + engineText + "]").push_back('\0'); return;
+    case EnginePlotKind::Boxes: r.kind = plotkind::kStepped; break;
+    case EnginePlotKind::Conformal: r.kind = plotkind::kComplexImage; r.complex = true; break;
+    case EnginePlotKind::Gradient: case EnginePlotKind::Gradient3D: r.kind = plotkind::kVectorField; r.op = 1; break;
+    case EnginePlotKind::Field: case EnginePlotKind::Field3D: r.kind = plotkind::kVectorField; each(TopLevelPieces(engineText)); return;
+    case EnginePlotKind::Tube:
+        r.kind = plotkind::kCurviLinear;
+        each({"[" + engineText + "]", radiusText});
         return;
-    }
-    case EnginePlotKind::Implicit: r.kind = plotkind::kEquality; r.parameters = 2; break;
-    case EnginePlotKind::Points: r.kind = plotkind::kExplicitList; r.parameters = 0; break;
-    case EnginePlotKind::Surface: r.kind = plotkind::kFunctionGraph; r.parameters = 2; r.dimension = 3; break;
     default: break;
     }
-    strings.append(kind == EnginePlotKind::Points ? "[" + engineText + "]" : engineText).push_back('\0');
+    strings.append(engineText).push_back('\0');
 }
 
 // The whole file as text; false when it cannot be read.
@@ -147,18 +180,39 @@ int EnginePlotType(EnginePlotKind kind)
     case EnginePlotKind::Parametric: return 19;
     case EnginePlotKind::Implicit: return 12;
     case EnginePlotKind::Surface: return 5;
+    case EnginePlotKind::Boxes: return 3;
+    case EnginePlotKind::Ode: return 6;
+    case EnginePlotKind::Conformal: return 9;
+    case EnginePlotKind::Gradient: return 10;
+    case EnginePlotKind::Field: return 11;
+    case EnginePlotKind::Tube: return 13;
+    case EnginePlotKind::Gradient3D: return 16;
+    case EnginePlotKind::Field3D: return 17;
+    case EnginePlotKind::Implicit3D: return 18;
     default: return 4;
     }
 }
 
+int EnginePlotVariables(EnginePlotKind kind)
+{
+    switch (kind) {
+    case EnginePlotKind::Points: return 0;
+    case EnginePlotKind::Implicit: case EnginePlotKind::Surface: case EnginePlotKind::Gradient: case EnginePlotKind::Field:
+        return 2;
+    case EnginePlotKind::Gradient3D: case EnginePlotKind::Field3D: case EnginePlotKind::Implicit3D: return 3;
+    default: return 1;
+    }
+}
+
 bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
-                      int dpi, const std::string& picturePath, int number, const std::string& engineText)
+                      int dpi, const std::string& picturePath, int number, const std::string& engineText,
+                      const std::string& radiusText)
 {
     if (plot.mustRecompute || plot.GetEngineHandle(plotengine::kFirst) < 0) {
         // The items' variables are the plot's when they name none (a
         // reopened plot keeps its variables once, for all items).
         for (int i = 1; i <= plot.ItemCount(); ++i)
-            for (int slot = 0; slot < 2; ++slot)
+            for (int slot = 0; slot < 3; ++slot)
                 if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
                     plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
         MaplePlotItems items;
@@ -173,6 +227,14 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
             // bracketed list of its points.
             if (item && item->variableTexts[0].empty()) text = "[" + text + "]";
             items.expressions.push_back(std::move(text));
+            if (plot.plotType == 13) {
+                std::string radius = i == 1 ? radiusText : std::string();
+                if (radius.empty() && (!item || !TranslatePlotItem(item->radius, plot.plotType, number, radius))) {
+                    ShowAlert(1, kAlertNoPlot);
+                    return false;
+                }
+                items.radii.push_back(std::move(radius));
+            }
         }
         plot.SetMustRecompute(true);
         RenderMaplePlot(engine, plot, items, number);
@@ -205,10 +267,16 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
         ShowAlert(1, kAlertNoPlot);
         return false;
     }
+    std::string radiusText = request.radiusText;
+    if (request.kind == EnginePlotKind::Tube && radiusText.empty() &&
+        !TranslatePlotItem(request.radiusTex, plot.plotType, number, radiusText)) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
     plot.lastEngine = plotengine::kThird;
     std::vector<PlotItemRanges> records(1);
     std::string strings;
-    MupadItem(request.kind, engineText, records[0], strings);
+    MupadItem(request, engineText, radiusText, records[0], strings);
     // The kernel names the item's kind and variables (and may rewrite
     // its expression) before the plot is written.
     std::string expression = engineText;
@@ -218,7 +286,7 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
     }
     if (expression != engineText) {
         PlotItemRanges unused;
-        MupadItem(request.kind, expression, unused, strings);
+        MupadItem(request, expression, radiusText, unused, strings);
     }
     const PlotSpecFrame frame{static_cast<int>(Inches(request.width) * 2540 + 0.5),
                               static_cast<int>(Inches(request.height) * 2540 + 0.5), true};
@@ -245,26 +313,34 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
     PlotObject plot;
     plot.plotType = EnginePlotType(request.kind);
     plot.lastEngine = plotengine::kFirst;
-    const bool twoVariables = request.kind == EnginePlotKind::Implicit || request.kind == EnginePlotKind::Surface;
+    const int variables = EnginePlotVariables(request.kind);
     PlotItem item;
     item.function = request.expressionTex;
+    if (request.kind == EnginePlotKind::Tube) item.radius = request.radiusTex;
     // Points have no variable: the list is drawn as it stands.
-    if (request.kind != EnginePlotKind::Points) item.variableTexts[0] = plot.varNames[0] = request.variables[0];
-    if (twoVariables) item.variableTexts[1] = plot.varNames[1] = request.variables[1];
+    for (int i = 0; i < variables; ++i)
+        item.variableTexts[static_cast<std::size_t>(i)] = plot.varNames[static_cast<std::size_t>(i)] = request.variables[i];
     plot.AppendItem(std::move(item));
     if (plot.ItemCount() != 1) return {};
-    plot.SetRangeText(0, 1, request.lower[0], request.upper[0], false);
-    if (twoVariables) plot.SetRangeText(1, 1, request.lower[1], request.upper[1], false);
-    plot.axisNames[0] = request.kind == EnginePlotKind::Parametric ? "x" : request.variables[0];
-    plot.axisNames[1] = request.kind == EnginePlotKind::Parametric || !twoVariables ? "y" : request.variables[1];
-    if (request.kind == EnginePlotKind::Surface) plot.axisNames[2].assign(1, 'z');
+    const int ranges = request.kind == EnginePlotKind::Conformal ? 2 : std::max(variables, 1);
+    for (int i = 0; i < ranges; ++i) plot.SetRangeText(i, 1, request.lower[i], request.upper[i], false);
+    if (request.kind == EnginePlotKind::Boxes) {
+        plot.SetNumApproxIntBoxes(1, request.boxes);
+        plot.SetApproxIntBoxType(1, request.boxKind);
+    }
+    // The axes are named by the variables of a graph, else x, y (and z).
+    const bool graph = variables >= 2 || request.kind == EnginePlotKind::Function || request.kind == EnginePlotKind::Boxes ||
+                       request.kind == EnginePlotKind::Ode;
+    plot.axisNames[0] = graph ? request.variables[0] : "x";
+    plot.axisNames[1] = graph && variables >= 2 ? request.variables[1] : "y";
+    if (!plot.IsPlane()) plot.axisNames[2] = variables == 3 ? request.variables[2] : "z";
     plot.SetMustRecompute(true);
 
     if (dynamic_cast<MupadEngine*>(&engine) != nullptr) {
         if (!MakeMupadSnapshot(engine, plot, request, number))
             return {};
     } else if (!RedrawEnginePlot(engine, plot, request.width, request.height, request.dpi, request.picturePath, number,
-                                 request.engineText)) {
+                                 request.engineText, request.radiusText)) {
         return {};
     }
     plot.ForgetEngine();
@@ -280,9 +356,18 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
 bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind)
 {
     switch (command - MathTranslator::kPlotCommandBase) {
+    case 3: kind = EnginePlotKind::Boxes; return true;
     case 4: kind = EnginePlotKind::Function; return true;
     case 5: kind = EnginePlotKind::Surface; return true;
+    case 6: kind = EnginePlotKind::Ode; return true;
+    case 9: kind = EnginePlotKind::Conformal; return true;
+    case 10: kind = EnginePlotKind::Gradient; return true;
+    case 11: kind = EnginePlotKind::Field; return true;
     case 12: kind = EnginePlotKind::Implicit; return true;
+    case 13: kind = EnginePlotKind::Tube; return true;
+    case 16: kind = EnginePlotKind::Gradient3D; return true;
+    case 17: kind = EnginePlotKind::Field3D; return true;
+    case 18: kind = EnginePlotKind::Implicit3D; return true;
     case 19: kind = EnginePlotKind::Parametric; return true;
     default: return false;
     }
@@ -332,9 +417,11 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
     }
     request.expressionTex = expression;
     const std::vector<std::string> names = PlotVariableNames();
-    for (std::size_t i = 0; i < 2 && i < names.size(); ++i) request.variables[i] = names[i];
-    // A parametric curve runs over its parameter.
-    if (kind == EnginePlotKind::Parametric) request.variables[0] = "t";
+    for (std::size_t i = 0; i < 3 && i < names.size(); ++i) request.variables[i] = names[i];
+    // A parametric curve and a tube run over their parameter; a conformal
+    // map over a complex variable.
+    if (kind == EnginePlotKind::Parametric || kind == EnginePlotKind::Tube) request.variables[0] = "t";
+    if (kind == EnginePlotKind::Conformal) request.variables[0] = "z";
 
     // The snapshot beside the document, under a name not taken.
     namespace fs = std::filesystem;

@@ -11,7 +11,15 @@
 class EngineBase;
 class PlotObject;
 
-enum class EnginePlotKind { Function, Parametric, Implicit, Points, Surface };
+// What one expression is plotted as: function graphs, parametric curves,
+// implicit curves, point lists, surfaces; the boxes of an approximate
+// integral under a graph, the solution of a differential equation, the
+// image of a rectangle under a complex map, gradient and vector fields in
+// the plane and in space, a tube around a space curve, an implicit surface.
+enum class EnginePlotKind {
+    Function, Parametric, Implicit, Points, Surface, Boxes, Ode, Conformal, Gradient, Field, Tube, Gradient3D,
+    Field3D, Implicit3D
+};
 
 struct EnginePlotRequest {
     EnginePlotKind kind = EnginePlotKind::Function;
@@ -20,10 +28,19 @@ struct EnginePlotRequest {
     // parametric curve is "x(t), y(t)"; points "[a, b], [c, d]".
     std::string expressionTex;
     std::string engineText;
-    // The variables (parametric: the parameter first) and their ranges.
-    std::string variables[2] = {"x", "y"};
-    std::string lower[2] = {"-5", "-5"};
-    std::string upper[2] = {"5", "5"};
+    // The variables (parametric: the parameter first) and their ranges; a
+    // conformal map has one variable and the real and imaginary ranges of
+    // its rectangle as the first two.
+    std::string variables[3] = {"x", "y", "z"};
+    std::string lower[3] = {"-5", "-5", "-5"};
+    std::string upper[3] = {"5", "5", "5"};
+    // A tube's radius (TeX, and in the engine's syntax: empty translated).
+    std::string radiusTex = "1";
+    std::string radiusText;
+    // An approximate integral's boxes and their kind (1 left, 2 right,
+    // 3 both, 4 middle).
+    int boxes = 10;
+    int boxKind = 1;
     // The frame's size, as TeX lengths, and the snapshot's resolution.
     std::string width = "3in";
     std::string height = "2.25in";
@@ -35,8 +52,12 @@ struct EnginePlotRequest {
 };
 
 // The plot type of a kind: 4 function graphs and points, 19 parametric
-// curves, 12 implicit curves, 5 surfaces.
+// curves, 12 implicit curves, 5 surfaces, 3 boxes, 6 differential
+// equations, 9 conformal maps, 10 and 11 gradient and vector fields, 13
+// tubes, 16 and 17 the fields in space, 18 implicit surfaces.
 int EnginePlotType(EnginePlotKind kind);
+// The variables of an item of the kind (0 for a point list).
+int EnginePlotVariables(EnginePlotKind kind);
 
 // The item's mathematics (TeX) in the running engine's syntax, as the plot
 // command of the type writes it; number formats the names' prefix.
@@ -50,8 +71,10 @@ bool TranslatePlotItem(const std::string& tex, int plotType, int number, std::st
 // picture written over picturePath (temporary file, then rename). The
 // engine's plot is disposed of afterwards. False, with the alert shown,
 // when no plot or no picture is made; the old picture then stays.
+// A tube's radius is item 1's radiusText (empty: translated).
 bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
-                      int dpi, const std::string& picturePath, int number, const std::string& engineText = {});
+                      int dpi, const std::string& picturePath, int number, const std::string& engineText = {},
+                      const std::string& radiusText = {});
 
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.

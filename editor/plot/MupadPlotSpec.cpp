@@ -42,7 +42,8 @@ constexpr FieldName kFieldNames[] = {
 constexpr int kFieldDimension = 1, kFieldFnc = 2, kFieldFncList = 4, kFieldCrossSection = 20, kFieldBaseCurve = 18,
               kFieldParam = 22, kFieldParamList = 23, kFieldParamRange = 27, kFieldParamRangeList = 28,
               kFieldParamRangeAnim = 32, kFieldComplexRange = 39, kFieldSceneAttributes = 40,
-              kFieldObjectAttributes = 41, kFieldOpApply = 42, kFieldPrimitives = 43, kFieldObjectList = 45;
+              kFieldObjectAttributes = 41, kFieldOpApply = 42, kFieldPrimitives = 43, kFieldObjectList = 45,
+              kFieldApproxBoxType = 47, kFieldApproxBoxCount = 48;
 
 std::vector<std::string> SplitTemplate(const std::string& t);
 
@@ -480,6 +481,32 @@ int MupadPlotSpecWriter::WriteObjectField(int id, std::string& out, PlotSpecCont
         return kWritten;
     case kFieldObjectAttributes:
         return WriteObjectAttributeList(out, context, item);
+    case kFieldApproxBoxType: {
+        // The box kind: a choice is written by its name, a text as it stands.
+        const PlotAttributeValue* v = context.itemMaps[static_cast<std::size_t>(item)].Find(plotattr::kApproxIntBoxType);
+        int n = 0;
+        std::string text;
+        if (v && v->Kind() == plotvalue::kList && v->GetChoices(n) && n > 0) {
+            const int result = WriteChoice(plotattr::kApproxIntBoxType, v->GetChoices(n)[0], text);
+            if (IsSpecResultOk(result))
+                out += text;
+            return result;
+        }
+        if (v && v->Kind() == plotvalue::kText && v->GetText(text)) {
+            out += text;
+            return kWritten;
+        }
+        return kAttributeAbsent;
+    }
+    case kFieldApproxBoxCount: {
+        const PlotAttributeValue* v = context.itemMaps[static_cast<std::size_t>(item)].Find(plotattr::kNumApproxIntBoxes);
+        int n = 0;
+        const std::int32_t* count = v && v->Kind() == plotvalue::kNumber ? v->GetNumbers(n) : nullptr;
+        if (!count || n < 1)
+            return kAttributeAbsent;
+        out += std::to_string(count[0]);
+        return kWritten;
+    }
     case kFieldFncList:
     case kFieldParamList:
     case kFieldParamRangeList: {

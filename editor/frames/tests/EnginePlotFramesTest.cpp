@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -172,15 +173,26 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
         {"points", EnginePlotKind::Points, "\\left[ 0,0\\right] ,\\left[ 3,1\\right] ,\\left[ 6,0\\right]",
          "[0,0],[3,1],[6,0]", 0, 6, 0, 1,
          [pi](double t) { const double x = t / (2 * pi) * 6; return std::make_pair(x, x <= 3 ? x / 3 : (6 - x) / 3); }},
+        // The graph of x^2 over 0..2 above its boxes.
+        {"boxes", EnginePlotKind::Boxes, "x^{2}", "q1x^2", 0, 2, 0, 4,
+         [pi](double t) { const double x = t / pi; return std::make_pair(x, x * x); }},
+        // z -> z + 1 moves the unit square's lower edge to 1..2.
+        {"conformal", EnginePlotKind::Conformal, "z+1", "q1z+1", 1, 2, 0, 1,
+         [pi](double t) { return std::make_pair(1 + t / (2 * pi), 0.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
-        request.variables[0] = c.kind == EnginePlotKind::Parametric ? "t" : "x";
+        request.variables[0] = c.kind == EnginePlotKind::Parametric ? "t" : c.kind == EnginePlotKind::Conformal ? "z" : "x";
         request.lower[0] = c.kind == EnginePlotKind::Function || c.kind == EnginePlotKind::Parametric ? "0" : "-2";
         request.upper[0] = c.kind == EnginePlotKind::Function || c.kind == EnginePlotKind::Parametric ? "6.283185307179586" : "2";
         request.lower[1] = "-2";
         request.upper[1] = "2";
+        if (c.kind == EnginePlotKind::Boxes) {
+            request.lower[0] = "0";
+            request.boxes = 4;
+        }
+        if (c.kind == EnginePlotKind::Conformal) request.lower[0] = request.lower[1] = "0", request.upper[0] = request.upper[1] = "1";
         AlertRecorder alerts;
         const std::string frame = MakeEnginePlotFrame(*engine, request, 1);
         ASSERT_FALSE(frame.empty());
@@ -202,10 +214,102 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
             EXPECT_TRUE(InkNear(image, area.Column(x, c.x0, c.x1), area.Row(y, c.y0, c.y1), 3))
                 << "no curve near (" << x << ", " << y << ")";
         }
-        // And no curve where the function is not: the mirror image.
+        // And no curve where the function is not: the mirror image; above
+        // the graph no box.
         if (c.kind == EnginePlotKind::Function) {
             EXPECT_FALSE(InkNear(image, area.Column(pi / 2, c.x0, c.x1), area.Row(-1, c.y0, c.y1), 3));
         }
+        if (c.kind == EnginePlotKind::Boxes) {
+            // The left boxes' tops at the height of their left ends: the
+            // first box (0..0.5) has none above the axis, the last
+            // (1.5..2) its top at 2.25.
+            EXPECT_TRUE(InkNear(image, area.Column(1.75, c.x0, c.x1), area.Row(2.25, c.y0, c.y1), 3));
+            EXPECT_FALSE(InkNear(image, area.Column(1.75, c.x0, c.x1), area.Row(3.5, c.y0, c.y1), 3));
+        }
+    }
+}
+
+// Gradient and vector fields in the plane: arrows from the grid's points
+// (the host's 20 by 20 grid over -1..1), along the field.
+TEST_P(EnginePlotFrames, FieldsAreArrowsFromTheGridsPoints)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        const char* name;
+        EnginePlotKind kind;
+        const char* tex;
+        const char* engineText;
+    };
+    const Case cases[] = {
+        {"field", EnginePlotKind::Field, "\\left[ 1,0\\right]", "[1,0]"},
+        {"gradient", EnginePlotKind::Gradient, "x", "q1x"},
+    };
+    const double step = 2.0 / 19;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
+        for (int i = 0; i < 2; ++i) request.lower[i] = "-1", request.upper[i] = "1";
+        AlertRecorder alerts;
+        ASSERT_FALSE(MakeEnginePlotFrame(*engine, request, 1).empty());
+        EXPECT_TRUE(alerts.ids.empty());
+        const QImage image(QString::fromStdString(request.picturePath));
+        ASSERT_FALSE(image.isNull());
+        KeepForReview(request.picturePath, c.name);
+        const Area area(image);
+        // The arrows reach one step to the right; their heads 0.15 of a
+        // step up and down.
+        const double x0 = -1, x1 = 1 + step, y0 = -1 - 0.15 * step, y1 = 1 + 0.15 * step;
+        for (int i = 1; i < 19; i += 4)
+            for (int j = 1; j < 19; j += 4) {
+                const double x = -1 + i * step, y = -1 + j * step;
+                EXPECT_TRUE(InkNear(image, area.Column(x + step / 2, x0, x1), area.Row(y, y0, y1), 2))
+                    << "no arrow at (" << x << ", " << y << ")";
+                // Between two rows of arrows: nothing.
+                EXPECT_FALSE(InkNear(image, area.Column(x + step / 2, x0, x1), area.Row(y + step / 2, y0, y1), 1));
+            }
+    }
+}
+
+// Plots in space (a tube, an implicit surface, fields): a frame whose
+// picture holds the drawing. Where the points lie is checked against the
+// mathematics at the engine's level.
+TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    struct Case {
+        const char* name;
+        EnginePlotKind kind;
+        const char* tex;
+        const char* engineText;
+    };
+    const Case cases[] = {
+        {"tube", EnginePlotKind::Tube, "\\left[ \\cos t,\\sin t,t\\right]", "cos(q1t),sin(q1t),q1t/4"},
+        {"implicit-surface", EnginePlotKind::Implicit3D, "x^{2}+y^{2}+z^{2}=1", "q1x^2+q1y^2+q1z^2=1"},
+        {"field-in-space", EnginePlotKind::Field3D, "\\left[ 0,0,1\\right]", "[0,0,1]"},
+        {"gradient-in-space", EnginePlotKind::Gradient3D, "z", "q1z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
+        request.variables[0] = c.kind == EnginePlotKind::Tube ? "t" : "x";
+        request.radiusText = "0.25";
+        for (int i = 0; i < 3; ++i) request.lower[i] = "-1.5", request.upper[i] = "1.5";
+        if (c.kind == EnginePlotKind::Tube) request.lower[0] = "0", request.upper[0] = "12.566";
+        AlertRecorder alerts;
+        ASSERT_FALSE(MakeEnginePlotFrame(*engine, request, 1).empty());
+        EXPECT_TRUE(alerts.ids.empty());
+        const QImage image(QString::fromStdString(request.picturePath));
+        ASSERT_FALSE(image.isNull());
+        KeepForReview(request.picturePath, c.name);
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                coloured += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60;
+            }
+        EXPECT_GT(coloured, 200);
     }
 }
 
@@ -331,18 +435,25 @@ TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
     struct Case {
         const char* what;
         const char* engineText;
+        EnginePlotKind kind;
     };
     const Case cases[] = {
-        {"a function that is never a number", "foo(q1x)"},
-        {"a plot that runs past the time limit", "lwslow(q1x)"},
-        {"an expression the engine cannot read", "sin(q1x"},
+        {"a function that is never a number", "foo(q1x)", EnginePlotKind::Function},
+        {"a plot that runs past the time limit", "lwslow(q1x)", EnginePlotKind::Function},
+        {"an expression the engine cannot read", "sin(q1x", EnginePlotKind::Function},
+        // The engine has no numeric solver of differential equations.
+        {"a differential equation", "dsolve({diff(y(q1x),q1x)=y(q1x),y(0)=1},y(q1x),numeric)", EnginePlotKind::Ode},
+        {"a box count below one", "q1x^2", EnginePlotKind::Boxes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EnginePlotRequest request = Request(EnginePlotKind::Function, "f(x)", c.engineText, "bad");
+        EnginePlotRequest request = Request(c.kind, "f(x)", c.engineText, "bad");
+        request.boxes = 0;
         AlertRecorder alerts;
         EXPECT_EQ(MakeEnginePlotFrame(*engine, request, 1), "");
-        EXPECT_EQ(alerts.ids, std::vector<unsigned>{kAlertNoPlot});
+        // Maple's command refuses boxes below one without a message.
+        const bool silent = c.kind == EnginePlotKind::Boxes && GetParam() == 1;
+        EXPECT_EQ(alerts.ids, silent ? std::vector<unsigned>{} : std::vector<unsigned>{kAlertNoPlot});
         EXPECT_FALSE(fs::exists(request.picturePath));
         EXPECT_FALSE(fs::exists(root_ / "plots"));
     }

@@ -388,7 +388,7 @@ public:
                 if (!SpaceCurve(e, pos, o, part)) return false;
             return true;
         }
-        if (head == "leftbox" || head == "rightbox" || head == "middlebox") {
+        if (head == "leftbox" || head == "rightbox" || head == "middlebox" || head == "leftrightbox") {
             part.dimension = 2;
             return Boxes(head, pos, o, part);
         }
@@ -514,6 +514,7 @@ private:
             return Fail("Error, (in " + head + ") expects a function, a range and a number of boxes");
         if (!Graph(pos[0], pos, o, false, part)) return false;
         const int count = std::min(static_cast<int>(n), kMaxPoints);
+        if (head == "leftrightbox") return Boxes("leftbox", pos, o, part) && Boxes("rightbox", pos, o, part);
         const double at = head == "leftbox" ? 0 : head == "rightbox" ? 1 : 0.5;
         PlotCurve boxes = NewCurve(o, 2);
         for (int i = 0; i < count; ++i) {
@@ -832,10 +833,55 @@ bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string
         head = "pointplot";
         args.push_back(expressions[0]);
     } else if (mode == "equalityplot") {
-        if (expressions.empty() || ranges.size() < 2) return false;
-        head = "implicitplot";
+        if (expressions.empty() || ranges.size() < 2 || (dimension == 3 && ranges.size() < 3)) return false;
+        head = dimension == 3 ? "implicitplot3d" : "implicitplot";
         args.push_back(expressions[0]);
         for (const gen& r : ranges) args.push_back(r);
+    } else if (mode == "stepped") {
+        // [Mode=stepped, f, x=[a,b], IntMethod=Left, Nodes=n]: the boxes.
+        if (expressions.empty() || ranges.empty()) return false;
+        std::string method = "left";
+        gen nodes(10);
+        for (const gen& a : attributes) {
+            const std::string name = NameOf(Lhs(a), ctx);
+            if (name == "intmethod") method = NameOf(Rhs(a), ctx);
+            if (name == "nodes") nodes = Rhs(a);
+        }
+        head = method == "right" ? "rightbox" : method == "middle" ? "middlebox" : method == "leftright" ? "leftrightbox" : "leftbox";
+        args = giac::makevecteur(expressions[0], ranges[0], nodes);
+    } else if (mode == "compleximage") {
+        // [Mode=complexImage, f, z=[a+b*I, c+d*I]]: the conformal map.
+        if (expressions.empty() || ranges.empty()) return false;
+        head = "conformal";
+        args = giac::makevecteur(expressions[0], ranges[0]);
+    } else if (mode == "vectorfield") {
+        // [Mode=vectorField, [[x,y], u, v], ranges] or [[x,y], f] with
+        // ApplyOp = grad.
+        if (expressions.empty() || expressions[0].type != giac::_VECT || expressions[0]._VECTptr->size() < 2) return false;
+        bool gradient = false;
+        for (const gen& a : attributes) gradient = gradient || NameOf(Lhs(a), ctx) == "applyop";
+        const vecteur& parts = *expressions[0]._VECTptr;
+        const vecteur components(parts.begin() + 1, parts.end());
+        if (gradient ? components.size() != 1 : components.size() != static_cast<std::size_t>(dimension)) return false;
+        head = std::string(gradient ? "gradplot" : "fieldplot") + (dimension == 3 ? "3d" : "");
+        args.push_back(gradient ? components[0] : gen(components));
+        for (const gen& r : ranges) args.push_back(r);
+    } else if (mode == "curvilinear") {
+        // [Mode=curviLinear, [x,y,z], crossSectionExpression=[r], t=[a,b],
+        // [0,2*PI]]: a tube of radius r around the curve.
+        gen curve, radius(1);
+        bool found = false;
+        for (const gen& e : expressions) {
+            if (IsEquation(e) && NameOf(Lhs(e), ctx) == "crosssectionexpression") {
+                radius = Rhs(e).type == giac::_VECT && !Rhs(e)._VECTptr->empty() ? Rhs(e)._VECTptr->front() : Rhs(e);
+            } else if (!found && e.type == giac::_VECT && e._VECTptr->size() == 3) {
+                curve = e;
+                found = true;
+            }
+        }
+        if (!found || ranges.empty()) return false;
+        head = "tubeplot";
+        args.push_back(gen(giac::makevecteur(curve, ranges[0], giac::symb_equal(gen(giac::identificateur("radius")), radius))));
     } else if (mode == "curve" || mode == "surface") {
         // A function graph comes as [variables..., expression]; an image
         // (a parametric curve or surface) as its component expressions.
@@ -950,6 +996,9 @@ bool PlotStatements::RunPreparation(const std::string& statement, giac::context*
         sink.Error(std::string("Error, (in lwzPreparePlot30) ") + e.what());
         return false;
     }
+    // A complex image has one (complex) variable: the editor gives the
+    // slots of its real and imaginary parts.
+    if (kind == "complexImage") variables = variables.substr(0, variables.find(','));
     sink.Plot("[\"" + (kind.empty() ? std::string("functionGraph") : kind) + "\", [" + variables + "], [" + held +
               "], , []]");
     return true;
