@@ -6,7 +6,10 @@
 #include <cstdio>
 
 #include "MupadPlotSpec.h"
+#include "PlotCamera.h"
 #include "PlotColour.h"
+#include "PlotLights.h"
+#include "PlotObject.h"
 #include "PlotStrings.h"
 
 namespace {
@@ -222,6 +225,139 @@ int MupadPlotSpecWriter::WriteAnimation(std::string& out, const PlotAttributeVal
     return kWritten;
 }
 
+int MupadPlotSpecWriter::WriteAxesFonts(std::string& out, const PlotAttributeValue& value)
+{
+    // A font record without a face and size holds no font.
+    const PlotFont* font = value.GetFont();
+    if (!font || (font->face.empty() && font->size <= 0))
+        return kEmptyText;
+    PlotFont copy = *font;
+    std::string title, ticks;
+    WriteFont(title, copy, true);
+    copy.size = static_cast<int>(std::llround(static_cast<long long>(copy.size) * 2 / 3.0));
+    WriteFont(ticks, copy, true);
+    out += "AxesTitleFont=" + title + ", TicksLabelFont=" + ticks;
+    return kWritten;
+}
+
+int MupadPlotSpecWriter::WriteCamera(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context)
+{
+    int count = 0;
+    const PlotCamera* cameras = value.GetCameras(count);
+    if (!cameras)
+        return kBadValue;
+    // The extents of the view box: a missing y or z width takes x's; no
+    // extents without an x width.
+    double extent[3] = {1, 1, 1};
+    if (const PlotObject* plot = context.Plot()) {
+        double width[3] = {0, 0, 0};
+        for (int axis = 0; axis < 3; ++axis) {
+            NumberValue range;
+            double low = 0, high = 0;
+            if (plot->GetRange(4 + axis, 0, range, false)) {
+                range.GetDoubles(low, high);
+                width[axis] = high - low;
+            }
+        }
+        if (width[0] != 0) {
+            extent[0] = width[0];
+            extent[1] = width[1] != 0 ? width[1] : width[0];
+            extent[2] = (width[2] != 0 ? width[2] : width[0]) * 1.5;
+        }
+    }
+    auto triple = [](const char* format, const double p[3]) {
+        char text[200];
+        std::snprintf(text, sizeof text, format, p[0], p[1], p[2]);
+        return std::string(text);
+    };
+    for (int i = 0; i < std::max(count, 1); ++i) {
+        const PlotCamera& camera = cameras[i];
+        double position[3] = {0, 0, 0}, up[3] = {0, 0, 0}, focal[3] = {0, 0, 0};
+        camera.GetPosition(position, coordsys::kCartesian3d);
+        const bool hasUp = camera.GetUpVector(up, coordsys::kCartesian3d);
+        for (int k = 0; k < 3; ++k) {
+            position[k] *= extent[k];
+            up[k] *= extent[k];
+        }
+        if (i == 0) {
+            // No camera path exists in the plot model: the first camera is
+            // the scene's camera point.
+            out += triple("CameraPoint=[%g,%g,%g]", position);
+            if (camera.orientationFixed)
+                out += ",KeepUpVector=TRUE";
+            continue;
+        }
+        camera.GetFocalPoint(focal, coordsys::kCartesian3d);
+        if (!hasUp)
+            DefaultUpVector(position, coordsys::kCartesian3d, up);
+        double angle = 0;
+        if (!camera.GetViewingAngle(angle))
+            angle = std::atan(1.0);
+        out += ", plot::View3d(" + triple("ViewPositionX=%g,ViewPositionY=%g,ViewPositionZ=%g", position) + "," +
+               triple("ViewFocalPointX=%g,ViewFocalPointY=%g,ViewFocalPointZ=%g", focal) + "," +
+               Format("ViewViewingAngle=%g", angle) + "," + triple("ViewUpVectorX=%g,ViewUpVectorY=%g,ViewUpVectorZ=%g", up) +
+               ",ViewKeepUpVector=" + (camera.orientationFixed ? "TRUE" : "FALSE") +
+               ",ViewOrthogonalProjection=" + (camera.orthogonalProjection ? "TRUE" : "FALSE") + ")";
+    }
+    return kWritten;
+}
+
+int MupadPlotSpecWriter::WriteLights(std::string& out, const PlotLight* lights, int count)
+{
+    if (!lights || count < 1)
+        return kBadValue;
+    if (count == 1 && (lights[0].kind == PlotLight::kDefault || lights[0].kind == PlotLight::kFlat)) {
+        out = lights[0].kind == PlotLight::kDefault ? "Automatic" : "None";
+        return kWritten;
+    }
+    out = "Explicit";
+    auto point = [](const double p[3]) {
+        char text[120];
+        std::snprintf(text, sizeof text, "[%g,%g,%g]", p[0], p[1], p[2]);
+        return std::string(text);
+    };
+    for (int i = 0; i < count; ++i) {
+        const PlotLight& light = lights[i];
+        double r = 1, g = 1, b = 1;
+        light.colour.GetComponents(1, &r, &g, &b);
+        char colour[120];
+        std::snprintf(colour, sizeof colour, "LightColor=[%g,%g,%g])", r, g, b);
+        const std::string intensity = Format("%g", light.intensity);
+        switch (light.kind) {
+        case PlotLight::kAmbient: out += ",plot::AmbientLight(" + intensity + "," + colour; break;
+        case PlotLight::kDistant:
+            out += ",plot::DistantLight(" + point(light.position) + "," + point(light.target) + "," + intensity + "," + colour;
+            break;
+        case PlotLight::kPoint: out += ",plot::PointLight(" + point(light.position) + "," + intensity + "," + colour; break;
+        case PlotLight::kSpot:
+            out += ",plot::SpotLight(" + point(light.position) + "," + point(light.target) + "," +
+                   Format("%g*PI", light.spotAngle) + "," + intensity + "," + colour;
+            break;
+        default: break;
+        }
+    }
+    return kWritten;
+}
+
+namespace {
+
+// A position of two 16.16 numbers as "[x,y]" (x rounded to single
+// precision first); false for a value without one.
+bool PositionText(const PlotAttributeValue& value, std::string& out)
+{
+    int count = 0;
+    const PlotFixedPair* pair = value.GetPositions(count);
+    if (!pair)
+        return false;
+    char text[80];
+    std::snprintf(text, sizeof text, "[%g,%g]", static_cast<double>(static_cast<float>(pair->first / 65536.0)),
+                  pair->second / 65536.0);
+    out = text;
+    return true;
+}
+
+}  // namespace
+
 int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttributeValue& value,
                                              const PlotSpecContext& context)
 {
@@ -231,6 +367,8 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
     int index = 0, count = 0;
     switch (id) {
     case 1: case 2: case 16: case 18: case 28: case 35:
+        if ((id == 1 || id == 2) && PositionText(value, text))
+            break;
         if ((id == 16 || id == 18) && Single(value, plotvalue::kText)) {
             value.GetText(text);
             break;
@@ -350,11 +488,45 @@ int MupadPlotSpecWriter::WriteSceneAttribute(std::string& out, const PlotAttribu
         text = "[" + entries + "]";
         break;
     }
+    case 7:
+        return WriteAxesFonts(out, value);
+    case 30: case 37: {
+        // The titles of the axes the plot names, one text per axis.
+        const std::string* texts = value.GetTexts(count);
+        const PlotObject* plot = context.Plot();
+        if (!texts || std::max(count, 1) != context.Dimension())
+            return kBadValue;
+        static const char* const kTitles[] = {"XAxisTitle", "YAxisTitle", "ZAxisTitle"};
+        for (int axis = 0; axis < std::min(std::max(count, 1), 3); ++axis)
+            if (plot && (plot->labelOverrides & (1 << axis)))
+                text += (text.empty() ? "" : ",") + std::string(kTitles[axis]) + "=\"" + texts[axis] + "\"";
+        if (text.empty())
+            return kBadValue;
+        out += text;
+        return kWritten;
+    }
     case 40:
+        if (value.Kind() == plotvalue::kCamera)
+            return WriteCamera(out, value, context);
         if (!Single(value, plotvalue::kList))
-            return kValueNotSupported;  // a camera's position: not written here
+            return kBadValue;
         result = WriteChoice(40, 0, text);
         break;
+    case 41: {
+        const PlotLight* lights = value.GetLights(count);
+        if (lights) {
+            result = WriteLights(text, lights, std::max(count, 1));
+        } else if (Single(value, plotvalue::kList)) {
+            const std::int32_t* choices = value.GetChoices(count);
+            const PlotLights* scheme = LightingSchemeByIndex(choices && count > 0 ? choices[0] : 0);
+            if (!scheme || scheme->empty())
+                return kWritten;
+            result = WriteLights(text, scheme->data(), static_cast<int>(scheme->size()));
+        } else {
+            return kWritten;
+        }
+        break;
+    }
     case 43: {
         const double* reals = value.GetReals(count);
         if (!reals || !Single(value, plotvalue::kReal))
@@ -451,6 +623,20 @@ int MupadPlotSpecWriter::WriteObjectAttribute(std::string& out, const PlotAttrib
             return kBadValue;
         value.GetText(v);
         break;
+    case 45:
+        if (PositionText(value, v))
+            break;
+        if (!Single(value, plotvalue::kList))
+            return kBadValue;
+        result = WriteChoice(45, 0, v);
+        break;
+    case 46: {
+        const PlotCoordinateSystem* system = value.GetCoordinateSystem();
+        if (!system)
+            return kBadValue;
+        v = system->ToText();
+        break;
+    }
     case 48: case 49: case 50: case 62: case 63: {
         const std::int32_t* numbers = value.GetNumbers(count);
         int variables = 0;

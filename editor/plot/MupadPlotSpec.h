@@ -118,6 +118,13 @@ public:
     // The font as MuPAD writes it; nothing for a default font unless forced.
     static int WriteFont(std::string& out, const PlotFont& font, bool force);
     static int WriteAnimation(std::string& out, const PlotAttributeValue& value);
+    // The axes' title font and the tick labels' font (two thirds its size).
+    static int WriteAxesFonts(std::string& out, const PlotAttributeValue& value);
+    // The first camera as the scene's camera point, every other one as a
+    // view of the scene; positions scaled by the extents of the view box.
+    static int WriteCamera(std::string& out, const PlotAttributeValue& value, const PlotSpecContext& context);
+    // The lighting: its mode, then every light.
+    static int WriteLights(std::string& out, const PlotLight* lights, int count);
 };
 
 // The MuPAD name of an attribute id; empty for none.

@@ -180,6 +180,7 @@ public:
     const std::uint8_t* GetFlags(int& count) const { return Get<std::uint8_t>(plotvalue::kFlag, count); }
     const PlotLight* GetLights(int& count) const { return Get<PlotLight>(plotvalue::kLights, count); }
     const PlotCamera* GetCameras(int& count) const { return Get<PlotCamera>(plotvalue::kCamera, count); }
+    const PlotFixedPair* GetPositions(int& count) const { return Get<PlotFixedPair>(plotvalue::kPosition, count); }
     const PlotColourEntry* FirstColourEntry() const;
 
     const PlotValueList* GetColour() const { return First<PlotValueList>(plotvalue::kColor); }

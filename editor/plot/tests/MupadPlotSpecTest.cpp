@@ -3,10 +3,13 @@
 // and of objects no template draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "MupadPlotSpec.h"
+#include "PlotCamera.h"
+#include "PlotLights.h"
 #include "PlotObject.h"
 
 namespace {
@@ -93,7 +96,7 @@ TEST(MupadPlotSpec, ThePlotIsWrittenAsOneCallOfItsObjects)
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=Curve,[q1x,x],q1x=[0,1.5],], [Mode=Curve,cos(q1t), sin(q1t),q1t=[0,1.5],])"},
         {"a surface: two variables, two ranges", 5, {{"x", "y"}},
          {Record(plotkind::kFunctionGraph, 2, 1, 3)}, {"q1x*q1y"}, 1, "", nullptr,
-         "LWXplot30(Dimension=3,Labeling=TRUE, Scaling=UnConstrained,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
+         "LWXplot30(Dimension=3,Labeling=TRUE, Scaling=UnConstrained, CameraPoint=[0.5,0.5,0.707107], Lighting=Automatic,[Mode=Surface,[q1x, q1y,q1x*q1y],q1x=[0,1.5], q1y=[0,3.5],])"},
         {"an implicit curve", 12, {{"x", "y"}}, {Record(plotkind::kEquality, 2)}, {"q1x^2+q1y^2=4"}, 1, "", nullptr,
          "LWXplot30(Dimension=2,Labeling=TRUE, Scaling=UnConstrained,[Mode=equalityPlot,q1x^2+q1y^2=4,q1x=[0,1.5], q1y=[0,3.5],])"},
         {"points have no variables", 4, {{}}, {Record(plotkind::kExplicitList, 0)}, {"[[0,0],[3,1]]"}, 1, "", nullptr,
@@ -135,6 +138,21 @@ TEST(MupadPlotSpec, AKindAboveTheTemplatesWritesNothing)
 
 namespace {
 
+PlotAttributeValue Position(int id, double x, double y)
+{
+    const PlotFixedPair pair{static_cast<std::int32_t>(x * 65536), static_cast<std::int32_t>(y * 65536)};
+    PlotAttributeValue v;
+    v.SetList(id, plotvalue::kPosition, &pair, 1);
+    return v;
+}
+
+PlotAttributeValue System(const std::string& text)
+{
+    PlotAttributeValue v;
+    v.SetCoordinateSystemText(text);
+    return v;
+}
+
 TEST(MupadPlotSpec, ItemAttributesAreWrittenInMupadsWords)
 {
     const PlotObject plot = MakePlot(4, {{"x"}});
@@ -175,6 +193,8 @@ TEST(MupadPlotSpec, ItemAttributesAreWrittenInMupadsWords)
         {"a curve of points", value(52, 2), "Style=[Points]"},
         {"a width of the medium kind", value(17, 2), "LineWidth=8"},
         {"a line style past the end of its choices", value(18, 9), ""},
+        {"a title's place", Position(45, 0.5, 0.25), "TitlePosition=[0.5,0.25]"},
+        {"a coordinate system", System("polar"), "Coordinates=polar"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +298,83 @@ TEST(MupadPlotSpec, SceneAttributesWithTextsOfTheirOwn)
         std::string out;
         EXPECT_TRUE(IsSpecResultOk(MupadPlotSpecWriter().WriteSceneAttribute(out, c.value, context)));
         EXPECT_EQ(out, c.expected);
+    }
+}
+
+// The camera, the lights, the axes' fonts, places and titles of a plot in
+// space.
+TEST(MupadPlotSpec, SceneAttributesOfTheViewAndTheAxes)
+{
+    PlotObject plot = MakePlot(5, {{"x", "y"}});
+    plot.labelOverrides = 5;  // the x and z axes are named
+    const std::string strings = Strings({"x*y"});
+    const PlotSpecContext context(&plot, nullptr, &strings, 1, "", {Record(plotkind::kFunctionGraph, 2, 1, 3)});
+    struct Case {
+        const char* what;
+        PlotAttributeValue value;
+        const char* expected;
+    };
+    std::vector<Case> cases(7);
+    const PlotXYZ at = {1, 2, 3}, above = {0, 0, 5};
+    cases[0].what = "one camera: the scene's camera point";
+    PlotCamera& camera = cases[0].value.SetDefaultCamera(40);
+    camera.ChangeSystem(coordsys::kCartesian3d);
+    camera.SetPosition(at, coordsys::kCartesian3d);
+    camera.orientationFixed = true;
+    cases[0].expected = "CameraPoint=[1,2,3],KeepUpVector=TRUE";
+    cases[1].what = "a second camera: a view of the scene";
+    PlotCamera cameras[2] = {camera, camera};
+    cameras[1].SetPosition(above, coordsys::kCartesian3d);
+    cameras[1].orientationFixed = false;
+    cameras[1].orthogonalProjection = true;
+    cases[1].value.SetList(40, plotvalue::kCamera, cameras, 2);
+    cases[1].expected = "CameraPoint=[1,2,3],KeepUpVector=TRUE, plot::View3d(ViewPositionX=0,ViewPositionY=0,"
+                        "ViewPositionZ=5,ViewFocalPointX=0,ViewFocalPointY=0,ViewFocalPointZ=0,ViewViewingAngle=0.785398,";
+    PlotLights lights(2);
+    lights[0].kind = PlotLight::kAmbient;
+    lights[0].intensity = 0.3;
+    lights[0].colour = PlotValueList::FromRGB(0xFFFFFF);
+    lights[1].kind = PlotLight::kPoint;
+    lights[1].intensity = 0.8;
+    lights[1].colour = PlotValueList::FromRGB(0xFF0000);
+    std::copy(at, at + 3, lights[1].position);
+    cases[2].what = "two lights";
+    cases[2].value.SetList(41, plotvalue::kLights, lights.data(), 2);
+    cases[2].expected = "Lighting=Explicit,plot::AmbientLight(0.3,LightColor=[1,1,1]),plot::PointLight([1,2,3],0.8,LightColor=[1,0,0])";
+    cases[3].what = "one light of the engine's own";
+    PlotLight automatic;
+    cases[3].value.SetList(41, plotvalue::kLights, &automatic, 1);
+    cases[3].expected = "Lighting=Automatic";
+    PlotFont font;
+    font.face = "Times";
+    font.size = 12;
+    font.style = PlotFont::kBold;
+    cases[4].what = "the axes' font: the ticks' two thirds its size";
+    cases[4].value.SetFont(7, font);
+    cases[4].expected = "AxesTitleFont=[\"Times\",12,Bold,[0,0,0]], TicksLabelFont=[\"Times\",8,Bold,[0,0,0]]";
+    cases[5].what = "the title's place";
+    cases[5].value = Position(2, 0.5, 0.125);
+    cases[5].expected = "TitlePosition=[0.5,0.125]";
+    const std::string titles[3] = {"a", "b", "c"};
+    cases[6].what = "the titles of the named axes";
+    cases[6].value.SetList(37, plotvalue::kText, titles, 3);
+    cases[6].expected = "XAxisTitle=\"a\",ZAxisTitle=\"c\"";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_TRUE(IsSpecResultOk(MupadPlotSpecWriter().WriteSceneAttribute(out, c.value, context)));
+        EXPECT_EQ(out.substr(0, std::string(c.expected).size()), c.expected);
+    }
+    // Titles of another count than the plot's axes, and a font without a
+    // face, are not written.
+    PlotAttributeValue two;
+    two.SetList(37, plotvalue::kText, titles, 2);
+    PlotAttributeValue empty;
+    empty.SetFont(7, PlotFont{});
+    for (const PlotAttributeValue* v : {&two, &empty}) {
+        std::string out;
+        EXPECT_FALSE(IsSpecResultOk(MupadPlotSpecWriter().WriteSceneAttribute(out, *v, context)));
+        EXPECT_EQ(out, "");
     }
 }
 

@@ -922,13 +922,20 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 }
 
 // The specification without its empty arguments and list elements (an
-// attribute list with nothing in it leaves its comma behind).
+// attribute list with nothing in it leaves its comma behind), and with the
+// scene library's names (plot::DistantLight, plot::View3d) as plain names
+// the reader takes.
 std::string WithoutEmptyArguments(const std::string& s) {
     std::string out;
     bool quoted = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (c == '"' && (i == 0 || s[i - 1] != '\\')) quoted = !quoted;
+        if (!quoted && s.compare(i, 6, "plot::") == 0) {
+            out += "plot_";
+            i += 5;
+            continue;
+        }
         if (c == ',' && !quoted) {
             const std::size_t next = s.find_first_not_of(" \t\r\n", i + 1);
             if (next == std::string::npos || s[next] == ',' || s[next] == ']' || s[next] == ')') continue;
