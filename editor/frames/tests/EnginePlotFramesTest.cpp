@@ -68,6 +68,14 @@ bool InkNear(const QImage& image, double column, double row, int reach)
     return false;
 }
 
+// One expression to plot: its kind, its mathematics and engine text.
+struct Expression {
+    const char* name;
+    EnginePlotKind kind;
+    const char* tex;
+    const char* engineText;
+};
+
 class EnginePlotFrames : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite()
@@ -113,6 +121,18 @@ protected:
         if (const char* folder = std::getenv("LW_PLOT_REVIEW_DIR"))
             fs::copy_file(path, fs::path(folder) / ((GetParam() == 4 ? "mupad-" : "") + name + ".png"),
                           fs::copy_options::overwrite_existing);
+    }
+
+    // The picture of the frame made for the request (kept for review);
+    // null when no frame or picture was made. No alert is expected.
+    QImage Picture(EngineBase& engine, const EnginePlotRequest& request, const std::string& name) const
+    {
+        AlertRecorder alerts;
+        EXPECT_FALSE(MakeEnginePlotFrame(engine, request, 1).empty());
+        EXPECT_TRUE(alerts.ids.empty());
+        QImage image(QString::fromStdString(request.picturePath));
+        if (!image.isNull()) KeepForReview(request.picturePath, name);
+        return image;
     }
 
     // The frame drawn alone on a screen device: its red pixels, and the
@@ -235,27 +255,17 @@ TEST_P(EnginePlotFrames, FieldsAreArrowsFromTheGridsPoints)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
-    struct Case {
-        const char* name;
-        EnginePlotKind kind;
-        const char* tex;
-        const char* engineText;
-    };
-    const Case cases[] = {
+    const Expression cases[] = {
         {"field", EnginePlotKind::Field, "\\left[ 1,0\\right]", "[1,0]"},
         {"gradient", EnginePlotKind::Gradient, "x", "q1x"},
     };
     const double step = 2.0 / 19;
-    for (const Case& c : cases) {
+    for (const Expression& c : cases) {
         SCOPED_TRACE(c.name);
         EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
         for (int i = 0; i < 2; ++i) request.lower[i] = "-1", request.upper[i] = "1";
-        AlertRecorder alerts;
-        ASSERT_FALSE(MakeEnginePlotFrame(*engine, request, 1).empty());
-        EXPECT_TRUE(alerts.ids.empty());
-        const QImage image(QString::fromStdString(request.picturePath));
+        const QImage image = Picture(*engine, request, c.name);
         ASSERT_FALSE(image.isNull());
-        KeepForReview(request.picturePath, c.name);
         const Area area(image);
         // The arrows reach one step to the right; their heads 0.15 of a
         // step up and down.
@@ -278,31 +288,21 @@ TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
-    struct Case {
-        const char* name;
-        EnginePlotKind kind;
-        const char* tex;
-        const char* engineText;
-    };
-    const Case cases[] = {
+    const Expression cases[] = {
         {"tube", EnginePlotKind::Tube, "\\left[ \\cos t,\\sin t,t\\right]", "cos(q1t),sin(q1t),q1t/4"},
         {"implicit-surface", EnginePlotKind::Implicit3D, "x^{2}+y^{2}+z^{2}=1", "q1x^2+q1y^2+q1z^2=1"},
         {"field-in-space", EnginePlotKind::Field3D, "\\left[ 0,0,1\\right]", "[0,0,1]"},
         {"gradient-in-space", EnginePlotKind::Gradient3D, "z", "q1z"},
     };
-    for (const Case& c : cases) {
+    for (const Expression& c : cases) {
         SCOPED_TRACE(c.name);
         EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
         request.variables[0] = c.kind == EnginePlotKind::Tube ? "t" : "x";
         request.radiusText = "0.25";
         for (int i = 0; i < 3; ++i) request.lower[i] = "-1.5", request.upper[i] = "1.5";
         if (c.kind == EnginePlotKind::Tube) request.lower[0] = "0", request.upper[0] = "12.566";
-        AlertRecorder alerts;
-        ASSERT_FALSE(MakeEnginePlotFrame(*engine, request, 1).empty());
-        EXPECT_TRUE(alerts.ids.empty());
-        const QImage image(QString::fromStdString(request.picturePath));
+        const QImage image = Picture(*engine, request, c.name);
         ASSERT_FALSE(image.isNull());
-        KeepForReview(request.picturePath, c.name);
         int coloured = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {

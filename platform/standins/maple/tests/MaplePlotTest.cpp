@@ -106,6 +106,19 @@ struct Mapping {
     }
 };
 
+// Evaluates the plot command (";" added) and draws the one plot it made
+// into drawn; the plot, null when none was made (a failure then told).
+void* DrawnPlot(MapleEvaluateFn eval, PlotRenderFn render, long kernel, const std::string& command, Drawn& drawn) {
+    Made made;
+    EXPECT_EQ(eval(kernel, (command + ";").c_str(), &kCallbacks, &made), kMapleEvaluateOk);
+    EXPECT_TRUE(made.errors.empty()) << (made.errors.empty() ? "" : made.errors.front());
+    EXPECT_EQ(made.plots.size(), 1u);
+    if (made.plots.size() != 1) return nullptr;
+    const MapleRenderCallbacks table = Recorder();
+    EXPECT_EQ(render(made.plots[0], &table, &drawn), nullptr);
+    return made.plots[0];
+}
+
 TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
     struct Case {
         const char* name;
@@ -154,15 +167,11 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Made made;
-        EXPECT_EQ(eval_(kernel_, (std::string(c.command) + ";").c_str(), &kCallbacks, &made), kMapleEvaluateOk);
-        ASSERT_TRUE(made.errors.empty()) << made.errors.front();
-        ASSERT_EQ(made.plots.size(), 1u);
         Drawn drawn;
-        const MapleRenderCallbacks table = Recorder();
-        EXPECT_EQ(render_(made.plots[0], &table, &drawn), nullptr);
+        void* plot = DrawnPlot(eval_, render_, kernel_, c.command, drawn);
+        ASSERT_NE(plot, nullptr);
         double r[6];
-        ranges_(made.plots[0], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
         const Mapping map{r[0], r[1], r[2], r[3], double(drawn.width), double(drawn.height)};
         int red = 0;
         for (const auto& s : drawn.lines) {
@@ -173,26 +182,23 @@ TEST_F(MaplePlots, CurvesAreDrawnWhereTheirMathematicsPutsThem) {
         }
         EXPECT_GE(red, 2);
         EXPECT_FALSE(drawn.texts.empty());  // tick labels
-        dispose_(made.plots[0]);
+        dispose_(plot);
         // Disposed: the handle is no longer a plot.
-        EXPECT_NE(render_(made.plots[0], &table, &drawn), nullptr);
+        const MapleRenderCallbacks table = Recorder();
+        EXPECT_NE(render_(plot, &table, &drawn), nullptr);
     }
 }
 
 TEST_F(MaplePlots, SurfacesAreMeshesOfTheirGrid) {
-    Made made;
-    EXPECT_EQ(eval_(kernel_, "QPLT1:=plot3d({q1x*q1y},q1x=-1..1,q1y=-1..1,grid=[11,9]):display([QPLT1]);", &kCallbacks, &made),
-              kMapleEvaluateOk);
-    ASSERT_EQ(made.plots.size(), 1u);
     Drawn drawn;
-    const MapleRenderCallbacks table = Recorder();
-    EXPECT_EQ(render_(made.plots[0], &table, &drawn), nullptr);
+    void* plot = DrawnPlot(eval_, render_, kernel_, "QPLT1:=plot3d({q1x*q1y},q1x=-1..1,q1y=-1..1,grid=[11,9]):display([QPLT1])", drawn);
+    ASSERT_NE(plot, nullptr);
     EXPECT_EQ(drawn.polygons, 10 * 8);
     double r[6];
-    ranges_(made.plots[0], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+    ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
     EXPECT_DOUBLE_EQ(r[4], -1);
     EXPECT_DOUBLE_EQ(r[5], 1);
-    dispose_(made.plots[0]);
+    dispose_(plot);
 }
 
 // Plots in space: the ranges of what is drawn tell where it lies.
@@ -219,18 +225,14 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Made made;
-        EXPECT_EQ(eval_(kernel_, (std::string(c.command) + ";").c_str(), &kCallbacks, &made), kMapleEvaluateOk);
-        ASSERT_TRUE(made.errors.empty()) << made.errors.front();
-        ASSERT_EQ(made.plots.size(), 1u);
         Drawn drawn;
-        const MapleRenderCallbacks table = Recorder();
-        EXPECT_EQ(render_(made.plots[0], &table, &drawn), nullptr);
+        void* plot = DrawnPlot(eval_, render_, kernel_, c.command, drawn);
+        ASSERT_NE(plot, nullptr);
         EXPECT_EQ(drawn.polygons > 0, c.meshes);
         double r[6];
-        ranges_(made.plots[0], &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
+        ranges_(plot, &r[0], &r[1], &r[2], &r[3], &r[4], &r[5]);
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(r[i], c.range[i], 0.06) << "bound " << i;
-        dispose_(made.plots[0]);
+        dispose_(plot);
     }
 }
 
