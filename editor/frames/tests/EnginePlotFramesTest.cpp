@@ -282,8 +282,9 @@ TEST_P(EnginePlotFrames, FieldsAreArrowsFromTheGridsPoints)
 }
 
 // Plots in space (a tube, an implicit surface, fields): a frame whose
-// picture holds the drawing. Where the points lie is checked against the
-// mathematics at the engine's level.
+// picture holds the drawing; the sphere's ink lies in its projected disc.
+// Where the other plots' points lie is checked against the mathematics at
+// the engine's level.
 TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
 {
     EngineBase* engine = Start();
@@ -310,6 +311,24 @@ TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
                 coloured += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60;
             }
         EXPECT_GT(coloured, 200);
+        if (c.kind != EnginePlotKind::Implicit3D) continue;
+        // The unit sphere, seen from 45 degrees up and round, fills a disc
+        // about the middle of the plot area: its box's corners span
+        // sqrt(2) across and 1 + sqrt(2)/2 up, its radius is half the
+        // box's side. Red ink inside the disc, none outside.
+        const Area area(image);
+        const double scale = std::min((area.right - area.left) / std::sqrt(2.0), (area.bottom - area.top) / (1 + std::sqrt(0.5)));
+        const double cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2, radius = scale / 2;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (!IsRed(image.pixel(x, y))) continue;
+                const double d = std::hypot(x - cx, y - cy);
+                inside += d < radius * 1.06 + 2;
+                outside += d >= radius * 1.06 + 2;
+            }
+        EXPECT_GT(inside, 200);
+        EXPECT_EQ(outside, 0);
     }
 }
 
