@@ -107,10 +107,7 @@ void MupadItem(const EnginePlotRequest& request, const std::string& engineText, 
         for (const std::string& piece : pieces) strings.append(piece).push_back('\0');
         r.strings = static_cast<int>(pieces.size());
     };
-    const bool space = request.kind == EnginePlotKind::Gradient3D || request.kind == EnginePlotKind::Field3D ||
-                       request.kind == EnginePlotKind::Implicit3D || request.kind == EnginePlotKind::Surface ||
-                       request.kind == EnginePlotKind::Tube;
-    if (space) r.dimension = 3;
+    if (!PlotObject::IsPlaneType(EnginePlotType(request.kind))) r.dimension = 3;
     r.parameters = EnginePlotVariables(request.kind);
     switch (request.kind) {
     case EnginePlotKind::Parametric: r.kind = plotkind::kFunctionImage; each(TopLevelPieces(engineText)); return;
@@ -189,6 +186,9 @@ int EnginePlotType(EnginePlotKind kind)
     case EnginePlotKind::Gradient3D: return 16;
     case EnginePlotKind::Field3D: return 17;
     case EnginePlotKind::Implicit3D: return 18;
+    case EnginePlotKind::Polar: return 8;
+    case EnginePlotKind::Cylinder: return 14;
+    case EnginePlotKind::Sphere: return 15;
     default: return 4;
     }
 }
@@ -198,6 +198,7 @@ int EnginePlotVariables(EnginePlotKind kind)
     switch (kind) {
     case EnginePlotKind::Points: return 0;
     case EnginePlotKind::Implicit: case EnginePlotKind::Surface: case EnginePlotKind::Gradient: case EnginePlotKind::Field:
+    case EnginePlotKind::Cylinder: case EnginePlotKind::Sphere:
         return 2;
     case EnginePlotKind::Gradient3D: case EnginePlotKind::Field3D: case EnginePlotKind::Implicit3D: return 3;
     default: return 1;
@@ -328,12 +329,19 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
         plot.SetNumApproxIntBoxes(1, request.boxes);
         plot.SetApproxIntBoxType(1, request.boxKind);
     }
+    // Curves and surfaces in other coordinates: the item's system.
+    if (request.kind == EnginePlotKind::Polar || request.kind == EnginePlotKind::Cylinder ||
+        request.kind == EnginePlotKind::Sphere)
+        plot.SetCoordinateSystemText(1, request.kind == EnginePlotKind::Polar      ? "polar"
+                                        : request.kind == EnginePlotKind::Cylinder ? "cylindrical"
+                                                                                   : "spherical");
     // The axes are named by the variables of a graph, else x, y (and z).
-    const bool graph = variables >= 2 || request.kind == EnginePlotKind::Function || request.kind == EnginePlotKind::Boxes ||
-                       request.kind == EnginePlotKind::Ode;
+    const bool other = request.kind == EnginePlotKind::Cylinder || request.kind == EnginePlotKind::Sphere;
+    const bool graph = (variables >= 2 && !other) || request.kind == EnginePlotKind::Function ||
+                       request.kind == EnginePlotKind::Boxes || request.kind == EnginePlotKind::Ode;
     plot.axisNames[0] = graph ? request.variables[0] : "x";
     plot.axisNames[1] = graph && variables >= 2 ? request.variables[1] : "y";
-    if (!plot.IsPlane()) plot.axisNames[2] = variables == 3 ? request.variables[2] : "z";
+    if (!plot.IsPlane()) plot.axisNames[2] = variables == 3 && !other ? request.variables[2] : "z";
     plot.SetMustRecompute(true);
 
     if (dynamic_cast<MupadEngine*>(&engine) != nullptr) {
@@ -360,11 +368,14 @@ bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind)
     case 4: kind = EnginePlotKind::Function; return true;
     case 5: kind = EnginePlotKind::Surface; return true;
     case 6: kind = EnginePlotKind::Ode; return true;
+    case 8: kind = EnginePlotKind::Polar; return true;
     case 9: kind = EnginePlotKind::Conformal; return true;
     case 10: kind = EnginePlotKind::Gradient; return true;
     case 11: kind = EnginePlotKind::Field; return true;
     case 12: kind = EnginePlotKind::Implicit; return true;
     case 13: kind = EnginePlotKind::Tube; return true;
+    case 14: kind = EnginePlotKind::Cylinder; return true;
+    case 15: kind = EnginePlotKind::Sphere; return true;
     case 16: kind = EnginePlotKind::Gradient3D; return true;
     case 17: kind = EnginePlotKind::Field3D; return true;
     case 18: kind = EnginePlotKind::Implicit3D; return true;

@@ -15,10 +15,12 @@ class PlotObject;
 // implicit curves, point lists, surfaces; the boxes of an approximate
 // integral under a graph, the solution of a differential equation, the
 // image of a rectangle under a complex map, gradient and vector fields in
-// the plane and in space, a tube around a space curve, an implicit surface.
+// the plane and in space, a tube around a space curve, an implicit surface;
+// a polar curve r(t), surfaces in cylindrical r(theta, z) and spherical
+// r(theta, phi) coordinates.
 enum class EnginePlotKind {
     Function, Parametric, Implicit, Points, Surface, Boxes, Ode, Conformal, Gradient, Field, Tube, Gradient3D,
-    Field3D, Implicit3D
+    Field3D, Implicit3D, Polar, Cylinder, Sphere
 };
 
 struct EnginePlotRequest {
@@ -54,7 +56,8 @@ struct EnginePlotRequest {
 // The plot type of a kind: 4 function graphs and points, 19 parametric
 // curves, 12 implicit curves, 5 surfaces, 3 boxes, 6 differential
 // equations, 9 conformal maps, 10 and 11 gradient and vector fields, 13
-// tubes, 16 and 17 the fields in space, 18 implicit surfaces.
+// tubes, 16 and 17 the fields in space, 18 implicit surfaces, 8 polar
+// curves, 14 and 15 cylindrical and spherical surfaces.
 int EnginePlotType(EnginePlotKind kind);
 // The variables of an item of the kind (0 for a point list).
 int EnginePlotVariables(EnginePlotKind kind);

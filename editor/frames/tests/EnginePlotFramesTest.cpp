@@ -199,13 +199,17 @@ TEST_P(EnginePlotFrames, PicturesShowTheCurvesWhereTheirMathematicsPutsThem)
         // z -> z + 1 moves the unit square's lower edge to 1..2.
         {"conformal", EnginePlotKind::Conformal, "z+1", "q1z+1", 1, 2, 0, 1,
          [pi](double t) { return std::make_pair(1 + t / (2 * pi), 0.0); }},
+        // The cardioid r = 1 + cos t.
+        {"polar", EnginePlotKind::Polar, "1+\\cos t", "1+cos(q1t)", -0.25, 2, -0.75 * std::sqrt(3.0), 0.75 * std::sqrt(3.0),
+         [](double t) { return std::make_pair((1 + std::cos(t)) * std::cos(t), (1 + std::cos(t)) * std::sin(t)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EnginePlotRequest request = Request(c.kind, c.tex, c.engineText, c.name);
-        request.variables[0] = c.kind == EnginePlotKind::Parametric ? "t" : c.kind == EnginePlotKind::Conformal ? "z" : "x";
-        request.lower[0] = c.kind == EnginePlotKind::Function || c.kind == EnginePlotKind::Parametric ? "0" : "-2";
-        request.upper[0] = c.kind == EnginePlotKind::Function || c.kind == EnginePlotKind::Parametric ? "6.283185307179586" : "2";
+        const bool overT = c.kind == EnginePlotKind::Parametric || c.kind == EnginePlotKind::Polar;
+        request.variables[0] = overT ? "t" : c.kind == EnginePlotKind::Conformal ? "z" : "x";
+        request.lower[0] = c.kind == EnginePlotKind::Function || overT ? "0" : "-2";
+        request.upper[0] = c.kind == EnginePlotKind::Function || overT ? "6.283185307179586" : "2";
         request.lower[1] = "-2";
         request.upper[1] = "2";
         if (c.kind == EnginePlotKind::Boxes) {
@@ -281,8 +285,9 @@ TEST_P(EnginePlotFrames, FieldsAreArrowsFromTheGridsPoints)
     }
 }
 
-// Plots in space (a tube, an implicit surface, fields): a frame whose
-// picture holds the drawing; the sphere's ink lies in its projected disc.
+// Plots in space (a tube, an implicit surface, fields, surfaces in
+// cylindrical and spherical coordinates): a frame whose picture holds the
+// drawing; the spheres' ink lies in their projected disc.
 // Where the other plots' points lie is checked against the mathematics at
 // the engine's level.
 TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
@@ -294,6 +299,10 @@ TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
         {"implicit-surface", EnginePlotKind::Implicit3D, "x^{2}+y^{2}+z^{2}=1", "q1x^2+q1y^2+q1z^2=1"},
         {"field-in-space", EnginePlotKind::Field3D, "\\left[ 0,0,1\\right]", "[0,0,1]"},
         {"gradient-in-space", EnginePlotKind::Gradient3D, "z", "q1z"},
+        // r = 1 in cylindrical (theta, z) and spherical (theta, phi)
+        // coordinates: a cylinder and the unit sphere.
+        {"cylinder", EnginePlotKind::Cylinder, "1", "1"},
+        {"sphere", EnginePlotKind::Sphere, "1", "1"},
     };
     for (const Expression& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,30 +311,33 @@ TEST_P(EnginePlotFrames, SpacePlotsAreDrawnIntoTheirFrames)
         request.radiusText = "0.25";
         for (int i = 0; i < 3; ++i) request.lower[i] = "-1.5", request.upper[i] = "1.5";
         if (c.kind == EnginePlotKind::Tube) request.lower[0] = "0", request.upper[0] = "12.566";
+        if (c.kind == EnginePlotKind::Cylinder || c.kind == EnginePlotKind::Sphere) {
+            request.variables[0] = "u", request.variables[1] = "v";
+            request.lower[0] = "0", request.upper[0] = "6.283185307179586";
+            request.lower[1] = c.kind == EnginePlotKind::Sphere ? "0" : "-1";
+            request.upper[1] = c.kind == EnginePlotKind::Sphere ? "3.141592653589793" : "1";
+        }
         const QImage image = Picture(*engine, request, c.name);
         ASSERT_FALSE(image.isNull());
-        int coloured = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb p = image.pixel(x, y);
-                coloured += std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60;
-            }
-        EXPECT_GT(coloured, 200);
-        if (c.kind != EnginePlotKind::Implicit3D) continue;
+        auto coloured = [&](int x, int y) {
+            const QRgb p = image.pixel(x, y);
+            return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 60;
+        };
         // The unit sphere, seen from 45 degrees up and round, fills a disc
         // about the middle of the plot area: its box's corners span
         // sqrt(2) across and 1 + sqrt(2)/2 up, its radius is half the
-        // box's side. Red ink inside the disc, none outside.
+        // box's side. The ink of the spheres lies inside the disc.
         const Area area(image);
         const double scale = std::min((area.right - area.left) / std::sqrt(2.0), (area.bottom - area.top) / (1 + std::sqrt(0.5)));
         const double cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2, radius = scale / 2;
+        const bool sphere = c.kind == EnginePlotKind::Implicit3D || c.kind == EnginePlotKind::Sphere;
         int inside = 0, outside = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
-                if (!IsRed(image.pixel(x, y))) continue;
+                if (!coloured(x, y)) continue;
                 const double d = std::hypot(x - cx, y - cy);
-                inside += d < radius * 1.06 + 2;
-                outside += d >= radius * 1.06 + 2;
+                inside += !sphere || d < radius * 1.06 + 2;
+                outside += sphere && d >= radius * 1.06 + 2;
             }
         EXPECT_GT(inside, 200);
         EXPECT_EQ(outside, 0);

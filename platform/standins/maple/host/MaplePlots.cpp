@@ -376,10 +376,11 @@ public:
             part.curves.push_back(std::move(c));
             return true;
         }
-        if (head == "plot3d") {
+        if (head == "plot3d" || head == "cylinderplot" || head == "sphereplot") {
             part.dimension = 3;
+            const int coords = head == "cylinderplot" ? 1 : head == "sphereplot" ? 2 : 0;
             for (const gen& e : exprs)
-                if (!Surface(e, pos, o, part)) return false;
+                if (!Surface(e, pos, o, coords, part)) return false;
             return true;
         }
         if (head == "spacecurve") {
@@ -462,7 +463,9 @@ private:
         return true;
     }
 
-    bool Surface(const gen& e, const vecteur& pos, const Options& o, PlotScene& part) {
+    // A surface over a grid of its two variables; coords 1: r(theta, z)
+    // in cylindrical coordinates, 2: r(theta, phi) in spherical ones.
+    bool Surface(const gen& e, const vecteur& pos, const Options& o, int coords, PlotScene& part) {
         gen x, y;
         double a = 0, b = 0, c = 0, d = 0;
         if (pos.size() < 3 || !RangeArgument(pos[1], ctx_, x, a, b) || !RangeArgument(pos[2], ctx_, y, c, d))
@@ -478,10 +481,16 @@ private:
                 const vecteur values = giac::makevecteur(gen(u), gen(v));
                 if (parametric) {
                     for (const gen& part3 : *e._VECTptr) m.values.push_back(ValueAt(part3, names, values, ctx_));
-                } else {
+                } else if (coords == 0) {
                     m.values.push_back(u);
                     m.values.push_back(v);
                     m.values.push_back(ValueAt(e, names, values, ctx_));
+                } else {
+                    const double r = ValueAt(e, names, values, ctx_);
+                    const double across = coords == 1 ? r : r * std::sin(v);
+                    m.values.push_back(across * std::cos(u));
+                    m.values.push_back(across * std::sin(u));
+                    m.values.push_back(coords == 1 ? v : r * std::cos(v));
                 }
                 if (giac::ctrl_c || giac::interrupted) return Fail("Error, computation interrupted");
             }
@@ -883,6 +892,11 @@ bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string
         head = "tubeplot";
         args.push_back(gen(giac::makevecteur(curve, ranges[0], giac::symb_equal(gen(giac::identificateur("radius")), radius))));
     } else if (mode == "curve" || mode == "surface") {
+        // Curves and surfaces in polar, cylindrical or spherical
+        // coordinates say so in their Coordinates attribute.
+        std::string coordinates;
+        for (const gen& a : attributes)
+            if (NameOf(Lhs(a), ctx) == "coordinates") coordinates = NameOf(Rhs(a), ctx);
         // A function graph comes as [variables..., expression]; an image
         // (a parametric curve or surface) as its component expressions.
         gen e;
@@ -895,11 +909,16 @@ bool SpecObject(const vecteur& o, int dimension, giac::context* ctx, std::string
             e = gen(expressions);
         else
             return false;
-        head = mode == "curve" ? (dimension == 3 ? "spacecurve" : "plot") : "plot3d";
+        head = mode == "curve" ? (dimension == 3 ? "spacecurve" : "plot")
+               : coordinates.compare(0, 11, "cylindrical") == 0 ? "cylinderplot"
+               : coordinates.compare(0, 9, "spherical") == 0    ? "sphereplot"
+                                                                 : "plot3d";
         if (mode == "curve" && dimension == 3 && expressions.size() == 3) e = gen(expressions);
         args.push_back(e);
         if (!(mode == "curve" && dimension == 2 && e.type == giac::_VECT))
             for (const gen& r : ranges) args.push_back(r);
+        if (mode == "curve" && coordinates.compare(0, 5, "polar") == 0)
+            args.push_back(giac::symb_equal(gen(giac::identificateur("coords")), gen(giac::identificateur("polar"))));
     } else {
         return false;
     }

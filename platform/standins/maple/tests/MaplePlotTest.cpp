@@ -213,7 +213,12 @@ TEST_F(MaplePlots, SpacePlotsLieWhereTheirMathematicsPutsThem) {
         // A tube of radius 0.5 around the unit circle.
         {"tube", "QPLT1:=tubeplot([cos(q1t),sin(q1t),0,q1t=0..6.2832,numpoints=40,radius=0.5]):display([QPLT1])",
          {-1.5, 1.5, -1.5, 1.5, -0.5, 0.5}, true},
-        // The unit sphere, its level circles on planes of z.
+        // r = 1 over theta and phi: the unit sphere as a mesh.
+        {"sphere in spherical coordinates", "QPLT1:=sphereplot({1},q1u=0..6.2832,q1v=0..3.1416):display([QPLT1])",
+         {-1, 1, -1, 1, -1, 1}, true},
+        // r = 2 over theta and z: a cylinder of radius 2.
+        {"cylinder", "QPLT1:=cylinderplot({2},q1u=0..6.2832,q1v=0..1):display([QPLT1])", {-2, 2, -2, 2, 0, 1}, true},
+        // The unit sphere, its level circles on planes across each axis.
         {"implicit surface", "QPLT1:=implicitplot3d({q1x^2+q1y^2+q1z^2=1},q1x=-2..2,q1y=-2..2,q1z=-2..2,grid=[20,20,20]):display([QPLT1])",
          {-1, 1, -1, 1, -1, 1}, false},
         // Arrows of the field (0,0,1) from the box's points, one step long,
