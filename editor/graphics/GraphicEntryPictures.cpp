@@ -132,8 +132,9 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
             kept.raster.height != bitmap.height()) {
             kept.raster = ToRaster(bitmap);
             kept.key = bitmap.cacheKey();
+            kept.display = lwp::RasterImage();
         }
-        dc.DrawImage(dest, clip, kept.raster);
+        DrawAtScreenSize(dc, clip, dest, kept.raster, &kept.display);
         drawn = true;
     } else if (!drawn && DrawsItself(picture) && picture.importBinding) {
         const std::uint16_t before = picture.importMessage;

@@ -95,40 +95,45 @@ void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
     y *= factor;
 }
 
-bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
-                                  const lwp::LRect& dest) {
-    const lwp::DecodedPicture* decoded = Decoded(handle);
-    if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
-    const PictureObjectPtr bitmap = decoded_[handle].objects.bitmap;
+bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
+                                       const lwp::RasterImage& source, lwp::RasterImage* display) {
     const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
     const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
     const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
     const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y) - a.y);
-    const lwp::RasterImage& source = decoded->image;
     // A screen shows the picture at one size again and again: it is
     // stretched once to that size and then copied. Paged devices (print,
     // PDF) get the bitmap itself, stretched at their own resolution.
-    if (!bitmap || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
+    if (!display || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
         (w == source.width && h == source.height)) {
         dc.DrawImage(dest, clip, source);
-        return true;
+        return false;
     }
-    lwp::RasterImage& display = bitmap->display;
-    if (display.width != w || display.height != h) {
+    const bool remade = display->width != w || display->height != h;
+    if (remade) {
         const QImage wrapped(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
                              source.width * 4, QImage::Format_ARGB32);
         const QImage scaled = wrapped.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
                                              Qt::SmoothTransformation)
                                   .convertToFormat(QImage::Format_ARGB32);
-        display.width = scaled.width();
-        display.height = scaled.height();
-        display.pixels.resize(static_cast<std::size_t>(w * h));
+        display->width = scaled.width();
+        display->height = scaled.height();
+        display->pixels.resize(static_cast<std::size_t>(w * h));
         for (int y = 0; y < scaled.height(); ++y)
-            std::memcpy(display.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+            std::memcpy(display->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
                         scaled.constScanLine(y), static_cast<std::size_t>(w) * 4);
-        cache_->Recount(bitmap.get(), kCachedBitmap);
     }
-    dc.DrawImage(dest, clip, display);
+    dc.DrawImage(dest, clip, *display);
+    return remade;
+}
+
+bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
+                                  const lwp::LRect& dest) {
+    const lwp::DecodedPicture* decoded = Decoded(handle);
+    if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
+    const PictureObjectPtr bitmap = decoded_[handle].objects.bitmap;
+    if (DrawAtScreenSize(dc, clip, dest, decoded->image, bitmap ? &bitmap->display : nullptr))
+        cache_->Recount(bitmap.get(), kCachedBitmap);
     return true;
 }
 

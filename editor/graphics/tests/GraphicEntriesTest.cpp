@@ -333,6 +333,37 @@ TEST_F(GraphicEntries, ExportByHandleWritesTheTargetAndClonesWhenOthersUseIt) {
     EXPECT_EQ(reported_, std::vector<std::uint16_t>{5421});
 }
 
+// With a window the export writes the target through the export type of
+// its extension; without one it sets the files and writes nothing.
+TEST_F(GraphicEntries, ExportWithAWindowWritesAndWithoutOneOnlySetsTheTarget) {
+    GraphicsService& s = *service_;
+    const std::string source = Picture("w.png", qRgb(200, 30, 60));
+    const QImage window(120, 80, QImage::Format_RGB32);
+    const struct {
+        const char* target;
+        const QPaintDevice* window;
+        bool written;
+    } cases[] = {{"w.bmp", &window, true}, {"w.wmf", &window, true}, {"w2.bmp", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(source), 0x2, 1);
+        ASSERT_TRUE(s.ExportGraphic(h, c.window, 1, Path(c.target), nullptr));
+        EXPECT_EQ(s.Entry(h)->targetPath, Path(c.target));
+        ASSERT_EQ(Exists(Path(c.target)), c.written);
+        if (c.written) {
+            // The picture read back through the converters.
+            std::int32_t back = s.AcquireGraphic(FileSpec(), 0, Spec(Path(c.target)), 0x2, 0);
+            auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
+            ASSERT_TRUE(s.DrawGraphic(back, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
+            lwp::Colour colour = 0;
+            ASSERT_TRUE(dc->PixelAt(8, 8, colour));
+            EXPECT_EQ(colour, lwp::Rgb(200, 30, 60));
+            s.ReleaseGraphic(back, 0);
+        }
+        s.ReleaseGraphic(h, 1);
+    }
+}
+
 TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
     GraphicsService& s = *service_;
     // A view of 400 x 300 logical units, 40 of them to the centimetre.
