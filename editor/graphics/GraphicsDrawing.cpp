@@ -3,6 +3,8 @@
 // toolkit's own image form), so that any program pastes it; an image
 // pasted from outside becomes a picture of its own, read from a PNG file
 // the service writes.
+#include <functional>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -96,7 +98,8 @@ void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
 }
 
 bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
-                                       const lwp::RasterImage& source, lwp::RasterImage* display) {
+                                       const QImage& source, lwp::RasterImage* display,
+                                       const std::function<void()>& drawWhole) {
     const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
     const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
     const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
@@ -105,16 +108,14 @@ bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect&
     // stretched once to that size and then copied. Paged devices (print,
     // PDF) get the bitmap itself, stretched at their own resolution.
     if (!display || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
-        (w == source.width && h == source.height)) {
-        dc.DrawImage(dest, clip, source);
+        (w == source.width() && h == source.height())) {
+        drawWhole();
         return false;
     }
     const bool remade = display->width != w || display->height != h;
     if (remade) {
-        const QImage wrapped(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
-                             source.width * 4, QImage::Format_ARGB32);
-        const QImage scaled = wrapped.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation)
+        const QImage scaled = source.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation)
                                   .convertToFormat(QImage::Format_ARGB32);
         display->width = scaled.width();
         display->height = scaled.height();
@@ -132,7 +133,11 @@ bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, c
     const lwp::DecodedPicture* decoded = Decoded(handle);
     if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
     const PictureObjectPtr bitmap = decoded_[handle].objects.bitmap;
-    if (DrawAtScreenSize(dc, clip, dest, decoded->image, bitmap ? &bitmap->display : nullptr))
+    const lwp::RasterImage& pixels = decoded->image;
+    const QImage wrapped(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
+                         pixels.width * 4, QImage::Format_ARGB32);
+    if (DrawAtScreenSize(dc, clip, dest, wrapped, bitmap ? &bitmap->display : nullptr,
+                         [&] { dc.DrawImage(dest, clip, pixels); }))
         cache_->Recount(bitmap.get(), kCachedBitmap);
     return true;
 }

@@ -25,6 +25,7 @@
 #include "TextString.h"
 
 class ConversionArgumentSource;
+class QImage;
 class QPaintDevice;
 class FileType;
 struct PictureCrop;
@@ -383,9 +384,10 @@ private:
     bool DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
     // Draws source onto dest; on a screen through display, a copy stretched
     // once to the device size and reused while that size stays (true when
-    // it was made anew).
+    // it was made anew); elsewhere drawWhole draws the whole picture.
     static bool DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
-                                 const lwp::RasterImage& source, lwp::RasterImage* display);
+                                 const QImage& source, lwp::RasterImage* display,
+                                 const std::function<void()>& drawWhole);
     // After the decoded pixels: it clears their forms as it lets them go.
     std::unique_ptr<PictureMemoryCache> cache_;
     std::uint32_t tempCounter_ = 0;

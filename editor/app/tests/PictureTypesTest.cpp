@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DocumentWindowFixture.h"
+#include "editor/graphics/tests/DrawnColour.h"
 #include "FileTypeList.h"
 #include "GraphicsService.h"
 #include "ImageLibraryBinding.h"
@@ -84,15 +85,11 @@ TEST_F(PictureTypes, APictureOfADocumentIsDrawnAndWrittenThroughTheShippedConver
         graphics.SetFileFlags(exported, 0x4, 0, 2);
         graphics.ReleaseGraphic(exported, 1);
         ASSERT_TRUE(fs::exists(target));
-        std::int32_t back = graphics.AcquireGraphic(FileSpec(), 0, FileSpec(TextString(target.c_str())), 0x4, 0);
-        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-        ASSERT_TRUE(graphics.DrawGraphic(back, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
         lwp::Colour colour = 0;
-        ASSERT_TRUE(dc->PixelAt(8, 8, colour));
+        ASSERT_TRUE(DrawnColour(graphics, target, colour));
         EXPECT_NEAR(lwp::RedOf(colour), 230, 8);
         EXPECT_NEAR(lwp::GreenOf(colour), 20, 8);
         EXPECT_NEAR(lwp::BlueOf(colour), 160, 8);
-        graphics.ReleaseGraphic(back, 0);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "DocumentGraphics.h"
 #include "ImageConverters.h"
 #include "editor/docfiles/tests/ScratchSettings.h"
+#include "editor/graphics/tests/DrawnColour.h"
 #include "ExportGraphicsSettings.h"
 #include "PictureFacade.h"
 #include "FrameNode.h"
@@ -518,7 +519,8 @@ namespace {
 
 // With the program's picture types and a window, the frames' export
 // converts through the graphics service's converters (the program's own
-// decoder writes no metafile); without a window it falls back to them.
+// decoder writes no metafile); without a window, or for a picture whose
+// type no import type names, it falls back to the decoder.
 class FrameExportConverters : public ScratchSettings {
 protected:
     std::vector<std::pair<int, std::string>> Names() const override
@@ -541,13 +543,16 @@ TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTar
     table.SetGraphicsFolders(TextString((root / "one" / "doc.tex").string().c_str()), TextString());
     const QImage window(200, 100, QImage::Format_RGB32);
     const struct {
+        const char* picture;
         const char* extension;
         bool window;
         bool written;
-    } cases[] = {{".wmf", true, true}, {".bmp", true, true}, {".wmf", false, false}, {".bmp", false, true}};
+    } cases[] = {{"green.jpg", ".wmf", true, true},  {"green.jpg", ".bmp", true, true},
+                 {"green.jpg", ".wmf", false, false}, {"green.jpg", ".bmp", false, true},
+                 {"red.png", ".bmp", true, true},     {"red.png", ".wmf", true, false}};
     int index = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.extension) + (c.window ? " with a window" : " without"));
+        SCOPED_TRACE(std::string(c.picture) + " as " + c.extension + (c.window ? " with a window" : " without"));
         const ExportWindowHook previous =
             SetExportWindowHook(c.window ? ExportWindowHook([&]() -> const QPaintDevice* { return &window; })
                                          : ExportWindowHook());
@@ -555,10 +560,13 @@ TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTar
         settings.outputDocument = FileSpec(TextString((root / "out" / "paper.tex").string().c_str()));
         settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
         settings.AddMapping(".jpg", TextString(c.extension));
+        settings.AddMapping(".png", TextString(c.extension));
         settings.graphicsIndex = ++index;
         table.SetExportSettings(&settings, nullptr);
-        const std::string text = "\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language \"Lumenwrite\";type "
-                                 "\"GRAPHIC\";valid_file \"F\";width 1in;height 1in;filename 'pics/green.jpg';}}";
+        const std::string text = std::string("\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language "
+                                             "\"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";width 1in;"
+                                             "height 1in;filename 'pics/") +
+                                 c.picture + "';}}";
         ByteBuffer block(text.c_str());
         table.SetContextWord(1);
         ASSERT_TRUE(table.ScanFrameText(block, false));
@@ -573,14 +581,11 @@ TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTar
         // sweeps its idle files.
         service.SweepFiles(true);
         ASSERT_TRUE(fs::exists(written));
-        std::int32_t back = service.AcquireGraphic(FileSpec(), 0, FileSpec(TextString(written.string().c_str())), 0x2, 0);
-        auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-        ASSERT_TRUE(service.DrawGraphic(back, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
         lwp::Colour colour = 0;
-        ASSERT_TRUE(dc->PixelAt(8, 8, colour));
-        EXPECT_NEAR(lwp::GreenOf(colour), 160, 12);
-        EXPECT_NEAR(lwp::RedOf(colour), 30, 12);
-        service.ReleaseGraphic(back, 0);
+        ASSERT_TRUE(DrawnColour(service, written.string(), colour));
+        const QColor expected = std::string(c.picture) == "red.png" ? QColor(200, 30, 30) : QColor(30, 160, 40);
+        EXPECT_NEAR(lwp::RedOf(colour), expected.red(), 12);
+        EXPECT_NEAR(lwp::GreenOf(colour), expected.green(), 12);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "AlertRecorder.h"
 #include "ConverterFixture.h"
+#include "DrawnColour.h"
 #include "GraphicFiles.h"
 #include "PicturePlacement.h"
 
@@ -352,13 +353,9 @@ TEST_F(GraphicEntries, ExportWithAWindowWritesAndWithoutOneOnlySetsTheTarget) {
         ASSERT_EQ(Exists(Path(c.target)), c.written);
         if (c.written) {
             // The picture read back through the converters.
-            std::int32_t back = s.AcquireGraphic(FileSpec(), 0, Spec(Path(c.target)), 0x2, 0);
-            auto dc = lwp::DeviceContext::CreateRaster(16, 16, 96);
-            ASSERT_TRUE(s.DrawGraphic(back, *dc, {0, 0, 192, 192}, {0, 0, 192, 192}));
             lwp::Colour colour = 0;
-            ASSERT_TRUE(dc->PixelAt(8, 8, colour));
+            ASSERT_TRUE(DrawnColour(s, Path(c.target), colour));
             EXPECT_EQ(colour, lwp::Rgb(200, 30, 60));
-            s.ReleaseGraphic(back, 0);
         }
         s.ReleaseGraphic(h, 1);
     }
