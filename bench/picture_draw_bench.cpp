@@ -1,5 +1,7 @@
 // A 12-megapixel photograph drawn into a view at screen size by the
-// graphics service: cold (read from the file) and from the memory cache.
+// graphics service: cold (read from the file) and from the memory cache,
+// through the converter of the picture types the program ships and through
+// the program's own decoder (types no list names).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -8,10 +10,16 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "AppResources.h"
 #include "GraphicsService.h"
+#include "ImageConverters.h"
 #include "QtBenchmarkMain.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+#include "platform/registry/Registry.h"
+#include "platform/res/Resources.h"
+#include "settings/IniDbase.h"
+#include "settings/SettingsStartup.h"
 
 namespace {
 
@@ -52,10 +60,46 @@ constexpr int kViewWidth = 1920, kViewHeight = 1080;
 constexpr lwp::LRect kView{0, 0, kViewWidth, kViewHeight};
 constexpr lwp::LRect kPicture{240, 0, 240 + 1440, 1080};
 
+// The settings database as the program makes it on a first start (its
+// schema's defaults, among them the picture types), in a scratch folder.
+struct ProgramSettings {
+    ProgramSettings() {
+        folder = fs::temp_directory_path() / ("lw-draw-bench-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        lwp::RegSetHiveFile(lwp::RegRootCurrentUser(), (folder / "user.reg").c_str());
+        lwp::RegSetHiveFile(lwp::RegRootLocalMachine(), (folder / "machine.reg").c_str());
+        module = lwp::LoadResourceModuleFile(std::string(LW_RUNTIME_DIR) + "/" + lwp::BundleFileName("lwz550ENU"));
+        SetAppResourceHandle(module.get());
+        LoadSettingsSchema(schema);
+        database = std::make_unique<IniDbase>(schema.GetLength() ? &schema : nullptr, FileSpec(), FileSpec(),
+                                              FileSpec(), TextString("Software\\Lumenwrite Bench"),
+                                              TextString("1.0"));
+        RegisterImageConverters(LW_RUNTIME_DIR, "", database.get());
+    }
+    ~ProgramSettings() {
+        database.reset();
+        SetAppResourceHandle(nullptr);
+        std::error_code e;
+        fs::remove_all(folder, e);
+    }
+    fs::path folder;
+    std::unique_ptr<lwp::ResModule> module;
+    ByteBuffer schema;
+    std::unique_ptr<IniDbase> database;
+};
+
+IniDbase* Shipped() {
+    static ProgramSettings settings;
+    return settings.database.get();
+}
+
+// state.range(0): 1 the shipped picture types, 0 none (the own decoder).
+IniDbase* SettingsOf(const benchmark::State& state) { return state.range(0) ? Shipped() : nullptr; }
+
 void BM_DrawPhotoCold(benchmark::State& state) {
     auto dc = lwp::DeviceContext::CreateRaster(kViewWidth, kViewHeight, lwp::kLogicalPerInch);
     const FileSpec file(TextString(PhotoPath().c_str()));
-    GraphicsService service(nullptr, "", "");
+    GraphicsService service(SettingsOf(state), LW_RUNTIME_DIR, "");
     for (auto _ : state) {
         const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, file, kFileKeep4, 1);
         if (!service.DrawGraphic(id, *dc, kView, kPicture)) state.SkipWithError("not drawn");
@@ -63,17 +107,17 @@ void BM_DrawPhotoCold(benchmark::State& state) {
         service.ReleaseGraphic(id, 1);
     }
 }
-BENCHMARK(BM_DrawPhotoCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPhotoCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPhotoCached(benchmark::State& state) {
     auto dc = lwp::DeviceContext::CreateRaster(kViewWidth, kViewHeight, lwp::kLogicalPerInch);
-    GraphicsService service(nullptr, "", "");
+    GraphicsService service(SettingsOf(state), LW_RUNTIME_DIR, "");
     const std::int32_t id = service.AcquireGraphic(FileSpec(), 0, FileSpec(TextString(PhotoPath().c_str())), kFileKeep4, 1);
     service.DrawGraphic(id, *dc, kView, kPicture);
     for (auto _ : state)
         if (!service.DrawGraphic(id, *dc, kView, kPicture)) state.SkipWithError("not drawn");
 }
-BENCHMARK(BM_DrawPhotoCached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPhotoCached)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

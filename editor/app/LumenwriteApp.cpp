@@ -784,6 +784,12 @@ void LumenwriteApp::CreateServices() {
     });
     // Every document keeps its graphics table over the service.
     InstallDocumentGraphics(graphics_.get());
+    // The graphics exports convert pictures on the active view's device
+    // (the main frame's when no document is open).
+    SetExportWindowHook([this]() -> const QPaintDevice* {
+        if (LumenwriteView* view = ActiveView()) return view;
+        return frame_;
+    });
     // Buttons, check boxes and notes show pictures of the program's cache.
     objtext::SetPictureSetMaker(&MakeProgramPictureSet);
     InstallExportSettings(settings_.get());
@@ -988,6 +994,7 @@ int LumenwriteApp::ExitInstance() {
     InstallPlotSettings(nullptr);
     settings_.reset();
     objtext::SetPictureSetMaker(nullptr);
+    SetExportWindowHook(nullptr);
     InstallDocumentGraphics(nullptr);
     palette_.reset();
     graphics_.reset();

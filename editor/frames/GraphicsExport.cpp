@@ -18,7 +18,14 @@
 namespace {
 // Read once; 0.005 without the setting.
 double gCropTolerance = 0.005;
+ExportWindowHook gExportWindow;
 }  // namespace
+
+ExportWindowHook SetExportWindowHook(ExportWindowHook hook)
+{
+    std::swap(hook, gExportWindow);
+    return hook;
+}
 
 void DocumentGraphics::SetCropTolerance(double tolerance) { gCropTolerance = tolerance; }
 double DocumentGraphics::CropTolerance() { return gCropTolerance; }
@@ -71,10 +78,29 @@ bool DocumentGraphics::ExportSlotPicture(GraphicObject& object, const FileSpec& 
     const GraphicSlot* slot = object.Slot(context);
     if (!slot || !slot->picture) slot = object.Slot(1);
     if (!slot || !slot->picture || !service_) return false;
+    const std::string path = target.GetText().str();
+    const std::string native = lwp::ToNativePath(path).value_or(path);
+    // With a window and converters for the picture's type and the target's
+    // the picture goes through the graphics service. The export holds a use
+    // of its own of the picture's file, so the document's graphic keeps its
+    // files, and the written file is kept (the user's, not the service's).
+    const GraphicEntry* entry = service_->Entry(slot->picture);
+    const GraphicFile* file = entry ? (entry->targetFile ? entry->targetFile : entry->sourceFile) : nullptr;
+    const QPaintDevice* window = gExportWindow ? gExportWindow() : nullptr;
+    if (window && file && !(crop && IsCropped(crop)) &&
+        service_->BindingForExtension(ExtensionOf(file->path.GetText().str()), 1) &&
+        service_->BindingForExtension(ExtensionOf(native), 2)) {
+        std::int32_t handle = service_->AcquireGraphic(FileSpec(), 0, file->path, kFileKeep4, context);
+        const bool written = handle && service_->ExportGraphic(handle, window, context, native, nullptr);
+        if (handle) {
+            service_->SetFileFlags(handle, kFileKeep4, 0, 2);
+            service_->ReleaseGraphic(handle, context);
+        }
+        return written;
+    }
     const lwp::DecodedPicture* picture = service_->Decoded(slot->picture);
     if (!picture) return false;
-    const std::string path = target.GetText().str();
-    return lwp::SavePictureFile(*picture, lwp::ToNativePath(path).value_or(path), crop);
+    return lwp::SavePictureFile(*picture, native, crop);
 }
 
 bool DocumentGraphics::ExportFrameGraphics(ExportGraphicsSettings& first, ExportGraphicsSettings* second,

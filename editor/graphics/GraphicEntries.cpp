@@ -2,6 +2,7 @@
 // mirrored onto the shared file records, clones, and the changes of an
 // entry's source and target files.
 #include <QImage>
+#include <QPaintDevice>
 #include <algorithm>
 #include <ctime>
 #include <strings.h>
@@ -10,6 +11,7 @@
 #include "GraphicsService.h"
 #include "PicturePlacement.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/gdi/DeviceContext.h"
 
 namespace {
 
@@ -636,4 +638,13 @@ bool GraphicsService::ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceConte
         entry->targetFlags = entry->targetFile->fileFlags;
     }
     return true;
+}
+
+bool GraphicsService::ExportGraphic(std::int32_t& handle, const QPaintDevice* window, int useKind,
+                                    const std::string& target, const PictureCrop* crop) {
+    std::unique_ptr<lwp::DeviceContext> dc;
+    if (window)
+        dc = lwp::DeviceContext::CreateRaster(std::max(window->width(), 1), std::max(window->height(), 1),
+                                              window->logicalDpiX() > 0 ? window->logicalDpiX() : 96);
+    return ExportGraphicWithDC(handle, dc.get(), useKind, target, crop);
 }

@@ -128,12 +128,19 @@ bool GraphicsService::DrawGraphic(std::int32_t handle, lwp::DeviceContext& dc, c
         // The drawing layer's copy is made once per bitmap (a metafile's
         // bitmap is kept with the record), not on every draw.
         DrawnRaster& kept = drawn_[handle];
-        if (kept.key != bitmap.cacheKey() || kept.raster.width != bitmap.width() ||
-            kept.raster.height != bitmap.height()) {
-            kept.raster = ToRaster(bitmap);
+        if (kept.key != bitmap.cacheKey()) {
             kept.key = bitmap.cacheKey();
+            kept.raster = lwp::RasterImage();
+            kept.display = lwp::RasterImage();
         }
-        dc.DrawImage(dest, clip, kept.raster);
+        // A screen gets a copy stretched from the bitmap itself; the whole
+        // bitmap in the drawing layer's form is made only for other
+        // devices and sizes.
+        DrawAtScreenSize(dc, clip, dest, bitmap, &kept.display, [&] {
+            if (kept.raster.width != bitmap.width() || kept.raster.height != bitmap.height())
+                kept.raster = ToRaster(bitmap);
+            dc.DrawImage(dest, clip, kept.raster);
+        });
         drawn = true;
     } else if (!drawn && DrawsItself(picture) && picture.importBinding) {
         const std::uint16_t before = picture.importMessage;

@@ -3,6 +3,8 @@
 // toolkit's own image form), so that any program pastes it; an image
 // pasted from outside becomes a picture of its own, read from a PNG file
 // the service writes.
+#include <functional>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -95,40 +97,48 @@ void GraphicsService::ConvertLength(int from, int to, double& x, double& y) {
     y *= factor;
 }
 
+bool GraphicsService::DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
+                                       const QImage& source, lwp::RasterImage* display,
+                                       const std::function<void()>& drawWhole) {
+    const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
+    const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
+    const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
+    const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y) - a.y);
+    // A screen shows the picture at one size again and again: it is
+    // stretched once to that size and then copied. Paged devices (print,
+    // PDF) get the bitmap itself, stretched at their own resolution.
+    if (!display || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
+        (w == source.width() && h == source.height())) {
+        drawWhole();
+        return false;
+    }
+    const bool remade = display->width != w || display->height != h;
+    if (remade) {
+        const QImage scaled = source.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        display->width = scaled.width();
+        display->height = scaled.height();
+        display->pixels.resize(static_cast<std::size_t>(w * h));
+        for (int y = 0; y < scaled.height(); ++y)
+            std::memcpy(display->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                        scaled.constScanLine(y), static_cast<std::size_t>(w) * 4);
+    }
+    dc.DrawImage(dest, clip, *display);
+    return remade;
+}
+
 bool GraphicsService::DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip,
                                   const lwp::LRect& dest) {
     const lwp::DecodedPicture* decoded = Decoded(handle);
     if (!decoded || decoded->image.width <= 0 || decoded->image.height <= 0) return false;
     const PictureObjectPtr bitmap = decoded_[handle].objects.bitmap;
-    const lwp::LPoint a = dc.LogicalToDevice({dest.left, dest.top});
-    const lwp::LPoint b = dc.LogicalToDevice({dest.right, dest.bottom});
-    const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x) - a.x);
-    const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y) - a.y);
-    const lwp::RasterImage& source = decoded->image;
-    // A screen shows the picture at one size again and again: it is
-    // stretched once to that size and then copied. Paged devices (print,
-    // PDF) get the bitmap itself, stretched at their own resolution.
-    if (!bitmap || dc.IsPdf() || w <= 0 || h <= 0 || w * h > kDisplayPixels ||
-        (w == source.width && h == source.height)) {
-        dc.DrawImage(dest, clip, source);
-        return true;
-    }
-    lwp::RasterImage& display = bitmap->display;
-    if (display.width != w || display.height != h) {
-        const QImage wrapped(reinterpret_cast<const uchar*>(source.pixels.data()), source.width, source.height,
-                             source.width * 4, QImage::Format_ARGB32);
-        const QImage scaled = wrapped.scaled(static_cast<int>(w), static_cast<int>(h), Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation)
-                                  .convertToFormat(QImage::Format_ARGB32);
-        display.width = scaled.width();
-        display.height = scaled.height();
-        display.pixels.resize(static_cast<std::size_t>(w * h));
-        for (int y = 0; y < scaled.height(); ++y)
-            std::memcpy(display.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                        scaled.constScanLine(y), static_cast<std::size_t>(w) * 4);
+    const lwp::RasterImage& pixels = decoded->image;
+    const QImage wrapped(reinterpret_cast<const uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
+                         pixels.width * 4, QImage::Format_ARGB32);
+    if (DrawAtScreenSize(dc, clip, dest, wrapped, bitmap ? &bitmap->display : nullptr,
+                         [&] { dc.DrawImage(dest, clip, pixels); }))
         cache_->Recount(bitmap.get(), kCachedBitmap);
-    }
-    dc.DrawImage(dest, clip, display);
     return true;
 }
 

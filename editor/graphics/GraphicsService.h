@@ -25,6 +25,8 @@
 #include "TextString.h"
 
 class ConversionArgumentSource;
+class QImage;
+class QPaintDevice;
 class FileType;
 struct PictureCrop;
 namespace lwp {
@@ -284,6 +286,11 @@ public:
     // files, the uses moving with it.
     bool ExportGraphicWithDC(std::int32_t& handle, lwp::DeviceContext* dc, int useKind, const std::string& target,
                              const PictureCrop* crop);
+    // The same with a window (a view) or none: the worker gets a device
+    // context of the window's client size and resolution for this call;
+    // without a window only the files are set and nothing is written.
+    bool ExportGraphic(std::int32_t& handle, const QPaintDevice* window, int useKind, const std::string& target,
+                       const PictureCrop* crop);
     // Reads the source (else the target) file through the import binding,
     // the file's flags or-ed with fileFlags; on a screen status message
     // 4096 shows meanwhile. A new failure is reported. The handle.
@@ -375,6 +382,12 @@ private:
     // Draws the decoded pixels (a screen keeps a copy stretched to the
     // size it shows them at); for files no import type lists.
     bool DrawDecoded(std::int32_t handle, lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest);
+    // Draws source onto dest; on a screen through display, a copy stretched
+    // once to the device size and reused while that size stays (true when
+    // it was made anew); elsewhere drawWhole draws the whole picture.
+    static bool DrawAtScreenSize(lwp::DeviceContext& dc, const lwp::LRect& clip, const lwp::LRect& dest,
+                                 const QImage& source, lwp::RasterImage* display,
+                                 const std::function<void()>& drawWhole);
     // After the decoded pixels: it clears their forms as it lets them go.
     std::unique_ptr<PictureMemoryCache> cache_;
     std::uint32_t tempCounter_ = 0;
@@ -405,6 +418,7 @@ private:
     struct DrawnRaster {
         std::int64_t key = 0;
         lwp::RasterImage raster;
+        lwp::RasterImage display;  // stretched to the screen size it was last drawn at
     };
     std::map<std::int32_t, DrawnRaster> drawn_;
     std::vector<std::unique_ptr<GraphicEntry>> entries_;

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "DocumentGraphics.h"
+#include "ImageConverters.h"
+#include "editor/docfiles/tests/ScratchSettings.h"
+#include "editor/graphics/tests/DrawnColour.h"
 #include "ExportGraphicsSettings.h"
 #include "PictureFacade.h"
 #include "FrameNode.h"
@@ -513,6 +516,78 @@ TEST_F(FramePictures, ExportMakesTheFilesAFrameNeeds)
 }  // namespace
 
 namespace {
+
+// With the program's picture types and a window, the frames' export
+// converts through the graphics service's converters (the program's own
+// decoder writes no metafile); without a window, or for a picture whose
+// type no import type names, it falls back to the decoder.
+class FrameExportConverters : public ScratchSettings {
+protected:
+    std::vector<std::pair<int, std::string>> Names() const override
+    {
+        return {{1004, "GraphicImport"}, {1011, "GraphicExport"}};
+    }
+};
+
+TEST_F(FrameExportConverters, AWindowTakesThePictureThroughTheExportTypeOfTheTarget)
+{
+    lwp::EnsureGuiApplication();
+    RegisterImageConverters();
+    PutNamed(1004, "a", "JPEG Picture,G,lwraster,IB,AccuSoft,.jpg");
+    PutNamed(1011, "b", "Windows Metafile,G,WMFInternal,EM,Native,.wmf");
+    PutNamed(1011, "c", "Windows Bitmap,G,lwraster,E,AccuSoft,.bmp");
+    const fs::path root(dir_);
+    MakePictures(root / "one");
+    GraphicsService service(db_.get(), "", "");
+    DocumentGraphics table(nullptr, &service);
+    table.SetGraphicsFolders(TextString((root / "one" / "doc.tex").string().c_str()), TextString());
+    const QImage window(200, 100, QImage::Format_RGB32);
+    const struct {
+        const char* picture;
+        const char* extension;
+        bool window;
+        bool written;
+    } cases[] = {{"green.jpg", ".wmf", true, true},  {"green.jpg", ".bmp", true, true},
+                 {"green.jpg", ".wmf", false, false}, {"green.jpg", ".bmp", false, true},
+                 {"red.png", ".bmp", true, true},     {"red.png", ".wmf", true, false}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " as " + c.extension + (c.window ? " with a window" : " without"));
+        const ExportWindowHook previous =
+            SetExportWindowHook(c.window ? ExportWindowHook([&]() -> const QPaintDevice* { return &window; })
+                                         : ExportWindowHook());
+        ExportGraphicsSettings settings;
+        settings.outputDocument = FileSpec(TextString((root / "out" / "paper.tex").string().c_str()));
+        settings.fileTemplate = ExportGraphicsSettings::kDefaultTemplate;
+        settings.AddMapping(".jpg", TextString(c.extension));
+        settings.AddMapping(".png", TextString(c.extension));
+        settings.graphicsIndex = ++index;
+        table.SetExportSettings(&settings, nullptr);
+        const std::string text = std::string("\\FRAME{itbpF}{1in}{1in}{0pt}{}{}{}{\\special{language "
+                                             "\"Lumenwrite\";type \"GRAPHIC\";valid_file \"F\";width 1in;"
+                                             "height 1in;filename 'pics/") +
+                                 c.picture + "';}}";
+        ByteBuffer block(text.c_str());
+        table.SetContextWord(1);
+        ASSERT_TRUE(table.ScanFrameText(block, false));
+        table.SetContextWord(0x10002);
+        table.ScanFrameText(block, true);
+        table.SetExportSettings(nullptr, nullptr);
+        SetExportWindowHook(previous);
+        const fs::path written = root / "out" / ("paper__" + std::to_string(index) + c.extension);
+        ASSERT_EQ(fs::exists(written), c.written);
+        if (!c.written) continue;
+        // The written picture is the user's: it stays when the service
+        // sweeps its idle files.
+        service.SweepFiles(true);
+        ASSERT_TRUE(fs::exists(written));
+        lwp::Colour colour = 0;
+        ASSERT_TRUE(DrawnColour(service, written.string(), colour));
+        const QColor expected = std::string(c.picture) == "red.png" ? QColor(200, 30, 30) : QColor(30, 160, 40);
+        EXPECT_NEAR(lwp::RedOf(colour), expected.red(), 12);
+        EXPECT_NEAR(lwp::GreenOf(colour), expected.green(), 12);
+    }
+}
 
 TEST_F(FramePictures, TheFiltersGraphicsRecordExportsThroughTheTable)
 {

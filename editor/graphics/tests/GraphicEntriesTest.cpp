@@ -14,6 +14,7 @@
 
 #include "AlertRecorder.h"
 #include "ConverterFixture.h"
+#include "DrawnColour.h"
 #include "GraphicFiles.h"
 #include "PicturePlacement.h"
 
@@ -331,6 +332,33 @@ TEST_F(GraphicEntries, ExportByHandleWritesTheTargetAndClonesWhenOthersUseIt) {
     std::int32_t bad = s.AcquireGraphic(FileSpec(), 0, Spec(source), 0x2, 0);
     EXPECT_FALSE(s.ExportGraphicWithDC(bad, dc_.get(), 0, Path("no/such/folder/x.png"), nullptr));
     EXPECT_EQ(reported_, std::vector<std::uint16_t>{5421});
+}
+
+// With a window the export writes the target through the export type of
+// its extension; without one it sets the files and writes nothing.
+TEST_F(GraphicEntries, ExportWithAWindowWritesAndWithoutOneOnlySetsTheTarget) {
+    GraphicsService& s = *service_;
+    const std::string source = Picture("w.png", qRgb(200, 30, 60));
+    const QImage window(120, 80, QImage::Format_RGB32);
+    const struct {
+        const char* target;
+        const QPaintDevice* window;
+        bool written;
+    } cases[] = {{"w.bmp", &window, true}, {"w.wmf", &window, true}, {"w2.bmp", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::int32_t h = s.AcquireGraphic(FileSpec(), 0, Spec(source), 0x2, 1);
+        ASSERT_TRUE(s.ExportGraphic(h, c.window, 1, Path(c.target), nullptr));
+        EXPECT_EQ(s.Entry(h)->targetPath, Path(c.target));
+        ASSERT_EQ(Exists(Path(c.target)), c.written);
+        if (c.written) {
+            // The picture read back through the converters.
+            lwp::Colour colour = 0;
+            ASSERT_TRUE(DrawnColour(s, Path(c.target), colour));
+            EXPECT_EQ(colour, lwp::Rgb(200, 30, 60));
+        }
+        s.ReleaseGraphic(h, 1);
+    }
 }
 
 TEST_F(GraphicEntries, DisplayAndNaturalSizesFollowTheMappingAndTheView) {
