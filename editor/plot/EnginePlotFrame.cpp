@@ -8,9 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include <QImage>
-
 #include "AppAlerts.h"
+#include "DocumentPlotHandler.h"
+#include "PlotAttrMapper.h"
+#include "PlotFileRegistry.h"
 #include "ComputeContext.h"
 #include "EngineManager.h"
 #include "EngineWrapper.h"
@@ -22,9 +23,13 @@
 #include "MupadPlotSpec.h"
 #include "maple/PlotSceneDrawing.h"
 #include "mupad/MupadEngine.h"
+#include "MupadPlotSession.h"
 #include "PlotObject.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+
+// Qt last: its keyword macros must not reach our headers.
+#include <QImage>
 
 namespace {
 
@@ -151,16 +156,25 @@ int EnginePlotType(EnginePlotKind kind)
     }
 }
 
+namespace {
+
+// The items' variables are the plot's when they name none (a reopened
+// plot keeps its variables once, for all items).
+void FillItemVariables(PlotObject& plot)
+{
+    for (int i = 1; i <= plot.ItemCount(); ++i)
+        for (int slot = 0; slot < 2; ++slot)
+            if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
+                plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
+}
+
+}  // namespace
+
 bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
                       int dpi, const std::string& picturePath, int number, const std::string& engineText)
 {
     if (plot.mustRecompute || plot.GetEngineHandle(plotengine::kFirst) < 0) {
-        // The items' variables are the plot's when they name none (a
-        // reopened plot keeps its variables once, for all items).
-        for (int i = 1; i <= plot.ItemCount(); ++i)
-            for (int slot = 0; slot < 2; ++slot)
-                if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
-                    plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
+        FillItemVariables(plot);
         MaplePlotItems items;
         for (int i = 1; i <= plot.ItemCount(); ++i) {
             std::string text = i == 1 ? engineText : std::string();
@@ -195,20 +209,45 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
     return true;
 }
 
-// MuPAD: the kernel prepares the item and writes the plot as a scene file;
-// the snapshot is that scene drawn over the whole frame, and the file is
-// not kept.
-bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotRequest& request, int number)
+namespace {
+
+// A plot file path the kernel may be told to write: no quote, no
+// backslash and nothing unprintable (it stands inside the plot call).
+bool SafeKernelPath(const std::string& path)
 {
-    std::string engineText = request.engineText;
-    if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
-        ShowAlert(1, kAlertNoPlot);
-        return false;
-    }
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
+    return true;
+}
+
+// The file moved to target (its folder made): renamed, or copied beside
+// the target and renamed onto it, so that no half file is left there.
+bool MoveFileInto(const std::string& file, const std::string& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    fs::rename(file, target, ec);
+    if (!ec) return true;
+    const std::string temporary = target + ".part";
+    ec.clear();
+    fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporary, target, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
+}
+
+// MuPAD: the kernel prepares the item and writes the plot as a scene file
+// at target (empty: a file of its choice, deleted afterwards); the
+// snapshot is that scene drawn over the whole frame.
+bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, const std::string& engineText,
+                   const std::string& width, const std::string& height, int dpi, const std::string& picturePath,
+                   int number, const std::string& target)
+{
     plot.lastEngine = plotengine::kThird;
     std::vector<PlotItemRanges> records(1);
     std::string strings;
-    MupadItem(request.kind, engineText, records[0], strings);
+    MupadItem(kind, engineText, records[0], strings);
     // The kernel names the item's kind and variables (and may rewrite
     // its expression) before the plot is written.
     std::string expression = engineText;
@@ -218,26 +257,135 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
     }
     if (expression != engineText) {
         PlotItemRanges unused;
-        MupadItem(request.kind, expression, unused, strings);
+        MupadItem(kind, expression, unused, strings);
     }
-    const PlotSpecFrame frame{static_cast<int>(Inches(request.width) * 2540 + 0.5),
-                              static_cast<int>(Inches(request.height) * 2540 + 0.5), true};
+    if (!target.empty() && !SafeKernelPath(target)) {
+        ShowAlert(1, kAlertCannotWrite, target.c_str());
+        return false;
+    }
+    const PlotSpecFrame frame{static_cast<int>(Inches(width) * 2540 + 0.5), static_cast<int>(Inches(height) * 2540 + 0.5),
+                              true};
+    // The kernel writes the target itself when its folder is there; else
+    // its own file is moved there once the plot is made, so that a plot
+    // that fails makes no folder.
+    std::error_code ec;
+    const bool direct = !target.empty() && std::filesystem::is_directory(std::filesystem::path(target).parent_path(), ec);
     std::string plotFile;
-    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile))
+    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile, direct ? target : std::string()))
         return false;
 
-    const bool saved = SaveSnapshot(request.width, request.height, request.dpi, request.picturePath,
-                                    [&](lwp::DeviceContext& device, const lwp::LRect& box) {
-                                        std::string scene, error;
-                                        return ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, device, box, error);
-                                    });
-    std::error_code ec;
-    std::filesystem::remove(plotFile, ec);
+    const bool saved = SaveSnapshot(width, height, dpi, picturePath, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+        std::string scene, error;
+        return ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, device, box, error);
+    });
+    if (saved && !target.empty() && !direct && !MoveFileInto(plotFile, target)) {
+        ShowAlert(1, kAlertCannotWrite, target.c_str());
+        return false;
+    }
+    if (target.empty() || !direct) std::filesystem::remove(plotFile, ec);
     if (!saved) {
-        ShowAlert(1, kAlertCannotWrite, request.picturePath.c_str());
+        ShowAlert(1, kAlertCannotWrite, picturePath.c_str());
         return false;
     }
     return true;
+}
+
+MupadPlotSession* SessionOf(EngineBase& engine)
+{
+    auto* mupad = dynamic_cast<MupadEngine*>(&engine);
+    return mupad ? dynamic_cast<MupadPlotSession*>(mupad->PlotSession()) : nullptr;
+}
+
+// The kind of a plot read back from its frame.
+EnginePlotKind KindOfPlot(const PlotObject& plot)
+{
+    switch (plot.plotType) {
+    case 19: return EnginePlotKind::Parametric;
+    case 12: return EnginePlotKind::Implicit;
+    case 5: return EnginePlotKind::Surface;
+    default: break;
+    }
+    const PlotItem* item = plot.GetItem(1);
+    return item && item->variableTexts[0].empty() ? EnginePlotKind::Points : EnginePlotKind::Function;
+}
+
+bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotRequest& request, int number)
+{
+    std::string engineText = request.engineText;
+    if (engineText.empty() && !TranslatePlotItem(request.expressionTex, plot.plotType, number, engineText)) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    // The plot file stays beside the picture; the document's store takes
+    // it over when the frame is read into the document.
+    std::string target = request.plotFilePath, name = request.plotFileName;
+    if (target.empty()) target = std::filesystem::path(request.picturePath).replace_extension(".xvz").string();
+    if (name.empty()) name = std::filesystem::path(request.pictureName).replace_extension(".xvz").string();
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(target, ec);
+    if (!DrawMupadPlot(engine, plot, request.kind, engineText, request.width, request.height, request.dpi,
+                       request.picturePath, number, target)) {
+        // A plot that is not made leaves no file behind.
+        if (!existed) std::filesystem::remove(target, ec);
+        return false;
+    }
+    plot.viewerFile = name;
+    plot.viewerFileIsAlias = false;
+    return true;
+}
+
+}  // namespace
+
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture)
+{
+    MupadPlotSession* session = SessionOf(engine);
+    if (!session) return false;
+    int handle = plot.GetEngineHandle(plotengine::kThird);
+    if (handle < 0 || !session->Item(handle)) {
+        handle = session->CreatePlot(KindOfPlot(plot) == EnginePlotKind::Surface ? 3 : 2, false);
+        plot.SetEngineHandle(plotengine::kThird, handle);
+    }
+    return session->OpenInViewer(plot, picture);
+}
+
+bool CanRedrawMupadPlots(EngineBase& engine) { return SessionOf(engine) != nullptr; }
+
+bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
+                     int dpi, const std::string& picturePath, int number)
+{
+    MupadPlotSession* session = SessionOf(engine);
+    FillItemVariables(plot);
+    const PlotItem* item = plot.GetItem(1);
+    std::string engineText;
+    if (!session || !item || !TranslatePlotItem(item->function, plot.plotType, number, engineText)) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    if (KindOfPlot(plot) == EnginePlotKind::Points) engineText = "[" + engineText + "]";
+    // A plot that must be computed again gets a new handle; the session
+    // names the file the kernel writes (the store's file of the plot's
+    // key, made private first when it is shared).
+    int handle = plot.GetEngineHandle(plotengine::kThird);
+    if (handle < 0 || plot.mustRecompute || !session->Item(handle)) {
+        if (handle >= 0) session->Remove(handle);
+        handle = session->CreatePlot(KindOfPlot(plot) == EnginePlotKind::Surface ? 3 : 2, false);
+        plot.SetEngineHandle(plotengine::kThird, handle);
+    }
+    bool copied = false;
+    const std::string target = session->PlotFileTarget(plot, nullptr, nullptr, plot.engineChanged, false, copied);
+    if (copied || session->IsViewerStale(handle)) session->ReleaseViewer(handle);
+    if (target.empty()) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    const bool drawn =
+        DrawMupadPlot(engine, plot, KindOfPlot(plot), engineText, width, height, dpi, picturePath, number, target);
+    if (!drawn) {
+        session->Remove(handle);
+        plot.SetEngineHandle(plotengine::kThird, -1);
+    }
+    session->SetPictureOutdated(handle, !drawn);
+    return drawn;
 }
 
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number)
@@ -310,13 +458,14 @@ std::vector<std::string> PlotVariableNames()
 }  // namespace
 
 std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number)
+                                   int number, DocumentGraphics* graphics)
 {
     EngineManager& manager = EngineManager::Instance();
     EnginePlotKind kind;
     EngineWrapper* wrapper = manager.CurrentWrapper();
     EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
-    if (!EnginePlotKindOf(command, kind) || !engine || manager.EngineKind() != plotengine::kFirst) {
+    const int running = manager.EngineKind();
+    if (!EnginePlotKindOf(command, kind) || !engine || (running != plotengine::kFirst && running != plotengine::kThird)) {
         ShowAlert(1, kAlertNoPlot);
         return {};
     }
@@ -345,7 +494,10 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
     const std::string stem = saved ? document.stem().string() : "untitled";
     for (int serial = 1; serial < 100000; ++serial) {
         const std::string name = stem + "-plot" + std::to_string(serial) + ".png";
-        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec)) continue;
+        // The MuPAD plot file goes beside the picture under its name.
+        const fs::path plotFile = fs::path(folder / name).replace_extension(".xvz");
+        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec) || fs::exists(plotFile, ec))
+            continue;
         request.picturePath = (folder / name).string();
         request.pictureName = saved ? name : request.picturePath;
         break;
@@ -354,5 +506,17 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         ShowAlert(1, kAlertCannotWrite, folder.string().c_str());
         return {};
     }
-    return MakeEnginePlotFrame(*engine, request, number);
+    // A MuPAD plot's file is the document's store's from the start.
+    auto* mapper = running == plotengine::kThird ? dynamic_cast<PlotAttrMapper*>(GetDocumentPlotHandler(running)) : nullptr;
+    std::string key;
+    if (mapper && graphics) {
+        request.plotFilePath = mapper->NewEntryWithWorkingFile(graphics, nullptr, key);
+        request.plotFileName = mapper->DocumentPathText(key);
+    }
+    const std::string frame = MakeEnginePlotFrame(*engine, request, number);
+    if (frame.empty() && !key.empty()) {
+        mapper->ClearWorkingFile(key);
+        if (PlotFileRegistry* registry = mapper->Registry()) registry->Purge();
+    }
+    return frame;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 #include "EngineWrapper.h"
 #include "GraphicsService.h"
 #include "HostEngine.h"
+#include "MupadPlotFileStore.h"
+#include "MupadPlotSession.h"
+#include "PlotAttrMapper.h"
+#include "PlotFileRegistry.h"
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "ParagraphTestSupport.h"
@@ -44,6 +49,12 @@ DocumentGraphics* gTable = nullptr;
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
 
 // The curves are red; a thin line is drawn with softened edges.
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool IsRed(QRgb p) { return qRed(p) > 150 && qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60; }
 
 // The plot area of a picture of the given size (the Maple frame's margins).
@@ -314,6 +325,83 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
 }
 
+// A MuPAD plot's file: kept beside the document, taken over by the store
+// of the document's graphics when the frame is read, written again in its
+// place when the plot is computed again, and never deleted by the store.
+class MupadPlotFiles : public EnginePlotFrames {
+protected:
+    void SetUp() override
+    {
+        EnginePlotFrames::SetUp();
+        SetDocumentPlotHandler(4, &mapper_);
+        SetEnginePlotSessionMaker([this] { return std::make_unique<MupadPlotSession>("no-such-plot-viewer", &mapper_); });
+    }
+    void TearDown() override
+    {
+        EnginePlotFrames::TearDown();
+        SetEnginePlotSessionMaker(nullptr);
+        SetDocumentPlotHandler(4, nullptr);
+    }
+    PlotAttrMapper mapper_;
+};
+
+TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAgain)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
+    sine.lower[0] = "0";
+    sine.upper[0] = "6.283185307179586";
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_NE(text.find("VCamFile 'plots/sine.xvz'"), std::string::npos) << text;
+    const fs::path plotFile = root_ / "plots" / "sine.xvz";
+    ASSERT_TRUE(fs::exists(plotFile));
+    const std::string before = ReadAll(plotFile);
+
+    // Reopened: the document's store keeps the file under the plot's key.
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+    MupadPlotFileStore* store = mapper_.StoreOf(&table);
+    ASSERT_NE(store, nullptr);
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    std::string key = plot.GetEngineEntryText(4);
+    EXPECT_EQ(key, store->Name() + "-1");
+    EXPECT_EQ(mapper_.WorkingPath(key), plotFile.string());
+    EXPECT_EQ(paragraph_test::NativeText(*list), text);
+
+    // Plotted again over half the period: the same file, rewritten.
+    plot.SetRangeText(0, 1, "0", "3.141592653589793", false);
+    plot.SetMustRecompute(true);
+    AlertRecorder alerts;
+    ASSERT_TRUE(frame->RecomputeWithEngine());
+    EXPECT_TRUE(alerts.ids.empty());
+    EXPECT_EQ(plot.GetEngineEntryText(4), key);
+    EXPECT_EQ(mapper_.WorkingPath(key), plotFile.string());
+    const std::string after = ReadAll(plotFile);
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before);
+    EXPECT_NE(paragraph_test::NativeText(*list).find("VCamFile 'plots/sine.xvz'"), std::string::npos);
+
+    // Opened for work without a viewer program: told, nothing changes.
+    const std::string written = paragraph_test::NativeText(*list);
+    EXPECT_FALSE(frame->OpenInViewer());
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{5151});
+    EXPECT_EQ(paragraph_test::NativeText(*list), written);
+    EXPECT_EQ(ReadAll(plotFile), after);
+
+    // The plot leaves the document: its entry goes, and the file, which
+    // the document named, stays for the saved document.
+    mapper_.ClearWorkingFile(key);
+    EXPECT_EQ(store->EntryCount(), 0);
+    mapper_.Registry()->Purge();
+    EXPECT_TRUE(fs::exists(plotFile));
+}
+
 TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 {
     // A short time limit, so that the endless plot is stopped soon.
@@ -353,5 +441,6 @@ TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 INSTANTIATE_TEST_SUITE_P(BothEngines, EnginePlotFrames, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 4 ? "MuPAD" : "Maple"; });
 INSTANTIATE_TEST_SUITE_P(Maple, MaplePlotRedraw, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(MuPAD, MupadPlotFiles, ::testing::Values(4), [](const auto&) { return std::string("MuPAD"); });
 
 }  // namespace
