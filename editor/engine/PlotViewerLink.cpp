@@ -11,6 +11,7 @@
 
 #include "AppAlerts.h"
 #include "platform/proc/Process.h"
+#include "platform/standins/plotviewer/ViewerCallText.h"
 
 namespace {
 constexpr unsigned kAlertCannotStart = 5151;
@@ -28,15 +29,6 @@ bool FieldOk(const std::string& text)
     return true;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == '\t') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
 
 std::string Number(double v)
 {
@@ -207,7 +199,7 @@ int PlotViewerLink::Invoke(std::vector<AutomationCall>& batch)
             }
             continue;
         }
-        const std::vector<std::string> fields = SplitTabs(pending_.substr(0, end));
+        const std::vector<std::string> fields = plotviewer::SplitFields(pending_.substr(0, end));
         pending_.erase(0, end + 1);
         AutomationCall& call = batch[answered++];
         call.ok = fields[0] == "ok";

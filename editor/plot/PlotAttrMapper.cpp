@@ -6,6 +6,14 @@
 #include "MupadPlotFileStore.h"
 #include "PlotFileRegistry.h"
 
+template <typename Result, typename Operation>
+Result PlotAttrMapper::OnEntry(const std::string& key, Result none, Operation operation) const
+{
+    std::string entryKey;
+    MupadPlotFileStore* store = nullptr;
+    return SplitKey(key, entryKey, store) ? operation(*store, entryKey) : none;
+}
+
 PlotAttrMapper::PlotAttrMapper() : DocumentPlotHandler(kEngineKind) {}
 
 PlotAttrMapper::~PlotAttrMapper()
@@ -142,47 +150,37 @@ std::string PlotAttrMapper::PathTextForKey(std::string& key, bool& copied)
 
 std::string PlotAttrMapper::DocumentPathText(const std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    if (!SplitKey(key, entryKey, store)) return {};
-    return store->DocumentPathText(entryKey);
+    return OnEntry(key, std::string(), [](MupadPlotFileStore& s, const std::string& k) { return s.DocumentPathText(k); });
 }
 
 bool PlotAttrMapper::WorkingFileTime(const std::string& key, std::int64_t& time)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) && store->SlotTime(entryKey, 0, time);
+    return OnEntry(key, false, [&](MupadPlotFileStore& s, const std::string& k) { return s.SlotTime(k, 0, time); });
 }
 
 bool PlotAttrMapper::EditCopyTime(const std::string& key, std::int64_t& time)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) && store->EditCopyTime(entryKey, time);
+    return OnEntry(key, false, [&](MupadPlotFileStore& s, const std::string& k) { return s.EditCopyTime(k, time); });
 }
 
 // ---- Keyed operations -------------------------------------------------------------------------
 
+
 std::string PlotAttrMapper::WorkingPath(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) ? store->WorkingPath(entryKey) : std::string();
+    return OnEntry(key, std::string(), [](MupadPlotFileStore& s, const std::string& k) { return s.WorkingPath(k); });
 }
 
 std::string PlotAttrMapper::EnsureWorkingFile(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) ? store->EnsureWorkingFile(entryKey) : std::string();
+    return OnEntry(key, std::string(),
+                   [](MupadPlotFileStore& s, const std::string& k) { return s.EnsureWorkingFile(k); });
 }
 
 bool PlotAttrMapper::IsPrivate(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) && store->HandleOf(entryKey) >= 0 && store->IsPrivate(entryKey);
+    return OnEntry(key, false,
+                   [](MupadPlotFileStore& s, const std::string& k) { return s.HandleOf(k) >= 0 && s.IsPrivate(k); });
 }
 
 std::string PlotAttrMapper::CopyOnWrite(std::string& key)
@@ -198,30 +196,22 @@ std::string PlotAttrMapper::CopyOnWrite(std::string& key)
 
 std::string PlotAttrMapper::EditCopyPath(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) ? store->EditCopyPath(entryKey) : std::string();
+    return OnEntry(key, std::string(), [](MupadPlotFileStore& s, const std::string& k) { return s.EditCopyPath(k); });
 }
 
 void PlotAttrMapper::ClearEditCopy(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    if (SplitKey(key, entryKey, store)) store->ClearEditCopy(entryKey);
+    OnEntry(key, 0, [](MupadPlotFileStore& s, const std::string& k) { return s.ClearEditCopy(k), 0; });
 }
 
 void PlotAttrMapper::ClearWorkingFile(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    if (SplitKey(key, entryKey, store)) store->ClearWorkingFile(entryKey);
+    OnEntry(key, 0, [](MupadPlotFileStore& s, const std::string& k) { return s.ClearWorkingFile(k), 0; });
 }
 
 bool PlotAttrMapper::CommitEdit(std::string& key)
 {
-    std::string entryKey;
-    MupadPlotFileStore* store = nullptr;
-    return SplitKey(key, entryKey, store) && store->CommitEdit(entryKey);
+    return OnEntry(key, false, [](MupadPlotFileStore& s, const std::string& k) { return s.CommitEdit(k); });
 }
 
 std::string PlotAttrMapper::NewEntryWithWorkingFile(DocumentGraphics* graphics, const ElementRef* element,

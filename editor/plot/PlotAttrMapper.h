@@ -62,6 +62,11 @@ public:
     int StoreCount() const { return static_cast<int>(stores_.size()); }
 
 private:
+    // operation (store, entry key) on the key's store; none when the key
+    // names no store or no entry key.
+    template <typename Result, typename Operation>
+    Result OnEntry(const std::string& key, Result none, Operation operation) const;
+
     std::vector<std::unique_ptr<MupadPlotFileStore>> stores_;
     std::unique_ptr<PlotFileRegistry> registry_;
     int storeCounter_ = 0;

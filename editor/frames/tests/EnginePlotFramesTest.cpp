@@ -117,6 +117,14 @@ protected:
         r.picturePath = (root_ / r.pictureName).string();
         return r;
     }
+    // The sine from its TeX over one period.
+    EnginePlotRequest SineOverAPeriod()
+    {
+        EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
+        sine.lower[0] = "0";
+        sine.upper[0] = "6.283185307179586";
+        return sine;
+    }
     // Review copies of the pictures, when asked for (MuPAD's named so).
     void KeepForReview(const std::string& path, const std::string& name) const
     {
@@ -271,9 +279,7 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
-    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
-    sine.lower[0] = "0";
-    sine.upper[0] = "6.283185307179586";
+    const EnginePlotRequest sine = SineOverAPeriod();
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
     ASSERT_FALSE(text.empty());
     GraphicsService service(nullptr, "", "");
@@ -349,9 +355,7 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
-    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
-    sine.lower[0] = "0";
-    sine.upper[0] = "6.283185307179586";
+    const EnginePlotRequest sine = SineOverAPeriod();
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
     ASSERT_NE(text.find("VCamFile 'plots/sine.xvz'"), std::string::npos) << text;
     const fs::path plotFile = root_ / "plots" / "sine.xvz";

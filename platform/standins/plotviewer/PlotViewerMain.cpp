@@ -29,18 +29,10 @@
 #include <vector>
 
 #include "platform/afx/Afx.h"
+#include "ViewerCallText.h"
 
 namespace {
 
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == '\t') out.emplace_back();
-        else out.back() += c;
-    }
-    return out;
-}
 
 std::string Join(const std::vector<std::string>& values)
 {
@@ -96,7 +88,7 @@ private:
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
         for (std::size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
-            const std::string answer = Answer(SplitTabs(buffer_.substr(0, end)));
+            const std::string answer = Answer(plotviewer::SplitFields(buffer_.substr(0, end)));
             buffer_.erase(0, end + 1);
             std::fputs((answer + "\n").c_str(), stdout);
         }
