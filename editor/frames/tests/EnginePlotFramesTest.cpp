@@ -406,6 +406,57 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
     EXPECT_TRUE(fs::exists(plotFile));
 }
 
+// A plot opened for work in the real viewer: the session gives the viewer
+// the plot's ranges and reads its view back; the viewer's plot area then
+// turns points of the frame into plot coordinates; closing reads back and
+// leaves the viewer stale for the next use.
+TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
+{
+    lwp::EnsureGuiApplication();
+    const fs::path root = fs::temp_directory_path() / ("lw-plotsession-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // Under a name of its own: the editor's exit stops viewers by name.
+    const fs::path viewer = root / "plotviewer-under-test";
+    fs::create_symlink(fs::path(LW_RUNTIME_DIR) / "VCamLWX.exe", viewer);
+    const fs::path picture = root / "plot.png";
+    QImage image(256, 128, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    {
+        MupadPlotSession session(viewer.string(), nullptr);
+        PlotObject plot;
+        plot.plotType = 4;
+        const int handle = session.CreatePlot(2, false);
+        plot.SetEngineHandle(4, handle);
+        MupadPlotItem* item = session.Item(handle);
+        item->view.flags = PlotViewState::kRanges;
+        const double ranges[6] = {0, 10, -1, 1, 0, 0};
+        std::copy(ranges, ranges + 6, item->view.ranges);
+
+        AlertRecorder alerts;
+        ASSERT_TRUE(session.OpenInViewer(plot, picture.string()));
+        EXPECT_EQ(session.GetViewerState(plot, picture.string()), 3);
+        // The view read back: the picture's size and plot area, and the
+        // ranges the viewer was given.
+        EXPECT_EQ(item->view.flags & (PlotViewState::kSize | PlotViewState::kPlotRect | PlotViewState::kRanges),
+                  PlotViewState::kSize | PlotViewState::kPlotRect | PlotViewState::kRanges);
+        EXPECT_EQ(item->view.width, 256);
+        EXPECT_EQ(std::vector<double>(item->view.ranges, item->view.ranges + 4), std::vector<double>(ranges, ranges + 4));
+        std::string text;
+        EXPECT_EQ(session.PointToPlotText(plot, 128, 64, 256, 128, text, false), 0);
+        EXPECT_EQ(text, "5,0");
+
+        EXPECT_TRUE(session.ViewerClosed(plot));
+        EXPECT_TRUE(session.IsViewerStale(handle));
+        EXPECT_TRUE(session.IsPictureOutdated(handle));
+        EXPECT_FALSE(session.LinkOf(handle)->IsRunning());
+        EXPECT_TRUE(alerts.ids.empty());
+        EXPECT_TRUE(session.Remove(handle));
+    }
+    fs::remove_all(root);
+}
+
 TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 {
     // A short time limit, so that the endless plot is stopped soon.

@@ -64,12 +64,15 @@ public:
         afx::InstallTerminationHandler([this] { PostQuitMessage(0); });
 
         // The view's values: the picture's size, and its plot area inside
-        // the margins of a plot (1024 and 1536 of 65536 of each side).
+        // the margins of a plot (1024 of 65536 left and right, 1536 above
+        // and below), as left, top (from the top), the right edge's
+        // distance from the left margin, and bottom.
         const int w = picture_.width(), h = picture_.height();
+        const int left = w * 1024 / 65536, top = h * 1536 / 65536;
         values_["2"] = {std::to_string(w)};
         values_["3"] = {std::to_string(h)};
-        values_["PlotRect"] = {std::to_string(w * 1024 / 65536), std::to_string(h * 1536 / 65536),
-                               std::to_string(w - 2 * (w * 1024 / 65536)), std::to_string(h - h * 1536 / 65536)};
+        values_["PlotRect"] = {std::to_string(left), std::to_string(top), std::to_string(w - left),
+                               std::to_string(h - top)};
         values_["OrthogonalProjection"] = {"0"};
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frame);
         QObject::connect(input, &QSocketNotifier::activated, [this, input] { ReadCalls(input); });
