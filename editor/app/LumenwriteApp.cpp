@@ -39,6 +39,7 @@
 #include "AutoSubstitutions.h"
 #include "FileTypeList.h"
 #include "FontTables.h"
+#include "DocumentGraphics.h"
 #include "DocumentGraphicsInstall.h"
 #include "DocumentCommands.h"
 #include "DocumentTypesetting.h"
@@ -450,9 +451,14 @@ bool LumenwriteApp::InitInstance() {
     EngineManager::Instance().SetPlotFrameMaker(
         [this](std::int32_t command, const std::string& tex, DocumentCommandTarget* target) {
             std::string path;
+            DocumentGraphics* graphics = nullptr;
             for (LumenwriteDoc* document : Documents())
-                if (target && document->CommandTarget() == target) path = document->GetPathName().str();
-            return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target));
+                if (target && document->CommandTarget() == target) {
+                    path = document->GetPathName().str();
+                    if (document->File())
+                        graphics = dynamic_cast<DocumentGraphics*>(document->File()->GraphicsTable(true));
+                }
+            return MakeSelectionPlotFrame(command, tex, path, DocumentNumberOf(target), graphics);
         });
 
     // 31, 32. The cursor and the secondary resources.

@@ -17,6 +17,7 @@
 #include "PlotDefaults.h"
 #include "PlotFrameNode.h"
 #include "PlotLights.h"
+#include "MupadPlotSession.h"
 #include "settings/ColourNames.h"
 #include "TextNodeMakers.h"
 #include "grid/GridKinds.h"
@@ -97,6 +98,9 @@ void RegisterStartupNodeMakers() {
     RegisterMathNodeMakers();
     RegisterGridNodeMakers();
     RegisterPlotFrameNodeMaker();
+    // MuPAD plots keep their files in the documents' stores and are shown
+    // by the plot viewer.
+    InstallMupadPlots();
     // New frames and plots take their defaults from the settings' lists.
     InstallFrameDefaultsLoader();
 }

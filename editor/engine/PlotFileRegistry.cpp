@@ -143,8 +143,13 @@ int PlotFileRegistry::CopyTo(int handle, const std::string& target)
         destination = MakeTempName(folder.string(), kDefaultExtension);
     }
     if (fs::exists(source, ec)) {
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::permissions(destination, fs::perms::owner_write, fs::perm_options::add, ec);
+        // Copied beside the target first, so that no half copy is left
+        // under its name.
+        const fs::path temporary = destination.string() + ".part";
+        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::add, ec);
+        if (!ec) fs::rename(temporary, destination, ec);
+        if (ec) fs::remove(temporary, ec);
     }
     return FindOrAdd(destination.string());
 }

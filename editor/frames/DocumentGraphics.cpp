@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "DocumentContext.h"
+#include "DocumentPlotHandler.h"
 #include "DocumentProperties.h"
 #include "GraphicsService.h"
 
@@ -75,13 +76,27 @@ void InstallDocumentGraphics(GraphicsService* service)
     SetFrameGraphicsLookup(service ? &TableOfContext : nullptr);
 }
 
+// The engine kinds whose plot handlers keep a store per graphics table.
+constexpr int kPlotHandlerKinds[] = {1, 2, 4};
+
 DocumentGraphics::DocumentGraphics(DocumentFileObject* document, GraphicsService* service)
     : document_(document), service_(service)
 {
+    for (int kind : kPlotHandlerKinds)
+        if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind))
+            handler->CreateStore(kind, this, std::string(), 0);
 }
 
 DocumentGraphics::~DocumentGraphics()
 {
+    for (int kind : kPlotHandlerKinds)
+        if (DocumentPlotHandler* handler = GetDocumentPlotHandler(kind))
+            handler->DeleteStore(kind, this);
+    // A listener may remove itself while told.
+    const std::vector<Registration> told = listeners_;
+    for (const Registration& r : told)
+        r.listener->OnTableDeleted();
+    listeners_.clear();
     for (int handle = NextHandle(0); handle != 0; handle = NextHandle(handle))
         RemoveObject(handle);
     relocationMap_.reset();
@@ -472,6 +487,16 @@ void DocumentGraphics::RemoveListener(GraphicsTableListener* listener)
         --listenerCursor_->registration;
     else if (listenerCursor_ && listenerCursor_->registration == index)
         listenerCursor_->own = 0;
+}
+
+bool DocumentGraphics::FilterProperty(std::uint32_t& id, TextString& value)
+{
+    const GraphicsTableState state = State();
+    for (const Registration& r : listeners_)
+        if (std::find(r.keys.begin(), r.keys.end(), id) != r.keys.end() &&
+            r.listener->RewriteProperty(state, id, value))
+            return true;
+    return false;
 }
 
 void DocumentGraphics::NotifyPicturesReleased()

@@ -63,11 +63,15 @@ struct GraphicsTableState {
 class GraphicsTableListener {
 public:
     virtual ~GraphicsTableListener();
-    virtual bool RewriteEntry(const GraphicsTableState&, const TextString& in, TextString& out)
+    // A frame property of one of the listener's keys: id and value may be
+    // rewritten (id 0 drops the property). True when changed.
+    virtual bool RewriteProperty(const GraphicsTableState&, std::uint32_t& id, TextString& value)
     {
-        (void)in, (void)out;
+        (void)id, (void)value;
         return false;
     }
+    // The table goes away: the listener must not reach it any more.
+    virtual void OnTableDeleted() {}
     virtual void OnPicturesReleased(const GraphicsTableState&) {}
     virtual void OnPicturesRefreshed(const GraphicsTableState&) {}
     virtual bool OnElementCopied(const GraphicsTableState&, const ElementRef&, const ElementRef*, bool)
@@ -182,6 +186,9 @@ public:
     void AddListener(GraphicsTableListener* listener, const std::uint32_t* keys, int count);
     void RemoveListener(GraphicsTableListener* listener);
     int ListenerCount() const { return static_cast<int>(listeners_.size()); }
+    // A frame property through the listeners registered for its key (in
+    // registration order, until one changes it); true when changed.
+    bool FilterProperty(std::uint32_t& id, TextString& value);
     void NotifyPicturesReleased();
     void NotifyPicturesRefreshed();
 

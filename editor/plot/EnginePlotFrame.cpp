@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include <QImage>
-
 #include "AppAlerts.h"
+#include "DocumentPlotHandler.h"
+#include "PlotAttrMapper.h"
+#include "PlotFileRegistry.h"
 #include "ComputeContext.h"
 #include "EngineManager.h"
 #include "EngineWrapper.h"
@@ -23,9 +24,13 @@
 #include "MupadPlotSpec.h"
 #include "maple/PlotSceneDrawing.h"
 #include "mupad/MupadEngine.h"
+#include "MupadPlotSession.h"
 #include "PlotObject.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiUnits.h"
+
+// Qt last: its keyword macros must not reach our headers.
+#include <QImage>
 
 namespace {
 
@@ -98,7 +103,7 @@ std::vector<std::string> TopLevelPieces(std::string text)
 // The item as the MuPAD plot call takes it: its record and its strings,
 // zero-terminated (a parametric curve's and a vector field's components
 // one each; a tube's curve, then its radius).
-void MupadItem(const EnginePlotRequest& request, const std::string& engineText, const std::string& radiusText,
+void MupadItem(EnginePlotKind kind, const std::string& engineText, const std::string& radiusText,
                PlotItemRanges& r, std::string& strings)
 {
     r = PlotItemRanges{};
@@ -107,9 +112,9 @@ void MupadItem(const EnginePlotRequest& request, const std::string& engineText, 
         for (const std::string& piece : pieces) strings.append(piece).push_back('\0');
         r.strings = static_cast<int>(pieces.size());
     };
-    if (!PlotObject::IsPlaneType(EnginePlotType(request.kind))) r.dimension = 3;
-    r.parameters = EnginePlotVariables(request.kind);
-    switch (request.kind) {
+    if (!PlotObject::IsPlaneType(EnginePlotType(kind))) r.dimension = 3;
+    r.parameters = EnginePlotVariables(kind);
+    switch (kind) {
     case EnginePlotKind::Parametric: r.kind = plotkind::kFunctionImage; each(TopLevelPieces(engineText)); return;
     case EnginePlotKind::Implicit: case EnginePlotKind::Implicit3D: r.kind = plotkind::kEquality; break;
     case EnginePlotKind::Points: r.kind = plotkind::kExplicitList; strings.append("[" + engineText + "]").push_back('\0'); return;
@@ -205,17 +210,26 @@ int EnginePlotVariables(EnginePlotKind kind)
     }
 }
 
+namespace {
+
+// The items' variables are the plot's when they name none (a reopened
+// plot keeps its variables once, for all items).
+void FillItemVariables(PlotObject& plot)
+{
+    for (int i = 1; i <= plot.ItemCount(); ++i)
+        for (int slot = 0; slot < 3; ++slot)
+            if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
+                plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
+}
+
+}  // namespace
+
 bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
                       int dpi, const std::string& picturePath, int number, const std::string& engineText,
                       const std::string& radiusText)
 {
     if (plot.mustRecompute || plot.GetEngineHandle(plotengine::kFirst) < 0) {
-        // The items' variables are the plot's when they name none (a
-        // reopened plot keeps its variables once, for all items).
-        for (int i = 1; i <= plot.ItemCount(); ++i)
-            for (int slot = 0; slot < 3; ++slot)
-                if (plot.GetItemVariableText(i, slot).empty() && !plot.varNames[static_cast<std::size_t>(slot)].empty())
-                    plot.SetItemText(i, slot + 1, plot.varNames[static_cast<std::size_t>(slot)]);
+        FillItemVariables(plot);
         MaplePlotItems items;
         for (int i = 1; i <= plot.ItemCount(); ++i) {
             std::string text = i == 1 ? engineText : std::string();
@@ -258,9 +272,106 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
     return true;
 }
 
-// MuPAD: the kernel prepares the item and writes the plot as a scene file;
-// the snapshot is that scene drawn over the whole frame, and the file is
-// not kept.
+namespace {
+
+// A plot file path the kernel may be told to write: no quote, no
+// backslash and nothing unprintable (it stands inside the plot call).
+bool SafeKernelPath(const std::string& path)
+{
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
+    return true;
+}
+
+// The file moved to target (its folder made): renamed, or copied beside
+// the target and renamed onto it, so that no half file is left there.
+bool MoveFileInto(const std::string& file, const std::string& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    fs::rename(file, target, ec);
+    if (!ec) return true;
+    const std::string temporary = target + ".part";
+    ec.clear();
+    fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporary, target, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
+}
+
+// MuPAD: the kernel prepares the item and writes the plot as a scene file
+// at target (empty: a file of its choice, deleted afterwards); the
+// snapshot is that scene drawn over the whole frame.
+bool DrawMupadPlot(EngineBase& engine, PlotObject& plot, EnginePlotKind kind, const std::string& engineText,
+                   const std::string& radiusText, const std::string& width, const std::string& height, int dpi, const std::string& picturePath,
+                   int number, const std::string& target)
+{
+    plot.lastEngine = plotengine::kThird;
+    std::vector<PlotItemRanges> records(1);
+    std::string strings;
+    MupadItem(kind, engineText, radiusText, records[0], strings);
+    // The kernel names the item's kind and variables (and may rewrite
+    // its expression) before the plot is written.
+    std::string expression = engineText;
+    if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    if (expression != engineText) {
+        PlotItemRanges unused;
+        MupadItem(kind, expression, radiusText, unused, strings);
+    }
+    if (!target.empty() && !SafeKernelPath(target)) {
+        ShowAlert(1, kAlertCannotWrite, target.c_str());
+        return false;
+    }
+    const PlotSpecFrame frame{static_cast<int>(Inches(width) * 2540 + 0.5), static_cast<int>(Inches(height) * 2540 + 0.5),
+                              true};
+    // The kernel writes the target itself when its folder is there; else
+    // its own file is moved there once the plot is made, so that a plot
+    // that fails makes no folder.
+    std::error_code ec;
+    const bool direct = !target.empty() && std::filesystem::is_directory(std::filesystem::path(target).parent_path(), ec);
+    std::string plotFile;
+    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile, direct ? target : std::string()))
+        return false;
+
+    const bool saved = SaveSnapshot(width, height, dpi, picturePath, [&](lwp::DeviceContext& device, const lwp::LRect& box) {
+        std::string scene, error;
+        return ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, device, box, error);
+    });
+    if (saved && !target.empty() && !direct && !MoveFileInto(plotFile, target)) {
+        ShowAlert(1, kAlertCannotWrite, target.c_str());
+        return false;
+    }
+    if (target.empty() || !direct) std::filesystem::remove(plotFile, ec);
+    if (!saved) {
+        ShowAlert(1, kAlertCannotWrite, picturePath.c_str());
+        return false;
+    }
+    return true;
+}
+
+MupadPlotSession* SessionOf(EngineBase& engine)
+{
+    auto* mupad = dynamic_cast<MupadEngine*>(&engine);
+    return mupad ? dynamic_cast<MupadPlotSession*>(mupad->PlotSession()) : nullptr;
+}
+
+// The kind of a plot read back from its frame: the kind whose plot type
+// it has (a function and a point list share one; the list has no
+// variable).
+EnginePlotKind KindOfPlot(const PlotObject& plot)
+{
+    for (int k = static_cast<int>(EnginePlotKind::Parametric); k <= static_cast<int>(EnginePlotKind::Sphere); ++k) {
+        const auto kind = static_cast<EnginePlotKind>(k);
+        if (kind != EnginePlotKind::Points && EnginePlotType(kind) == plot.plotType) return kind;
+    }
+    const PlotItem* item = plot.GetItem(1);
+    return item && item->variableTexts[0].empty() ? EnginePlotKind::Points : EnginePlotKind::Function;
+}
+
 bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotRequest& request, int number)
 {
     std::string engineText = request.engineText;
@@ -274,39 +385,82 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
         ShowAlert(1, kAlertNoPlot);
         return false;
     }
-    plot.lastEngine = plotengine::kThird;
-    std::vector<PlotItemRanges> records(1);
-    std::string strings;
-    MupadItem(request, engineText, radiusText, records[0], strings);
-    // The kernel names the item's kind and variables (and may rewrite
-    // its expression) before the plot is written.
-    std::string expression = engineText;
-    if (!PrepareMupadPlotItem(engine, plot, 1, records[0], expression, "q" + std::to_string(static_cast<std::uint16_t>(number)))) {
+    // The plot file stays beside the picture; the document's store takes
+    // it over when the frame is read into the document.
+    std::string target = request.plotFilePath, name = request.plotFileName;
+    if (target.empty()) target = std::filesystem::path(request.picturePath).replace_extension(".xvz").string();
+    if (name.empty()) name = std::filesystem::path(request.pictureName).replace_extension(".xvz").string();
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(target, ec);
+    if (!DrawMupadPlot(engine, plot, request.kind, engineText, radiusText, request.width, request.height, request.dpi,
+                       request.picturePath, number, target)) {
+        // A plot that is not made leaves no file behind.
+        if (!existed) std::filesystem::remove(target, ec);
+        return false;
+    }
+    plot.viewerFile = name;
+    plot.viewerFileIsAlias = false;
+    return true;
+}
+
+}  // namespace
+
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture)
+{
+    MupadPlotSession* session = SessionOf(engine);
+    if (!session) return false;
+    int handle = plot.GetEngineHandle(plotengine::kThird);
+    if (handle < 0 || !session->Item(handle)) {
+        handle = session->CreatePlot(PlotObject::IsPlaneType(plot.plotType) ? 2 : 3, false);
+        plot.SetEngineHandle(plotengine::kThird, handle);
+    }
+    return session->OpenInViewer(plot, picture);
+}
+
+bool CanRedrawMupadPlots(EngineBase& engine) { return SessionOf(engine) != nullptr; }
+
+bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
+                     int dpi, const std::string& picturePath, int number)
+{
+    MupadPlotSession* session = SessionOf(engine);
+    FillItemVariables(plot);
+    const PlotItem* item = plot.GetItem(1);
+    std::string engineText;
+    if (!session || !item || !TranslatePlotItem(item->function, plot.plotType, number, engineText)) {
         ShowAlert(1, kAlertNoPlot);
         return false;
     }
-    if (expression != engineText) {
-        PlotItemRanges unused;
-        MupadItem(request, expression, radiusText, unused, strings);
-    }
-    const PlotSpecFrame frame{static_cast<int>(Inches(request.width) * 2540 + 0.5),
-                              static_cast<int>(Inches(request.height) * 2540 + 0.5), true};
-    std::string plotFile;
-    if (!RenderMupadPlot(engine, plot, records, strings, number, frame, plotFile))
-        return false;
-
-    const bool saved = SaveSnapshot(request.width, request.height, request.dpi, request.picturePath,
-                                    [&](lwp::DeviceContext& device, const lwp::LRect& box) {
-                                        std::string scene, error;
-                                        return ReadWholeFile(plotFile, scene) && DrawPlotSceneText(scene, device, box, error);
-                                    });
-    std::error_code ec;
-    std::filesystem::remove(plotFile, ec);
-    if (!saved) {
-        ShowAlert(1, kAlertCannotWrite, request.picturePath.c_str());
+    const EnginePlotKind kind = KindOfPlot(plot);
+    std::string radiusText;
+    if (kind == EnginePlotKind::Tube && !TranslatePlotItem(item->radius, plot.plotType, number, radiusText)) {
+        ShowAlert(1, kAlertNoPlot);
         return false;
     }
-    return true;
+    if (kind == EnginePlotKind::Points) engineText = "[" + engineText + "]";
+    // A plot that must be computed again gets a new handle; the session
+    // names the file the kernel writes (the store's file of the plot's
+    // key, made private first when it is shared).
+    int handle = plot.GetEngineHandle(plotengine::kThird);
+    if (handle < 0 || plot.mustRecompute || !session->Item(handle)) {
+        if (handle >= 0) session->Remove(handle);
+        handle = session->CreatePlot(PlotObject::IsPlaneType(plot.plotType) ? 2 : 3, false);
+        plot.SetEngineHandle(plotengine::kThird, handle);
+    }
+    bool copied = false;
+    const std::string target = session->PlotFileTarget(plot, nullptr, nullptr, plot.engineChanged, false, copied);
+    if (copied || session->IsViewerStale(handle)) session->ReleaseViewer(handle);
+    if (target.empty()) {
+        ShowAlert(1, kAlertNoPlot);
+        return false;
+    }
+    const bool drawn =
+        DrawMupadPlot(engine, plot, kind, engineText, radiusText, width, height, dpi, picturePath, number, target);
+    if (!drawn) {
+        session->Remove(handle);
+        plot.SetEngineHandle(plotengine::kThird, -1);
+    }
+    session->SetPictureOutdated(handle, !drawn);
+    return drawn;
 }
 
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number)
@@ -406,13 +560,14 @@ std::vector<std::string> PlotVariableNames()
 }  // namespace
 
 std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number)
+                                   int number, DocumentGraphics* graphics)
 {
     EngineManager& manager = EngineManager::Instance();
     EnginePlotKind kind;
     EngineWrapper* wrapper = manager.CurrentWrapper();
     EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
-    if (!EnginePlotKindOf(command, kind) || !engine || manager.EngineKind() != plotengine::kFirst) {
+    const int running = manager.EngineKind();
+    if (!EnginePlotKindOf(command, kind) || !engine || (running != plotengine::kFirst && running != plotengine::kThird)) {
         ShowAlert(1, kAlertNoPlot);
         return {};
     }
@@ -443,7 +598,10 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
     const std::string stem = saved ? document.stem().string() : "untitled";
     for (int serial = 1; serial < 100000; ++serial) {
         const std::string name = stem + "-plot" + std::to_string(serial) + ".png";
-        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec)) continue;
+        // The MuPAD plot file goes beside the picture under its name.
+        const fs::path plotFile = fs::path(folder / name).replace_extension(".xvz");
+        if (fs::exists(folder / name, ec) || fs::exists(folder / (name + ".part"), ec) || fs::exists(plotFile, ec))
+            continue;
         request.picturePath = (folder / name).string();
         request.pictureName = saved ? name : request.picturePath;
         break;
@@ -452,5 +610,17 @@ std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex,
         ShowAlert(1, kAlertCannotWrite, folder.string().c_str());
         return {};
     }
-    return MakeEnginePlotFrame(*engine, request, number);
+    // A MuPAD plot's file is the document's store's from the start.
+    auto* mapper = running == plotengine::kThird ? dynamic_cast<PlotAttrMapper*>(GetDocumentPlotHandler(running)) : nullptr;
+    std::string key;
+    if (mapper && graphics) {
+        request.plotFilePath = mapper->NewEntryWithWorkingFile(graphics, nullptr, key);
+        request.plotFileName = mapper->DocumentPathText(key);
+    }
+    const std::string frame = MakeEnginePlotFrame(*engine, request, number);
+    if (frame.empty() && !key.empty()) {
+        mapper->ClearWorkingFile(key);
+        if (PlotFileRegistry* registry = mapper->Registry()) registry->Purge();
+    }
+    return frame;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class DocumentGraphics;
 class EngineBase;
 class PlotObject;
 
@@ -51,6 +52,10 @@ struct EnginePlotRequest {
     // (relative to the document's folder).
     std::string picturePath;
     std::string pictureName;
+    // MuPAD: where the plot file goes, and its name as the frame keeps it
+    // (empty: beside the picture, under the picture's name with ".xvz").
+    std::string plotFilePath;
+    std::string plotFileName;
 };
 
 // The plot type of a kind: 4 function graphs and points, 19 parametric
@@ -79,6 +84,20 @@ bool RedrawEnginePlot(EngineBase& engine, PlotObject& plot, const std::string& w
                       int dpi, const std::string& picturePath, int number, const std::string& engineText = {},
                       const std::string& radiusText = {});
 
+// MuPAD: the plot drawn again by the running MuPAD engine into its plot
+// file (the one its document's store gives it through the engine's plot
+// session) and its picture (temporary file, then rename). False, with the
+// alert shown, when no plot is made; the old files then stay.
+// Whether the engine redraws MuPAD plots (a MuPAD engine with its session).
+bool CanRedrawMupadPlots(EngineBase& engine);
+bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& width, const std::string& height,
+                     int dpi, const std::string& picturePath, int number);
+
+// Opens a MuPAD plot for work in the engine's plot viewer, which shows
+// picture; the plot gets a handle of the engine's session when it has
+// none. False when the viewer cannot be started (alert 5151).
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture);
+
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.
 std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& request, int number);
@@ -88,9 +107,13 @@ std::string MakeEnginePlotFrame(EngineBase& engine, const EnginePlotRequest& req
 bool EnginePlotKindOf(std::int32_t command, EnginePlotKind& kind);
 
 // Plot 2D / Plot 3D of a selection: the frame text of the plot the running
-// Maple engine makes of the selected mathematics (TeX, with or without its
+// Maple or MuPAD engine makes of the selected mathematics (TeX, with or without its
 // "$"), its snapshot written beside the document (documentPath; an unsaved
 // document's goes to the temporary folder) under a name no file has yet.
 // Empty, with the alert shown, when no plot is made.
+// Through MuPAD the plot file is a new file of the document's plot file
+// store (graphics: the document's graphics table; null: the file goes
+// beside the picture): it goes with the document's other temporary plot
+// files unless the document is saved with the plot.
 std::string MakeSelectionPlotFrame(std::int32_t command, const std::string& tex, const std::string& documentPath,
-                                   int number);
+                                   int number, DocumentGraphics* graphics = nullptr);

@@ -621,13 +621,14 @@ int MupadPlotSpecWriter::WriteObjectAttributeList(std::string& out, PlotSpecCont
 }
 
 bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<PlotItemRanges>& records,
-                     const std::string& strings, int number, const PlotSpecFrame& frame, std::string& file)
+                     const std::string& strings, int number, const PlotSpecFrame& frame, std::string& file,
+                     const std::string& outputPath)
 {
     constexpr unsigned kAlertNoPlot = 5322;
     file.clear();
     std::string text;
     {
-        PlotSpecContext context(&plot, &frame, &strings, number, std::string(), records);
+        PlotSpecContext context(&plot, &frame, &strings, number, outputPath, records);
         MupadPlotSpecWriter writer;
         if (!IsSpecResultOk(writer.WriteScene(text, context)))
             text.clear();

@@ -139,8 +139,10 @@ std::string FormatSpecTemplate(const std::string& format, const std::vector<std:
 class EngineBase;
 
 // Renders the plot through the MuPAD kernel: the plot call written
-// (strings: the items' prepared strings), evaluated, and the path of the
-// plot file the kernel wrote put in file. On failure: alert 5322, the plot
-// marked failed (4321), false.
+// (strings: the items' prepared strings; outputPath: the plot file the
+// kernel must write, empty: one of its choice), evaluated, and the path of
+// the plot file the kernel wrote put in file. On failure: alert 5322, the
+// plot marked failed (4321), false.
 bool RenderMupadPlot(EngineBase& engine, PlotObject& plot, const std::vector<PlotItemRanges>& records,
-                     const std::string& strings, int number, const PlotSpecFrame& frame, std::string& file);
+                     const std::string& strings, int number, const PlotSpecFrame& frame, std::string& file,
+                     const std::string& outputPath = {});

@@ -5,15 +5,18 @@
 #include <cstring>
 #include <string>
 
-#include <QImage>
-
 #include "ByteBuffer.h"
+#include "DocumentGraphics.h"
+#include "DocumentPlotHandler.h"
 #include "EngineManager.h"
 #include "EnginePlotFrame.h"
 #include "EngineWrapper.h"
 #include "NodeFactory.h"
 #include "ObjectText.h"
 #include "PropList.h"
+
+// Qt last: its keyword macros must not reach our headers.
+#include <QImage>
 
 namespace {
 constexpr unsigned kAnsiCodePage = 1252;
@@ -85,6 +88,7 @@ std::uint16_t PlotFrameNode::ReadProperties(DocumentContext* context, const Text
     // The frame has no document's own lists at hand: the settings give
     // the colours of stored shading codes.
     if (valid_) plot_->ConvertShadingCodes(nullptr);
+    if (valid_) AdoptPlotFile(context);
     if (valid_) SetRecordValueTree(0, 0, true);
     return static_cast<std::uint16_t>(result);
 }
@@ -130,6 +134,20 @@ bool PlotFrameNode::ApplyPlotProperty(const PropListValue& value)
     return plot_->ApplyProperty(value);
 }
 
+void PlotFrameNode::AdoptPlotFile(DocumentContext* context)
+{
+    // The engine's plot file (a path, or a key of another document) is
+    // kept from now on by the store of this document's graphics.
+    DocumentPlotHandler* handler = GetDocumentPlotHandler(plotengine::kThird);
+    auto* table = dynamic_cast<DocumentGraphics*>(FrameGraphicsOf(context));
+    if (!handler || !table || plot_->viewerFile.empty()) return;
+    std::string key = plot_->viewerFile;
+    if (handler->ResolvePlotKey(plotengine::kThird, key, plot_->viewerFileIsAlias, table)) {
+        plot_->SetEngineEntryText(plotengine::kThird, key);
+        if (plot_->viewerFileIsAlias) plot_->viewerFile = key;
+    }
+}
+
 void PlotFrameNode::WriteProperties(ByteBuffer& out) const
 {
     if (!plot_ && !link_) return;
@@ -141,6 +159,14 @@ void PlotFrameNode::WriteProperties(ByteBuffer& out) const
     if (flags_ & kKeepAspect) out.AppendText("maintain-aspect-ratio TRUE;");
     out.AppendText(flags_ & kSnapshots ? "plot_snapshots TRUE;" : "plot_snapshots FALSE;");
     if (plot_) {
+        // The plot file as the document names it now (a redraw may have
+        // given the plot another file).
+        const std::string key = plot_->GetEngineEntryText(plotengine::kThird);
+        DocumentPlotHandler* handler = key.empty() ? nullptr : GetDocumentPlotHandler(plotengine::kThird);
+        if (const std::string path = handler ? handler->DocumentPathText(key) : std::string(); !path.empty()) {
+            plot_->viewerFile = path;
+            plot_->viewerFileIsAlias = false;
+        }
         std::string keys;
         plot_->WriteProperties(keys);
         out.Append(keys.data(), static_cast<std::uint32_t>(keys.size()));
@@ -170,8 +196,9 @@ bool PlotFrameNode::RecomputeWithEngine()
     EngineManager& manager = EngineManager::Instance();
     EngineWrapper* wrapper = manager.CurrentWrapper();
     EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
-    if (!valid_ || !plot_ || !Link() || !engine || manager.EngineKind() != plotengine::kFirst ||
-        !plot_->CheckEngineChanged(plotengine::kFirst))
+    const int kind = manager.EngineKind();
+    if (!valid_ || !plot_ || !Link() || !engine || (kind != plotengine::kFirst && kind != plotengine::kThird) ||
+        (kind == plotengine::kThird && !CanRedrawMupadPlots(*engine)) || !plot_->CheckEngineChanged(kind))
         return false;
     TextString path;
     if (!Link()->GetFilePath(path) || path.GetLength() == 0) return false;
@@ -179,16 +206,30 @@ bool PlotFrameNode::RecomputeWithEngine()
     // resolution.
     constexpr int kDpi = 150;
     const QImage old(QString::fromUtf8(path.c_str()));
-    const bool redrawn = !old.isNull() &&
-                         RedrawEnginePlot(*engine, *plot_, std::to_string(old.width() / double(kDpi)) + "in",
-                                          std::to_string(old.height() / double(kDpi)) + "in", kDpi, path.str(), 0);
+    const std::string width = std::to_string(old.width() / double(kDpi)) + "in";
+    const std::string height = std::to_string(old.height() / double(kDpi)) + "in";
+    const bool redrawn =
+        !old.isNull() && (kind == plotengine::kThird ? RedrawMupadPlot(*engine, *plot_, width, height, kDpi, path.str(), 0)
+                                                     : RedrawEnginePlot(*engine, *plot_, width, height, kDpi, path.str(), 0));
     // Tried once: a plot the engine cannot make keeps its picture and is
     // not tried again at every paint.
     plot_->mustRecompute = false;
     plot_->engineChanged = false;
-    plot_->lastEngine = plotengine::kFirst;
+    plot_->lastEngine = kind;
     if (redrawn) Link()->SetFileFromPath(path, 0, nullptr);
     return redrawn;
+}
+
+bool PlotFrameNode::OpenInViewer()
+{
+    EngineManager& manager = EngineManager::Instance();
+    EngineWrapper* wrapper = manager.CurrentWrapper();
+    EngineBase* engine = wrapper ? wrapper->Engine() : nullptr;
+    TextString picture;
+    if (!valid_ || !plot_ || !engine || manager.EngineKind() != plotengine::kThird || !Link() ||
+        !Link()->GetFilePath(picture) || picture.GetLength() == 0)
+        return false;
+    return OpenMupadPlotInViewer(*engine, *plot_, picture.str());
 }
 
 namespace {

@@ -4,8 +4,10 @@
 // \special whose property block carries the frame's own keys (type
 // "MAPLEPLOT", sizes, display, snapshots, picture files) and the plot's.
 // Without an engine to compute the plot, the frame shows the stored
-// picture, or a placeholder when there is none; with the Maple engine, a
-// plot that must be computed again is redrawn into its picture file first.
+// picture, or a placeholder when there is none; with the Maple or MuPAD
+// engine, a plot that must be computed again is redrawn into its picture
+// file first. A MuPAD plot's file ("VCamFile") is kept by the store of the
+// document's graphics from the moment the frame is read.
 #pragma once
 
 #include <cstdint>
@@ -31,13 +33,18 @@ public:
     void WriteProperties(ByteBuffer& out) const override;
     std::uint16_t ReadProperties(DocumentContext* context, const TextString& argument) override;
     // Draws the picture; a plot that must be computed again is first
-    // recomputed by the running Maple engine and its picture rewritten.
+    // recomputed by the running engine and its picture rewritten.
     void DrawPicture(TextDrawState& state, const DrawRect& box) override;
     // The recomputation alone: true when the picture was rewritten.
     bool RecomputeWithEngine();
+    // Opens the plot for work in the plot viewer of the running MuPAD
+    // engine. False when there is nothing to show or the viewer cannot be
+    // started (told); the document is unchanged either way.
+    bool OpenInViewer();
 
 private:
     bool ApplyPlotProperty(const PropListValue& value);
+    void AdoptPlotFile(DocumentContext* context);
 
     std::unique_ptr<PlotObject> plot_;
     bool valid_ = false;

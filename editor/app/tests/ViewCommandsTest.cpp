@@ -556,6 +556,48 @@ TEST_F(ViewCommands, ComputeCommandsComputeTheSelectedFormula) {
 // it away; saved and reopened, the frame keeps its plot and picture. A
 // formula the engine cannot plot is told and leaves the document as it
 // was.
+// Through MuPAD the plot's file is a file of the document's plot file
+// store beside the document: a plot undone and never saved leaves nothing
+// when the document closes; one saved is read back with the document.
+TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem) {
+    constexpr unsigned kPlot2D = 0x1ADE;
+    host_test::FolderSettings engineSettings;
+    const std::string path = WriteDocument("plotted.tex", "$\\sin x$\n");
+    // The plot file the frame names, as a path beside the document.
+    auto plotFileOf = [&](const std::string& tex) {
+        const std::size_t at = tex.find("VCamFile '");
+        if (at == std::string::npos) return fs::path();
+        const std::size_t end = tex.find('\'', at + 10);
+        return fs::path(documents_) / tex.substr(at + 10, end - at - 10);
+    };
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "undone");
+        ASSERT_TRUE(Start({path}) && app_->ActiveView());
+        ASSERT_TRUE(host_test::StartEngine(engineSettings, 4));
+        ASSERT_TRUE(Run(kSelectAll));
+        LumenwriteView* view = app_->ActiveView();
+        const std::string before = Tex(*view);
+        ASSERT_TRUE(Run(kPlot2D));
+        const fs::path plotFile = plotFileOf(Tex(*view));
+        ASSERT_FALSE(plotFile.empty()) << Tex(*view);
+        EXPECT_EQ(plotFile.extension(), ".xvz");
+        EXPECT_TRUE(fs::exists(plotFile));
+        if (save) {
+            ASSERT_TRUE(view->GetDocument().OnFileSave());
+        } else {
+            // Undone, and the document closed without saving.
+            ASSERT_TRUE(Run(kEditUndo));
+            EXPECT_EQ(Tex(*view), before);
+        }
+        host_test::StopEngine(4);
+        app_.reset();
+        EXPECT_EQ(fs::exists(plotFile), save);
+        ASSERT_TRUE(Start({path}));
+        EXPECT_EQ(plotFileOf(Tex(*app_->ActiveView())), save ? plotFile : fs::path());
+        app_.reset();
+    }
+}
+
 TEST_F(ViewCommands, PlotCommandsPutAFrameWithTheSelectedFunctionsPlotIntoTheDocument) {
     constexpr unsigned kPlot2D = 0x1ADE, kPlot3D = 0x1AE5;
     struct Case {

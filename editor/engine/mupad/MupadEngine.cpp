@@ -117,7 +117,18 @@ bool MupadEngine::Start(const TextString&, const TextString& mupadFolder)
     kernel_->SetEventFunction(&EventEntry, this);
     kernel_->SetFatalExitFunction(&FatalExit, this);
     handler_->Clear();
+    if (!session_) session_ = MakeEnginePlotSession();
     return true;
+}
+
+void MupadEngine::DisposePlot(int handle)
+{
+    if (session_) session_->Remove(handle);
+}
+
+int MupadEngine::WritePlotView(int handle, std::string& out)
+{
+    return session_ ? session_->WriteRangesText(handle, out) : -1;
 }
 
 bool MupadEngine::Initialize(const TextString&, const TextString&)
@@ -133,6 +144,9 @@ bool MupadEngine::Initialize(const TextString&, const TextString&)
 
 void MupadEngine::Shutdown()
 {
+    // The session ends with the engine: its viewers are stopped.
+    if (session_) session_->RemoveAll();
+    session_.reset();
     if (kernel_)
         kernel_->Quit();
     kernel_.reset();

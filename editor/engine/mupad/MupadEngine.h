@@ -4,7 +4,8 @@
 // message handler that collects its output by channel for the running
 // command. A kernel that dies during a command is a kernel failure: the
 // user is told, the application is asked to start the engine again and
-// the command answers false. Plots are not drawn by this class yet.
+// the command answers false. The engine owns its plot session (made when
+// the kernel starts) and forwards its plot operations to it.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "EngineBase.h"
+#include "EnginePlotSession.h"
 
 namespace lw::mupad {
 class Kernel;
@@ -49,6 +51,11 @@ public:
     bool IsScalar(const char* expression) override;
     int ClassifyMatrix(const char* name) override;
 
+    void DisposePlot(int handle) override;
+    int WritePlotView(int handle, std::string& out) override;
+    // The plot session; null before the kernel started.
+    EnginePlotSession* PlotSession() const { return session_.get(); }
+
     bool InProcess() const { return inProcess_; }
     bool KernelRunning() const;
     // The kernel's process (0 without one); for tests of a dying kernel.
@@ -64,4 +71,5 @@ private:
     std::unique_ptr<MupadClientHandler> handler_;
     std::unique_ptr<lw::mupad::Kernel> kernel_;
     bool fatalExit_ = false;
+    std::unique_ptr<EnginePlotSession> session_;
 };

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,6 +117,64 @@ TEST_F(PlotViewerLinkTest, AViewerThatIsMissingOrCannotShowTheFileChangesNothing
         EXPECT_EQ(Bytes(broken), "not a picture");
     }
     EXPECT_EQ(Bytes(picture_), before);
+}
+
+// The view values go to the viewer and come back over its streams; the
+// viewer exports its picture; a viewer that died answers nothing.
+TEST_F(PlotViewerLinkTest, ViewValuesMakeTheRoundTripThroughTheViewer)
+{
+    PlotViewerLink link(viewer_);
+    AlertRecorder alerts;
+    ASSERT_TRUE(link.Open(picture_.string(), 1));
+
+    // Ranges are the plot's: unknown until the editor gives them.
+    PlotViewState view;
+    EXPECT_FALSE(link.SendViewCalls(view, 2, false, PlotViewState::kAll));
+    EXPECT_EQ(view.flags, PlotViewState::kSize | PlotViewState::kPlotRect);
+    EXPECT_EQ(view.width, 40);
+    EXPECT_EQ(view.rect[0], 0);
+    EXPECT_GT(view.rect[1], view.rect[3]);  // turned upward
+
+    view.flags = PlotViewState::kRanges;
+    const double ranges[6] = {-1, 2, -3.5, 4.25, 0, 0};
+    std::copy(ranges, ranges + 6, view.ranges);
+    ASSERT_TRUE(link.PutViewValues(view, 2, PlotViewState::kAll));
+    PlotViewState back;
+    ASSERT_TRUE(link.SendViewCalls(back, 2, false, PlotViewState::kRanges | PlotViewState::kSize));
+    EXPECT_EQ(std::vector<double>(back.ranges, back.ranges + 4), std::vector<double>(ranges, ranges + 4));
+    std::string text;
+    EXPECT_EQ(back.WriteRangesText(text), 1);
+    EXPECT_EQ(text, "-1, 2, -3.5, 4.25, -5e-16, 5e-16");  // the empty z range widened
+
+    // A 3-D view never asks the plot rectangle, and asks the projection.
+    PlotViewState space;
+    link.SendViewCalls(space, 3, false, PlotViewState::kAll);
+    EXPECT_EQ(space.flags & PlotViewState::kPlotRect, 0u);
+    EXPECT_EQ(space.flags & PlotViewState::kOrthogonal, PlotViewState::kOrthogonal);
+
+    // Export: a picture file; a metafile the viewer does not write.
+    const fs::path snap = root_ / "snap.png", meta = root_ / "snap.wmf";
+    EXPECT_TRUE(link.ExportSnapshot(snap.string(), 1.0, 96, 75));
+    EXPECT_FALSE(QImage(QString::fromStdString(snap.string())).isNull());
+    EXPECT_FALSE(link.ExportSnapshot(meta.string(), 1.0, 96, 100));
+    EXPECT_FALSE(fs::exists(meta));
+    const struct {
+        const char* file;
+        int setting, quality;
+    } qualities[] = {{"a.wmf", 0, 100}, {"a.WMF", 0, 75}, {"a.png", 0, 75}, {"a.wmf", 40, 40}};
+    for (const auto& q : qualities) EXPECT_EQ(PlotViewerLink::ExportQuality(q.file, q.setting), q.quality) << q.file;
+
+    // The viewer dies: a read of values already known calls nothing and
+    // succeeds; any other finds the connection lost and the link closed.
+    ASSERT_EQ(::kill(link.Pid(), SIGKILL), 0);
+    EXPECT_TRUE(EndsSoon(link));
+    EXPECT_TRUE(link.SendViewCalls(back, 2, false, PlotViewState::kRanges));
+    std::vector<AutomationCall> batch{AutomationCall{"2", AutomationCall::kGet, {}, false, {}}};
+    EXPECT_TRUE(PlotViewerLink::IsConnectionLost(link.Invoke(batch)));
+    EXPECT_FALSE(batch[0].ok);
+    EXPECT_FALSE(link.SendViewCalls(back, 2, false, PlotViewState::kAll));
+    EXPECT_EQ(back.flags, 0u);
+    EXPECT_TRUE(alerts.ids.empty());
 }
 
 }  // namespace

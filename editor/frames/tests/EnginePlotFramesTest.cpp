@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@
 #include "EngineWrapper.h"
 #include "GraphicsService.h"
 #include "HostEngine.h"
+#include "MupadPlotFileStore.h"
+#include "MupadPlotSession.h"
+#include "PlotAttrMapper.h"
+#include "PlotFileRegistry.h"
 #include "LineLayout.h"
 #include "ListNode.h"
 #include "ParagraphTestSupport.h"
@@ -45,6 +50,12 @@ DocumentGraphics* gTable = nullptr;
 FrameGraphicsTable* TableOf(DocumentContext*) { return gTable; }
 
 // The curves are red; a thin line is drawn with softened edges.
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool IsRed(QRgb p) { return qRed(p) > 150 && qRed(p) - qGreen(p) > 60 && qRed(p) - qBlue(p) > 60; }
 
 // The plot area of a picture of the given size (the Maple frame's margins).
@@ -114,6 +125,14 @@ protected:
         r.pictureName = "plots/" + name + ".png";
         r.picturePath = (root_ / r.pictureName).string();
         return r;
+    }
+    // The sine from its TeX over one period.
+    EnginePlotRequest SineOverAPeriod()
+    {
+        EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
+        sine.lower[0] = "0";
+        sine.upper[0] = "6.283185307179586";
+        return sine;
     }
     // Review copies of the pictures, when asked for (MuPAD's named so).
     void KeepForReview(const std::string& path, const std::string& name) const
@@ -395,9 +414,7 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
 {
     EngineBase* engine = Start();
     ASSERT_NE(engine, nullptr);
-    EnginePlotRequest sine = Request(EnginePlotKind::Function, "\\sin x", "", "sine");
-    sine.lower[0] = "0";
-    sine.upper[0] = "6.283185307179586";
+    const EnginePlotRequest sine = SineOverAPeriod();
     const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
     ASSERT_FALSE(text.empty());
     GraphicsService service(nullptr, "", "");
@@ -449,6 +466,132 @@ TEST_P(MaplePlotRedraw, ARedrawComputesThePlotAgainWithItsNewSettings)
     EXPECT_EQ(QImage(QString::fromStdString(sine.picturePath)), period);
 }
 
+// A MuPAD plot's file: kept beside the document, taken over by the store
+// of the document's graphics when the frame is read, written again in its
+// place when the plot is computed again, and never deleted by the store.
+class MupadPlotFiles : public EnginePlotFrames {
+protected:
+    void SetUp() override
+    {
+        EnginePlotFrames::SetUp();
+        SetDocumentPlotHandler(4, &mapper_);
+        SetEnginePlotSessionMaker([this] { return std::make_unique<MupadPlotSession>("no-such-plot-viewer", &mapper_); });
+    }
+    void TearDown() override
+    {
+        EnginePlotFrames::TearDown();
+        SetEnginePlotSessionMaker(nullptr);
+        SetDocumentPlotHandler(4, nullptr);
+    }
+    PlotAttrMapper mapper_;
+};
+
+TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAgain)
+{
+    EngineBase* engine = Start();
+    ASSERT_NE(engine, nullptr);
+    const EnginePlotRequest sine = SineOverAPeriod();
+    const std::string text = MakeEnginePlotFrame(*engine, sine, 1);
+    ASSERT_NE(text.find("VCamFile 'plots/sine.xvz'"), std::string::npos) << text;
+    const fs::path plotFile = root_ / "plots" / "sine.xvz";
+    ASSERT_TRUE(fs::exists(plotFile));
+    const std::string before = ReadAll(plotFile);
+
+    // Reopened: the document's store keeps the file under the plot's key.
+    GraphicsService service(nullptr, "", "");
+    DocumentGraphics table(nullptr, &service);
+    gTable = &table;
+    table.SetGraphicsFolders(TextString((root_ / "doc.tex").string().c_str()), TextString());
+    MupadPlotFileStore* store = mapper_.StoreOf(&table);
+    ASSERT_NE(store, nullptr);
+    std::unique_ptr<ListNode> list = paragraph_test::ReadList(kKindPara, text);
+    auto* frame = dynamic_cast<PlotFrameNode*>(list->ChildAt(1));
+    ASSERT_TRUE(frame && frame->Plot());
+    PlotObject& plot = *frame->Plot();
+    std::string key = plot.GetEngineEntryText(4);
+    EXPECT_EQ(key, store->Name() + "-1");
+    EXPECT_EQ(mapper_.WorkingPath(key), plotFile.string());
+    EXPECT_EQ(paragraph_test::NativeText(*list), text);
+
+    // Plotted again over half the period: the same file, rewritten.
+    plot.SetRangeText(0, 1, "0", "3.141592653589793", false);
+    plot.SetMustRecompute(true);
+    AlertRecorder alerts;
+    ASSERT_TRUE(frame->RecomputeWithEngine());
+    EXPECT_TRUE(alerts.ids.empty());
+    EXPECT_EQ(plot.GetEngineEntryText(4), key);
+    EXPECT_EQ(mapper_.WorkingPath(key), plotFile.string());
+    const std::string after = ReadAll(plotFile);
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before);
+    EXPECT_NE(paragraph_test::NativeText(*list).find("VCamFile 'plots/sine.xvz'"), std::string::npos);
+
+    // Opened for work without a viewer program: told, nothing changes.
+    const std::string written = paragraph_test::NativeText(*list);
+    EXPECT_FALSE(frame->OpenInViewer());
+    EXPECT_EQ(alerts.ids, std::vector<unsigned>{5151});
+    EXPECT_EQ(paragraph_test::NativeText(*list), written);
+    EXPECT_EQ(ReadAll(plotFile), after);
+
+    // The plot leaves the document: its entry goes, and the file, which
+    // the document named, stays for the saved document.
+    mapper_.ClearWorkingFile(key);
+    EXPECT_EQ(store->EntryCount(), 0);
+    mapper_.Registry()->Purge();
+    EXPECT_TRUE(fs::exists(plotFile));
+}
+
+// A plot opened for work in the real viewer: the session gives the viewer
+// the plot's ranges and reads its view back; the viewer's plot area then
+// turns points of the frame into plot coordinates; closing reads back and
+// leaves the viewer stale for the next use.
+TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
+{
+    lwp::EnsureGuiApplication();
+    const fs::path root = fs::temp_directory_path() / ("lw-plotsession-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // Under a name of its own: the editor's exit stops viewers by name.
+    const fs::path viewer = root / "plotviewer-under-test";
+    fs::create_symlink(fs::path(LW_RUNTIME_DIR) / "VCamLWX.exe", viewer);
+    const fs::path picture = root / "plot.png";
+    QImage image(256, 128, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    {
+        MupadPlotSession session(viewer.string(), nullptr);
+        PlotObject plot;
+        plot.plotType = 4;
+        const int handle = session.CreatePlot(2, false);
+        plot.SetEngineHandle(4, handle);
+        MupadPlotItem* item = session.Item(handle);
+        item->view.flags = PlotViewState::kRanges;
+        const double ranges[6] = {0, 10, -1, 1, 0, 0};
+        std::copy(ranges, ranges + 6, item->view.ranges);
+
+        AlertRecorder alerts;
+        ASSERT_TRUE(session.OpenInViewer(plot, picture.string()));
+        EXPECT_EQ(session.GetViewerState(plot, picture.string()), 3);
+        // The view read back: the picture's size and plot area, and the
+        // ranges the viewer was given.
+        EXPECT_EQ(item->view.flags & (PlotViewState::kSize | PlotViewState::kPlotRect | PlotViewState::kRanges),
+                  PlotViewState::kSize | PlotViewState::kPlotRect | PlotViewState::kRanges);
+        EXPECT_EQ(item->view.width, 256);
+        EXPECT_EQ(std::vector<double>(item->view.ranges, item->view.ranges + 4), std::vector<double>(ranges, ranges + 4));
+        std::string text;
+        EXPECT_EQ(session.PointToPlotText(plot, 128, 64, 256, 128, text, false), 0);
+        EXPECT_EQ(text, "5,0");
+
+        EXPECT_TRUE(session.ViewerClosed(plot));
+        EXPECT_TRUE(session.IsViewerStale(handle));
+        EXPECT_TRUE(session.IsPictureOutdated(handle));
+        EXPECT_FALSE(session.LinkOf(handle)->IsRunning());
+        EXPECT_TRUE(alerts.ids.empty());
+        EXPECT_TRUE(session.Remove(handle));
+    }
+    fs::remove_all(root);
+}
+
 TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 {
     // A short time limit, so that the endless plot is stopped soon.
@@ -495,5 +638,6 @@ TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)
 INSTANTIATE_TEST_SUITE_P(BothEngines, EnginePlotFrames, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 4 ? "MuPAD" : "Maple"; });
 INSTANTIATE_TEST_SUITE_P(Maple, MaplePlotRedraw, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(MuPAD, MupadPlotFiles, ::testing::Values(4), [](const auto&) { return std::string("MuPAD"); });
 
 }  // namespace

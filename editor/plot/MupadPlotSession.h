@@ -1,0 +1,113 @@
+// MupadPlotSession: the MuPAD engine's plots between the plot objects of
+// the documents, their plot files in the documents' stores and the plot
+// viewer. The engine owns one session from the start of its kernel; the
+// session hands out a handle per plot the engine renders, decides which
+// plot file the kernel writes next (through the plot attribute mapper),
+// keeps per plot the view values last read from the viewer, and holds a
+// pool of viewer links that it reuses least recently used first (never
+// one whose viewer is open for work).
+//
+// The plot is known through its MuPAD engine entry (engine kind 4): the
+// entry's handle is the session's, its text the plot file key.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mupad/EnginePlotSession.h"
+#include "PlotViewerLink.h"
+
+class DocumentGraphics;
+class ElementRef;
+class PlotAttrMapper;
+class PlotObject;
+
+struct MupadPlotItem {
+    static constexpr std::uint32_t kPictureOutdated = 0x1, kViewerStale = 0x2, kPrivateCopyNewer = 0x4;
+    PlotViewState view;
+    int dimension = 2;
+    bool animated = false;
+    std::string privateCopy;
+    std::string editAlias;
+    std::uint32_t flags = 0;
+    int openFailures = 0;
+};
+
+class MupadPlotSession : public EnginePlotSession {
+public:
+    static constexpr int kEngineKind = 4;
+    static constexpr int kDefaultPoolSize = 20;
+
+    // viewerProgram: the viewer's path; mapper: the documents' plot files.
+    MupadPlotSession(std::string viewerProgram, PlotAttrMapper* mapper);
+    ~MupadPlotSession() override;
+
+    // The pool size of every later session (the setting 964/977; 0 or
+    // less keeps the value).
+    static void SetPoolSize(int size);
+    static int PoolSize();
+
+    int CreatePlot(int dimension, bool animated);
+    bool Remove(int handle) override;
+    void RemoveAll() override;
+    const MupadPlotItem* Item(int handle) const;
+    MupadPlotItem* Item(int handle);
+    int PlotCount() const { return static_cast<int>(items_.size()); }
+
+    // The file the kernel writes for the plot, its key updated. copied is
+    // set when a copy of a shared file was made for it.
+    std::string PlotFileTarget(PlotObject& plot, DocumentGraphics* graphics, const ElementRef* element,
+                               bool engineChanged, bool copyRequest, bool& copied);
+    bool CommitEditCopy(PlotObject& plot);
+    std::string PlotFileForViewer(const PlotObject& plot);
+    bool GetFileTime(const PlotObject& plot, std::int64_t& time);
+
+    // ---- Viewers ----
+    // The link that shows the plot (picture: the file the viewer is
+    // given), assigned least recently used first; null when none can be
+    // opened.
+    PlotViewerLink* AcquireLink(const PlotObject& plot, const std::string& picture);
+    // 1 when the plot's viewer was released (one open for work is kept).
+    int ReleaseViewer(int handle);
+    // 0 no plot; 3 open for work; 2 a viewer holds it or it can be shown;
+    // 1 nothing to show.
+    int GetViewerState(const PlotObject& plot, const std::string& picture);
+    // Opens the plot for work in the viewer: the viewer shows the picture
+    // and the view values are read. False (alert shown by the link) when
+    // the viewer cannot be started.
+    bool OpenInViewer(PlotObject& plot, const std::string& picture);
+    // The viewer window of the plot closed: the view is read back into
+    // the plot, the edit copy committed.
+    bool ViewerClosed(PlotObject& plot);
+    bool ReadBackView(int handle, PlotObject& plot);
+    int WriteRangesText(int handle, std::string& out) override;
+    // The plot coordinates of a point of the frame (y upward from its
+    // bottom) as "%.7g,%.7g"; 0
+    // (text empty) outside the frame, -1 without the picture size.
+    int PointToPlotText(const PlotObject& plot, int x, int y, int width, int height, std::string& text, bool polar);
+    bool IsPictureOutdated(int handle) const;
+    bool IsViewerStale(int handle) const;
+    void SetPictureOutdated(int handle, bool flag);
+    PlotViewerLink* LinkOf(int handle) const;
+
+private:
+    static int HandleOf(const PlotObject& plot);
+    static std::string KeyOf(const PlotObject& plot);
+    static void SetKey(PlotObject& plot, const std::string& key);
+
+    std::map<int, std::unique_ptr<MupadPlotItem>> items_;
+    int lastHandle_ = 0;
+    std::uint32_t nextSerial_ = 1;
+    std::string viewerProgram_;
+    std::vector<std::unique_ptr<PlotViewerLink>> links_;
+    PlotAttrMapper* mapper_;
+};
+
+// Makes the MuPAD plot file handler (the program's mapper, so that every
+// document graphics table made from now on has its store), and makes the
+// MuPAD engine start its kernel with a session over it and the viewer in
+// the engine settings' program folder.
+void InstallMupadPlots();
