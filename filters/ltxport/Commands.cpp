@@ -188,6 +188,12 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
                 cur.Write(character);
                 return;
             }
+        // A character the reader kept as written ("<" in a block whose
+        // class makes "<<" a shorthand) is written as it stands too.
+        if (args[0]->text.size() == 1 && args[0]->text.front() != '\\') {
+            cur.Write(args[0]->text);
+            return;
+        }
     }
     const writerframe::CommandRecord* entry = Command(command);
     std::unique_ptr<OutputText> tagged;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "LineLayout.h"
 #include "Translator.h"
@@ -173,7 +174,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     // Header.
     case 5:
     case 6:
-    case 7: StartParagraph(); break;
+    case 7: {
+        // The body begins after the closing mark and the item tag.
+        std::int32_t end = rhs.spans[2].end;
+        if (rhs.count > 3) end = std::max(end, rhs.spans[3].end);
+        StartParagraph(parse_.Text({end, std::numeric_limits<std::int32_t>::max()}));
+        break;
+    }
     case 8: writerframe::ResetContext(context_); break;
     case 11: {
         const std::string_view name = Tok(rhs, 0);

@@ -139,7 +139,8 @@ public:
     void WriteLineEnd();
     void BeginEnvironment(std::string_view name);
     void EndEnvironment(std::string_view name);
-    void StartParagraph();
+    // body: the paragraph's text after its header.
+    void StartParagraph(std::string_view body);
     void OpenParagraphTag();
     void CloseContextTag();
     int CloseEnvironmentsTo(std::size_t n);

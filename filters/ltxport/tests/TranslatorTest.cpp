@@ -162,11 +162,21 @@ TEST(PortableTranslation, ParagraphStructure)
          "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
         {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
-        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\r\nc\\$"), "\\begin{verbatim}\n\\a  {b}\nc$"},
+        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\r\nc\\$"),
+         "\\begin{verbatim}\n\\a  {b}<\nc$"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
         {Token("verbatim", "v", " et=\"code\""), "\\begin{code}\\begin{verbatim}\nv"},
         {Token("Body Text", "After."), "\\end{verbatim}\n\\end{code}\n\nAfter."},
+        // The reader marks where each environment of a run of one name
+        // begins: with its kept arguments, or an empty group.
+        {Token("Body Text", "\\QTO{code}{}First.", " et=\"code\""), "\\begin{code}\nFirst."},
+        {Token("Body Text", "More.", " et=\"code\""), "More."},
+        {Token("Body Text", "\\QTO{code}{}Second.", " et=\"code\""), "\\end{code}\n\n\\begin{code}\nSecond."},
+        {Token("Body Text", "\\QTO{boxed}{{A} }Third.", " et=\"code\" et=\"boxed\""), "\\begin{boxed}\n{A} Third."},
+        {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""),
+         "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
+        {Token("Body Text", "\\QTO{then}{\\then}Fifth.", " et=\"code\" et=\"boxed\""), "\\then Fifth."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
