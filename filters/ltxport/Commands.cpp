@@ -342,7 +342,9 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
 void Translator::WriteScript(char mark, const OutputText& arg)
 {
     current_->Write(std::string_view(&mark, 1));
-    if (Mode() == 1) WriteGroup(arg);
+    // Outside mathematics too, only a single character goes without its
+    // braces: "10^{-31}" in a definition's text must keep them.
+    if (Mode() == 1 || arg.text.size() > 1) WriteGroup(arg);
     else current_->Append(arg);
 }
 

@@ -199,9 +199,13 @@ std::string KeptClassNamesSetup()
 }
 
 // Completes the package lines; answers whether an AMS package was added.
-bool CompletePackages(HeadBuffer& head, bool pdfDriver)
+// compatibility: a LaTeX 2.09 document, whose compatibility mode keeps
+// \usepackage from working after the style line: \RequirePackage loads the
+// added packages there.
+bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility)
 {
     std::string& text = head.Text();
+    const std::size_t from = text.size();
     struct Completion {
         const char* lookedFor;
         const char* appended;
@@ -226,6 +230,11 @@ bool CompletePackages(HeadBuffer& head, bool pdfDriver)
         std::string line = MakeGraphicxLine(pdfDriver);
         ReplaceAll(line, kCrLf, kLineMark);
         text += line.empty() ? "\\usepackage{graphicx}" : line;
+    }
+    if (compatibility) {
+        std::string added = text.substr(from);
+        ReplaceAll(added, "\\usepackage", "\\RequirePackage");
+        text.replace(from, std::string::npos, added);
     }
     // mathtime must follow every other package.
     const std::size_t mathtime = text.find("{mathtime}");
@@ -452,6 +461,7 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
                          bool packagesAdded, bool amsAdded)
 {
     std::string block = "%LITERAL";
+
     const bool extensions = noExtensions && !pdfTest;
     if (options.boxForU || extensions) {
         block += "\r\n%BeginZKSPreambleData\r\n";
@@ -526,13 +536,22 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
         result.straight += headText;
         result.straight += kCrLf;
     }
-    if (const char* classLine = info.Text(3)) AppendLines(head, classLine);
+    // A LaTeX 2.09 document (\documentstyle) is typeset in LaTeX 2e's
+    // compatibility mode, which stops at LaTeX 2e commands after the style
+    // line (\ensuremath, \newcommand with a default argument), and the export
+    // and the packages it adds use them: its check is turned off.
+    const char* classLine = info.Text(3);
+    const bool compatibility = classLine && std::strstr(classLine, "\\documentstyle");
+    if (classLine) AppendLines(head, classLine);
+    if (compatibility)
+        head.Text() += "\\expandafter\\let\\csname @latex@e@error\\expandafter\\endcsname"
+                       "\\csname @gobble\\endcsname";
     AppendPackageLines(head, info, result.noPackages, pdfDriver);
     bool amsAdded = false;
     if (result.noPackages)
         head.Text() += "%";
     else
-        amsAdded = CompletePackages(head, pdfDriver);
+        amsAdded = CompletePackages(head, pdfDriver, compatibility);
     if (amsAdded) result.straight += KeptClassNamesSetup();
     head.Text() += kLineMark;
     AppendDataLines(head, info, flags, translate);

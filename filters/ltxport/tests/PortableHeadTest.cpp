@@ -120,6 +120,21 @@ TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
     }
 }
 
+// LaTeX 2.09 documents are typeset in compatibility mode: its check of
+// LaTeX 2e commands is turned off after the style line, and the added
+// packages are loaded with \RequirePackage, which that mode allows.
+TEST(PortableHeadTest, OldStyleDocumentLoadsWhatTheHeadAdds)
+{
+    for (const char* classLine : {"\\documentstyle[12pt]{article}", "\\documentclass{article}"}) {
+        const bool old = std::string_view(classLine).find("style") != std::string_view::npos;
+        const std::string head = Head({{{3, classLine}}, {}});
+        EXPECT_EQ(Count(head, "\\csname @latex@e@error\\expandafter\\endcsname\\csname @gobble\\endcsname"),
+                  old ? 1u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\RequirePackage{"), old ? 4u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\usepackage{"), old ? 0u : 4u) << classLine;
+    }
+}
+
 TEST(PortableHeadTest, NumberLinesFollowTheirOwnRule)
 {
     struct Case {

@@ -108,6 +108,9 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
+        // Scripts outside mathematics (in a definition's text) keep the
+        // braces of an argument longer than one character.
+        {"\\def\\m{10^{-31}x_{ab}y^2}", "\\def\\m{10^{-31}x_{ab}y^2}"},
     });
 }
 
