@@ -182,7 +182,7 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     if (tagKind_ == kVerbatimTagKind && command == "\\TEXTsymbol" && n == 1) {
         static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
             {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
-            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
+            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\vert", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
         for (const auto& [name, character] : kCharacters)
             if (args[0]->text == name) {
                 cur.Write(character);

@@ -558,9 +558,15 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 156: table_.position = Frag(rhs, 0); break;
     case 157: table_.width = Frag(rhs, 0); break;
     case 158: table_.columnSpec = Frag(rhs, 1); break;
+    case 163:
+        Adopt(rhs, 0);
+        current_->Write("[");
+        AppendSym(rhs, 2);
+        current_->Write("]");
+        break;
     case 160:
         Adopt(rhs, 0);
-        WriteColumnSpec(static_cast<int>(LeadingNumber(Frag(rhs, 2).text)), Frag(rhs, 4).text,
+        WriteColumnSpec(Frag(rhs, 2).text, Frag(rhs, 4).text,
                         Frag(rhs, 6).text, Frag(rhs, 8).text, Frag(rhs, 10).text,
                         Frag(rhs, 12).text);
         break;

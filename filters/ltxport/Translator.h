@@ -194,7 +194,9 @@ public:
 
     // Tables.cpp
     void StartTable(std::string_view name);
-    void WriteColumnSpec(int rules, std::string_view at, std::string_view align,
+    // rules: the count of bars before the column, or the count followed by
+    // the rules as the format gives them in brackets.
+    void WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align,
                          std::string_view width, std::string_view before,
                          std::string_view after);
     void EndTableCell();

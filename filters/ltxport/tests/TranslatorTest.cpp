@@ -165,8 +165,8 @@ TEST(PortableTranslation, ParagraphStructure)
          "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
         {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
-        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\r\nc\\$"),
-         "\\begin{verbatim}\n\\a  {b}<\nc$"},
+        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
+         "\\begin{verbatim}\n\\a  {b}<|\nc$"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
         {Token("verbatim", "v", " et=\"code\""), "\\begin{code}\\begin{verbatim}\nv"},
@@ -299,6 +299,9 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{l}%\n\\multicolumn{1}{|>{\\bfseries}c}{H}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,>{\\raggedright},}\\HR{ , ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{>{\\raggedright}c}%\na\\tabularnewline\nb\n\\end{tabular}"},
+        // Rules given as the format wrote them, besides bars.
+        {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
     });
 }
 
