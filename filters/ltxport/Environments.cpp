@@ -357,7 +357,10 @@ void Translator::StartParagraph(std::string_view body)
         // written there: a list that begins with other material (a
         // \renewcommand, say) would otherwise be closed with no \item.
         const int kind = i < context_.items.size() ? context_.items[i].itemKind : -1;
-        const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i)) || i == againLevel;
+        // A labelled item of an environment that is no list (a theorem's
+        // \QLI, with or without its note) begins a new one of that name.
+        const bool statement = kind == 0 && i < f && !IsListEnvironment(context_.environmentTags[i], st_.preambleData);
+        const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i)) || statement || i == againLevel;
         if (i >= f || top.environmentTags[i] != context_.environmentTags[i] || restart) {
             CloseEnvironmentsTo(i);
             break;
