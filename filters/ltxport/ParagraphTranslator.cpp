@@ -273,6 +273,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     }
     case 217:
+        // An empty comment at a line's end glues the line to the next: it
+        // stays at that end, where a line break of its own would be a blank.
+        if (WithoutLineEnds(Frag(rhs, 3).text) == "%") {
+            current_->Write("%");
+            Brk(true, false, false, 1);
+            break;
+        }
         Brk(true, true, true, 1);
         current_->Write(WithoutLineEnds(Frag(rhs, 3).text));
         Brk(true, true, true, 1);

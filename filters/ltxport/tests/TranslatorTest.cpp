@@ -92,6 +92,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"a %note\r\nb", "a\n%note\nb"},
         {"a\\QTagDef{note}[2]{104}{O}b", "ab"},
         {"a \\QCOM{6}{\\foo x}b", "a\n%\\foo x\nb"},
+        {"{a}\\QCOM{3}{%\r\n}b", "{a}%\nb"},
         {"\\alpha x", "\\alpha x"},
         {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
         {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
