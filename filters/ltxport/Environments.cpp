@@ -333,12 +333,23 @@ void Translator::StartParagraph(std::string_view body)
     tagKind_ = KindOfTag(context_.tagName);
     if (tagKind_ == kVerbatimTagKind) mode_.SetMode(2);
 
-    if (l == 0 && tagChanged) CloseContextTag();
+    // The reader marks a verbatim block that begins right after another of
+    // its name ("\QTO{verbatim}{}"), or after an empty line ("\QTO{par}{}"):
+    // the two stay two, the empty line between them kept.
+    const bool afterEmptyLine = tagKind_ == kVerbatimTagKind && body.starts_with("\\QTO{par}{}");
+    const bool verbatimAgain =
+        afterEmptyLine || (tagKind_ == kVerbatimTagKind && !tagChanged &&
+                           body.starts_with("\\QTO{" + context_.tagName + "}{}"));
+    const bool restartVerbatim = verbatimAgain && !tagChanged && !top.tagClosed;
+    if (l == 0 && (tagChanged || restartVerbatim)) {
+        CloseContextTag();
+        if (restartVerbatim && afterEmptyLine) current_->Write("\r\n");
+    }
     // A verbatim tag inside an environment (a verbatim block in a
     // document's own environment) is an environment of its own there: it
     // ends before the tag or the environments change, and begins anew.
     bool verbatimOpen = l > 0 && KindOfTag(top.tagName) == kVerbatimTagKind && !top.tagClosed;
-    if (verbatimOpen && (tagChanged || f != l || top.environmentTags != context_.environmentTags)) {
+    if (verbatimOpen && (tagChanged || restartVerbatim || f != l || top.environmentTags != context_.environmentTags)) {
         CloseContextTag();
         verbatimOpen = false;
     }
@@ -430,7 +441,7 @@ void Translator::StartParagraph(std::string_view body)
         }
         if (itemWritten) MarkLevelItem(i);
     }
-    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged)) ||
+    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged || restartVerbatim)) ||
         (f > 0 && tagKind_ == kVerbatimTagKind && !verbatimOpen))
         OpenParagraphTag();
 }

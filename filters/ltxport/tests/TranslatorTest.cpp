@@ -171,6 +171,9 @@ TEST(PortableTranslation, ParagraphStructure)
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
         {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
          "\\begin{verbatim}\n\\a  {b}<|\nc$"},
+        // Blocks the reader marks as begun again stay apart.
+        {Token("verbatim", "\\QTO{verbatim}{}d\r\n"), "\\end{verbatim}\n\\begin{verbatim}\nd"},
+        {Token("verbatim", "\\QTO{par}{}e\r\n"), "\\end{verbatim}\n\n\\begin{verbatim}\ne"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
         {Token("verbatim", "v", " et=\"code\""), "\\begin{code}\\begin{verbatim}\nv"},
