@@ -245,6 +245,9 @@ TEST(PortableTranslation, Equations)
          "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
         {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
          "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
+        // A cell per pair of columns, as in align: "&" between them.
+        {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}",
+         "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
     });
     // A group of three: settings 1, 2 and 0.
     Export e;
