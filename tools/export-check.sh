@@ -55,11 +55,9 @@ if [ "${1:-}" = "--typeset-one" ]; then
           done && exit $status )
     }
     # The first word of the first file that the second does not hold in
-    # order; nothing when it holds them all. (The counters start as numbers:
-    # an unset one would index the array as "", not as 0.)
+    # order; nothing when it holds them all.
     missing() {
-        awk 'BEGIN { n = 0; i = 0 }
-             NR == FNR { want[n++] = $0; next }
+        awk 'NR == FNR { want[n++] = $0; next }
              i < n && $0 == want[i] { i++ }
              END { if (i < n) print want[i] }' "$1" "$2"
     }
