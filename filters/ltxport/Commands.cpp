@@ -182,12 +182,18 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
     if (tagKind_ == kVerbatimTagKind && command == "\\TEXTsymbol" && n == 1) {
         static constexpr std::pair<std::string_view, std::string_view> kCharacters[] = {
             {"\\backslash", "\\"}, {"\\textbackslash", "\\"}, {"\\textasciitilde", "~"},
-            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
+            {"\\textasciicircum", "^"}, {"\\textbar", "|"}, {"\\vert", "|"}, {"\\textless", "<"}, {"\\textgreater", ">"}};
         for (const auto& [name, character] : kCharacters)
             if (args[0]->text == name) {
                 cur.Write(character);
                 return;
             }
+        // A character the reader kept as written ("<" in a block whose
+        // class makes "<<" a shorthand) is written as it stands too.
+        if (args[0]->text.size() == 1 && args[0]->text.front() != '\\') {
+            cur.Write(args[0]->text);
+            return;
+        }
     }
     const writerframe::CommandRecord* entry = Command(command);
     std::unique_ptr<OutputText> tagged;
@@ -336,7 +342,9 @@ void Translator::TranslateOperator(std::string_view name, const OutputText& limi
 void Translator::WriteScript(char mark, const OutputText& arg)
 {
     current_->Write(std::string_view(&mark, 1));
-    if (Mode() == 1) WriteGroup(arg);
+    // Outside mathematics too, only a single character goes without its
+    // braces: "10^{-31}" in a definition's text must keep them.
+    if (Mode() == 1 || arg.text.size() > 1) WriteGroup(arg);
     else current_->Append(arg);
 }
 

@@ -303,7 +303,28 @@ int Translator::CloseEnvironmentsTo(std::size_t n)
     return static_cast<int>(n);
 }
 
-void Translator::StartParagraph()
+namespace {
+
+// The environment a paragraph begins anew: its body starts with the
+// reader's mark of an environment's beginning, "\QTO{name}{...}" with the
+// environment's kept arguments, or with an empty group when the name is the
+// innermost environment of the paragraph. Empty when it begins none.
+std::string_view EnvironmentBegunAgain(std::string_view body, const std::vector<std::string>& environments)
+{
+    constexpr std::string_view kMark = "\\QTO{";
+    if (body.substr(0, kMark.size()) != kMark) return {};
+    const std::size_t close = body.find('}', kMark.size());
+    if (close == std::string_view::npos || close + 2 >= body.size() || body[close + 1] != '{') return {};
+    const std::string_view name = body.substr(kMark.size(), close - kMark.size());
+    const char first = body[close + 2];
+    if (first == '[' || first == '{') return name;
+    if (first == '}' && !environments.empty() && environments.back() == name) return name;
+    return {};
+}
+
+}  // namespace
+
+void Translator::StartParagraph(std::string_view body)
 {
     const writerframe::ParagraphContext top = st_.contexts.OpenContext();
     const std::size_t f = context_.environmentTags.size();
@@ -312,21 +333,45 @@ void Translator::StartParagraph()
     tagKind_ = KindOfTag(context_.tagName);
     if (tagKind_ == kVerbatimTagKind) mode_.SetMode(2);
 
-    if (l == 0 && tagChanged) CloseContextTag();
+    // The reader marks a verbatim block that begins right after another of
+    // its name ("\QTO{verbatim}{}"), or after an empty line ("\QTO{par}{}"):
+    // the two stay two, the empty line between them kept.
+    const bool afterEmptyLine = tagKind_ == kVerbatimTagKind && body.starts_with("\\QTO{par}{}");
+    const bool verbatimAgain =
+        afterEmptyLine || (tagKind_ == kVerbatimTagKind && !tagChanged &&
+                           body.starts_with("\\QTO{" + context_.tagName + "}{}"));
+    const bool restartVerbatim = verbatimAgain && !tagChanged && !top.tagClosed;
+    if (l == 0 && (tagChanged || restartVerbatim)) {
+        CloseContextTag();
+        if (restartVerbatim && afterEmptyLine) current_->Write("\r\n");
+    }
     // A verbatim tag inside an environment (a verbatim block in a
     // document's own environment) is an environment of its own there: it
     // ends before the tag or the environments change, and begins anew.
     bool verbatimOpen = l > 0 && KindOfTag(top.tagName) == kVerbatimTagKind && !top.tagClosed;
-    if (verbatimOpen && (tagChanged || f != l || top.environmentTags != context_.environmentTags)) {
+    if (verbatimOpen && (tagChanged || restartVerbatim || f != l || top.environmentTags != context_.environmentTags)) {
         CloseContextTag();
         verbatimOpen = false;
     }
+    // Two environments of one name in a row stay two: the one the paragraph
+    // begins again is closed with what it holds and opened anew.
+    const std::string_view again = EnvironmentBegunAgain(body, context_.environmentTags);
+    std::size_t againLevel = f;
+    if (!again.empty())
+        for (std::size_t i = f; i-- > 0;)
+            if (context_.environmentTags[i] == again) {
+                againLevel = i;
+                break;
+            }
     for (std::size_t i = 0; i < l; ++i) {
         // An item that restarts its level does so only after an item was
         // written there: a list that begins with other material (a
         // \renewcommand, say) would otherwise be closed with no \item.
         const int kind = i < context_.items.size() ? context_.items[i].itemKind : -1;
-        const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i));
+        // A labelled item of an environment that is no list (a theorem's
+        // \QLI, with or without its note) begins a new one of that name.
+        const bool statement = kind == 0 && i < f && !IsListEnvironment(context_.environmentTags[i], st_.preambleData);
+        const bool restart = kind == 4 || (kind == 1 && LevelHasItem(i)) || statement || i == againLevel;
         if (i >= f || top.environmentTags[i] != context_.environmentTags[i] || restart) {
             CloseEnvironmentsTo(i);
             break;
@@ -396,7 +441,7 @@ void Translator::StartParagraph()
         }
         if (itemWritten) MarkLevelItem(i);
     }
-    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged)) ||
+    if (tagKind_ == 1 || (f == 0 && (l > 0 || tagChanged || restartVerbatim)) ||
         (f > 0 && tagKind_ == kVerbatimTagKind && !verbatimOpen))
         OpenParagraphTag();
 }

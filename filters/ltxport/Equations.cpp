@@ -36,7 +36,9 @@ KindText EnvironmentOf(int kind)
     }
 }
 
-bool SeparateCells(int kind) { return kind == 2 || kind == 8; }
+// The reader writes an alignat row as it writes an align row, a cell per
+// pair of columns, so alignat (3 and 9) separates its cells too.
+bool SeparateCells(int kind) { return kind == 2 || kind == 8 || kind == 3 || kind == 9; }
 }  // namespace
 
 void Translator::BeginEquation()

@@ -180,7 +180,9 @@ columnSpecs: %empty { R(159); }
   | columnSpecs LBRACE columnRuleCount COMMA columnAtArg COMMA columnAlign COMMA
     columnLetterArg COMMA columnBefore COMMA columnAfter RBRACE { R(160); } ;
 columnRuleCount: %empty { R(161); } | signedNumber { R(162); }
-  | signedNumber LBRACKET RBRACKET { R(163); } ;
+// The rules before a column as the format gives them when it holds more
+// than bars ("1[!{\qquad}]" for "!{\qquad}").
+  | signedNumber LBRACKET bracketText RBRACKET { R(163); } ;
 columnAtArg: %empty { R(164); } | AT arg { R(165); } ;
 columnAlign: %empty { R(166); } | LETTER { R(167); } ;
 columnLetterArg: %empty { R(168); } | LETTER arg { R(169); } ;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 
 #include "LineLayout.h"
 #include "Translator.h"
@@ -173,7 +174,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     // Header.
     case 5:
     case 6:
-    case 7: StartParagraph(); break;
+    case 7: {
+        // The body begins after the closing mark and the item tag.
+        std::int32_t end = rhs.spans[2].end;
+        if (rhs.count > 3) end = std::max(end, rhs.spans[3].end);
+        StartParagraph(parse_.Text({end, std::numeric_limits<std::int32_t>::max()}));
+        break;
+    }
     case 8: writerframe::ResetContext(context_); break;
     case 11: {
         const std::string_view name = Tok(rhs, 0);
@@ -266,6 +273,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     }
     case 217:
+        // An empty comment at a line's end glues the line to the next: it
+        // stays at that end, where a line break of its own would be a blank.
+        if (WithoutLineEnds(Frag(rhs, 3).text) == "%") {
+            current_->Write("%");
+            Brk(true, false, false, 1);
+            break;
+        }
         Brk(true, true, true, 1);
         current_->Write(WithoutLineEnds(Frag(rhs, 3).text));
         Brk(true, true, true, 1);
@@ -551,9 +565,15 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 156: table_.position = Frag(rhs, 0); break;
     case 157: table_.width = Frag(rhs, 0); break;
     case 158: table_.columnSpec = Frag(rhs, 1); break;
+    case 163:
+        Adopt(rhs, 0);
+        current_->Write("[");
+        AppendSym(rhs, 2);
+        current_->Write("]");
+        break;
     case 160:
         Adopt(rhs, 0);
-        WriteColumnSpec(static_cast<int>(LeadingNumber(Frag(rhs, 2).text)), Frag(rhs, 4).text,
+        WriteColumnSpec(Frag(rhs, 2).text, Frag(rhs, 4).text,
                         Frag(rhs, 6).text, Frag(rhs, 8).text, Frag(rhs, 10).text,
                         Frag(rhs, 12).text);
         break;

@@ -149,9 +149,63 @@ std::string MakeGraphicxLine(bool pdfDriver)
     return pdfDriver ? GraphicxSwitch({}, {}) : std::string();
 }
 
-void CompletePackages(HeadBuffer& head, bool pdfDriver)
+// Names the kernel defines that the AMS packages the head adds define
+// anew. A class may have given one of them a meaning of its own (ltxguide's
+// \arg sets an argument name in text); the document was written for that
+// meaning, so it is kept over the packages' (the whole list: the packages
+// change each of these from the kernel's meaning). Names the packages' own
+// machinery depends on (counters, equation numbering, fractions) are not
+// among them.
+constexpr std::string_view kKeptClassNames[] = {
+    "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "deg", "det", "dim",
+    "exp", "gcd", "hom", "inf", "ker", "lg", "lim", "liminf", "limsup", "ln", "log", "max", "min",
+    "Pr", "sec", "sin", "sinh", "sup", "tan", "tanh", "Longleftarrow", "Longleftrightarrow",
+    "Longrightarrow", "longleftarrow", "longleftrightarrow", "longrightarrow", "longmapsto",
+    "mapsto", "hookleftarrow", "hookrightarrow", "rightleftharpoons", "iff", "angle", "colon",
+    "doteq", "ldots", "lhd", "rhd", "unlhd", "unrhd", "mho", "sqsubset", "sqsupset",
+    "overleftarrow", "overrightarrow", "overline", "root", "thickspace"};
+
+// Written before the class line: the list of those names, a command that
+// saves their meanings under a prefix, and one that gives back, after the
+// added packages, the meaning the class (or the document's own packages)
+// gave a name where it differs from the kernel's; then the kernel's
+// meanings are saved.
+std::string KeptClassNamesSetup()
+{
+    std::string lines =
+        "% Names the class defines that the AMS packages loaded below define anew\r\n"
+        "% keep the class's meaning.\r\n"
+        "\\def\\zksnames{%\r\n";
+    std::size_t lineStart = lines.size();
+    for (std::string_view name : kKeptClassNames) {
+        if (lines.size() - lineStart + name.size() > 70) {
+            lines += "%\r\n";
+            lineStart = lines.size();
+        }
+        lines += "\\do\\";
+        lines += name;
+    }
+    lines += "}%\r\n"
+             "\\def\\zkssave#1{{\\def\\do##1{%\r\n"
+             "  \\expandafter\\global\\expandafter\\let\\csname#1\\string##1\\endcsname##1}%\r\n"
+             "  \\zksnames}}%\r\n"
+             "\\def\\zksrestore{{\\def\\do##1{%\r\n"
+             "  \\expandafter\\let\\expandafter\\zksk\\csname zkskernel\\string##1\\endcsname\r\n"
+             "  \\expandafter\\let\\expandafter\\zksc\\csname zksclass\\string##1\\endcsname\r\n"
+             "  \\ifx\\zksk\\zksc\\else\\global\\let##1\\zksc\\fi}%\r\n"
+             "  \\zksnames}}%\r\n"
+             "\\zkssave{zkskernel}\\expandafter\\let\\expandafter\\zksnfsstext\\csname nfss@text\\endcsname\r\n";
+    return lines;
+}
+
+// Completes the package lines; answers whether an AMS package was added.
+// compatibility: a LaTeX 2.09 document, whose compatibility mode keeps
+// \usepackage from working after the style line: \RequirePackage loads the
+// added packages there.
+bool CompletePackages(HeadBuffer& head, bool pdfDriver, bool compatibility)
 {
     std::string& text = head.Text();
+    const std::size_t from = text.size();
     struct Completion {
         const char* lookedFor;
         const char* appended;
@@ -162,22 +216,36 @@ void CompletePackages(HeadBuffer& head, bool pdfDriver)
         {"{amsfonts}", "\\usepackage{amsfonts}"},
         {"{amssymb}", "\\usepackage{amssymb}"},
     };
-    for (const Completion& c : kCompletions)
-        if (text.find(c.lookedFor) == std::string::npos) text += c.appended;
+    bool amsAdded = false;
+    for (const Completion& c : kCompletions) {
+        if (text.find(c.lookedFor) != std::string::npos) continue;
+        if (!amsAdded && std::string_view(c.appended).find("{ams") != std::string_view::npos) {
+            // The meanings before the added packages, for \zksrestore.
+            text += "\\zkssave{zksclass}";
+            amsAdded = true;
+        }
+        text += c.appended;
+    }
     if (text.find("{graphicx}") == std::string::npos) {
         std::string line = MakeGraphicxLine(pdfDriver);
         ReplaceAll(line, kCrLf, kLineMark);
         text += line.empty() ? "\\usepackage{graphicx}" : line;
     }
+    if (compatibility) {
+        std::string added = text.substr(from);
+        ReplaceAll(added, "\\usepackage", "\\RequirePackage");
+        text.replace(from, std::string::npos, added);
+    }
     // mathtime must follow every other package.
     const std::size_t mathtime = text.find("{mathtime}");
-    if (mathtime == std::string::npos) return;
+    if (mathtime == std::string::npos) return amsAdded;
     const std::size_t start = text.rfind('\\', mathtime);
-    if (start == std::string::npos) return;
+    if (start == std::string::npos) return amsAdded;
     const std::size_t end = mathtime + std::strlen("{mathtime}");
     const std::string command = text.substr(start, end - start);
     text.erase(start, end - start);
     text += command;
+    return amsAdded;
 }
 
 // The class and package lines keep their line ends (CR LF or a bare line
@@ -367,7 +435,10 @@ std::vector<std::pair<std::string, bool>> OwnDefinitions(std::string_view preamb
 // free; the packages the head adds may define the same names (amsmath's
 // \boxed and \text), and the document's definition must win, so those
 // names are freed again before its preamble.
-std::string FreeOwnDefinitions(std::string_view preamble)
+// amsmath's \text also sets the text inside NFSS's own commands (\nfss@text
+// is made its inner command); a document's own \text takes that name over,
+// so the kernel's \nfss@text, saved before the class line, is put back.
+std::string FreeOwnDefinitions(std::string_view preamble, bool amsAdded)
 {
     std::string lines;
     const auto free = [&lines](const std::string& name) {
@@ -379,15 +450,18 @@ std::string FreeOwnDefinitions(std::string_view preamble)
     for (const auto& [name, environment] : OwnDefinitions(preamble)) {
         free(name);
         if (environment) free("end" + name);
+        if (amsAdded && !environment && name == "text")
+            lines += "\\expandafter\\let\\csname nfss@text\\endcsname\\zksnfsstext";
     }
     if (!lines.empty()) lines += kCrLf;
     return lines;
 }
 
 std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, bool noExtensions, bool pdfTest,
-                         bool packagesAdded)
+                         bool packagesAdded, bool amsAdded)
 {
     std::string block = "%LITERAL";
+
     const bool extensions = noExtensions && !pdfTest;
     if (options.boxForU || extensions) {
         block += "\r\n%BeginZKSPreambleData\r\n";
@@ -396,7 +470,8 @@ std::string LiteralBlock(const FilterInfo& info, const HeadOptions& options, boo
         block += "%EndZKSPreambleData\r\n";
     }
     const std::string preamble = SlotString(info, 5);
-    if (packagesAdded) block += FreeOwnDefinitions(preamble);
+    if (amsAdded) block += "\\zksrestore\r\n";
+    if (packagesAdded) block += FreeOwnDefinitions(preamble, amsAdded);
     block += preamble;
     if (pdfTest) {
         block += "\r\n%BeginZKSPreambleData\r\n";
@@ -461,12 +536,23 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
         result.straight += headText;
         result.straight += kCrLf;
     }
-    if (const char* classLine = info.Text(3)) AppendLines(head, classLine);
+    // A LaTeX 2.09 document (\documentstyle) is typeset in LaTeX 2e's
+    // compatibility mode, which stops at LaTeX 2e commands after the style
+    // line (\ensuremath, \newcommand with a default argument), and the export
+    // and the packages it adds use them: its check is turned off.
+    const char* classLine = info.Text(3);
+    const bool compatibility = classLine && std::strstr(classLine, "\\documentstyle");
+    if (classLine) AppendLines(head, classLine);
+    if (compatibility)
+        head.Text() += "\\expandafter\\let\\csname @latex@e@error\\expandafter\\endcsname"
+                       "\\csname @gobble\\endcsname";
     AppendPackageLines(head, info, result.noPackages, pdfDriver);
+    bool amsAdded = false;
     if (result.noPackages)
         head.Text() += "%";
     else
-        CompletePackages(head, pdfDriver);
+        amsAdded = CompletePackages(head, pdfDriver, compatibility);
+    if (amsAdded) result.straight += KeptClassNamesSetup();
     head.Text() += kLineMark;
     AppendDataLines(head, info, flags, translate);
 
@@ -475,7 +561,7 @@ PortableHead BuildPortableHead(const FilterInfo& info, const HeadOptions& option
     ReplaceAll(text, "\n", " ");
     ReplaceAll(text, "\r", " ");
     ReplaceAll(text, kLineMark, kCrLf);
-    text += LiteralBlock(info, options, result.noExtensions, pdfTest, !result.noPackages);
+    text += LiteralBlock(info, options, result.noExtensions, pdfTest, !result.noPackages, amsAdded);
     result.token = std::move(text);
     return result;
 }

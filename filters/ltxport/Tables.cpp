@@ -18,13 +18,20 @@ void Translator::StartTable(std::string_view name)
     table_.name = name;
 }
 
-void Translator::WriteColumnSpec(int rules, std::string_view at, std::string_view align,
+void Translator::WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align,
                                  std::string_view width, std::string_view before,
                                  std::string_view after)
 {
     OutputText& cur = *current_;
-    if (!at.empty()) cur.Write(at);
-    else cur.Write(std::string(static_cast<std::size_t>(std::clamp(rules, 0, 16)), '|'));
+    const std::size_t open = rules.find('[');
+    if (!at.empty()) {
+        cur.Write(at);
+    } else if (open != std::string_view::npos && rules.back() == ']') {
+        cur.Write(rules.substr(open + 1, rules.size() - open - 2));
+    } else {
+        const int count = static_cast<int>(LeadingNumber(rules));
+        cur.Write(std::string(static_cast<std::size_t>(std::clamp(count, 0, 16)), '|'));
+    }
     cur.Write(before);
     cur.Write(width.empty() ? align : width);
     cur.Write(after);

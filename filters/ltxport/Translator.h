@@ -139,7 +139,8 @@ public:
     void WriteLineEnd();
     void BeginEnvironment(std::string_view name);
     void EndEnvironment(std::string_view name);
-    void StartParagraph();
+    // body: the paragraph's text after its header.
+    void StartParagraph(std::string_view body);
     void OpenParagraphTag();
     void CloseContextTag();
     int CloseEnvironmentsTo(std::size_t n);
@@ -193,7 +194,9 @@ public:
 
     // Tables.cpp
     void StartTable(std::string_view name);
-    void WriteColumnSpec(int rules, std::string_view at, std::string_view align,
+    // rules: the count of bars before the column, or the count followed by
+    // the rules as the format gives them in brackets.
+    void WriteColumnSpec(std::string_view rules, std::string_view at, std::string_view align,
                          std::string_view width, std::string_view before,
                          std::string_view after);
     void EndTableCell();

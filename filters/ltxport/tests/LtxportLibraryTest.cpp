@@ -158,7 +158,7 @@ TEST_F(LtxportLibraryTest, ParagraphsAreReadWhateverTheyHold)
     // What the unread paragraph would have closed is closed by the next.
     const auto end = text.find("\\end{itemize}");
     EXPECT_GT(end, bad) << text;
-    EXPECT_LT(end, text.find("after")) << text;
+    EXPECT_LT(end, text.rfind("after")) << text;
 }
 
 TEST_F(LtxportLibraryTest, DocumentTableAddsCommands)

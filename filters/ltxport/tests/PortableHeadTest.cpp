@@ -68,7 +68,7 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         {"bare line feeds", "% fonts\n\\usepackage{bm}\n", 0,
          {"% fonts\r\n\\usepackage{bm}\r\n"}, {}, "\\usepackage{graphicx}"},
         {"class line over lines", "", 0,
-         {"\\documentclass[%\r\n,aps]{revtex4-2}\\usepackage{amsmath}"}, {}, "\\usepackage{graphicx}"},
+         {"\\documentclass[%\r\n,aps]{revtex4-2}\\zkssave{zksclass}\\usepackage{amsmath}"}, {}, "\\usepackage{graphicx}"},
     };
     for (const Case& c : cases) {
         const std::string classLine = c.packages.empty() ? "\\documentclass[%\n,aps]{revtex4-2}"
@@ -79,6 +79,59 @@ TEST(PortableHeadTest, PackagesAreCompletedByTheTextsLookedFor)
         const std::size_t end = head.find("\r\n%WYRDATA{OutputFilter=ltxport.dll}");
         ASSERT_NE(end, std::string::npos) << c.name;
         EXPECT_EQ(head.substr(end - c.last.size(), c.last.size()), c.last) << c.name << "\n" << head;
+    }
+}
+
+// A class's own meaning of a name the added AMS packages define anew (the
+// argument-name \arg of a guide class) is given back after them: the
+// kernel's meanings are saved before the class line, the class's before the
+// added packages, and the restore opens the preamble.
+TEST(PortableHeadTest, ClassMeaningsAreKeptOverAddedPackages)
+{
+    struct Case {
+        const char* name;
+        std::string packages;
+        int flags;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"packages added", "\\usepackage{bm}\r\n", 0, true},
+        {"only amssymb added", "\\usepackage{amsmath,amsfonts}\r\n", 0, true},
+        {"all there", "\\usepackage{amsmath}\r\n\\usepackage{amsfonts}\r\n\\usepackage{amssymb}\r\n", 0, false},
+        {"not managed", "\\usepackage{bm}\r\n", 0x20000, false},
+    };
+    for (const Case& c : cases) {
+        FilterInfo info;
+        Fill(info, {{{3, "\\documentclass{ltxguide}\r\n"}, {4, c.packages}}, {{16, c.flags}}});
+        const ltxport::PortableHead head = BuildPortableHead(info, {}, {});
+        EXPECT_EQ(head.token.rfind("037<p type=\"texpara\" tag=\"Body Text\">", 0), 0u) << c.name;
+        if (!c.kept) {
+            EXPECT_EQ(Count(head.straight + head.token, "zks"), 0u) << c.name << "\n" << head.token;
+            continue;
+        }
+        EXPECT_NE(head.straight.find("\\do\\arg\\do"), std::string::npos) << c.name;
+        EXPECT_NE(head.straight.find("}%\r\n\\zkssave{zkskernel}"), std::string::npos) << c.name;
+        const std::size_t save = head.token.find("\\zkssave{zksclass}");
+        ASSERT_NE(save, std::string::npos) << c.name;
+        EXPECT_LT(head.token.find("\\documentclass{ltxguide}"), save) << c.name;
+        EXPECT_LT(save, head.token.find("\\usepackage{amssymb}")) << c.name;
+        EXPECT_LT(head.token.find(c.packages.substr(0, 14)), save) << c.name;
+        EXPECT_NE(head.token.find("%LITERAL\\zksrestore\r\n"), std::string::npos) << c.name;
+    }
+}
+
+// LaTeX 2.09 documents are typeset in compatibility mode: its check of
+// LaTeX 2e commands is turned off after the style line, and the added
+// packages are loaded with \RequirePackage, which that mode allows.
+TEST(PortableHeadTest, OldStyleDocumentLoadsWhatTheHeadAdds)
+{
+    for (const char* classLine : {"\\documentstyle[12pt]{article}", "\\documentclass{article}"}) {
+        const bool old = std::string_view(classLine).find("style") != std::string_view::npos;
+        const std::string head = Head({{{3, classLine}}, {}});
+        EXPECT_EQ(Count(head, "\\csname @latex@e@error\\expandafter\\endcsname\\csname @gobble\\endcsname"),
+                  old ? 1u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\RequirePackage{"), old ? 4u : 0u) << classLine;
+        EXPECT_EQ(Count(head, "\\usepackage{"), old ? 0u : 4u) << classLine;
     }
 }
 
@@ -148,7 +201,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
         {"plain",
          {{{5, "\\input wyrlatex\r\n\\newcommand{\\R}{\\mathbb{R}}\\input{wyrlatex}"}}, {}},
          {},
-         {"%LITERAL\\let\\R\\undefined\r\n\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
+         {"%LITERAL\\zksrestore\r\n\\let\\R\\undefined\r\n\r\n\\newcommand{\\R}{\\mathbb{R}}\r\n\r\n\\begin{document}\r\nENDLITERAL"},
          {"wyrlatex", "\\zkspdfoutput", "\\providecommand{\\U}"}},
         {"pdf test without driver text",
          {{}, {{81, 2}}},
@@ -175,7 +228,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
                "\\newcommandx{\\no}\\NewDocumentCommand\\cs{m}{}"}},
           {}},
          {},
-         {"%LITERAL\\let\\text\\undefined\\let\\bare\\undefined\\let\\Res\\undefined\\let\\cs\\undefined\\let\\boxed\\undefined"
+         {"%LITERAL\\zksrestore\r\n\\let\\text\\undefined\\expandafter\\let\\csname nfss@text\\endcsname\\zksnfsstext\\let\\bare\\undefined\\let\\Res\\undefined\\let\\cs\\undefined\\let\\boxed\\undefined"
           "\\let\\endboxed\\undefined\\expandafter\\let\\csname my*\\endcsname\\undefined"
           "\\expandafter\\let\\csname endmy*\\endcsname\\undefined\r\n\\newcommand*{\\text}"},
          {"\\let\\old", "\\let\\no"}},
@@ -193,7 +246,7 @@ TEST(PortableHeadTest, LiteralBlockEndsTheHead)
     };
     for (const Case& c : cases) {
         const std::string head = Head(c.slots, c.options);
-        EXPECT_EQ(head.rfind("037<p type=\"texpara\" tag=\"Body Text\">", 0), 0u) << c.name;
+        EXPECT_NE(head.find("037<p type=\"texpara\" tag=\"Body Text\">"), std::string::npos) << c.name;
         for (const std::string& p : c.present) EXPECT_EQ(Count(head, p), 1u) << c.name << ": " << p << "\n" << head;
         for (const std::string& a : c.absent) EXPECT_EQ(Count(head, a), 0u) << c.name << ": " << a << "\n" << head;
     }

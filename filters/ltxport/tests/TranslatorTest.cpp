@@ -92,6 +92,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"a %note\r\nb", "a\n%note\nb"},
         {"a\\QTagDef{note}[2]{104}{O}b", "ab"},
         {"a \\QCOM{6}{\\foo x}b", "a\n%\\foo x\nb"},
+        {"{a}\\QCOM{3}{%\r\n}b", "{a}%\nb"},
         {"\\alpha x", "\\alpha x"},
         {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
         {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
@@ -108,6 +109,9 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
+        // Scripts outside mathematics (in a definition's text) keep the
+        // braces of an argument longer than one character.
+        {"\\def\\m{10^{-31}x_{ab}y^2}", "\\def\\m{10^{-31}x_{ab}y^2}"},
     });
 }
 
@@ -156,17 +160,33 @@ TEST(PortableTranslation, ParagraphStructure)
          "\\end{itemize}\n\n\\begin{itemize}\n[lab]four"},
         {Token("Body Text", "\\QIT{\\QLI{Name}}A theorem.", " et=\"theorem\""),
          "\\end{itemize}\n\n\\begin{theorem}\n[Name]A theorem."},
+        {Token("Body Text", "\\QIT{\\QLI{}}Another theorem.", " et=\"theorem\""),
+         "\\end{theorem}\n\n\\begin{theorem}\nAnother theorem."},
         {Token("Body Text", "\\QIT{\\QLI{Apple}}Red.", " et=\"glossy\""),
          "\\end{theorem}\n\n\\begin{glossy}\n\\item[Apple] Red."},
+        {Token("Body Text", "\\QIT{\\QLI{Pear}}Green.", " et=\"glossy\""), "\\item[Pear] Green."},
         {Token("Body Text", "\\QIT{\\QLS{}}Mix.", " et=\"steps\""),
          "\\end{glossy}\n\n\\begin{steps}\n\\item Mix."},
         {Token("quote", "Quoted."), "\\end{steps}\n\n\\begin{quote}\nQuoted."},
         {Token("Body Text", "Plain."), "\\end{quote}\n\nPlain."},
-        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\r\nc\\$"), "\\begin{verbatim}\n\\a  {b}\nc$"},
+        {Token("verbatim", "\\TEXTsymbol{\\backslash}a  {b}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\r\nc\\$"),
+         "\\begin{verbatim}\n\\a  {b}<|\nc$"},
+        // Blocks the reader marks as begun again stay apart.
+        {Token("verbatim", "\\QTO{verbatim}{}d\r\n"), "\\end{verbatim}\n\\begin{verbatim}\nd"},
+        {Token("verbatim", "\\QTO{par}{}e\r\n"), "\\end{verbatim}\n\n\\begin{verbatim}\ne"},
         {Token("Body Text", "Done."), "\\end{verbatim}\n\nDone."},
         // A verbatim block inside an environment of the document's own.
         {Token("verbatim", "v", " et=\"code\""), "\\begin{code}\\begin{verbatim}\nv"},
         {Token("Body Text", "After."), "\\end{verbatim}\n\\end{code}\n\nAfter."},
+        // The reader marks where each environment of a run of one name
+        // begins: with its kept arguments, or an empty group.
+        {Token("Body Text", "\\QTO{code}{}First.", " et=\"code\""), "\\begin{code}\nFirst."},
+        {Token("Body Text", "More.", " et=\"code\""), "More."},
+        {Token("Body Text", "\\QTO{code}{}Second.", " et=\"code\""), "\\end{code}\n\n\\begin{code}\nSecond."},
+        {Token("Body Text", "\\QTO{boxed}{{A} }Third.", " et=\"code\" et=\"boxed\""), "\\begin{boxed}\n{A} Third."},
+        {Token("Body Text", "\\QTO{boxed}{{B} }Fourth.", " et=\"code\" et=\"boxed\""),
+         "\\end{boxed}\n\n\\begin{boxed}\n{B} Fourth."},
+        {Token("Body Text", "\\QTO{then}{\\then}Fifth.", " et=\"code\" et=\"boxed\""), "\\then Fifth."},
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
@@ -225,6 +245,9 @@ TEST(PortableTranslation, Equations)
          "\\begin{equation}\n\\begin{split}\na & =b\n\\end{split}\n\\end{equation}"},
         {"\\EQN{3}{2}{}{}{\\RD{\\CELL{a&b}}{2}{A}{l1}{}\\RD{\\CELL{c&d}}{3}{B}{}{}}",
          "\\begin{alignat}{2}\na & b\\tag{A}\\label{l1}\\\\\nc & d\\tag*{B}%\n\\end{alignat}"},
+        // A cell per pair of columns, as in align: "&" between them.
+        {"\\EQN{9}{2}{}{}{\\RD{\\CELL{a&b}\\CELL{c&d}}{1}{}{}{}}",
+         "\\begin{alignat*}{2}\na & b & c & d\n\\end{alignat*}"},
     });
     // A group of three: settings 1, 2 and 0.
     Export e;
@@ -286,6 +309,9 @@ TEST(PortableTranslation, TablesAndMatrices)
          "\\begin{tabular}\n[c]{l}%\n\\multicolumn{1}{|>{\\bfseries}c}{H}%\n\\end{tabular}"},
         {"\\TABLE{1,2}{c}\\VR{,,c,,>{\\raggedright},}\\HR{ , ,}\\CELL{a}\\CELL{b}",
          "\\begin{tabular}\n[c]{>{\\raggedright}c}%\na\\tabularnewline\nb\n\\end{tabular}"},
+        // Rules given as the format wrote them, besides bars.
+        {"\\TABLE{2,1}{c}\\VR{1[|!{\\qquad}],,l,,,}{1[!{:}],,l,,,}\\HR{ ,}\\CELL{a}\\CELL{b}",
+         "\\begin{tabular}\n[c]{|!{\\qquad}l!{:}l}%\na & b\n\\end{tabular}"},
     });
 }
 
