@@ -13,6 +13,7 @@
 #include "FilterInfo.h"
 #include "OutputFile.h"
 #include "Parser.h"
+#include "Pictures.h"
 #include "Restructure.h"
 #include "RtfTables.h"
 #include "StyleSections.h"
@@ -274,6 +275,9 @@ bool RtfWriterBegin(ProgressCallback callback)
     ExportState& s = S();
     s.progress = callback;
     s.root = std::make_unique<Composite>("<DOCUMENT>");
+    // Without the equation library the export goes on: formulas are then
+    // written as pictures alone.
+    RtfLoadEquationLibrary();
     return true;
 }
 
@@ -287,6 +291,7 @@ void RtfAddTokenTree(Composite* tree)
     if (!tree) return;
     s.root->AddChild(tree);
     FlattenMath(tree);
+    RtfConvertFrames(tree);
 }
 
 bool RtfWriterFinish()
@@ -331,6 +336,7 @@ void RtfWriterEnd()
     ExportState& s = S();
     s.root.reset();
     FreeCharNodes();
+    RtfReleaseEquationLibrary();
     // An export that was never finished leaves no file behind.
     DiscardOutput();
 }
@@ -451,14 +457,6 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         else out += "[" + value + "]";
     } else if (c->Count() == 0) {
         if (const char* text = SimpleCommandText(name)) out += text;
-    }
-}
-
-void RtfWriteFormula(std::string& out, const std::string& tex, int)
-{
-    for (char ch : tex) {
-        if (ch == '\\' || ch == '{' || ch == '}') out += '\\';
-        out += ch;
     }
 }
 

@@ -129,7 +129,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
         {"\\medskip", "\n{\\pard\\sb200\\par}\n"},
-        {"$x^{2}\\alpha$", "$x^\\{2\\}\\\\alpha$"},                // a formula is its TeX text for now
+        {"$x^{2}\\alpha$", " $x^\\{2\\}\\\\alpha$ "},              // without a renderer the TeX text stands for the picture
         {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
          "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
         {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
