@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <iterator>
@@ -358,7 +359,9 @@ void AppendAlternative(const Node* node, std::string& out)
     const auto* c = dynamic_cast<const Composite*>(node);
     if (!c || c->Name() == "\\special") return;
     if (c->Name() == "<PARAGRAPH>") return RtfParagraphToBuffer(c, out);
-    if (c->Name() == "TEXT") return RtfWriteContent(c, 0, out);
+    const auto isParagraphs = [](const Node* child) { return NameOf(child) == "\\PARA"; };
+    if (c->Name() == "TEXT" && std::none_of(c->Children().begin(), c->Children().end(), isParagraphs))
+        return RtfWriteContent(c, 0, out);
     for (const Node* child : c->Children()) AppendAlternative(child, out);
 }
 
@@ -394,7 +397,7 @@ std::string FramePicture(const Composite* frame)
     const auto* special = dynamic_cast<const Composite*>(first);
     std::string specialText;
     if (special && special->Name() == "\\special") {
-        specialText = ArgumentText(special, 1);
+        if (const auto* tok = dynamic_cast<const KeyValueNode*>(special->ChildAt(1))) specialText = tok->Value();
         command += "{\\special{" + ForceDisplayPict(specialText) + "}}";
     } else {
         command += "{}";

@@ -144,3 +144,188 @@ TEST(PicturesTest, EquationObjectSizesFollowTheDataLength)
         EXPECT_EQ(s.streams.at("Equation\\x20Native").second, native) << c.digits;
     }
 }
+
+namespace {
+
+// The host's side: a renderer that writes a small picture file (or an
+// enhanced metafile in memory) for any text, and an equation library that
+// answers with data for every formula but those containing "\bad".
+struct Host {
+    GraphicsState graphics;
+    PictureServices services;
+    FilterOptions options;
+    std::string lastText;
+    int lastMetafileFlag = -1;
+    std::string equationData = "0a0b";
+    bool renders = true;
+};
+Host* gHost = nullptr;
+
+int RenderFormula(GraphicsState* state, ByteBuffer* text, ByteBuffer*, int metafile)
+{
+    gHost->lastText = text->GetData();
+    gHost->lastMetafileFlag = metafile;
+    if (!gHost->renders) return 0;
+    if (metafile) {
+        state->current.metafile = {0x01, 0x02, 0xfe};
+    } else {
+        std::ofstream(state->FullPath(), std::ios::binary) << "PIC";
+        state->current.resultKind = 2;
+    }
+    return 1;
+}
+
+int RenderFrame(FilterOptions*, ByteBuffer* text, ByteBuffer* result, int flag)
+{
+    return RenderFormula(gHost->services.graphics, text, result, flag);
+}
+
+int InitializeEquations(const char*, const char* prefix, int, const char*, int, const std::int32_t* block)
+{
+    return std::string(prefix) == "mml:" && block[0] == 0 ? 0 : 1;
+}
+
+int ConvertEquation(char* tex, EquationOutputProc output, const std::int32_t*)
+{
+    if (std::string(tex).find("\\bad") != std::string::npos) return 0;
+    output(1000, "message, not data");
+    output(0, gHost->equationData.c_str());
+    return 0;
+}
+
+class FormulaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("lw_rtfpict_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        host_ = std::make_unique<Host>();
+        gHost = host_.get();
+        host_->graphics.basePath = (folder_ / "doc.rtf").string();
+        host_->graphics.defaults.extension = ".png";
+        host_->services.graphics = &host_->graphics;
+        host_->services.formulaRenderer = &RenderFormula;
+        host_->services.frameRenderer = &RenderFrame;
+        host_->options.pictures = &host_->services;
+        RtfSetFilterOptions(&host_->options);
+        ASSERT_TRUE(RtfUseEquationEntryPoints({&InitializeEquations, &ConvertEquation, &ConvertEquation}));
+    }
+    void TearDown() override
+    {
+        RtfUseEquationEntryPoints({});
+        RtfSetFilterOptions(nullptr);
+        gHost = nullptr;
+        fs::remove_all(folder_);
+    }
+    std::string Formula(const std::string& tex)
+    {
+        std::string out;
+        RtfWriteFormula(out, tex, 24);
+        return out;
+    }
+
+    fs::path folder_;
+    std::unique_ptr<Host> host_;
+};
+
+}  // namespace
+
+TEST_F(FormulaTest, FormulaIsAnObjectAroundItsPicture)
+{
+    const std::string picture = "{\\pict\\pngblip 504943}";
+    const std::string object = EquationObjectGroup(1, "0a0b", picture);
+    EXPECT_EQ(Formula("$x$"), " " + object + " ");
+    EXPECT_EQ(host_->lastText, "$x$");
+    EXPECT_EQ(Formula("\\EQN{x}"), "{\\par\\qc" + object + "\\par}");
+    host_->services.equationKind = 0;
+    EXPECT_EQ(Formula("$x$"), " " + picture + " ") << "kind 0: the picture alone";
+    host_->services.equationKind = 1;
+    EXPECT_EQ(Formula("$\\bad$"), " " + picture + " ") << "not converted: the picture alone";
+    host_->renders = false;
+    EXPECT_EQ(Formula("$x_{1}$"), " " + EquationObjectGroup(1, "0a0b", "$x_\\{1\\}$") + " ")
+        << "a picture that is not rendered leaves the TeX text in its place";
+    RtfSetFilterOptions(nullptr);
+    RtfUseEquationEntryPoints({});
+    EXPECT_EQ(Formula("$x$"), " $x$ ") << "no host, no library: the TeX text";
+}
+
+TEST_F(FormulaTest, MetafilePictureGoesInLines)
+{
+    host_->graphics.defaults.extension = ".EMF";
+    EXPECT_EQ(Formula("$x$"), " " + EquationObjectGroup(1, "0a0b", "{\\pict\\ 0102fe}") + " ");
+    EXPECT_EQ(host_->lastMetafileFlag, 1) << "the extension is compared ignoring case, the keyword exactly";
+}
+
+TEST_F(FormulaTest, ObjectGroupChoosesClassAndSize)
+{
+    struct Case { int kind; std::size_t digits; const char* size; bool object; };
+    const Case cases[] = {
+        {1, 2, "0c0000", true},       {1, 456, "0c0000", true}, {1, 458, "0e0000", true},
+        {2, 458, "0e0000", true},     {1, 7624, "1a0000", true}, {1, 7626, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        host_->services.equationKind = c.kind;
+        host_->equationData = std::string(c.digits, 'c');
+        const std::string out = Formula("$y$");
+        ASSERT_EQ(out.find("{\\object\\objemb") != std::string::npos, c.object) << c.digits;
+        if (!c.object) continue;
+        const std::string cls = c.kind == 2 ? "Equation.DSMT4" : "Equation.3";
+        EXPECT_NE(out.find("{\\*\\objclass " + cls + "}{\\*\\objdata 0105000002000000"), std::string::npos);
+        const std::size_t data = out.find("{\\*\\objdata ");
+        const std::size_t size = out.find("\r\n", data);
+        EXPECT_EQ(out.substr(size - 8, 8), "00" + std::string(c.size)) << c.digits;
+        // The native data is as long as its size field says; the presentation follows.
+        const Bytes native = FromHexLines(MakeEquationObject(host_->equationData));
+        EXPECT_EQ(native.size(), static_cast<std::size_t>(std::stoul(std::string(c.size).substr(0, 2), nullptr, 16)) * 256);
+        const std::size_t presentation = out.find("0105000005000000", size);
+        ASSERT_NE(presentation, std::string::npos);
+        const std::string tail = out.substr(presentation, out.find('}', presentation) - presentation);
+        const Bytes p = FromHexLines(tail);
+        const std::size_t metafile = c.kind == 2 ? 1442 : 314;
+        EXPECT_EQ(p.size(), 37 + 8 + metafile) << "header, picture header and placeholder metafile";
+        EXPECT_EQ(p[37 + 8 + 6], metafile / 2 & 0xff) << "the metafile's own size in words";
+        EXPECT_EQ(tail.substr(tail.size() - 2) == "\r\n", c.kind == 2);
+    }
+}
+
+TEST(PicturesPiecesTest, KeywordsAndDisplayValues)
+{
+    const std::pair<const char*, const char*> keywords[] = {
+        {".png", "pngblip"}, {".emf", "emfblip"}, {".jpg", "jpegblip"}, {".PNG", ""}, {".wmf", ""}};
+    for (const auto& [extension, keyword] : keywords) EXPECT_EQ(BlipKeyword(extension), keyword) << extension;
+    const std::pair<const char*, const char*> specials[] = {
+        {"type \"GRAPHIC\";display \"ICON\";w 1", "type \"GRAPHIC\";display \"PICT\";w 1"},
+        {"display \"USEDEF\";", "display \"PICT\";"},
+        {"display \"OTHER\";", "display \"OTHER\";"},
+        {"display \"OTHER\"; x display \"FULL\"", "display \"OTHER\"; x display \"PICT\""},
+        {"display ICON", "display ICON"},
+    };
+    for (const auto& [in, out] : specials) EXPECT_EQ(ForceDisplayPict(in), out) << in;
+}
+
+TEST_F(FormulaTest, FramesBecomePicturesOrTheirAlternative)
+{
+    const auto convert = [](const std::string& body) {
+        Parser parser;
+        std::unique_ptr<Composite> tree(parser.Parse(("038<p type=\"texpara\" tag=\"Body Text\" >" + body).c_str()));
+        RtfConvertFrames(tree.get());
+        std::string out;
+        RtfWriteContent(tree->ChildAt(5), 0, out);
+        return out;
+    };
+    const std::string special = "\\special{language \"Lumenwrite\";display \"ICON\";filename 'pic.eps';}";
+    const std::string frame = "\\FRAME{fdtbp}{1in}{2in}{0pt}{}{}{pic.eps}{" + special + "}";
+    EXPECT_EQ(convert("A " + frame + " B"), "A {\\par\\qc\\*\\shppict{\\pict\\pngblip\n504943}} B");
+    EXPECT_EQ(host_->lastText, "language \"Lumenwrite\";display \"ICON\";filename 'pic.eps';")
+        << "the frame renderer first gets the special as it stood";
+    host_->renders = false;
+    EXPECT_EQ(convert("A " + frame + " B"), "A [pic.eps] B") << "no picture: the file name";
+    EXPECT_EQ(host_->lastText,
+              "\n\t\n047<p type=\"texpara\" tag=\"Body Text\" grfx=\"1\" >\\FRAME{iitbp}{1in}{2in}{0pt}{}{}{pic.eps}"
+              "{\\special{language \"Lumenwrite\";display \"PICT\";filename 'pic.eps';}}")
+        << "then the rebuilt frame as a paragraph token";
+    const std::string floatFrame = "\\FRAME{ftbpF}{}{}{}{\\Qcb{The caption}}{}{}{\\PARA{038<p type=\"texpara\" "
+                                   "tag=\"Body Text\" >Inside words}}";
+    const std::string out = convert(floatFrame);
+    EXPECT_LT(out.find("Inside words"), out.find("The caption")) << out;
+}
