@@ -16,6 +16,7 @@
 #include "Pictures.h"
 #include "Restructure.h"
 #include "RtfTables.h"
+#include "ShortEquations.h"
 #include "StyleSections.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
@@ -239,8 +240,13 @@ int RtfPutToken(ByteBuffer* token, int, int)
     const char* text = token->LockRead();
     if (text) {
         try {
+            // The reader's short displays (\EQN{body}{label}) in the full
+            // form the command table reads; the tree points into this copy
+            // only while the paragraph is added.
+            std::string full(text);
+            filtercore::ExpandShortEquations(full);
             Parser parser;
-            RtfAddTokenTree(parser.Parse(text));
+            RtfAddTokenTree(parser.Parse(full.c_str()));
         } catch (const std::exception&) {
             // A paragraph that cannot be read keeps its place as the text
             // after its header, so that nothing of the document is lost.

@@ -151,6 +151,19 @@ TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
     EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 5/5. Press Esc to cancel export."), 1);
 }
 
+TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
+{
+    // The reader's two-argument display reads as the five-argument form;
+    // a display with a number first is left as it stands.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >Before \\EQN{ x+y }{e1} after",
+                                     "038<p type=\"texpara\" tag=\"Body Text\" >\\EQN{6}{1}{}{0}{\\RD{\\CELL{z}}{1}{}{}{}}"});
+    EXPECT_NE(file.find("Before {\\par\\qc\\\\EQN\\{0\\}\\{1\\}\\{e1\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{ x+y \\}\\}"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("{\\par\\qc\\\\EQN\\{6\\}\\{1\\}"), std::string::npos) << file;
+    EXPECT_EQ(file.find("{\\pard Before"), std::string::npos) << "no paragraph is left unread";
+}
+
 TEST_F(RtfWriterTest, WithoutStyleFile)
 {
     const std::string file = Export({"text"}, "missing.cst");
