@@ -1,10 +1,14 @@
 // The RTF export of a 200 KB document heavy with mathematics, from the
 // opening through every paragraph token to the written file (parse,
-// regroup, write). Formulas are written as their TeX text for now.
+// regroup, write). Each formula is a picture (a fixed small file written by
+// a stand-in for the host's renderer, whose drawing is not the filter's
+// cost) wrapped in an equation object when the equation library
+// (eqbridge.so beside the program) converts it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +16,9 @@
 #include "ByteBuffer.h"
 #include "FileSpec.h"
 #include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "GraphicsState.h"
+#include "Pictures.h"
 #include "RtfWriter.h"
 #include "TextString.h"
 
@@ -46,9 +53,30 @@ Document MathDocument(std::size_t totalBytes)
     return d;
 }
 
+// Writes a 200-byte picture file for every formula.
+int WritePicture(GraphicsState* state, ByteBuffer*, ByteBuffer*, int)
+{
+    static const std::string picture(200, '\x5a');
+    if (FILE* f = std::fopen(state->FullPath().c_str(), "wb")) {
+        std::fwrite(picture.data(), 1, picture.size(), f);
+        std::fclose(f);
+        state->current.resultKind = 2;
+    }
+    return 1;
+}
+
 void BM_RtfExportMathDocument(benchmark::State& state)
 {
     const Document d = MathDocument(200u << 10);
+    GraphicsState graphics;
+    graphics.basePath = (std::filesystem::temp_directory_path() / ("lw_rtfemit_bench_" + std::to_string(::getpid()))).string();
+    graphics.defaults.extension = ".png";
+    PictureServices services;
+    services.graphics = &graphics;
+    services.formulaRenderer = &WritePicture;
+    FilterOptions options;
+    options.pictures = &services;
+    rtfemit::RtfSetFilterOptions(&options);
     const std::string target =
         (std::filesystem::temp_directory_path() / ("lw_rtfemit_bench_" + std::to_string(::getpid()) + ".rtf")).string();
     for (auto _ : state) {
@@ -66,6 +94,9 @@ void BM_RtfExportMathDocument(benchmark::State& state)
         rtfemit::RtfCloseOutput(&count);
     }
     std::filesystem::remove(target);
+    graphics.Select(1, 0);
+    std::filesystem::remove(graphics.FullPath());
+    rtfemit::RtfSetFilterOptions(nullptr);
     state.counters["formulas"] = d.formulas;
     state.counters["per_formula"] = benchmark::Counter(
         static_cast<double>(d.formulas), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

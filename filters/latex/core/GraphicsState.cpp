@@ -33,7 +33,7 @@ std::string GraphicsState::FullPath()
     return path;
 }
 
-void GraphicsState::Reset() { current = PictureRecord(); }
+void GraphicsState::Reset() { current = Picture(); }
 
 bool GraphicsState::Select(int number, int flag)
 {
