@@ -21,6 +21,10 @@ namespace {
 
 constexpr const char* kEquationLibrary = "eqbridge.so";
 constexpr std::size_t kMaxEquationDigits = 7624;
+// A PNG of one white pixel.
+constexpr const char* kBlankPicture =
+    "{\\pict\\pngblip\\picw1\\pich1 89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c"
+    "63f80f0001010100b138f6140000000049454e44ae426082}";
 
 struct PictureState {
     FilterOptions* options = nullptr;
@@ -290,7 +294,6 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize)
         s->formulaRenderer(&g, &text, &result, metafile ? 1 : 0);
         picture = FormulaPictureGroup(g, metafile);
     }
-    if (picture.empty()) picture = Escaped(tex);
     out += display ? "{\\par\\qc" : " ";
     p.accumulator.clear();
     const EquationConvertProc convert = display ? p.entries.convertDisplay : p.entries.convertInline;
@@ -304,9 +307,13 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize)
     }
     const std::size_t digits = p.accumulator.size();
     if (kind != 0 && digits > 0 && digits <= kMaxEquationDigits)
-        out += EquationObjectGroup(kind, p.accumulator, picture);
+        // Without its picture an object gets a blank pixel: word processors
+        // take an object only with a picture, and they draw the equation
+        // themselves.
+        out += EquationObjectGroup(kind, p.accumulator, picture.empty() ? kBlankPicture : picture);
     else
-        out += picture;
+        // A formula without picture or object stays its TeX text.
+        out += picture.empty() ? Escaped(tex) : picture;
     out += display ? "\\par}" : " ";
 }
 

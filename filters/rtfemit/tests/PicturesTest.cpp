@@ -242,8 +242,9 @@ TEST_F(FormulaTest, FormulaIsAnObjectAroundItsPicture)
     host_->services.equationKind = 1;
     EXPECT_EQ(Formula("$\\bad$"), " " + picture + " ") << "not converted: the picture alone";
     host_->renders = false;
-    EXPECT_EQ(Formula("$x_{1}$"), " " + EquationObjectGroup(1, "0a0b", "$x_\\{1\\}$") + " ")
-        << "a picture that is not rendered leaves the TeX text in its place";
+    EXPECT_NE(Formula("$x_{1}$").find("{\\result{\\dn5{\\pict\\pngblip\\picw1\\pich1 89504e47"), std::string::npos)
+        << "an object whose picture is not rendered gets a blank pixel";
+    EXPECT_EQ(Formula("$\\bad_{1}$"), " $\\\\bad_\\{1\\}$ ") << "nothing rendered, nothing converted: the TeX text";
     RtfSetFilterOptions(nullptr);
     RtfUseEquationEntryPoints({});
     EXPECT_EQ(Formula("$x$"), " $x$ ") << "no host, no library: the TeX text";

@@ -13,6 +13,8 @@
 #include "ByteBuffer.h"
 #include "FileSpec.h"
 #include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "Pictures.h"
 #include "RtfTables.h"
 #include "RtfWriter.h"
 #include "StyleSections.h"
@@ -33,12 +35,18 @@ protected:
         StyleSections().clear();
         RtfTables() = RtfTableState();
         g_progress.clear();
+        // No renderer and no equation objects: a formula is its TeX text
+        // here (PicturesTest covers pictures and objects).
+        pictures_.equationKind = 0;
+        options_.pictures = &pictures_;
+        RtfSetFilterOptions(&options_);
         std::string pattern = (fs::temp_directory_path() / "lw_rtfemit_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override
     {
+        RtfSetFilterOptions(nullptr);
         RtfSetEscapeTest(nullptr);
         StyleSections().clear();
         RtfTables() = RtfTableState();
@@ -88,6 +96,8 @@ protected:
     }
 
     fs::path dir_;
+    PictureServices pictures_;
+    FilterOptions options_;
 };
 
 }  // namespace
