@@ -10,8 +10,8 @@ formula objects are counted against the formulas of the source.
 
 The exports are made by build/bin/docroundtrip --export rtfemit (the
 Export command's road; LW_BUILD_DIR names another build folder). Body
-words are the words unrtf reads from the RTF, letters only, three or more
-of them; formulas of the source are counted in its text (inline $...$,
+words are the words of the RTF's running text (notes, pictures and objects
+left out), letters only, three or more of them; formulas of the source are counted in its text (inline $...$,
 \\(...\\), displays $$...$$, \\[...\\] and each display environment once).
 One line per document, then the formula share; the exit status is not zero
 when a document fails or the share is below --min-share (default 0)."""
@@ -44,6 +44,49 @@ def source_formulas(text):
         count += len(re.findall(pattern, body, flags=re.S))
         body = re.sub(pattern, " ", body, flags=re.S)
     return count
+
+
+def body_text(rtf):
+    """The text of the body of an RTF file as a reader shows it in the
+    flow: notes, pictures, objects and destinations left out, control
+    words dropped, escaped characters kept."""
+    out = []
+    skip_depth = None
+    depth = 0
+    i = 0
+    n = len(rtf)
+    while i < n:
+        c = rtf[i]
+        if c == "{":
+            depth += 1
+            m = re.match(r"\{(\\\*|\\footnote|\\pict|\\object|\\fonttbl|\\colortbl|\\stylesheet|\\listtable|\\listoverridetable)", rtf[i:])
+            if m and skip_depth is None:
+                skip_depth = depth
+            i += 1
+        elif c == "}":
+            if skip_depth == depth:
+                skip_depth = None
+            depth -= 1
+            i += 1
+        elif c == "\\":
+            m = re.match(r"\\([a-z]+)(-?\d+)? ?|\\'([0-9a-f]{2})|\\(.)", rtf[i:], flags=re.S)
+            if skip_depth is None:
+                if m.group(1) in ("par", "line", "cell", "row", "tab"):
+                    out.append(" ")
+                elif m.group(1) == "u" and m.group(2):
+                    out.append(chr(int(m.group(2)) % 65536))
+                elif m.group(3):
+                    out.append(chr(int(m.group(3), 16)))
+                elif m.group(4) and m.group(4) in "{}\\":
+                    out.append(m.group(4))
+                elif m.group(4):
+                    out.append(" ")
+            i += m.end()
+        else:
+            if skip_depth is None:
+                out.append(" " if c in "\r\n" else c)
+            i += 1
+    return "".join(out)
 
 
 def words(text):
@@ -139,10 +182,15 @@ def main():
                 elif not os.path.isfile(pdf) or not os.path.isfile(odt):
                     why = "LibreOffice does not open it"
                 else:
-                    text = parsed.stdout.decode("latin-1")
-                    text = text.split("-----------------", 2)[-1] if text.startswith("###") else text
-                    printed = run(["pdftotext", "-enc", "UTF-8", "-nopgbrk", pdf, "-"]).stdout.decode("utf-8", "replace")
-                    lost = first_missing(words(text), words(printed.replace("-\n", "")))
+                    text = body_text(open(path, encoding="latin-1").read())
+                    # The words in the order the PDF draws them, else in
+                    # pdftotext's reading order (formula objects are placed
+                    # apart from the lines they stand in).
+                    for order in (["-raw"], []):
+                        printed = run(["pdftotext"] + order + ["-enc", "UTF-8", "-nopgbrk", pdf, "-"]).stdout
+                        lost = first_missing(words(text), words(printed.decode("utf-8", "replace").replace("-\n", "")))
+                        if not lost:
+                            break
                     tables, objects = odt_counts(odt)
                     rtf_tables = open(path, encoding="latin-1").read().count("\\trowd")
                     if lost:

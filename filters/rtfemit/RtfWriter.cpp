@@ -637,13 +637,23 @@ void RtfWriteTable(const TableNode* table, std::string& out)
 {
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
     out += "\\par\\trowd\\trql";
-    int edge = 0;
+    std::vector<int> widths;
+    long total = 0;
     for (int j = 1; j <= table->Columns(); ++j) {
         int width = 1000;
         for (int i = 1; rows && i <= rows->Count(); ++i)
             if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
                 width = std::max(width, CellEstimate(row->ChildAt(j)));
-        edge += std::min(width, 5000);
+        widths.push_back(std::min(width, 5000));
+        total += widths.back();
+    }
+    // A table wider than the text of a page (RTF's default: 12240 twips
+    // of paper, 1800 of margin each side) is narrowed to it in proportion;
+    // wider, readers cut off its last columns.
+    constexpr long kTextWidth = 12240 - 2 * 1800;
+    long edge = 0;
+    for (int width : widths) {
+        edge += total > kTextWidth ? width * kTextWidth / total : width;
         out += "\\cellx" + std::to_string(edge);
     }
     for (int i = 1; rows && i <= table->Rows(); ++i) {

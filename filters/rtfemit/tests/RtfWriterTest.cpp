@@ -174,6 +174,24 @@ TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
     EXPECT_EQ(file.find("{\\pard Before"), std::string::npos) << "no paragraph is left unread";
 }
 
+TEST_F(RtfWriterTest, WideTablesFitThePage)
+{
+    // Cells of 50 characters estimate 6100 twips each, held at 5000: two
+    // columns fit (10000 > 8640 narrowed), one stays as estimated.
+    const std::string wide(50, 'w');
+    struct Case { std::string cells; int columns; const char* edges; };
+    const Case cases[] = {
+        {"\\CELL{" + wide + "}\\CELL{" + wide + "}", 2, "\\cellx4320\\cellx8640\n"},
+        {"\\CELL{" + wide + "}", 1, "\\cellx5000\n"},
+        {"\\CELL{a}\\CELL{b}", 2, "\\cellx1000\\cellx2000\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{" + std::to_string(c.columns) +
+                                         ",1}{c}\\VR{}\\HR{}" + c.cells});
+        EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
+    }
+}
+
 TEST_F(RtfWriterTest, WithoutStyleFile)
 {
     const std::string file = Export({"text"}, "missing.cst");
