@@ -30,7 +30,7 @@ constexpr std::uint8_t kScriptSub = 1;
 constexpr std::uint8_t kScriptBoth = 2;
 // Variations of the big operators with limits over and under: the lower
 // limit alone, both limits, none (integrals beside their sign: none, the
-// lower alone, both; a contour integral without limits).
+// lower alone, both; a contour integral without limits or with a lower one).
 constexpr std::uint8_t kOpLowerOnly = 0;
 constexpr std::uint8_t kOpBothLimits = 1;
 constexpr std::uint8_t kOpNoLimits = 2;
@@ -38,6 +38,7 @@ constexpr std::uint8_t kIntNoLimits = 0;
 constexpr std::uint8_t kIntLowerOnly = 1;
 constexpr std::uint8_t kIntBothLimits = 2;
 constexpr std::uint8_t kIntContour = 3;
+constexpr std::uint8_t kIntContourLower = 4;
 constexpr std::uint8_t kIntBelowBoth = 0;
 constexpr std::uint8_t kIntBelowLowerOnly = 1;
 // The limit template: upper, lower or both limits.
@@ -419,7 +420,10 @@ private:
         case '\\': --p_; return Command(stops);
         default: break;
         }
-        if (uc >= 0xA0) return Char(IsLetter(static_cast<char>(uc & 0x7F)) ? kFaceVariable : kFaceText, uc);
+        if (uc >= 0xA0) {  // the upper half of the code page: letters as variables
+            const bool letter = uc >= 0xC0 && uc != 0xD7 && uc != 0xF7;
+            return Char(letter ? std::uint8_t{kFaceVariable} : std::uint8_t{kFaceText}, uc);
+        }
         Refuse(std::string("the character ") + c);
     }
 
@@ -729,8 +733,8 @@ private:
         std::uint8_t selector = s.selector, variation = 0;
         if (s.selector == kTmplIntegral) {
             if (s.signs == 3) {
-                if (limits) Refuse("a contour integral with limits");
-                variation = kIntContour;
+                if (!upper.empty()) Refuse("a contour integral with an upper limit");
+                variation = limits ? kIntContourLower : kIntContour;
             } else if (below && limits) {
                 selector = static_cast<std::uint8_t>(kTmplIntegralBelow + s.signs);
                 variation = upper.empty() ? kIntBelowLowerOnly : kIntBelowBoth;
