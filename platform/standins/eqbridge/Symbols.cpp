@@ -84,7 +84,7 @@ constexpr Symbol kSymbols[] = {
     {"ldots", O, kFaceSymbol, 0x2026}, {"dots", O, kFaceSymbol, 0x2026},
     {"cdots", O, kFaceSymbol, 0x22EF}, {"vdots", O, kFaceSymbol, 0x22EE},
     {"ddots", O, kFaceSymbol, 0x22F1}, {"top", O, kFaceSymbol, 0x22A4},
-    {"bot", O, kFaceSymbol, 0x22A5}, {"colon", O, kFaceText, ':'},
+    {"bot", O, kFaceSymbol, 0x22A5}, {"lhd", O, kFaceSymbol, 0x22B2}, {"rhd", O, kFaceSymbol, 0x22B3}, {"colon", O, kFaceText, ':'},
     {"%", O, kFaceText, '%'}, {"#", O, kFaceText, '#'}, {"&", O, kFaceText, '&'},
     {"_", O, kFaceText, '_'}, {"$", O, kFaceText, '$'},
     // Delimiters.

@@ -30,7 +30,7 @@ constexpr std::uint8_t kScriptSub = 1;
 constexpr std::uint8_t kScriptBoth = 2;
 // Variations of the big operators with limits over and under: the lower
 // limit alone, both limits, none (integrals beside their sign: none, the
-// lower alone, both; a contour integral without limits).
+// lower alone, both; a contour integral without limits or with a lower one).
 constexpr std::uint8_t kOpLowerOnly = 0;
 constexpr std::uint8_t kOpBothLimits = 1;
 constexpr std::uint8_t kOpNoLimits = 2;
@@ -38,9 +38,11 @@ constexpr std::uint8_t kIntNoLimits = 0;
 constexpr std::uint8_t kIntLowerOnly = 1;
 constexpr std::uint8_t kIntBothLimits = 2;
 constexpr std::uint8_t kIntContour = 3;
+constexpr std::uint8_t kIntContourLower = 4;
 constexpr std::uint8_t kIntBelowBoth = 0;
 constexpr std::uint8_t kIntBelowLowerOnly = 1;
 // The limit template: upper, lower or both limits.
+constexpr std::uint8_t kLimitUpper = 0;
 constexpr std::uint8_t kLimitLower = 1;
 
 constexpr std::uint8_t kAlignLeft = 1;
@@ -92,7 +94,7 @@ public:
         limit_ = start + body.size();
         if (StartsWith("\\EQN")) {
             p_ += 4;
-            Equation();
+            Equation(true);
         } else {
             StripDollars();
             Line([&] { List(0); });
@@ -418,7 +420,10 @@ private:
         case '\\': --p_; return Command(stops);
         default: break;
         }
-        if (uc >= 0xA0) return Char(IsLetter(static_cast<char>(uc & 0x7F)) ? kFaceVariable : kFaceText, uc);
+        if (uc >= 0xA0) {  // the upper half of the code page: letters as variables
+            const bool letter = uc >= 0xC0 && uc != 0xD7 && uc != 0xF7;
+            return Char(letter ? std::uint8_t{kFaceVariable} : std::uint8_t{kFaceText}, uc);
+        }
         Refuse(std::string("the character ") + c);
     }
 
@@ -508,7 +513,7 @@ private:
         if (const Symbol* s = FindSymbol(name)) {
             switch (s->role) {
             case Role::BigOp: return BigOperator(*s, stops);
-            case Role::Function: return Function(name);
+            case Role::Function: return Function(name, LimitLike(name));
             default: return Char(s->face, s->code);
             }
         }
@@ -551,7 +556,7 @@ private:
             Append(index);
             return Finish();
         }
-        if (name == "left") return Fenced(stops);
+        if (name == "left") return Fenced();
         if (name == "big" || name == "Big" || name == "bigg" || name == "Bigg" || name == "bigl" ||
             name == "bigr" || name == "Bigl" || name == "Bigr" || name == "biggl" || name == "biggr" ||
             name == "Biggl" || name == "Biggr" || name == "bigm" || name == "Bigm") {
@@ -588,6 +593,26 @@ private:
             return Char(kFaceText, ')');
         }
         if (name == "U") return Unicode();
+        if (name == "QATOP" || name == "QTATOP" || name == "QDATOP" || name == "QATOPD" || name == "QTATOPD" ||
+            name == "QDATOPD" || name == "QOVERD" || name == "QTOVERD" || name == "QDOVERD" || name == "QABOVE" ||
+            name == "QTABOVE" || name == "QDABOVE" || name == "QABOVED" || name == "QTABOVED" || name == "QDABOVED")
+            return Generalised(name);
+        if (name == "QTR") return Styled();
+        if (name == "func") return Function(Trim(RawGroup()), false);
+        if (name == "limfunc") return Function(Trim(RawGroup()), true);
+        if (name == "TEXTsymbol") return Text(kFaceText);
+        if (name == "overset" || name == "stackrel" || name == "underset") {
+            const bool over = name != "underset";
+            const auto mark = Capture([&] { Line([&] { Argument(); }); });
+            const auto base = Capture([&] { Line([&] { Argument(); }); });
+            Template(kTmplLimit, over ? kLimitUpper : kLimitLower);
+            Append(base);
+            if (over) NullLine();
+            Append(mark);
+            if (!over) NullLine();
+            return Finish();
+        }
+        if (name == "EQN") return Equation(false);
         if (name == "phantom" || name == "hphantom" || name == "vphantom" || name == "hspace" ||
             name == "vspace")
             return void(RawGroup());  // room only: the format spaces by itself
@@ -606,10 +631,11 @@ private:
     }
 
     // A function name; lim, max and the like take a limit under them.
-    void Function(std::string_view name)
+    void Function(std::string_view name, bool limitLike)
     {
-        const bool limitLike = name == "lim" || name == "max" || name == "min" || name == "sup" ||
-                               name == "inf" || name == "det" || name == "gcd" || name == "Pr";
+        if (name.empty()) Refuse("a function without a name");
+        for (char ch : name)
+            if (!IsLetter(ch) && ch != ' ') Refuse("a function name that is not letters");
         SkipSpace();
         if (!limitLike || Peek() != '_') {
             for (char ch : name) Char(kFaceFunction, static_cast<unsigned char>(ch));
@@ -627,6 +653,27 @@ private:
         Append(lower);
         NullLine();
         Finish();
+    }
+
+    static bool LimitLike(std::string_view name)
+    {
+        return name == "lim" || name == "max" || name == "min" || name == "sup" || name == "inf" ||
+               name == "det" || name == "gcd" || name == "Pr" || name == "limsup" || name == "liminf";
+    }
+
+    // The editor's style markup \QTR{style}{...}: the styles the format has.
+    void Styled()
+    {
+        const std::string style(Trim(RawGroup()));
+        if (style == "group") return Font(font_);
+        if (style == "rm" || style == "mathrm" || style == "textrm" || style == "up" || style == "textup")
+            return Font(kFaceFunction);
+        if (style == "bf" || style == "mathbf" || style == "textbf" || style == "boldsymbol" || style == "bs")
+            return Font(kFaceVector);
+        if (style == "it" || style == "mathit" || style == "textit" || style == "emph") return Font(kFaceVariable);
+        if (style == "Bbb" || style == "mathbb") return DoubleStruck();
+        if (style == "text" || style == "textnormal") return Text(kFaceText);
+        Refuse("the style " + style);
     }
 
     void Finish()
@@ -686,8 +733,8 @@ private:
         std::uint8_t selector = s.selector, variation = 0;
         if (s.selector == kTmplIntegral) {
             if (s.signs == 3) {
-                if (limits) Refuse("a contour integral with limits");
-                variation = kIntContour;
+                if (!upper.empty()) Refuse("a contour integral with an upper limit");
+                variation = limits ? kIntContourLower : kIntContour;
             } else if (below && limits) {
                 selector = static_cast<std::uint8_t>(kTmplIntegralBelow + s.signs);
                 variation = upper.empty() ? kIntBelowLowerOnly : kIntBelowBoth;
@@ -762,14 +809,19 @@ private:
         }
     }
 
-    // \left ... \right: a fence template, or for mixed pairs the ones the
-    // format has; other pairs stay characters around the contents.
-    void Fenced(unsigned /*stops*/)
+    // \left ... \right.
+    void Fenced()
     {
         const Delim left = ReadDelimiter();
         const auto body = Capture([&] { Line([&] { List(kStopRight); }); });
         ReadCommand();  // \right
-        const Delim right = ReadDelimiter();
+        WriteFence(left, ReadDelimiter(), body);
+    }
+
+    // A fence template round a line, or for mixed pairs the ones the format
+    // has; other pairs stay characters around the contents.
+    void WriteFence(const Delim& left, const Delim& right, const std::vector<std::uint8_t>& body)
+    {
         if (left.fence == Fence::Invalid || right.fence == Fence::Invalid) Refuse("an unknown fence");
         std::uint8_t selector = 0xFF, variation = 0;
         if (left.fence == Fence::None && right.fence == Fence::None) {
@@ -792,19 +844,19 @@ private:
             }
         } else if (left.fence == Fence::Paren && right.fence == Fence::Bracket && left.opening && !right.opening) {
             selector = kTmplParenBracket;
-            variation = kFenceBoth;
         } else if (left.fence == Fence::Bracket && right.fence == Fence::Paren && left.opening && !right.opening) {
             selector = kTmplBracketParen;
-            variation = kFenceBoth;
         }
+        const std::vector<std::uint8_t> inner =
+            body.size() > 1 ? std::vector<std::uint8_t>(body.begin() + 1, body.end() - 1) : std::vector<std::uint8_t>();
         if (selector == 0xFE) {  // \left. ... \right.
-            Append(std::vector<std::uint8_t>(body.begin() + 1, body.size() > 1 ? body.end() - 1 : body.begin() + 1));
+            Append(inner);
             lastChar_ = kNone;
             return;
         }
         if (selector == 0xFF) {
             Char(left.face, left.code);
-            if (body.size() > 1) Append(std::vector<std::uint8_t>(body.begin() + 1, body.end() - 1));
+            Append(inner);
             Char(right.face, right.code);
             return;
         }
@@ -813,10 +865,47 @@ private:
         Finish();
     }
 
+    // The editor's generalised fractions: \QATOP{a}{b}, \QABOVE{rule}{a}{b},
+    // and with delimiters \QATOPD ( ) {a}{b}, \QOVERD ( ) {a}{b},
+    // \QABOVED ( ) {rule}{a}{b} (T and D forms alike).
+    void Generalised(std::string_view name)
+    {
+        const bool delimited = name.back() == 'D' && name != "QATOP";
+        std::string_view kind = name.substr(name.size() >= 2 && (name[1] == 'T' || name[1] == 'D') &&
+                                                    name.substr(2, 1) != "V" ? 2 : 1);
+        if (delimited) kind.remove_suffix(1);
+        Delim left{Fence::None, true, 0, 0}, right{Fence::None, false, 0, 0};
+        if (delimited) {
+            left = ReadDelimiter();
+            right = ReadDelimiter();
+        }
+        if (kind == "ABOVE") RawGroup();  // the rule's thickness
+        const auto upper = Capture([&] { Line([&] { Argument(); }); });
+        const auto lower = Capture([&] { Line([&] { Argument(); }); });
+        const auto body = Capture([&] {
+            Line([&] {
+                if (kind == "ATOP") {
+                    Put(kPile);
+                    Put(kAlignCenter);
+                    Put(1);
+                    Append(upper);
+                    Append(lower);
+                    Put(kEnd);
+                } else {
+                    Template(kTmplFraction, 0);
+                    Append(upper);
+                    Append(lower);
+                    Put(kEnd);
+                }
+            });
+        });
+        WriteFence(left, right, body);
+    }
+
     static std::uint8_t AccentOf(std::string_view n)
     {
-        if (n == "hat") return kEmbHat;
-        if (n == "tilde") return kEmbTilde;
+        if (n == "hat" || n == "widehat") return kEmbHat;
+        if (n == "tilde" || n == "widetilde") return kEmbTilde;
         if (n == "bar") return kEmbOverbar;
         if (n == "vec") return kEmbRightArrow;
         if (n == "dot") return kEmbDot;
@@ -1132,9 +1221,11 @@ private:
     }
 
     // \EQN{kind}{columns}{label}{numbering}{rows}, rows of \RD{cells}{...}{...}{...}{...};
-    // or the short form \EQN{body}{label}.
-    void Equation()
+    // or the short form \EQN{body}{label}. At the top a line or a pile; inside
+    // a line (a display nested in a display) its objects or a pile.
+    void Equation(bool top)
     {
+        DepthGuard guard(depth_);
         SkipSpace();
         const std::size_t first = p_;
         RawGroup();
@@ -1146,7 +1237,9 @@ private:
             p_ = first + 1;
             const std::size_t saved = limit_;
             limit_ = afterFirst - 1;
-            Line([&] { List(0); });
+            if (top) Line([&] { List(0); }); else List(0);
+            SkipSpace();
+            if (p_ != limit_) Refuse("text after a display");
             limit_ = saved;
             p_ = end;
             return;
@@ -1174,7 +1267,7 @@ private:
         }
         Expect('}');
         if (rows.empty()) Refuse("a display without rows");
-        if (rows.size() == 1) {
+        if (rows.size() == 1 && top) {
             Line([&] { Pile(rows); });
         } else {
             Pile(rows);

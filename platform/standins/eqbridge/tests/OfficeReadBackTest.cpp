@@ -187,6 +187,13 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$\\binom{n}{k}$", "size 12{ left (alignc { stack { n {} # k {} } } right )} {}"},
         {"\\EQN{2}{1}{}{}{\\RD{\\CELL{a &= b + c}}{1}{}{}{}\\RD{\\CELL{d &= e}}{1}{}{}{}}",
          "alignc { stack { size 12{a=b+c} {} # size 12{d=e} {} } } {}"},
+        // The editor's own markup in formulas.
+        {"${\\QATOPD [ ] {a}{ b}} + {\\QOVERD \\{ \\} {c}{d}}$",
+         "size 12{ left [alignc { stack { a {} # b {} } } right ]+ left lbrace { {c} over {d} } right rbrace } {}"},
+        {"$\\QTR{bf}{x} = \\QTR{rm}{d}t + \\QTR{Bbb}{R}$", "size 12{x=dt+ setR } {}"},
+        {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"x} {}"},
+        {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{&=c}}{1}{}{}{}} }{}",
+         "size 12{alignc { stack { a=b {} # =c {} } } } {}"},
     };
     const fs::path dir = fs::temp_directory_path() / ("eqbridge-office-" + std::to_string(getpid()));
     fs::remove_all(dir);
