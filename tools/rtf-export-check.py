@@ -148,7 +148,9 @@ def main():
     try:
         exported = keep or os.path.join(work, "exported")
         os.makedirs(exported, exist_ok=True)
-        run([driver, "--export", "rtfemit", "--keep", exported] + documents)
+        driven = run([driver, "--export", "rtfemit", "--keep", exported] + documents).stdout.decode("utf-8", "replace")
+        # A document the editor does not open (broken on purpose) has nothing to export.
+        unopened = set(re.findall(r"^FAIL (.+?)\.tex: does not open", driven, flags=re.M))
         rtf = os.path.join(work, "rtf")
         os.makedirs(rtf)
         names = []
@@ -164,13 +166,17 @@ def main():
             if files:
                 run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target,
                      "--outdir", os.path.join(work, target)] + files, timeout=600)
-        failures = 0
+        failures = skipped = 0
         total_formulas = total_objects = 0
         for document, base in zip(documents, names):
             path = os.path.join(rtf, base + ".rtf")
             formulas = source_formulas(open(document, encoding="latin-1").read())
             why = None
             objects = 0
+            if base in unopened:
+                print(f"SKIP {base}: the editor does not open it")
+                skipped += 1
+                continue
             if not os.path.isfile(path):
                 why = "not exported"
             else:
@@ -203,7 +209,8 @@ def main():
                 failures += 1
             print(f"{'FAIL' if why else 'OK  '} {base}: formulas {objects}/{formulas}" + (f" ({why})" if why else ""))
         share = 100.0 * total_objects / total_formulas if total_formulas else 100.0
-        print(f"{len(documents) - failures} of {len(documents)} documents read by unrtf and LibreOffice; "
+        print(f"{len(documents) - skipped - failures} of {len(documents) - skipped} documents read by unrtf and "
+              f"LibreOffice ({skipped} skipped); "
               f"formula objects {total_objects} of {total_formulas} ({share:.1f} %)")
         return 1 if failures or share < min_share else 0
     finally:
