@@ -58,6 +58,7 @@ enum Stop : unsigned {
     kStopCell = 4,       // & and \\ (cells and rows of an environment)
     kStopEnd = 8,        // \end
     kStopRelation = 16,  // a relation (the operand of a big operator)
+    kStopAtOnce = 32,    // a lone argument: a big operator in it takes no operand
 };
 
 struct Refused {
@@ -343,14 +344,15 @@ private:
             if ((stops & kStopRelation) && AtRelation()) return;
             if (c == '\\') {
                 const std::string_view name = CommandAt(p_);
-                if (name == "over" || name == "atop" || name == "choose") return Infix(start, stops);
+                if (name == "over" || name == "atop" || name == "choose" || name == "brack" || name == "brace")
+                    return Infix(start, stops);
             }
             Atom(stops);
             Scripts();
         }
     }
 
-    // Plain TeX's a \over b (\atop, \choose): what the group holds so far is
+    // Plain TeX's a \over b (\atop, \choose, \brack, \brace): what the group holds so far is
     // the upper part, the rest of the group the lower one.
     void Infix(std::size_t start, unsigned stops)
     {
@@ -370,7 +372,8 @@ private:
             Append(lower);
             return Finish();
         }
-        if (name == "choose") Template(kTmplParen, kFenceBoth);
+        if (name != "atop") Template(name == "choose" ? kTmplParen : name == "brack" ? kTmplBracket : kTmplBrace,
+                                     kFenceBoth);
         auto pile = [&] {
             Put(kPile);
             Put(kAlignCenter);
@@ -379,7 +382,7 @@ private:
             Append(lower);
             Put(kEnd);
         };
-        if (name == "choose") {
+        if (name != "atop") {
             Put(kLine);
             pile();
             Put(kEnd);
@@ -474,7 +477,7 @@ private:
         if (AtEnd()) Refuse("a missing argument");
         const char c = Peek();
         if (c == '}' || c == '^' || c == '_' || c == '&') Refuse("a missing argument");
-        Atom(0);
+        Atom(kStopAtOnce);
     }
 
     void Scripts()
@@ -574,6 +577,8 @@ private:
         if (name == "text" || name == "textrm" || name == "mbox" || name == "textnormal" || name == "hbox" ||
             name == "textup")
             return Text(kFaceText);
+        if (name == "texttt" || name == "textsf") return Text(kFaceText);  // the face is the object's own
+        if (name == "mathtt" || name == "mathsf") return Font(kFaceText);
         if (name == "textit") return Text(kFaceVariable);
         if (name == "textbf") return Text(kFaceVector);
         if (name == "operatorname") return Text(kFaceFunction);
@@ -598,6 +603,18 @@ private:
             name == "QTABOVE" || name == "QDABOVE" || name == "QABOVED" || name == "QTABOVED" || name == "QDABOVED")
             return Generalised(name);
         if (name == "QTR") return Styled();
+        if (name == "QTO") {
+            // A command the editor's reader kept as written: \QTO{name}{the command}.
+            // Read as it stands; what this reader does not know is refused there.
+            RawGroup();
+            SkipSpace();
+            if (Peek() != '{') Refuse("\\QTO without its command");
+            return Atom(stops);
+        }
+        if (name == "QCOM") {  // a comment kept by the editor: \QCOM{count}{text}
+            RawGroup();
+            return void(RawGroup());
+        }
         if (name == "func") return Function(Trim(RawGroup()), false);
         if (name == "limfunc") return Function(Trim(RawGroup()), true);
         if (name == "TEXTsymbol") return Text(kFaceText);
@@ -673,6 +690,9 @@ private:
         if (style == "it" || style == "mathit" || style == "textit" || style == "emph") return Font(kFaceVariable);
         if (style == "Bbb" || style == "mathbb") return DoubleStruck();
         if (style == "text" || style == "textnormal") return Text(kFaceText);
+        if (style == "tt" || style == "sf" || style == "mathtt" || style == "mathsf" || style == "texttt" ||
+            style == "textsf")
+            return Font(kFaceText);
         Refuse("the style " + style);
     }
 
@@ -728,7 +748,11 @@ private:
             (up ? upper : lower) = Capture([&] { Line([&] { Argument(); }); });
             SkipSpace();
         }
-        const auto operand = Capture([&] { Line([&] { List(stops | kStopRelation); }); });
+        const auto operand = Capture([&] {
+            Line([&] {
+                if (!(stops & kStopAtOnce)) List(stops | kStopRelation);
+            });
+        });
         const bool limits = !lower.empty() || !upper.empty();
         std::uint8_t selector = s.selector, variation = 0;
         if (s.selector == kTmplIntegral) {
@@ -966,6 +990,13 @@ private:
                     Char(face, static_cast<unsigned char>(text[++i]));
                     continue;
                 }
+                if (text.substr(i, 3) == "\\U{") {  // a character by its code
+                    const std::size_t close = text.find('}', i);
+                    if (close == std::string_view::npos) Refuse("an unclosed character code");
+                    Char(face, CodeOf(text.substr(i + 3, close - i - 3)));
+                    i = close;
+                    continue;
+                }
                 Refuse("a command in text");
             }
             if (c == '{' || c == '}') continue;
@@ -1020,9 +1051,11 @@ private:
     }
 
     // \U{hex}: a character by its code.
-    void Unicode()
+    void Unicode() { Char(kFaceSymbol, CodeOf(Trim(RawGroup()))); }
+
+    static std::uint16_t CodeOf(std::string_view digits)
     {
-        const std::string_view digits = Trim(RawGroup());
+        digits = Trim(digits);
         if (digits.empty() || digits.size() > 4) Refuse("a character code out of range");
         std::uint16_t code = 0;
         for (char c : digits) {
@@ -1030,8 +1063,8 @@ private:
             if (v < 0) Refuse("a character code that is not hexadecimal");
             code = static_cast<std::uint16_t>(code * 16 + v);
         }
-        if (code < 0x20) Refuse("a control character");
-        Char(kFaceSymbol, code);
+        if (code < 0x20 || (code >= 0x80 && code < 0xA0)) Refuse("a control character");
+        return code;
     }
 
     // ---- Matrices, environments and displays ----

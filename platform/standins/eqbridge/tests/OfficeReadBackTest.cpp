@@ -191,6 +191,8 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"${\\QATOPD [ ] {a}{ b}} + {\\QOVERD \\{ \\} {c}{d}}$",
          "size 12{ left [alignc { stack { a {} # b {} } } right ]+ left lbrace { {c} over {d} } right rbrace } {}"},
         {"$\\QTR{bf}{x} = \\QTR{rm}{d}t + \\QTR{Bbb}{R}$", "size 12{x=dt+ setR } {}"},
+        {"$x_{\\text{\\U{c5}}} + \\QTO{mbox}{\\mbox{ if }} {p \\brack q}$",
+         "size 12{x rSub {Å} +\" if \" left [alignc { stack { p {} # q {} } } right ]} {}"},
         {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"x} {}"},
         {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{&=c}}{1}{}{}{}} }{}",
          "size 12{alignc { stack { a=b {} # =c {} } } } {}"},

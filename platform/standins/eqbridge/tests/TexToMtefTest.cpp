@@ -60,6 +60,7 @@ TEST(TexToMtef, BadInputIsRefused)
         "$\\mathcal{A}$",   "$\\text{a\\b}$", "$\\sqrt[3{x}$",     "",
         "$$",               deep,             huge,                "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x}",
         "$\\MATRIX[p]{2,2}{c}\\CELL{1}$",     "$\\U{110000}$",     "$\\root{3} y$",
+        "$\\QTO{eval}{\\eval{x}}$",       "$\\QTR{cal}{A}$",   "$\\quad$",
     };
     for (const std::string& tex : cases) {
         const auto r = ConvertTex(tex);
