@@ -366,8 +366,13 @@ void AppendAlternative(const Node* node, std::string& out)
     const auto* c = dynamic_cast<const Composite*>(node);
     if (!c || c->Name() == "\\special") return;
     if (c->Name() == "<PARAGRAPH>") return RtfParagraphToBuffer(c, out);
-    const auto isParagraphs = [](const Node* child) { return NameOf(child) == "\\PARA"; };
-    if (c->Name() == "TEXT" && std::none_of(c->Children().begin(), c->Children().end(), isParagraphs))
+    // A float's paragraphs and a caption's text are inside commands that
+    // the inline writer does not open.
+    const auto isHolder = [](const Node* child) {
+        const std::string& name = NameOf(child);
+        return name == "\\PARA" || name == "\\Qcb" || name == "\\Qct";
+    };
+    if (c->Name() == "TEXT" && std::none_of(c->Children().begin(), c->Children().end(), isHolder))
         return RtfWriteContent(c, 0, out);
     for (const Node* child : c->Children()) AppendAlternative(child, out);
 }

@@ -19,6 +19,11 @@
 #include "GraphicsState.h"
 #include "Parser.h"
 #include "Pictures.h"
+#include "RtfTables.h"
+#include "StyleSections.h"
+#include "FileSpec.h"
+#include "FilterInfo.h"
+#include "TextString.h"
 #include "RtfWriter.h"
 
 namespace {
@@ -165,7 +170,7 @@ int RenderFormula(GraphicsState* state, ByteBuffer* text, ByteBuffer*, int metaf
 {
     gHost->lastText = text->GetData();
     gHost->lastMetafileFlag = metafile;
-    if (!gHost->renders) return 0;
+    if (!gHost->renders || gHost->lastText.empty() || gHost->lastText.find("nopicture") != std::string::npos) return 0;
     if (metafile) {
         state->current.metafile = {0x01, 0x02, 0xfe};
     } else {
@@ -328,5 +333,54 @@ TEST_F(FormulaTest, FramesBecomePicturesOrTheirAlternative)
     const std::string floatFrame = "\\FRAME{ftbpF}{}{}{}{\\Qcb{The caption}}{}{}{\\PARA{038<p type=\"texpara\" "
                                    "tag=\"Body Text\" >Inside words}}";
     const std::string out = convert(floatFrame);
+    ASSERT_NE(out.find("The caption"), std::string::npos) << out;
     EXPECT_LT(out.find("Inside words"), out.find("The caption")) << out;
+}
+
+// A small document with formulas and frames through the whole writer,
+// compared with a file read by
+// eye (LW_UPDATE_GOLDEN=1 writes it anew): an inline formula and a short
+// display as objects around their pictures, a frame drawn, a frame that
+// cannot be drawn as its file name, a float as its text and caption.
+TEST_F(FormulaTest, PicturesGolden)
+{
+    const std::string h = "038<p type=\"texpara\" tag=\"Body Text\" >";
+    const std::vector<std::string> tokens = {
+        h + "Inline $x^{2}$ and a display:",
+        h + "\\EQN{ a+b }{}",
+        h + "A picture \\FRAME{itbpF}{1in}{1in}{0pt}{}{}{pic.eps}{\\special{language \"Lumenwrite\";"
+            "display \"USEDEF\";filename 'pic.eps';}} and none \\FRAME{itbpF}{1in}{1in}{0pt}{}{}{nopicture.eps}"
+            "{\\special{language \"Lumenwrite\";display \"USEDEF\";filename 'nopicture.eps';}}.",
+        h + "\\FRAME{ftbpF}{}{}{}{\\Qcb{A caption}}{}{nopicture}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >"
+            "Inside the float.}}",
+    };
+    StyleSections().clear();
+    RtfTables() = RtfTableState();
+    const fs::path target = folder_ / "out.rtf";
+    ASSERT_EQ(RtfOpenOutput(FileSpec(TextString(target.string().c_str())), FileSpec(),
+                            TextString(LW_TESTDATA_DIR "/rtfemit"), TextString(), TextString()),
+              1);
+    // The test's equation data, not that of whatever library lies beside the program.
+    ASSERT_TRUE(RtfUseEquationEntryPoints({&InitializeEquations, &ConvertEquation, &ConvertEquation}));
+    FilterInfo info;
+    info.SetText(26, "documents.cst", 13);
+    RtfPutDocInfo(&info);
+    for (const std::string& token : tokens) {
+        ByteBuffer buffer(token.c_str());
+        buffer.AppendByte(0);
+        RtfPutToken(&buffer, 0, 0);
+    }
+    int count = 0;
+    ASSERT_EQ(RtfCloseOutput(&count), 1);
+    std::ifstream written(target, std::ios::binary);
+    std::ostringstream file;
+    file << written.rdbuf();
+    StyleSections().clear();
+    RtfTables() = RtfTableState();
+    const fs::path golden = fs::path(LW_TESTDATA_DIR) / "rtfemit" / "pictures.rtf";
+    if (std::getenv("LW_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << file.str();
+    std::ifstream in(golden, std::ios::binary);
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(file.str(), expected.str());
 }
