@@ -34,13 +34,16 @@ def source_formulas(text):
     display environment is one formula."""
     text = re.sub(r"(?<!\\)%.*", "", text)
     text = re.sub(r"\\begin\{(verbatim\*?|lstlisting|comment)\}.*?\\end\{\1\}", "", text, flags=re.S)
+    text = re.sub(r"\\verb\*?([^A-Za-z*\s]).*?\1", "", text)
     body = text.split("\\begin{document}", 1)[-1]
     count = 0
     for env in DISPLAY_ENVIRONMENTS:
         pattern = r"\\begin\{" + re.escape(env) + r"\}.*?\\end\{" + re.escape(env) + r"\}"
         count += len(re.findall(pattern, body, flags=re.S))
         body = re.sub(pattern, " ", body, flags=re.S)
-    for pattern in (r"\$\$.+?\$\$", r"\\\[.+?\\\]", r"\\\(.+?\\\)", r"(?<!\\)\$(?:\\\$|[^$])+?(?<!\\)\$"):
+    # "\[" right after a command's name is that command's argument, not a display.
+    for pattern in (r"\$\$.+?\$\$", r"(?<![A-Za-z])\\\[.+?\\\]", r"(?<![A-Za-z])\\\(.+?\\\)",
+                    r"(?<!\\)\$(?:\\\$|[^$])+?(?<!\\)\$"):
         count += len(re.findall(pattern, body, flags=re.S))
         body = re.sub(pattern, " ", body, flags=re.S)
     return count
