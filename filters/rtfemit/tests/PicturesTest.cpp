@@ -384,3 +384,14 @@ TEST_F(FormulaTest, PicturesGolden)
     expected << in.rdbuf();
     EXPECT_EQ(file.str(), expected.str());
 }
+
+TEST_F(FormulaTest, AnEquationLibraryThatDoesNotStartLeavesPictures)
+{
+    // "Initialize" answering other than 0, or no "Initialize": no library,
+    // and the export goes on with pictures alone.
+    const auto refuse = [](const char*, const char*, int, const char*, int, const std::int32_t*) { return 1; };
+    EXPECT_FALSE(RtfUseEquationEntryPoints({refuse, &ConvertEquation, &ConvertEquation}));
+    EXPECT_EQ(Formula("$x$"), " {\\pict\\pngblip 504943} ");
+    EXPECT_FALSE(RtfUseEquationEntryPoints({nullptr, &ConvertEquation, &ConvertEquation}));
+    EXPECT_EQ(Formula("\\EQN{x}"), "{\\par\\qc{\\pict\\pngblip 504943}\\par}");
+}
