@@ -18,7 +18,7 @@ PACKAGES=(
   texlive-science texlive-publishers poppler-utils lmodern
   wamerican wbritish wfrench wngerman libhunspell-dev hunspell-en-us
   xdg-utils shared-mime-info libcurl4-openssl-dev
-  unrtf libreoffice-writer-nogui
+  unrtf libreoffice-writer-nogui libreoffice-math-nogui python3-olefile
 )
 
 install_missing() {

@@ -1,17 +1,26 @@
 // The RTF export of a 200 KB document heavy with mathematics, from the
 // opening through every paragraph token to the written file (parse,
-// regroup, write). Formulas are written as their TeX text for now.
+// regroup, write). Each formula is a picture (a fixed small file written by
+// a stand-in for the host's renderer, whose drawing is not the filter's
+// cost) wrapped in an equation object when the equation library
+// (eqbridge.so beside the program) converts it.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ByteBuffer.h"
 #include "FileSpec.h"
 #include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "GraphicsState.h"
+#include "Pictures.h"
 #include "RtfWriter.h"
 #include "TextString.h"
 
@@ -46,9 +55,35 @@ Document MathDocument(std::size_t totalBytes)
     return d;
 }
 
+// Leaves a 200-byte picture file for every formula: written once, since
+// rewriting a file is the host's cost (and the file system's), not the filter's.
+int WritePicture(GraphicsState* state, ByteBuffer*, ByteBuffer*, int)
+{
+    static const std::string picture(200, '\x5a');
+    static bool written = false;
+    if (!written) {
+        FILE* f = std::fopen(state->FullPath().c_str(), "wb");
+        if (!f) return 0;
+        std::fwrite(picture.data(), 1, picture.size(), f);
+        std::fclose(f);
+        written = true;
+    }
+    state->current.resultKind = 2;
+    return 1;
+}
+
 void BM_RtfExportMathDocument(benchmark::State& state)
 {
     const Document d = MathDocument(200u << 10);
+    GraphicsState graphics;
+    graphics.basePath = (std::filesystem::temp_directory_path() / ("lw_rtfemit_bench_" + std::to_string(::getpid()))).string();
+    graphics.defaults.extension = ".png";
+    PictureServices services;
+    services.graphics = &graphics;
+    services.formulaRenderer = &WritePicture;
+    FilterOptions options;
+    options.pictures = &services;
+    rtfemit::RtfSetFilterOptions(&options);
     const std::string target =
         (std::filesystem::temp_directory_path() / ("lw_rtfemit_bench_" + std::to_string(::getpid()) + ".rtf")).string();
     for (auto _ : state) {
@@ -65,7 +100,16 @@ void BM_RtfExportMathDocument(benchmark::State& state)
         int count = 0;
         rtfemit::RtfCloseOutput(&count);
     }
+    // How many formulas became equation objects (0 without eqbridge.so).
+    std::ifstream written(target, std::ios::binary);
+    const std::string rtf((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    int objects = 0;
+    for (std::size_t at = rtf.find("\\objemb"); at != std::string::npos; at = rtf.find("\\objemb", at + 1)) ++objects;
+    state.counters["objects"] = objects;
     std::filesystem::remove(target);
+    graphics.Select(1, 0);
+    std::filesystem::remove(graphics.FullPath());
+    rtfemit::RtfSetFilterOptions(nullptr);
     state.counters["formulas"] = d.formulas;
     state.counters["per_formula"] = benchmark::Counter(
         static_cast<double>(d.formulas), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -11,6 +11,10 @@
 # of another document, a broken one): nothing can be checked of its export.
 #
 #   tools/export-check.sh ltxport FOLDER|FILE.tex [--keep OUTFOLDER]
+#   tools/export-check.sh rtfemit FOLDER|FILE.tex [--keep OUTFOLDER] [--min-share PERCENT]
+#
+# The RTF export is checked by unrtf and LibreOffice instead of TeX (see
+# tools/rtf-export-check.py).
 #
 # The driver is build/bin/docroundtrip --export, which opens each document
 # through the editor's document class and exports it through the Export
@@ -26,6 +30,10 @@
 # must appear in the export, in the same order; the export may hold more
 # (text the editor's macros print differently).
 set -eu
+if [ "${1:-}" = rtfemit ]; then
+    shift
+    exec python3 "$(dirname "$0")/rtf-export-check.py" "$@"
+fi
 . "$(dirname "$0")/typeset-common.sh"
 
 # One document: ORIGINAL EXPORT WORK BUILD; prints "yes", "no: why" or

@@ -141,6 +141,14 @@ void LumenwriteDoc::PrepareExportOptions(FilterLibrary& filter, const FileSpec& 
         }
     }
 
+    // The formulas and frames of an RTF export are drawn by the first view.
+    options.pictures = nullptr;
+    exportPictures_.reset();
+    if (exportType == kExportTypeRtf && FirstEditView()) {
+        exportPictures_ = std::make_unique<ExportPictureHost>(FirstEditView());
+        options.pictures = exportPictures_->Services();
+    }
+
     IniDbase* settings = Settings();
     ReadExportSettings(settings, options, filter.ExportText());
     filter.ClearedText().Empty();

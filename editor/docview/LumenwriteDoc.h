@@ -14,6 +14,7 @@
 #include "CommandTarget.h"
 #include "DocumentFileObject.h"
 #include "DocumentFormat.h"
+#include "ExportPictures.h"
 #include "FileSpec.h"
 #include "settings/IniKey.h"
 #include "PageSetup.h"
@@ -336,5 +337,7 @@ private:
     std::unique_ptr<PageSetup> pageSetup_;
     std::vector<std::unique_ptr<TagAppearanceRecord>> tagAppearanceList_;
     std::unique_ptr<WrittenFileList> writtenFiles_;
+    // The pictures of the last RTF export (its folder goes with it).
+    std::unique_ptr<ExportPictureHost> exportPictures_;
     bool closing_ = false;
 };

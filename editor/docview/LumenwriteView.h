@@ -252,6 +252,9 @@ public:
     // setup's text (margins around it); null with a message when there is
     // no selection or nothing to draw (ViewPrinting.cpp).
     std::unique_ptr<lwp::DeviceContext> RenderSelection(int dpi, std::string& error);
+    // Marked-up text as the clipboard's copy holds it (one part's text, or
+    // parts each after "\n\t\n" and their header) drawn the same way.
+    std::unique_ptr<lwp::DeviceContext> RenderMarkup(const std::string& markup, int dpi, std::string& error);
     // The picture of the selection into path (its type by its extension),
     // written through a temporary file; false with a message.
     bool SaveSelectionPicture(const std::string& path, std::string& error);

@@ -254,13 +254,19 @@ std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderSelection(int dpi, std
         error = "Nothing is selected: there is nothing to draw.";
         return nullptr;
     }
-    // The selection goes into a part of its own in the document's file
+    return RenderMarkup(markup, dpi, error);
+}
+
+std::unique_ptr<lwp::DeviceContext> LumenwriteView::RenderMarkup(const std::string& markup, int dpi,
+                                                                 std::string& error) {
+    // The markup goes into a part of its own in the document's file
     // (held while the picture is drawn) and is laid out from there, as a
     // page's header is.
     DocumentPaneEditors editors(dynamic_cast<DocumentFileObject*>(document_.File()),
                                 dynamic_cast<TagPropertyStore*>(document_.Tags()), nullptr);
     std::unique_ptr<PanePort> port = editors.CreatePort(0, nullptr);
-    if (!port || !port->Attach(SelectionParagraphs(markup, controller_->Caret().Cursor()).c_str())) {
+    PartCursor* caret = controller_ ? controller_->Caret().Cursor() : nullptr;
+    if (!port || !port->Attach(SelectionParagraphs(markup, caret).c_str())) {
         error = "The selection cannot be drawn.";
         return nullptr;
     }

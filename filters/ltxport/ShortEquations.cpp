@@ -1,66 +1,10 @@
+#include "ShortEquations.h"
 #include "Translator.h"
 
 namespace ltxport {
 
-namespace {
-
-// The end (after the closing brace) of the group that opens at `open`, or
-// npos when it is not closed.
-std::size_t GroupEnd(std::string_view t, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '\\') {
-            ++i;
-            continue;
-        }
-        if (c == '{') ++depth;
-        else if (c == '}' && --depth == 0) return i + 1;
-    }
-    return std::string_view::npos;
-}
-
-std::size_t SkipBlanks(std::string_view t, std::size_t i)
-{
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-    return i;
-}
-
-bool IsNumber(std::string_view t)
-{
-    const auto first = t.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    t.remove_prefix(first);
-    if (t.front() == '-' || t.front() == '+') t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-}  // namespace
-
-void ExpandShortEquations(std::string& text)
-{
-    constexpr std::string_view kEqn = "\\EQN";
-    for (std::size_t at = text.find(kEqn); at != std::string::npos; at = text.find(kEqn, at + 1)) {
-        const std::size_t after = at + kEqn.size();
-        if (after < text.size() && writerframe::IsAsciiLetter(text[after])) continue;
-        const std::size_t open1 = SkipBlanks(text, after);
-        if (open1 >= text.size() || text[open1] != '{') continue;
-        const std::size_t end1 = GroupEnd(text, open1);
-        if (end1 == std::string::npos) continue;
-        const std::string_view body = std::string_view(text).substr(open1 + 1, end1 - open1 - 2);
-        if (IsNumber(body)) continue;
-        const std::size_t open2 = SkipBlanks(text, end1);
-        if (open2 >= text.size() || text[open2] != '{') continue;
-        const std::size_t end2 = GroupEnd(text, open2);
-        if (end2 == std::string::npos) continue;
-        const std::string label = text.substr(open2 + 1, end2 - open2 - 2);
-        const std::string full = "\\EQN{0}{1}{" + label + "}{}{\\RD{\\CELL{" + std::string(body) +
-                                 "}}{1}{}{}{}}";
-        text.replace(at, end2 - at, full);
-    }
-}
+using filtercore::ExpandShortEquations;
+using filtercore::SkipBlanks;
 
 // The reader writes a row end's spacing after its rules ("\\hline[2pt]");
 // in each entry it is put first, where the spacing of a row end stands.
@@ -107,7 +51,7 @@ void DropRuleBlanks(std::string& text)
         if (after < text.size() && writerframe::IsAsciiLetter(text[after])) continue;
         const std::size_t open = SkipBlanks(text, after);
         if (open >= text.size() || text[open] != '{') continue;
-        const std::size_t end = GroupEnd(text, open);
+        const std::size_t end = filtercore::BraceGroupEnd(text, open);
         if (end == std::string::npos) continue;
         // Blanks between the entries, before a spacing in brackets and
         // after a rule are not part of any rule.

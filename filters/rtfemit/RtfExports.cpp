@@ -9,6 +9,7 @@
 #include "FilterInfo.h"
 #include "FilterInterface.h"
 #include "NativeReader.h"
+#include "Pictures.h"
 #include "RtfWriter.h"
 #include "TextString.h"
 #include "platform/dynlib/OrdinalTable.h"
@@ -22,6 +23,7 @@ LW_EXPORT int FFilterOpenFile(const FileSpec& path, const FileSpec& settings, st
     // The host's progress callback stands in the options record's callback word.
     rtfemit::RtfSetProgressCallback(
         options ? reinterpret_cast<rtfemit::ProgressCallback>(options->callbackWord) : nullptr);
+    rtfemit::RtfSetFilterOptions(options);
     return OpenFilterFile(path, settings, direction, text1, text2, options, tokenBuffer, extra);
 }
 

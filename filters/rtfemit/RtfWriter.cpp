@@ -13,8 +13,10 @@
 #include "FilterInfo.h"
 #include "OutputFile.h"
 #include "Parser.h"
+#include "Pictures.h"
 #include "Restructure.h"
 #include "RtfTables.h"
+#include "ShortEquations.h"
 #include "StyleSections.h"
 #include "TextString.h"
 #include "platform/fs/FileSystem.h"
@@ -238,8 +240,13 @@ int RtfPutToken(ByteBuffer* token, int, int)
     const char* text = token->LockRead();
     if (text) {
         try {
+            // The reader's short displays (\EQN{body}{label}) in the full
+            // form the command table reads; the tree points into this copy
+            // only while the paragraph is added.
+            std::string full(text);
+            filtercore::ExpandShortEquations(full);
             Parser parser;
-            RtfAddTokenTree(parser.Parse(text));
+            RtfAddTokenTree(parser.Parse(full.c_str()));
         } catch (const std::exception&) {
             // A paragraph that cannot be read keeps its place as the text
             // after its header, so that nothing of the document is lost.
@@ -274,6 +281,9 @@ bool RtfWriterBegin(ProgressCallback callback)
     ExportState& s = S();
     s.progress = callback;
     s.root = std::make_unique<Composite>("<DOCUMENT>");
+    // Without the equation library the export goes on: formulas are then
+    // written as pictures alone.
+    RtfLoadEquationLibrary();
     return true;
 }
 
@@ -287,6 +297,7 @@ void RtfAddTokenTree(Composite* tree)
     if (!tree) return;
     s.root->AddChild(tree);
     FlattenMath(tree);
+    RtfConvertFrames(tree);
 }
 
 bool RtfWriterFinish()
@@ -331,6 +342,7 @@ void RtfWriterEnd()
     ExportState& s = S();
     s.root.reset();
     FreeCharNodes();
+    RtfReleaseEquationLibrary();
     // An export that was never finished leaves no file behind.
     DiscardOutput();
 }
@@ -451,14 +463,6 @@ void RtfWriteContent(const Node* node, int fontSize, std::string& out)
         else out += "[" + value + "]";
     } else if (c->Count() == 0) {
         if (const char* text = SimpleCommandText(name)) out += text;
-    }
-}
-
-void RtfWriteFormula(std::string& out, const std::string& tex, int)
-{
-    for (char ch : tex) {
-        if (ch == '\\' || ch == '{' || ch == '}') out += '\\';
-        out += ch;
     }
 }
 
@@ -633,13 +637,23 @@ void RtfWriteTable(const TableNode* table, std::string& out)
 {
     const auto* rows = dynamic_cast<const Composite*>(table->ChildAt(1));
     out += "\\par\\trowd\\trql";
-    int edge = 0;
+    std::vector<int> widths;
+    long total = 0;
     for (int j = 1; j <= table->Columns(); ++j) {
         int width = 1000;
         for (int i = 1; rows && i <= rows->Count(); ++i)
             if (const auto* row = dynamic_cast<const Composite*>(rows->ChildAt(i)))
                 width = std::max(width, CellEstimate(row->ChildAt(j)));
-        edge += std::min(width, 5000);
+        widths.push_back(std::min(width, 5000));
+        total += widths.back();
+    }
+    // A table wider than the text of a page (RTF's default: 12240 twips
+    // of paper, 1800 of margin each side) is narrowed to it in proportion;
+    // wider, readers cut off its last columns.
+    constexpr long kTextWidth = 12240 - 2 * 1800;
+    long edge = 0;
+    for (int width : widths) {
+        edge += total > kTextWidth ? width * kTextWidth / total : width;
         out += "\\cellx" + std::to_string(edge);
     }
     for (int i = 1; rows && i <= table->Rows(); ++i) {

@@ -63,7 +63,5 @@ void FlattenMath(Composite* node);
 void RtfWriteParagraph(const Composite* paragraph);
 void RtfParagraphToBuffer(const Composite* paragraph, std::string& out);
 void RtfWriteContent(const Node* node, int fontSize, std::string& out);
-// A formula: its TeX text, escaped for RTF, until equation objects exist.
-void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize);
 
 }  // namespace rtfemit

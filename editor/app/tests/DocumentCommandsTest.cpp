@@ -563,6 +563,7 @@ TEST_F(DocumentCommands, TheExportTypesComeFromTheirOwnSectionByTheDocumentsFlag
     // stand in for it.
     ASSERT_TRUE(app_->Settings()->DeleteKey(IniKey(LumenwriteApp::kExportTypesSection, 747)));
     app_->Settings()->DeleteKey(IniKey(LumenwriteApp::kExportTypesSection, 1394));
+    app_->Settings()->DeleteKey(IniKey(LumenwriteApp::kExportTypesSection, 1422));
     int id = -1;
     EXPECT_TRUE(app_->ExportTypes(0)->Find(TextString(".doc"), 5, id, -1));
 }

@@ -16,9 +16,11 @@
 #include <map>
 #include <set>
 
+#include "ByteBuffer.h"
 #include "DocumentFileObject.h"
 #include "DocumentProperties.h"
 #include "EditPane.h"
+#include "ExportPictures.h"
 #include "Element.h"
 #include "DocumentWindowFixture.h"
 #include "PrintLayout.h"
@@ -485,3 +487,39 @@ TEST_F(ViewPrinting, TheViewAsAPictureHasInkWhereItsTextIsAndNoneInTheMargins) {
 }
 
 }  // namespace
+
+// An RTF export has its formulas drawn by the view: a PNG of the formula
+// alone (cropped to its ink), in a folder of the export's own that goes
+// with it; a metafile, which this host cannot make, gives nothing.
+TEST_F(ViewPrinting, AnExportsFormulaIsAPictureDrawnByTheView) {
+    const std::string path = Write("formula.tex", "\\documentclass{article}\n\\begin{document}\nText.\n\\end{document}\n");
+    ASSERT_TRUE(Start({path}));
+    std::string folder;
+    {
+        ExportPictureHost host(app_->ActiveView());
+        PictureServices* services = host.Services();
+        ASSERT_NE(services, nullptr);
+        GraphicsState& graphics = *services->graphics;
+        const auto render = [&](const char* tex, int metafile) {
+            graphics.Reset();
+            graphics.Select(1, 0);
+            ByteBuffer text(tex);
+            text.AppendByte(0);
+            ByteBuffer result(1000);
+            return services->formulaRenderer(&graphics, &text, &result, metafile);
+        };
+        ASSERT_EQ(render("$x^{2}+\\frac{1}{2}$", 0), 1);
+        EXPECT_EQ(graphics.current.resultKind, 2);
+        folder = fs::path(graphics.FullPath()).parent_path().string();
+        const QImage image(QString::fromStdString(graphics.FullPath()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LT(image.width(), 300) << "the formula, not a line of the page's width";
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qRed(image.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 20);
+        EXPECT_EQ(render("$y$", 1), 0);
+        EXPECT_EQ(graphics.current.resultKind, 0);
+    }
+    EXPECT_FALSE(fs::exists(folder)) << "the pictures' folder goes with the export";
+}

@@ -241,7 +241,9 @@ bool DocumentFileObject::Save(const FileSpec& target, const FileSpec& firstCompa
 
 bool DocumentFileObject::WriteToOpenFilter(FilterLibrary& filter, FilterInfo& info, int kind)
 {
-    if (!filter.PutDocInfo(&info))
+    // An export filter's answer to the document information says nothing
+    // of the write (the RTF filter always answers 0); a save's does.
+    if (!filter.PutDocInfo(&info) && kind != kSaveExport)
         return false;
     bool written = true;
     if ((properties_->Flags() & kNoFrontMatter) == 0) {

@@ -128,6 +128,27 @@ struct FileAccessHook {
     void (*release)(const FileSpec& url) = nullptr;
 };
 
+// The pictures a writer filter has the host render (the RTF writer's
+// formulas and graphics frames) and its equation-object settings. The
+// host fills the record before the open and keeps it alive to the close;
+// a renderer leaves its picture in the graphics state's current picture.
+class GraphicsState;
+struct FilterOptions;
+// Renders the graphic a frame's "\special" text describes (options, text, result, 0).
+using FrameRendererProc = int (*)(FilterOptions* options, ByteBuffer* text, ByteBuffer* result, int);
+// Renders TeX text (a formula or a whole paragraph token) as a picture;
+// metafile: the picture type is an enhanced metafile.
+using FormulaRendererProc = int (*)(GraphicsState* state, ByteBuffer* text, ByteBuffer* result, int metafile);
+struct PictureServices {
+    FrameRendererProc frameRenderer = nullptr;
+    FormulaRendererProc formulaRenderer = nullptr;
+    GraphicsState* graphics = nullptr;
+    // 0 no equation objects, 2 "Equation.DSMT4", any other "Equation.3".
+    std::int32_t equationKind = 1;
+    std::int32_t equationValues[3] = {0, 0, 0};
+    const char* equationText = "";
+};
+
 // The base library's string as it lies in memory: length, capacity and
 // text pointer. The host points it at the text of a string it keeps alive
 // from the open to the close; the filter only reads it.
@@ -148,7 +169,8 @@ struct FilterOptions {
     SpecialConvertProc convertSpecial = nullptr;      // 4: reader's \special conversion
     void* callbackWord = nullptr;                     // 8
     std::int32_t convertUserData = 0;                 // 12: user data of convertSpecial
-    std::uint8_t unused16[20] = {};                   // 16
+    PictureServices* pictures = nullptr;              // 16: may be null
+    std::uint8_t unused20[20 - sizeof(void*)] = {};   // 20
     void* graphicsExport1 = nullptr;                  // 36: host's graphics-export objects
     void* graphicsExport2 = nullptr;                  // 40
     FileAccessHook* fileAccessHook = nullptr;         // 44: may be null

@@ -192,7 +192,8 @@ TEST_F(RtfLibraryTest, DocumentsReadBackWordForWord)
                        "A", "longer", "title", "Unnumbered", "Lists", "First", "item", "Second", "item", "Inner",
                        "one", "Its", "description", "A", "quoted", "paragraph", "kept", "as", "written",
                        "Text", "after", "a", "comment", "a", "new", "paragraph", "A", "paragraph", "tagged"}},
-        {"math", {"Inline", "a", "b", "and", "x", "i", "in", "text", "E", "mc", "z", "Name", "Value", "Both"}},
+        // Formulas are equation objects, which unrtf does not show.
+        {"math", {"Inline", "and", "and", "in", "text", "Cases", "and", "matrix", "Name", "Value", "Both"}},
         {"floats", {"See", "Figure", "page", "and", "the", "work", "knuth84"}},
         // A note's text follows its mark without a blank in the reader's text.
         {"frontmatter", {"The", "abstract", "text", "Body", "text", "with", "a", "note", "text", "inside", "a",
@@ -246,5 +247,5 @@ TEST_F(RtfLibraryTest, LibreOfficeReadsTheDocument)
             text += ' ';
         }
     }
-    ExpectWordsInOrder(Words(text), {"Inline", "a", "b", "in", "text", "E", "mc", "Name", "Value", "Both"}, "math");
+    ExpectWordsInOrder(Words(text), {"Inline", "and", "in", "text", "Cases", "matrix", "Name", "Value", "Both"}, "math");
 }

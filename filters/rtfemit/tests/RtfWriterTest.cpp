@@ -13,6 +13,8 @@
 #include "ByteBuffer.h"
 #include "FileSpec.h"
 #include "FilterInfo.h"
+#include "FilterInterface.h"
+#include "Pictures.h"
 #include "RtfTables.h"
 #include "RtfWriter.h"
 #include "StyleSections.h"
@@ -33,12 +35,18 @@ protected:
         StyleSections().clear();
         RtfTables() = RtfTableState();
         g_progress.clear();
+        // No renderer and no equation objects: a formula is its TeX text
+        // here (PicturesTest covers pictures and objects).
+        pictures_.equationKind = 0;
+        options_.pictures = &pictures_;
+        RtfSetFilterOptions(&options_);
         std::string pattern = (fs::temp_directory_path() / "lw_rtfemit_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override
     {
+        RtfSetFilterOptions(nullptr);
         RtfSetEscapeTest(nullptr);
         StyleSections().clear();
         RtfTables() = RtfTableState();
@@ -88,6 +96,8 @@ protected:
     }
 
     fs::path dir_;
+    PictureServices pictures_;
+    FilterOptions options_;
 };
 
 }  // namespace
@@ -129,7 +139,7 @@ TEST_F(RtfWriterTest, InlineContent)
         {"\\TEXTsymbol{\\backslash}\\TEXTsymbol{<}\\TEXTsymbol{\\vert}\\symbol{94}\\symbol{126}", "\\\\<|^~"},
         {"\\QTR{nosuchtag}{plain}", "{plain}"},
         {"\\medskip", "\n{\\pard\\sb200\\par}\n"},
-        {"$x^{2}\\alpha$", "$x^\\{2\\}\\\\alpha$"},                // a formula is its TeX text for now
+        {"$x^{2}\\alpha$", " $x^\\{2\\}\\\\alpha$ "},              // without a renderer the TeX text stands for the picture
         {"\\FOOTNOTE{}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >note}}",
          "{\\chftn{\\footnote\\chftn {\\pard \\ql \\li0\\ri0\\f0\\fs24 \\cf1\\s0 note\\par}\n\\par}}"},
         {"caf\xe9", "caf\xe9"},                                   // bytes are written as they are
@@ -149,6 +159,37 @@ TEST_F(RtfWriterTest, TagsAndUnreadableParagraphs)
     EXPECT_NE(file.find("starred\\par}\n{\\pard bad header\\par}\n{\\pard a\\}b\\par}\n"), std::string::npos)
         << file;
     EXPECT_EQ(std::count(g_progress.begin(), g_progress.end(), "Writing paragraph 5/5. Press Esc to cancel export."), 1);
+}
+
+TEST_F(RtfWriterTest, ShortDisplaysAreFormulas)
+{
+    // The reader's two-argument display reads as the five-argument form;
+    // a display with a number first is left as it stands.
+    const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >Before \\EQN{ x+y }{e1} after",
+                                     "038<p type=\"texpara\" tag=\"Body Text\" >\\EQN{6}{1}{}{0}{\\RD{\\CELL{z}}{1}{}{}{}}"});
+    EXPECT_NE(file.find("Before {\\par\\qc\\\\EQN\\{0\\}\\{1\\}\\{e1\\}\\{\\}\\{\\\\RD\\{\\\\CELL\\{ x+y \\}\\}"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("{\\par\\qc\\\\EQN\\{6\\}\\{1\\}"), std::string::npos) << file;
+    EXPECT_EQ(file.find("{\\pard Before"), std::string::npos) << "no paragraph is left unread";
+}
+
+TEST_F(RtfWriterTest, WideTablesFitThePage)
+{
+    // Cells of 50 characters estimate 6100 twips each, held at 5000: two
+    // columns fit (10000 > 8640 narrowed), one stays as estimated.
+    const std::string wide(50, 'w');
+    struct Case { std::string cells; int columns; const char* edges; };
+    const Case cases[] = {
+        {"\\CELL{" + wide + "}\\CELL{" + wide + "}", 2, "\\cellx4320\\cellx8640\n"},
+        {"\\CELL{" + wide + "}", 1, "\\cellx5000\n"},
+        {"\\CELL{a}\\CELL{b}", 2, "\\cellx1000\\cellx2000\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Export({"038<p type=\"texpara\" tag=\"Body Text\" >\\TABLE{" + std::to_string(c.columns) +
+                                         ",1}{c}\\VR{}\\HR{}" + c.cells});
+        EXPECT_NE(file.find(std::string("\\trql") + c.edges), std::string::npos) << file;
+    }
 }
 
 TEST_F(RtfWriterTest, WithoutStyleFile)

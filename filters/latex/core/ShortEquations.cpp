@@ -1,0 +1,65 @@
+#include "ShortEquations.h"
+
+namespace filtercore {
+
+namespace {
+
+bool IsNumber(std::string_view t)
+{
+    const auto first = t.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    t.remove_prefix(first);
+    if (t.front() == '-' || t.front() == '+') t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::size_t BraceGroupEnd(std::string_view t, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '{') ++depth;
+        else if (c == '}' && --depth == 0) return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t SkipBlanks(std::string_view t, std::size_t i)
+{
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    return i;
+}
+
+void ExpandShortEquations(std::string& text)
+{
+    constexpr std::string_view kEqn = "\\EQN";
+    for (std::size_t at = text.find(kEqn); at != std::string::npos; at = text.find(kEqn, at + 1)) {
+        const std::size_t after = at + kEqn.size();
+        if (after < text.size() && IsAsciiLetter(text[after])) continue;
+        const std::size_t open1 = SkipBlanks(text, after);
+        if (open1 >= text.size() || text[open1] != '{') continue;
+        const std::size_t end1 = BraceGroupEnd(text, open1);
+        if (end1 == std::string::npos) continue;
+        const std::string_view body = std::string_view(text).substr(open1 + 1, end1 - open1 - 2);
+        if (IsNumber(body)) continue;
+        const std::size_t open2 = SkipBlanks(text, end1);
+        if (open2 >= text.size() || text[open2] != '{') continue;
+        const std::size_t end2 = BraceGroupEnd(text, open2);
+        if (end2 == std::string::npos) continue;
+        const std::string label = text.substr(open2 + 1, end2 - open2 - 2);
+        const std::string full = "\\EQN{0}{1}{" + label + "}{}{\\RD{\\CELL{" + std::string(body) +
+                                 "}}{1}{}{}{}}";
+        text.replace(at, end2 - at, full);
+    }
+}
+
+}  // namespace filtercore

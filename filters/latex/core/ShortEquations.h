@@ -1,0 +1,22 @@
+// The latex reader writes a displayed equation in a short form,
+// \EQN{body}{label}; the writers read the full form with rows. Shared by
+// every writer filter that parses paragraph tokens.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+// The end (after the closing brace) of the brace group that opens at
+// `open`, or npos when it is not closed.
+std::size_t BraceGroupEnd(std::string_view text, std::size_t open);
+// The first position from i on that is no blank or tab.
+std::size_t SkipBlanks(std::string_view text, std::size_t i);
+
+// Rewrites each \EQN{body}{label} (a body that is not a number) to
+// \EQN{0}{1}{label}{}{\RD{\CELL{body}}{1}{}{}{}}: kind 0, one row of one cell.
+void ExpandShortEquations(std::string& text);
+
+}  // namespace filtercore

@@ -1,0 +1,127 @@
+#include "EqBridge.h"
+#include "TexToMtef.h"
+
+#include "platform/dynlib/DynLib.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using eqbridge::ConvertTex;
+using eqbridge::ToHex;
+
+// The records of small formulas, byte by byte: the header (format 3,
+// Windows, equation editor 3.1), the full-size record, a line of characters
+// (tag, typeface + 128, 16-bit code) or templates (tag, selector, variation,
+// options, slots, end), then the ends of the line and of the equation.
+TEST(TexToMtef, SmallFormulasGiveTheirExactRecords)
+{
+    struct Case {
+        const char* tex;
+        const char* hex;
+    } const cases[] = {
+        // x − 1: a variable, the minus sign, a number.
+        {"$x-1$", "03010103010a01" "02837800" "02861222" "02883100" "00" "00"},
+        // x²: the base, then a script template (superscript form) with a null subscript slot.
+        {"$x^2$", "03010103010a01" "02837800" "030f0000" "11" "01" "02883200" "00" "00" "00" "00"},
+        // ½: numerator and denominator slots.
+        {"$\\frac{1}{2}$", "03010103010a01" "030e0000" "01" "02883100" "00" "01" "02883200" "00" "00" "00" "00"},
+        // The editor's \root: radicand, then the index slot.
+        {"$\\root{3} \\of{y}$", "03010103010a01" "030d0100" "01" "02837900" "00" "01" "02883300" "00" "00" "00"
+                                "00"},
+        // (z) as a fence template with both sides.
+        {"$\\left( z \\right)$", "03010103010a01" "03010000" "01" "02837a00" "00" "00" "00" "00"},
+        // x′: a character with a prime embellishment.
+        {"$x'$", "03010103010a01" "22837800" "0605" "00" "00" "00" "00"},
+        // α: lower-case Greek.
+        {"$\\alpha$", "03010103010a01" "0284b103" "00" "00"},
+        // A sum with its lower limit only: operand, lower, null upper, the sign.
+        {"$\\sum_{i} a$", "03010103010a01" "031d0000" "01" "02836100" "00" "01" "02836900" "00" "11" "02861122" "00"
+                          "00" "00"},
+    };
+    for (const Case& c : cases) {
+        const auto r = ConvertTex(c.tex);
+        ASSERT_TRUE(r.ok) << c.tex << ": " << r.reason;
+        EXPECT_EQ(ToHex(r.data), c.hex) << c.tex;
+    }
+}
+
+// Bad or unconvertible input gives nothing, and no crash.
+TEST(TexToMtef, BadInputIsRefused)
+{
+    const std::string deep = std::string(5000, '{') + "x" + std::string(5000, '}');
+    const std::string huge = "$" + std::string(eqbridge::kMaxTexLength, 'x') + "$";
+    const std::string cases[] = {
+        "$x^{2$",           "${x}}$",         "$\\frac{1}$",       "$\\unknowncommand x$",
+        "$x^2^3$",          "$\\left( x$",    "$x \\right)$",      "$\\begin{pmatrix} 1 \\end{bmatrix}$",
+        "$\\mathcal{A}$",   "$\\text{a\\b}$", "$\\sqrt[3{x}$",     "",
+        "$$",               deep,             huge,                "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x}",
+        "$\\MATRIX[p]{2,2}{c}\\CELL{1}$",     "$\\U{110000}$",     "$\\root{3} y$",
+        "$\\QTO{eval}{\\eval{x}}$",       "$\\QTR{cal}{A}$",   "$\\quad$",
+    };
+    for (const std::string& tex : cases) {
+        const auto r = ConvertTex(tex);
+        EXPECT_FALSE(r.ok) << tex.substr(0, 60);
+        EXPECT_TRUE(r.data.empty());
+        EXPECT_FALSE(r.reason.empty());
+    }
+}
+
+// Through the loaded library, as the RTF filter calls it.
+struct Collected {
+    std::string data;
+    std::vector<std::string> messages;
+};
+Collected* g_collected = nullptr;
+
+int Collect(int code, const char* text)
+{
+    if (code < 1000) g_collected->data += text;
+    else g_collected->messages.emplace_back(text);
+    return 1;
+}
+
+TEST(EqBridgeLibrary, EntryPointsConvertOrRefuse)
+{
+    lwp::LibraryHandle lib = lwp::LoadLibraryPath(std::string(LW_RUNTIME_DIR) + "/eqbridge.so");
+    ASSERT_NE(lib, nullptr) << lwp::LastLibraryError();
+    auto initialize = reinterpret_cast<EqBridgeInitialize>(lwp::GetProcByName(lib, "Initialize"));
+    auto inlineFormula = reinterpret_cast<EqBridgeConvert>(lwp::GetProcByName(lib, "ConvertInline"));
+    auto display = reinterpret_cast<EqBridgeConvert>(lwp::GetProcByName(lib, "ConvertDisplay"));
+    ASSERT_TRUE(initialize && inlineFormula && display);
+    const EqBridgeArguments block{0, {0, 0, 0}};
+    EXPECT_EQ(initialize(LW_RUNTIME_DIR "/", "mml:", 0, "", 1, &block), 0);
+
+    Collected got;
+    g_collected = &got;
+    const EqBridgeArguments arguments{24, {0, 0, 0}};
+    std::string inlineTex = "$x-1$";
+    inlineFormula(inlineTex.data(), Collect, &arguments);
+    EXPECT_EQ(got.data, "03010103010a010283780002861222028831000000");
+    EXPECT_TRUE(got.messages.empty());
+
+    // A long display arrives in several pieces that join to the whole.
+    got = {};
+    std::string sum = "\\EQN{6}{1}{}{0}{\\RD{\\CELL{";
+    for (int i = 0; i < 200; ++i) sum += "a_" + std::to_string(i) + "+";
+    sum += "z}}{1}{}{}{}}";
+    display(sum.data(), Collect, &arguments);
+    const auto direct = ConvertTex(sum);
+    ASSERT_TRUE(direct.ok) << direct.reason;
+    EXPECT_EQ(got.data, ToHex(direct.data));
+    EXPECT_GT(got.data.size(), 1024u);
+
+    got = {};
+    std::string bad = "$\\nosuchcommand$";
+    inlineFormula(bad.data(), Collect, &arguments);
+    EXPECT_TRUE(got.data.empty());
+    ASSERT_EQ(got.messages.size(), 1u);
+    EXPECT_NE(got.messages[0].find("nosuchcommand"), std::string::npos);
+    g_collected = nullptr;
+    lwp::FreeLibrary(lib);
+}
+
+}  // namespace
