@@ -73,7 +73,7 @@ public:
                         const writerframe::OutputText& leaveOutput, int headerStart, int headerEnd,
                         std::string_view paragraph);
 
-    const FrameState& State() const { return state_; }
+    const FrameState& Frame() const { return state_; }
 
 private:
     std::string RenderFrameThroughHost(std::string_view placement, std::string_view width,

@@ -28,7 +28,7 @@ public:
     void SetRowCount(int count) { table_.rowCount = count; }
     void SetUpColumns();
     void SetPositionArgument(const writerframe::OutputText& position) { position_ = position; }
-    void SetColumnSpecification(const writerframe::OutputText& spec) { columnSpec_ = spec; }
+    void SetColumnSpecification(const writerframe::OutputText& spec);
 
     void WriteColumn(int rules, std::string_view align);
     void WriteColumnType(std::string_view letter, const writerframe::OutputText& argument);
@@ -44,7 +44,7 @@ public:
     void CloseCell(const writerframe::OutputText& cell);
     void EndRowIfComplete();
 
-    const TableState& Current() const { return table_; }
+    const TableState& Table() const { return table_; }
 
 private:
     TableState table_;

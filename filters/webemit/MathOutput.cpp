@@ -1,0 +1,317 @@
+#include "MathOutput.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "FileSpec.h"
+#include "TextConvert.h"
+#include "TextString.h"
+#include "WriterCurrent.h"
+
+namespace webemit {
+
+using writerframe::OutputText;
+
+namespace {
+
+using ConvertFn = int (*)(const char*, int (*)(int, const char*), int);
+
+MathServices& Services()
+{
+    static MathServices services;
+    return services;
+}
+
+int& PictureNumber()
+{
+    static int number = 0;
+    return number;
+}
+
+// What the converter answered for the formula in progress.
+struct ConverterReply {
+    std::string mathml;
+    bool rejected = false;
+};
+ConverterReply& Reply()
+{
+    static ConverterReply reply;
+    return reply;
+}
+
+// Alternative texts longer than this are replaced by "MATH".
+constexpr int kLongestAltText = 20;
+
+int IndentLevel()
+{
+    const int* level = Services().indentLevel;
+    return level ? *level : 0;
+}
+
+// The page's reference to a file the host wrote: relative to the page's
+// folder when possible, with forward slashes.
+std::string PageLink(const std::string& path)
+{
+    const std::string& page = Services().outputPath;
+    if (path.empty() || path[0] != '/' || page.empty()) {
+        std::string link = path;
+        for (char& c : link)
+            if (c == '\\') c = '/';
+        return link;
+    }
+    const std::size_t slash = page.rfind('/');
+    const FileSpec folder(TextString(page.substr(0, slash == std::string::npos ? 0 : slash + 1).c_str()));
+    return MakeFileUrl(FileSpec(TextString(path.c_str())), folder).str();
+}
+
+// The formula's TeX, escaped, where its MathML should have been: a formula
+// the converter rejects still reaches the reader.
+void WriteTexSource(std::string_view source)
+{
+    Current().Write("<code class=\"tex-source\">" + EscapeHtml(std::string(source)) + "</code>");
+}
+
+// Callbacks handed to the template expander: the formatter comes as the
+// user value.
+void TextItem(char* buffer, int* length, const TextString& field, uintptr_t user)
+{
+    std::string value;
+    reinterpret_cast<const htmlItemFormatter*>(user)->ItemText(field.str(), value);
+    const int size = static_cast<int>(value.size());
+    if (buffer && size < *length) std::memcpy(buffer, value.c_str(), value.size() + 1);
+    *length = size + 1;
+}
+
+void IntegerItem(int32_t* value, const TextString& field, uintptr_t user)
+{
+    long long v = 0;
+    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v))
+        *value = static_cast<int32_t>(v);
+}
+
+void UnsignedItem(uint32_t* value, const TextString& field, uintptr_t user)
+{
+    long long v = 0;
+    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v))
+        *value = static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+void SetMathServices(MathServices services) { Services() = std::move(services); }
+MathServices& CurrentMathServices() { return Services(); }
+void ResetPictureNumber() { PictureNumber() = 0; }
+int NextPictureNumber() { return ++PictureNumber(); }
+
+int MathMLLine(int code, const char* text)
+{
+    ConverterReply& reply = Reply();
+    if (code < 1000) {
+        reply.mathml += text ? text : "";
+        reply.mathml += "\r\n";
+    } else {
+        reply.rejected = true;
+    }
+    return 1;
+}
+
+void ConvertMath(std::string_view text, int start, int end, bool display, std::string_view id)
+{
+    if (start < 0 || end < start || static_cast<std::size_t>(end) >= text.size()) return;
+    const std::string source(text.substr(static_cast<std::size_t>(start),
+                                         static_cast<std::size_t>(end - start + 1)));
+    MathServices& services = Services();
+    auto convert = services.converter
+                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(
+                             services.converter, display ? "ConvertDisplay" : "ConvertInline"))
+                       : nullptr;
+    ConverterReply& reply = Reply();
+    reply = ConverterReply{};
+    const int level = IndentLevel();
+    const int indent = level == 0 ? 3 : level;
+    const int result = convert ? convert(source.c_str(), &MathMLLine, indent + 2) : 1;
+    if (result != 0 || reply.rejected || reply.mathml.empty()) {
+        WriteTexSource(source);
+        return;
+    }
+    const auto& settings = services.mathmlSettings;
+    const auto setting = [&settings](std::size_t i) {
+        return i < settings.size() ? settings[i] : std::string();
+    };
+    std::string open = setting(display ? 1 : 2);
+    if (!id.empty()) {
+        std::erase(open, '>');
+        open += " id=\"" + EscapeHtml(std::string(id)) + "\" >";
+    }
+    OutputText& cur = Current();
+    cur.Write(open);
+    cur.Write("\n");
+    cur.Write(reply.mathml);
+    cur.Write(std::string(static_cast<std::size_t>(indent), ' '));
+    cur.Write(setting(19));
+}
+
+void WriteDisplayAlt(int start, int end, std::string_view text)
+{
+    OutputText& cur = Current();
+    cur.Write(" alt=\"");
+    if (end - start + 1 > kLongestAltText) {
+        cur.Write("MATH");
+    } else {
+        for (int i = start; i <= end; ++i) {
+            const char c = text[static_cast<std::size_t>(i)];
+            switch (c) {
+            case '"': cur.Write("'"); break;
+            case '<': cur.Write("&lt;"); break;
+            case '>': cur.Write("&gt;"); break;
+            case '&': cur.Write("&amp;"); break;
+            default: cur.WriteChar(c); break;
+            }
+        }
+    }
+    cur.Write("\"");
+}
+
+std::string InlineAltText(int start, int end, std::string_view text)
+{
+    if (end - start + 1 > kLongestAltText) return "MATH";
+    return EscapeHtml(std::string(text.substr(static_cast<std::size_t>(start),
+                                              static_cast<std::size_t>(end - start + 1))));
+}
+
+void WritePictureSource(std::string_view name)
+{
+    Current().Write("src=\"" + PageLink(std::string(name)) + "\"");
+}
+
+std::string LookUpTranslation(const std::string& name)
+{
+    return Services().translations[name];
+}
+
+void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text,
+                 bool display, std::string_view id, std::string_view extraAttributes)
+{
+    if (start < 0 || end < start || static_cast<std::size_t>(end) >= text.size()) return;
+    std::string source;
+    if (headerStart != headerEnd && headerStart >= 0 && headerEnd >= headerStart &&
+        static_cast<std::size_t>(headerEnd) < text.size()) {
+        source = "\n\t\n";
+        source += text.substr(static_cast<std::size_t>(headerStart),
+                              static_cast<std::size_t>(headerEnd - headerStart + 1));
+    }
+    source += text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1));
+    PictureInfo info;
+    std::string path;
+    if (PictureHost* host = Services().pictures) {
+        host->PreparePicture(0, 0);
+        host->PreparePicture(NextPictureNumber(), display ? 1 : 0);
+        path = host->MakePicture(source, info);
+    } else {
+        NextPictureNumber();
+    }
+    const int width = static_cast<int>(info.width * info.scaleX * 0.01);
+    const int height = static_cast<int>(info.height * info.scaleY * 0.01);
+    OutputText& cur = Current();
+    if (display) {
+        cur.Write("<span class=\"displayed\">");
+        cur.Write("<img ");
+        if (!id.empty()) cur.Write("id=\"" + EscapeHtml(std::string(id)) + "\" ");
+        if (strcasecmp(info.extension.c_str(), ".wmf") == 0) {
+            cur.Write("height=\"");
+            writerframe::WriteNumber(height);
+            cur.Write("\" ");
+        }
+        if (!extraAttributes.empty()) {
+            cur.Write(extraAttributes);
+            cur.Write(" ");
+        }
+        WritePictureSource(path);
+        WriteDisplayAlt(start, end, text);
+        cur.Write(" />");
+        cur.Write("</span>");
+        return;
+    }
+    inlineGraphicFormatter formatter;
+    formatter.width = static_cast<unsigned>(std::max(width, 0));
+    formatter.height = height;
+    formatter.depth = info.depth;
+    formatter.source = PageLink(path);
+    formatter.alt = InlineAltText(start, end, text);
+    ExpandItemTemplate(formatter, LookUpTranslation("inlineMathGraphics"));
+}
+
+bool htmlItemFormatter::ItemText(const std::string& name, std::string& value) const
+{
+    if (name == "transparentPositioningGraphic") value = Services().transparentImage;
+    else if (name == "LineBreak") value = "<zksBreak>";
+    else if (name == "LineBreakAndIndent") value = "<zksBreakIndent>";
+    else if (name == "LineBreakAndOutdent") value = "<zksBreakOutdent>";
+    else return false;
+    return true;
+}
+
+bool htmlItemFormatter::ItemInteger(const std::string&, long long&) const { return false; }
+
+bool inlineGraphicFormatter::ItemText(const std::string& name, std::string& value) const
+{
+    if (name == "graphicSource") value = source;
+    else if (name == "graphicAltText") value = alt;
+    else if (name == "caption") value = Caption();
+    else return htmlItemFormatter::ItemText(name, value);
+    return true;
+}
+
+bool inlineGraphicFormatter::ItemInteger(const std::string& name, long long& value) const
+{
+    const auto below = static_cast<long long>(height * depth);
+    if (name == "heightPlusDepth") value = static_cast<long long>((depth + 1) * height);
+    else if (name == "width") value = width;
+    else if (name == "height") value = height;
+    else if (name == "depth") value = below;
+    else if (name == "minusDepth") value = -below;
+    else if (name == "heightMinusDepth") value = height - below;
+    else return false;
+    return true;
+}
+
+void ExpandItemTemplate(const htmlItemFormatter& formatter, const std::string& itemTemplate)
+{
+    FormatArgConverters converters{};
+    converters.delimiter = '|';
+    converters.stringConverter = &TextItem;
+    converters.intConverter = &IntegerItem;
+    converters.unsignedConverter = &UnsignedItem;
+    converters.userData = reinterpret_cast<uintptr_t>(&formatter);
+    TextString expanded;
+    FormatTextArgs(converters, expanded, TextString(itemTemplate.c_str()));
+    const std::string x = expanded.str();
+    OutputText& cur = Current();
+    std::size_t at = 0;
+    while (at < x.size()) {
+        const std::size_t element = x.find("<zks", at);
+        if (element == std::string::npos) {
+            cur.Write(std::string_view(x).substr(at));
+            break;
+        }
+        cur.Write(std::string_view(x).substr(at, element - at));
+        const std::size_t close = x.find('>', element);
+        const std::size_t after = close == std::string::npos ? x.size() : close + 1;
+        const std::string_view name = std::string_view(x).substr(element, after - element);
+        if (name == "<zksBreakIndent>") {
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(3);
+        } else if (name == "<zksBreakOutdent>") {
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(-3);
+        } else if (name == "<zksBreak>") {
+            writerframe::ForceLineBreak();
+        } else {
+            cur.Write(name);
+        }
+        at = after;
+    }
+}
+
+}  // namespace webemit
