@@ -180,6 +180,8 @@ bool FrameWriter::ComputeFrameScale(double& heightMm, double& widthMm) const
 {
     const FrameState& f = state_;
     heightMm = widthMm = 0;
+    // Properties without a size leave the picture at its natural size.
+    if (f.heightValue.value == 0 && f.widthValue.value == 0) return false;
     if (f.heightValue.value == f.naturalHeight.value && f.heightValue.unit == f.naturalHeight.unit &&
         f.widthValue.value == f.naturalWidth.value && f.widthValue.unit == f.naturalWidth.unit)
         return false;
