@@ -233,6 +233,9 @@ TEST_F(MathMLTest, FormulasBecomeMathElements)
     const std::string p = "see $x^2$ here";
     EXPECT_EQ(Into([&] { ConvertMath(p, 4, 8, false, ""); }).text,
               "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>");
+    // Without a picture maker in the host, pictures are not possible.
+    EXPECT_EQ(Into([&] { MathAsImage(0, 0, 4, 8, p, false, "", ""); }).text,
+              "<math>\n<msup><mi>x</mi><mn>2</mn></msup>\r\n   </math>");
     indent_ = 6;
     EXPECT_EQ(Into([&] { ConvertMath(p, 4, 8, true, "e<1>"); }).text,
               "<math display=\"block\" id=\"e&lt;1&gt;\" >\n<msup><mi>x</mi><mn>2</mn></msup>\r\n      </math>");
