@@ -296,11 +296,9 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
     double heightMm = 0, widthMm = 0;
     if (ComputeFrameScale(heightMm, widthMm) && host) {
         if (host->PixelsPerMmY() != 0)
-            cur.Write(" height=\"" + std::to_string(static_cast<long>(host->PixelsPerMmY() * heightMm + 0.5)) +
-                      "px\"");
+            cur.Write(" height=\"" + std::to_string(static_cast<long>(host->PixelsPerMmY() * heightMm + 0.5)) + "\"");
         if (widthMm != 0 && host->PixelsPerMmX() != 0)
-            cur.Write(" width=\"" + std::to_string(static_cast<long>(host->PixelsPerMmX() * widthMm + 0.5)) +
-                      "px\"");
+            cur.Write(" width=\"" + std::to_string(static_cast<long>(host->PixelsPerMmX() * widthMm + 0.5)) + "\"");
     }
     const std::string& label = !state_.bottomLabel.text.empty() ? state_.bottomLabel.text : state_.topLabel.text;
     if (!label.empty()) cur.Write(" id=\"" + EscapeHtml(label) + "\"");

@@ -152,15 +152,16 @@ TEST(TableWriter, TablesBecomeTableElementsWithGroupsAndSpans)
 {
     EXPECT_EQ(WriteTable(2, 2, {{"a", "b"}, {"c", "d"}}, {1, 0, 0}),
               "<table class=\"inlineTable\" frame=\"above\" rules=\"none\">"
-              "<col align=\"center\"/><col align=\"center\"/>"
+              "<colgroup><col align=\"center\"/><col align=\"center\"/></colgroup>"
               "<tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>");
     EXPECT_EQ(WriteTable(3, 1, {{"h"}, {"x"}, {"y"}}, {0, 1, 0, 0}),
-              "<table class=\"inlineTable\" frame=\"void\" rules=\"groups\"><col align=\"center\"/>"
+              "<table class=\"inlineTable\" frame=\"void\" rules=\"groups\">"
+              "<colgroup><col align=\"center\"/></colgroup>"
               "<thead><tr><td>h</td></tr></thead>"
               "<tbody><tr><td>x</td></tr><tr><td>y</td></tr></tbody></table>");
     EXPECT_EQ(WriteTable(1, 2, {{"wide"}}, {0, 0}, 0),
               "<table class=\"inlineTable\" frame=\"void\" rules=\"none\">"
-              "<col align=\"center\"/><col align=\"center\"/>"
+              "<colgroup><col align=\"center\"/><col align=\"center\"/></colgroup>"
               "<tbody><tr><td colspan=\"2\" align=\"center\">wide</td></tr></tbody></table>");
 }
 
