@@ -60,7 +60,9 @@ protected:
         if (separateCss) options.saveFlags |= 0x1;
         ByteBuffer tokenBuffer;
         const FileSpec path(TextString(target.string().c_str()));
-        const int opened = Get<FFilterOpenFileProc>(1)(path, FileSpec(), kFilterWrite,
+        // The command table the editor names after the library.
+        const FileSpec table(TextString(LW_RUNTIME_DIR "/webemit.dat"));
+        const int opened = Get<FFilterOpenFileProc>(1)(path, table, kFilterWrite,
                                                        TextString(dir_.string().c_str()),
                                                        TextString(), &options, &tokenBuffer,
                                                        TextString("HTML"));
@@ -110,11 +112,11 @@ protected:
 TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
     EXPECT_EQ(Get<FFilterGetTypeProc>(12)(), kFilterTypeHtml);
     std::ofstream(dir_ / "doc.cst") << "[Defaults]\nFONT_SIZE=10\n[Theorem]\nTAG_TYPE=ENV\n"
-                                       "FONT_SLANT=1\n";
+                                       "FONT_SLANT=1\n[Body Text]\nTAG_TYPE=PARA\n";
     const fs::path page = dir_ / "page.htm";
     const std::string nul("037<p type=\"texpara\" tag=\"Body Text\">with\0a NUL\r\n", 48);
     ASSERT_EQ(Run(page,
-                  {"037<p type=\"texpara\" tag=\"Body Text\">First words & <more>\r\n", nul, ""},
+                  {"037<p type=\"texpara\" tag=\"Body Text\">First \\emph{words} \\& <more>\r\n", nul, ""},
                   "doc.cst", "A <title>", true),
               1);
     const std::string html = Read(page);
@@ -123,8 +125,10 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
     EXPECT_NE(html.find("<link href=\"page.css\" rel=\"stylesheet\" type=\"text/css\"/>"),
               std::string::npos);
     EXPECT_NE(html.find("<title>A &lt;title&gt;</title>"), std::string::npos);
-    EXPECT_NE(html.find("<p>First words &amp; &lt;more&gt;</p>\r\n<p>witha NUL</p>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<body >\r\n<p>\r\n   First <em>words</em> &amp; &lt;more&gt;\r\n</p>\r\n"
+                        "<p>\r\n   witha NUL\r\n</p>\r\n</body>"),
+              std::string::npos)
+        << html;
     EXPECT_EQ(html.substr(html.size() - 22), "\r\n</body>\r\n\r\n</html>\r\n");
     EXPECT_EQ(CheckPage(page), "");
     EXPECT_EQ(Read(dir_ / "page.css"),
