@@ -3,6 +3,7 @@
 // names one, else into the built-in store), and the whole block is written
 // once in front of the next ordinary paragraph.
 #include <algorithm>
+#include <cstdio>
 
 #include "FrontMatterInterface.h"
 #include "PluginLoader.h"
@@ -134,7 +135,7 @@ void Translator::WritePendingFrontMatter()
         TextString text = RoomyText("", 5000);
         make(text);
         text.ReleaseBuffer();
-        block = text.str();
+        block = TranslateFrontMatterBlock(text.str());
     } else {
         block = CollectedFrontMatter(st_);
     }
@@ -142,6 +143,23 @@ void Translator::WritePendingFrontMatter()
     merged.Write(block);
     merged.Append(*current_);
     current_->Swap(merged);
+}
+
+std::string Translator::TranslateFrontMatterBlock(const std::string& block)
+{
+    // A paragraph of no tag: it writes no element of its own.
+    ExportState scratch;
+    scratch.commands = st_.commands;
+    scratch.tags = st_.tags;
+    scratch.options = st_.options;
+    scratch.markupInText = true;
+    const std::string header = "<p tag=\"\">";
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
+    int flags = 0;
+    std::string html = TranslateParagraph(scratch, digits + header + block, flags);
+    writerframe::SetCurrentFragment(current_);
+    return html;
 }
 
 void Translator::EndAbstract(const std::string& text, const std::string& containerEnd)

@@ -2,6 +2,7 @@
 // goes into a notes file (one shared file or one per note) and the note's
 // place in the text links to it.
 #include "FileSpec.h"
+#include "MathOutput.h"
 #include "TextString.h"
 #include "Translator.h"
 
@@ -123,9 +124,22 @@ void Translator::WriteNote(const OutputText& mark, std::string_view kind, const 
     if (!st_.notes.perNote) current_->Write("#" + anchor);
     current_->Write("\">");
     if (!mark.text.empty()) current_->Append(mark);
-    else if (!kind.empty()) current_->Write(EscapeHtml(std::string(kind)));
+    else if (!kind.empty()) WriteCustomNoteMark(kind);
     else current_->Write(anchor);
     current_->Write("</a> ");
+}
+
+void Translator::WriteCustomNoteMark(std::string_view kind)
+{
+    // The editor draws the mark of a custom note; without a picture maker
+    // the kind's name stands for it.
+    if (!CurrentMathServices().pictures) {
+        current_->Write(EscapeHtml(std::string(kind)));
+        return;
+    }
+    const std::string source = "\\CustomNote{" + std::string(kind) +
+                               "}{\\PARA{038<p type=\"texpara\" tag=\"Body Text\" >a}}";
+    MathAsImage(0, 0, 0, static_cast<int>(source.size()) - 1, source, false, {}, "border=\"none\"");
 }
 
 void NotesFile::SetUp(const std::string& mainOutput, const std::string& head, bool perNoteMode)

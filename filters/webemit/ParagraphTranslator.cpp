@@ -336,7 +336,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // "<" and ">" of the text are text, never markup; a raw argument
         // keeps its characters (its user escapes them if it must).
         const std::string_view c = Lexeme(rhs, 0);
-        if (parse_.InRawArgument()) {
+        if (parse_.InRawArgument() || st_.markupInText) {
             current_->Write(c);
             break;
         }

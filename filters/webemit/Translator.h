@@ -91,6 +91,10 @@ struct ExportState {
     } frontMatter;
 
     NotesFile notes;
+    // The text being translated already holds HTML ("<" and ">" are
+    // markup): the front-matter block a plug-in builds from translated
+    // paragraphs and its own LaTeX commands.
+    bool markupInText = false;
 
     // Process-wide parts of the switchboard: the header span of the last
     // paragraph header read and the spans of the formulas being read.
@@ -198,12 +202,16 @@ public:
     void WriteRawHtml(std::string_view raw);
     void WriteNote(const writerframe::OutputText& mark, std::string_view kind,
                    const writerframe::OutputText& text);
+    void WriteCustomNoteMark(std::string_view kind);
 
     // Front matter (FrontMatter.cpp): a front-matter paragraph is filed,
     // an ordinary one after a run of them gets the block in front.
     bool CollectFrontMatter();
     void WritePendingFrontMatter();
     void EndAbstract(const std::string& text, const std::string& containerEnd);
+    // The HTML of a plug-in's front-matter block: its LaTeX commands go
+    // through the command table, the HTML it holds stays as it is.
+    std::string TranslateFrontMatterBlock(const std::string& block);
 
 private:
     int NewFragment();

@@ -54,7 +54,8 @@ protected:
     // Exports the tokens to target with the document's style file and
     // title; FFilterOpenFile's answer.
     int Run(const fs::path& target, const std::vector<std::string>& tokens,
-            const std::string& styleFile, const std::string& title, bool separateCss) {
+            const std::string& styleFile, const std::string& title, bool separateCss,
+            const std::string& preamble = "") {
         FilterOptions options;
         options.exportFlags2 = 0x2;   // mathematics as MathML
         if (separateCss) options.saveFlags |= 0x1;
@@ -70,6 +71,7 @@ protected:
         FilterInfo info;
         info.SetText(26, styleFile.c_str(), static_cast<int>(styleFile.size()));
         info.SetText(76, title.c_str(), static_cast<int>(title.size()));
+        if (!preamble.empty()) info.SetText(27, preamble.c_str(), static_cast<int>(preamble.size()));
         EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
         Get<FFilterChangeBinProc>(10)(0, 1);
         for (const std::string& t : tokens) {
@@ -138,6 +140,40 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
         EXPECT_TRUE(entry.path().extension() != ".tmp" &&
                     entry.path().filename().string().find("page.htm.") == std::string::npos)
             << entry.path();
+}
+
+// A document that names a journal family's front-matter plug-in gets the
+// plug-in's title block, its commands written as HTML, before the body.
+TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns) {
+    // The address paragraph: the society classes' \\address; the physics
+    // classes' \\affiliation, a code of their own (the built-in block would
+    // join the first to the author line and leave out the second).
+    struct Case {
+        const char* plugin;
+        const char* length;  // of the address token's header
+        const char* address;
+    };
+    const Case cases[] = {{"societyfm", "046", "f_2"}, {"physfm", "048", "f_100"}};
+    const std::string block = "<p class=\"title\">On <em>Waves</em> </p>\r\n<p class=\"Author\">A. Writer </p>"
+                              "\r\n<p class=\"address\">Univ </p>";
+    for (const Case& c : cases) {
+        const fs::path page = dir_ / (std::string(c.plugin) + ".htm");
+        ASSERT_EQ(Run(page,
+                      {"046<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\">On \\emph{Waves}\r\n",
+                       "046<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\">A. Writer\r\n",
+                       c.length + std::string("<p type=\"texpara\" tag=\"Body Text\" et=\"") + c.address +
+                           "\">Univ\r\n",
+                       "037<p type=\"texpara\" tag=\"Body Text\">The body.\r\n"},
+                      "", "", false, std::string("\\documentclass{article}\\plugindll{") + c.plugin + "}"),
+                  1);
+        const std::string html = Read(page);
+        const std::size_t at = html.find(block);
+        EXPECT_NE(at, std::string::npos) << c.plugin << html;
+        EXPECT_LT(at, html.find("body.")) << c.plugin;
+        EXPECT_EQ(html.find("\\title"), std::string::npos) << c.plugin << html;
+        EXPECT_EQ(html.find("\\author"), std::string::npos) << c.plugin << html;
+        EXPECT_EQ(CheckPage(page), "") << c.plugin;
+    }
 }
 
 TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {
