@@ -16,32 +16,6 @@ Translator::Translator(ExportState& state, grammar::ParseState& parse) : st_(sta
     context_.frontMatterCode = 0;
 }
 
-Translator::~Translator()
-{
-    if (writerframe::CurrentFragment() == current_) writerframe::SetCurrentFragment(nullptr);
-}
-
-int Translator::NewFragment()
-{
-    if (!free_.empty()) {
-        const int index = free_.back();
-        free_.pop_back();
-        return index;
-    }
-    pool_.push_back(std::make_unique<OutputText>());
-    return static_cast<int>(pool_.size()) - 1;
-}
-
-OutputText& Translator::Frag(const grammar::Symbols& rhs, int k)
-{
-    static OutputText empty;
-    if (k >= rhs.count || rhs.values[k] < 0) {
-        empty = OutputText{};
-        return empty;
-    }
-    return *pool_[static_cast<std::size_t>(rhs.values[k])];
-}
-
 std::string_view Translator::Lexeme(const grammar::Symbols& rhs, int k) const
 {
     if (k >= rhs.count) return {};
@@ -51,22 +25,6 @@ std::string_view Translator::Lexeme(const grammar::Symbols& rhs, int k) const
 long Translator::Number(const grammar::Symbols& rhs, int k)
 {
     return grammar::LeadingNumber(Frag(rhs, k).text);
-}
-
-void Translator::Take(const grammar::Symbols& rhs, int k)
-{
-    if (k >= rhs.count || rhs.values[k] < 0) return;
-    if (!fresh_) {
-        current_->Swap(Frag(rhs, k));
-        return;
-    }
-    // Nothing written yet: the child's fragment itself becomes the
-    // reduction's, and the fresh one is left for the next reduction.
-    fresh_ = false;
-    free_.push_back(result_);
-    result_ = rhs.values[k];
-    current_ = pool_[static_cast<std::size_t>(result_)].get();
-    writerframe::SetCurrentFragment(current_);
 }
 
 void Translator::Append(const grammar::Symbols& rhs, int k) { current_->Append(Frag(rhs, k)); }
@@ -95,20 +53,9 @@ const TagEntry& Translator::Entry(const std::string& tag)
 
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
-    result_ = NewFragment();
-    current_ = pool_[static_cast<std::size_t>(result_)].get();
-    fresh_ = true;
-    writerframe::SetCurrentFragment(current_);
+    BeginReduction();
     Action(production, span, rhs);
-    const int index = result_;
-    // Values that were not taken go back to the pool.
-    for (int k = 0; k < rhs.count; ++k) {
-        const int v = rhs.values[k];
-        if (v < 0 || v == index) continue;
-        pool_[static_cast<std::size_t>(v)]->Clear();
-        free_.push_back(v);
-    }
-    return index;
+    return EndReduction(rhs);
 }
 
 void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
@@ -171,8 +118,8 @@ void WriteEscapedChar(OutputText& out, std::string_view c)
 
 void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
 {
-    // Taking a child's value can change the current fragment: no
-    // reference to it is kept across a Take.
+    // Adopting a child's value (the "take" of a row) can change the
+    // current fragment: no reference to it is kept across an Adopt.
     switch (p) {
     // Paragraph, header and item descriptors.
     case 1:
@@ -224,19 +171,19 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 184:
     case 189:
     case 241:
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         Append(rhs, 1);
         break;
     case 25:
     case 29: {
         const std::string_view letter = Lexeme(rhs, 1);
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         if (!letter.empty()) writerframe::WriteLetterToCurrent(letter[0]);
         break;
     }
     case 31:
         if (Frag(rhs, 0).text == "~") writerframe::SeparateCurrent();
-        else Take(rhs, 0);
+        else Adopt(rhs, 0);
         break;
     case 32: writerframe::SeparateCurrent(); break;
     case 33:
@@ -266,7 +213,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 41: {
         const std::string_view letter = Lexeme(rhs, 1);
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         if (!letter.empty()) current_->WriteChar(letter[0]);
         break;
     }
@@ -382,14 +329,14 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     }
     case 120:
     case 121: {
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         if (p == 120) WriteSubscript(Frag(rhs, 2));
         else WriteSuperscript(Frag(rhs, 2));
         break;
     }
     case 122:
     case 123: {
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         if (p == 122) equations_.WriteStackedSubscript(Frag(rhs, 3));
         else equations_.WriteStackedSuperscript(Frag(rhs, 3));
         break;
@@ -399,7 +346,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 202: break;
     case 203: equations_.SetEquationKind(static_cast<int>(Number(rhs, 0))); break;
     case 205:
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         equations_.AppendEquationRow(Frag(rhs, 1));
         break;
     case 206:
@@ -408,31 +355,31 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 207: equations_.BeginRowCells(); break;
     case 208:
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         equations_.WriteRowCell(Frag(rhs, 1));
         break;
     case 209:
-    case 210: Take(rhs, 1); break;
+    case 210: Adopt(rhs, 1); break;
     case 211:
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         current_->Write("\\\\");
         Append(rhs, 2);
         break;
 
     // Nested paragraphs.
     case 43: {
-        Take(rhs, 3);
+        Adopt(rhs, 3);
         Append(rhs, 4);
         CloseParagraph();
         break;
     }
-    case 44: Take(rhs, 0); break;
+    case 44: Adopt(rhs, 0); break;
     case 74: EnterNestedContext(); break;
     case 75: LeaveNestedContext(); break;
-    case 228: Take(rhs, 3); break;
-    case 229: Take(rhs, 1); break;
+    case 228: Adopt(rhs, 3); break;
+    case 229: Adopt(rhs, 1); break;
     case 230:
-        Take(rhs, 3);
+        Adopt(rhs, 3);
         Append(rhs, 4);
         break;
 
@@ -459,15 +406,15 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 167: {
         const long rules = Number(rhs, 2);
         const std::string align = Frag(rhs, 6).text;
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         tables_.WriteColumn(static_cast<int>(rules), align);
         break;
     }
-    case 169: Take(rhs, 0); break;
+    case 169: Adopt(rhs, 0); break;
     case 172: break;
     case 176: tables_.WriteColumnType(Lexeme(rhs, 0), Frag(rhs, 1)); break;
     case 178:
-    case 180: Take(rhs, 1); break;
+    case 180: Adopt(rhs, 1); break;
     case 182: tables_.AddRowSpecification(Frag(rhs, 0)); break;
     case 183: tables_.AddRowSpecification(Frag(rhs, 2)); break;
     case 186: tables_.WriteRowSpacing(Frag(rhs, 1)); break;
@@ -476,13 +423,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 191: tables_.WriteCline(Frag(rhs, 1)); break;
     case 193:
     case 197:
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         tables_.CloseCell(Frag(rhs, 1));
         tables_.EndRowIfComplete();
         break;
     case 194:
     case 198:
-        Take(rhs, 1);
+        Adopt(rhs, 1);
         Append(rhs, 2);
         break;
     case 195:
@@ -495,24 +442,24 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 259: {
         const std::string piece = Frag(rhs, 1).text;
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         current_->Write(piece);
         break;
     }
     case 261:
     case 268:
-    case 278: Take(rhs, 0); break;
+    case 278: Adopt(rhs, 0); break;
     case 277: {
         const std::string_view digit = Lexeme(rhs, 1);
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         current_->Write(digit);
         break;
     }
     case 279:
-    case 280: Take(rhs, 2); break;
-    case 281: Take(rhs, 1); break;
+    case 280: Adopt(rhs, 2); break;
+    case 281: Adopt(rhs, 1); break;
     case 283: current_->Write(Lexeme(rhs, 1)); break;
-    case 285: Take(rhs, 2); break;
+    case 285: Adopt(rhs, 2); break;
     case 287: tables_.WriteColumnType(Lexeme(rhs, 1), Frag(rhs, 2)); break;
 
     // Frames and \special properties.
@@ -530,12 +477,12 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 55:
     case 56:
     case 62:
-    case 63: Take(rhs, 1); break;
+    case 63: Adopt(rhs, 1); break;
     case 57:
     case 58:
     case 64:
     case 65:
-        Take(rhs, 1);
+        Adopt(rhs, 1);
         Append(rhs, 2);
         break;
     case 59: frames_.SetBottomCaption(Frag(rhs, 1), Frag(rhs, 2)); break;
@@ -549,7 +496,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 151: frames_.ResetSpecialProperties(); break;
     case 152:
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         frames_.WriteSpecialItem(Frag(rhs, 1));
         break;
     case 153: frames_.WriteSpecialProperty(Lexeme(rhs, 0), Lexeme(rhs, 1)); break;
@@ -560,13 +507,13 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     case 159: {
         const std::string_view stuff = Lexeme(rhs, 1);
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         current_->Write(stuff);
         break;
     }
     case 160: {
         const OutputText inner = Frag(rhs, 2);
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         WriteBracedArgument(inner);
         break;
     }
@@ -574,7 +521,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     // Verbatim text, comments and pass-through lines.
     case 227: {
         const std::string_view c = Lexeme(rhs, 1);
-        Take(rhs, 0);
+        Adopt(rhs, 0);
         WriteEscapedChar(*current_, c);
         break;
     }
@@ -622,7 +569,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 136: TranslateCommand(Lexeme(rhs, 0), nullptr, 0); break;
     case 137: WriteUnicodeCharacter("\\UNICODE", Frag(rhs, 1)); break;
     case 138: WriteUnicodeCharacter("\\U", Frag(rhs, 1)); break;
-    case 125: Take(rhs, 0); break;
+    case 125: Adopt(rhs, 0); break;
     case 126:
     case 127: CommandWithArguments(rhs, 1); break;
     case 128:
@@ -640,11 +587,11 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         TranslateCommand(command, args, 2);
         break;
     }
-    case 233: Take(rhs, 2); break;
-    case 234: Take(rhs, 0); break;
-    case 236: Take(rhs, 2); break;
+    case 233: Adopt(rhs, 2); break;
+    case 234: Adopt(rhs, 0); break;
+    case 236: Adopt(rhs, 2); break;
     case 237:
-        Take(rhs, 2);
+        Adopt(rhs, 2);
         current_->ClearMarks();
         break;
     case 242: Append(rhs, 0); break;

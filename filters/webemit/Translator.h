@@ -22,6 +22,7 @@
 #include "OutputText.h"
 #include "ParagraphContext.h"
 #include "ParagraphGrammar.h"
+#include "ReductionFrame.h"
 #include "TableWriter.h"
 #include "TagTable.h"
 
@@ -129,10 +130,9 @@ std::string TranslateParagraph(ExportState& state, std::string_view token, int& 
 // columns at its marks; kind 2 paragraphs keep their text.
 void LayOutLines(writerframe::OutputText& fragment, int tagKind, int& indentLevel);
 
-class Translator : public writerframe::ReductionSink {
+class Translator : public writerframe::ReductionSink, public writerframe::ReductionFrame {
 public:
     Translator(ExportState& state, grammar::ParseState& parse);
-    ~Translator() override;
 
     int Reduce(int production, grammar::Span span, const grammar::Symbols& rhs) override;
 
@@ -214,10 +214,7 @@ public:
     std::string TranslateFrontMatterBlock(const std::string& block);
 
 private:
-    int NewFragment();
-    writerframe::OutputText& Frag(const grammar::Symbols& rhs, int k);
     std::string_view Lexeme(const grammar::Symbols& rhs, int k) const;
-    void Take(const grammar::Symbols& rhs, int k);
     void Append(const grammar::Symbols& rhs, int k);
     long Number(const grammar::Symbols& rhs, int k);
     void Action(int production, grammar::Span span, const grammar::Symbols& rhs);
@@ -227,11 +224,6 @@ private:
 
     ExportState& st_;
     grammar::ParseState& parse_;
-    std::vector<std::unique_ptr<writerframe::OutputText>> pool_;
-    std::vector<int> free_;
-    writerframe::OutputText* current_ = nullptr;
-    int result_ = -1;
-    bool fresh_ = false;
     writerframe::OutputText output_;
     writerframe::ParagraphContext context_;
     writerframe::TranslationMode mode_;
