@@ -122,14 +122,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 6:
     case 7: StartParagraph(); break;
     case 8: writerframe::ResetContext(context_); break;
-    case 11: {
-        const std::string_view name = Tok(rhs, 0);
-        std::string_view value = Tok(rhs, 2);
-        if (value.size() >= 2) value = value.substr(1, value.size() - 2);
-        if (name == "tag") writerframe::SetParagraphTag(context_, value);
-        else if (name == "et") writerframe::AddEnvironmentTag(context_, value);
-        break;
-    }
+    case 11: writerframe::ApplyHeaderAttribute(context_, Tok(rhs, 0), Tok(rhs, 2)); break;
     case 16: writerframe::AddItem(context_, 4, &Frag(rhs, 1), nullptr); break;
     case 17: writerframe::AddItem(context_, 0, &Frag(rhs, 1), nullptr); break;
     case 18: writerframe::AddItem(context_, 2, nullptr, nullptr); break;

@@ -7,6 +7,7 @@
 
 #include "OutputText.h"
 
+#include "CommandTable.h"
 #include "ParagraphGrammar.h"
 #include "Paragraph.tab.hpp"
 
@@ -122,23 +123,7 @@ int ParseState::Classify(std::string_view name)
     commandFlags_ |= r.flags;
     if (noClassification_) return unknown;
     if (r.symbol) return Kind::kLetter;
-    if (r.kind == writerframe::CommandKind::kMathOperator) return Kind::kOper;
-    const auto& opt = r.optional;
-    switch (r.parameterCount) {
-    case 0: return Kind::kCs;
-    case 1: return opt[0] ? 86 : 85;
-    case 2:
-        if (!opt[0] && !opt[1]) return r.string[1] ? 89 : Kind::kCsRtRt;
-        if (opt[0] && !opt[1]) return 87;
-        return unknown;
-    case 3:
-        if (opt[1] || opt[2]) return unknown;
-        return opt[0] ? 91 : 90;
-    case 4: return opt[0] || opt[1] || opt[2] || opt[3] ? unknown : 92;
-    case 5: return 93;
-    case 6: return 94;
-    default: return unknown;
-    }
+    return writerframe::CommandTokenKind(r, unknown);
 }
 
 int ParseState::ControlWord(std::string_view word)

@@ -98,11 +98,6 @@ void Translator::ConvertFormula(std::vector<FormulaSpan>& spans, bool display, c
 
 namespace {
 
-std::string_view Unquoted(std::string_view v)
-{
-    return v.size() >= 2 ? v.substr(1, v.size() - 2) : std::string_view();
-}
-
 // The HTML text of one verbatim character.
 void WriteEscapedChar(OutputText& out, std::string_view c)
 {
@@ -147,13 +142,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
     case 8: st_.headerStart = parse_.LastTokenStart(); break;
     case 9: st_.headerEnd = parse_.LastTokenStart(); break;
     case 10: writerframe::ResetContext(context_); break;
-    case 13: {
-        const std::string_view name = Lexeme(rhs, 0);
-        const std::string_view value = Unquoted(Lexeme(rhs, 2));
-        if (name == "tag") writerframe::SetParagraphTag(context_, value);
-        else if (name == "et") writerframe::AddEnvironmentTag(context_, value);
-        break;
-    }
+    case 13: writerframe::ApplyHeaderAttribute(context_, Lexeme(rhs, 0), Lexeme(rhs, 2)); break;
     case 18: writerframe::AddItem(context_, 4, &Frag(rhs, 1), nullptr); break;
     case 19: writerframe::AddItem(context_, 0, &Frag(rhs, 1), nullptr); break;
     case 20: writerframe::AddItem(context_, 2, nullptr, nullptr); break;

@@ -23,6 +23,11 @@ bool ReadCommandTableFile(const std::string& path, writerframe::CommandMap& map)
 // folder; none when the preamble names none.
 std::optional<std::string> AddedCommandTable(std::string_view preamble, const std::string& folder);
 
+// The paragraph token a command of this record is read as: by its mode
+// and parameters, CS (84) to CSRTRTRTRTRTRT (94) or OPER (95); unknown
+// for any other combination of parameters.
+int CommandTokenKind(const CommandRecord& record, int unknown);
+
 // The name of a token of the table's lexer, for messages.
 const char* CommandTableTokenName(int token);
 

@@ -128,6 +128,27 @@ std::optional<std::string> AddedCommandTable(std::string_view preamble, const st
     return joined;
 }
 
+int CommandTokenKind(const CommandRecord& r, int unknown)
+{
+    if (r.kind == CommandKind::kMathOperator) return 95;
+    const auto& opt = r.optional;
+    switch (r.parameterCount) {
+    case 0: return 84;
+    case 1: return opt[0] ? 86 : 85;
+    case 2:
+        if (!opt[0] && !opt[1]) return r.string[1] ? 89 : 88;
+        if (opt[0] && !opt[1]) return 87;
+        return unknown;
+    case 3:
+        if (opt[1] || opt[2]) return unknown;
+        return opt[0] ? 91 : 90;
+    case 4: return opt[0] || opt[1] || opt[2] || opt[3] ? unknown : 92;
+    case 5: return 93;
+    case 6: return 94;
+    default: return unknown;
+    }
+}
+
 const char* CommandTableTokenName(int token)
 {
     switch (token) {
