@@ -180,6 +180,8 @@ bool FrameWriter::ComputeFrameScale(double& heightMm, double& widthMm) const
 {
     const FrameState& f = state_;
     heightMm = widthMm = 0;
+    // Properties without a size leave the picture at its natural size.
+    if (f.heightValue.value == 0 && f.widthValue.value == 0) return false;
     if (f.heightValue.value == f.naturalHeight.value && f.heightValue.unit == f.naturalHeight.unit &&
         f.widthValue.value == f.naturalWidth.value && f.widthValue.unit == f.naturalWidth.unit)
         return false;
@@ -294,11 +296,9 @@ void FrameWriter::WriteGraphicFrame(const OutputText& placement, const OutputTex
     double heightMm = 0, widthMm = 0;
     if (ComputeFrameScale(heightMm, widthMm) && host) {
         if (host->PixelsPerMmY() != 0)
-            cur.Write(" height=\"" + std::to_string(static_cast<long>(host->PixelsPerMmY() * heightMm + 0.5)) +
-                      "px\"");
+            cur.Write(" height=\"" + std::to_string(static_cast<long>(host->PixelsPerMmY() * heightMm + 0.5)) + "\"");
         if (widthMm != 0 && host->PixelsPerMmX() != 0)
-            cur.Write(" width=\"" + std::to_string(static_cast<long>(host->PixelsPerMmX() * widthMm + 0.5)) +
-                      "px\"");
+            cur.Write(" width=\"" + std::to_string(static_cast<long>(host->PixelsPerMmX() * widthMm + 0.5)) + "\"");
     }
     const std::string& label = !state_.bottomLabel.text.empty() ? state_.bottomLabel.text : state_.topLabel.text;
     if (!label.empty()) cur.Write(" id=\"" + EscapeHtml(label) + "\"");

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <unordered_map>
+
 #include "FileSpec.h"
 #include "TextConvert.h"
 #include "TextString.h"
@@ -42,6 +44,99 @@ ConverterReply& Reply()
 
 // Alternative texts longer than this are replaced by "MATH".
 constexpr int kLongestAltText = 20;
+
+// The formulas of the paragraph last seen, converted in one batch: the
+// converter's round trip is paid once a paragraph instead of once a
+// formula. Keyed by kind ('I' or 'D') and source, so an entry is right for
+// any paragraph that holds the same formula.
+struct FormulaBatch {
+    const char* paragraph = nullptr;
+    std::size_t size = 0;
+    std::unordered_map<std::string, ConverterReply> replies;
+    std::vector<ConverterReply*> pending;
+};
+FormulaBatch& Batch()
+{
+    static FormulaBatch batch;
+    return batch;
+}
+
+int BatchReply(int index, int code, const char* text)
+{
+    auto& pending = Batch().pending;
+    if (index < 0 || static_cast<std::size_t>(index) >= pending.size()) return 1;
+    ConverterReply& reply = *pending[static_cast<std::size_t>(index)];
+    if (code < 1000) reply.mathml.append(text ? text : "").append("\r\n");
+    else reply.rejected = true;
+    return 1;
+}
+
+// The end of the group that opens at text[open] ("{"), or npos.
+std::size_t GroupEnd(std::string_view text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '{') ++depth;
+        else if (text[i] == '}' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The formulas the paragraph translation will hand over: inline ones
+// between dollars, displayed ones from \EQN to the end of its groups.
+void CollectFormulas(std::string_view text, std::vector<std::string>& keys)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            if (text.compare(i, 4, "\\EQN") == 0) {
+                std::size_t end = i + 4, group = end;
+                while (group < text.size() && text[group] == '{') {
+                    end = GroupEnd(text, group);
+                    if (end == std::string_view::npos) return;
+                    group = end + 1;
+                }
+                if (group > i + 4) keys.push_back("D" + std::string(text.substr(i, end - i + 1)));
+                i = end;
+            } else {
+                ++i;
+            }
+        } else if (text[i] == '$') {
+            std::size_t close = i + 1;
+            while (close < text.size() && text[close] != '$') close += text[close] == '\\' ? 2 : 1;
+            if (close >= text.size()) return;
+            keys.push_back("I" + std::string(text.substr(i, close - i + 1)));
+            i = close;
+        }
+    }
+}
+
+void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converter)
+{
+    FormulaBatch& batch = Batch();
+    batch.paragraph = text.data();
+    batch.size = text.size();
+    batch.replies.clear();
+    batch.pending.clear();
+    using ConvertManyFn = int (*)(int, const char* const*, const int*, int (*)(int, int, const char*));
+    auto convertMany = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(converter, "ConvertMany"));
+    if (!convertMany) return;
+    std::vector<std::string> keys;
+    CollectFormulas(text, keys);
+    std::vector<const char*> sources;
+    std::vector<int> display;
+    for (const std::string& key : keys) {
+        auto [entry, fresh] = batch.replies.try_emplace(key);
+        if (!fresh) continue;
+        batch.pending.push_back(&entry->second);
+        sources.push_back(key.c_str() + 1);
+        display.push_back(key[0] == 'D' ? 1 : 0);
+    }
+    if (sources.empty()) return;
+    if (convertMany(static_cast<int>(sources.size()), sources.data(), display.data(), &BatchReply) != 0)
+        batch.replies.clear();
+    batch.pending.clear();
+}
 
 int IndentLevel()
 {
@@ -99,7 +194,11 @@ void UnsignedItem(uint32_t* value, const TextString& field, uintptr_t user)
 
 }  // namespace
 
-void SetMathServices(MathServices services) { Services() = std::move(services); }
+void SetMathServices(MathServices services)
+{
+    Services() = std::move(services);
+    Batch() = FormulaBatch{};
+}
 MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
 int NextPictureNumber() { return ++PictureNumber(); }
@@ -130,7 +229,19 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
     reply = ConverterReply{};
     const int level = IndentLevel();
     const int indent = level == 0 ? 3 : level;
-    const int result = convert ? convert(source.c_str(), &MathMLLine, indent + 2) : 1;
+    int result = 1;
+    if (convert) {
+        FormulaBatch& batch = Batch();
+        if (batch.paragraph != text.data() || batch.size != text.size())
+            ConvertParagraphFormulas(text, services.converter);
+        const auto known = batch.replies.find((display ? "D" : "I") + source);
+        if (known != batch.replies.end() && (known->second.rejected || !known->second.mathml.empty())) {
+            reply = known->second;
+            result = 0;
+        } else {
+            result = convert(source.c_str(), &MathMLLine, indent + 2);
+        }
+    }
     if (result != 0 || reply.rejected || reply.mathml.empty()) {
         WriteTexSource(source);
         return;
@@ -202,15 +313,17 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
                               static_cast<std::size_t>(headerEnd - headerStart + 1));
     }
     source += text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1));
-    PictureInfo info;
-    std::string path;
-    if (PictureHost* host = Services().pictures) {
-        host->PreparePicture(0, 0);
-        host->PreparePicture(NextPictureNumber(), display ? 1 : 0);
-        path = host->MakePicture(source, info);
-    } else {
-        NextPictureNumber();
+    PictureHost* host = Services().pictures;
+    if (!host) {
+        // No picture maker in this host: the formula is written as MathML
+        // rather than as a picture without a file.
+        ConvertMath(text, start, end, display, id);
+        return;
     }
+    PictureInfo info;
+    host->PreparePicture(0, 0);
+    host->PreparePicture(NextPictureNumber(), display ? 1 : 0);
+    const std::string path = host->MakePicture(source, info);
     const int width = static_cast<int>(info.width * info.scaleX * 0.01);
     const int height = static_cast<int>(info.height * info.scaleY * 0.01);
     OutputText& cur = Current();

@@ -276,6 +276,15 @@ bool TableState::InsertColumnGroups(std::string& out) const
     const auto clampPos = [size](std::int32_t p) { return std::clamp(p, 0, size); };
     std::int32_t d = 0, b = columnPositions.front() >= 0 ? columnPositions.front() : 0;
     std::string pending;
+    // Column elements belong in a group: those before the first group the
+    // rules make (all of them when the rules make none) get one of their
+    // own.
+    std::string firstStart, firstEnd;
+    ColumnGroupTags(0, firstStart, firstEnd);
+    if (!text.empty() && firstStart.empty()) {
+        out += "<colgroup>";
+        pending = "</colgroup>";
+    }
     for (int e = 0; e <= columnCount; ++e) {
         b = clampPos(std::max(b, d));
         out.append(text, static_cast<std::size_t>(d), static_cast<std::size_t>(b - d));

@@ -122,7 +122,7 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
                   "doc.cst", "A <title>", true),
               1);
     const std::string html = Read(page);
-    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u)
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u)
         << html;
     EXPECT_NE(html.find("<link href=\"page.css\" rel=\"stylesheet\" type=\"text/css\"/>"),
               std::string::npos);

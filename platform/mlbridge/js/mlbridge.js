@@ -134,9 +134,11 @@ function pump() {
       send([]);
     } else if (m[1] === 'O') {
       // The prefix argument wins; without it the option table's entry 3.
+      // A first option "html" asks for MathML as an HTML page holds it:
+      // elements without a namespace prefix.
       const lines = body.split('\n');
       options = lines.slice(1);
-      prefix = lines[0] || options[3] || '';
+      prefix = options[0] === 'html' ? '' : lines[0] || options[3] || '';
       send([]);
     } else {
       let replies;
