@@ -522,7 +522,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         WriteEscapedChar(*current_, c);
         break;
     }
-    case 68: WriteVerbatim(Frag(rhs, 3).text); break;
+    case 68:
+    case 310: WriteVerbatim(Frag(rhs, 3).text); break;
     case 224: WriteCommentLines(Frag(rhs, 3).text); break;
     case 92: WriteDataLine(Lexeme(rhs, 0)); break;
     case 93: WriteCommentText(Lexeme(rhs, 0)); break;
@@ -596,7 +597,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
 
     // Everything else leaves the fresh, empty fragment: list changes only
     // (46, 71, 156, 157, 225, 226, 238, 239), absent optional parts, the
-    // \QTagDef definition, which the page does not show.
+    // \QTagDef definition, which the page does not show, and a table's
+    // width (311), which the page leaves to the browser.
     default: break;
     }
 }

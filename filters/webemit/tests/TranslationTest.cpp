@@ -63,6 +63,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
         {"\\QTv{5}{a<b&c}d", "<code class=\"verb\">a&lt;b&amp;c</code>d"},
+        {"\\QTvs{3}{a&b}", "<code class=\"verb\">a&amp;b</code>"},
         {"a^b_{c}", "a<sup>b</sup><sub>c</sub>"},
         {"\\U{3B1}", "&#x3B1;"},
         {"\\UNICODE{3B1}", "&#x3B1;"},
