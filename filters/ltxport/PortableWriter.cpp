@@ -142,7 +142,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // changes behind.
     const ExportState before = state;
     std::string expanded(text);
-    PrepareParagraph(expanded);
+    writerframe::PrepareParagraph(expanded);
     grammar::ParseState parse(expanded, &w.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);

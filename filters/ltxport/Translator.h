@@ -17,6 +17,7 @@
 #include "OutputText.h"
 #include "ParagraphContext.h"
 #include "ParagraphGrammar.h"
+#include "ParagraphPreparation.h"
 #include "ReductionFrame.h"
 
 namespace ltxport {
@@ -104,14 +105,6 @@ std::string BibliographyWidthText(const ExportState& state);
 // \index or \glossary: makeindex reads their arguments.
 bool IsIndexCommand(std::string_view command);
 
-// The editor writes an equation environment in a short form,
-// \EQN{body}{label}; it is rewritten to the form with rows that the
-// paragraph grammar reads (kind 0, one row of one cell).
-void ExpandShortEquations(std::string& text);
-// The blanks between the row rules of a table (\HR{ , [5pt], \hline })
-// are dropped; then the short equations are expanded.
-void DropRuleBlanks(std::string& text);
-void PrepareParagraph(std::string& text);
 
 // The front-matter block before the first ordinary paragraph after it.
 std::string CollectedFrontMatter(const ExportState& state);

@@ -1,5 +1,7 @@
 // Grammar of a paragraph token of the HTML writer: the header "NNN<p"
 // attributes ">", optional item tags, then the body in the editor's markup.
+// Two forms the editor writes have productions beyond 309: the starred
+// verbatim \QTvs (310) and a table's width after its position (311).
 // Each rule hands the translator its production number; the empty rules
 // mark places where the lexer switches lists or a construct begins.
 %require "3.8"
@@ -52,6 +54,7 @@ static void webparerror(writerframe::Span*, webemit::grammar::ParseState&, const
 %token QEXTCALL 144 QBIBTEX 145 Sp 146 Sb 147 SYMBOL 148 SETSIZE 149 LBRACK 150 RBRACK 151
 %token COMMENT 152 WYRDATA 153 LITERAL 154 VERBCHAR 156 IDENT 158 ATTRIBSTR 159
 %token THEEND_SEC 160 THEEND 161 SEMICOLON 162 KEY 164 VALUE 165 TEXUX 166 NESTEDSTUFF 167
+%token QTvs 168
 
 %precedence RBRACKET RBRACK
 %precedence CLOSE_BRACKET
@@ -88,6 +91,7 @@ item: otherChar { R(31); } | SPACE { R(32); } | UNKNOWNCS { R(33); } | UNKNOWNCC
   | frameStart FRAME arg arg arg arg frameCaptions frameLabels rawArg LBRACE paraListStart
     paraList paraListEnd RBRACE frameEnd { R(50); }
   | QTv verbatimCount LBRACE verbatimChars RBRACE { R(68); }
+  | QTvs verbatimCount LBRACE verbatimChars RBRACE { R(310); }
   | LBRACKET { R(69); } | RBRACKET { R(70); } | LIMITS { R(80); } | NOLIMITS { R(81); }
   | HLINE { R(82); } | CLINE { R(83); }
   | ZKSHYPERREF arg arg arg linkArg linkArg { R(84); }
@@ -172,7 +176,9 @@ nestedStart: %empty { R(156); } ;
 nestedEnd: %empty { R(157); } ;
 nestedText: %empty { R(158); } | nestedText NESTEDSTUFF { R(159); }
   | nestedText LBRACE nestedText RBRACE { R(160); } ;
-gridLayout: LBRACE columnCount COMMA rowCount RBRACE gridAlign columnRules rowRules { R(161); } ;
+gridLayout: LBRACE columnCount COMMA rowCount RBRACE gridAlign gridWidth columnRules rowRules
+    { R(161); } ;
+gridWidth: optArg { R(311); } ;
 columnCount: numberField { R(162); } ;
 rowCount: numberField { R(163); } ;
 gridAlign: arg { R(164); } ;

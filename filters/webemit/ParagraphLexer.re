@@ -30,7 +30,7 @@ constexpr NamedKind kControlWords[] = {
     {"ZKSHYPERREF", 121}, {"HTMLButton", 122}, {"QIT", 123}, {"QES", 124}, {"QLI", 125},
     {"QLN", 126}, {"QLS", 127}, {"QBI", 128}, {"special", 129}, {"EQN", 130}, {"RD", 131},
     {"CELL", 132}, {"TABLE", 133}, {"MATRIX", 134}, {"VR", 135}, {"HR", 136}, {"FRAME", 137},
-    {"QTv", 138}, {"QCOM", 139}, {"PARA", 140}, {"FOOTNOTE", 141}, {"CustomNote", 142},
+    {"QTv", 138}, {"QTvs", 168}, {"QCOM", 139}, {"PARA", 140}, {"FOOTNOTE", 141}, {"CustomNote", 142},
     {"marginpar", 143}, {"qExtCall", 144}, {"QBIBTEX", 145}, {"Sp", 146}, {"Sb", 147},
     {"symbol", 148}, {"@setsize", 149}, {"lbrack", 150}, {"rbrack", 151}, {"TEXUX", 166},
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "MathOutput.h"
+#include "ParagraphPreparation.h"
 #include "Translator.h"
 
 namespace webemit {
@@ -45,9 +46,14 @@ TagTable& Translator::Tags()
 const TagEntry& Translator::Entry(const std::string& tag)
 {
     TagTable& table = Tags();
-    // A missing name gets an entry of no kind, whose elements are empty.
+    // A missing name gets an entry of no kind, whose elements are empty;
+    // the built-in tags keep their elements even when the document's
+    // screen-tag file cannot be read.
     auto it = table.find(tag);
-    if (it == table.end()) it = table.emplace(tag, TagEntry{}).first;
+    if (it == table.end()) {
+        const auto builtin = BuiltinTags().find(tag);
+        it = table.emplace(tag, builtin == BuiltinTags().end() ? TagEntry{} : builtin->second).first;
+    }
     return it->second;
 }
 
@@ -70,7 +76,9 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
 
 std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags)
 {
-    grammar::ParseState parse(token, state.commands, nullptr);
+    std::string text(token);
+    writerframe::PrepareParagraph(text);
+    grammar::ParseState parse(text, state.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);
     const bool complete = parse.Parse();
@@ -514,7 +522,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         WriteEscapedChar(*current_, c);
         break;
     }
-    case 68: WriteVerbatim(Frag(rhs, 3).text); break;
+    case 68:
+    case 310: WriteVerbatim(Frag(rhs, 3).text); break;
     case 224: WriteCommentLines(Frag(rhs, 3).text); break;
     case 92: WriteDataLine(Lexeme(rhs, 0)); break;
     case 93: WriteCommentText(Lexeme(rhs, 0)); break;
@@ -588,7 +597,8 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
 
     // Everything else leaves the fresh, empty fragment: list changes only
     // (46, 71, 156, 157, 225, 226, 238, 239), absent optional parts, the
-    // \QTagDef definition, which the page does not show.
+    // \QTagDef definition, which the page does not show, and a table's
+    // width (311), which the page leaves to the browser.
     default: break;
     }
 }

@@ -45,7 +45,7 @@ struct Export {
         state.preamble = preamble;
         state.paragraphCount = count++;
         std::string expanded = token;
-        ltxport::PrepareParagraph(expanded);
+        writerframe::PrepareParagraph(expanded);
         ltxport::grammar::ParseState parse(expanded, table, nullptr);
         ltxport::Translator t(state, parse);
         parse.SetSink(&t);

@@ -1,6 +1,10 @@
-#include "Translator.h"
+#include "ParagraphPreparation.h"
 
-namespace ltxport {
+#include <string_view>
+
+#include "OutputText.h"
+
+namespace writerframe {
 
 namespace {
 
@@ -138,4 +142,4 @@ void PrepareParagraph(std::string& text)
     DropRuleBlanks(text);
 }
 
-}  // namespace ltxport
+}  // namespace writerframe
