@@ -121,6 +121,67 @@ function equationLatex(kind, rows) {
   return environment ? '\\begin{' + environment + '}' + body + '\\end{' + environment + '}' : body;
 }
 
+const matrixKinds = {p: 'pmatrix', b: 'bmatrix', B: 'Bmatrix', v: 'vmatrix', V: 'Vmatrix', m: 'matrix',
+  s: 'smallmatrix', c: 'cases'};
+
+// A matrix of the editor, \MATRIX[kind]{columns,rows}{position}\VR{..}..\HR{..}
+// followed by its \CELL{..} cells, as a LaTeX environment; [text, index
+// after it] or null.
+function matrixLatex(text, i) {
+  let kind = '';
+  if (text[i] === '[') {
+    const close = text.indexOf(']', i);
+    if (close < 0) return null;
+    kind = text.slice(i + 1, close);
+    i = close + 1;
+  }
+  const head = groupsAt(text, i, 2);
+  if (!head) return null;
+  const [columns, rows] = head[0][0].split(',').map((n) => parseInt(n, 10) || 0);
+  i = head[1];
+  const aligns = [];
+  while (text[i] === ' ') ++i;
+  if (text.startsWith('\\VR', i)) {
+    i += 3;
+    for (let g = groupAt(text, i); g; g = groupAt(text, i)) {
+      aligns.push((g[0].split(',')[2] || '').trim() || 'c');
+      i = g[1];
+    }
+  }
+  while (text[i] === ' ') ++i;
+  if (text.startsWith('\\HR', i)) {
+    const g = groupAt(text, i + 3);
+    if (!g) return null;
+    i = g[1];
+  }
+  const cells = [];
+  for (let n = 0; n < columns * rows; ++n) {
+    while (text[i] === ' ') ++i;
+    if (!text.startsWith('\\CELL', i)) return null;
+    i += 5;
+    if (text[i] === '[') {
+      const close = text.indexOf(']', i);
+      if (close < 0) return null;
+      i = close + 1;
+    }
+    const g = groupAt(text, i);
+    if (!g) return null;
+    cells.push(nativeToLatex(g[0]));
+    i = g[1];
+  }
+  const lines = [];
+  for (let r = 0; r < rows; ++r) lines.push(cells.slice(r * columns, (r + 1) * columns).join(' & '));
+  let environment = 'array';
+  for (const letter of Object.keys(matrixKinds)) {
+    if (kind.includes(letter)) {
+      environment = matrixKinds[letter];
+      break;
+    }
+  }
+  const spec = environment === 'array' ? '{' + aligns.slice(0, columns).join('') + '}' : '';
+  return ['\\begin{' + environment + '}' + spec + lines.join(' \\\\ ') + '\\end{' + environment + '}', i];
+}
+
 // The editor's native markup in a formula rewritten as LaTeX; standard
 // LaTeX passes through unchanged.
 function nativeToLatex(text) {
@@ -142,6 +203,14 @@ function nativeToLatex(text) {
         const font = runFonts[name];
         out += font ? '\\' + font + '{' + nativeToLatex(run) + '}' : '{' + nativeToLatex(run) + '}';
         i = next;
+        continue;
+      }
+    }
+    if (text.startsWith('\\MATRIX', i) && !/[A-Za-z]/.test(text[i + 7] || '')) {
+      const matrix = matrixLatex(text, i + 7);
+      if (matrix) {
+        out += matrix[0];
+        i = matrix[1];
         continue;
       }
     }
