@@ -112,7 +112,10 @@ function equationLatex(kind, rows) {
       c = cell[1];
     }
     let line = parts.join(kind === 2 || kind === 8 ? ' & ' : ' ');
-    if (type === '2' || type === '3') line += (type === '3' ? '\\tag*{' : '\\tag{') + tag + '}';
+    // A row's own tag is set after it (a labelled table row is not drawn
+    // by every browser).
+    if (type === '2') line += '\\qquad(\\text{' + tag + '})';
+    else if (type === '3') line += '\\qquad\\text{' + tag + '}';
     lines.push(line);
     i = next;
   }
