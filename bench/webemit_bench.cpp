@@ -154,7 +154,7 @@ void BM_WebemitExport(benchmark::State& state)
     const FileSpec path(TextString(target.c_str()));
     for (auto _ : state) {
         FilterOptions options;
-        options.exportFlags2 = webemit::kMathAsMathMLBit;
+        options.exportFlags2 = static_cast<std::uint32_t>(state.range(0));
         ByteBuffer tokenBuffer;
         if (open(path, FileSpec(), kFilterWrite, TextString(LW_RUNTIME_DIR), TextString(), &options,
                  &tokenBuffer, TextString("HTML")) != 1) {
@@ -175,7 +175,9 @@ void BM_WebemitExport(benchmark::State& state)
     lwp::FreeLibrary(library);
     PerFormula(state, formulas);
 }
-BENCHMARK(BM_WebemitExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: the second options word, MathML (2), or 0: formulas write
+// nothing, which times the paragraph translation alone.
+BENCHMARK(BM_WebemitExport)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
