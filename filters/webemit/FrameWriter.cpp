@@ -336,35 +336,31 @@ void FrameWriter::WriteTextFrame(const OutputText& placement, const OutputText& 
                                  const OutputText& paragraphs, const OutputText& leaveOutput, int,
                                  int, std::string_view)
 {
+    // A floating box of paragraphs. The page holds it as a block of the
+    // float's kind with its captions, not as LaTeX float markup (a reader
+    // of the page would see that as text).
     OutputText& cur = Current();
     ParseFrameOptions(placement.text, width.text, height.text, depth.text);
-    const auto captionAndLabel = [&cur](const OutputText& caption, const OutputText& shortForm,
-                                        const OutputText& label) {
+    const auto captionAndLabel = [&cur](const OutputText& caption, const OutputText& label) {
+        if (!label.text.empty()) cur.Write("<a id=\"" + EscapeHtml(label.text) + "\"></a>");
         if (!caption.text.empty()) {
-            cur.Write("\\caption");
-            WriteOptionalArgument(shortForm);
-            WriteBracedArgument(caption);
-            writerframe::ForceLineBreak();
-        }
-        if (!label.text.empty()) {
-            cur.WriteControlWord("label");
-            WriteBracedArgument(label);
+            cur.Write("<div class=\"caption\">");
+            cur.Append(caption);
+            cur.Write("</div>");
             writerframe::ForceLineBreak();
         }
     };
-    const char* environment = state_.table ? "table" : state_.figure ? "figure" : nullptr;
-    if (environment) {
-        cur.Write(std::string("\\begin{") + environment + "}");
-        OutputText floatPlacement;
-        floatPlacement.text = state_.floatPlacement;
-        WriteOptionalArgument(floatPlacement);
-    }
+    const char* kind = state_.table ? "table" : state_.figure ? "figure" : "textFrame";
     writerframe::ForceLineBreak();
-    captionAndLabel(state_.topCaption, state_.topShort, state_.topLabel);
+    cur.Write(std::string("<div class=\"") + kind + "\">");
+    Indent(3);
+    captionAndLabel(state_.topCaption, state_.topLabel);
     cur.Append(paragraphs);
     cur.Append(leaveOutput);
-    captionAndLabel(state_.bottomCaption, state_.bottomShort, state_.bottomLabel);
-    if (environment) cur.Write(std::string("\\end{") + environment + "}");
+    captionAndLabel(state_.bottomCaption, state_.bottomLabel);
+    Indent(-3);
+    cur.Write("</div>");
+    writerframe::ForceLineBreak();
     EndFrame();
 }
 

@@ -6,7 +6,11 @@
 
 #include <unordered_map>
 
+#include "ByteBuffer.h"
+#include "DocumentKeys.h"
 #include "FileSpec.h"
+#include "FilterFile.h"
+#include "FilterInterface.h"
 #include "TextConvert.h"
 #include "TextString.h"
 #include "WriterCurrent.h"
@@ -69,18 +73,6 @@ int BatchReply(int index, int code, const char* text)
     if (code < 1000) reply.mathml.append(text ? text : "").append("\r\n");
     else reply.rejected = true;
     return 1;
-}
-
-// The end of the group that opens at text[open] ("{"), or npos.
-std::size_t GroupEnd(std::string_view text, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '\\') ++i;
-        else if (text[i] == '{') ++depth;
-        else if (text[i] == '}' && --depth == 0) return i;
-    }
-    return std::string_view::npos;
 }
 
 // The formulas the paragraph translation will hand over: inline ones
@@ -324,6 +316,11 @@ void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string
     host->PreparePicture(0, 0);
     host->PreparePicture(NextPictureNumber(), display ? 1 : 0);
     const std::string path = host->MakePicture(source, info);
+    if (path.empty()) {
+        // The host made no file: a picture without a source would be lost.
+        ConvertMath(text, start, end, display, id);
+        return;
+    }
     const int width = static_cast<int>(info.width * info.scaleX * 0.01);
     const int height = static_cast<int>(info.height * info.scaleY * 0.01);
     OutputText& cur = Current();
@@ -425,6 +422,51 @@ void ExpandItemTemplate(const htmlItemFormatter& formatter, const std::string& i
         }
         at = after;
     }
+}
+
+namespace {
+
+// Frame pictures through the host's graphics record, as the LaTeX writer
+// exports them: the record converts the frame's properties and names the
+// file it wrote.
+class GraphicsRecordPictures : public PictureHost {
+public:
+    explicit GraphicsRecordPictures(GraphicsExportRecord* record) : record_(record) {}
+    void PreparePicture(int, int) override {}
+    std::string MakePicture(const std::string&, PictureInfo&) override { return std::string(); }
+    bool PrepareFrame(int number, bool) override
+    {
+        record_->PrepareRequest(number - 1, 0);
+        return true;
+    }
+    int ExportFrame(std::string& properties) override
+    {
+        ByteBuffer converted;
+        record_->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted,
+                                   CurrentFilterFile().CodePage());
+        if (converted.GetLength())
+            properties.assign(converted.GetData(), static_cast<std::size_t>(converted.GetLength()));
+        const int mode = record_->GraphicsMode();
+        if (mode == 0 || mode == 1) return mode == 0 ? kFrameNone : kFrameNothing;
+        file_ = record_->ExportedFile().str();
+        record_->FileExported(TextString(file_.c_str()));
+        return kFrameNumberedFile;
+    }
+    std::string NumberedFileName() const override { return file_; }
+    double PixelsPerMmX() const override { return 0; }
+    double PixelsPerMmY() const override { return 0; }
+
+private:
+    GraphicsExportRecord* record_;
+    std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1)
+{
+    if (!graphicsExport1) return nullptr;
+    return std::make_unique<GraphicsRecordPictures>(static_cast<GraphicsExportRecord*>(graphicsExport1));
 }
 
 }  // namespace webemit

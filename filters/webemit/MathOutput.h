@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ public:
     virtual double PixelsPerMmX() const = 0;
     virtual double PixelsPerMmY() const = 0;
 };
+
+// The pictures the host's graphics record (the options record's first
+// graphics-export object) makes: frame pictures through its property
+// conversion; it has no picture maker for formulas (MakePicture gives no
+// file, so formulas are written as MathML). record may be null: no host.
+std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1);
 
 // Bits of the host's second options word.
 constexpr std::uint32_t kMathAsPictures = 0x1;

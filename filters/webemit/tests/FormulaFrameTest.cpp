@@ -333,5 +333,20 @@ TEST_F(FrameTest, PicturesPlotsAndCaptions)
     EXPECT_EQ(Frame("d", "x", "", "picture").find("<img"), std::string::npos);
 }
 
+TEST(TextFrames, FloatsBecomeBlocksWithTheirCaptions)
+{
+    FrameWriter w;
+    const OutputText out = Into([&] {
+        w.BeginFrame();
+        Into([&] { w.SetBottomCaption(Text(""), Text("The caption")); });
+        w.SetBottomLabel(Text("fig:one"));
+        w.WriteTextFrame(Text("fhF"), Text("3in"), Text("2in"), Text("0pt"), Text("The caption"), Text(""),
+                         Text(""), Text("<p>inside</p>"), Text(""), 0, 0, "");
+    });
+    EXPECT_EQ(out.text, "<div class=\"figure\"><p>inside</p><a id=\"fig:one\"></a>"
+                        "<div class=\"caption\">The caption</div></div>");
+    EXPECT_EQ(w.Frame().bottomCaption.text, "");  // the frame's state ended with it
+}
+
 }  // namespace
 }  // namespace webemit
