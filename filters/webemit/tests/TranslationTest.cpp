@@ -146,6 +146,43 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
     }
 }
 
+TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
+{
+    Export e;
+    TagEntry theorem;
+    theorem.kind = kTagTheoremEnv;
+    theorem.blockElement = "div";
+    theorem.paragraphElement = "p";
+    theorem.leadinElement = "span";
+    theorem.className = "Theorem";
+    theorem.firstParaClass = "Theorem-FirstPara";
+    theorem.leadin = "Theorem";
+    e.tags["Theorem"] = theorem;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("webemit-theorem-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    e.st.notes.SetUp((dir / "t.htm").string(), "<html><head>", false);
+    // The note's own list is closed inside the note; the outer list goes on.
+    EXPECT_EQ(Document(e, {Token("Body Text", {"Theorem"}, "\\QIT{\\QES{2.1}}Text"),
+                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}one\\FOOTNOTE{a}{\\PARA{" +
+                                                               Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}inner") +
+                                                               "}}"),
+                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")}),
+              "\r\n<div class=\"Theorem\">\r\n   <span class=\"leadin\">Theorem (2.1)</span><p "
+              "class=\"Theorem-FirstPara\">\r\n      Text\r\n   </p>\r\n</div>\r\n<ul>\r\n   <li>\r\n      <p>\r\n"
+              "         one <a href=\"t__note.htm#Note_1\">Note_1</a>\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
+              "      <p>\r\n         two\r\n      </p></li></ul>");
+    e.st.notes.Close();
+    std::ifstream in(dir / "t__note.htm", std::ios::binary);
+    std::stringstream note;
+    note << in.rdbuf();
+    const std::string n = note.str();
+    EXPECT_LT(n.find("<ol>"), n.find("inner"));
+    EXPECT_LT(n.find("inner"), n.find("</ol>"));
+    EXPECT_NE(n.find("</ol>"), std::string::npos) << n;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
 {
     Export e;
