@@ -135,7 +135,7 @@ void Translator::WritePendingFrontMatter()
         TextString text = RoomyText("", 5000);
         make(text);
         text.ReleaseBuffer();
-        block = TranslateFrontMatterBlock(text.str());
+        block = TranslateLatex(text.str(), true);
     } else {
         block = CollectedFrontMatter(st_);
     }
@@ -145,19 +145,19 @@ void Translator::WritePendingFrontMatter()
     current_->Swap(merged);
 }
 
-std::string Translator::TranslateFrontMatterBlock(const std::string& block)
+std::string Translator::TranslateLatex(const std::string& latex, bool markupInText)
 {
     // A paragraph of no tag: it writes no element of its own.
     ExportState scratch;
     scratch.commands = st_.commands;
     scratch.tags = st_.tags;
     scratch.options = st_.options;
-    scratch.markupInText = true;
+    scratch.markupInText = markupInText;
     const std::string header = "<p tag=\"\">";
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
     int flags = 0;
-    std::string html = TranslateParagraph(scratch, digits + header + block, flags);
+    std::string html = TranslateParagraph(scratch, digits + header + latex, flags);
     writerframe::SetCurrentFragment(current_);
     return html;
 }

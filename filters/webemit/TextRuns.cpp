@@ -1,8 +1,6 @@
 // How consecutive paragraphs nest: which environment levels stay open,
 // which close and open, where list items start, the paragraph's own
 // element; and the plain text runs of a body.
-#include <algorithm>
-
 #include "Translator.h"
 
 namespace webemit {
@@ -218,24 +216,11 @@ void Translator::WriteSubscript(const OutputText& arg)
 
 void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
 {
-    // The object's content is its LaTeX as written: a lone command the
-    // command table knows is translated, any other text is shown as text.
-    std::string shown;
-    const std::string& raw = content.text;
-    const bool loneCommand = raw.size() > 1 && raw[0] == '\\' &&
-                             std::all_of(raw.begin() + 1, raw.end(), writerframe::IsAsciiLetter);
-    if (loneCommand && Command(raw)) {
-        OutputText translated;
-        OutputText* const saved = current_;
-        current_ = &translated;
-        writerframe::SetCurrentFragment(current_);
-        TranslateCommand(raw, nullptr, 0);
-        current_ = saved;
-        writerframe::SetCurrentFragment(current_);
-        shown = translated.text;
-    } else {
-        shown = EscapeHtml(raw);
-    }
+    // The object's content is LaTeX as written: it is translated as a
+    // paragraph of its own, so that what the command table knows becomes
+    // HTML and nothing in it is read as markup.
+    std::string shown = TranslateLatex(content.text, false);
+    while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
     current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
     writerframe::SeparateCurrent();
 }

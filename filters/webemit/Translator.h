@@ -209,9 +209,12 @@ public:
     bool CollectFrontMatter();
     void WritePendingFrontMatter();
     void EndAbstract(const std::string& text, const std::string& containerEnd);
-    // The HTML of a plug-in's front-matter block: its LaTeX commands go
-    // through the command table, the HTML it holds stays as it is.
-    std::string TranslateFrontMatterBlock(const std::string& block);
+    // The HTML of a piece of LaTeX outside the paragraph's own grammar (a
+    // plug-in's front-matter block, a text object's content), translated
+    // as a paragraph of no tag. markupInText: the text already holds HTML
+    // ("<" and ">" are markup), as a plug-in's block built from translated
+    // paragraphs does.
+    std::string TranslateLatex(const std::string& latex, bool markupInText);
 
 private:
     std::string_view Lexeme(const grammar::Symbols& rhs, int k) const;

@@ -73,8 +73,8 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
         {"\\HYPERDEF{eq}{x&y}{t}", "<a name=\"eq.x&y\">t</a>"},
         {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
-        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x{y}&lt;z&gt;</span>"},
-        {"\\QTO{dots}{\\ldots}", "<span class=\"QTO:dots\">\u2026</span>"},
+        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x<span class=\"group\">y</span>&lt;z&gt;</span>"},
+        {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
         {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
         {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
         {"\\unknown x", "\\unknown x"},
@@ -144,6 +144,43 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
         Export e;
         EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
     }
+}
+
+TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
+{
+    Export e;
+    TagEntry theorem;
+    theorem.kind = kTagTheoremEnv;
+    theorem.blockElement = "div";
+    theorem.paragraphElement = "p";
+    theorem.leadinElement = "span";
+    theorem.className = "Theorem";
+    theorem.firstParaClass = "Theorem-FirstPara";
+    theorem.leadin = "Theorem";
+    e.tags["Theorem"] = theorem;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("webemit-theorem-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    e.st.notes.SetUp((dir / "t.htm").string(), "<html><head>", false);
+    // The note's own list is closed inside the note; the outer list goes on.
+    EXPECT_EQ(Document(e, {Token("Body Text", {"Theorem"}, "\\QIT{\\QES{2.1}}Text"),
+                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}one\\FOOTNOTE{a}{\\PARA{" +
+                                                               Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}inner") +
+                                                               "}}"),
+                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")}),
+              "\r\n<div class=\"Theorem\">\r\n   <span class=\"leadin\">Theorem (2.1)</span><p "
+              "class=\"Theorem-FirstPara\">\r\n      Text\r\n   </p>\r\n</div>\r\n<ul>\r\n   <li>\r\n      <p>\r\n"
+              "         one <a href=\"t__note.htm#Note_1\">Note_1</a>\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
+              "      <p>\r\n         two\r\n      </p></li></ul>");
+    e.st.notes.Close();
+    std::ifstream in(dir / "t__note.htm", std::ios::binary);
+    std::stringstream note;
+    note << in.rdbuf();
+    const std::string n = note.str();
+    EXPECT_LT(n.find("<ol>"), n.find("inner"));
+    EXPECT_LT(n.find("inner"), n.find("</ol>"));
+    EXPECT_NE(n.find("</ol>"), std::string::npos) << n;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
