@@ -55,7 +55,8 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     words=
     if [ -s "$work/o/$base.pdf" ]; then
         lw_words "$work/o/$base.pdf" "" > "$work/o.words"
-        words=$work/o.words
+        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        words="$work/o.words $work/o.raw"
     fi
     node "$build/bin/htmlcheck/node_modules/html-validate/bin/html-validate.js" \
         --config "$here/tools/htmlcheck/htmlvalidate.json" --formatter text "$page" > "$work/report" 2>&1 || true
