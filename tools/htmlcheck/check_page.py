@@ -4,8 +4,8 @@
     check_page.py ORIGINAL.tex PAGE VALIDATOR_REPORT [WORDS [RAW_WORDS]]
 
 Prints "yes" or "no: why" (the first fault found):
-- the validator's report (html-validate's text output for the page) holds
-  no error;
+- the validator's report ("status N", then html-validate's text output
+  for the page) says it ran and found no error;
 - every formula of the original is a math element of the page, or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
@@ -162,7 +162,12 @@ def main():
     page.close()
 
     with open(report, encoding="utf-8", errors="replace") as f:
-        errors = [line.strip() for line in f if re.search(r"\berror\b", line)]
+        lines = f.read().splitlines()
+    status = lines[0] if lines else ""
+    errors = [line.strip() for line in lines[1:] if re.search(r": error \[", line)]
+    if status not in ("status 0", "status 1") or (status == "status 1" and not errors):
+        print("no: the validator did not run: " + " ".join(lines[1:3])[:160])
+        return
     if errors:
         print("no: the validator reports " + errors[0][:160])
         return
