@@ -130,6 +130,8 @@ void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converte
     batch.pending.clear();
 }
 
+bool IsAsciiLetterOrAt(char c) { return writerframe::IsAsciiLetter(c) || c == '@'; }
+
 int IndentLevel()
 {
     const int* level = Services().indentLevel;
@@ -194,6 +196,71 @@ void SetMathServices(MathServices services)
 MathServices& CurrentMathServices() { return Services(); }
 void ResetPictureNumber() { PictureNumber() = 0; }
 int NextPictureNumber() { return ++PictureNumber(); }
+
+namespace {
+
+// The end of the definition that starts at text[at] (the command word
+// read): an optional "*", the name (a group or a control word), any
+// bracketed arguments, then the body group; npos when it does not close.
+std::size_t DefinitionEnd(std::string_view text, std::size_t at)
+{
+    const auto skipBlanks = [&text](std::size_t p) {
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n')) ++p;
+        return p;
+    };
+    std::size_t p = skipBlanks(at);
+    if (p < text.size() && text[p] == '*') p = skipBlanks(p + 1);
+    if (p < text.size() && text[p] == '{') {
+        p = GroupEnd(text, p);
+        if (p == std::string_view::npos) return p;
+        ++p;
+    } else if (p < text.size() && text[p] == '\\') {
+        ++p;
+        while (p < text.size() && IsAsciiLetterOrAt(text[p])) ++p;
+    } else {
+        return std::string_view::npos;
+    }
+    // Bracketed arguments, or a \def's parameter text, up to the body.
+    while (p < text.size() && text[p] != '{') {
+        if (text[p] == '\\' || text[p] == '\n') return std::string_view::npos;
+        ++p;
+    }
+    if (p >= text.size()) return std::string_view::npos;
+    const std::size_t end = GroupEnd(text, p);
+    return end == std::string_view::npos ? end : end + 1;
+}
+
+}  // namespace
+
+void DefineDocumentMacros(std::string_view preamble)
+{
+    MathServices& services = Services();
+    auto convert = services.converter
+                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(services.converter, "ConvertInline"))
+                       : nullptr;
+    if (!convert) return;
+    static constexpr std::string_view kDefiners[] = {"\\newcommand", "\\renewcommand", "\\providecommand",
+                                                     "\\DeclareMathOperator", "\\def"};
+    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
+        for (std::string_view definer : kDefiners) {
+            if (preamble.compare(at, definer.size(), definer) != 0) continue;
+            const std::size_t after = at + definer.size();
+            if (after < preamble.size() && IsAsciiLetterOrAt(preamble[after])) continue;
+            const std::size_t end = DefinitionEnd(preamble, after);
+            if (end == std::string_view::npos) break;
+            // Each definition alone: one the converter cannot take does not
+            // cost the others. What it answers is not written.
+            const std::string definition(preamble.substr(at, end - at));
+            Reply() = ConverterReply{};
+            convert(definition.c_str(), &MathMLLine, 0);
+            at = end - 1;
+            break;
+        }
+    }
+    Reply() = ConverterReply{};
+    // Formulas converted before now were read without these commands.
+    Batch() = FormulaBatch{};
+}
 
 int MathMLLine(int code, const char* text)
 {

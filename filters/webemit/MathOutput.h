@@ -106,6 +106,12 @@ void ConvertMath(std::string_view text, int start, int end, bool display, std::s
 void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text,
                  bool display, std::string_view id, std::string_view extraAttributes);
 
+// The document's own command definitions (\newcommand, \renewcommand,
+// \providecommand, \DeclareMathOperator, \def in its preamble) handed to
+// the converter, which keeps them for the formulas of the export. Call
+// once the converter runs (after SetMathServices).
+void DefineDocumentMacros(std::string_view preamble);
+
 // Converter line callback: lines below code 1000 are MathML. Answers 1.
 int MathMLLine(int code, const char* text);
 

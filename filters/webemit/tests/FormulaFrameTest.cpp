@@ -224,6 +224,18 @@ TEST_F(MathMLTest, FormulasBecomeMathElements)
               "<math display=\"block\" id=\"e&lt;1&gt;\" >\n<msup><mi>x</mi><mn>2</mn></msup>\r\n      </math>");
 }
 
+TEST_F(MathMLTest, TheDocumentsOwnCommandsAreKnown)
+{
+    const std::string p = "$\\abs{x}+\\wt{y}+\\half$";
+    const auto convert = [&] { return Into([&] { ConvertMath(p, 0, static_cast<int>(p.size()) - 1, false, ""); }).text; };
+    EXPECT_NE(convert().find("tex-source"), std::string::npos);
+    DefineDocumentMacros("\\usepackage{amsmath}\r\n\\newcommand{\\abs}[1]{\\left|#1\\right|}\r\n"
+                         "\\DeclareMathOperator{\\wt}{wt}\r\n\\def\\half{\\frac12}\r\n\\newcommand{\\broken}[1]{");
+    const std::string mathml = convert();
+    EXPECT_EQ(mathml.find("tex-source"), std::string::npos) << mathml;
+    EXPECT_NE(mathml.find("<mi>wt</mi>"), std::string::npos) << mathml;
+}
+
 TEST_F(MathMLTest, RejectedFormulasKeepTheirTex)
 {
     for (const std::string bad : {"$\\frac{a$", "$\\nosuchcommand x$"})
