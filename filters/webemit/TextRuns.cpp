@@ -157,16 +157,17 @@ void Translator::CloseParagraph()
         writerframe::ForceLineBreak();
         break;
     case kTagVerbatim: current_->Write(ParagraphEnd(own)); break;
-    case kTagPara:
-        writerframe::ForceLineBreak();
-        writerframe::SetLastMarkIndent(-3);
-        if (openedEnds_.empty()) {
-            current_->Write(ParagraphEnd(own));
-        } else {
-            current_->Write(openedEnds_.back());
+    case kTagPara: {
+        std::string end = ParagraphEnd(own);
+        if (!openedEnds_.empty()) {
+            end = openedEnds_.back();
             openedEnds_.pop_back();
         }
+        writerframe::ForceLineBreak();
+        writerframe::SetLastMarkIndent(-3);
+        current_->Write(end);
         break;
+    }
     default: break;
     }
     st_.contexts.StoreOpenContext(context_);
