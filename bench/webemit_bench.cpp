@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,12 +41,17 @@ std::vector<std::string> Paragraphs(std::size_t totalBytes, int& formulas)
     while (size < totalBytes) {
         std::string t = "037<p type=\"texpara\" tag=\"Body Text\">";
         for (int i = 0; i < 6; ++i, ++k) {
+            // Every formula differs from every other (a number of its own),
+            // as in a real document.
+            std::string formula = kInline[k % 6];
+            formula.insert(formula.size() - 1, "+" + std::to_string(k));
             t += "Words around a formula ";
-            t += kInline[k % 6];
+            t += formula;
             t += " and more words. ";
             ++formulas;
         }
         t += display;
+        t.insert(t.size() - 12, "+" + std::to_string(k));
         ++formulas;
         size += t.size();
         tokens.push_back(std::move(t));
@@ -148,7 +154,7 @@ void BM_WebemitExport(benchmark::State& state)
     const FileSpec path(TextString(target.c_str()));
     for (auto _ : state) {
         FilterOptions options;
-        options.exportFlags2 = webemit::kMathAsMathMLBit;
+        options.exportFlags2 = static_cast<std::uint32_t>(state.range(0));
         ByteBuffer tokenBuffer;
         if (open(path, FileSpec(), kFilterWrite, TextString(LW_RUNTIME_DIR), TextString(), &options,
                  &tokenBuffer, TextString("HTML")) != 1) {
@@ -165,11 +171,13 @@ void BM_WebemitExport(benchmark::State& state)
         int flags = 0;
         close(kFilterWrite, &flags);
     }
-    std::filesystem::remove(target);
+    if (!std::getenv("LW_BENCH_KEEP")) std::filesystem::remove(target);
     lwp::FreeLibrary(library);
     PerFormula(state, formulas);
 }
-BENCHMARK(BM_WebemitExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: the second options word, MathML (2), or 0: formulas write
+// nothing, which times the paragraph translation alone.
+BENCHMARK(BM_WebemitExport)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

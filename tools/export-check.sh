@@ -55,10 +55,15 @@ if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
     words=
     if [ -s "$work/o/$base.pdf" ]; then
         lw_words "$work/o/$base.pdf" "" > "$work/o.words"
-        words=$work/o.words
+        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        words="$work/o.words $work/o.raw"
     fi
-    node "$build/bin/htmlcheck/node_modules/html-validate/bin/html-validate.js" \
-        --config "$here/tools/htmlcheck/htmlvalidate.json" --formatter text "$page" > "$work/report" 2>&1 || true
+    # The validator's exit status goes first in its report: 0 valid, 1
+    # errors found, anything else: it did not run.
+    status=0
+    "$build/bin/htmlcheck/node_modules/.bin/html-validate" --config "$here/tools/htmlcheck/htmlvalidate.json" \
+        --formatter text "$page" > "$work/report.text" 2>&1 || status=$?
+    { echo "status $status"; cat "$work/report.text"; } > "$work/report"
     python3 "$here/tools/htmlcheck/check_page.py" "$original" "$page" "$work/report" $words
     exit 0
 fi

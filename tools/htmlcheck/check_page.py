@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """One exported web page against its LaTeX original.
 
-    check_page.py ORIGINAL.tex PAGE VALIDATOR_REPORT [WORDS]
+    check_page.py ORIGINAL.tex PAGE VALIDATOR_REPORT [WORDS [RAW_WORDS]]
 
 Prints "yes" or "no: why" (the first fault found):
-- the validator's report (html-validate's text output for the page) holds
-  no error;
+- the validator's report ("status N", then html-validate's text output
+  for the page) says it ran and found no error;
 - every formula of the original is a math element of the page, or, with
   pictures chosen, an img whose file exists (rejected formulas written as
   their TeX in a code element count as faults);
@@ -13,7 +13,8 @@ Prints "yes" or "no: why" (the first fault found):
   the original writes a dollar, "\\frac", "\\begin" and other control
   words);
 - every word of WORDS (the original's words as pdftotext reads its PDF,
-  one a line) is in the page's text, in the same order.
+  one a line) is in the page's text, in the same order, or else every word
+  of RAW_WORDS (the same in the order TeX wrote them).
 """
 import html.parser
 import os
@@ -123,6 +124,8 @@ class Page(html.parser.HTMLParser):
             self.stack.pop()
 
     def handle_endtag(self, tag):
+        if tag == "math":
+            self.all_text.append(" ")
         for k in range(len(self.stack) - 1, -1, -1):
             if self.stack[k] == tag or (tag == "code" and self.stack[k] == "code.tex-source"):
                 del self.stack[k:]
@@ -132,11 +135,13 @@ class Page(html.parser.HTMLParser):
         if "code.tex-source" in self.stack:
             self.rejected[-1] += data
         elif "math" in self.stack:
-            self.all_text.append(data)
+            pass
         elif not any(t in ("pre", "script", "style", "title", "head") for t in self.stack):
             self.text.append(data)
-        if "math" not in self.stack and "title" not in self.stack and "head" not in self.stack:
-            self.all_text.append(data)
+        if "title" not in self.stack and "head" not in self.stack:
+            # A formula's pieces run together as pdftotext reads them ("x_i"
+            # gives "xi"); other text is kept apart.
+            self.all_text.append(data if "math" in self.stack else " " + data + " ")
 
 
 def words(text):
@@ -149,7 +154,7 @@ def words(text):
 
 def main():
     original, page_path, report = sys.argv[1:4]
-    word_file = sys.argv[4] if len(sys.argv) > 4 else None
+    word_files = sys.argv[4:]
     tex = open(original, encoding="latin-1").read()
     page_text = open(page_path, encoding="utf-8", errors="replace").read()
     page = Page()
@@ -157,7 +162,12 @@ def main():
     page.close()
 
     with open(report, encoding="utf-8", errors="replace") as f:
-        errors = [line.strip() for line in f if re.search(r"\berror\b", line)]
+        lines = f.read().splitlines()
+    status = lines[0] if lines else ""
+    errors = [line.strip() for line in lines[1:] if re.search(r": error \[", line)]
+    if status not in ("status 0", "status 1") or (status == "status 1" and not errors):
+        print("no: the validator did not run: " + " ".join(lines[1:3])[:160])
+        return
     if errors:
         print("no: the validator reports " + errors[0][:160])
         return
@@ -178,18 +188,27 @@ def main():
             around = visible[max(0, m.start() - 30):m.end() + 30].replace("\n", " ")
             print("no: raw TeX in the text: ..." + around + "...")
             return
-    if word_file:
-        want = []
-        with open(word_file, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                want += words(line)
-        have = words(" ".join(page.all_text))
-        i = 0
-        for w in have:
-            if i < len(want) and w == want[i]:
-                i += 1
-        if i < len(want):
-            print('no: the page\'s text lacks "%s" (or has it out of order)' % want[i])
+    if word_files:
+        have = words("".join(page.all_text))
+        lost = None
+        # The reading order of the PDF, then the order TeX wrote the words
+        # in (a table's columns read one after another otherwise).
+        for word_file in word_files:
+            want = []
+            with open(word_file, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    want += words(line)
+            i = 0
+            for w in have:
+                if i < len(want) and w == want[i]:
+                    i += 1
+            if i == len(want):
+                lost = None
+                break
+            if lost is None:
+                lost = want[i]
+        if lost is not None:
+            print('no: the page\'s text lacks "%s" (or has it out of order)' % lost)
             return
     print("yes")
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EquationRows.h"
+#include "FragmentTestSupport.h"
 #include "FrameWriter.h"
 #include "HtmlHead.h"
 #include "MathOutput.h"
@@ -15,24 +16,6 @@ namespace webemit {
 namespace {
 
 using writerframe::OutputText;
-
-OutputText Text(const std::string& text)
-{
-    OutputText t;
-    t.Write(text);
-    return t;
-}
-
-template <typename Fn>
-OutputText Into(Fn fn)
-{
-    OutputText fragment;
-    writerframe::OutputText* before = writerframe::CurrentFragment();
-    writerframe::SetCurrentFragment(&fragment);
-    fn();
-    writerframe::SetCurrentFragment(before);
-    return fragment;
-}
 
 // ------------------------------------------------------------ equation rows
 

@@ -5,29 +5,13 @@
 
 #include <vector>
 
+#include "FragmentTestSupport.h"
 #include "TableWriter.h"
 
 namespace webemit {
 namespace {
 
 using writerframe::OutputText;
-
-OutputText Text(const std::string& text)
-{
-    OutputText t;
-    t.Write(text);
-    return t;
-}
-
-// Runs fn with fragment as the current fragment.
-template <typename Fn>
-void Into(OutputText& fragment, Fn fn)
-{
-    writerframe::OutputText* before = writerframe::CurrentFragment();
-    writerframe::SetCurrentFragment(&fragment);
-    fn();
-    writerframe::SetCurrentFragment(before);
-}
 
 struct RuleCase {
     const char* what;
