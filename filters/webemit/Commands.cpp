@@ -38,7 +38,7 @@ void Translator::TranslateCommand(std::string_view command, const OutputText* co
         const std::size_t close = open == std::string_view::npos ? open : command.find('}', open);
         if (close != std::string_view::npos) {
             const std::string name = Trimmed(command.substr(open + 1, close - open - 1));
-            if (st_.tags && st_.tags->count(name)) {
+            if (Tags().count(name) || BuiltinTags().count(name)) {
                 const TagEntry& e = Entry(name);
                 current_->Write(ElementStart(e));
                 current_->Append(first);

@@ -121,17 +121,26 @@ void Translator::OpenParagraphElement(bool labelWritten)
     }
     mode_.SetMode(0);
     if (own.kind != kTagPara || context_.frontMatterCode != 0) return;
+    // The element opened is remembered so that the paragraph closes the
+    // element it opened (an environment's element may be missing).
     if (!context_.environmentTags.empty()) {
         const TagEntry& e = Entry(context_.environmentTags.back());
         if (e.kind == kTagTheoremEnv || e.kind == kTagEnv) {
             std::string start = ItemStart(e);
-            if (start.empty()) start = labelWritten ? FirstParagraphStart(e) : ElementStart(e);
+            std::string end = ItemEnd(e);
+            if (start.empty()) {
+                start = labelWritten ? FirstParagraphStart(e) : ElementStart(e);
+                end = ParagraphEnd(e);
+            }
             current_->Write(start);
+            openedEnds_.push_back(end);
         } else {
             current_->Write(ElementStart(e));
+            openedEnds_.push_back(ParagraphEnd(e));
         }
     } else {
         current_->Write(ElementStart(own));
+        openedEnds_.push_back(ParagraphEnd(own));
     }
     writerframe::ForceLineBreak();
     writerframe::SetLastMarkIndent(3);
@@ -148,11 +157,17 @@ void Translator::CloseParagraph()
         writerframe::ForceLineBreak();
         break;
     case kTagVerbatim: current_->Write(ParagraphEnd(own)); break;
-    case kTagPara:
+    case kTagPara: {
+        std::string end = ParagraphEnd(own);
+        if (!openedEnds_.empty()) {
+            end = openedEnds_.back();
+            openedEnds_.pop_back();
+        }
         writerframe::ForceLineBreak();
         writerframe::SetLastMarkIndent(-3);
-        current_->Write(ParagraphEnd(own));
+        current_->Write(end);
         break;
+    }
     default: break;
     }
     st_.contexts.StoreOpenContext(context_);

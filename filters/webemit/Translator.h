@@ -230,6 +230,9 @@ private:
     writerframe::OutputText output_;
     writerframe::ParagraphContext context_;
     writerframe::TranslationMode mode_;
+    // The ends of the elements the open paragraphs (nested ones last)
+    // opened, so that each closes the element it opened.
+    std::vector<std::string> openedEnds_;
     EquationWriter equations_;
     TableWriter tables_;
     FrameWriter frames_;

@@ -62,6 +62,7 @@ TEST(HtmlTranslation, TextRunsGroupsAndCommands)
         {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
         {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
         {"\\QTR{bf}{x}", "<strong>x</strong>"},
+        {"\\QTR{em}{x}", "<em>x</em>"},
         {"\\QTv{5}{a<b&c}d", "<code class=\"verb\">a&lt;b&amp;c</code>d"},
         {"\\QTvs{3}{a&b}", "<code class=\"verb\">a&amp;b</code>"},
         {"a^b_{c}", "a<sup>b</sup><sub>c</sub>"},
@@ -133,6 +134,9 @@ TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
           Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
          "\r\n<ol>\r\n   <li>\r\n      <ul>\r\n         <li>\r\n            <p>\r\n            a\r\n"
          "         </p>\r\n      </li>\r\n   </ul>\r\n</li>\r\n<li>\r\n   <p>\r\n      b\r\n   </p></li></ol>"},
+        // An environment the tag table does not know: the paragraph closes
+        // the element it opened, which is none.
+        {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
         // Bibliography items carry their identifier and label.
         {{Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{1}{key1}}Ref one"),
           Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{k2}}Ref two")},
