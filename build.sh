@@ -47,6 +47,9 @@ install_mathjax() {
   fi
   (cd build/bin/mlbridge-js && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
     echo "warning: MathJax could not be installed; mathprep keeps formulas as TeX and its converter tests skip" >&2
+  # The HTML validator of tools/export-check.sh webemit, the same way.
+  (cd build/bin/htmlcheck && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "warning: html-validate could not be installed; the HTML export check cannot run" >&2
 }
 
 build() {

@@ -16,6 +16,17 @@
 # The RTF export is checked by unrtf and LibreOffice instead of TeX (see
 # tools/rtf-export-check.py).
 #
+#   tools/export-check.sh webemit FOLDER|FILE.tex [--keep OUTFOLDER]
+#
+# webemit: each document is exported as a web page with formulas as MathML
+# and checked by tools/htmlcheck/check_page.py: the HTML validator
+# html-validate (installed by build.sh into build/bin/htmlcheck) finds no
+# error under the rules of tools/htmlcheck/htmlvalidate.json; every formula
+# of the original is a math element (or a picture whose file exists); the
+# page's text holds no raw TeX outside pre and math; every word of the
+# original as pdflatex typesets it is in the page's text, in order (the
+# words are not checked for a document whose original does not typeset).
+#
 # The driver is build/bin/docroundtrip --export, which opens each document
 # through the editor's document class and exports it through the Export
 # command's code and the filter library (LW_BUILD_DIR names another build
@@ -35,6 +46,36 @@ if [ "${1:-}" = rtfemit ]; then
     exec python3 "$(dirname "$0")/rtf-export-check.py" "$@"
 fi
 . "$(dirname "$0")/typeset-common.sh"
+
+# One web page: ORIGINAL PAGE WORK BUILD; prints "yes" or "no: why".
+if [ "${1:-}" = "--typeset-one" ] && [ "${3%.webemit.tex}" != "$3" ]; then
+    original=$2
+    page=$3
+    work=$4
+    build=$5
+    here=$(cd "$(dirname "$0")/.." && pwd)
+    lw_prepare_pair "$original" "$page" "$work" e
+    if [ ! -s "$page" ]; then
+        echo "no: not exported"
+        exit 0
+    fi
+    ( cd "$work/o" && TEXINPUTS=".:$docfolder:$build/bin:" BIBINPUTS=".:$docfolder:" \
+        timeout "$limit" pdflatex -interaction=nonstopmode "$base.tex" >/dev/null 2>&1 ) || true
+    words=
+    if [ -s "$work/o/$base.pdf" ]; then
+        lw_words "$work/o/$base.pdf" "" > "$work/o.words"
+        lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
+        words="$work/o.words $work/o.raw"
+    fi
+    # The validator's exit status goes first in its report: 0 valid, 1
+    # errors found, anything else: it did not run.
+    status=0
+    "$build/bin/htmlcheck/node_modules/.bin/html-validate" --config "$here/tools/htmlcheck/htmlvalidate.json" \
+        --formatter text "$page" > "$work/report.text" 2>&1 || status=$?
+    { echo "status $status"; cat "$work/report.text"; } > "$work/report"
+    python3 "$here/tools/htmlcheck/check_page.py" "$original" "$page" "$work/report" $words
+    exit 0
+fi
 
 # One document: ORIGINAL EXPORT WORK BUILD; prints "yes", "no: why" or
 # "skip: why".
@@ -133,8 +174,8 @@ if [ "${1:-}" = "--typeset-one" ]; then
     exit 0
 fi
 
-if [ $# -lt 2 ] || [ "$1" != ltxport ] || [ ! -e "$2" ]; then
-    echo "usage: $0 ltxport FOLDER|FILE.tex [--keep OUTFOLDER]" >&2
+if [ $# -lt 2 ] || { [ "$1" != ltxport ] && [ "$1" != webemit ]; } || [ ! -e "$2" ]; then
+    echo "usage: $0 ltxport|webemit FOLDER|FILE.tex [--keep OUTFOLDER]" >&2
     exit 2
 fi
 filter=$1
@@ -147,7 +188,9 @@ fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/tools/$(basename "$0")
 lw_find_driver "$here"
-for program in pdflatex bibtex makeindex pdftotext; do
+programs="pdflatex bibtex makeindex pdftotext"
+[ "$filter" = webemit ] && programs="pdflatex pdftotext node python3"
+for program in $programs; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "$0: $program is not installed" >&2
         exit 2
@@ -164,11 +207,28 @@ fi
 [ -n "$keep" ] || keep=$work/exported
 mkdir -p "$keep"
 set +e
-tr '\n' '\0' < "$list" | xargs -0 "$driver" --export "$filter" --keep "$keep" > "$work/driver.out"
+if [ "$filter" = webemit ]; then
+    if [ ! -e "$build/bin/htmlcheck/node_modules/html-validate" ]; then
+        echo "$0: html-validate is not installed in $build/bin/htmlcheck (build.sh installs it)" >&2
+        exit 2
+    fi
+    # Formulas as MathML: the driver writes that setting into a scratch
+    # configuration, not the user's.
+    tr '\n' '\0' < "$list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --export "$filter" --mathml \
+        --keep "$keep" > "$work/driver.out"
+else
+    tr '\n' '\0' < "$list" | xargs -0 "$driver" --export "$filter" --keep "$keep" > "$work/driver.out"
+fi
 set -e
 
 lw_typeset_all "$self" "$list" "$keep" "$filter.tex" "$work" "$build" "${LW_TYPESET_JOBS:-2}" "not exported" check
-lw_report "$list" "$work/driver.out" "$work"
-echo "$((total - failures - skipped)) of $((total - skipped)) documents exported and typeset with their words ($skipped skipped)"
+if [ "$filter" = webemit ]; then
+    lw_report "$list" "$work/driver.out" "$work" > "$work/checked"
+    sed 's/ typeset=/ checked=/' "$work/checked"
+    echo "$((total - failures - skipped)) of $((total - skipped)) documents exported as valid pages with their formulas and words"
+else
+    lw_report "$list" "$work/driver.out" "$work"
+    echo "$((total - failures - skipped)) of $((total - skipped)) documents exported and typeset with their words ($skipped skipped)"
+fi
 [ $failures -eq 0 ] && exit 0
 exit 1

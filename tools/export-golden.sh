@@ -26,8 +26,13 @@ lw_find_driver "$here"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 lw_list_documents "$folder" "$work/list" ""
+# The web page's formulas as MathML: the driver writes that setting into a
+# scratch configuration, not the user's.
+mathml=
+[ "$filter" = webemit ] && mathml=--mathml
 set +e
-tr '\n' '\0' < "$work/list" | xargs -0 "$driver" --export "$filter" --keep "$work/out" > "$work/driver.out"
+tr '\n' '\0' < "$work/list" | XDG_CONFIG_HOME="$work/config" xargs -0 "$driver" --export "$filter" $mathml \
+    --keep "$work/out" > "$work/driver.out"
 set -e
 failures=0
 while IFS= read -r document; do

@@ -11,7 +11,10 @@
 //
 // exports each document instead, as the Export command does, through the
 // export type whose filter library is FILTER.so, to FOLDER/NAME.FILTER.tex;
-// one line per document says whether it was written.
+// one line per document says whether it was written. --mathml before the
+// documents sets the export setting that writes formulas as MathML (the
+// settings are written: run it with XDG_CONFIG_HOME naming a scratch
+// folder).
 //
 // The saved files carry a fixed revision time, so that two saves compare
 // byte for byte; the program's saves of the same documents at that time are
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "AppResources.h"
+#include "DocumentCommands.h"
 #include "DocumentGraphicsInstall.h"
 #include "DocumentHost.h"
 #include "DocumentRoundTrip.h"
@@ -67,6 +71,7 @@ public:
     FileTypeList* ExportTypes(std::uint32_t) override {
         exportTypes_ = std::make_unique<FileTypeList>(settings_, 746);
         exportTypes_->Load("T", "OR", FileSpec(TextString(programFolder_.c_str())));
+        AddConfiguredExportTypes(*exportTypes_, programFolder_);
         return exportTypes_.get();
     }
     int SavingAllMode() override { return 0; }
@@ -170,14 +175,16 @@ int main(int argc, char** argv) {
     std::vector<fs::path> sources;
     fs::path keep;
     std::string exportFilter;
+    bool mathml = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (arg == "--export" && i + 1 < argc) exportFilter = argv[++i];
+        else if (arg == "--mathml") mathml = true;
         else sources.emplace_back(arg);
     }
     if (sources.empty()) {
-        std::fprintf(stderr, "usage: docroundtrip [--export FILTER] [--keep FOLDER] DOCUMENT.tex ...\n");
+        std::fprintf(stderr, "usage: docroundtrip [--export FILTER [--mathml]] [--keep FOLDER] DOCUMENT.tex ...\n");
         return 2;
     }
     const fs::path program = fs::canonical("/proc/self/exe");
@@ -223,6 +230,8 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     host.exportFilter_ = exportFilter;
+    // Export settings, graphics section: formulas as MathML.
+    if (mathml) settings->WriteInt(769, 771, 1, RegistryStore::kHiveUser);
     {
         DocumentTemplate documents(14, TextString("Untitled"), nullptr);
         for (const fs::path& source : sources) {

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "CommandRecord.h"
+#include "Reduction.h"
 
 namespace ltxport::grammar {
 
-// Byte offsets into the paragraph text.
-struct Span {
-    std::int32_t begin = 0;
-    std::int32_t end = 0;
-};
+using writerframe::ReductionSink;
+using writerframe::Span;
+using writerframe::Symbols;
 
 // Token kinds the translator and the tests name.
 namespace Kind {
@@ -43,21 +42,6 @@ int TagKind(std::string_view tag);
 
 // The name of a token kind, for diagnostics.
 const char* DocumentTokenName(int kind);
-
-// The right-hand side of a reduction: per symbol its value (what the sink
-// returned for a nonterminal, -1 for a terminal) and its text span.
-struct Symbols {
-    const int* values = nullptr;
-    const Span* spans = nullptr;
-    int count = 0;
-};
-
-class ReductionSink {
-public:
-    virtual ~ReductionSink() = default;
-    // Returns the value of the reduced nonterminal.
-    virtual int Reduce(int production, Span span, const Symbols& rhs) = 0;
-};
 
 class ParseState {
 public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "CommandTable.h"
 #include "ParagraphGrammar.h"
 #include "Paragraph.tab.hpp"
 
@@ -123,23 +124,7 @@ int ParseState::Classify(std::string_view name)
     const writerframe::CommandRecord& r = *it->second;
     commandFlags_ |= r.flags;
     if (noClassification_) return Kind::kUnknownCs;
-    if (r.kind == writerframe::CommandKind::kMathOperator) return Kind::kOper;
-    const auto& opt = r.optional;
-    switch (r.parameterCount) {
-    case 0: return 84;
-    case 1: return opt[0] ? 86 : 85;
-    case 2:
-        if (!opt[0] && !opt[1]) return r.string[1] ? 89 : 88;
-        if (opt[0] && !opt[1]) return 87;
-        return Kind::kUnknownCs;
-    case 3:
-        if (opt[1] || opt[2]) return Kind::kUnknownCs;
-        return opt[0] ? 91 : 90;
-    case 4: return opt[0] || opt[1] || opt[2] || opt[3] ? Kind::kUnknownCs : 92;
-    case 5: return 93;
-    case 6: return 94;
-    default: return Kind::kUnknownCs;
-    }
+    return writerframe::CommandTokenKind(r, Kind::kUnknownCs);
 }
 
 int ParseState::ControlWord(std::string_view word)

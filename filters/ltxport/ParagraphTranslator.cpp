@@ -27,52 +27,10 @@ Translator::Translator(ExportState& state, grammar::ParseState& parse) : st_(sta
     context_.number = st_.paragraphCount;
 }
 
-Translator::~Translator()
-{
-    if (writerframe::CurrentFragment() == current_) writerframe::SetCurrentFragment(nullptr);
-}
-
-int Translator::NewFragment()
-{
-    if (!free_.empty()) {
-        const int index = free_.back();
-        free_.pop_back();
-        return index;
-    }
-    pool_.push_back(std::make_unique<OutputText>());
-    return static_cast<int>(pool_.size()) - 1;
-}
-
-OutputText& Translator::Frag(const grammar::Symbols& rhs, int k)
-{
-    static OutputText empty;
-    if (k >= rhs.count || rhs.values[k] < 0) {
-        empty = OutputText{};
-        return empty;
-    }
-    return *pool_[static_cast<std::size_t>(rhs.values[k])];
-}
-
 std::string_view Translator::Tok(const grammar::Symbols& rhs, int k) const
 {
     if (k >= rhs.count) return {};
     return parse_.Text(rhs.spans[k]);
-}
-
-void Translator::Adopt(const grammar::Symbols& rhs, int k)
-{
-    if (k >= rhs.count || rhs.values[k] < 0) return;
-    if (!fresh_) {
-        current_->Swap(Frag(rhs, k));
-        return;
-    }
-    // Nothing written yet: the child's fragment itself becomes the
-    // reduction's, and the fresh one goes back to the pool.
-    fresh_ = false;
-    free_.push_back(result_);
-    result_ = rhs.values[k];
-    current_ = pool_[static_cast<std::size_t>(result_)].get();
-    writerframe::SetCurrentFragment(current_);
 }
 
 void Translator::AppendSym(const grammar::Symbols& rhs, int k) { current_->Append(Frag(rhs, k)); }
@@ -105,20 +63,9 @@ int Translator::KindOfTag(std::string_view tag) const { return grammar::TagKind(
 
 int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
 {
-    result_ = NewFragment();
-    current_ = pool_[static_cast<std::size_t>(result_)].get();
-    fresh_ = true;
-    writerframe::SetCurrentFragment(current_);
+    BeginReduction();
     Action(production, span, rhs);
-    const int index = result_;
-    // The children's fragments were taken over or dropped: recycle them.
-    for (int k = 0; k < rhs.count; ++k) {
-        const int v = rhs.values[k];
-        if (v < 0 || v == index) continue;
-        pool_[static_cast<std::size_t>(v)]->Clear();
-        free_.push_back(v);
-    }
-    return index;
+    return EndReduction(rhs);
 }
 
 void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
@@ -182,14 +129,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         break;
     }
     case 8: writerframe::ResetContext(context_); break;
-    case 11: {
-        const std::string_view name = Tok(rhs, 0);
-        std::string_view value = Tok(rhs, 2);
-        if (value.size() >= 2) value = value.substr(1, value.size() - 2);
-        if (name == "tag") writerframe::SetParagraphTag(context_, value);
-        else if (name == "et") writerframe::AddEnvironmentTag(context_, value);
-        break;
-    }
+    case 11: writerframe::ApplyHeaderAttribute(context_, Tok(rhs, 0), Tok(rhs, 2)); break;
     case 16: writerframe::AddItem(context_, 4, &Frag(rhs, 1), nullptr); break;
     case 17: writerframe::AddItem(context_, 0, &Frag(rhs, 1), nullptr); break;
     case 18: writerframe::AddItem(context_, 2, nullptr, nullptr); break;

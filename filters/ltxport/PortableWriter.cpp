@@ -78,17 +78,9 @@ void BuildCommandTable(WriterState& w)
     w.tableRead = true;
     w.commands.clear();
     if (auto path = NativePath(w.settingsPath)) ReadCommandTableFile(*path, w.commands);
-    constexpr std::string_view kAdd = "\\cmdtableadd{";
-    const auto start = w.preamble.find(kAdd);
-    if (start == std::string::npos) return;
-    const auto nameStart = start + kAdd.size();
-    const auto close = w.preamble.find('}', nameStart);
-    if (close == std::string::npos) return;
-    std::string name = w.preamble.substr(nameStart, close - nameStart);
-    std::string joined = w.tableFolder;
-    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
-    joined += name;
-    if (auto path = NativePath(joined)) ReadCommandTableFile(*path, w.commands);
+    const auto added = writerframe::AddedCommandTable(w.preamble, w.tableFolder);
+    if (!added) return;
+    if (auto path = NativePath(*added)) ReadCommandTableFile(*path, w.commands);
 }
 
 }  // namespace
@@ -150,7 +142,7 @@ bool ConvertTokenToLatex(std::string_view text, bool write)
     // changes behind.
     const ExportState before = state;
     std::string expanded(text);
-    PrepareParagraph(expanded);
+    writerframe::PrepareParagraph(expanded);
     grammar::ParseState parse(expanded, &w.commands, nullptr);
     Translator translator(state, parse);
     parse.SetSink(&translator);

@@ -17,6 +17,8 @@
 #include "OutputText.h"
 #include "ParagraphContext.h"
 #include "ParagraphGrammar.h"
+#include "ParagraphPreparation.h"
+#include "ReductionFrame.h"
 
 namespace ltxport {
 
@@ -103,18 +105,13 @@ std::string BibliographyWidthText(const ExportState& state);
 // \index or \glossary: makeindex reads their arguments.
 bool IsIndexCommand(std::string_view command);
 
-// The blanks between the row rules of a table (\HR{ , [5pt], \hline })
-// are dropped; then the short equations are expanded.
-void DropRuleBlanks(std::string& text);
-void PrepareParagraph(std::string& text);
 
 // The front-matter block before the first ordinary paragraph after it.
 std::string CollectedFrontMatter(const ExportState& state);
 
-class Translator : public grammar::ReductionSink {
+class Translator : public grammar::ReductionSink, public writerframe::ReductionFrame {
 public:
     Translator(ExportState& state, grammar::ParseState& parse);
-    ~Translator() override;
 
     int Reduce(int production, grammar::Span span, const grammar::Symbols& rhs) override;
 
@@ -269,10 +266,7 @@ public:
 private:
     // Arguments of \index or \glossary being read (nested count).
     int indexDepth_ = 0;
-    int NewFragment();
-    writerframe::OutputText& Frag(const grammar::Symbols& rhs, int k);
     std::string_view Tok(const grammar::Symbols& rhs, int k) const;
-    void Adopt(const grammar::Symbols& rhs, int k);
     void AppendSym(const grammar::Symbols& rhs, int k);
     void GroupSym(const grammar::Symbols& rhs, int k);
     void FinishParagraph();
@@ -280,11 +274,6 @@ private:
     void CommandWithArguments(const grammar::Symbols& rhs, int count);
 
     grammar::ParseState& parse_;
-    std::vector<std::unique_ptr<writerframe::OutputText>> pool_;
-    std::vector<int> free_;
-    writerframe::OutputText* current_ = nullptr;
-    int result_ = -1;
-    bool fresh_ = false;
     writerframe::OutputText output_;
     std::vector<std::unique_ptr<writerframe::DeferredPatch>> patches_;
     writerframe::ParagraphContext context_;

@@ -11,8 +11,12 @@
 #include "FilterFile.h"
 #include "FilterInfo.h"
 #include "FilterInterface.h"
+#include "CommandTable.h"
 #include "HtmlHead.h"
+#include "MathOutput.h"
 #include "OutputFile.h"
+#include "ParagraphGrammar.h"
+#include "Translator.h"
 #include "StyleSheetWriter.h"
 #include "TagTable.h"
 #include "TextString.h"
@@ -31,6 +35,13 @@ constexpr int kStyleFileSlot = 26;
 // mathematics as MathML (second flags word).
 constexpr std::uint32_t kSeparateStyleSheet = 0x1;
 constexpr std::uint32_t kMathAsMathML = 0x2;
+// Second flags word: links to ".tex" documents point at ".htm" pages; all
+// notes in one shared file.
+constexpr std::uint32_t kTexLinksToHtm = 0x8;
+constexpr std::uint32_t kSharedNotesFile = 0x10;
+// The document's preamble declarations: the front-matter plug-in and the
+// command table it adds are named there.
+constexpr int kPreambleSlot = 27;
 
 using InitializeFn = int (*)(const char*, const char*, const char* const*);
 
@@ -49,6 +60,9 @@ struct WriterState {
     int commandFlags = 0;
     lwp::LibraryHandle mathml = nullptr;
     std::vector<std::string> mathmlSettings;
+    writerframe::CommandMap commands;
+    bool tableRead = false;
+    ExportState translation;
 };
 
 std::unique_ptr<WriterState>& State() {
@@ -66,6 +80,7 @@ void UnloadMathMLConverter(WriterState& w) {
 
 // Everything of one export is forgotten, so the next starts afresh.
 void ResetWriter() {
+    SetMathServices(MathServices{});
     if (State()) UnloadMathMLConverter(W());
     State() = std::make_unique<WriterState>();
 }
@@ -162,8 +177,23 @@ int HtmlWriterOpen(const FileSpec& path, const FileSpec& settings, const TextStr
     w.headText += "<head>\r\n" + w.config->Section("STYLEHEADER");
     if (mathml) w.headText += "\r\n" + w.config->Section("SCRIPTHEADER");
     w.open = w.out.Write(w.headText);
-    if (!w.open) w.out.Abandon();
-    return w.open ? 1 : 0;
+    if (!w.open) {
+        w.out.Abandon();
+        return 0;
+    }
+    const std::uint32_t flags2 = Options() ? Options()->exportFlags2 : 0;
+    w.translation.options.texLinksToHtm = (flags2 & kTexLinksToHtm) != 0;
+    w.translation.notes.SetUp(w.outputPath, w.headText, (flags2 & kSharedNotesFile) == 0);
+    MathServices services;
+    services.exportFlags2 = flags2;
+    services.converter = w.mathml;
+    services.mathmlSettings = w.mathmlSettings;
+    services.translations = w.translations;
+    services.outputPath = w.outputPath;
+    services.indentLevel = &w.translation.indentLevel;
+    SetMathServices(std::move(services));
+    ResetPictureNumber();
+    return 1;
 }
 
 int WriteHtmlHead(FilterInfo* info) {
@@ -186,6 +216,8 @@ int WriteHtmlHead(FilterInfo* info) {
                    "\" rel=\"stylesheet\" type=\"text/css\"/>\r\n";
     }
     w.headText += link;
+    if (!w.cssPath.empty()) w.translation.notes.styleSheetName = FileName(w.cssPath);
+    if (const char* preamble = info->Text(kPreambleSlot)) w.translation.preamble = preamble;
     const InfoText slots = [info](int slot) { return info->Text(slot); };
     const bool ok = w.out.Write(link) && w.out.Write(HeadEnd(slots, FileName(w.outputPath)));
     w.headText += "\r\n</head>\r\n";
@@ -193,15 +225,31 @@ int WriteHtmlHead(FilterInfo* info) {
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// The settings file first, then the table the preamble adds, whose
+// entries replace those of the same name.
+void SetUpGrammars(WriterState& w) {
+    if (w.tableRead) return;
+    w.tableRead = true;
+    w.commands.clear();
+    if (auto path = lwp::ToNativePath(w.settingsPath)) writerframe::ReadCommandTableFile(*path, w.commands);
+    if (const auto added = writerframe::AddedCommandTable(w.translation.preamble, w.baseFolder))
+        if (auto path = lwp::ToNativePath(*added)) writerframe::ReadCommandTableFile(*path, w.commands);
+}
+
+}  // namespace
+
 std::string ConvertTokenToHtml(std::string_view token) {
-    // Until the paragraph translation exists, a paragraph's text (after its
-    // header) is written as it stands, escaped, in a paragraph of its own.
-    const std::size_t header = token.find('>');
-    std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
-    while (!body.empty() && (body.back() == '\r' || body.back() == '\n' || body.back() == ' '))
-        body.pop_back();
-    if (body.empty()) return std::string();
-    return "<p>" + EscapeHtml(body) + "</p>\r\n";
+    WriterState& w = W();
+    SetUpGrammars(w);
+    ExportState& st = w.translation;
+    st.commands = &w.commands;
+    st.tags = &w.tags;
+    st.translations = w.translations;
+    st.headText = w.headText;
+    st.paragraphCount = w.paragraphCount;
+    return TranslateParagraph(st, token, w.commandFlags);
 }
 
 int HtmlPutToken(ByteBuffer* token) {
@@ -210,8 +258,9 @@ int HtmlPutToken(ByteBuffer* token) {
     std::string text;
     if (!writerframe::TokenText(token, text)) return 0;
     if (text.empty()) return 1;
+    const bool ok = w.out.Write(ConvertTokenToHtml(text));
     ++w.paragraphCount;
-    return w.out.Write(ConvertTokenToHtml(text)) ? 1 : 0;
+    return ok ? 1 : 0;
 }
 
 int HtmlWriterClose(int* resultFlags) {
@@ -228,6 +277,7 @@ int HtmlWriterClose(int* resultFlags) {
     ok = ok && !w.out.Failed() && w.out.Commit();
     if (!ok) w.out.Abandon();
     if (resultFlags) *resultFlags = w.commandFlags;
+    w.translation.notes.Close();
     ResetWriter();
     return ok ? 0 : -1;
 }

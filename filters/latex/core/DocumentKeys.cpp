@@ -125,10 +125,6 @@ TextString& VerbatimEnvironmentList() {
     return g_verbatimList;
 }
 
-namespace {
-
-// The end of the group opened at text[open] (a backslash takes the
-// character after it); npos when it does not close.
 std::size_t GroupEnd(std::string_view text, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < text.size(); ++i) {
@@ -138,8 +134,6 @@ std::size_t GroupEnd(std::string_view text, std::size_t open) {
     }
     return std::string_view::npos;
 }
-
-}  // namespace
 
 bool ContinuesAsText(std::string_view text) {
     if (text.empty()) return false;

@@ -54,6 +54,10 @@ inline bool ContinuesAsText(char c) { return c != '\\' && c != '%' && c != '{' &
 // words (a font change, an accent, a short verbatim) goes on as they do;
 // any other (a \label, an \index, a skip, a heading) may not.
 bool ContinuesAsText(std::string_view text);
+
+// The end of the group opened at text[open] (a backslash takes the
+// character after it); npos when it does not close.
+std::size_t GroupEnd(std::string_view text, std::size_t open);
 // How a paragraph that goes on after an environment, with no empty line
 // between (TeX does not indent it), begins: a lone comment sign ahead of
 // the \noindent sets it apart from a \noindent of the user's own, so the

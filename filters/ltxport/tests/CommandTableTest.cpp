@@ -11,7 +11,7 @@ namespace {
 
 const CommandRecord& Read(CommandMap& map, const char* text, const char* name)
 {
-    EXPECT_TRUE(ltxport::ReadCommandTable(text, map)) << text;
+    EXPECT_TRUE(writerframe::ReadCommandTable(text, map)) << text;
     static const CommandRecord none;
     auto it = map.find(name);
     EXPECT_NE(it, map.end()) << name;
@@ -85,7 +85,7 @@ TEST(PortableCommandTable, ParametersModesMarksAndFlags)
 TEST(PortableCommandTable, LaterEntryReplacesAndBadEntryStopsTheRead)
 {
     CommandMap map;
-    EXPECT_FALSE(ltxport::ReadCommandTable(
+    EXPECT_FALSE(writerframe::ReadCommandTable(
         "\\a textmode \"one\" CIT\n"
         "\\a #1 mathmode \"two\"\n"
         "\\b textmode \"kept\"\n"
@@ -101,17 +101,17 @@ TEST(PortableCommandTable, LaterEntryReplacesAndBadEntryStopsTheRead)
     // An unterminated translation and a stray character are errors too.
     for (const char* bad : {"\\e textmode \"open", "\\e textmode ~ \"x\""}) {
         CommandMap m;
-        EXPECT_FALSE(ltxport::ReadCommandTable(bad, m)) << bad;
+        EXPECT_FALSE(writerframe::ReadCommandTable(bad, m)) << bad;
         EXPECT_TRUE(m.empty()) << bad;
     }
-    EXPECT_FALSE(ltxport::ReadCommandTableFile("/nonexistent/ltxport.dat", map));
+    EXPECT_FALSE(writerframe::ReadCommandTableFile("/nonexistent/ltxport.dat", map));
     EXPECT_EQ(map.size(), 2u);
 }
 
 TEST(PortableCommandTable, ShippedTableReads)
 {
     CommandMap map;
-    ASSERT_TRUE(ltxport::ReadCommandTableFile(LW_RUNTIME_DIR "/ltxport.dat", map));
+    ASSERT_TRUE(writerframe::ReadCommandTableFile(LW_RUNTIME_DIR "/ltxport.dat", map));
     EXPECT_TRUE(map.count("\\QTR{UNKNOWN}"));
     EXPECT_TRUE(map.count("\\STRICT_SUBEQUATIONS"));
 }

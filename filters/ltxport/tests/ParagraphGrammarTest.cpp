@@ -75,7 +75,7 @@ TEST(PortableParagraphGrammar, BodyTokens)
 TEST(PortableParagraphGrammar, CommandTableRetypesControlWords)
 {
     writerframe::CommandMap map;
-    ASSERT_TRUE(ltxport::ReadCommandTable(
+    ASSERT_TRUE(writerframe::ReadCommandTable(
         "\\zero modeless \"a\"\n\\one #1 textmode \"b\" REF\n\\opt $1 textmode \"c\"\n"
         "\\two #1 #2 textmode \"d\"\n\\raw #1 #s2 textmode \"e\"\n\\oo $1 #2 textmode \"f\"\n"
         "\\op mathop \"g\"\n\\odd #1 $2 textmode \"h\" CIT\n",

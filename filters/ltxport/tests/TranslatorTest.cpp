@@ -19,7 +19,7 @@ const writerframe::CommandMap& Table()
 {
     static writerframe::CommandMap map = [] {
         writerframe::CommandMap m;
-        ltxport::ReadCommandTableFile(LTXPORT_TABLE, m);
+        writerframe::ReadCommandTableFile(LTXPORT_TABLE, m);
         return m;
     }();
     return map;
@@ -45,7 +45,7 @@ struct Export {
         state.preamble = preamble;
         state.paragraphCount = count++;
         std::string expanded = token;
-        ltxport::PrepareParagraph(expanded);
+        writerframe::PrepareParagraph(expanded);
         ltxport::grammar::ParseState parse(expanded, table, nullptr);
         ltxport::Translator t(state, parse);
         parse.SetSink(&t);
@@ -118,7 +118,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
 TEST(PortableTranslation, TemplatesExpandArguments)
 {
     writerframe::CommandMap map;
-    ASSERT_TRUE(ltxport::ReadCommandTable(
+    ASSERT_TRUE(writerframe::ReadCommandTable(
         "\\QTR{UNKNOWN} #1 textmode \"{#1}\"\n"
         "\\bold #1 modeless \"\\mathbf{#1}\"\n"
         "\\odd #1 modeless \"#0-#a-#\"\n"

@@ -47,6 +47,13 @@ void AddItem(ParagraphContext& context, int kind, const OutputText* label,
     context.items.push_back(std::move(item));
 }
 
+void ApplyHeaderAttribute(ParagraphContext& context, std::string_view name, std::string_view quoted)
+{
+    const std::string_view value = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string_view();
+    if (name == "tag") SetParagraphTag(context, value);
+    else if (name == "et") AddEnvironmentTag(context, value);
+}
+
 ParagraphContext& ContextStack::OpenContext()
 {
     if (stack_.empty()) stack_.emplace_back();

@@ -42,6 +42,9 @@ void SetParagraphTag(ParagraphContext& context, std::string_view name);
 void AddEnvironmentTag(ParagraphContext& context, std::string_view name);
 void AddItem(ParagraphContext& context, int kind, const OutputText* label,
              const OutputText* identifier);
+// A header attribute, its value still in quotes: "tag" names the
+// paragraph's tag, "et" adds an environment tag; others have no effect.
+void ApplyHeaderAttribute(ParagraphContext& context, std::string_view name, std::string_view quoted);
 
 // The stack of open contexts, top last.
 class ContextStack {

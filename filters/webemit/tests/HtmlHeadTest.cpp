@@ -62,12 +62,6 @@ TEST(HtmlHead, MetaLinesTitleAndBodyStart) {
     EXPECT_EQ(EscapeHtml("a'b"), "a&apos;b");
 }
 
-TEST(HtmlParagraphs, TextIsWrittenEscapedUntilItIsTranslated) {
-    EXPECT_EQ(ConvertTokenToHtml("037<p type=\"texpara\" tag=\"Body Text\">a < b & $x$\r\n"),
-              "<p>a &lt; b &amp; $x$</p>\r\n");
-    EXPECT_EQ(ConvertTokenToHtml("037<p type=\"texpara\" tag=\"Body Text\">"), "");
-}
-
 TEST(HtmlConfig, MathMLSettingsByLineOrder) {
     const std::vector<std::string> values =
         MathMLSettingValues("scale=1.2\r\nno equals sign\r\nkey=a=b\r\nlast=\r\n");

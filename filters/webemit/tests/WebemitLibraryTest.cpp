@@ -54,13 +54,16 @@ protected:
     // Exports the tokens to target with the document's style file and
     // title; FFilterOpenFile's answer.
     int Run(const fs::path& target, const std::vector<std::string>& tokens,
-            const std::string& styleFile, const std::string& title, bool separateCss) {
+            const std::string& styleFile, const std::string& title, bool separateCss,
+            const std::string& preamble = "") {
         FilterOptions options;
         options.exportFlags2 = 0x2;   // mathematics as MathML
         if (separateCss) options.saveFlags |= 0x1;
         ByteBuffer tokenBuffer;
         const FileSpec path(TextString(target.string().c_str()));
-        const int opened = Get<FFilterOpenFileProc>(1)(path, FileSpec(), kFilterWrite,
+        // The command table the editor names after the library.
+        const FileSpec table(TextString(LW_RUNTIME_DIR "/webemit.dat"));
+        const int opened = Get<FFilterOpenFileProc>(1)(path, table, kFilterWrite,
                                                        TextString(dir_.string().c_str()),
                                                        TextString(), &options, &tokenBuffer,
                                                        TextString("HTML"));
@@ -68,6 +71,7 @@ protected:
         FilterInfo info;
         info.SetText(26, styleFile.c_str(), static_cast<int>(styleFile.size()));
         info.SetText(76, title.c_str(), static_cast<int>(title.size()));
+        if (!preamble.empty()) info.SetText(27, preamble.c_str(), static_cast<int>(preamble.size()));
         EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
         Get<FFilterChangeBinProc>(10)(0, 1);
         for (const std::string& t : tokens) {
@@ -110,21 +114,23 @@ protected:
 TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
     EXPECT_EQ(Get<FFilterGetTypeProc>(12)(), kFilterTypeHtml);
     std::ofstream(dir_ / "doc.cst") << "[Defaults]\nFONT_SIZE=10\n[Theorem]\nTAG_TYPE=ENV\n"
-                                       "FONT_SLANT=1\n";
+                                       "FONT_SLANT=1\n[Body Text]\nTAG_TYPE=PARA\n";
     const fs::path page = dir_ / "page.htm";
     const std::string nul("037<p type=\"texpara\" tag=\"Body Text\">with\0a NUL\r\n", 48);
     ASSERT_EQ(Run(page,
-                  {"037<p type=\"texpara\" tag=\"Body Text\">First words & <more>\r\n", nul, ""},
+                  {"037<p type=\"texpara\" tag=\"Body Text\">First \\emph{words} \\& <more>\r\n", nul, ""},
                   "doc.cst", "A <title>", true),
               1);
     const std::string html = Read(page);
-    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u)
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\"/>\r\n", 0), 0u)
         << html;
     EXPECT_NE(html.find("<link href=\"page.css\" rel=\"stylesheet\" type=\"text/css\"/>"),
               std::string::npos);
     EXPECT_NE(html.find("<title>A &lt;title&gt;</title>"), std::string::npos);
-    EXPECT_NE(html.find("<p>First words &amp; &lt;more&gt;</p>\r\n<p>witha NUL</p>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<body >\r\n<p>\r\n   First <em>words</em> &amp; &lt;more&gt;\r\n</p>\r\n"
+                        "<p>\r\n   witha NUL\r\n</p>\r\n</body>"),
+              std::string::npos)
+        << html;
     EXPECT_EQ(html.substr(html.size() - 22), "\r\n</body>\r\n\r\n</html>\r\n");
     EXPECT_EQ(CheckPage(page), "");
     EXPECT_EQ(Read(dir_ / "page.css"),
@@ -134,6 +140,40 @@ TEST_F(WebemitLibraryTest, ExportWritesHeadStyleSheetAndParagraphs) {
         EXPECT_TRUE(entry.path().extension() != ".tmp" &&
                     entry.path().filename().string().find("page.htm.") == std::string::npos)
             << entry.path();
+}
+
+// A document that names a journal family's front-matter plug-in gets the
+// plug-in's title block, its commands written as HTML, before the body.
+TEST_F(WebemitLibraryTest, FrontMatterThroughThePlugIns) {
+    // The address paragraph: the society classes' \\address; the physics
+    // classes' \\affiliation, a code of their own (the built-in block would
+    // join the first to the author line and leave out the second).
+    struct Case {
+        const char* plugin;
+        const char* length;  // of the address token's header
+        const char* address;
+    };
+    const Case cases[] = {{"societyfm", "046", "f_2"}, {"physfm", "048", "f_100"}};
+    const std::string block = "<p class=\"title\">On <em>Waves</em> </p>\r\n<p class=\"Author\">A. Writer </p>"
+                              "\r\n<p class=\"address\">Univ </p>";
+    for (const Case& c : cases) {
+        const fs::path page = dir_ / (std::string(c.plugin) + ".htm");
+        ASSERT_EQ(Run(page,
+                      {"046<p type=\"texpara\" tag=\"Body Text\" et=\"f_0\">On \\emph{Waves}\r\n",
+                       "046<p type=\"texpara\" tag=\"Body Text\" et=\"f_1\">A. Writer\r\n",
+                       c.length + std::string("<p type=\"texpara\" tag=\"Body Text\" et=\"") + c.address +
+                           "\">Univ\r\n",
+                       "037<p type=\"texpara\" tag=\"Body Text\">The body.\r\n"},
+                      "", "", false, std::string("\\documentclass{article}\\plugindll{") + c.plugin + "}"),
+                  1);
+        const std::string html = Read(page);
+        const std::size_t at = html.find(block);
+        EXPECT_NE(at, std::string::npos) << c.plugin << html;
+        EXPECT_LT(at, html.find("body.")) << c.plugin;
+        EXPECT_EQ(html.find("\\title"), std::string::npos) << c.plugin << html;
+        EXPECT_EQ(html.find("\\author"), std::string::npos) << c.plugin << html;
+        EXPECT_EQ(CheckPage(page), "") << c.plugin;
+    }
 }
 
 TEST_F(WebemitLibraryTest, NoStyleFileNoParagraphsAndUnwritableTarget) {

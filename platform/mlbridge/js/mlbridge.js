@@ -43,10 +43,212 @@ for (const name of new Set(Object.values(onRequest))) {
 const visitor = new SerializedMmlVisitor();
 let doc = null;
 let docPackages = null;
+// The editor's own mathematics commands (its native markup keeps them in
+// formulas) as the LaTeX they stand for.
+const editorMacros = {
+  limfunc: ['\\operatorname*{#1}', 1],
+  dint: '\\displaystyle\\int', tint: '\\textstyle\\int', toint: '\\textstyle\\oint',
+  tsum: '\\mathop{\\textstyle\\sum}', tprod: '\\mathop{\\textstyle\\prod}',
+  QATOP: ['\\genfrac{}{}{0pt}{}{#1}{#2}', 2], QABOVE: ['\\genfrac{}{}{#1}{}{#2}{#3}', 3],
+  QTATOP: ['\\genfrac{}{}{0pt}{1}{#1}{#2}', 2], QTABOVE: ['\\genfrac{}{}{#1}{1}{#2}{#3}', 3],
+  QDATOP: ['\\genfrac{}{}{0pt}{0}{#1}{#2}', 2], QDABOVE: ['\\genfrac{}{}{#1}{0}{#2}{#3}', 3],
+  QATOPD: ['\\genfrac{#1}{#2}{0pt}{}{#3}{#4}', 4], QDATOPD: ['\\genfrac{#1}{#2}{0pt}{0}{#3}{#4}', 4],
+  QTATOPD: ['\\genfrac{#1}{#2}{0pt}{1}{#3}{#4}', 4], QOVERD: ['\\genfrac{#1}{#2}{}{}{#3}{#4}', 4],
+  QDOVERD: ['\\genfrac{#1}{#2}{}{0}{#3}{#4}', 4], QTOVERD: ['\\genfrac{#1}{#2}{}{1}{#3}{#4}', 4],
+  QABOVED: ['\\genfrac{#1}{#2}{#3}{}{#4}{#5}', 5], QDABOVED: ['\\genfrac{#1}{#2}{#3}{0}{#4}{#5}', 5],
+  QTABOVED: ['\\genfrac{#1}{#2}{#3}{1}{#4}{#5}', 5],
+  BF: ['\\mathbf{#1}', 1], NEG: ['\\not#1', 1],
+};
+
+// Tagged runs inside formulas: the math font of the tag, or the text as it
+// stands.
+const runFonts = {bf: 'mathbf', Bold: 'mathbf', it: 'mathit', Italic: 'mathit', em: 'mathit', Emphasis: 'mathit',
+  rm: 'mathrm', Roman: 'mathrm', sf: 'mathsf', Sans: 'mathsf', tt: 'mathtt', Typewriter: 'mathtt',
+  cal: 'mathcal', frak: 'mathfrak', Bbb: 'mathbb'};
+
+// The group opening at text[i] ("{"): [its content, the index after it];
+// null when it does not close.
+function groupAt(text, i) {
+  if (text[i] !== '{') return null;
+  let depth = 0;
+  for (let k = i; k < text.length; ++k) {
+    if (text[k] === '\\') ++k;
+    else if (text[k] === '{') ++depth;
+    else if (text[k] === '}' && --depth === 0) return [text.slice(i + 1, k), k + 1];
+  }
+  return null;
+}
+
+// count groups from text[i] on (blanks between them skipped).
+function groupsAt(text, i, count) {
+  const groups = [];
+  for (let n = 0; n < count; ++n) {
+    while (text[i] === ' ') ++i;
+    const g = groupAt(text, i);
+    if (!g) return null;
+    groups.push(g[0]);
+    i = g[1];
+  }
+  return [groups, i];
+}
+
+const equationKinds = {0: 'equation', 1: 'eqnarray', 2: 'align', 3: 'align', 4: 'gather', 5: 'multline',
+  7: 'eqnarray*', 8: 'align*', 9: 'align*', 10: 'gather*', 11: 'multline*', 14: 'aligned'};
+
+// A display equation of the editor, \EQN{kind}{numbering}{tag}{subequations}{rows}
+// with rows \RD{cells}{type}{tag}{label}{row end} of \CELL{...} cells, as a
+// LaTeX environment.
+function equationLatex(kind, rows) {
+  const lines = [];
+  for (let i = rows.indexOf('\\RD'); i >= 0; i = rows.indexOf('\\RD', i)) {
+    const parsed = groupsAt(rows, i + 3, 5);
+    if (!parsed) break;
+    const [[cells, type, tag], next] = parsed;
+    const parts = [];
+    for (let c = cells.indexOf('\\CELL'); c >= 0; c = cells.indexOf('\\CELL', c)) {
+      const cell = groupsAt(cells, c + 5, 1);
+      if (!cell) break;
+      parts.push(nativeToLatex(cell[0][0]));
+      c = cell[1];
+    }
+    let line = parts.join(kind === 2 || kind === 8 ? ' & ' : ' ');
+    // A row's own tag is set after it (a labelled table row is not drawn
+    // by every browser).
+    if (type === '2') line += '\\qquad(\\text{' + tag + '})';
+    else if (type === '3') line += '\\qquad\\text{' + tag + '}';
+    lines.push(line);
+    i = next;
+  }
+  const body = lines.join(' \\\\ ');
+  const environment = equationKinds[kind];
+  return environment ? '\\begin{' + environment + '}' + body + '\\end{' + environment + '}' : body;
+}
+
+const matrixKinds = {p: 'pmatrix', b: 'bmatrix', B: 'Bmatrix', v: 'vmatrix', V: 'Vmatrix', m: 'matrix',
+  s: 'smallmatrix', c: 'cases'};
+
+// A matrix of the editor, \MATRIX[kind]{columns,rows}{position}\VR{..}..\HR{..}
+// followed by its \CELL{..} cells, as a LaTeX environment; [text, index
+// after it] or null.
+function matrixLatex(text, i) {
+  let kind = '';
+  if (text[i] === '[') {
+    const close = text.indexOf(']', i);
+    if (close < 0) return null;
+    kind = text.slice(i + 1, close);
+    i = close + 1;
+  }
+  const head = groupsAt(text, i, 2);
+  if (!head) return null;
+  const [columns, rows] = head[0][0].split(',').map((n) => parseInt(n, 10) || 0);
+  i = head[1];
+  const aligns = [];
+  while (text[i] === ' ') ++i;
+  if (text.startsWith('\\VR', i)) {
+    i += 3;
+    for (let g = groupAt(text, i); g; g = groupAt(text, i)) {
+      aligns.push((g[0].split(',')[2] || '').trim() || 'c');
+      i = g[1];
+    }
+  }
+  while (text[i] === ' ') ++i;
+  if (text.startsWith('\\HR', i)) {
+    const g = groupAt(text, i + 3);
+    if (!g) return null;
+    i = g[1];
+  }
+  const cells = [];
+  for (let n = 0; n < columns * rows; ++n) {
+    while (text[i] === ' ') ++i;
+    if (!text.startsWith('\\CELL', i)) return null;
+    i += 5;
+    if (text[i] === '[') {
+      const close = text.indexOf(']', i);
+      if (close < 0) return null;
+      i = close + 1;
+    }
+    const g = groupAt(text, i);
+    if (!g) return null;
+    cells.push(nativeToLatex(g[0]));
+    i = g[1];
+  }
+  const lines = [];
+  for (let r = 0; r < rows; ++r) lines.push(cells.slice(r * columns, (r + 1) * columns).join(' & '));
+  let environment = 'array';
+  for (const letter of Object.keys(matrixKinds)) {
+    if (kind.includes(letter)) {
+      environment = matrixKinds[letter];
+      break;
+    }
+  }
+  const spec = environment === 'array' ? '{' + aligns.slice(0, columns).join('') + '}' : '';
+  return ['\\begin{' + environment + '}' + spec + lines.join(' \\\\ ') + '\\end{' + environment + '}', i];
+}
+
+// The editor's native markup in a formula rewritten as LaTeX; standard
+// LaTeX passes through unchanged.
+function nativeToLatex(text) {
+  let out = '';
+  for (let i = 0; i < text.length;) {
+    if (text.startsWith('\\EQN', i) && !/[A-Za-z]/.test(text[i + 4] || '')) {
+      const parsed = groupsAt(text, i + 4, 5);
+      if (parsed) {
+        const [[kind, , , , rows], next] = parsed;
+        out += equationLatex(Number(kind), rows);
+        i = next;
+        continue;
+      }
+    }
+    if (text.startsWith('\\QTR', i) && !/[A-Za-z]/.test(text[i + 4] || '')) {
+      const parsed = groupsAt(text, i + 4, 2);
+      if (parsed) {
+        const [[name, run], next] = parsed;
+        const font = runFonts[name];
+        out += font ? '\\' + font + '{' + nativeToLatex(run) + '}' : '{' + nativeToLatex(run) + '}';
+        i = next;
+        continue;
+      }
+    }
+    if (text.startsWith('\\MATRIX', i) && !/[A-Za-z]/.test(text[i + 7] || '')) {
+      const matrix = matrixLatex(text, i + 7);
+      if (matrix) {
+        out += matrix[0];
+        i = matrix[1];
+        continue;
+      }
+    }
+    if (text.startsWith('\\QTO', i) && !/[A-Za-z]/.test(text[i + 4] || '')) {
+      // A kept command: its LaTeX is the second group.
+      const parsed = groupsAt(text, i + 4, 2);
+      if (parsed) {
+        out += nativeToLatex(parsed[0][1]);
+        i = parsed[1];
+        continue;
+      }
+    }
+    if (text.startsWith('\\U', i) && !/[A-Za-z]/.test(text[i + 2] || '')) {
+      const parsed = groupsAt(text, i + 2, 1);
+      if (parsed && /^[0-9A-Fa-f]+$/.test(parsed[0][0])) {
+        out += String.fromCodePoint(parseInt(parsed[0][0], 16));
+        i = parsed[1];
+        continue;
+      }
+    }
+    if (text[i] === '\\') {
+      out += text.slice(i, i + 2);
+      i += 2;
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 function useDocument(extra) {
   const key = extra.join(',');
   if (doc && key === docPackages) return;
-  const tex = new TeX({packages: basePackages.concat(extra), formatError: (jax, err) => jax.formatError(err)});
+  const tex = new TeX({packages: basePackages.concat(extra), macros: editorMacros,
+                       formatError: (jax, err) => jax.formatError(err)});
   doc = mathjax.document('', {InputJax: tex});
   docPackages = key;
 }
@@ -82,7 +284,7 @@ function stripDelimiters(text, display) {
 }
 
 function convert(text, display) {
-  const source = stripDelimiters(text, display);
+  const source = nativeToLatex(stripDelimiters(text, display));
   const node = doc.convert(source, {display: display, end: STATE.CONVERT});
   const replies = [];
   let error = null;
@@ -91,7 +293,8 @@ function convert(text, display) {
   });
   let inner = node.childNodes.map((child) => visitor.visitTree(child)).join('');
   // One line per formula, without MathJax's own bookkeeping attributes.
-  inner = inner.replace(/>\s*\n\s*</g, '><').replace(/ data-mjx-[\w-]+="[^"]*"/g, '');
+  inner = inner.replace(/>\s*\n\s*</g, '><').replace(/ data-mjx-[\w-]+="[^"]*"/g, '')
+    .replace(/ id="mjx-eqn[^"]*"/g, '');
   const undefinedName = /<mtext mathcolor="red">(\\[^<]*)<\/mtext>/.exec(inner);
   if (!error && undefinedName) error = 'Undefined control sequence ' + undefinedName[1];
   if (error) replies.push([1000, Buffer.from(String(error), 'latin1')]);
@@ -134,9 +337,11 @@ function pump() {
       send([]);
     } else if (m[1] === 'O') {
       // The prefix argument wins; without it the option table's entry 3.
+      // A first option "html" asks for MathML as an HTML page holds it:
+      // elements without a namespace prefix.
       const lines = body.split('\n');
       options = lines.slice(1);
-      prefix = lines[0] || options[3] || '';
+      prefix = options[0] === 'html' ? '' : lines[0] || options[3] || '';
       send([]);
     } else {
       let replies;

@@ -1,6 +1,7 @@
-// Grammar of the portable writer's command table. An entry: the name, an
-// optional "*", its parameters, one mode word, optional "fragile", one to
-// three quoted translations separated by ",", optional flag words.
+// Grammar of the export filters' command tables. An entry: the name, an
+// optional "*", its parameters, one mode word, optional "symbol" and
+// "fragile", one to three quoted translations separated by ",", optional
+// flag words.
 %require "3.8"
 %define api.pure full
 %define api.prefix {ltxcmd}
@@ -11,31 +12,31 @@
 // A "," after the first translation could start the second or (with an
 // empty second) the third; shifting makes it the second, as it must be.
 %expect 1
-%param {ltxport::table::Lexer& lexer}
-%parse-param {ltxport::table::Builder& b}
+%param {writerframe::table::Lexer& lexer}
+%parse-param {writerframe::table::Builder& b}
 
 %code requires {
 #include <string_view>
 #include "CommandTableBuild.h"
 }
 %code {
-static int ltxcmdlex(std::string_view* value, ltxport::table::Lexer& lexer)
+static int ltxcmdlex(std::string_view* value, writerframe::table::Lexer& lexer)
 {
-    return ltxport::table::NextToken(lexer, *value);
+    return writerframe::table::NextToken(lexer, *value);
 }
-static void ltxcmderror(ltxport::table::Lexer&, ltxport::table::Builder&, const char*) {}
+static void ltxcmderror(writerframe::table::Lexer&, writerframe::table::Builder&, const char*) {}
 namespace K = writerframe::CommandKind;
 namespace F = writerframe::CommandFlag;
 }
 
 %token CMDNAME EXCLAM DIGIT STAR COMMA WYRMAC MODELESS MATHMODE MATHOP FRAGILE TEXTMODE
 %token TEXTARG MATHARG SECTIONING QUOTE PARAM MOVING_PARAM STRING_PARAM OPTPARAM
-%token MOVING_OPTPARAM LOF LOT TOC REF CIT BIB LAB IND SUB BAR CHAR ESC_QUOTE AMP
+%token MOVING_OPTPARAM LOF LOT TOC REF CIT BIB LAB IND SUB BAR CHAR ESC_QUOTE AMP SYMBOL
 
 %%
 table: %empty { b.working.text.clear(); }
      | table entry ;
-entry: entryStart commandName starOption parameters mode fragileOption templates kinds
+entry: entryStart commandName starOption parameters mode symbolOption fragileOption templates kinds
        { b.Store(); } ;
 entryStart: %empty { b.NewEntry(); } ;
 commandName: CMDNAME { b.record->name = std::string($1); } ;
@@ -51,6 +52,7 @@ mode: MODELESS { b.Mode(K::kModeless); }
     | TEXTMODE { b.Mode(K::kTextMode); }
     | MATHOP { b.Mode(K::kMathOperator); }
     | SECTIONING { b.Mode(K::kSectioning); } ;
+symbolOption: %empty | SYMBOL { b.record->symbol = true; } ;
 fragileOption: %empty | FRAGILE { b.record->fragile = true; } ;
 templates: template1 template2 template3 ;
 template1: translation { b.Translation(0); } ;

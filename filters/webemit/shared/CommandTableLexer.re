@@ -1,4 +1,4 @@
-// Lexer of the portable writer's command table: list 0 between entries,
+// Lexer of the export filters' command tables: list 0 between entries,
 // list 1 inside a quoted translation.
 #include <cstdio>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include "CommandTable.h"
 #include "CommandTable.tab.hpp"
 
-namespace ltxport::table {
+namespace writerframe::table {
 
 // A character no rule knows: the parser rejects it.
 constexpr int kUnknownToken = 257;
@@ -62,6 +62,7 @@ int NextToken(Lexer& lx, std::string_view& text)
         "mathop"            { return token(TK_MATHOP); }
         "sectioning"        { return token(TK_SECTIONING); }
         "fragile"           { return token(TK_FRAGILE); }
+        "symbol"            { return token(TK_SYMBOL); }
         "textarg"           { return token(TK_TEXTARG); }
         "matharg"           { return token(TK_MATHARG); }
         "wyrmacro"          { return token(TK_WYRMAC); }
@@ -87,9 +88,9 @@ int NextToken(Lexer& lx, std::string_view& text)
     }
 }
 
-}  // namespace ltxport::table
+}  // namespace writerframe::table
 
-namespace ltxport {
+namespace writerframe {
 
 
 bool ReadCommandTable(std::string_view text, writerframe::CommandMap& map)
@@ -111,6 +112,41 @@ bool ReadCommandTableFile(const std::string& path, writerframe::CommandMap& map)
     text << in.rdbuf();
     if (in.bad()) return false;
     return ReadCommandTable(text.str(), map);
+}
+
+std::optional<std::string> AddedCommandTable(std::string_view preamble, const std::string& folder)
+{
+    constexpr std::string_view kAdd = "\\cmdtableadd{";
+    const auto start = preamble.find(kAdd);
+    if (start == std::string_view::npos) return std::nullopt;
+    const auto nameStart = start + kAdd.size();
+    const auto close = preamble.find('}', nameStart);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string joined = folder;
+    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
+    joined += preamble.substr(nameStart, close - nameStart);
+    return joined;
+}
+
+int CommandTokenKind(const CommandRecord& r, int unknown)
+{
+    if (r.kind == CommandKind::kMathOperator) return 95;
+    const auto& opt = r.optional;
+    switch (r.parameterCount) {
+    case 0: return 84;
+    case 1: return opt[0] ? 86 : 85;
+    case 2:
+        if (!opt[0] && !opt[1]) return r.string[1] ? 89 : 88;
+        if (opt[0] && !opt[1]) return 87;
+        return unknown;
+    case 3:
+        if (opt[1] || opt[2]) return unknown;
+        return opt[0] ? 91 : 90;
+    case 4: return opt[0] || opt[1] || opt[2] || opt[3] ? unknown : 92;
+    case 5: return 93;
+    case 6: return 94;
+    default: return unknown;
+    }
 }
 
 const char* CommandTableTokenName(int token)
@@ -149,8 +185,9 @@ const char* CommandTableTokenName(int token)
     case TK_CHAR: return "CHAR";
     case TK_ESC_QUOTE: return "ESC_QUOTE";
     case TK_AMP: return "AMP";
+    case TK_SYMBOL: return "SYMBOL";
     default: return "SSLexTokenNotFound";
     }
 }
 
-}  // namespace ltxport
+}  // namespace writerframe

@@ -1,7 +1,12 @@
-#include "ShortEquations.h"
-#include "Translator.h"
+#include "ParagraphPreparation.h"
 
-namespace ltxport {
+#include "ShortEquations.h"
+
+#include <string_view>
+
+#include "OutputText.h"
+
+namespace writerframe {
 
 using filtercore::ExpandShortEquations;
 using filtercore::SkipBlanks;
@@ -82,4 +87,4 @@ void PrepareParagraph(std::string& text)
     DropRuleBlanks(text);
 }
 
-}  // namespace ltxport
+}  // namespace writerframe

@@ -8,7 +8,7 @@
 
 #include "CommandRecord.h"
 
-namespace ltxport::table {
+namespace writerframe::table {
 
 struct Lexer {
     const char* cursor = nullptr;
@@ -62,4 +62,4 @@ struct Builder {
     }
 };
 
-}  // namespace ltxport::table
+}  // namespace writerframe::table

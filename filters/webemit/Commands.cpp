@@ -1,0 +1,175 @@
+// Commands through the templates of the command table, and the
+// pass-through translators of data lines, literal blocks and comments.
+#include <algorithm>
+
+#include "Translator.h"
+
+namespace webemit {
+
+using writerframe::CommandRecord;
+using writerframe::OutputText;
+
+namespace {
+
+const writerframe::CommandTranslation& ForMode(const CommandRecord& r, int mode)
+{
+    return r.translations[static_cast<std::size_t>(std::clamp(mode, 0, 2))];
+}
+
+bool IsPass(const std::string& t) { return t == "PASS"; }
+
+std::string Trimmed(std::string_view t)
+{
+    const std::size_t b = t.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const std::size_t e = t.find_last_not_of(" \t\r\n");
+    return std::string(t.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+void Translator::TranslateCommand(std::string_view command, const OutputText* const* args, int count)
+{
+    const CommandRecord* record = Command(command);
+    const OutputText empty;
+    const OutputText& first = count > 0 && args[0] ? *args[0] : empty;
+    if (!record && command.substr(0, 3) == "\\QT") {
+        const std::size_t open = command.find('{', 3);
+        const std::size_t close = open == std::string_view::npos ? open : command.find('}', open);
+        if (close != std::string_view::npos) {
+            const std::string name = Trimmed(command.substr(open + 1, close - open - 1));
+            if (Tags().count(name) || BuiltinTags().count(name)) {
+                const TagEntry& e = Entry(name);
+                current_->Write(ElementStart(e));
+                current_->Append(first);
+                current_->Write(ParagraphEnd(e));
+            } else {
+                current_->Write("<span class=\"" + ClassFromName(name) + "\">");
+                current_->Append(first);
+                current_->Write("</span>");
+            }
+            return;
+        }
+        record = Command("\\QTR{UNKNOWN}");
+    }
+    if (!record) {
+        // A command the table does not know is written through.
+        AppendControlSequence(command);
+        for (int i = 0; i < count; ++i)
+            if (args[i]) WriteBracedArgument(*args[i]);
+        return;
+    }
+    const CommandRecord* firstRecord = record;
+    std::string key(command);
+    for (int i = 0; i < count && args[i]; ++i) {
+        const std::string& raw = args[i]->text;
+        if (i < writerframe::kMaxCommandParameters && record->optional[static_cast<std::size_t>(i)]) {
+            if (!raw.empty()) key += "[" + raw + "]";
+        } else {
+            key += "{" + raw + "}";
+        }
+        const CommandRecord* refined = Command(key);
+        if (!refined) break;
+        record = refined;
+    }
+    const writerframe::CommandTranslation& block = ForMode(*record, Mode());
+    if (IsPass(block.text)) {
+        current_->Write(command);
+        for (int i = 0; i < count && args[i]; ++i) {
+            if (i < writerframe::kMaxCommandParameters && firstRecord->optional[static_cast<std::size_t>(i)])
+                WriteOptionalArgument(*args[i]);
+            else
+                WriteBracedArgument(*args[i]);
+        }
+        return;
+    }
+    if (block.breakBefore) writerframe::ForceLineBreak();
+    ExpandTemplate(block.text, args, count);
+    if (block.breakAfter) writerframe::ForceLineBreak();
+}
+
+void Translator::TranslateOperator(std::string_view name, const OutputText& limits,
+                                   const OutputText& scripts)
+{
+    const CommandRecord* record = Command(name);
+    if (!record) return;
+    const std::string& t = ForMode(*record, Mode()).text;
+    if (IsPass(t)) return;
+    const OutputText* args[2] = {&limits, &scripts};
+    ExpandTemplate(t, args, 2);
+}
+
+void Translator::ExpandTemplate(std::string_view t, const OutputText* const* args, int count)
+{
+    if (!t.empty() && t.front() == '@') t.remove_prefix(1);
+    for (;;) {
+        const std::size_t d = t.find_first_of("#$@");
+        if (d == std::string_view::npos || d + 1 >= t.size()) break;
+        const char sign = t[d];
+        if (sign == '@') {
+            current_->Write(t.substr(0, d));
+            t.remove_prefix(d + 1);
+            continue;
+        }
+        const char digit = t[d + 1];
+        const int n = digit - '0';
+        // A reference past the arguments given is dropped.
+        if (digit < '1' || digit > '9') {
+            current_->Write(t.substr(0, d + 1));
+            t.remove_prefix(d + 1);
+            continue;
+        }
+        current_->Write(t.substr(0, d));
+        t.remove_prefix(d + 2);
+        if (n > count || !args[n - 1]) continue;
+        if (sign == '#') current_->Append(*args[n - 1]);
+        else if (!args[n - 1]->text.empty()) current_->Write(args[n - 1]->text);
+    }
+    current_->Write(t);
+}
+
+void Translator::WriteDataLine(std::string_view text)
+{
+    current_->Write(text);
+    current_->Write("\n");
+    writerframe::ForceLineBreak();
+}
+
+void Translator::WriteLiteral(std::string_view text)
+{
+    std::string t(text);
+    for (const std::string_view marker : {std::string_view("%LITERAL"), std::string_view("ENDLITERAL")})
+        for (std::size_t at; (at = t.find(marker)) != std::string::npos;) t.erase(at, marker.size());
+    current_->Write(t);
+}
+
+void Translator::WriteCommentText(std::string_view text)
+{
+    if (!text.empty()) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    writerframe::ForceLineBreak();
+    // The comment's text is shown as text, never read as markup.
+    current_->Write(EscapeHtml(std::string(text)));
+    writerframe::ForceLineBreak();
+}
+
+void Translator::WriteCommentLines(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.empty()) return;
+    writerframe::ForceLineBreak();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', from);
+        const std::string_view line = text.substr(from, lf == std::string_view::npos ? lf : lf - from);
+        current_->Write("<!-- ZKSCOMMENTLINE: ");
+        for (char c : line)
+            if (c != '\r') current_->WriteChar(c);
+        current_->Write(" -->");
+        writerframe::ForceLineBreak();
+        if (lf == std::string_view::npos) break;
+        from = lf + 1;
+    }
+}
+
+}  // namespace webemit

@@ -1,0 +1,539 @@
+#include "MathOutput.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include <unordered_map>
+
+#include "ByteBuffer.h"
+#include "DocumentKeys.h"
+#include "FileSpec.h"
+#include "FilterFile.h"
+#include "FilterInterface.h"
+#include "TextConvert.h"
+#include "TextString.h"
+#include "WriterCurrent.h"
+
+namespace webemit {
+
+using writerframe::OutputText;
+
+namespace {
+
+using ConvertFn = int (*)(const char*, int (*)(int, const char*), int);
+
+MathServices& Services()
+{
+    static MathServices services;
+    return services;
+}
+
+int& PictureNumber()
+{
+    static int number = 0;
+    return number;
+}
+
+// What the converter answered for the formula in progress.
+struct ConverterReply {
+    std::string mathml;
+    bool rejected = false;
+};
+ConverterReply& Reply()
+{
+    static ConverterReply reply;
+    return reply;
+}
+
+// Alternative texts longer than this are replaced by "MATH".
+constexpr int kLongestAltText = 20;
+
+// The formulas of the paragraph last seen, converted in one batch: the
+// converter's round trip is paid once a paragraph instead of once a
+// formula. Keyed by kind ('I' or 'D') and source, so an entry is right for
+// any paragraph that holds the same formula.
+struct FormulaBatch {
+    const char* paragraph = nullptr;
+    std::size_t size = 0;
+    std::unordered_map<std::string, ConverterReply> replies;
+    std::vector<ConverterReply*> pending;
+};
+FormulaBatch& Batch()
+{
+    static FormulaBatch batch;
+    return batch;
+}
+
+int BatchReply(int index, int code, const char* text)
+{
+    auto& pending = Batch().pending;
+    if (index < 0 || static_cast<std::size_t>(index) >= pending.size()) return 1;
+    ConverterReply& reply = *pending[static_cast<std::size_t>(index)];
+    if (code < 1000) reply.mathml.append(text ? text : "").append("\r\n");
+    else reply.rejected = true;
+    return 1;
+}
+
+// The formulas the paragraph translation will hand over: inline ones
+// between dollars, displayed ones from \EQN to the end of its groups.
+void CollectFormulas(std::string_view text, std::vector<std::string>& keys)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            if (text.compare(i, 4, "\\EQN") == 0) {
+                std::size_t end = i + 4, group = end;
+                while (group < text.size() && text[group] == '{') {
+                    end = GroupEnd(text, group);
+                    if (end == std::string_view::npos) return;
+                    group = end + 1;
+                }
+                if (group > i + 4) keys.push_back("D" + std::string(text.substr(i, end - i + 1)));
+                i = end;
+            } else {
+                ++i;
+            }
+        } else if (text[i] == '$') {
+            std::size_t close = i + 1;
+            while (close < text.size() && text[close] != '$') close += text[close] == '\\' ? 2 : 1;
+            if (close >= text.size()) return;
+            keys.push_back("I" + std::string(text.substr(i, close - i + 1)));
+            i = close;
+        }
+    }
+}
+
+void ConvertParagraphFormulas(std::string_view text, lwp::LibraryHandle converter)
+{
+    FormulaBatch& batch = Batch();
+    batch.paragraph = text.data();
+    batch.size = text.size();
+    batch.replies.clear();
+    batch.pending.clear();
+    using ConvertManyFn = int (*)(int, const char* const*, const int*, int (*)(int, int, const char*));
+    auto convertMany = reinterpret_cast<ConvertManyFn>(lwp::GetProcByName(converter, "ConvertMany"));
+    if (!convertMany) return;
+    std::vector<std::string> keys;
+    CollectFormulas(text, keys);
+    std::vector<const char*> sources;
+    std::vector<int> display;
+    for (const std::string& key : keys) {
+        auto [entry, fresh] = batch.replies.try_emplace(key);
+        if (!fresh) continue;
+        batch.pending.push_back(&entry->second);
+        sources.push_back(key.c_str() + 1);
+        display.push_back(key[0] == 'D' ? 1 : 0);
+    }
+    if (sources.empty()) return;
+    if (convertMany(static_cast<int>(sources.size()), sources.data(), display.data(), &BatchReply) != 0)
+        batch.replies.clear();
+    batch.pending.clear();
+}
+
+bool IsAsciiLetterOrAt(char c) { return writerframe::IsAsciiLetter(c) || c == '@'; }
+
+int IndentLevel()
+{
+    const int* level = Services().indentLevel;
+    return level ? *level : 0;
+}
+
+// The page's reference to a file the host wrote: relative to the page's
+// folder when possible, with forward slashes.
+std::string PageLink(const std::string& path)
+{
+    const std::string& page = Services().outputPath;
+    if (path.empty() || path[0] != '/' || page.empty()) {
+        std::string link = path;
+        for (char& c : link)
+            if (c == '\\') c = '/';
+        return link;
+    }
+    const std::size_t slash = page.rfind('/');
+    const FileSpec folder(TextString(page.substr(0, slash == std::string::npos ? 0 : slash + 1).c_str()));
+    return MakeFileUrl(FileSpec(TextString(path.c_str())), folder).str();
+}
+
+// The formula's TeX, escaped, where its MathML should have been: a formula
+// the converter rejects still reaches the reader.
+void WriteTexSource(std::string_view source)
+{
+    Current().Write("<code class=\"tex-source\">" + EscapeHtml(std::string(source)) + "</code>");
+}
+
+// Callbacks handed to the template expander: the formatter comes as the
+// user value.
+void TextItem(char* buffer, int* length, const TextString& field, uintptr_t user)
+{
+    std::string value;
+    reinterpret_cast<const htmlItemFormatter*>(user)->ItemText(field.str(), value);
+    const int size = static_cast<int>(value.size());
+    if (buffer && size < *length) std::memcpy(buffer, value.c_str(), value.size() + 1);
+    *length = size + 1;
+}
+
+void IntegerItem(int32_t* value, const TextString& field, uintptr_t user)
+{
+    long long v = 0;
+    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v))
+        *value = static_cast<int32_t>(v);
+}
+
+void UnsignedItem(uint32_t* value, const TextString& field, uintptr_t user)
+{
+    long long v = 0;
+    if (reinterpret_cast<const htmlItemFormatter*>(user)->ItemInteger(field.str(), v))
+        *value = static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+void SetMathServices(MathServices services)
+{
+    Services() = std::move(services);
+    Batch() = FormulaBatch{};
+}
+MathServices& CurrentMathServices() { return Services(); }
+void ResetPictureNumber() { PictureNumber() = 0; }
+int NextPictureNumber() { return ++PictureNumber(); }
+
+namespace {
+
+// The end of the definition that starts at text[at] (the command word
+// read): an optional "*", the name (a group or a control word), any
+// bracketed arguments, then the body group; npos when it does not close.
+std::size_t DefinitionEnd(std::string_view text, std::size_t at)
+{
+    const auto skipBlanks = [&text](std::size_t p) {
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\r' || text[p] == '\n')) ++p;
+        return p;
+    };
+    std::size_t p = skipBlanks(at);
+    if (p < text.size() && text[p] == '*') p = skipBlanks(p + 1);
+    if (p < text.size() && text[p] == '{') {
+        p = GroupEnd(text, p);
+        if (p == std::string_view::npos) return p;
+        ++p;
+    } else if (p < text.size() && text[p] == '\\') {
+        ++p;
+        while (p < text.size() && IsAsciiLetterOrAt(text[p])) ++p;
+    } else {
+        return std::string_view::npos;
+    }
+    // Bracketed arguments, or a \def's parameter text, up to the body.
+    while (p < text.size() && text[p] != '{') {
+        if (text[p] == '\\' || text[p] == '\n') return std::string_view::npos;
+        ++p;
+    }
+    if (p >= text.size()) return std::string_view::npos;
+    const std::size_t end = GroupEnd(text, p);
+    return end == std::string_view::npos ? end : end + 1;
+}
+
+}  // namespace
+
+void DefineDocumentMacros(std::string_view preamble)
+{
+    MathServices& services = Services();
+    auto convert = services.converter
+                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(services.converter, "ConvertInline"))
+                       : nullptr;
+    if (!convert) return;
+    static constexpr std::string_view kDefiners[] = {"\\newcommand", "\\renewcommand", "\\providecommand",
+                                                     "\\DeclareMathOperator", "\\def"};
+    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
+        for (std::string_view definer : kDefiners) {
+            if (preamble.compare(at, definer.size(), definer) != 0) continue;
+            const std::size_t after = at + definer.size();
+            if (after < preamble.size() && IsAsciiLetterOrAt(preamble[after])) continue;
+            const std::size_t end = DefinitionEnd(preamble, after);
+            if (end == std::string_view::npos) break;
+            // Each definition alone: one the converter cannot take does not
+            // cost the others. What it answers is not written.
+            const std::string definition(preamble.substr(at, end - at));
+            Reply() = ConverterReply{};
+            convert(definition.c_str(), &MathMLLine, 0);
+            at = end - 1;
+            break;
+        }
+    }
+    Reply() = ConverterReply{};
+    // Formulas converted before now were read without these commands.
+    Batch() = FormulaBatch{};
+}
+
+int MathMLLine(int code, const char* text)
+{
+    ConverterReply& reply = Reply();
+    if (code < 1000) {
+        reply.mathml += text ? text : "";
+        reply.mathml += "\r\n";
+    } else {
+        reply.rejected = true;
+    }
+    return 1;
+}
+
+void ConvertMath(std::string_view text, int start, int end, bool display, std::string_view id)
+{
+    if (start < 0 || end < start || static_cast<std::size_t>(end) >= text.size()) return;
+    const std::string source(text.substr(static_cast<std::size_t>(start),
+                                         static_cast<std::size_t>(end - start + 1)));
+    MathServices& services = Services();
+    auto convert = services.converter
+                       ? reinterpret_cast<ConvertFn>(lwp::GetProcByName(
+                             services.converter, display ? "ConvertDisplay" : "ConvertInline"))
+                       : nullptr;
+    ConverterReply& reply = Reply();
+    reply = ConverterReply{};
+    const int level = IndentLevel();
+    const int indent = level == 0 ? 3 : level;
+    int result = 1;
+    if (convert) {
+        FormulaBatch& batch = Batch();
+        if (batch.paragraph != text.data() || batch.size != text.size())
+            ConvertParagraphFormulas(text, services.converter);
+        const auto known = batch.replies.find((display ? "D" : "I") + source);
+        if (known != batch.replies.end() && (known->second.rejected || !known->second.mathml.empty())) {
+            reply = known->second;
+            result = 0;
+        } else {
+            result = convert(source.c_str(), &MathMLLine, indent + 2);
+        }
+    }
+    if (result != 0 || reply.rejected || reply.mathml.empty()) {
+        WriteTexSource(source);
+        return;
+    }
+    const auto& settings = services.mathmlSettings;
+    const auto setting = [&settings](std::size_t i) {
+        return i < settings.size() ? settings[i] : std::string();
+    };
+    std::string open = setting(display ? 1 : 2);
+    if (!id.empty()) {
+        std::erase(open, '>');
+        open += " id=\"" + EscapeHtml(std::string(id)) + "\" >";
+    }
+    OutputText& cur = Current();
+    cur.Write(open);
+    cur.Write("\n");
+    cur.Write(reply.mathml);
+    cur.Write(std::string(static_cast<std::size_t>(indent), ' '));
+    cur.Write(setting(19));
+}
+
+void WriteDisplayAlt(int start, int end, std::string_view text)
+{
+    OutputText& cur = Current();
+    cur.Write(" alt=\"");
+    if (end - start + 1 > kLongestAltText) {
+        cur.Write("MATH");
+    } else {
+        for (int i = start; i <= end; ++i) {
+            const char c = text[static_cast<std::size_t>(i)];
+            switch (c) {
+            case '"': cur.Write("'"); break;
+            case '<': cur.Write("&lt;"); break;
+            case '>': cur.Write("&gt;"); break;
+            case '&': cur.Write("&amp;"); break;
+            default: cur.WriteChar(c); break;
+            }
+        }
+    }
+    cur.Write("\"");
+}
+
+std::string InlineAltText(int start, int end, std::string_view text)
+{
+    if (end - start + 1 > kLongestAltText) return "MATH";
+    return EscapeHtml(std::string(text.substr(static_cast<std::size_t>(start),
+                                              static_cast<std::size_t>(end - start + 1))));
+}
+
+void WritePictureSource(std::string_view name)
+{
+    Current().Write("src=\"" + PageLink(std::string(name)) + "\"");
+}
+
+std::string LookUpTranslation(const std::string& name)
+{
+    return Services().translations[name];
+}
+
+void MathAsImage(int headerStart, int headerEnd, int start, int end, std::string_view text,
+                 bool display, std::string_view id, std::string_view extraAttributes)
+{
+    if (start < 0 || end < start || static_cast<std::size_t>(end) >= text.size()) return;
+    std::string source;
+    if (headerStart != headerEnd && headerStart >= 0 && headerEnd >= headerStart &&
+        static_cast<std::size_t>(headerEnd) < text.size()) {
+        source = "\n\t\n";
+        source += text.substr(static_cast<std::size_t>(headerStart),
+                              static_cast<std::size_t>(headerEnd - headerStart + 1));
+    }
+    source += text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start + 1));
+    PictureHost* host = Services().pictures;
+    if (!host) {
+        // No picture maker in this host: the formula is written as MathML
+        // rather than as a picture without a file.
+        ConvertMath(text, start, end, display, id);
+        return;
+    }
+    PictureInfo info;
+    host->PreparePicture(0, 0);
+    host->PreparePicture(NextPictureNumber(), display ? 1 : 0);
+    const std::string path = host->MakePicture(source, info);
+    if (path.empty()) {
+        // The host made no file: a picture without a source would be lost.
+        ConvertMath(text, start, end, display, id);
+        return;
+    }
+    const int width = static_cast<int>(info.width * info.scaleX * 0.01);
+    const int height = static_cast<int>(info.height * info.scaleY * 0.01);
+    OutputText& cur = Current();
+    if (display) {
+        cur.Write("<span class=\"displayed\">");
+        cur.Write("<img ");
+        if (!id.empty()) cur.Write("id=\"" + EscapeHtml(std::string(id)) + "\" ");
+        if (strcasecmp(info.extension.c_str(), ".wmf") == 0) {
+            cur.Write("height=\"");
+            writerframe::WriteNumber(height);
+            cur.Write("\" ");
+        }
+        if (!extraAttributes.empty()) {
+            cur.Write(extraAttributes);
+            cur.Write(" ");
+        }
+        WritePictureSource(path);
+        WriteDisplayAlt(start, end, text);
+        cur.Write(" />");
+        cur.Write("</span>");
+        return;
+    }
+    inlineGraphicFormatter formatter;
+    formatter.width = static_cast<unsigned>(std::max(width, 0));
+    formatter.height = height;
+    formatter.depth = info.depth;
+    formatter.source = PageLink(path);
+    formatter.alt = InlineAltText(start, end, text);
+    ExpandItemTemplate(formatter, LookUpTranslation("inlineMathGraphics"));
+}
+
+bool htmlItemFormatter::ItemText(const std::string& name, std::string& value) const
+{
+    if (name == "transparentPositioningGraphic") value = Services().transparentImage;
+    else if (name == "LineBreak") value = "<zksBreak>";
+    else if (name == "LineBreakAndIndent") value = "<zksBreakIndent>";
+    else if (name == "LineBreakAndOutdent") value = "<zksBreakOutdent>";
+    else return false;
+    return true;
+}
+
+bool htmlItemFormatter::ItemInteger(const std::string&, long long&) const { return false; }
+
+bool inlineGraphicFormatter::ItemText(const std::string& name, std::string& value) const
+{
+    if (name == "graphicSource") value = source;
+    else if (name == "graphicAltText") value = alt;
+    else if (name == "caption") value = Caption();
+    else return htmlItemFormatter::ItemText(name, value);
+    return true;
+}
+
+bool inlineGraphicFormatter::ItemInteger(const std::string& name, long long& value) const
+{
+    const auto below = static_cast<long long>(height * depth);
+    if (name == "heightPlusDepth") value = static_cast<long long>((depth + 1) * height);
+    else if (name == "width") value = width;
+    else if (name == "height") value = height;
+    else if (name == "depth") value = below;
+    else if (name == "minusDepth") value = -below;
+    else if (name == "heightMinusDepth") value = height - below;
+    else return false;
+    return true;
+}
+
+void ExpandItemTemplate(const htmlItemFormatter& formatter, const std::string& itemTemplate)
+{
+    FormatArgConverters converters{};
+    converters.delimiter = '|';
+    converters.stringConverter = &TextItem;
+    converters.intConverter = &IntegerItem;
+    converters.unsignedConverter = &UnsignedItem;
+    converters.userData = reinterpret_cast<uintptr_t>(&formatter);
+    TextString expanded;
+    FormatTextArgs(converters, expanded, TextString(itemTemplate.c_str()));
+    const std::string x = expanded.str();
+    OutputText& cur = Current();
+    std::size_t at = 0;
+    while (at < x.size()) {
+        const std::size_t element = x.find("<zks", at);
+        if (element == std::string::npos) {
+            cur.Write(std::string_view(x).substr(at));
+            break;
+        }
+        cur.Write(std::string_view(x).substr(at, element - at));
+        const std::size_t close = x.find('>', element);
+        const std::size_t after = close == std::string::npos ? x.size() : close + 1;
+        const std::string_view name = std::string_view(x).substr(element, after - element);
+        if (name == "<zksBreakIndent>") {
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(3);
+        } else if (name == "<zksBreakOutdent>") {
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(-3);
+        } else if (name == "<zksBreak>") {
+            writerframe::ForceLineBreak();
+        } else {
+            cur.Write(name);
+        }
+        at = after;
+    }
+}
+
+namespace {
+
+// Frame pictures through the host's graphics record, as the LaTeX writer
+// exports them: the record converts the frame's properties and names the
+// file it wrote.
+class GraphicsRecordPictures : public PictureHost {
+public:
+    explicit GraphicsRecordPictures(GraphicsExportRecord* record) : record_(record) {}
+    void PreparePicture(int, int) override {}
+    std::string MakePicture(const std::string&, PictureInfo&) override { return std::string(); }
+    bool PrepareFrame(int number, bool) override
+    {
+        record_->PrepareRequest(number - 1, 0);
+        return true;
+    }
+    int ExportFrame(std::string& properties) override
+    {
+        ByteBuffer converted;
+        record_->ConvertProperties(properties.data(), static_cast<int>(properties.size()), converted,
+                                   CurrentFilterFile().CodePage());
+        if (converted.GetLength())
+            properties.assign(converted.GetData(), static_cast<std::size_t>(converted.GetLength()));
+        const int mode = record_->GraphicsMode();
+        if (mode == 0 || mode == 1) return mode == 0 ? kFrameNone : kFrameNothing;
+        file_ = record_->ExportedFile().str();
+        record_->FileExported(TextString(file_.c_str()));
+        return kFrameNumberedFile;
+    }
+    std::string NumberedFileName() const override { return file_; }
+    double PixelsPerMmX() const override { return 0; }
+    double PixelsPerMmY() const override { return 0; }
+
+private:
+    GraphicsExportRecord* record_;
+    std::string file_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureHost> PicturesFromGraphicsRecord(void* graphicsExport1)
+{
+    if (!graphicsExport1) return nullptr;
+    return std::make_unique<GraphicsRecordPictures>(static_cast<GraphicsExportRecord*>(graphicsExport1));
+}
+
+}  // namespace webemit

@@ -1,0 +1,606 @@
+// The switchboard of the HTML writer: for every production of the
+// paragraph grammar, which translator runs with which pieces of the right
+// side, and which fragment becomes the value of the left side.
+#include <algorithm>
+
+#include "MathOutput.h"
+#include "ParagraphPreparation.h"
+#include "Translator.h"
+
+namespace webemit {
+
+using writerframe::OutputText;
+
+Translator::Translator(ExportState& state, grammar::ParseState& parse) : st_(state), parse_(parse)
+{
+    context_.number = st_.paragraphCount;
+    context_.frontMatterCode = 0;
+}
+
+std::string_view Translator::Lexeme(const grammar::Symbols& rhs, int k) const
+{
+    if (k >= rhs.count) return {};
+    return parse_.Text(rhs.spans[k]);
+}
+
+long Translator::Number(const grammar::Symbols& rhs, int k)
+{
+    return grammar::LeadingNumber(Frag(rhs, k).text);
+}
+
+void Translator::Append(const grammar::Symbols& rhs, int k) { current_->Append(Frag(rhs, k)); }
+
+const writerframe::CommandRecord* Translator::Command(std::string_view name) const
+{
+    if (!st_.commands) return nullptr;
+    auto it = st_.commands->find(name);
+    return it == st_.commands->end() ? nullptr : it->second.get();
+}
+
+TagTable& Translator::Tags()
+{
+    static TagTable fallback;
+    return st_.tags ? *st_.tags : fallback;
+}
+
+const TagEntry& Translator::Entry(const std::string& tag)
+{
+    TagTable& table = Tags();
+    // A missing name gets an entry of no kind, whose elements are empty;
+    // the built-in tags keep their elements even when the document's
+    // screen-tag file cannot be read.
+    auto it = table.find(tag);
+    if (it == table.end()) {
+        const auto builtin = BuiltinTags().find(tag);
+        it = table.emplace(tag, builtin == BuiltinTags().end() ? TagEntry{} : builtin->second).first;
+    }
+    return it->second;
+}
+
+int Translator::Reduce(int production, grammar::Span span, const grammar::Symbols& rhs)
+{
+    BeginReduction();
+    Action(production, span, rhs);
+    return EndReduction(rhs);
+}
+
+void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
+{
+    const std::string command = Frag(rhs, 0).text;
+    LeaveCommandMode(command);
+    const OutputText* args[6] = {};
+    const int n = std::min(count, 6);
+    for (int i = 0; i < n; ++i) args[i] = &Frag(rhs, i + 1);
+    TranslateCommand(command, args, n);
+}
+
+std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags)
+{
+    std::string text(token);
+    writerframe::PrepareParagraph(text);
+    grammar::ParseState parse(text, state.commands, nullptr);
+    Translator translator(state, parse);
+    parse.SetSink(&translator);
+    const bool complete = parse.Parse();
+    flags |= parse.CommandFlags();
+    if (complete) return translator.Output().text;
+    const std::size_t header = token.find('>');
+    const std::string body(header == std::string_view::npos ? token : token.substr(header + 1));
+    return "\r\n<p>" + EscapeHtml(body) + "</p>";
+}
+
+void Translator::ConvertFormula(std::vector<FormulaSpan>& spans, bool display, const std::string& id)
+{
+    if (spans.empty()) return;
+    const FormulaSpan f = spans.back();
+    const std::uint32_t flags = CurrentMathServices().exportFlags2;
+    // With neither choice the formula writes nothing and its span stays.
+    if (flags & kMathAsMathMLBit)
+        ConvertMath(parse_.Whole(), f.start, f.end, display, id);
+    else if (flags & kMathAsPictures)
+        MathAsImage(st_.headerStart, st_.headerEnd, f.start, f.end, parse_.Whole(), display, id, {});
+    else
+        return;
+    spans.pop_back();
+}
+
+namespace {
+
+// The HTML text of one verbatim character.
+void WriteEscapedChar(OutputText& out, std::string_view c)
+{
+    if (c == "&") out.Write("&amp;");
+    else if (c == "<") out.Write("&lt;");
+    else if (c == ">") out.Write("&gt;");
+    else if (c == "'") out.Write("&apos;");
+    else if (c == "\"") out.Write("&quot;");
+    else out.Write(c);
+}
+
+}  // namespace
+
+void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
+{
+    // Adopting a child's value (the "take" of a row) can change the
+    // current fragment: no reference to it is kept across an Adopt.
+    switch (p) {
+    // Paragraph, header and item descriptors.
+    case 1:
+        FinishParagraph(Frag(rhs, 0), Frag(rhs, 1));
+        output_.Swap(*current_);
+        current_->Clear();
+        break;
+    case 2:
+    case 4:
+    case 3: {
+        // Never reached: the writer does not mark sectioning paragraphs.
+        writerframe::ForceLineBreak();
+        Append(rhs, 0);
+        Append(rhs, p == 3 ? 1 : 4);
+        CloseParagraph();
+        writerframe::ForceLineBreak();
+        LayOutLines(*current_, Entry(context_.tagName).kind, st_.indentLevel);
+        output_.Swap(*current_);
+        current_->Clear();
+        break;
+    }
+    case 5:
+    case 6:
+    case 7: OpenParagraph(); break;
+    case 8: st_.headerStart = parse_.LastTokenStart(); break;
+    case 9: st_.headerEnd = parse_.LastTokenStart(); break;
+    case 10: writerframe::ResetContext(context_); break;
+    case 13: writerframe::ApplyHeaderAttribute(context_, Lexeme(rhs, 0), Lexeme(rhs, 2)); break;
+    case 18: writerframe::AddItem(context_, 4, &Frag(rhs, 1), nullptr); break;
+    case 19: writerframe::AddItem(context_, 0, &Frag(rhs, 1), nullptr); break;
+    case 20: writerframe::AddItem(context_, 2, nullptr, nullptr); break;
+    case 21: writerframe::AddItem(context_, 1, &Frag(rhs, 1), nullptr); break;
+    case 22: writerframe::AddItem(context_, 3, &Frag(rhs, 1), &Frag(rhs, 2)); break;
+
+    // Text, groups and characters.
+    case 23: current_->text.reserve(5000); break;
+    case 24:
+    case 26:
+    case 28:
+    case 30:
+    case 40:
+    case 45:
+    case 184:
+    case 189:
+    case 241:
+        Adopt(rhs, 0);
+        Append(rhs, 1);
+        break;
+    case 25:
+    case 29: {
+        const std::string_view letter = Lexeme(rhs, 1);
+        Adopt(rhs, 0);
+        if (!letter.empty()) writerframe::WriteLetterToCurrent(letter[0]);
+        break;
+    }
+    case 31:
+        if (Frag(rhs, 0).text == "~") writerframe::SeparateCurrent();
+        else Adopt(rhs, 0);
+        break;
+    case 32: writerframe::SeparateCurrent(); break;
+    case 33:
+    case 82:
+    case 83:
+    case 117:
+    case 118:
+    case 249:
+    case 250:
+    case 251:
+    case 252:
+    case 253:
+    case 254:
+    case 255:
+    case 256:
+    case 257:
+    case 271: AppendControlSequence(Lexeme(rhs, 0)); break;
+    case 34:
+    case 101:
+    case 102: AppendControlSymbolText(Lexeme(rhs, 0)); break;
+    case 35:
+        if (!Frag(rhs, 1).text.empty()) {
+            current_->Write("<span class=\"group\">");
+            Append(rhs, 1);
+            current_->Write("</span>");
+        }
+        break;
+    case 41: {
+        const std::string_view letter = Lexeme(rhs, 1);
+        Adopt(rhs, 0);
+        if (!letter.empty()) current_->WriteChar(letter[0]);
+        break;
+    }
+    case 109: current_->WriteChar('['); break;
+    case 110: current_->WriteChar(']'); break;
+    case 69:
+    case 70:
+    case 80:
+    case 81:
+    case 174:
+    case 212:
+    case 213:
+    case 214:
+    case 215:
+    case 216:
+    case 217:
+    case 218:
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
+    case 244:
+    case 245:
+    case 246:
+    case 247:
+    case 248:
+    case 262:
+    case 263:
+    case 264:
+    case 265:
+    case 273:
+    case 274:
+    case 275:
+    case 276:
+    case 309: current_->Write(Lexeme(rhs, 0)); break;
+    case 260:
+    case 267: {
+        const std::string_view letter = Lexeme(rhs, 0);
+        if (!letter.empty()) writerframe::WriteLetterToCurrent(letter[0]);
+        break;
+    }
+    case 269:
+    case 270:
+    case 272: {
+        const std::string_view t = Lexeme(rhs, 0);
+        current_->Write(t.size() >= 2 && t[0] == '\\' && t[1] == '\r' ? std::string_view("\\ ") : t);
+        break;
+    }
+    case 291:
+    case 292:
+    case 293:
+    case 294:
+    case 295:
+    case 296:
+    case 297:
+    case 298:
+    case 299:
+    case 300:
+    case 301:
+    case 302:
+    case 303:
+    case 304:
+    case 305:
+    case 306:
+    case 307: {
+        // "<" and ">" of the text are text, never markup; a raw argument
+        // keeps its characters (its user escapes them if it must).
+        const std::string_view c = Lexeme(rhs, 0);
+        if (parse_.InRawArgument() || st_.markupInText) {
+            current_->Write(c);
+            break;
+        }
+        current_->Write(c == "<" ? std::string_view("&lt;") : c == ">" ? std::string_view("&gt;") : c);
+        break;
+    }
+    case 308: AppendNewlineText(); break;
+
+    // Mathematics: the formula's source is converted as a whole.
+    case 37: st_.inlineFormulas.push_back({parse_.LastTokenStart(), -1}); break;
+    case 38:
+        if (!st_.inlineFormulas.empty()) st_.inlineFormulas.back().end = parse_.LastTokenStart();
+        break;
+    case 36: ConvertFormula(st_.inlineFormulas, false, {}); break;
+    case 72:
+        st_.equations.push_back({parse_.LastTokenStart(), -1});
+        equations_.BeginEquation(mode_);
+        break;
+    case 73:
+        if (!st_.equations.empty()) st_.equations.back().end = parse_.LastTokenStart();
+        mode_.Pop();
+        equations_.EndEquation();
+        break;
+    case 42:
+        ConvertFormula(st_.equations, true, equations_.EquationLabel());
+        equations_.ClearEquationLabel();
+        break;
+    case 95: WriteSuperscript(Frag(rhs, 1)); break;
+    case 96: WriteSubscript(Frag(rhs, 1)); break;
+    case 97: equations_.WriteAmpersand(); break;
+    case 98: equations_.WriteRoot(Frag(rhs, 1), Frag(rhs, 4)); break;
+    case 99: equations_.WriteStackedSuperscript(Frag(rhs, 2)); break;
+    case 100: equations_.WriteStackedSubscript(Frag(rhs, 2)); break;
+    case 111: equations_.WriteSetSize(Frag(rhs, 1), Frag(rhs, 2)); break;
+    case 112: equations_.WriteSymbol(Frag(rhs, 1)); break;
+    case 113: equations_.WriteNewTheorem(Frag(rhs, 1), Frag(rhs, 2), Frag(rhs, 3), st_.preamble); break;
+    case 115: ConvertBracedArrayToCases(Frag(rhs, 1), Frag(rhs, 2), Frag(rhs, 4)); break;
+    case 116: {
+        const std::string op = Frag(rhs, 0).text;
+        LeaveCommandMode(op);
+        TranslateOperator(op, Frag(rhs, 1), Frag(rhs, 2));
+        break;
+    }
+    case 120:
+    case 121: {
+        Adopt(rhs, 0);
+        if (p == 120) WriteSubscript(Frag(rhs, 2));
+        else WriteSuperscript(Frag(rhs, 2));
+        break;
+    }
+    case 122:
+    case 123: {
+        Adopt(rhs, 0);
+        if (p == 122) equations_.WriteStackedSubscript(Frag(rhs, 3));
+        else equations_.WriteStackedSuperscript(Frag(rhs, 3));
+        break;
+    }
+    case 200:
+    case 201:
+    case 202: break;
+    case 203: equations_.SetEquationKind(static_cast<int>(Number(rhs, 0))); break;
+    case 205:
+        Adopt(rhs, 0);
+        equations_.AppendEquationRow(Frag(rhs, 1));
+        break;
+    case 206:
+        equations_.WriteEquationRow(Frag(rhs, 2), static_cast<int>(Number(rhs, 4)), Frag(rhs, 5),
+                                    Frag(rhs, 6), Frag(rhs, 7));
+        break;
+    case 207: equations_.BeginRowCells(); break;
+    case 208:
+        Adopt(rhs, 0);
+        equations_.WriteRowCell(Frag(rhs, 1));
+        break;
+    case 209:
+    case 210: Adopt(rhs, 1); break;
+    case 211:
+        Adopt(rhs, 0);
+        current_->Write("\\\\");
+        Append(rhs, 2);
+        break;
+
+    // Nested paragraphs.
+    case 43: {
+        Adopt(rhs, 3);
+        Append(rhs, 4);
+        CloseParagraph();
+        break;
+    }
+    case 44: Adopt(rhs, 0); break;
+    case 74: EnterNestedContext(); break;
+    case 75: LeaveNestedContext(); break;
+    case 228: Adopt(rhs, 3); break;
+    case 229: Adopt(rhs, 1); break;
+    case 230:
+        Adopt(rhs, 3);
+        Append(rhs, 4);
+        break;
+
+    // Tables and matrices.
+    case 76:
+        mode_.Push(1);
+        tables_.BeginTable("array");
+        break;
+    case 78:
+        mode_.Push(0);
+        tables_.BeginTable("tabular");
+        break;
+    case 77:
+    case 79: mode_.Pop(); break;
+    case 47: tables_.WriteTableOrMatrix(&Frag(rhs, 2), Frag(rhs, 4), Tags()); break;
+    case 48: tables_.WriteTableOrMatrix(nullptr, Frag(rhs, 3), Tags()); break;
+    case 162: tables_.SetColumnCount(static_cast<int>(Number(rhs, 0))); break;
+    case 163:
+        tables_.SetRowCount(static_cast<int>(Number(rhs, 0)));
+        tables_.SetUpColumns();
+        break;
+    case 164: tables_.SetPositionArgument(Frag(rhs, 0)); break;
+    case 165: tables_.SetColumnSpecification(Frag(rhs, 1)); break;
+    case 167: {
+        const long rules = Number(rhs, 2);
+        const std::string align = Frag(rhs, 6).text;
+        Adopt(rhs, 0);
+        tables_.WriteColumn(static_cast<int>(rules), align);
+        break;
+    }
+    case 169: Adopt(rhs, 0); break;
+    case 172: break;
+    case 176: tables_.WriteColumnType(Lexeme(rhs, 0), Frag(rhs, 1)); break;
+    case 178:
+    case 180: Adopt(rhs, 1); break;
+    case 182: tables_.AddRowSpecification(Frag(rhs, 0)); break;
+    case 183: tables_.AddRowSpecification(Frag(rhs, 2)); break;
+    case 186: tables_.WriteRowSpacing(Frag(rhs, 1)); break;
+    case 187: tables_.WriteRowSpacing(Frag(rhs, 2)); break;
+    case 190: tables_.WriteHline(); break;
+    case 191: tables_.WriteCline(Frag(rhs, 1)); break;
+    case 193:
+    case 197:
+        Adopt(rhs, 0);
+        tables_.CloseCell(Frag(rhs, 1));
+        tables_.EndRowIfComplete();
+        break;
+    case 194:
+    case 198:
+        Adopt(rhs, 1);
+        Append(rhs, 2);
+        break;
+    case 195:
+    case 199: tables_.OpenCell(Frag(rhs, 1)); break;
+    case 266:
+        tables_.WriteCellWithOptions(static_cast<int>(Number(rhs, 1)), static_cast<int>(Number(rhs, 3)),
+                                     static_cast<int>(Number(rhs, 5)), static_cast<int>(Number(rhs, 7)),
+                                     static_cast<int>(Number(rhs, 9)), static_cast<int>(Number(rhs, 11)),
+                                     Frag(rhs, 13).text, Frag(rhs, 15).text, Frag(rhs, 17).text);
+        break;
+    case 259: {
+        const std::string piece = Frag(rhs, 1).text;
+        Adopt(rhs, 0);
+        current_->Write(piece);
+        break;
+    }
+    case 261:
+    case 268:
+    case 278: Adopt(rhs, 0); break;
+    case 277: {
+        const std::string_view digit = Lexeme(rhs, 1);
+        Adopt(rhs, 0);
+        current_->Write(digit);
+        break;
+    }
+    case 279:
+    case 280: Adopt(rhs, 2); break;
+    case 281: Adopt(rhs, 1); break;
+    case 283: current_->Write(Lexeme(rhs, 1)); break;
+    case 285: Adopt(rhs, 2); break;
+    case 287: tables_.WriteColumnType(Lexeme(rhs, 1), Frag(rhs, 2)); break;
+
+    // Frames and \special properties.
+    case 51: frames_.BeginFrame(); break;
+    case 49:
+        frames_.WriteGraphicFrame(Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4), Frag(rhs, 5), Frag(rhs, 6),
+                                  Frag(rhs, 7), Frag(rhs, 8), Frag(rhs, 13), st_.headerStart,
+                                  st_.headerEnd, parse_.Whole());
+        break;
+    case 50:
+        frames_.WriteTextFrame(Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4), Frag(rhs, 5), Frag(rhs, 6),
+                               Frag(rhs, 7), Frag(rhs, 8), Frag(rhs, 11), Frag(rhs, 12), st_.headerStart,
+                               st_.headerEnd, parse_.Whole());
+        break;
+    case 55:
+    case 56:
+    case 62:
+    case 63: Adopt(rhs, 1); break;
+    case 57:
+    case 58:
+    case 64:
+    case 65:
+        Adopt(rhs, 1);
+        Append(rhs, 2);
+        break;
+    case 59: frames_.SetBottomCaption(Frag(rhs, 1), Frag(rhs, 2)); break;
+    case 60: frames_.SetTopCaption(Frag(rhs, 1), Frag(rhs, 2)); break;
+    case 66:
+    case 67:
+        if (p == 66) frames_.SetBottomLabel(Frag(rhs, 1));
+        else frames_.SetTopLabel(Frag(rhs, 1));
+        current_->Write(Lexeme(rhs, 0));
+        WriteBracedArgument(Frag(rhs, 1));
+        break;
+    case 151: frames_.ResetSpecialProperties(); break;
+    case 152:
+        Adopt(rhs, 0);
+        frames_.WriteSpecialItem(Frag(rhs, 1));
+        break;
+    case 153: frames_.WriteSpecialProperty(Lexeme(rhs, 0), Lexeme(rhs, 1)); break;
+    case 154: frames_.WriteSpecialProperty(Lexeme(rhs, 0), Frag(rhs, 1).text); break;
+    case 155:
+        current_->WriteControlWord("TEXUX");
+        WriteBracedArgument(Frag(rhs, 3));
+        break;
+    case 159: {
+        const std::string_view stuff = Lexeme(rhs, 1);
+        Adopt(rhs, 0);
+        current_->Write(stuff);
+        break;
+    }
+    case 160: {
+        const OutputText inner = Frag(rhs, 2);
+        Adopt(rhs, 0);
+        WriteBracedArgument(inner);
+        break;
+    }
+
+    // Verbatim text, comments and pass-through lines.
+    case 227: {
+        const std::string_view c = Lexeme(rhs, 1);
+        Adopt(rhs, 0);
+        WriteEscapedChar(*current_, c);
+        break;
+    }
+    case 68:
+    case 310: WriteVerbatim(Frag(rhs, 3).text); break;
+    case 224: WriteCommentLines(Frag(rhs, 3).text); break;
+    case 92: WriteDataLine(Lexeme(rhs, 0)); break;
+    case 93: WriteCommentText(Lexeme(rhs, 0)); break;
+    case 94: WriteLiteral(Lexeme(rhs, 0)); break;
+
+    // Links, notes and raw HTML.
+    case 84: WriteDocumentLink(Frag(rhs, 1), Frag(rhs, 4), Frag(rhs, 5)); break;
+    case 85: WriteHyperref(Frag(rhs, 1), Frag(rhs, 2), Frag(rhs, 3), Frag(rhs, 4)); break;
+    case 86: WriteHref(Frag(rhs, 1), Frag(rhs, 2), Frag(rhs, 3)); break;
+    case 87:
+    case 88: WriteLabelLink(Frag(rhs, 1), Frag(rhs, 2)); break;
+    case 89: WriteAnchor(Frag(rhs, 1), Frag(rhs, 2)); break;
+    case 90: WriteCategoryAnchor(Frag(rhs, 1), Frag(rhs, 2), Frag(rhs, 3)); break;
+    case 91: WriteRawHtml(Frag(rhs, 4).text); break;
+    case 103: WriteNote(OutputText{}, {}, Frag(rhs, 4)); break;
+    case 105: WriteNote(OutputText{}, {}, Frag(rhs, 2)); break;
+    case 106: WriteNote(Frag(rhs, 1), Frag(rhs, 2).text, Frag(rhs, 3)); break;
+    case 107: WriteTextObjectSpan(Frag(rhs, 1).text, Frag(rhs, 4)); break;
+    case 108: break;
+
+    // Commands and arguments.
+    case 139:
+    case 141:
+    case 142:
+    case 143:
+    case 144:
+    case 145:
+    case 146:
+    case 147:
+    case 148:
+    case 149:
+    case 150:
+        current_->Write(Lexeme(rhs, 0));
+        EnterCommandMode(Lexeme(rhs, 0));
+        break;
+    case 140:
+        current_->Write(Lexeme(rhs, 0));
+        WriteBracedArgument(Frag(rhs, 1));
+        EnterCommandMode(current_->text);
+        break;
+    case 136: TranslateCommand(Lexeme(rhs, 0), nullptr, 0); break;
+    case 137: WriteUnicodeCharacter("\\UNICODE", Frag(rhs, 1)); break;
+    case 138: WriteUnicodeCharacter("\\U", Frag(rhs, 1)); break;
+    case 125: Adopt(rhs, 0); break;
+    case 126:
+    case 127: CommandWithArguments(rhs, 1); break;
+    case 128:
+    case 129:
+    case 130: CommandWithArguments(rhs, 2); break;
+    case 131:
+    case 132: CommandWithArguments(rhs, 3); break;
+    case 133: CommandWithArguments(rhs, 4); break;
+    case 134: CommandWithArguments(rhs, 5); break;
+    case 135: CommandWithArguments(rhs, 6); break;
+    case 231: {
+        const std::string command = Frag(rhs, 1).text;
+        LeaveCommandMode(command);
+        const OutputText* args[2] = {&Frag(rhs, 2), &Frag(rhs, 3)};
+        TranslateCommand(command, args, 2);
+        break;
+    }
+    case 233: Adopt(rhs, 2); break;
+    case 234: Adopt(rhs, 0); break;
+    case 236: Adopt(rhs, 2); break;
+    case 237:
+        Adopt(rhs, 2);
+        current_->ClearMarks();
+        break;
+    case 242: Append(rhs, 0); break;
+    case 243: WriteBracedArgument(Frag(rhs, 1)); break;
+
+    // Everything else leaves the fresh, empty fragment: list changes only
+    // (46, 71, 156, 157, 225, 226, 238, 239), absent optional parts, the
+    // \QTagDef definition, which the page does not show, and a table's
+    // width (311), which the page leaves to the browser.
+    default: break;
+    }
+}
+
+}  // namespace webemit

@@ -1,0 +1,265 @@
+// How consecutive paragraphs nest: which environment levels stay open,
+// which close and open, where list items start, the paragraph's own
+// element; and the plain text runs of a body.
+#include "Translator.h"
+
+namespace webemit {
+
+using writerframe::OutputText;
+
+namespace {
+
+bool IsBulletOrNumberList(const TagEntry& e)
+{
+    return e.kind == kTagListEnv && (e.listType == 1 || e.listType == 2);
+}
+
+}  // namespace
+
+void Translator::OpenParagraph()
+{
+    const TagEntry& own = Entry(context_.tagName);
+    if (own.kind == kTagVerbatim) mode_.SetMode(2);
+    const auto& tags = context_.environmentTags;
+    const auto& items = context_.items;
+    {
+        const writerframe::ParagraphContext& open = st_.contexts.OpenContext();
+        const std::size_t m = open.environmentTags.size();
+        for (std::size_t i = 0; i < m; ++i) {
+            const bool restarts = i < items.size() && (items[i].itemKind == 1 || items[i].itemKind == 4);
+            if (i >= tags.size() || tags[i] != st_.contexts.OpenContext().environmentTags[i] || restarts) {
+                CloseLevelsFrom(i);
+                break;
+            }
+        }
+    }
+    const std::size_t shared = st_.contexts.OpenContext().environmentTags.size();
+    if (context_.number > 1) {
+        if (st_.contexts.Size() > 1 || own.kind == kTagPara) writerframe::ForceLineBreak();
+        else current_->Write("\r\n");
+    }
+    const TagEntry inner = tags.empty() ? TagEntry{} : Entry(tags.back());
+    const OutputText lastLabel = items.empty() ? OutputText{} : items.back().label;
+    bool labelWritten = false;
+    bool pendingBreak = false;
+    auto bibliographyItem = [&](const writerframe::ParagraphItem& item) {
+        current_->Write("<li");
+        if (!item.identifier.text.empty())
+            current_->Write(" id=\"" + EscapeHtml(item.identifier.text) + "\"");
+        current_->Write(">");
+        writerframe::ForceLineBreak();
+        writerframe::SetLastMarkIndent(3);
+        if (!item.label.text.empty()) WriteOptionalArgument(item.label);
+        writerframe::SeparateCurrent();
+        pendingBreak = true;
+    };
+    auto listItem = [&] {
+        if (IsBulletOrNumberList(inner)) {
+            current_->Write(ItemStart(inner));
+            pendingBreak = true;
+        } else {
+            labelWritten = WriteLeadIn(inner, lastLabel);
+            current_->Write(ItemStart(inner));
+        }
+        writerframe::ForceLineBreak();
+        writerframe::SetLastMarkIndent(3);
+    };
+    if (shared > 0 && shared - 1 < items.size()) {
+        const writerframe::ParagraphItem& item = items[shared - 1];
+        if (item.itemKind == 0) {
+            CloseCurrentItem();
+            listItem();
+        } else if (item.itemKind == 3) {
+            CloseCurrentItem();
+            bibliographyItem(item);
+        }
+    }
+    for (std::size_t i = shared; i < tags.size(); ++i) {
+        if (pendingBreak) {
+            writerframe::ForceLineBreak();
+            pendingBreak = false;
+        }
+        OpenContainer(tags[i]);
+        if (i >= items.size()) continue;
+        const writerframe::ParagraphItem& item = items[i];
+        switch (item.itemKind) {
+        case 0:
+            listItem();
+            pendingBreak = true;
+            break;
+        case 1:
+        case 2:
+            if (item.itemKind == 1) writerframe::ForceLineBreak();
+            labelWritten = WriteLeadIn(inner, item.label);
+            current_->Write(ItemStart(inner));
+            writerframe::ForceLineBreak();
+            writerframe::SetLastMarkIndent(3);
+            pendingBreak = true;
+            break;
+        case 3: bibliographyItem(item); break;
+        case 4: labelWritten = WriteLeadIn(inner, item.label); break;
+        default: break;
+        }
+    }
+    OpenParagraphElement(labelWritten);
+}
+
+void Translator::OpenParagraphElement(bool labelWritten)
+{
+    const TagEntry& own = Entry(context_.tagName);
+    switch (own.kind) {
+    case kTagStructure:
+        current_->Write(ElementStart(own));
+        st_.indentLevel = 0;
+        mode_.SetMode(0);
+        return;
+    case kTagVerbatim:
+        OpenContainer(context_.tagName);
+        mode_.SetMode(2);
+        return;
+    default: break;
+    }
+    mode_.SetMode(0);
+    if (own.kind != kTagPara || context_.frontMatterCode != 0) return;
+    // The element opened is remembered so that the paragraph closes the
+    // element it opened (an environment's element may be missing).
+    if (!context_.environmentTags.empty()) {
+        const TagEntry& e = Entry(context_.environmentTags.back());
+        if (e.kind == kTagTheoremEnv || e.kind == kTagEnv) {
+            std::string start = ItemStart(e);
+            std::string end = ItemEnd(e);
+            if (start.empty()) {
+                start = labelWritten ? FirstParagraphStart(e) : ElementStart(e);
+                end = ParagraphEnd(e);
+            }
+            current_->Write(start);
+            openedEnds_.push_back(end);
+        } else {
+            current_->Write(ElementStart(e));
+            openedEnds_.push_back(ParagraphEnd(e));
+        }
+    } else {
+        current_->Write(ElementStart(own));
+        openedEnds_.push_back(ParagraphEnd(own));
+    }
+    writerframe::ForceLineBreak();
+    writerframe::SetLastMarkIndent(3);
+}
+
+void Translator::CloseParagraph()
+{
+    if (CollectFrontMatter()) return;
+    WritePendingFrontMatter();
+    const TagEntry& own = Entry(context_.tagName);
+    switch (own.kind) {
+    case kTagStructure:
+        current_->Write(ParagraphEnd(own));
+        writerframe::ForceLineBreak();
+        break;
+    case kTagVerbatim: current_->Write(ParagraphEnd(own)); break;
+    case kTagPara: {
+        std::string end = ParagraphEnd(own);
+        if (!openedEnds_.empty()) {
+            end = openedEnds_.back();
+            openedEnds_.pop_back();
+        }
+        writerframe::ForceLineBreak();
+        writerframe::SetLastMarkIndent(-3);
+        current_->Write(end);
+        break;
+    }
+    default: break;
+    }
+    st_.contexts.StoreOpenContext(context_);
+}
+
+void Translator::EnterNestedContext()
+{
+    st_.contexts.Push(context_);
+    st_.contexts.Push(writerframe::ParagraphContext{});
+    context_ = writerframe::ParagraphContext{};
+    context_.number = 0;
+}
+
+void Translator::LeaveNestedContext()
+{
+    CloseLevelsFrom(0);
+    st_.contexts.Pop();
+    context_ = st_.contexts.OpenContext();
+    st_.contexts.Pop();
+}
+
+void Translator::AppendControlSymbolText(std::string_view token)
+{
+    if (token.size() < 2) {
+        current_->Write(token);
+        return;
+    }
+    const std::string_view rest = token.substr(1);
+    if (Entry(context_.tagName).kind == kTagVerbatim) current_->Write(rest);
+    else if (rest[0] == '\r' || rest[0] == '\n') current_->Write(" ");
+    else if (rest != "/") current_->Write(rest);
+}
+
+void Translator::AppendNewlineText()
+{
+    if (parse_.InRawArgument()) writerframe::ForceLineBreak();
+    else if (Entry(context_.tagName).kind == kTagVerbatim) current_->Write("\r\n");
+    else writerframe::SeparateCurrent();
+}
+
+void Translator::AppendControlSequence(std::string_view text)
+{
+    current_->Write(text);
+    current_->pendingControlWord = true;
+    if (text != "\\begin" && text != "\\end") writerframe::AllowLineBreak();
+}
+
+void Translator::WriteSuperscript(const OutputText& arg)
+{
+    current_->Write("<sup>");
+    current_->Append(arg);
+    current_->Write("</sup>");
+}
+
+void Translator::WriteSubscript(const OutputText& arg)
+{
+    current_->Write("<sub>");
+    current_->Append(arg);
+    current_->Write("</sub>");
+}
+
+void Translator::WriteTextObjectSpan(std::string_view name, const OutputText& content)
+{
+    // The object's content is LaTeX as written: it is translated as a
+    // paragraph of its own, so that what the command table knows becomes
+    // HTML and nothing in it is read as markup.
+    std::string shown = TranslateLatex(content.text, false);
+    while (!shown.empty() && (shown.front() == '\r' || shown.front() == '\n')) shown.erase(0, 1);
+    current_->Write("<span class=\"QTO:" + std::string(name) + "\">" + shown + "</span>");
+    writerframe::SeparateCurrent();
+}
+
+void Translator::WriteVerbatim(std::string_view characters)
+{
+    current_->Write("<code class=\"verb\">");
+    current_->Write(characters);
+    current_->Write("</code>");
+}
+
+void Translator::WriteUnicodeCharacter(std::string_view command, const OutputText& digits)
+{
+    const std::string full = std::string(command) + "{" + digits.text + "}";
+    if (Command(full)) {
+        TranslateCommand(full, nullptr, 0);
+        return;
+    }
+    if (const writerframe::CommandRecord* u = Command("\\U")) {
+        const OutputText* args[1] = {&digits};
+        ExpandTemplate(u->translations[static_cast<std::size_t>(std::clamp(Mode(), 0, 2))].text, args, 1);
+        return;
+    }
+    current_->Write("<strong>[?]</strong>");
+}
+
+}  // namespace webemit

@@ -1,0 +1,241 @@
+// The paragraph translation of the HTML writer: every reduction of the
+// paragraph grammar writes into a fresh fragment, and the switchboard
+// decides production by production which translator runs. State that
+// outlives a paragraph (open contexts, the indentation, the front-matter
+// store, the notes file) lives in the export state the driver keeps for
+// one export.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommandRecord.h"
+#include "EquationRows.h"
+#include "FrameWriter.h"
+#include "HtmlHead.h"
+#include "OutputText.h"
+#include "ParagraphContext.h"
+#include "ParagraphGrammar.h"
+#include "ReductionFrame.h"
+#include "TableWriter.h"
+#include "TagTable.h"
+
+namespace webemit {
+
+// Where a formula stands in the paragraph text (both ends inclusive; end
+// -1 until known).
+struct FormulaSpan {
+    std::int32_t start = 0;
+    std::int32_t end = -1;
+};
+
+// The notes of one export: the page they belong to and how they are
+// filed (one shared file or one file per note).
+struct NotesFile {
+    std::string mainPath;
+    std::string extension;
+    std::string headText;
+    std::string styleSheetName;
+    bool perNote = true;
+    int count = 0;
+    std::ofstream stream;
+
+    void SetUp(const std::string& mainOutput, const std::string& head, bool perNoteMode);
+    // Files a note's text; answers the notes file's path and the anchor.
+    std::pair<std::string, std::string> Write(const std::string& text);
+    // Completes the shared notes file.
+    void Close();
+    std::string FileName(int note) const;
+
+private:
+    void Open(const std::string& path, bool append);
+};
+
+// What the driver tells the translation about the export.
+struct HtmlOptions {
+    // Links to ".tex" documents point at ".htm" pages.
+    bool texLinksToHtm = false;
+    // Label flags of a name (the filter core's label table).
+    std::function<int(std::string_view)> labelFlags;
+};
+
+// State of one export that outlives its paragraphs.
+struct ExportState {
+    HtmlOptions options;
+    const writerframe::CommandMap* commands = nullptr;
+    TagTable* tags = nullptr;
+    SpecificTranslations translations;
+    // The document's preamble declarations: the front-matter plug-in and
+    // the \QTagDef definitions are found there.
+    std::string preamble;
+    std::string headText;
+    std::string transparentImage;
+    int paragraphCount = 0;
+
+    writerframe::ContextStack contexts;
+    int indentLevel = 0;
+
+    // The built-in front-matter store: lines by kind, extra lines of
+    // preamble-defined tags, and the order in which lines were first filled.
+    struct FrontMatter {
+        enum Line { kTitle, kAuthor, kDate, kAbstract, kLines };
+        std::string lines[kLines];
+        std::vector<std::string> extra;
+        // Indices: below kLines a line, from kLines on extra[i - kLines].
+        std::vector<int> order;
+    } frontMatter;
+
+    NotesFile notes;
+    // The text being translated already holds HTML ("<" and ">" are
+    // markup): the front-matter block a plug-in builds from translated
+    // paragraphs and its own LaTeX commands.
+    bool markupInText = false;
+
+    // Process-wide parts of the switchboard: the header span of the last
+    // paragraph header read and the spans of the formulas being read.
+    std::int32_t headerStart = 0;
+    std::int32_t headerEnd = 0;
+    std::vector<FormulaSpan> inlineFormulas;
+    std::vector<FormulaSpan> equations;
+};
+
+// Element texts of a tag entry; empty when the element is.
+std::string ElementStart(const TagEntry& e);
+std::string FirstParagraphStart(const TagEntry& e);
+std::string ParagraphEnd(const TagEntry& e);
+std::string ContainerStart(const TagEntry& e);
+std::string ContainerEnd(const TagEntry& e);
+std::string ItemStart(const TagEntry& e);
+std::string ItemEnd(const TagEntry& e);
+
+// The collected front-matter lines, each after CR LF.
+std::string CollectedFrontMatter(const ExportState& state);
+// The line a preamble \QTagDef definition gives a paragraph of code C
+// (C >= 200); empty when none matches.
+std::optional<std::string> TagDefinitionLine(std::string_view preamble, int code,
+                                             std::string_view text);
+
+// The HTML of one paragraph token; flags gains the kind flags of the
+// commands met. A token the grammar cannot read to its end is written as
+// its escaped text in a paragraph of its own, so nothing of it is lost.
+std::string TranslateParagraph(ExportState& state, std::string_view token, int& flags);
+
+// Lays out a finished paragraph's fragment into lines of at most 78
+// columns at its marks; kind 2 paragraphs keep their text.
+void LayOutLines(writerframe::OutputText& fragment, int tagKind, int& indentLevel);
+
+class Translator : public writerframe::ReductionSink, public writerframe::ReductionFrame {
+public:
+    Translator(ExportState& state, grammar::ParseState& parse);
+
+    int Reduce(int production, grammar::Span span, const grammar::Symbols& rhs) override;
+
+    // The paragraph's finished HTML once the paragraph production reduced.
+    const writerframe::OutputText& Output() const { return output_; }
+
+    ExportState& State() { return st_; }
+    int Mode() const { return mode_.Mode(); }
+    void SetMode(int mode) { mode_.SetMode(mode); }
+    writerframe::TranslationMode& ModeStack() { return mode_; }
+    writerframe::ParagraphContext& Context() { return context_; }
+    const TagEntry& Entry(const std::string& tag);
+    TagTable& Tags();
+    const writerframe::CommandRecord* Command(std::string_view name) const;
+
+    // Contexts and tag elements (Contexts.cpp).
+    void OpenContainer(const std::string& tag);
+    void CloseContainer(const TagEntry& entry);
+    void CloseCurrentItem();
+    void CloseOpenItem();
+    void CloseLevelsFrom(std::size_t n);
+    bool WriteLeadIn(const TagEntry& entry, const writerframe::OutputText& label);
+    void FinishParagraph(const writerframe::OutputText& header, const writerframe::OutputText& body);
+    void EnterCommandMode(std::string_view command);
+    void LeaveCommandMode(std::string_view command);
+
+    // Nesting and text runs (TextRuns.cpp).
+    void OpenParagraph();
+    void OpenParagraphElement(bool labelWritten);
+    void CloseParagraph();
+    void EnterNestedContext();
+    void LeaveNestedContext();
+    void AppendControlSymbolText(std::string_view token);
+    void AppendNewlineText();
+    void AppendControlSequence(std::string_view text);
+    void WriteSuperscript(const writerframe::OutputText& arg);
+    void WriteSubscript(const writerframe::OutputText& arg);
+    void WriteTextObjectSpan(std::string_view name, const writerframe::OutputText& content);
+    void WriteVerbatim(std::string_view characters);
+    void WriteUnicodeCharacter(std::string_view command, const writerframe::OutputText& digits);
+
+    // Commands through templates (Commands.cpp).
+    void TranslateCommand(std::string_view command, const writerframe::OutputText* const* args,
+                          int count);
+    void TranslateOperator(std::string_view name, const writerframe::OutputText& limits,
+                           const writerframe::OutputText& scripts);
+    void ExpandTemplate(std::string_view t, const writerframe::OutputText* const* args, int count);
+
+    // Pass-through lines (Commands.cpp).
+    void WriteDataLine(std::string_view text);
+    void WriteLiteral(std::string_view text);
+    void WriteCommentText(std::string_view text);
+    void WriteCommentLines(std::string_view text);
+
+    // Links, anchors and notes (Links.cpp).
+    std::string LinkTarget(std::string_view file, std::string_view anchor) const;
+    void WriteHref(const writerframe::OutputText& target, const writerframe::OutputText& anchor,
+                   const writerframe::OutputText& text);
+    void WriteHyperref(const writerframe::OutputText& url, const writerframe::OutputText& category,
+                       const writerframe::OutputText& name, const writerframe::OutputText& text);
+    void WriteDocumentLink(const writerframe::OutputText& text, const writerframe::OutputText& document,
+                           const writerframe::OutputText& label);
+    void WriteLabelLink(const writerframe::OutputText& label, const writerframe::OutputText& text);
+    void WriteAnchor(const writerframe::OutputText& name, const writerframe::OutputText& text);
+    void WriteCategoryAnchor(const writerframe::OutputText& category,
+                             const writerframe::OutputText& name, const writerframe::OutputText& text);
+    void WriteRawHtml(std::string_view raw);
+    void WriteNote(const writerframe::OutputText& mark, std::string_view kind,
+                   const writerframe::OutputText& text);
+    void WriteCustomNoteMark(std::string_view kind);
+
+    // Front matter (FrontMatter.cpp): a front-matter paragraph is filed,
+    // an ordinary one after a run of them gets the block in front.
+    bool CollectFrontMatter();
+    void WritePendingFrontMatter();
+    void EndAbstract(const std::string& text, const std::string& containerEnd);
+    // The HTML of a piece of LaTeX outside the paragraph's own grammar (a
+    // plug-in's front-matter block, a text object's content), translated
+    // as a paragraph of no tag. markupInText: the text already holds HTML
+    // ("<" and ">" are markup), as a plug-in's block built from translated
+    // paragraphs does.
+    std::string TranslateLatex(const std::string& latex, bool markupInText);
+
+private:
+    std::string_view Lexeme(const grammar::Symbols& rhs, int k) const;
+    void Append(const grammar::Symbols& rhs, int k);
+    long Number(const grammar::Symbols& rhs, int k);
+    void Action(int production, grammar::Span span, const grammar::Symbols& rhs);
+    void CommandWithArguments(const grammar::Symbols& rhs, int count);
+    // A formula's source becomes MathML or a picture, as the export asks.
+    void ConvertFormula(std::vector<FormulaSpan>& spans, bool display, const std::string& id);
+
+    ExportState& st_;
+    grammar::ParseState& parse_;
+    writerframe::OutputText output_;
+    writerframe::ParagraphContext context_;
+    writerframe::TranslationMode mode_;
+    // The ends of the elements the open paragraphs (nested ones last)
+    // opened, so that each closes the element it opened.
+    std::vector<std::string> openedEnds_;
+    EquationWriter equations_;
+    TableWriter tables_;
+    FrameWriter frames_;
+};
+
+}  // namespace webemit

@@ -1,0 +1,243 @@
+// The paragraph translation: paragraph tokens in, exact HTML out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CommandTable.h"
+#include "MathOutput.h"
+#include "Translator.h"
+
+namespace webemit {
+namespace {
+
+// A header for a paragraph of the tag, inside the environment tags.
+std::string Token(const std::string& tag, std::initializer_list<const char*> ets, const std::string& body)
+{
+    std::string header = "<p type=\"texpara\" tag=\"" + tag + "\"";
+    for (const char* et : ets) header += std::string(" et=\"") + et + "\"";
+    header += ">";
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
+    return digits + header + body;
+}
+
+struct Export {
+    ExportState st;
+    writerframe::CommandMap commands;
+    TagTable tags = BuiltinTags();
+
+    Export()
+    {
+        EXPECT_TRUE(writerframe::ReadCommandTableFile(WEBEMIT_TABLE, commands));
+        st.commands = &commands;
+        st.tags = &tags;
+        SetMathServices(MathServices{});
+    }
+    std::string Run(const std::string& token)
+    {
+        const std::string html = TranslateParagraph(st, token, flags);
+        ++st.paragraphCount;
+        return html;
+    }
+    int flags = 0;
+};
+
+struct BodyCase {
+    const char* body;
+    const char* html;  // between "<p>\r\n   " and "\r\n</p>"
+};
+
+TEST(HtmlTranslation, TextRunsGroupsAndCommands)
+{
+    const BodyCase cases[] = {
+        {"ab cd", "ab cd"},
+        {"{ab}{}", "<span class=\"group\">ab</span>"},
+        {"a~b", "a b"},
+        {"\\{x\\} a\\/b", "{x} ab"},
+        {"x < y > z", "x &lt; y &gt; z"},
+        {"\\emph{x} \\textbf{y}", "<em>x</em> <strong>y</strong>"},
+        {"\\QTR{Bold}{x}", "<span class=\"Bold\">x</span>"},
+        {"\\QTR{bf}{x}", "<strong>x</strong>"},
+        {"\\QTR{em}{x}", "<em>x</em>"},
+        {"\\QTv{5}{a<b&c}d", "<code class=\"verb\">a&lt;b&amp;c</code>d"},
+        {"\\QTvs{3}{a&b}", "<code class=\"verb\">a&amp;b</code>"},
+        {"a^b_{c}", "a<sup>b</sup><sub>c</sub>"},
+        {"\\U{3B1}", "&#x3B1;"},
+        {"\\UNICODE{3B1}", "&#x3B1;"},
+        {"\\HREF{http://x.org/}{top}{the link}", "<a href=\"http://x.org/#top\">the link</a>"},
+        {"\\HYPERREF{u.htm}{}{sec}{go}", "<a href=\"u.htm#sec\"> go</a>"},
+        {"\\HYPERLINK{a<b}{t}", "<a href=\"#a&lt;b\">t</a>"},
+        {"\\HYPERTARGET{x&y}{t}", "<a name=\"x&amp;y\">t</a>"},
+        {"\\HYPERDEF{eq}{x&y}{t}", "<a name=\"eq.x&y\">t</a>"},
+        {"\\HTMLButton{b}{&#123;x&#125;}", "{x}"},
+        {"\\QTO{Name}{raw \\x{y}<z>}", "<span class=\"QTO:Name\">raw \\x<span class=\"group\">y</span>&lt;z&gt;</span>"},
+        {"\\QTO{dots}{\\ldots \\emph{x}}", "<span class=\"QTO:dots\">\u2026<em>x</em></span>"},
+        {"a\\& b\\ldots \\$", "a&amp; b…&#x24;"},
+        {"\\ref{eq:1}", "<a href=\"#eq:1\">eq:1</a>"},
+        {"\\unknown x", "\\unknown x"},
+        {"\\QTagDef{kw}[0]{105}{\\textbf{x}}z", "z"},
+        {"a $x^2$ b", "a  b"},
+    };
+    for (const BodyCase& c : cases) {
+        Export e;
+        EXPECT_EQ(e.Run(Token("Body Text", {}, c.body)), std::string("<p>\r\n   ") + c.html + "\r\n</p>")
+            << c.body;
+    }
+}
+
+TEST(HtmlTranslation, CommentsDataAndLiteralLinesPassThrough)
+{
+    Export e;
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "a%note <x>\r\nb")),
+              "<p>\r\n   a\r\n   note &lt;x&gt;\r\n   b\r\n</p>");
+    Export f;
+    EXPECT_EQ(f.Run(Token("Body Text", {}, "\\QCOM{10}{one\r\ntwo\r\n}")),
+              "<p>\r\n   <!-- ZKSCOMMENTLINE: one -->\r\n   <!-- ZKSCOMMENTLINE: two -->\r\n</p>");
+    Export g;
+    EXPECT_EQ(g.Run(Token("Body Text", {}, "%LITERAL<b>x</b>\r\nENDLITERAL")), "<p>\r\n   <b>x</b>\r\n</p>");
+}
+
+TEST(HtmlTranslation, BibliographyCommandSetsItsFlagAndWritesNothing)
+{
+    Export e;
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\QBIBTEX{a}{b}")), "");
+    EXPECT_NE(e.flags & writerframe::CommandFlag::kBibliography, 0);
+    EXPECT_EQ(e.Run(Token("Body Text", {}, "\\qExtCall{x} a<b")), "\r\n<p>\\qExtCall{x} a&lt;b</p>");
+}
+
+// The paragraphs of a document and the empty paragraph the export ends with.
+std::string Document(Export& e, const std::vector<std::string>& tokens)
+{
+    std::string html;
+    for (const std::string& t : tokens) html += e.Run(t);
+    return html + e.Run(Token("Body Text", {}, ""));
+}
+
+TEST(HtmlTranslation, ConsecutiveParagraphsNestInListsAndItems)
+{
+    struct Case {
+        std::vector<std::string> tokens;
+        const char* html;
+    };
+    const Case cases[] = {
+        // Two items of one list, then a paragraph after it.
+        {{Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}one"), Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two"),
+          Token("Body Text", {}, "after")},
+         "\r\n<ul>\r\n   <li>\r\n      <p>\r\n         one\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
+         "      <p>\r\n         two\r\n      </p>\r\n   </li>\r\n</ul>\r\n<p>\r\n   after\r\n</p>"},
+        // A nested list closes when the next item of the outer one starts.
+        {{Token("Body Text", {"enumerate", "itemize"}, "\\QIT{\\QLI{}\\QLI{}}a"),
+          Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}b")},
+         "\r\n<ol>\r\n   <li>\r\n      <ul>\r\n         <li>\r\n            <p>\r\n            a\r\n"
+         "         </p>\r\n      </li>\r\n   </ul>\r\n</li>\r\n<li>\r\n   <p>\r\n      b\r\n   </p></li></ol>"},
+        // An environment the tag table does not know: the paragraph closes
+        // the element it opened, which is none.
+        {{Token("Body Text", {"unknownenv"}, "Term")}, "\r\n   Term"},
+        // Bibliography items carry their identifier and label.
+        {{Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{1}{key1}}Ref one"),
+          Token("Body Text", {"thebibliography"}, "\\QIT{\\QBI{}{k2}}Ref two")},
+         "\r\n<ol class=\"thebibliography\">\r\n   <li id=\"key1\">\r\n      [1] <p class=\"thebibliography\">\r\n"
+         "         Ref one\r\n      </p>\r\n   </li>\r\n   <li id=\"k2\">\r\n"
+         "      <p class=\"thebibliography\">\r\n         Ref two\r\n      </p></li></ol>"},
+    };
+    for (const Case& c : cases) {
+        Export e;
+        EXPECT_EQ(Document(e, c.tokens), c.html) << c.tokens.front();
+    }
+}
+
+TEST(HtmlTranslation, TheoremLeadInsAndListsInsideNotes)
+{
+    Export e;
+    TagEntry theorem;
+    theorem.kind = kTagTheoremEnv;
+    theorem.blockElement = "div";
+    theorem.paragraphElement = "p";
+    theorem.leadinElement = "span";
+    theorem.className = "Theorem";
+    theorem.firstParaClass = "Theorem-FirstPara";
+    theorem.leadin = "Theorem";
+    e.tags["Theorem"] = theorem;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("webemit-theorem-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    e.st.notes.SetUp((dir / "t.htm").string(), "<html><head>", false);
+    // The note's own list is closed inside the note; the outer list goes on.
+    EXPECT_EQ(Document(e, {Token("Body Text", {"Theorem"}, "\\QIT{\\QES{2.1}}Text"),
+                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}one\\FOOTNOTE{a}{\\PARA{" +
+                                                               Token("Body Text", {"enumerate"}, "\\QIT{\\QLI{}}inner") +
+                                                               "}}"),
+                           Token("Body Text", {"itemize"}, "\\QIT{\\QLI{}}two")}),
+              "\r\n<div class=\"Theorem\">\r\n   <span class=\"leadin\">Theorem (2.1)</span><p "
+              "class=\"Theorem-FirstPara\">\r\n      Text\r\n   </p>\r\n</div>\r\n<ul>\r\n   <li>\r\n      <p>\r\n"
+              "         one <a href=\"t__note.htm#Note_1\">Note_1</a>\r\n      </p>\r\n   </li>\r\n   <li>\r\n"
+              "      <p>\r\n         two\r\n      </p></li></ul>");
+    e.st.notes.Close();
+    std::ifstream in(dir / "t__note.htm", std::ios::binary);
+    std::stringstream note;
+    note << in.rdbuf();
+    const std::string n = note.str();
+    EXPECT_LT(n.find("<ol>"), n.find("inner"));
+    EXPECT_LT(n.find("inner"), n.find("</ol>"));
+    EXPECT_NE(n.find("</ol>"), std::string::npos) << n;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HtmlTranslation, FrontMatterIsCollectedAndWrittenBeforeTheBody)
+{
+    Export e;
+    EXPECT_EQ(Document(e, {Token("Body Text", {"f_0"}, "The Title"), Token("Body Text", {"f_1"}, "A. Author"),
+                           Token("Body Text", {"f_2"}, "Place"), Token("Body Text", {"f_1"}, "B. Author"),
+                           Token("Body Text", {"f_7"}, "today"), Token("Body Text", {"f_7"}, "later"),
+                           Token("Body Text", {"abstract"}, "Short."), Token("Body Text", {"abstract"}, "More."),
+                           Token("Body Text", {}, "Body.")}),
+              "\r\n<p class=\"title\">The Title</p>\r\n<p class=\"Author\">A. Author Place B. Author</p>"
+              "\r\n<p class=\"Date\">today</p>\r\nShort.More.\r\n<p>\r\n   Body.\r\n</p>");
+    // A preamble-defined tag adds its line; "[0]" takes no argument.
+    Export f;
+    f.st.preamble = "\\QTagDef{keywords}[0]{105}{x}\\QTagDef{msc}{106}{y}";
+    EXPECT_EQ(Document(f, {Token("Body Text", {"f_105"}, "k"), Token("Body Text", {"f_106"}, "35A01")}),
+              "\r\n\\keywords\r\n\\msc{35A01}");
+}
+
+TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("webemit-notes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    for (const bool perNote : {false, true}) {
+        Export e;
+        e.st.notes.SetUp((dir / "paper.htm").string(), "<html>\r\n<head>", perNote);
+        e.st.notes.styleSheetName = "paper.css";
+        const std::string html = e.Run(Token("Body Text", {}, "x\\FOOTNOTE{a}{one} y\\marginpar{two}"));
+        e.st.notes.Close();
+        if (!perNote) {
+            EXPECT_EQ(html, "<p>\r\n   x <a href=\"paper__note.htm#Note_1\">Note_1</a>\r\n   y <a "
+                            "href=\"paper__note.htm#Note_2\">Note_2</a>\r\n</p>");
+            EXPECT_EQ(read(dir / "paper__note.htm"),
+                      "<html>\n<head><link href=\"paper.css\" rel=\"stylesheet\" type=\"text/css\"/>\n</head>\n"
+                      "<body>\n<h2 id=\"Note_1\">Note_1</h2>\none\n<hr/><h2 id=\"Note_2\">Note_2</h2>\ntwo\n<hr/>"
+                      "\n</body>\n</html>");
+        } else {
+            EXPECT_EQ(html, "<p>\r\n   x <a href=\"paper__note1.htm\">Note_1</a>\r\n   y <a "
+                            "href=\"paper__note2.htm\">Note_2</a>\r\n</p>");
+            EXPECT_EQ(read(dir / "paper__note2.htm"),
+                      "<html>\n<head><link href=\"paper.css\" rel=\"stylesheet\" type=\"text/css\"/>\n</head>\n"
+                      "<body>\ntwo\n\n</body>\n</html>");
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace webemit
