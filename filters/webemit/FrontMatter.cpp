@@ -153,11 +153,16 @@ std::string Translator::TranslateLatex(const std::string& latex, bool markupInTe
     scratch.tags = st_.tags;
     scratch.options = st_.options;
     scratch.markupInText = markupInText;
+    // Notes inside it are the export's: they continue its numbering and file.
+    scratch.notes.SetUp(st_.notes.mainPath, st_.notes.headText, st_.notes.perNote);
+    scratch.notes.styleSheetName = st_.notes.styleSheetName;
+    scratch.notes.count = st_.notes.count;
     const std::string header = "<p tag=\"\">";
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", header.size() + 3);
     int flags = 0;
     std::string html = TranslateParagraph(scratch, digits + header + latex, flags);
+    st_.notes.count = scratch.notes.count;
     writerframe::SetCurrentFragment(current_);
     return html;
 }

@@ -179,12 +179,14 @@ std::pair<std::string, std::string> NotesFile::Write(const std::string& text)
 {
     const int n = ++count;
     const std::string path = FileName(n);
+    const std::string anchorName = "Note_" + std::to_string(n);
+    // Without a page there is no notes file to write.
+    if (mainPath.empty()) return {path, anchorName};
     Open(path, !perNote && n > 1);
-    const std::string anchor = "Note_" + std::to_string(n);
-    if (!perNote) stream << "<h2 id=\"" << anchor << "\">" << anchor << "</h2>\n";
+    if (!perNote) stream << "<h2 id=\"" << anchorName << "\">" << anchorName << "</h2>\n";
     stream << text << "\n" << (perNote ? "\n</body>\n</html>" : "<hr/>");
     stream.close();
-    return {path, anchor};
+    return {path, anchorName};
 }
 
 void NotesFile::Close()

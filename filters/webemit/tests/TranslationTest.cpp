@@ -236,6 +236,14 @@ TEST(HtmlTranslation, NotesGoToTheNotesFileAndTheTextLinksThem)
                       "<body>\ntwo\n\n</body>\n</html>");
         }
     }
+    // A note inside a text object is the export's next note, in its file.
+    Export q;
+    q.st.notes.SetUp((dir / "q.htm").string(), "<html><head>", false);
+    const std::string html = q.Run(Token("Body Text", {}, "x\\FOOTNOTE{a}{one}\\QTO{box}{y\\FOOTNOTE{a}{two}}"));
+    EXPECT_NE(html.find("<span class=\"QTO:box\">y <a href=\"q__note.htm#Note_2\">Note_2</a> </span>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(read(dir / "q__note.htm").find("<h2 id=\"Note_2\">Note_2</h2>\ntwo"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
