@@ -26,6 +26,10 @@ public:
     // From the opening parenthesis after the engine word on.
     int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
+    // Operator[operand, {variable, lower, upper}] or, for a limit,
+    // Limit[operand, variable -> point, Direction -> 1].
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                        MathTranslator& translator, int code) override;
     int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;

@@ -337,6 +337,20 @@ int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& l
 int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int code)
 {
+    return ReadReplyArgs(context, text, position, end, translator, code, '(', ')');
+}
+
+int EngineFractionNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                        MathTranslator& translator, int code)
+{
+    if (code != 0 && code != 8052 && code != 10003)
+        return 0;
+    return ReadReplyArgs(context, text, position, end, translator, code, '[', ']');
+}
+
+int EngineFractionNode::ReadReplyArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, int code, char open, char close)
+{
     if (code == 0)
         return ReadReplyDivision(context, text, position, end, translator);
     auto pass = [&](char c) {
@@ -345,18 +359,18 @@ int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     };
     if (code == 8052) {
         code_ = kBinomial;
-        pass('(');
+        pass(open);
         int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
         if (result != 0)
             return result;
         pass(',');
         SetPart(2, std::make_unique<EngineExprList>(kArguments));
         result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopClose);
-        pass(')');
+        pass(close);
         return result;
     }
     code_ = kLeibniz;
-    pass('(');
+    pass(open);
     int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
     if (result != 0)
         return result;
@@ -373,7 +387,7 @@ int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     pass(',');
     result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopDerivativeVars);
     variableOrder_ = DerivativeOrder(*Part(2));
-    pass(')');
+    pass(close);
     if (primes)
         SetPart(2, nullptr);
     return result;

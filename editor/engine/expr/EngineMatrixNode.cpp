@@ -320,11 +320,55 @@ int EngineMatrixNode::ReadMapleArgs(ComputeContext* context, char* text, std::si
     return ReadNested(context, text, position, end, translator);
 }
 
-// The bracket syntax and MuPAD replies are read by readers of their own,
-// which do not exist yet: nothing is read.
-int EngineMatrixNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+// Nested lists {{a, b}, {c, d}}: a row per inner list.
+int EngineMatrixNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, int code)
 {
-    return 1;
+    parts_.clear();
+    Skip(text, position, end, '{');
+    Skip(text, position, end, '{');
+    rows_ = 1;
+    columns_ = 1;
+    unsigned columns = 1;
+    int result = 0;
+    while (position < end && parts_.size() < kMaxCells) {
+        const std::size_t before = position;
+        auto cell = std::make_unique<EngineExprList>(kEntry);
+        result = ParseMapleReply(*cell, context, text, position, end, translator, kStopEntry);
+        parts_.push_back(std::move(cell));
+        if (result != 0 || position == before) {
+            --rows_;
+            break;
+        }
+        if (position < end && text[position] == ',') {
+            ++columns;
+            ++position;
+            SkipSpaces(text, position, end);
+        } else if (position + 1 < end && text[position] == '}' && text[position + 1] == ',') {
+            ++rows_;
+            columns_ = columns;
+            columns = 1;
+            position += 2;
+            while (position < end && text[position] != '{')
+                ++position;
+            Skip(text, position, end, '{');
+        } else {
+            columns_ = columns;
+            position = std::min(end, position + 2);
+            break;
+        }
+    }
+    // Rows of different lengths (or a reply cut short) make one row.
+    if (rows_ * columns_ != parts_.size()) {
+        rows_ = 1;
+        columns_ = static_cast<unsigned>(parts_.size());
+    }
+    EngineManager* manager = translator.Manager();
+    if (code == 10014 && rows_ == 1 && manager && manager->VectorShape() == 0) {
+        rows_ = columns_;
+        columns_ = 1;
+    }
+    return result;
 }
 
 int EngineMatrixNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
