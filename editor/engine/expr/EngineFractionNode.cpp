@@ -69,6 +69,14 @@ const EngineExprNode* VariableOf(const EngineExprNode* node, const EngineExprLis
     return node;
 }
 
+// The count an exponent states (a single number); 0 for anything else.
+int ExponentCount(const EngineExprList* exponent)
+{
+    if (!exponent || exponent->ChildCount() != 1 || exponent->ChildAt(1)->Kind() != kNumber)
+        return 0;
+    return std::atoi(static_cast<const EngineNumberNode*>(exponent->ChildAt(1))->Text().c_str());
+}
+
 // How often a denominator read from a reply differentiates: every
 // variable once, a power by its exponent.
 int DerivativeOrder(const EngineExprList& denominator)
@@ -81,12 +89,25 @@ int DerivativeOrder(const EngineExprList& denominator)
             continue;
         const EngineExprList* exponent = nullptr;
         VariableOf(item.get(), &exponent);
-        int times = 1;
-        if (exponent && exponent->ChildCount() == 1 && exponent->ChildAt(1)->Kind() == kNumber)
-            times = std::atoi(static_cast<const EngineNumberNode*>(exponent->ChildAt(1))->Text().c_str());
+        const int times = ExponentCount(exponent);
         order += times > 0 ? times : 1;
     }
     return order;
+}
+
+// The order of a derivative as the bracket syntax's primes count it: the
+// exponent of the denominator's variable (after its derivative mark).
+int BracketDerivativeOrder(const EngineExprList& denominator)
+{
+    const EngineExprNode* variable = denominator.ChildAt(1);
+    if (variable && EngineFractionNode::DerivativeMark(variable))
+        variable = denominator.ChildAt(2);
+    if (!variable || (variable->Kind() != kScript && variable->Kind() != kScriptOp))
+        return 1;
+    const EngineExprList* exponent = nullptr;
+    VariableOf(variable, &exponent);
+    const int times = ExponentCount(exponent);
+    return times > 0 ? times : 1;
 }
 
 std::unique_ptr<EngineExprList> RoleCopy(const EngineExprList* list, int role)
@@ -537,7 +558,9 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         if (DerivativeMark(applied->ChildAt(1)))
             applied->RemoveAt(1);
         if (translator.IsRangeCommand()) {
-            // The equation writer states the order itself.
+            // The function solved for states the order in primes.
+            // A derivative counted in primes keeps their count.
+            translator.Flag().derivativeOrder = primeOrder_ > 0 ? primeOrder_ : BracketDerivativeOrder(*denominator);
             applied->WriteEngineInput(out, translator, kDialectBracket);
             return;
         }

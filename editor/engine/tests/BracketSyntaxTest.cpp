@@ -1,13 +1,16 @@
-// Bracket-syntax replies: read into a tree and written back in the bracket
-// syntax, as Maple input and as document TeX; the bracket grammar's own
-// rules against the Maple reply grammar's; replies the grammar cannot read
-// fail cleanly.
+// The bracket syntax. Replies: read into a tree and written back in the
+// bracket syntax, as Maple input and as document TeX; the bracket grammar's
+// own rules against the Maple reply grammar's; replies the grammar cannot
+// read fail cleanly. Commands: differential equations, recurrences,
+// definitions and the leading-item forms.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "AlertRecorder.h"
+#include "EngineManager.h"
+#include "ExprTestText.h"
 #include "MathTranslator.h"
 #include "expr/EngineNodes.h"
 
@@ -208,4 +211,89 @@ TEST(BracketReply, MalformedRepliesFailCleanly)
         const BracketRead read = ReadBracket(c.reply, c.command);
         EXPECT_LE(read.position, c.reply.size());
     }
+}
+
+namespace {
+
+// The selection read and written in the bracket syntax with the command's
+// functions solved for (letters) and their variable.
+std::string WriteBracketCommand(const char* tex, int command, const char* dependents, char16_t independent)
+{
+    std::unique_ptr<DocNode> list = DocMathFromTeX(tex);
+    if (!list)
+        return "<unread>";
+    MathTranslator translator;
+    translator.SetCommand(command);
+    for (const char* d = dependents; *d; ++d)
+        translator.Dependents().Append(std::make_unique<EngineCharNode>(static_cast<char16_t>(*d)));
+    if (independent)
+        translator.Independents().Append(std::make_unique<EngineCharNode>(independent));
+    SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+    if (tree.failed)
+        return "<failed>";
+    return WriteExpr(*tree.root, translator, kDialectBracket);
+}
+
+}  // namespace
+
+TEST(BracketCommands, DifferentialEquationsNameTheirFunctionsAndVariables)
+{
+    struct Case {
+        const char* tex;
+        int command;
+        const char* dependents;
+        char16_t independent;
+        const char* bracket;
+    };
+    const Case cases[] = {
+        // The order in primes, from primes or from the denominator's power.
+        {"y''+y=0", 20073, "y", u'x', "yODE''[x]+yODE[x]==0,yODE[x],x"},
+        {"\\frac{d^{2}y}{dx^{2}}=y", 20073, "y", u'x', "yODE''[x]==yODE[x],yODE[x],x"},
+        {"\\frac{dy}{dx}=z", 20073, "yz", u'x', "yODE'[x]==zODE[x],{yODE[x],zODE[x]},x"},
+        // Numeric solutions are named; series start at the initial point.
+        {"y'=y", 20075, "y", u'x', "yODE'[x]==yODE[x],yODE,{yODE},sol1,{x}"},
+        {"y'=y", 20076, "y", u'x', "yODE'[x]==yODE[x],yODE[x],x,0,0"},
+        {"\\frac{dy}{dx}=z", 20077, "yz", u'x', "D[yODE[x],x]==zODE[x],{yODE[x],zODE[x]},{x}"},
+        // A recurrence without a plot variable is indexed by n.
+        {"a_{n+1}=2a_{n}", 20078, "a", u'n', "q0aREC[n+1]==2*q0aREC[n],{a[n]},n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        EXPECT_EQ(WriteBracketCommand(c.tex, c.command, c.dependents, c.independent), c.bracket);
+    }
+}
+
+TEST(BracketCommands, DefinitionsRecordTheirKindAndLeadingItemsComeFirst)
+{
+    struct Case {
+        const char* tex;
+        int command;
+        const char* bracket;
+        int pendingKind;   // the kind the definition records; -1 none
+    };
+    const Case cases[] = {
+        {"a=5", 20082, "a=5", 10},
+        {"b=\\left( x+1\\right) ", 20082, "b=(x+1)", 9},
+        {"M=\\MATRIX{2,2}{c}\\CELL{1}\\CELL{2}\\CELL{3}\\CELL{4}", 20082, "M={{1,2},{3,4}}", 2},
+        {"r=\\MATRIX{1,2}{c}\\CELL{1}\\CELL{2}", 20082, "r={1,2}", 18},
+        {"\\left( 1,2,3\\right) ", 20104, "1,{2,3},s", -1},
+        {"\\left( 1,2,3\\right) +x", 20104, "1,{2,3},s+x", -1},
+    };
+    EngineManager& manager = EngineManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tex);
+        manager.SetPendingKind(0);
+        std::unique_ptr<DocNode> list = DocMathFromTeX(c.tex);
+        ASSERT_TRUE(list);
+        MathTranslator translator;
+        translator.SetCommand(c.command);
+        translator.SetManager(&manager);
+        SelectionTree tree = TranslateSelection(nullptr, *list, translator);
+        ASSERT_FALSE(tree.failed);
+        EXPECT_EQ(WriteExpr(*tree.root, translator, kDialectBracket), c.bracket);
+        if (c.pendingKind >= 0) {
+            EXPECT_EQ(manager.PendingKind(), c.pendingKind);
+        }
+    }
+    manager.SetPendingKind(0);
 }
