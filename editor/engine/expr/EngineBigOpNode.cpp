@@ -325,6 +325,20 @@ void EngineBigOpNode::ReadLimitSide()
 
 // ---- From a reply ----
 
+// The operator's opening bracket, its operand and the comma after it.
+int EngineBigOpNode::ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, char open)
+{
+    if (position >= end || text[position] != open)
+        return 1;
+    ++position;
+    SetPart(1, std::make_unique<EngineExprList>(kOperandList));
+    const int result = ParseMapleReply(*Operand(), context, text, position, end, translator, kStopComma);
+    if (result == 0 && position < end && text[position] == ',')
+        ++position;
+    return result;
+}
+
 int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                    MathTranslator& translator, int code)
 {
@@ -335,15 +349,9 @@ int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
     case 10015: op_ = kLimit; break;
     default: break;
     }
-    if (position >= end || text[position] != '(')
-        return 1;
-    ++position;
-    SetPart(1, std::make_unique<EngineExprList>(kOperandList));
-    int result = ParseMapleReply(*Operand(), context, text, position, end, translator, kStopComma);
+    int result = ReadReplyOperand(context, text, position, end, translator, '(');
     if (result != 0)
         return result;
-    if (position < end && text[position] == ',')
-        ++position;
     auto lower = std::make_unique<EngineExprList>(kLowerList);
     result = ParseMapleReply(*lower, context, text, position, end, translator,
                              op_ == kLimit ? kStopEntry : kStopRange);
@@ -398,14 +406,9 @@ int EngineBigOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::s
         ++position;
         return 0;
     };
-    if (!at('['))
-        return 1;
-    ++position;
-    SetPart(1, std::make_unique<EngineExprList>(kOperandList));
-    int result = ParseMapleReply(*Operand(), context, text, position, end, translator, kStopComma);
+    int result = ReadReplyOperand(context, text, position, end, translator, '[');
     if (result != 0)
         return result;
-    pass(',');
     PassSpaces(text, position, end);
     if (op_ == kLimit) {
         auto lower = std::make_unique<EngineExprList>(kLowerList);

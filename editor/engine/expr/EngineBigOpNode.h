@@ -52,6 +52,8 @@ private:
     int ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
                        int stop);
     void ReadLimitSide();
+    int ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                         MathTranslator& translator, char open);
     // A limit after its operand: variable, point, side, closing, power.
     void WriteLimitTail(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;

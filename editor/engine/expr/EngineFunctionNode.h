@@ -133,6 +133,11 @@ private:
     // the name's registered kind in `kind`.
     int ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code,
                       bool& dropArguments, bool& recurrence, bool bracket = false, int* kind = nullptr);
+    int TakeReplyCode(int code, MathTranslator& translator);
+    int ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                      MathTranslator& translator, char close);
+    int ReadReplyArgument(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                          MathTranslator& translator, bool dropArguments);
     // "Derivative[order][name]": the bracket syntax's derivative head.
     // Answers 1 when the head names no function.
     int ReadBracketDerivative(char* text, std::size_t& position, std::size_t end);

@@ -681,16 +681,23 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
     return 0;
 }
 
+// The parser gives the code it found for the name (8996-8998 for names
+// the reader looks up, 10003 for a bracket-syntax derivative); a node made
+// for a one-letter name or a character name carries its code already.
+int EngineFunctionNode::TakeReplyCode(int code, MathTranslator& translator)
+{
+    if (code == 0)
+        code = code_;
+    if (code_ == 0 || code == 8996 || code == 8997 || code == 8998 || code == 10003)
+        code_ = code;
+    category_ = StoredCategory(code_, translator);
+    return code;
+}
+
 int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int code)
 {
-    // The parser gives the code it found for the name; a node made for a
-    // one-letter name or a character name carries its code already.
-    if (code == 0)
-        code = code_;
-    if (code_ == 0 || code == 8996 || code == 8997 || code == 8998)
-        code_ = code;
-    category_ = StoredCategory(code_, translator);
+    code = TakeReplyCode(code, translator);
     auto at = [&](char c) { return position < end && text[position] == c; };
     auto parse = [&](EngineExprList& into, int stop) {
         return ParseMapleReply(into, context, text, position, end, translator, stop);
@@ -760,42 +767,11 @@ int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
         ++position;
     if (at('(')) {
         if (code_ == 10017 || (code_ >= 8130 && code_ <= 8133)) {
-            ++position;
-            auto first = std::make_unique<EngineExprList>(code_ == 10017 ? kArguments : kScriptList);
-            result = parse(*first, kStopComma);
-            if (at(','))
-                ++position;
-            auto second = std::make_unique<EngineExprList>(kArguments);
-            result = parse(*second, kStopClose);
-            if (at(')'))
-                ++position;
-            if (code_ == 10017) {
-                argument_ = std::move(first);
-                operand2_ = std::move(second);
-            } else {
-                subscript_ = std::move(first);
-                argument_ = std::move(second);
-            }
+            result = ReadReplyPair(context, text, position, end, translator, ')');
         } else {
             if (code_ == 68 && at('('))
                 ++position;
-            argument_ = std::make_unique<EngineExprList>(category_ == 1 ? kBareArgument : kArguments);
-            result = parse(*argument_, kStopOneItem);
-            if (dropArguments)
-                argument_.reset();
-            else
-                argument_ = DropBrackets(std::move(argument_));
-            if (code_ == 68 && !subscript_) {
-                repeat_ = 1;
-                if (argument_ && argument_->ChildCount() && argument_->ChildAt(1)->Kind() == kFunction)
-                    static_cast<EngineFunctionNode*>(argument_->ChildAt(1))->AddToOrder(1);
-            }
-            if (result == 0 && at('^') && position + 1 < end) {
-                ++position;
-                power_ = std::make_unique<EngineExprList>(kPowerList);
-                result = parse(*power_, kStopOneItem);
-                power_ = DropBrackets(std::move(power_));
-            }
+            result = ReadReplyArgument(context, text, position, end, translator, dropArguments);
         }
     }
     if (recurrence && !subscript_ && argument_) {
@@ -841,11 +817,7 @@ int EngineFunctionNode::ReadBracketDerivative(char* text, std::size_t& position,
 int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                         MathTranslator& translator, int code)
 {
-    if (code == 0)
-        code = code_;
-    if (code_ == 0 || code == 8996 || code == 8997 || code == 8998 || code == 10003)
-        code_ = code;
-    category_ = StoredCategory(code_, translator);
+    code = TakeReplyCode(code, translator);
     auto at = [&](char c) { return position < end && text[position] == c; };
     auto parse = [&](EngineExprList& into, int stop) {
         return ParseMapleReply(into, context, text, position, end, translator, stop);
@@ -860,25 +832,8 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std
         ReadReplyName(text, position, end, translator, code, dropArguments, recurrence, true, &kind);
     if (translator.Command() == 20075 || !at('['))
         return 0;
-    if (code_ == 10017 || (code_ >= 8130 && code_ <= 8133)) {
-        ++position;
-        auto first = std::make_unique<EngineExprList>(code_ == 10017 ? kArguments : kScriptList);
-        result = parse(*first, kStopComma);
-        if (at(','))
-            ++position;
-        auto second = std::make_unique<EngineExprList>(kArguments);
-        result = parse(*second, kStopClose);
-        if (at(']'))
-            ++position;
-        if (code_ == 10017) {
-            argument_ = std::move(first);
-            operand2_ = std::move(second);
-        } else {
-            subscript_ = std::move(first);
-            argument_ = std::move(second);
-        }
-        return result;
-    }
+    if (code_ == 10017 || (code_ >= 8130 && code_ <= 8133))
+        return ReadReplyPair(context, text, position, end, translator, ']');
     if (kind == 12) {
         // A name defined with an index: the brackets hold its subscript.
         ++position;
@@ -888,8 +843,44 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std
             ++position;
         return result;
     }
+    return ReadReplyArgument(context, text, position, end, translator, dropArguments);
+}
+
+// Two parts of a reply's application: 10017's argument and second
+// operand, a Bessel function's order and argument.
+int EngineFunctionNode::ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, char close)
+{
+    auto at = [&](char c) { return position < end && text[position] == c; };
+    ++position;
+    auto first = std::make_unique<EngineExprList>(code_ == 10017 ? kArguments : kScriptList);
+    ParseMapleReply(*first, context, text, position, end, translator, kStopComma);
+    if (at(','))
+        ++position;
+    auto second = std::make_unique<EngineExprList>(kArguments);
+    const int result = ParseMapleReply(*second, context, text, position, end, translator, kStopClose);
+    if (at(close))
+        ++position;
+    if (code_ == 10017) {
+        argument_ = std::move(first);
+        operand2_ = std::move(second);
+    } else {
+        subscript_ = std::move(first);
+        argument_ = std::move(second);
+    }
+    return result;
+}
+
+// A reply's argument list (one item: the bracket group), without its
+// brackets; D applied to a function raises its order; a power after it.
+int EngineFunctionNode::ReadReplyArgument(ComputeContext* context, char* text, std::size_t& position,
+                                          std::size_t end, MathTranslator& translator, bool dropArguments)
+{
+    auto parse = [&](EngineExprList& into, int stop) {
+        return ParseMapleReply(into, context, text, position, end, translator, stop);
+    };
     argument_ = std::make_unique<EngineExprList>(category_ == 1 ? kBareArgument : kArguments);
-    result = parse(*argument_, kStopOneItem);
+    int result = parse(*argument_, kStopOneItem);
     if (dropArguments)
         argument_.reset();
     else
@@ -899,7 +890,7 @@ int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std
         if (argument_ && argument_->ChildCount() && argument_->ChildAt(1)->Kind() == kFunction)
             static_cast<EngineFunctionNode*>(argument_->ChildAt(1))->AddToOrder(1);
     }
-    if (result == 0 && at('^') && position + 1 < end) {
+    if (result == 0 && position + 1 < end && text[position] == '^') {
         ++position;
         power_ = std::make_unique<EngineExprList>(kPowerList);
         result = parse(*power_, kStopOneItem);

@@ -262,10 +262,17 @@ int EngineMatrixNode::ReadPiecewise(ComputeContext* context, char* text, std::si
     return result;
 }
 
+// Rows of cells: Maple's [[a, b], [c, d]] (after "matrix(["), or the
+// bracket syntax's {{a, b}, {c, d}}.
 int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                 MathTranslator& translator)
+                                 MathTranslator& translator, bool bracket)
 {
-    position = std::min(end, position + 3);
+    if (bracket) {
+        Skip(text, position, end, '{');
+        Skip(text, position, end, '{');
+    } else {
+        position = std::min(end, position + 3);
+    }
     rows_ = 1;
     unsigned columns = 1;
     columns_ = 1;
@@ -279,20 +286,28 @@ int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_
             --rows_;
             break;
         }
+        const bool rowEnds = position + 1 < end && text[position + 1] == ',' && (!bracket || text[position] == '}');
         if (position < end && text[position] == ',') {
             ++columns;
             ++position;
             SkipSpaces(text, position, end);
-        } else if (position + 1 < end && text[position + 1] == ',') {
+        } else if (rowEnds) {
             ++rows_;
             columns_ = columns;
             columns = 1;
             position += 2;
-            SkipSpaces(text, position, end);
-            Skip(text, position, end, '[');
+            if (bracket) {
+                // Everything up to the next row's brace.
+                while (position < end && text[position] != '{')
+                    ++position;
+                Skip(text, position, end, '{');
+            } else {
+                SkipSpaces(text, position, end);
+                Skip(text, position, end, '[');
+            }
         } else {
             columns_ = columns;
-            position = std::min(end, position + 3);
+            position = std::min(end, position + (bracket ? 2 : 3));
             break;
         }
     }
@@ -317,7 +332,7 @@ int EngineMatrixNode::ReadMapleArgs(ComputeContext* context, char* text, std::si
         return ReadList(context, text, position, end, translator);
     if (code == 11037)
         return ReadPiecewise(context, text, position, end, translator);
-    return ReadNested(context, text, position, end, translator);
+    return ReadNested(context, text, position, end, translator, false);
 }
 
 // Nested lists {{a, b}, {c, d}}: a row per inner list.
@@ -325,44 +340,7 @@ int EngineMatrixNode::ReadBracketArgs(ComputeContext* context, char* text, std::
                                       MathTranslator& translator, int code)
 {
     parts_.clear();
-    Skip(text, position, end, '{');
-    Skip(text, position, end, '{');
-    rows_ = 1;
-    columns_ = 1;
-    unsigned columns = 1;
-    int result = 0;
-    while (position < end && parts_.size() < kMaxCells) {
-        const std::size_t before = position;
-        auto cell = std::make_unique<EngineExprList>(kEntry);
-        result = ParseMapleReply(*cell, context, text, position, end, translator, kStopEntry);
-        parts_.push_back(std::move(cell));
-        if (result != 0 || position == before) {
-            --rows_;
-            break;
-        }
-        if (position < end && text[position] == ',') {
-            ++columns;
-            ++position;
-            SkipSpaces(text, position, end);
-        } else if (position + 1 < end && text[position] == '}' && text[position + 1] == ',') {
-            ++rows_;
-            columns_ = columns;
-            columns = 1;
-            position += 2;
-            while (position < end && text[position] != '{')
-                ++position;
-            Skip(text, position, end, '{');
-        } else {
-            columns_ = columns;
-            position = std::min(end, position + 2);
-            break;
-        }
-    }
-    // Rows of different lengths (or a reply cut short) make one row.
-    if (rows_ * columns_ != parts_.size()) {
-        rows_ = 1;
-        columns_ = static_cast<unsigned>(parts_.size());
-    }
+    const int result = ReadNested(context, text, position, end, translator, true);
     EngineManager* manager = translator.Manager();
     if (code == 10014 && rows_ == 1 && manager && manager->VectorShape() == 0) {
         rows_ = columns_;
