@@ -78,6 +78,16 @@ std::string FunctionReply()
     return reply;
 }
 
+// The same constructs in the bracket syntax.
+std::string BracketReply()
+{
+    std::string reply;
+    for (int k = 0; k < 40; ++k)
+        reply += std::string(k ? "+" : "") +
+                 "Sin[x]^2+Exp[x]+BesselJ[0,x]+{{1,x},{Cos[x],4}}+Integrate[x^2,{x,0,1}]+Derivative[2][f][x]";
+    return reply;
+}
+
 void SelectionToMapleInput(benchmark::State& state, const std::string& tex)
 {
     std::size_t nodes = 0;
@@ -92,7 +102,7 @@ void SelectionToMapleInput(benchmark::State& state, const std::string& tex)
     state.counters["nodes"] = static_cast<double>(nodes);
 }
 
-void ReplyToDocumentTeX(benchmark::State& state, const std::string& reply)
+void ReplyToDocumentTeX(benchmark::State& state, const std::string& reply, bool bracket = false)
 {
     std::size_t nodes = 0;
     for (auto _ : state) {
@@ -100,7 +110,10 @@ void ReplyToDocumentTeX(benchmark::State& state, const std::string& reply)
         MathTranslator translator;
         EngineExprList list(engine_expr::kTopLevel);
         std::size_t position = 0;
-        ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
+        if (bracket)
+            ParseBracketReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
+        else
+            ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, engine_expr::kStopWhole);
         const std::string tex = WriteExpr(list, translator, engine_expr::kDialectTeX);
         nodes = CountNodes(list);
         benchmark::DoNotOptimize(tex.data());
@@ -117,6 +130,7 @@ void BM_StructuredSelectionToMapleInput(benchmark::State& state)
 void BM_StructuredReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, StructuredReply()); }
 void BM_FunctionSelectionToMapleInput(benchmark::State& state) { SelectionToMapleInput(state, FunctionSelection()); }
 void BM_FunctionReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, FunctionReply()); }
+void BM_BracketReplyToDocumentTeX(benchmark::State& state) { ReplyToDocumentTeX(state, BracketReply(), true); }
 
 BENCHMARK(BM_SelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
@@ -124,6 +138,7 @@ BENCHMARK(BM_StructuredSelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StructuredReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionSelectionToMapleInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BracketReplyToDocumentTeX)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

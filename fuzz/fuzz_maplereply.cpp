@@ -1,7 +1,7 @@
-// The Maple and MuPAD reply parsers: any bytes read as a reply (the first
-// byte picks the stop mode, the command and the dialect), then the tree
-// written as document TeX, as Maple, MuPAD and bracket input; a copy of the
-// tree equals it.
+// The Maple, MuPAD and bracket-syntax reply parsers: any bytes read as a
+// reply (the first byte picks the stop mode, the command and the dialect),
+// then the tree written as document TeX, as Maple, MuPAD and bracket input;
+// a copy of the tree equals it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     translator.SetCommand(kCommands[(data[0] >> 3) & 7]);
     EngineExprList list(engine_expr::kTopLevel);
     std::size_t position = 0;
-    if (data[0] & 0x40)
+    if (data[0] & 0x80)
+        ParseBracketReply(list, nullptr, text.data(), position, text.size(), translator, kStops[data[0] & 7]);
+    else if (data[0] & 0x40)
         ParseMupadReply(list, nullptr, text.data(), position, text.size(), translator, kStops[data[0] & 7]);
     else
         ParseMapleReply(list, nullptr, text.data(), position, text.size(), translator, kStops[data[0] & 7]);

@@ -106,6 +106,7 @@ public:
         bool assignment = false;       // a definition's value follows ":=" bare
         bool definitionWord = false;   // ":=" and its word were written
         bool defineSuffix = false;     // a definition ends with word 11028
+        int derivativeOrder = 0;       // primes after the next dependent variable (bracket syntax)
     };
     Flags& Flag() { return flags_; }
     const Flags& Flag() const { return flags_; }

@@ -537,6 +537,104 @@ namespace {
 // The bracket syntax's command forms around the root list's items; a
 // command without a form of its own writes its items as they are.
 // Definitions and solving share the other engines' forms.
+// The kind a bracket-syntax definition's value gives its name: a function
+// (pending kind 1) of a vector 16, of a piecewise matrix 5, of another
+// matrix 17; an integer 10, a bracket group 9 (2 when it holds a matrix),
+// a matrix 2 (18 when it is a vector); 0 leaves the kind the reader found.
+int BracketDefinitionKind(const EngineExprNode& value, int pending)
+{
+    if (pending == 1) {
+        if (value.Kind() == kVector)
+            return 16;
+        if (value.Kind() == kMatrix)
+            return static_cast<const EngineMatrixNode&>(value).IsPiecewise() ? 5 : 17;
+        return 0;
+    }
+    if (value.Kind() == kNumber)
+        return static_cast<const EngineNumberNode&>(value).IsInteger() ? 10 : 0;
+    if (value.Kind() == kFence)
+        return value.IsMatrix() ? 2 : 9;
+    if (value.Kind() == kMatrix)
+        return value.IsVector() ? 18 : 2;
+    return 0;
+}
+
+// What follows the equations of a differential equation or a recurrence
+// in the bracket syntax: the functions solved for with "ODE" and their
+// variables in square brackets (not under 20075, whose solutions are named
+// "sol" and the definitions counter); a recurrence's functions indexed by
+// the plot variable, "n" without one.
+void WriteBracketEquationTail(ByteBuffer& out, MathTranslator& translator)
+{
+    const int d = kDialectBracket;
+    const std::int32_t c = translator.Command();
+    const EngineExprList& dependents = translator.Dependents();
+    EngineManager* manager = translator.Manager();
+    auto writePlotVariable = [&]() {
+        if (const EngineExprNode* variable = translator.RecurrenceVariable())
+            variable->WriteEngineInput(out, translator, d);
+        else
+            Put(out, "n");
+    };
+    auto writeVariables = [&](bool applied) {
+        for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
+            if (i > 1)
+                Put(out, ",");
+            const EngineExprNode& variable = *dependents.ChildAt(i);
+            EngineExprList::WriteSequence(variable, out, translator, d);
+            if (variable.Kind() == kChar)
+                Put(out, "ODE");
+            if (applied) {
+                Put(out, "[");
+                EngineExprList::WriteSequence(translator.Independents(), out, translator, d);
+                Put(out, "]");
+            }
+        }
+    };
+    if (c == 20078) {
+        Put(out, ",{");
+        for (unsigned i = 1; i <= dependents.ChildCount(); ++i) {
+            if (i > 1)
+                Put(out, ",");
+            dependents.ChildAt(i)->WriteEngineInput(out, translator, d);
+            Put(out, "[");
+            writePlotVariable();
+            Put(out, "]");
+        }
+        Put(out, "},");
+        writePlotVariable();
+        return;
+    }
+    const bool numeric = c == 20075;
+    const bool braced = c == 20077;
+    const bool several = dependents.ChildCount() > 1;
+    Put(out, several ? ",{" : ",");
+    writeVariables(!numeric);
+    Put(out, several ? "}," : ",");
+    if (numeric) {
+        Put(out, "{");
+        writeVariables(false);
+        Put(out, "}");
+        const int counter = manager ? manager->DefinitionsCounter() + 1 : 1;
+        if (manager)
+            manager->SetDefinitionsCounter(counter);
+        Put(out, ",sol" + std::to_string(counter) + ",{");
+    } else if (braced) {
+        Put(out, "{");
+    }
+    EngineExprList::WriteSequence(translator.Independents(), out, translator, d);
+    if (numeric || braced)
+        Put(out, "}");
+    if (c == 20076) {
+        Put(out, ",");
+        if (const EngineExprNode* point = translator.AppliedArgument())
+            point->WriteEngineInput(out, translator, d);
+        else
+            Put(out, "0");
+        Put(out, "," + std::to_string(manager ? manager->GetOption(9, nullptr) : 0));
+    }
+}
+
 bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTranslator& translator)
 {
     const int d = kDialectBracket;
@@ -547,7 +645,24 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         translator.Flag().grouping = true;
     switch (c) {
     case kDefine:
-        return WriteDefinition(list, out, translator, d);
+        // The value's kind is recorded; the general writer writes the
+        // definition, its head marking the pattern.
+        if (n == 3 && !translator.Flag().splitRelations)
+            if (EngineManager* manager = translator.Manager())
+                if (const int kind = BracketDefinitionKind(*list.ChildAt(3), manager->PendingKind()))
+                    manager->SetPendingKind(kind);
+        break;
+    case 20156:
+        // A relation split at a defined name: the name alone.
+        if (translator.Flag().splitRelations) {
+            if (EngineExprList::ClassifyName(*list.ChildAt(1), translator) == 0)
+                ShowAlert(1, 5310);
+            list.ChildAt(1)->WriteEngineInput(out, translator, d);
+            return true;
+        }
+        break;
+    case 20093: case 20104: case 20105: case 20106: case 20107: case 20108:
+        return WriteLeadingItem(list, out, translator, d);
     case 20083:
         return WriteUndefine(list, translator);
     case 20065:
@@ -583,6 +698,11 @@ bool WriteBracketCommand(const EngineExprList& list, ByteBuffer& out, MathTransl
         return true;
     default:
         break;
+    }
+    if (!translator.Dependents().IsEmpty()) {
+        list.WriteItems(out, translator, d);
+        WriteBracketEquationTail(out, translator);
+        return true;
     }
     // The statistics of several items take them as one set.
     const bool set = ((c == 20111 || c == 20112 || c == 20113 || InRange(c, 20120, 20122)) && n > 1) ||

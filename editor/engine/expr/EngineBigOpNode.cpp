@@ -325,6 +325,20 @@ void EngineBigOpNode::ReadLimitSide()
 
 // ---- From a reply ----
 
+// The operator's opening bracket, its operand and the comma after it.
+int EngineBigOpNode::ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, char open)
+{
+    if (position >= end || text[position] != open)
+        return 1;
+    ++position;
+    SetPart(1, std::make_unique<EngineExprList>(kOperandList));
+    const int result = ParseMapleReply(*Operand(), context, text, position, end, translator, kStopComma);
+    if (result == 0 && position < end && text[position] == ',')
+        ++position;
+    return result;
+}
+
 int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                    MathTranslator& translator, int code)
 {
@@ -335,15 +349,9 @@ int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
     case 10015: op_ = kLimit; break;
     default: break;
     }
-    if (position >= end || text[position] != '(')
-        return 1;
-    ++position;
-    SetPart(1, std::make_unique<EngineExprList>(kOperandList));
-    int result = ParseMapleReply(*Operand(), context, text, position, end, translator, kStopComma);
+    int result = ReadReplyOperand(context, text, position, end, translator, '(');
     if (result != 0)
         return result;
-    if (position < end && text[position] == ',')
-        ++position;
     auto lower = std::make_unique<EngineExprList>(kLowerList);
     result = ParseMapleReply(*lower, context, text, position, end, translator,
                              op_ == kLimit ? kStopEntry : kStopRange);
@@ -379,6 +387,74 @@ int EngineBigOpNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
     if (position < end && text[position] == ')')
         ++position;
     return result;
+}
+
+int EngineBigOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                     MathTranslator& translator, int)
+{
+    auto at = [&](char c) { return position < end && text[position] == c; };
+    auto pass = [&](char c) {
+        if (at(c))
+            ++position;
+    };
+    // A reply cut short of its closing bracket is not read.
+    auto close = [&](int result) {
+        if (result != 0)
+            return result;
+        if (!at(']'))
+            return 1;
+        ++position;
+        return 0;
+    };
+    int result = ReadReplyOperand(context, text, position, end, translator, '[');
+    if (result != 0)
+        return result;
+    PassSpaces(text, position, end);
+    if (op_ == kLimit) {
+        auto lower = std::make_unique<EngineExprList>(kLowerList);
+        result = ParseMapleReply(*lower, context, text, position, end, translator, kStopEntry);
+        if (!lower->IsEmpty())
+            SetVariable(lower->TakeAt(1));
+        if (lower->IsEmpty() || result != 0)
+            return close(result);
+        lower->RemoveAt(1);   // the arrow
+        const bool infinite = lower->ChildCount() == 1 && CharOf(lower->ChildAt(1)) == 8734;
+        SetPart(3, std::move(lower));
+        if (at(',')) {
+            ++position;
+            PassSpaces(text, position, end);
+            if (position + 9 <= end && std::memcmp(text + position, "Direction", 9) == 0)
+                position += 9;
+            PassSpaces(text, position, end);
+            if (position + 2 <= end && text[position] == '-' && text[position + 1] == '>')
+                position += 2;
+            PassSpaces(text, position, end);
+            if (!infinite)
+                side_ = at('1') ? kFromLeft : kFromRight;
+        }
+        while (position < end && text[position] != ']')
+            ++position;
+        return close(0);
+    }
+    const bool range = at('{');
+    pass('{');
+    auto variable = std::make_unique<EngineCharNode>(u'x');
+    result = variable->ReadMapleArgs(context, text, position, end, translator, kStopEntry);
+    SetVariable(std::move(variable));
+    if (!range || result != 0)
+        return close(result);
+    pass(',');
+    auto lower = std::make_unique<EngineExprList>(kLowerList);
+    result = ParseMapleReply(*lower, context, text, position, end, translator, kStopComma);
+    SetPart(3, std::move(lower));
+    if (result != 0)
+        return result;
+    pass(',');
+    auto upper = std::make_unique<EngineExprList>(kUpperList);
+    result = ParseMapleReply(*upper, context, text, position, end, translator, kStopClose);
+    SetPart(4, std::move(upper));
+    pass('}');
+    return close(result);
 }
 
 int EngineBigOpNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,

@@ -26,6 +26,10 @@ public:
     // From the opening parenthesis after the engine word on.
     int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
+    // Operator[operand, {variable, lower, upper}] or, for a limit,
+    // Limit[operand, variable -> point, Direction -> 1].
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                        MathTranslator& translator, int code) override;
     int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
@@ -48,6 +52,8 @@ private:
     int ReadSumOrLimit(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator,
                        int stop);
     void ReadLimitSide();
+    int ReadReplyOperand(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                         MathTranslator& translator, char open);
     // A limit after its operand: variable, point, side, closing, power.
     void WriteLimitTail(ByteBuffer& out, MathTranslator& translator, int dialect) const;
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;

@@ -1,5 +1,7 @@
 #include "EngineCharNode.h"
 
+#include <algorithm>
+
 #include "DocMath.h"
 #include "ExprHelpers.h"
 #include "EngineManager.h"
@@ -50,30 +52,50 @@ int EngineCharNode::SyntaxClass() const
 
 void EngineCharNode::WriteBracketInput(ByteBuffer& out, MathTranslator& translator) const
 {
-    // Names go without the document's prefix; operators and symbols as in
-    // Maple.
+    // Names go without the document's prefix; the engine's own letters
+    // (C, D, E, I, N, O) would be its words, so they go as character names.
     const MathTranslator::Flags& flags = translator.Flag();
-    // Inside a rule (the limits of an evaluation bar) '=' replaces.
-    if (ch_ == u'=' && translator.Rule()) {
-        Put(out, "->");
+    static const std::pair<char16_t, const char*> kWords[] = {
+        {u'\u2260', "<>"}, {u'\u2264', "<="}, {u'\u2265', ">="}, {u'\u00B1', "+"}, {u'\u2213', "-"},
+        {u'\u00B7', "*"},  {u'\u00D7', "*"},  {u'\u22C5', "*"},  {u'\u00F7', "/"}, {u'\u2205', "{}"},
+        {u'\u221E', "Infinity"}, {u'\u2229', "~Intersection~"}, {u'\u22D2', "~Intersection~"},
+        {u'\u222A', "~Union~"}, {u'\u22D3', "~Union~"}, {9004, ".."}, {0xE300, "GAMMA"}, {0xE310, "Zeta"},
+        {0xE31A, "Pi"}};
+    for (const auto& [ch, word] : kWords)
+        if (ch == ch_) {
+            Put(out, word);
+            return;
+        }
+    switch (ch_) {
+    case u'C': case u'D': case u'E': case u'I': case u'N': case u'O':
+        PutVName(out, ch_);
         return;
-    }
-    if (ch_ == u'e') {
+    case u'e':
         Put(out, flags.exp ? "E" : "e");
         return;
-    }
-    if ((ch_ == u'i' && flags.iImaginary) || (ch_ == u'j' && flags.jImaginary)) {
-        Put(out, "I");
+    case u'i': case u'j':
+        Put(out, (ch_ == u'i' ? flags.iImaginary : flags.jImaginary) ? "I" : ch_ == u'i' ? "i" : "j");
+        return;
+    case u'=': {
+        // Inside a rule (the limits of an evaluation bar) '=' replaces;
+        // equations of the solving commands compare.
+        static const int kEquations[] = {20070, 20072, 20073, 20075, 20076, 20077, 20078, 20091, 20101, 20164};
+        const bool equation =
+            std::find(std::begin(kEquations), std::end(kEquations), translator.Command()) != std::end(kEquations);
+        Put(out, translator.Rule() ? "->" : equation ? "==" : "=");
         return;
     }
-    if (!IsPlaceholderName(translator)) {
-        WriteEngineInput(out, translator, kDialectMaple);
+    case u',':
+        // The pattern arguments of a definition head.
+        Put(out, flags.definitionState == 1 ? "_," : ",");
         return;
+    default:
+        break;
     }
-    if (ch_ == u'D' || ch_ == u'E' || ch_ == u'I' || ch_ == u'W' || ch_ >= 0x80)
-        PutVName(out, ch_);
-    else
+    if (ch_ < 128)
         PutUtf8(out, ch_);
+    else
+        PutVName(out, ch_);
 }
 
 void EngineCharNode::WriteTeX(ByteBuffer& out, MathTranslator&) const
@@ -236,13 +258,30 @@ int EngineCharNode::ReadMapleArgs(ComputeContext*, char* text, std::size_t& posi
         return 0;
     if (position > 0 && text[position - 1] == '_')
         underscore_ = 1;
-    const char c = text[position++];
+    TakeReplyCharacter(text[position++], translator);
+    return 0;
+}
+
+// E and I are the engines' e and imaginary unit.
+void EngineCharNode::TakeReplyCharacter(char c, const MathTranslator& translator)
+{
     if (c == 'E')
         ch_ = u'e';
     else if (c == 'I')
         ch_ = ImaginaryUnitIsJ(translator) ? u'j' : u'i';
     else
         ch_ = static_cast<char16_t>(static_cast<unsigned char>(c));
+}
+
+int EngineCharNode::ReadBracketArgs(ComputeContext*, char* text, std::size_t& position, std::size_t end,
+                                    MathTranslator& translator, int)
+{
+    if (position >= end)
+        return 0;
+    const char c = text[position++];
+    TakeReplyCharacter(c, translator);
+    if (c == '=' && position < end && text[position] == '=')
+        ++position;
     return 0;
 }
 

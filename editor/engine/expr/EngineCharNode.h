@@ -26,6 +26,9 @@ public:
                           int stop) override;
     int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
+    // As the Maple reader without the underscore mark; "==" is one '='.
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                        MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void SetVariableFlag(std::uint8_t flag) override;
     int SizeEstimate() const override { return 1; }
@@ -55,6 +58,7 @@ public:
     void SetUnderscore(bool set) { underscore_ = set ? 1 : 0; }
 
 protected:
+    void TakeReplyCharacter(char c, const MathTranslator& translator);
     // Whether the character can name a variable: a letter other than 'e'
     // up to 255, any code above except infinity and pi.
     bool CanBeVariable() const;

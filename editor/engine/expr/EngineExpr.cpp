@@ -1,5 +1,7 @@
 #include "EngineExpr.h"
 
+#include <algorithm>
+
 #include "AppAlerts.h"
 #include "EngineCharNode.h"
 #include "EngineFunctionNode.h"
@@ -548,7 +550,15 @@ void EngineExprList::WriteItems(ByteBuffer& out, MathTranslator& translator, int
             Put(out, dialect == kDialectBracket ? " && " : " and ");
             item.WriteEngineInput(out, translator, dialect);
         }
-        if (IsDependent(item, translator)) {
+        if (dialect == kDialectBracket && IsDependent(item, translator)) {
+            // The function solved for, its order in primes and its
+            // variables in square brackets.
+            Put(out, "ODE" + std::string(static_cast<std::size_t>(std::max(0, flags.derivativeOrder)), '\''));
+            flags.derivativeOrder = 0;
+            Put(out, "[");
+            WriteSequence(translator.Independents(), out, translator, dialect);
+            Put(out, "]");
+        } else if (IsDependent(item, translator)) {
             // Word 11022 stands between a function and its arguments (none
             // in either engine's table: y(x) in both).
             engine_words::WriteEngineWord(out, engineKind, 11022);

@@ -307,9 +307,14 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
 // node readers read are read as MuPAD too, within the call).
 int ParseMupadReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
                     std::size_t end, MathTranslator& translator, int stop);
-// While one exists, ParseMapleReply reads the dialect given (1 Maple, 4
-// MuPAD); the script operator, root and membership readers read their
-// parts of a MuPAD reply as Maple.
+// Reads a reply in the bracket syntax: the Maple reply grammar with the
+// bracket syntax's words, square-bracket applications, rules and nested
+// lists (the node readers' nested reads stay in the bracket syntax).
+int ParseBracketReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
+                      std::size_t end, MathTranslator& translator, int stop);
+// While one exists, ParseMapleReply reads the dialect given (1 Maple, 2
+// the bracket syntax, 4 MuPAD); the script operator, root and membership
+// readers read their parts of a MuPAD reply as Maple.
 class ReplyDialectScope {
 public:
     explicit ReplyDialectScope(int dialect);
@@ -332,7 +337,8 @@ bool ReadVName(const char* word, std::size_t length, char16_t& code, std::string
 std::unique_ptr<EngineExprList> ReadDocumentMath(const std::string& tex);
 std::unique_ptr<EngineExprList> ReadMapleReply(const std::string& reply, MathTranslator& translator,
                                                ComputeContext* context = nullptr);
-// A whole reply of the engine of a dialect (1 Maple, 4 MuPAD).
+// A whole reply of the engine of a dialect (1 Maple, 2 the bracket syntax,
+// 4 MuPAD).
 std::unique_ptr<EngineExprList> ReadEngineReply(const std::string& reply, MathTranslator& translator,
                                                 ComputeContext* context, int dialect);
 // The tree written in a dialect, as one text.

@@ -130,6 +130,12 @@ int EngineFenceNode::BuildFromDocument(ComputeContext* context, DocNode& list, u
 int EngineFenceNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                    MathTranslator& translator, int code)
 {
+    return ReadReply(context, text, position, end, translator, code, false);
+}
+
+int EngineFenceNode::ReadReply(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                               MathTranslator& translator, int code, bool bracket)
+{
     if (position < end && text[position] == '[')
         left_ = delim::kBracket;
     else if (position < end && text[position] == '{')
@@ -152,18 +158,27 @@ int EngineFenceNode::ReadMapleArgs(ComputeContext* context, char* text, std::siz
     auto content = std::make_unique<EngineExprList>(kContentList);
     const int result = ParseMapleReply(*content, context, text, position, end, translator, kStopClose);
     SetPart(1, std::move(content));
+    const bool named = code == 8057 || code == 8074 || code == 8075;
     if (position < end) {
-        if (text[position] == ']') {
+        if (bracket && named) {
+            // The word's bracket closes it; its delimiters stay.
+        } else if (text[position] == ']') {
             right_ = delim::kCloseBracket;
-            keepDelimiters_ = true;
+            keepDelimiters_ = !bracket;
         } else if (text[position] == '}') {
             right_ = delim::kCloseBrace;
-            keepDelimiters_ = true;
+            keepDelimiters_ = !bracket;
         }
         if (text[position] == ')' || text[position] == ']' || text[position] == '}')
             ++position;
     }
     return result;
+}
+
+int EngineFenceNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                     MathTranslator& translator, int code)
+{
+    return ReadReply(context, text, position, end, translator, code, true);
 }
 
 int EngineFenceNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,

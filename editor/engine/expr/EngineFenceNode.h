@@ -23,6 +23,10 @@ public:
                           int stop) override;
     int ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
+    // The bracket syntax keeps the delimiters only of the words that
+    // name them (absolute value, floor, ceiling).
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                        MathTranslator& translator, int code) override;
     int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
@@ -40,6 +44,8 @@ public:
     void SetPowerBase(bool set) { isPowerBase_ = set; }
 
 private:
+    int ReadReply(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                  MathTranslator& translator, int code, bool bracket);
     void WriteTeX(ByteBuffer& out, MathTranslator& translator) const;
     // The content is one piecewise matrix (a brace of cases).
     bool HoldsPiecewise() const;

@@ -69,6 +69,14 @@ const EngineExprNode* VariableOf(const EngineExprNode* node, const EngineExprLis
     return node;
 }
 
+// The count an exponent states (a single number); 0 for anything else.
+int ExponentCount(const EngineExprList* exponent)
+{
+    if (!exponent || exponent->ChildCount() != 1 || exponent->ChildAt(1)->Kind() != kNumber)
+        return 0;
+    return std::atoi(static_cast<const EngineNumberNode*>(exponent->ChildAt(1))->Text().c_str());
+}
+
 // How often a denominator read from a reply differentiates: every
 // variable once, a power by its exponent.
 int DerivativeOrder(const EngineExprList& denominator)
@@ -81,12 +89,25 @@ int DerivativeOrder(const EngineExprList& denominator)
             continue;
         const EngineExprList* exponent = nullptr;
         VariableOf(item.get(), &exponent);
-        int times = 1;
-        if (exponent && exponent->ChildCount() == 1 && exponent->ChildAt(1)->Kind() == kNumber)
-            times = std::atoi(static_cast<const EngineNumberNode*>(exponent->ChildAt(1))->Text().c_str());
+        const int times = ExponentCount(exponent);
         order += times > 0 ? times : 1;
     }
     return order;
+}
+
+// The order of a derivative as the bracket syntax's primes count it: the
+// exponent of the denominator's variable (after its derivative mark).
+int BracketDerivativeOrder(const EngineExprList& denominator)
+{
+    const EngineExprNode* variable = denominator.ChildAt(1);
+    if (variable && EngineFractionNode::DerivativeMark(variable))
+        variable = denominator.ChildAt(2);
+    if (!variable || (variable->Kind() != kScript && variable->Kind() != kScriptOp))
+        return 1;
+    const EngineExprList* exponent = nullptr;
+    VariableOf(variable, &exponent);
+    const int times = ExponentCount(exponent);
+    return times > 0 ? times : 1;
 }
 
 std::unique_ptr<EngineExprList> RoleCopy(const EngineExprList* list, int role)
@@ -337,6 +358,20 @@ int EngineFractionNode::ReadDocumentFraction(ComputeContext* context, DocNode& l
 int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int code)
 {
+    return ReadReplyArgs(context, text, position, end, translator, code, '(', ')');
+}
+
+int EngineFractionNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                        MathTranslator& translator, int code)
+{
+    if (code != 0 && code != 8052 && code != 10003)
+        return 0;
+    return ReadReplyArgs(context, text, position, end, translator, code, '[', ']');
+}
+
+int EngineFractionNode::ReadReplyArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, int code, char open, char close)
+{
     if (code == 0)
         return ReadReplyDivision(context, text, position, end, translator);
     auto pass = [&](char c) {
@@ -345,18 +380,18 @@ int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     };
     if (code == 8052) {
         code_ = kBinomial;
-        pass('(');
+        pass(open);
         int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
         if (result != 0)
             return result;
         pass(',');
         SetPart(2, std::make_unique<EngineExprList>(kArguments));
         result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopClose);
-        pass(')');
+        pass(close);
         return result;
     }
     code_ = kLeibniz;
-    pass('(');
+    pass(open);
     int result = ParseMapleReply(*Part(1), context, text, position, end, translator, kStopComma);
     if (result != 0)
         return result;
@@ -373,7 +408,7 @@ int EngineFractionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     pass(',');
     result = ParseMapleReply(*Part(2), context, text, position, end, translator, kStopDerivativeVars);
     variableOrder_ = DerivativeOrder(*Part(2));
-    pass(')');
+    pass(close);
     if (primes)
         SetPart(2, nullptr);
     return result;
@@ -523,7 +558,9 @@ void EngineFractionNode::WriteBracket(ByteBuffer& out, MathTranslator& translato
         if (DerivativeMark(applied->ChildAt(1)))
             applied->RemoveAt(1);
         if (translator.IsRangeCommand()) {
-            // The equation writer states the order itself.
+            // The function solved for states the order in primes.
+            // A derivative counted in primes keeps their count.
+            translator.Flag().derivativeOrder = primeOrder_ > 0 ? primeOrder_ : BracketDerivativeOrder(*denominator);
             applied->WriteEngineInput(out, translator, kDialectBracket);
             return;
         }

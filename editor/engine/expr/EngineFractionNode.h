@@ -28,6 +28,10 @@ public:
                       MathTranslator& translator, int code) override;
     int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
+    // The bracket syntax: 0 a division, 8052 a binomial, 10003 a
+    // derivative, in square brackets; other codes read nothing.
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                        MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;
@@ -52,6 +56,8 @@ private:
                              int stop);
     int ReadSubscriptDerivative(ComputeContext* context, DocNode& list, unsigned& position,
                                 MathTranslator& translator, int stop);
+    int ReadReplyArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                      MathTranslator& translator, int code, char open, char close);
     int ReadReplyDivision(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                           MathTranslator& translator);
     void WriteDerivative(ByteBuffer& out, MathTranslator& translator, int dialect) const;

@@ -128,8 +128,19 @@ private:
     void WriteBracketInput(ByteBuffer& out, MathTranslator& translator) const;
     int ReadDistributionArgs(ComputeContext* context, DocNode& list, unsigned& position, MathTranslator& translator);
     void WriteUnit(ByteBuffer& out, MathTranslator& translator, int dialect) const;
+    // The reply's name of the application and its suffixes; the bracket
+    // syntax has its own word table and no "QLF"/"QVF" names, and answers
+    // the name's registered kind in `kind`.
     int ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator, int code,
-                      bool& dropArguments, bool& recurrence);
+                      bool& dropArguments, bool& recurrence, bool bracket = false, int* kind = nullptr);
+    int TakeReplyCode(int code, MathTranslator& translator);
+    int ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                      MathTranslator& translator, char close);
+    int ReadReplyArgument(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                          MathTranslator& translator, bool dropArguments);
+    // "Derivative[order][name]": the bracket syntax's derivative head.
+    // Answers 1 when the head names no function.
+    int ReadBracketDerivative(char* text, std::size_t& position, std::size_t end);
 
     std::unique_ptr<EngineExprList> power_;
     std::unique_ptr<EngineExprList> subscript_;

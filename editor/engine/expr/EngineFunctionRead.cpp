@@ -597,7 +597,7 @@ int EngineFunctionNode::ReadNameApplication(ComputeContext* context, DocNode& li
 // ---- Replies ----
 
 int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
-                                      int code, bool& dropArguments, bool& recurrence)
+                                      int code, bool& dropArguments, bool& recurrence, bool bracket, int* kind)
 {
     auto run = [&]() {
         std::size_t stop = position;
@@ -607,7 +607,8 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
         position = stop;
         return word;
     };
-    const int engineKind = translator.Manager() ? translator.Manager()->EngineKind() : engine_words::kMaple;
+    const int engineKind = bracket                ? engine_words::kBracket
+                           : translator.Manager() ? translator.Manager()->EngineKind() : engine_words::kMaple;
     if (code == 8997 || code == 8998) {
         engineName_ = run();
         int found = engine_words::FindEngineName(1, engineKind ? engineKind : engine_words::kMaple, engineName_.data(),
@@ -616,7 +617,7 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
             found = engine_words::FindEngineName(0, engine_words::kNoEngine, engineName_.data(), engineName_.size());
         if (found) {
             code_ = found;
-        } else if (engineName_.size() >= 4) {
+        } else if (engineName_.size() >= 4 && !bracket) {
             const std::string tail = engineName_.substr(engineName_.size() - 3);
             if (tail == "QLF" || tail == "QVF") {
                 engineName_.resize(engineName_.size() - 3);
@@ -628,7 +629,7 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
     } else if (code == 8996) {
         const std::string word = run();
         const std::string document = translator.DocumentName(word);
-        if (document.size() == 1) {
+        if (document.size() == 1 && !bracket) {
             code_ = static_cast<unsigned char>(document[0]);
             engineName_.clear();
         } else {
@@ -637,11 +638,18 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
             if (!texName_.empty() && texName_[0] == '\\')
                 code_ = 0;
         }
+    } else if (bracket && engine_words::LookupEngineName(1, engine_words::kBracket, code)) {
+        // The bracket syntax's word is not kept: the node writes the word
+        // of the dialect it is written in.
+        engineName_.clear();
     } else if (const char* word = engine_words::LookupEngineName(1, engineKind ? engineKind : engine_words::kMaple,
                                                                  code)) {
         if (engineName_.empty() || code_ == code)
             engineName_ = word;
     }
+    if (kind && translator.Manager() && !engineName_.empty())
+        *kind = translator.Manager()->LookupName(engineName_.data(), static_cast<int>(engineName_.size()),
+                                                 translator.Document());
     // Suffixes the editor gave the name when it sent it.
     if (engineName_.size() >= 4) {
         const std::string tail = engineName_.substr(engineName_.size() - 3);
@@ -656,10 +664,13 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
                 // A character name: "v", its code, "p" and the order.
                 const std::size_t p = engineName_.find('p');
                 code_ = character;
-                if (p != std::string::npos)
+                if (p != std::string::npos && bracket)
+                    AddToOrder(std::atoi(engineName_.c_str() + p + 1));
+                else if (p != std::string::npos)
                     order_ = engineName_.substr(p + 1);
-                engineName_.clear();
-            } else if (code_ != kFuncName && code_ != kLimFuncName && !engineName_.empty()) {
+                if (translator.Command() != 20082 || !bracket)
+                    engineName_.clear();
+            } else if ((bracket || (code_ != kFuncName && code_ != kLimFuncName)) && !engineName_.empty()) {
                 code_ = static_cast<unsigned char>(engineName_[0]);
                 if (translator.Command() != 20082)
                     engineName_.clear();
@@ -670,16 +681,23 @@ int EngineFunctionNode::ReadReplyName(char* text, std::size_t& position, std::si
     return 0;
 }
 
+// The parser gives the code it found for the name (8996-8998 for names
+// the reader looks up, 10003 for a bracket-syntax derivative); a node made
+// for a one-letter name or a character name carries its code already.
+int EngineFunctionNode::TakeReplyCode(int code, MathTranslator& translator)
+{
+    if (code == 0)
+        code = code_;
+    if (code_ == 0 || code == 8996 || code == 8997 || code == 8998 || code == 10003)
+        code_ = code;
+    category_ = StoredCategory(code_, translator);
+    return code;
+}
+
 int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                                       MathTranslator& translator, int code)
 {
-    // The parser gives the code it found for the name; a node made for a
-    // one-letter name or a character name carries its code already.
-    if (code == 0)
-        code = code_;
-    if (code_ == 0 || code == 8996 || code == 8997 || code == 8998)
-        code_ = code;
-    category_ = StoredCategory(code_, translator);
+    code = TakeReplyCode(code, translator);
     auto at = [&](char c) { return position < end && text[position] == c; };
     auto parse = [&](EngineExprList& into, int stop) {
         return ParseMapleReply(into, context, text, position, end, translator, stop);
@@ -749,42 +767,11 @@ int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
         ++position;
     if (at('(')) {
         if (code_ == 10017 || (code_ >= 8130 && code_ <= 8133)) {
-            ++position;
-            auto first = std::make_unique<EngineExprList>(code_ == 10017 ? kArguments : kScriptList);
-            result = parse(*first, kStopComma);
-            if (at(','))
-                ++position;
-            auto second = std::make_unique<EngineExprList>(kArguments);
-            result = parse(*second, kStopClose);
-            if (at(')'))
-                ++position;
-            if (code_ == 10017) {
-                argument_ = std::move(first);
-                operand2_ = std::move(second);
-            } else {
-                subscript_ = std::move(first);
-                argument_ = std::move(second);
-            }
+            result = ReadReplyPair(context, text, position, end, translator, ')');
         } else {
             if (code_ == 68 && at('('))
                 ++position;
-            argument_ = std::make_unique<EngineExprList>(category_ == 1 ? kBareArgument : kArguments);
-            result = parse(*argument_, kStopOneItem);
-            if (dropArguments)
-                argument_.reset();
-            else
-                argument_ = DropBrackets(std::move(argument_));
-            if (code_ == 68 && !subscript_) {
-                repeat_ = 1;
-                if (argument_ && argument_->ChildCount() && argument_->ChildAt(1)->Kind() == kFunction)
-                    static_cast<EngineFunctionNode*>(argument_->ChildAt(1))->AddToOrder(1);
-            }
-            if (result == 0 && at('^') && position + 1 < end) {
-                ++position;
-                power_ = std::make_unique<EngineExprList>(kPowerList);
-                result = parse(*power_, kStopOneItem);
-                power_ = DropBrackets(std::move(power_));
-            }
+            result = ReadReplyArgument(context, text, position, end, translator, dropArguments);
         }
     }
     if (recurrence && !subscript_ && argument_) {
@@ -796,11 +783,120 @@ int EngineFunctionNode::ReadMapleArgs(ComputeContext* context, char* text, std::
     return result;
 }
 
-// The bracket syntax and MuPAD replies are read by readers of their own,
-// which do not exist yet: nothing is read.
-int EngineFunctionNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+int EngineFunctionNode::ReadBracketDerivative(char* text, std::size_t& position, std::size_t end)
 {
-    return 1;
+    auto pass = [&](char c) {
+        if (position < end && text[position] == c)
+            ++position;
+    };
+    pass('[');
+    const std::size_t orderStart = position;
+    while (position < end && text[position] != ']')
+        ++position;
+    order_.assign(text + orderStart, position - orderStart);
+    pass(']');
+    pass('[');
+    std::size_t stop = position;
+    while (stop < end && std::isalnum(static_cast<unsigned char>(text[stop])))
+        ++stop;
+    const std::string name(text + position, stop - position);
+    position = stop;
+    if (name.size() == 1) {
+        code_ = static_cast<unsigned char>(name[0]);
+        engineName_.clear();
+    } else {
+        code_ = 8998;
+        engineName_ = name;
+    }
+    pass(']');
+    return name.empty() ? 1 : 0;
+}
+
+// The bracket syntax: arguments in square brackets, every nested part read
+// in the bracket syntax (the parser's dialect holds for them).
+int EngineFunctionNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                        MathTranslator& translator, int code)
+{
+    code = TakeReplyCode(code, translator);
+    auto at = [&](char c) { return position < end && text[position] == c; };
+    auto parse = [&](EngineExprList& into, int stop) {
+        return ParseMapleReply(into, context, text, position, end, translator, stop);
+    };
+    int result = 0;
+    bool dropArguments = translator.TransformCode() != 0 && code_ < 8000;
+    bool recurrence = false;
+    int kind = 0;
+    if (code == 10003 && ReadBracketDerivative(text, position, end) != 0)
+        return 1;
+    if (code != 10003)
+        ReadReplyName(text, position, end, translator, code, dropArguments, recurrence, true, &kind);
+    if (translator.Command() == 20075 || !at('['))
+        return 0;
+    if (code_ == 10017 || (code_ >= 8130 && code_ <= 8133))
+        return ReadReplyPair(context, text, position, end, translator, ']');
+    if (kind == 12) {
+        // A name defined with an index: the brackets hold its subscript.
+        ++position;
+        subscript_ = std::make_unique<EngineExprList>(kScriptList);
+        result = parse(*subscript_, kStopClose);
+        if (at(']'))
+            ++position;
+        return result;
+    }
+    return ReadReplyArgument(context, text, position, end, translator, dropArguments);
+}
+
+// Two parts of a reply's application: 10017's argument and second
+// operand, a Bessel function's order and argument.
+int EngineFunctionNode::ReadReplyPair(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, char close)
+{
+    auto at = [&](char c) { return position < end && text[position] == c; };
+    ++position;
+    auto first = std::make_unique<EngineExprList>(code_ == 10017 ? kArguments : kScriptList);
+    ParseMapleReply(*first, context, text, position, end, translator, kStopComma);
+    if (at(','))
+        ++position;
+    auto second = std::make_unique<EngineExprList>(kArguments);
+    const int result = ParseMapleReply(*second, context, text, position, end, translator, kStopClose);
+    if (at(close))
+        ++position;
+    if (code_ == 10017) {
+        argument_ = std::move(first);
+        operand2_ = std::move(second);
+    } else {
+        subscript_ = std::move(first);
+        argument_ = std::move(second);
+    }
+    return result;
+}
+
+// A reply's argument list (one item: the bracket group), without its
+// brackets; D applied to a function raises its order; a power after it.
+int EngineFunctionNode::ReadReplyArgument(ComputeContext* context, char* text, std::size_t& position,
+                                          std::size_t end, MathTranslator& translator, bool dropArguments)
+{
+    auto parse = [&](EngineExprList& into, int stop) {
+        return ParseMapleReply(into, context, text, position, end, translator, stop);
+    };
+    argument_ = std::make_unique<EngineExprList>(category_ == 1 ? kBareArgument : kArguments);
+    int result = parse(*argument_, kStopOneItem);
+    if (dropArguments)
+        argument_.reset();
+    else
+        argument_ = DropBrackets(std::move(argument_));
+    if (code_ == 68 && !subscript_) {
+        repeat_ = 1;
+        if (argument_ && argument_->ChildCount() && argument_->ChildAt(1)->Kind() == kFunction)
+            static_cast<EngineFunctionNode*>(argument_->ChildAt(1))->AddToOrder(1);
+    }
+    if (result == 0 && position + 1 < end && text[position] == '^') {
+        ++position;
+        power_ = std::make_unique<EngineExprList>(kPowerList);
+        result = parse(*power_, kStopOneItem);
+        power_ = DropBrackets(std::move(power_));
+    }
+    return result;
 }
 
 // A MuPAD application reads as a Maple one; its parts are read as MuPAD

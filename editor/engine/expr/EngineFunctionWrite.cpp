@@ -540,7 +540,11 @@ void EngineFunctionNode::WriteBracketInput(ByteBuffer& out, MathTranslator& tran
         Put(out, "Derivative[");
         Put(out, order_);
         Put(out, "][");
-        Put(out, engineName_);
+        // A function of one letter is named by its character.
+        if (engineName_.empty() && code_ > ' ' && code_ < 127)
+            out.AppendByte(static_cast<std::uint8_t>(code_));
+        else
+            Put(out, engineName_);
         Put(out, "][");
         Write(out, argument, translator, d);
         Put(out, "]");

@@ -262,10 +262,17 @@ int EngineMatrixNode::ReadPiecewise(ComputeContext* context, char* text, std::si
     return result;
 }
 
+// Rows of cells: Maple's [[a, b], [c, d]] (after "matrix(["), or the
+// bracket syntax's {{a, b}, {c, d}}.
 int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                                 MathTranslator& translator)
+                                 MathTranslator& translator, bool bracket)
 {
-    position = std::min(end, position + 3);
+    if (bracket) {
+        Skip(text, position, end, '{');
+        Skip(text, position, end, '{');
+    } else {
+        position = std::min(end, position + 3);
+    }
     rows_ = 1;
     unsigned columns = 1;
     columns_ = 1;
@@ -279,20 +286,28 @@ int EngineMatrixNode::ReadNested(ComputeContext* context, char* text, std::size_
             --rows_;
             break;
         }
+        const bool rowEnds = position + 1 < end && text[position + 1] == ',' && (!bracket || text[position] == '}');
         if (position < end && text[position] == ',') {
             ++columns;
             ++position;
             SkipSpaces(text, position, end);
-        } else if (position + 1 < end && text[position + 1] == ',') {
+        } else if (rowEnds) {
             ++rows_;
             columns_ = columns;
             columns = 1;
             position += 2;
-            SkipSpaces(text, position, end);
-            Skip(text, position, end, '[');
+            if (bracket) {
+                // Everything up to the next row's brace.
+                while (position < end && text[position] != '{')
+                    ++position;
+                Skip(text, position, end, '{');
+            } else {
+                SkipSpaces(text, position, end);
+                Skip(text, position, end, '[');
+            }
         } else {
             columns_ = columns;
-            position = std::min(end, position + 3);
+            position = std::min(end, position + (bracket ? 2 : 3));
             break;
         }
     }
@@ -317,14 +332,21 @@ int EngineMatrixNode::ReadMapleArgs(ComputeContext* context, char* text, std::si
         return ReadList(context, text, position, end, translator);
     if (code == 11037)
         return ReadPiecewise(context, text, position, end, translator);
-    return ReadNested(context, text, position, end, translator);
+    return ReadNested(context, text, position, end, translator, false);
 }
 
-// The bracket syntax and MuPAD replies are read by readers of their own,
-// which do not exist yet: nothing is read.
-int EngineMatrixNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+// Nested lists {{a, b}, {c, d}}: a row per inner list.
+int EngineMatrixNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, int code)
 {
-    return 1;
+    parts_.clear();
+    const int result = ReadNested(context, text, position, end, translator, true);
+    EngineManager* manager = translator.Manager();
+    if (code == 10014 && rows_ == 1 && manager && manager->VectorShape() == 0) {
+        rows_ = columns_;
+        columns_ = 1;
+    }
+    return result;
 }
 
 int EngineMatrixNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,

@@ -58,8 +58,8 @@ private:
                  MathTranslator& translator);
     int ReadPiecewise(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator);
-    int ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
-                   MathTranslator& translator);
+    int ReadNested(ComputeContext* context, char* text, std::size_t& position, std::size_t end, MathTranslator& translator,
+                   bool bracket);
 
     unsigned rows_;
     unsigned columns_;

@@ -218,6 +218,41 @@ int EngineScriptOpNode::ReadMupadArgs(ComputeContext* context, char* text, std::
     return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
+int EngineScriptOpNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                        MathTranslator& translator, int code)
+{
+    if (position >= end)
+        return 0;
+    const char c = text[position];
+    if (c == 'p') {
+        position = std::min(end, position + 4);
+        auto number = std::make_unique<EngineNumberNode>(std::string());
+        const int result = number->ReadBracketArgs(context, text, position, end, translator, kStopComma);
+        auto base = std::make_unique<EngineExprList>(kBaseList);
+        base->Append(std::move(number));
+        SetPart(1, std::move(base));
+        position = std::min(end, position + 2);
+        if (result != 0)
+            return result;
+        if (position + 2 <= end && text[position] == '1' && text[position + 1] == ']') {
+            ++position;
+        } else {
+            auto exponent = std::make_unique<EngineExprList>(kExponentList);
+            const int read = ParseMapleReply(*exponent, context, text, position, end, translator, kStopClose);
+            SetPart(2, std::move(exponent));
+            if (read != 0)
+                return read;
+        }
+        position = std::min(end, position + 1);
+        return 0;
+    }
+    if (c == '$' || c == '*') {
+        ++position;
+        return 0;
+    }
+    return ReadMapleArgs(context, text, position, end, translator, code);
+}
+
 // ---- Writing ----
 
 void EngineScriptOpNode::WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const

@@ -30,6 +30,11 @@ public:
                       MathTranslator& translator, int code) override;
     int ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
                       MathTranslator& translator, int code) override;
+    // The bracket syntax has no "**" and no functional "$"; its power word
+    // form ("p", three more characters, base, exponent) reads a number's
+    // power.
+    int ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                        MathTranslator& translator, int code) override;
     void WriteEngineInput(ByteBuffer& out, MathTranslator& translator, int dialect) const override;
     void MarkScriptedUses(const EngineExprNode& node) override;
     void SetVariableFlag(std::uint8_t flag) override;

@@ -186,11 +186,11 @@ int EngineVectorNode::ReadMapleArgs(ComputeContext* context, char* text, std::si
     return result;
 }
 
-// The bracket syntax and MuPAD replies are read by readers of their own,
-// which do not exist yet: nothing is read.
-int EngineVectorNode::ReadBracketArgs(ComputeContext*, char*, std::size_t&, std::size_t, MathTranslator&, int)
+// Entries read as a Maple vector's, with the parser of the reply's dialect.
+int EngineVectorNode::ReadBracketArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,
+                                      MathTranslator& translator, int code)
 {
-    return 1;
+    return ReadMapleArgs(context, text, position, end, translator, code);
 }
 
 int EngineVectorNode::ReadMupadArgs(ComputeContext* context, char* text, std::size_t& position, std::size_t end,

@@ -201,7 +201,7 @@ const char* BracketWord(const Word& w)
         static const std::pair<int, const char*> kSpelled[] = {
             {8022, "Log"},      {8023, "Log"},         {8049, "Gamma"},   {8057, "Abs"},     {8058, "wyrnorm"},
             {8063, "Mod"},      {8075, "Ceiling"},     {9000, "Pi"},      {9001, "Infinity"}, {10004, "Integrate"},
-            {10015, "Limit"},   {10003, "D"},          {11006, "ReplaceAll"}};
+            {10015, "Limit"},   {10003, "Derivative"}, {11006, "ReplaceAll"}, {11034, "Intersection"}};
         std::map<int, std::string> made;
         for (const Word& row : kWords) {
             if (!row.common || (!row.maple && !row.mupad))

@@ -31,6 +31,9 @@ struct NestingGuard {
     ~NestingGuard() { --gNesting; }
 };
 
+// The list of an exponent (a superscript).
+constexpr int kSuperscriptList = 29;
+
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // A MuPAD word runs on over library qualifiers and underscores.
 bool IsWordChar(char c, bool mupad) { return IsLetter(c) || (c >= '0' && c <= '9') || (mupad && (c == ':' || c == '_')); }
@@ -64,6 +67,217 @@ int LookupKind(MathTranslator& translator, const char* word, std::size_t length)
 {
     EngineManager* manager = translator.Manager();
     return manager ? manager->LookupName(word, static_cast<int>(length), translator.Document()) : 0;
+}
+
+// Bracket-syntax replies of a few commands come back in forms that the
+// token grammar reads once they are rewritten: a mixed number's first
+// comma becomes the space between its parts, and some commands' lists
+// become sums or runs of items.
+void RewriteBracketReply(char* text, std::size_t& position, std::size_t end, int command)
+{
+    if (StartsWith(text, position, end, "mix")) {
+        if (char* comma = static_cast<char*>(std::memchr(text, ',', end)))
+            *comma = ' ';
+        position = std::min(end, position + 7);
+    }
+    if (position != 0)
+        return;
+    switch (command) {
+    case 20064:
+        for (std::size_t i = 0; i + 1 < end; ++i)
+            if (text[i] == '|' && text[i + 1] == '|') {
+                text[i] = ',';
+                text[i + 1] = ' ';
+            }
+        break;
+    case 20066:
+        for (std::size_t i = 0; i < end; ++i)
+            if (text[i] == ',')
+                text[i] = i + 2 < end && text[i + 2] == '-' ? ' ' : '+';
+        position = std::min<std::size_t>(end, 1);
+        break;
+    case 20089: case 20116: case 20117: case 20125:
+        for (std::size_t i = 0; i < end; ++i)
+            if (text[i] == ',')
+                text[i] = command == 20089 ? '+' : ' ';
+        position = std::min<std::size_t>(end, 1);
+        break;
+    case 20124:
+        position = std::min<std::size_t>(end, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+// A scripted name of a bracket-syntax reply: the subscript after "[SUB"
+// (the rewritten "QSUB") or between doubled brackets (an index).
+int ReadBracketSubscript(EngineScriptNode& script, ComputeContext* context, char* text, std::size_t& position,
+                         std::size_t end, MathTranslator& translator)
+{
+    const bool indexed = StartsWith(text, position, end, "[[");
+    if (!indexed && !StartsWith(text, position, end, "[SUB"))
+        return 0;
+    position += indexed ? 2 : 4;
+    auto sub = std::make_unique<EngineExprList>(kScriptList);
+    const int result = ParseMapleReply(*sub, context, text, position, end, translator, kStopClose);
+    // The read stops on the closing ']' (on the last letter of "]SUB",
+    // the rewritten "ESUB").
+    for (int closing = indexed ? 2 : 1; closing > 0 && position < end && (text[position] == ']' || !indexed);
+         --closing)
+        ++position;
+    script.SetSubscript(std::move(sub));
+    return result;
+}
+
+// The token of a word in a bracket-syntax reply. Words are letters and
+// digits; the engine's words are looked up in the bracket table and every
+// other word is a name of the document. Answers the nested read's result,
+// or kEndOfReply when the reply ends here.
+constexpr int kEndOfReply = -1;
+
+struct BracketToken {
+    std::unique_ptr<EngineExprNode> node;
+    int code = 0;
+    bool complete = false;
+    bool stop = false;
+};
+
+int ReadBracketWord(BracketToken& token, EngineExprList& list, ComputeContext* context, char* text,
+                    std::size_t& position, std::size_t end, MathTranslator& translator, bool earlyEnd, bool columnGroup)
+{
+    std::size_t wordEnd = position + 1;
+    while (wordEnd < end && IsWordChar(text[wordEnd], false))
+        ++wordEnd;
+    const char* word = text + position;
+    std::size_t length = wordEnd - position;
+    char16_t vcode = 0;
+    std::string suffix;
+    const bool scripted = StartsWith(text, wordEnd, end, "[SUB") || StartsWith(text, wordEnd, end, "[[");
+    // Other names keep their letters, but a character name and a
+    // subscripted name come back with the document prefix that the
+    // scripted name's writer gives them.
+    char prefix[16];
+    const auto prefixLength =
+        static_cast<std::size_t>(std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber()));
+    if (length > prefixLength && std::memcmp(word, prefix, prefixLength) == 0 &&
+        (scripted || ReadVName(word + prefixLength, length - prefixLength, vcode, suffix))) {
+        word += prefixLength;
+        length -= prefixLength;
+        position += prefixLength;
+    }
+    const bool vname = ReadVName(word, length, vcode, suffix);
+    if ((vname && !suffix.empty()) || scripted) {
+        auto script = std::make_unique<EngineScriptNode>(vname ? vcode : static_cast<char16_t>(word[0]));
+        script->SetPrime(suffix);
+        position = wordEnd;
+        const int result = ReadBracketSubscript(*script, context, text, position, end, translator);
+        token.node = std::move(script);
+        token.complete = true;
+        return result;
+    }
+    if (vname) {
+        position = wordEnd;
+        if (LookupKind(translator, word, length) == 11) {
+            token.node = std::make_unique<EngineFunctionNode>(vcode, std::string());
+        } else {
+            token.node = std::make_unique<EngineCharNode>(vcode);
+            token.complete = true;
+        }
+        return 0;
+    }
+    if (length == 2 && IsDigit(word[1])) {
+        // A letter and one digit: the digit is its subscript.
+        auto script = std::make_unique<EngineScriptNode>(static_cast<char16_t>(word[0]));
+        auto sub = std::make_unique<EngineExprList>(kScriptList);
+        sub->Append(std::make_unique<EngineNumberNode>(std::string(1, word[1])));
+        script->SetSubscript(std::move(sub));
+        position = wordEnd;
+        token.node = std::move(script);
+        token.complete = true;
+        return 0;
+    }
+    int code = engine_words::FindEngineName(1, engine_words::kBracket, word, length);
+    if (code >= 20500 && code <= 27207)
+        code = 0;
+    if (code == 11029 && earlyEnd) {
+        position = end;
+        return kEndOfReply;
+    }
+    if (code == 11029)
+        code = 0;
+    token.code = code;
+    auto character = [&](char16_t ch) {
+        token.node = std::make_unique<EngineCharNode>(ch);
+        token.complete = true;
+    };
+    switch (code) {
+    case 0: {
+        const int kind = LookupKind(translator, word, length);
+        if (length == 1 && (kind == 11 || word[0] == 'D')) {
+            token.node = std::make_unique<EngineFunctionNode>(static_cast<unsigned char>(word[0]),
+                                                              std::string(1, word[0]));
+            ++position;
+        } else if (length == 1) {
+            token.node = std::make_unique<EngineCharNode>(static_cast<char16_t>(word[0]));
+        } else {
+            token.code = kind == 7 ? 8996 : 8998;
+            token.node = std::make_unique<EngineFunctionNode>(token.code, std::string(word, length));
+        }
+        return 0;
+    }
+    case 8052:
+        token.node = std::make_unique<EngineFractionNode>();
+        break;
+    case 8057: case 8074: case 8075:
+        token.node = std::make_unique<EngineFenceNode>(0, 0);
+        break;
+    case 9000: character(58138); break;
+    case 9001: character(8734); break;
+    case 9002: case 9003: case 9005: case 9006: case 9007: case 9010:
+        character(static_cast<char16_t>(code));
+        break;
+    case 9008: {
+        EngineExprNode* operand = list.Last();
+        if (!operand || !expr_family::CanTakeIndex(operand)) {
+            token.stop = true;
+            return 0;
+        }
+        token.node = std::make_unique<EngineScriptOpNode>();
+        token.node->TakeOperand(list.TakeLast());
+        break;
+    }
+    case 9009:
+        token.stop = true;
+        return 0;
+    case 10000:
+        token.node = std::make_unique<EngineNumberNode>(std::string());
+        break;
+    case 10001: case 10002: case 10004: case 10005: case 10013: case 10015:
+        token.node = std::make_unique<EngineBigOpNode>(
+            code == 10001 ? EngineBigOpNode::kProduct
+            : code == 10002 || code == 10013 ? EngineBigOpNode::kSum
+            : code == 10015 ? EngineBigOpNode::kLimit : EngineBigOpNode::kIntegral);
+        break;
+    case 10007: case 10008: case 11008: case 11009:
+        // No vector input here: the vector words read as matrices, a
+        // column under the commands that take columns.
+        if (columnGroup && translator.Manager())
+            translator.Manager()->SetVectorShape(0);
+        token.node = std::make_unique<EngineMatrixNode>(0, 0);
+        break;
+    case 11034: character(8745); break;
+    case 11036: character(8746); break;
+    default:
+        token.node = std::make_unique<EngineFunctionNode>(code, std::string(word, length));
+        break;
+    }
+    position = wordEnd;
+    if (code == 9005)
+        position = std::min(end, position + 1);
+    else if (code == 9006 || code == 9010)
+        position = end;
+    return 0;
 }
 
 }  // namespace
@@ -107,11 +321,19 @@ int ParseMupadReply(EngineExprList& list, ComputeContext* context, char* text, s
     return ParseMapleReply(list, context, text, position, end, translator, stop);
 }
 
+int ParseBracketReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
+                      std::size_t end, MathTranslator& translator, int stop)
+{
+    ReplyDialectScope scope(kDialectBracket);
+    return ParseMapleReply(list, context, text, position, end, translator, stop);
+}
+
 int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, std::size_t& position,
                     std::size_t end, MathTranslator& translator, int stop)
 {
     NestingGuard guard;
     const bool mupad = gReplyDialect == kDialectMupad;
+    const bool bracket = gReplyDialect == kDialectBracket;
     const int wordTable = mupad ? engine_words::kMupad : engine_words::kMaple;
     const bool topLevel = list.Kind() == kTopLevel;
     if (gNesting > kNestingLimit) {
@@ -119,18 +341,18 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         position = end;
         return 1;
     }
-    // Whole-reply answers.
-    if (const char* assumed = position == 0 ? std::strstr(text, "is assumed to be") : nullptr) {
+    // Whole-reply answers (the bracket syntax has none).
+    if (const char* assumed = position == 0 && !bracket ? std::strstr(text, "is assumed to be") : nullptr) {
         position = std::min(end, static_cast<std::size_t>(assumed - text) + 17);
         translator.SetCommand(20179);
     }
     // The whole reply's answers are looked for once, not again by every
     // nested read (which would make a long reply's parse quadratic).
-    if (position == 0 && Holds(text, end, "nothing known")) {
+    if (position == 0 && !bracket && Holds(text, end, "nothing known")) {
         translator.SetCommand(20180);
         return 0;
     }
-    if (position == 0 && Holds(text, end, "NoSol")) {
+    if (position == 0 && !bracket && Holds(text, end, "NoSol")) {
         translator.SetNoSolution(true);
         return 0;
     }
@@ -149,11 +371,17 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         }
 
     const int command = translator.Command();
-    const bool braceMatrix = !mupad && InGroup(command, {20073, 20074, 20076});
-    const bool bareMatrix = InGroup(command, {20104, 20108});
+    if (bracket)
+        RewriteBracketReply(text, position, end, command);
+    const bool braceMatrix = !mupad && !bracket && InGroup(command, {20073, 20074, 20076});
+    const bool bareMatrix = !bracket && InGroup(command, {20104, 20108});
     const bool earlyEnd = InGroup(command, {20078, 20079});
-    const bool topComma = InGroup(command, {20024, 20028, 20029, 20048, 20045, 20018});
-    const bool definition = command == 20075;
+    const bool topComma = bracket ? InGroup(command, {20048, 20029, 20045})
+                                  : InGroup(command, {20024, 20028, 20029, 20048, 20045, 20018});
+    const bool columnGroup = InGroup(command, {20013, 20100});
+    // The bracket syntax keeps its words whole (no prefix, no definition
+    // rule): its names come back as the writer sent them.
+    const bool definition = !bracket && command == 20075;
     char prefix[16];
     const int prefixLength = std::snprintf(prefix, sizeof prefix, "q%d", translator.PlaceholderNumber());
 
@@ -171,7 +399,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
         const char next = position + 1 < end ? text[position + 1] : 0;
         EngineExprNode* operand = list.Last();
 
-        if (position == 0 && topLevel && ((braceMatrix && c == '{') || bareMatrix || command == 20064)) {
+        if (!bracket && position == 0 && topLevel && ((braceMatrix && c == '{') || bareMatrix || command == 20064)) {
             code = 10014;
             node = std::make_unique<EngineMatrixNode>(0, 0);
             if (c == '{')
@@ -195,6 +423,15 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             node = std::move(constant);
             position = digitsEnd;
             complete = true;
+        } else if (bracket && IsLetter(c)) {
+            BracketToken token;
+            result = ReadBracketWord(token, list, context, text, position, end, translator, earlyEnd, columnGroup);
+            if (result == kEndOfReply)
+                return 0;
+            node = std::move(token.node);
+            code = token.code;
+            complete = token.complete;
+            stopRead = token.stop;
         } else if (IsLetter(c)) {
             std::size_t wordEnd = position + 1;
             while (wordEnd < end && IsWordChar(text[wordEnd], mupad))
@@ -385,7 +622,10 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             node = std::make_unique<EngineNumberNode>(std::string());
         } else if (c == '.' && IsDigit(next)) {
             node = std::make_unique<EngineNumberNode>(std::string());
-        } else if (c == ':' && Holds(text, end, "All numeric")) {
+        } else if (bracket && (c == '.' || c == '@' || c == '`' || c == '|' || c < 32 || c > 126)) {
+            ++position;   // passed over in the bracket syntax
+            continue;
+        } else if (c == ':' && !bracket && Holds(text, end, "All numeric")) {
             position = end;
             continue;
         } else if (c == '$' && stop != kStopDerivativeVars) {
@@ -421,6 +661,18 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     node->TakeOperand(list.TakeLast());
                 break;
             case '+': case '-': case '=':
+                if (bracket && next == '>') {
+                    // A rule's arrow reads as an equation.
+                    node = std::make_unique<EngineCharNode>(u'=');
+                    position += 2;
+                    complete = true;
+                    break;
+                }
+                if (bracket && c == '=' && list.Kind() != kDenominator) {
+                    // The character's reader takes "==" as one sign.
+                    node = std::make_unique<EngineCharNode>(u'=');
+                    break;
+                }
                 if (list.Kind() == kDenominator) {
                     stopRead = true;
                     break;
@@ -434,11 +686,15 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     ++position;
                     continue;
                 }
-                if (command == 20004 && position + 3 < end && text[position + 3] == '#') {
+                if (command == 20004 && !bracket && position + 3 < end && text[position + 3] == '#') {
                     position = std::min(end, position + 6);
                     continue;
                 }
-                if (stop == kStopComma || stop == kStopQuotient || stop == kStopEntry) {
+                if (command == 20004 && bracket && position + 2 < end && text[position + 2] == '#') {
+                    position = std::min(end, position + 4);
+                    continue;
+                }
+                if (stop == kStopComma || (stop == kStopQuotient && !bracket) || stop == kStopEntry) {
                     stopRead = true;
                     break;
                 }
@@ -463,7 +719,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     stopRead = true;
                     break;
                 }
-                if (list.Kind() == kDenominator) {
+                if (list.Kind() == kDenominator && !bracket) {
                     ++position;
                     continue;
                 }
@@ -472,6 +728,14 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                 break;
             case '(':
             case '{':
+                if (bracket && c == '{' && next == '{' && command != 20113) {
+                    // Nested lists: a matrix.
+                    if (position == 0 && position + 2 < end && text[position + 2] == '{')
+                        ++position;
+                    code = 10007;
+                    node = std::make_unique<EngineMatrixNode>(0, 0);
+                    break;
+                }
                 if (c == '{' && bareMatrix && !topLevel) {
                     ++position;
                     continue;
@@ -482,7 +746,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                     complete = true;
                     break;
                 }
-                if (c == '(' && next == '@') {
+                if (c == '(' && next == '@' && !bracket) {
                     position = std::min(end, position + 4);
                     continue;
                 }
@@ -493,7 +757,10 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
                 stopRead = true;
                 break;
             case '[':
-                if (operand && expr_family::CanTakeIndex(operand) && position > 1 && text[position - 1] != '*') {
+                if (bracket && command == 20013) {
+                    node = std::make_unique<EngineVectorNode>();
+                    ++position;
+                } else if (operand && expr_family::CanTakeIndex(operand) && position > 1 && text[position - 1] != '*') {
                     if (StartsWith(text, position + 1, end, "SUB"))
                         position += 3;
                     node = std::make_unique<EngineScriptOpNode>();
@@ -524,8 +791,9 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             continue;
         }
         if (!complete) {
-            result = mupad ? node->ReadMupadArgs(context, text, position, end, translator, code)
-                           : node->ReadMapleArgs(context, text, position, end, translator, code);
+            result = mupad     ? node->ReadMupadArgs(context, text, position, end, translator, code)
+                     : bracket ? node->ReadBracketArgs(context, text, position, end, translator, code)
+                               : node->ReadMapleArgs(context, text, position, end, translator, code);
             if (position > end)
                 position = end;   // a reader never takes the parse past the reply
         }
@@ -542,8 +810,14 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
             EngineExprList::RecordReplyDefinition(*node, translator);
         if (!replaced)
             list.Append(std::move(node));
-        if (stop == kStopOneItem)
-            break;
+        if (stop == kStopOneItem) {
+            // A bracket-syntax exponent runs on over a leading minus and
+            // over powers of powers.
+            const bool more = bracket && list.Kind() == kSuperscriptList &&
+                              (text[tokenStart] == '-' || (position < end && text[position] == '^'));
+            if (!more)
+                break;
+        }
         if (stop == kStopQuotient) {
             if (position < end && text[position] == '/') {
                 ++position;
@@ -570,7 +844,7 @@ int ParseMapleReply(EngineExprList& list, ComputeContext* context, char* text, s
 std::unique_ptr<EngineExprList> ReadEngineReply(const std::string& reply, MathTranslator& translator,
                                                 ComputeContext* context, int dialect)
 {
-    ReplyDialectScope scope(dialect == kDialectMupad ? kDialectMupad : kDialectMaple);
+    ReplyDialectScope scope(dialect == kDialectMupad || dialect == kDialectBracket ? dialect : kDialectMaple);
     return ReadMapleReply(reply, translator, context);
 }
 
