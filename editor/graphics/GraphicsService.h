@@ -37,6 +37,8 @@ struct LRect;
 class FileTypeList;
 class GraphicsService;
 class IniDbase;
+class ViewPictureView;
+struct ViewPictureFrame;
 
 // The kind of a type entry for making its binding: field 4 compared on the
 // kind name's length (a prefix), "Native" only with field 2 "WMFInternal".
@@ -343,6 +345,22 @@ public:
     // Writes the picture as a placeable metafile through the binding of
     // the export type whose converter is "WMFInternal"; false without one.
     bool WriteInternalMetafile(const std::string& target, PictureRecord& picture);
+    // A new graphic (one use of kind 0; flags bit 1) holding the metafile
+    // the view draws of a frame it computes (a plot): only while the view
+    // can compute, else 0. The picture's extent is the frame's size in
+    // hundredths of a millimetre (mapping 8, 2540 to the inch), the view's
+    // magnification taken out; a finished metafile or a picture file the
+    // view answers with takes the recording's place. Without flags bit 1
+    // the view draws and nothing is kept (0).
+    std::int32_t MakeViewPicture(ViewPictureView& view, const ViewPictureFrame& frame, std::uint32_t key,
+                                 int flags);
+    // Draws the frame again into the graphic of the handle (a shared
+    // graphic is cloned for the use kind first, so the handle may
+    // change). When a picture came: target (when given, else the source
+    // file) becomes the graphic's target, the source goes, and with flags
+    // bit 1 the picture is written there. False when nothing was drawn.
+    bool RefreshViewPicture(std::int32_t& handle, ViewPictureView& view, const ViewPictureFrame& frame,
+                            std::uint32_t key, int flags, int useKind, const FileSpec& target);
     // Shows a status message id while a converter works (0 clears it).
     using StatusHook = std::function<void(std::uint16_t message)>;
     void SetStatusHook(StatusHook hook) { statusHook_ = std::move(hook); }
@@ -413,6 +431,11 @@ private:
     // Ends a paste or a picture from memory: the entry keeps the forms
     // (one use of kind 0), or goes when nothing was read.
     std::int32_t FinishMemoryImport(std::int32_t handle, bool made, std::uint16_t before);
+    // Sets the record's view-picture mapping and extent, lets the view draw
+    // into a metafile and puts what came into the entry; false when the
+    // view drew nothing.
+    bool DrawViewPicture(GraphicEntry& entry, ViewPictureView& view, const ViewPictureFrame& frame,
+                         std::uint32_t key, bool record);
     // The bitmap of an entry in the drawing layer's form, with the cache
     // key of the bitmap it was made from.
     struct DrawnRaster {
