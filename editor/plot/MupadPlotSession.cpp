@@ -23,10 +23,12 @@ namespace {
 int gPoolSize = MupadPlotSession::kDefaultPoolSize;
 
 // The sessions that exist: a queued request 167 may outlive its session.
+// Never destroyed, so that plot objects that go at the program's exit can
+// still ask it.
 std::vector<MupadPlotSession*>& LiveSessions()
 {
-    static std::vector<MupadPlotSession*> sessions;
-    return sessions;
+    static auto* sessions = new std::vector<MupadPlotSession*>;
+    return *sessions;
 }
 
 const ViewerOpenTest kViewerOpenTest{&MupadPlotSession::IsViewerOpenTest};

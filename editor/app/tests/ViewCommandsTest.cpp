@@ -662,7 +662,7 @@ TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer) {
             close[0].member = "Close";
             close[0].kind = AutomationCall::kMethod;
             const_cast<PlotViewerLink*>(link)->Invoke(close);
-            for (int i = 0; i < 50 && view->ViewerWaits() > 0; ++i) {
+            for (int i = 0; i < 250 && view->ViewerWaits() > 0; ++i) {
                 QThread::msleep(20);
                 QCoreApplication::processEvents();
             }

@@ -15,7 +15,7 @@
 // is refused; "Export" writes the shown picture to the file; "Close"
 // closes the window as its close button does.
 //
-// While the editor holds the viewer (its standard input open), closing the
+// While the editor holds the viewer (its standard input a pipe), closing the
 // window hides it and tells the editor with a line of its own,
 //   notify<TAB>2<TAB>0        (the window closed)
 // and the viewer goes on answering, so that the editor can read the view
@@ -28,6 +28,7 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -101,6 +102,10 @@ public:
         values_["PlotRect"] = {std::to_string(left), std::to_string(top), std::to_string(w - left),
                                std::to_string(h - top)};
         values_["OrthogonalProjection"] = {"0"};
+        // Held by the editor when its calls come through a pipe; started
+        // by hand, the viewer is nobody's and its window closes as usual.
+        struct stat in {};
+        attached_ = ::fstat(STDIN_FILENO, &in) == 0 && S_ISFIFO(in.st_mode);
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frame);
         QObject::connect(input, &QSocketNotifier::activated, [this, input] { ReadCalls(input); });
         return true;
@@ -177,7 +182,7 @@ private:
 
     std::string file_;
     afx::CFrameWnd* frame_ = nullptr;
-    bool attached_ = true, windowClosed_ = false;
+    bool attached_ = false, windowClosed_ = false;
     QImage picture_;
     std::map<std::string, std::vector<std::string>> values_;
     std::string buffer_;
