@@ -1,5 +1,7 @@
 #include "LumenwriteView.h"
 
+#include <QTimer>
+
 #include "ChildFrame.h"
 #include "DocumentHost.h"
 #include "EditController.h"
@@ -10,6 +12,7 @@
 #include "PrintLayout.h"
 #include "RequestRouting.h"
 #include "ScreenFontCache.h"
+#include "ViewerWait.h"
 #include "TagPropertyStore.h"
 #include "platform/gdi/DeviceContext.h"
 #include "settings/IniDbase.h"
@@ -102,7 +105,29 @@ namespace {
 constexpr std::int32_t kRequestRestartEngine = 152;
 constexpr std::int32_t kRequestNewDocument = 168;
 constexpr std::int32_t kRequestOpenDocument = 169;
+// How often a view waiting for a plot viewer asks whether it is still open.
+constexpr int kViewerPollMs = 200;
 }  // namespace
+
+bool LumenwriteView::WaitForViewer(const EngineRequest& request) {
+    void* test = nullptr;
+    void* owner = nullptr;
+    std::int32_t handle = 0;
+    if (!request.GetPointer(1, test) || !test || !request.GetPointer(2, owner) || !request.GetInteger(3, handle))
+        return false;
+    const auto* open = static_cast<const ViewerOpenTest*>(test);
+    auto* poll = new QTimer(this);
+    ++viewerWaits_;
+    connect(poll, &QTimer::timeout, this, [this, poll, open, owner, handle] {
+        if (open->isOpen(owner, handle)) return;
+        poll->stop();
+        poll->deleteLater();
+        --viewerWaits_;
+        update();
+    });
+    poll->start(kViewerPollMs);
+    return true;
+}
 
 bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
     if (detached_) return false;
@@ -132,6 +157,7 @@ bool LumenwriteView::ExecuteRequest(EngineRequest& request) {
             // started again.
             if (CLumenwriteApp* app = GetLumenwriteApp()) return app->ExecuteRequest(1, request);
             return false;
+        case kRequestWaitForViewer: return WaitForViewer(request);
         default:
             if (RunEditCode(request)) return true;
             if (!controller_) return answer;

@@ -65,6 +65,11 @@ public:
 
     // ---- ViewRequestEntry ----
     bool ExecuteRequest(EngineRequest& request) override;
+    // Request 167: the view waits, without stopping the program, while a
+    // plot viewer opened for work is open (polling the request's test);
+    // afterwards it is repainted, the plot's picture being outdated.
+    bool WaitForViewer(const EngineRequest& request);
+    int ViewerWaits() const { return viewerWaits_; }
     bool PostRequest(EngineRequest& request, int type) override;
     CLumenwriteDoc* Document() override;
 
@@ -386,4 +391,5 @@ private:
     // The preview window open on this view (it ends its job when it goes,
     // so it goes before the view).
     QPointer<PrintPreviewWindow> preview_;
+    int viewerWaits_ = 0;
 };

@@ -147,6 +147,32 @@ bool PlotViewerLink::Close()
     process_->Stop(kStopGraceMs);
     process_.reset();
     pending_.clear();
+    notifications_.clear();
+    return true;
+}
+
+bool PlotViewerLink::KeepNotification(const std::vector<std::string>& fields)
+{
+    if (fields.empty() || fields[0] != "notify") return false;
+    if (fields.size() >= 3) notifications_.emplace_back(std::atoi(fields[1].c_str()), std::atoi(fields[2].c_str()));
+    return true;
+}
+
+bool PlotViewerLink::TakeNotification(int& code, int& parameter)
+{
+    if (notifications_.empty() && process_) {
+        process_->ReadStdout(pending_, 0);
+        // Outside a batch only notifications are expected; anything else
+        // is an answer nobody waits for any more.
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            KeepNotification(plotviewer::SplitFields(pending_.substr(0, end)));
+            pending_.erase(0, end + 1);
+        }
+    }
+    if (notifications_.empty()) return false;
+    code = notifications_.front().first;
+    parameter = notifications_.front().second;
+    notifications_.erase(notifications_.begin());
     return true;
 }
 
@@ -201,6 +227,7 @@ int PlotViewerLink::Invoke(std::vector<AutomationCall>& batch)
         }
         const std::vector<std::string> fields = plotviewer::SplitFields(pending_.substr(0, end));
         pending_.erase(0, end + 1);
+        if (KeepNotification(fields)) continue;
         AutomationCall& call = batch[answered++];
         call.ok = fields[0] == "ok";
         if (call.ok) call.result.assign(fields.begin() + 1, fields.end());

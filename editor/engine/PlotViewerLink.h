@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lw::proc {
@@ -98,6 +99,11 @@ public:
     // ".wmf" and 75 otherwise (the extension compared with case).
     static int ExportQuality(const std::string& file, int setting);
 
+    // ---- Notifications (what the viewer tells of itself) ----
+    // The next notification the viewer sent, without waiting: code 2 with
+    // parameter 0 when the user closed its window. False when none waits.
+    bool TakeNotification(int& code, int& parameter);
+
     std::int32_t PlotHandle() const { return plotHandle_; }
     void SetPlotHandle(std::int32_t handle) { plotHandle_ = handle; }
     std::uint32_t Serial() const { return serial_; }
@@ -107,11 +113,15 @@ public:
 
 private:
     bool Start(const std::string& file);
+    // A notification line is kept for TakeNotification; true when it was one.
+    bool KeepNotification(const std::vector<std::string>& fields);
 
     std::string program_;
     std::unique_ptr<lw::proc::Process> process_;
     // Answer text read but not yet taken.
     std::string pending_;
+    // Notifications read but not yet taken: code, parameter.
+    std::vector<std::pair<int, int>> notifications_;
     std::string file_;
     std::int32_t plotHandle_ = 0;
     std::uint32_t serial_ = 0;

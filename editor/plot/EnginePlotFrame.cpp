@@ -405,7 +405,8 @@ bool MakeMupadSnapshot(EngineBase& engine, PlotObject& plot, const EnginePlotReq
 
 }  // namespace
 
-bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture)
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture,
+                           DocumentCommandTarget* context)
 {
     MupadPlotSession* session = SessionOf(engine);
     if (!session) return false;
@@ -414,7 +415,7 @@ bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::stri
         handle = session->CreatePlot(PlotObject::IsPlaneType(plot.plotType) ? 2 : 3, false);
         plot.SetEngineHandle(plotengine::kThird, handle);
     }
-    return session->OpenInViewer(plot, picture);
+    return session->OpenInViewer(plot, picture, context);
 }
 
 bool CanRedrawMupadPlots(EngineBase& engine) { return SessionOf(engine) != nullptr; }

@@ -5,6 +5,8 @@
 // makes no plot (the engine's alert has been shown then).
 #pragma once
 
+class DocumentCommandTarget;
+
 #include <cstdint>
 #include <string>
 
@@ -96,7 +98,8 @@ bool RedrawMupadPlot(EngineBase& engine, PlotObject& plot, const std::string& wi
 // Opens a MuPAD plot for work in the engine's plot viewer, which shows
 // picture; the plot gets a handle of the engine's session when it has
 // none. False when the viewer cannot be started (alert 5151).
-bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture);
+bool OpenMupadPlotInViewer(EngineBase& engine, PlotObject& plot, const std::string& picture,
+                           DocumentCommandTarget* context = nullptr);
 
 // The frame's text (\FRAME with its property block), empty on failure.
 // number formats the engine's variable prefix.

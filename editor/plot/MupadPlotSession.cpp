@@ -1,5 +1,6 @@
 #include "MupadPlotSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,13 +11,27 @@
 #include "FileUtil.h"
 #include "PlotAttrMapper.h"
 #include "PlotObject.h"
+#include "RequestRouting.h"
+#include "EngineRequest.h"
 #include "TextString.h"
+#include "ViewerWait.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 int gPoolSize = MupadPlotSession::kDefaultPoolSize;
+
+// The sessions that exist: a queued request 167 may outlive its session.
+// Never destroyed, so that plot objects that go at the program's exit can
+// still ask it.
+std::vector<MupadPlotSession*>& LiveSessions()
+{
+    static auto* sessions = new std::vector<MupadPlotSession*>;
+    return *sessions;
+}
+
+const ViewerOpenTest kViewerOpenTest{&MupadPlotSession::IsViewerOpenTest};
 
 }  // namespace
 
@@ -29,9 +44,20 @@ MupadPlotSession::MupadPlotSession(std::string viewerProgram, PlotAttrMapper* ma
     if (EngineSettings* settings = EngineManager::Instance().Settings(); settings && settings->GetInt(964, 977, size))
         SetPoolSize(size);
     for (int i = 0; i < gPoolSize; ++i) links_.push_back(std::make_unique<PlotViewerLink>(viewerProgram_));
+    LiveSessions().push_back(this);
+    // A plot that goes while its viewer is open for work takes no view back.
+    PlotObject::SetGoneHook([](const PlotObject* plot) {
+        for (MupadPlotSession* session : LiveSessions())
+            std::erase_if(session->watchers_, [plot](const ViewerWatcher& w) { return w.plot == plot; });
+    });
 }
 
-MupadPlotSession::~MupadPlotSession() { RemoveAll(); }
+MupadPlotSession::~MupadPlotSession()
+{
+    std::erase(LiveSessions(), this);
+    watchers_.clear();
+    RemoveAll();
+}
 
 void MupadPlotSession::SetPoolSize(int size)
 {
@@ -54,6 +80,7 @@ bool MupadPlotSession::Remove(int handle)
 {
     const auto found = items_.find(handle);
     if (found == items_.end()) return false;
+    std::erase_if(watchers_, [handle](const ViewerWatcher& w) { return w.handle == handle; });
     if (PlotViewerLink* link = LinkOf(handle)) link->Release();
     MupadPlotItem& item = *found->second;
     if (mapper_ && !item.editAlias.empty()) mapper_->ClearEditCopy(item.editAlias);
@@ -241,7 +268,7 @@ int MupadPlotSession::GetViewerState(const PlotObject& plot, const std::string& 
     return picture.empty() || !fs::exists(picture, ec) ? 1 : 2;
 }
 
-bool MupadPlotSession::OpenInViewer(PlotObject& plot, const std::string& picture)
+bool MupadPlotSession::OpenInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context)
 {
     const int handle = HandleOf(plot);
     MupadPlotItem* item = Item(handle);
@@ -255,16 +282,61 @@ bool MupadPlotSession::OpenInViewer(PlotObject& plot, const std::string& picture
     if ((item->view.flags & PlotViewState::kRanges) != 0)
         link->PutViewValues(item->view, item->dimension, PlotViewState::kRanges);
     link->SendViewCalls(item->view, item->dimension, item->animated, PlotViewState::kAll);
+    std::erase_if(watchers_, [handle](const ViewerWatcher& w) { return w.handle == handle; });
+    watchers_.push_back(ViewerWatcher{handle, &plot, false});
+    if (context) {
+        // The view waits while the viewer is open.
+        EngineRequest wait(kRequestWaitForViewer, context);
+        wait.SetPointer(1, const_cast<ViewerOpenTest*>(&kViewerOpenTest));
+        wait.SetPointer(2, this);
+        wait.SetInteger(3, handle);
+        wait.SetTextString(4, TextString(kViewerClosedEvent));
+        RouteRequest(wait, true);
+    }
     return true;
 }
 
-bool MupadPlotSession::ViewerClosed(PlotObject& plot)
+void MupadPlotSession::PollViewers()
 {
-    const int handle = HandleOf(plot);
-    MupadPlotItem* item = Item(handle);
-    if (!item) return false;
-    CommitEditCopy(plot);
-    const bool read = ReadBackView(handle, plot);
+    for (std::size_t i = 0; i < watchers_.size();) {
+        const ViewerWatcher watcher = watchers_[i];
+        PlotViewerLink* link = LinkOf(watcher.handle);
+        int code = 0, parameter = 0;
+        bool closed = !link || !link->IsEditing() || !link->IsRunning();
+        while (!closed && link->TakeNotification(code, parameter)) closed = code == 2 && parameter != 2;
+        if (!closed) {
+            ++i;
+            continue;
+        }
+        // The window closed; a viewer that still answers gives the view
+        // the user left. (No named event is signalled: nothing here waits
+        // on one; request 167 asks IsViewerOpen.)
+        watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!watcher.noReadBack && link && link->IsRunning()) ReadBackAfterClose(*watcher.plot);
+        SetPictureOutdated(watcher.handle, true);
+        ViewerClosed(*watcher.plot);
+        if (link) link->Close();
+    }
+}
+
+bool MupadPlotSession::IsViewerOpen(int handle)
+{
+    PollViewers();
+    const PlotViewerLink* link = LinkOf(handle);
+    return link && link->IsEditing() && link->IsRunning();
+}
+
+bool MupadPlotSession::IsViewerOpenTest(void* session, std::int32_t handle)
+{
+    auto& live = LiveSessions();
+    auto* self = static_cast<MupadPlotSession*>(session);
+    return std::find(live.begin(), live.end(), self) != live.end() && self->IsViewerOpen(handle);
+}
+
+void MupadPlotSession::ViewerClosed(const PlotObject& plot)
+{
+    MupadPlotItem* item = Item(HandleOf(plot));
+    if (!item) return;
     std::error_code ec;
     if (!item->privateCopy.empty() && fs::exists(item->privateCopy, ec)) {
         item->flags |= MupadPlotItem::kPrivateCopyNewer;
@@ -272,9 +344,16 @@ bool MupadPlotSession::ViewerClosed(PlotObject& plot)
     } else {
         item->flags |= MupadPlotItem::kViewerStale;
     }
-    SetPictureOutdated(handle, true);
-    if (PlotViewerLink* link = LinkOf(handle)) link->Close();
-    return read;
+}
+
+bool MupadPlotSession::ReadBackAfterClose(PlotObject& plot)
+{
+    const int handle = HandleOf(plot);
+    MupadPlotItem* item = Item(handle);
+    if (!item) return false;
+    CommitEditCopy(plot);
+    item->view.Clear();
+    return ReadBackView(handle, plot);
 }
 
 bool MupadPlotSession::ReadBackView(int handle, PlotObject& plot)

@@ -20,6 +20,7 @@
 #include "mupad/EnginePlotSession.h"
 #include "PlotViewerLink.h"
 
+class DocumentCommandTarget;
 class DocumentGraphics;
 class ElementRef;
 class PlotAttrMapper;
@@ -40,6 +41,7 @@ class MupadPlotSession : public EnginePlotSession {
 public:
     static constexpr int kEngineKind = 4;
     static constexpr int kDefaultPoolSize = 20;
+    static constexpr const char* kViewerClosedEvent = "VCam closed";
 
     // viewerProgram: the viewer's path; mapper: the documents' plot files.
     MupadPlotSession(std::string viewerProgram, PlotAttrMapper* mapper);
@@ -76,12 +78,25 @@ public:
     // 1 nothing to show.
     int GetViewerState(const PlotObject& plot, const std::string& picture);
     // Opens the plot for work in the viewer: the viewer shows the picture
-    // and the view values are read. False (alert shown by the link) when
-    // the viewer cannot be started.
-    bool OpenInViewer(PlotObject& plot, const std::string& picture);
-    // The viewer window of the plot closed: the view is read back into
-    // the plot, the edit copy committed.
-    bool ViewerClosed(PlotObject& plot);
+    // and the view values are read; a watcher waits for its window to
+    // close, and with a context the view is asked to wait for that
+    // (request 167, queued). False (alert shown by the link) when the
+    // viewer cannot be started.
+    bool OpenInViewer(PlotObject& plot, const std::string& picture, DocumentCommandTarget* context = nullptr);
+    // Takes what the viewers open for work have told: a closed window
+    // reads the view back into its plot (ReadBackAfterClose), marks the
+    // picture outdated, runs ViewerClosed and lets the viewer go.
+    void PollViewers();
+    // The viewer of the handle is open for work (after PollViewers).
+    bool IsViewerOpen(int handle);
+    // The request 167 test: false for a session that no longer exists.
+    static bool IsViewerOpenTest(void* session, std::int32_t handle);
+    int WatcherCount() const { return static_cast<int>(watchers_.size()); }
+    // The viewer window of the plot closed: the flags tell whether a
+    // private copy is newer than the plot's file or the viewer is stale.
+    void ViewerClosed(const PlotObject& plot);
+    // The edit copy committed, the view read afresh into the plot.
+    bool ReadBackAfterClose(PlotObject& plot);
     bool ReadBackView(int handle, PlotObject& plot);
     int WriteRangesText(int handle, std::string& out) override;
     // The plot coordinates of a point of the frame (y upward from its
@@ -104,6 +119,13 @@ private:
     std::string viewerProgram_;
     std::vector<std::unique_ptr<PlotViewerLink>> links_;
     PlotAttrMapper* mapper_;
+    // A viewer open for work and the plot that takes its view back.
+    struct ViewerWatcher {
+        int handle = 0;
+        PlotObject* plot = nullptr;
+        bool noReadBack = false;
+    };
+    std::vector<ViewerWatcher> watchers_;
 };
 
 // Makes the MuPAD plot file handler (the program's mapper, so that every

@@ -9,6 +9,7 @@
 #include "DocumentGraphics.h"
 #include "DocumentPlotHandler.h"
 #include "EngineManager.h"
+#include "EngineRequest.h"
 #include "EnginePlotFrame.h"
 #include "EngineWrapper.h"
 #include "NodeFactory.h"
@@ -220,7 +221,7 @@ bool PlotFrameNode::RecomputeWithEngine()
     return redrawn;
 }
 
-bool PlotFrameNode::OpenInViewer()
+bool PlotFrameNode::OpenInViewer(DocumentCommandTarget* context)
 {
     EngineManager& manager = EngineManager::Instance();
     EngineWrapper* wrapper = manager.CurrentWrapper();
@@ -229,7 +230,33 @@ bool PlotFrameNode::OpenInViewer()
     if (!valid_ || !plot_ || !engine || manager.EngineKind() != plotengine::kThird || !Link() ||
         !Link()->GetFilePath(picture) || picture.GetLength() == 0)
         return false;
-    return OpenMupadPlotInViewer(*engine, *plot_, picture.str());
+    return OpenMupadPlotInViewer(*engine, *plot_, picture.str(), context);
+}
+
+std::uint16_t PlotFrameNode::ApplyRequestAt(EngineRequest& request, int where, AttrChain* position,
+                                            std::uint16_t style, DocumentContext* context, TextDrawState* tagState,
+                                            bool* modified, int a, AttrChain** outPosition, std::uint32_t* flags)
+{
+    IdPair pair;
+    if (request.Code() == 45 && where && !request.GetPair(0, pair) && plot_ && !plot_->viewerFile.empty() &&
+        EngineManager::Instance().EngineKind() == plotengine::kThird) {
+        // Opened or not (a missing viewer is told), the request is taken:
+        // the document stays as it is.
+        OpenInViewer(request.Context());
+        return 1;
+    }
+    return FrameNode::ApplyRequestAt(request, where, position, style, context, tagState, modified, a, outPosition,
+                                     flags);
+}
+
+std::uint32_t PlotFrameNode::ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end,
+                                                 std::uint16_t style, TextDrawState* tagState,
+                                                 DocumentContext* context, bool* modified, AttrChain** outPosition,
+                                                 std::uint32_t* flags)
+{
+    if (request.Code() == 45)
+        return ApplyRequestAt(request, 3, start, style, context, tagState, modified, 0, outPosition, flags) & 0xFFFF;
+    return FrameNode::ApplyRequestToRange(request, start, end, style, tagState, context, modified, outPosition, flags);
 }
 
 namespace {

@@ -17,6 +17,8 @@
 #include "FrameNode.h"
 #include "PlotObject.h"
 
+class DocumentCommandTarget;
+
 class PlotFrameNode : public FrameNode {
 public:
     explicit PlotFrameNode(std::uint16_t style);
@@ -39,8 +41,21 @@ public:
     bool RecomputeWithEngine();
     // Opens the plot for work in the plot viewer of the running MuPAD
     // engine. False when there is nothing to show or the viewer cannot be
-    // started (told); the document is unchanged either way.
-    bool OpenInViewer();
+    // started (told); the document is unchanged either way. With a
+    // context the view is asked to wait while the viewer is open.
+    bool OpenInViewer(DocumentCommandTarget* context = nullptr);
+    // A MuPAD plot that the running MuPAD engine can show answers request
+    // 45 (a double click on the frame) by opening it in the viewer, as an
+    // embedded object opens in its own window; other requests and other
+    // plots are the frame's.
+    std::uint16_t ApplyRequestAt(EngineRequest& request, int where, AttrChain* position, std::uint16_t style,
+                                 DocumentContext* context, TextDrawState* tagState, bool* modified, int a,
+                                 AttrChain** outPosition, std::uint32_t* flags) override;
+    // The frame selected as a whole takes request 45 as a position
+    // request, as the graphic frame does.
+    std::uint32_t ApplyRequestToRange(EngineRequest& request, AttrChain* start, AttrChain* end, std::uint16_t style,
+                                      TextDrawState* tagState, DocumentContext* context, bool* modified,
+                                      AttrChain** outPosition, std::uint32_t* flags) override;
 
 private:
     bool ApplyPlotProperty(const PropListValue& value);

@@ -43,6 +43,17 @@ int PlotObject::EngineFromName(const std::string& name)
     return plotengine::kNone;
 }
 
+namespace {
+void (*gPlotGoneHook)(const PlotObject*) = nullptr;
+}  // namespace
+
+PlotObject::~PlotObject()
+{
+    if (gPlotGoneHook) gPlotGoneHook(this);
+}
+
+void PlotObject::SetGoneHook(void (*hook)(const PlotObject*)) { gPlotGoneHook = hook; }
+
 PlotObject::PlotObject() { ForgetEngine(); }
 
 void PlotObject::ForgetEngine()

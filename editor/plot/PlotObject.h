@@ -132,6 +132,12 @@ struct EngineHandleEntry {
 class PlotObject {
 public:
     PlotObject();
+    PlotObject(const PlotObject&) = default;
+    PlotObject& operator=(const PlotObject&) = default;
+    // Tells the hook (set by whoever keeps plot objects by address, such as
+    // the watchers of the plot viewer) that the object goes.
+    ~PlotObject();
+    static void SetGoneHook(void (*hook)(const PlotObject*));
 
     // True for the plot types drawn in the plane.
     static bool IsPlaneType(int plotType);

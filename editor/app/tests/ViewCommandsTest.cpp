@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QTest>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -26,7 +27,12 @@
 #include "LumenwriteView.h"
 #include "MainFrame.h"
 #include "OptionSlots.h"
+#include "AlertRecorder.h"
 #include "HostEngine.h"
+#include "EngineManager.h"
+#include "EngineWrapper.h"
+#include "mupad/MupadEngine.h"
+#include "MupadPlotSession.h"
 #include "ViewCommands.h"
 #include "ViewDialogs.h"
 #include "settings/IniDbase.h"
@@ -594,6 +600,81 @@ TEST_F(ViewCommands, MupadPlotFilesLiveAsLongAsTheDocumentNeedsThem) {
         EXPECT_EQ(fs::exists(plotFile), save);
         ASSERT_TRUE(Start({path}));
         EXPECT_EQ(plotFileOf(Tex(*app_->ActiveView())), save ? plotFile : fs::path());
+        app_.reset();
+    }
+}
+
+// A MuPAD plot frame double-clicked (the frame selected, request 45) opens
+// in the plot viewer, which shows the plot's picture; the view waits while
+// the viewer is open (request 167) and stops waiting when its window is
+// closed. Without the viewer program alert 5151 is shown and nothing
+// changes.
+TEST_F(ViewCommands, ADoubleClickedMupadPlotOpensInThePlotViewer) {
+    constexpr unsigned kPlot2D = 0x1ADE;
+    // The viewer program lives in the program folder; an empty one has none.
+    struct ProgramFolderSettings : host_test::FolderSettings {
+        TextString ProgramFolder() override { return programFolder.empty() ? FolderSettings::ProgramFolder() : TextString(programFolder.c_str()); }
+        std::string programFolder;
+    };
+    const std::string empty = documents_ + "/no-viewer";
+    fs::create_directories(empty);
+    const std::string path = WriteDocument("viewed.tex", "$\\sin x$\n");
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "viewer present" : "viewer missing");
+        ProgramFolderSettings engineSettings;
+        if (!present) engineSettings.programFolder = empty;
+        ASSERT_TRUE(Start({path}) && app_->ActiveView());
+        ASSERT_TRUE(host_test::StartEngine(engineSettings, 4));
+        ASSERT_TRUE(Run(kSelectAll));
+        LumenwriteView* view = app_->ActiveView();
+        ASSERT_TRUE(Run(kPlot2D));
+        // The user double-clicks the frame, found on the screen by the
+        // plot's red curve (drawn, the plot is computed).
+        view->window()->resize(1000, 800);
+        view->window()->show();
+        if (view->Frame()) view->Frame()->showMaximized();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QImage screen = view->grab().toImage();
+        QPoint curve(-1, -1);
+        for (int y = 0; y < screen.height() && curve.x() < 0; ++y)
+            for (int x = 0; x < screen.width() && curve.x() < 0; ++x)
+                if (qRed(screen.pixel(x, y)) > 150 && qGreen(screen.pixel(x, y)) < 120) curve = QPoint(x, y);
+        ASSERT_GE(curve.x(), 0) << "the frame shows its plot";
+        const std::string before = Tex(*view);
+        AlertRecorder alerts;
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, curve);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        auto* engine = dynamic_cast<MupadEngine*>(EngineManager::Instance().CurrentWrapper()->Engine());
+        ASSERT_NE(engine, nullptr);
+        auto* session = dynamic_cast<MupadPlotSession*>(engine->PlotSession());
+        ASSERT_NE(session, nullptr);
+        const PlotViewerLink* link = nullptr;
+        for (int handle = 1; handle <= 4 && !link; ++handle)
+            if (session->IsViewerOpen(handle)) link = session->LinkOf(handle);
+        if (present) {
+            ASSERT_NE(link, nullptr) << "a viewer is open for work";
+            EXPECT_EQ(fs::path(link->File()).extension(), ".png");
+            EXPECT_TRUE(fs::exists(link->File()));
+            EXPECT_EQ(view->ViewerWaits(), 1);
+            EXPECT_TRUE(alerts.ids.empty());
+            // The user closes the viewer's window: the view stops waiting.
+            std::vector<AutomationCall> close(1);
+            close[0].member = "Close";
+            close[0].kind = AutomationCall::kMethod;
+            const_cast<PlotViewerLink*>(link)->Invoke(close);
+            for (int i = 0; i < 250 && view->ViewerWaits() > 0; ++i) {
+                QThread::msleep(20);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(view->ViewerWaits(), 0);
+            EXPECT_FALSE(link->IsRunning());
+        } else {
+            EXPECT_EQ(link, nullptr);
+            EXPECT_EQ(alerts.ids, std::vector<unsigned>{5151});
+            EXPECT_EQ(view->ViewerWaits(), 0);
+        }
+        EXPECT_EQ(Tex(*view), before);
+        host_test::StopEngine(4);
         app_.reset();
     }
 }

@@ -5,6 +5,7 @@
 // the engine cannot make leaves no frame and no file behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -541,25 +542,47 @@ TEST_P(MupadPlotFiles, APlotKeepsItsFileThroughTheStoreWhenReopenedAndPlottedAga
     EXPECT_TRUE(fs::exists(plotFile));
 }
 
+namespace {
+
+// The real viewer, under a name of its own (the editor's exit stops
+// viewers by name), and a picture for it to show.
+struct ViewerFixture {
+    ViewerFixture()
+    {
+        lwp::EnsureGuiApplication();
+        fs::remove_all(root);
+        fs::create_directories(root);
+        fs::create_symlink(fs::path(LW_RUNTIME_DIR) / "VCamLWX.exe", viewer);
+        QImage image(256, 128, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.save(QString::fromStdString(picture.string()), "PNG");
+    }
+    ~ViewerFixture() { fs::remove_all(root); }
+    // What the user does: the window's close button.
+    static void CloseWindow(PlotViewerLink& link)
+    {
+        std::vector<AutomationCall> close(1);
+        close[0].member = "Close";
+        close[0].kind = AutomationCall::kMethod;
+        link.Invoke(close);
+    }
+    const fs::path root = fs::temp_directory_path() / ("lw-plotsession-" + std::to_string(::getpid()));
+    const fs::path viewer = root / "plotviewer-under-test";
+    const fs::path picture = root / "plot.png";
+};
+
+}  // namespace
+
 // A plot opened for work in the real viewer: the session gives the viewer
 // the plot's ranges and reads its view back; the viewer's plot area then
-// turns points of the frame into plot coordinates; closing reads back and
-// leaves the viewer stale for the next use.
+// turns points of the frame into plot coordinates. The viewer's window
+// closed by the user is noticed by the watcher: the viewer is let go, left
+// stale for the next use, the picture outdated.
 TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
 {
-    lwp::EnsureGuiApplication();
-    const fs::path root = fs::temp_directory_path() / ("lw-plotsession-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    // Under a name of its own: the editor's exit stops viewers by name.
-    const fs::path viewer = root / "plotviewer-under-test";
-    fs::create_symlink(fs::path(LW_RUNTIME_DIR) / "VCamLWX.exe", viewer);
-    const fs::path picture = root / "plot.png";
-    QImage image(256, 128, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "PNG"));
+    ViewerFixture fixture;
     {
-        MupadPlotSession session(viewer.string(), nullptr);
+        MupadPlotSession session(fixture.viewer.string(), nullptr);
         PlotObject plot;
         plot.plotType = 4;
         const int handle = session.CreatePlot(2, false);
@@ -570,8 +593,8 @@ TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
         std::copy(ranges, ranges + 6, item->view.ranges);
 
         AlertRecorder alerts;
-        ASSERT_TRUE(session.OpenInViewer(plot, picture.string()));
-        EXPECT_EQ(session.GetViewerState(plot, picture.string()), 3);
+        ASSERT_TRUE(session.OpenInViewer(plot, fixture.picture.string()));
+        EXPECT_EQ(session.GetViewerState(plot, fixture.picture.string()), 3);
         // The view read back: the picture's size and plot area, and the
         // ranges the viewer was given.
         EXPECT_EQ(item->view.flags & (PlotViewState::kSize | PlotViewState::kPlotRect | PlotViewState::kRanges),
@@ -582,14 +605,59 @@ TEST(MupadPlotViewer, APlotOpenedForWorkTradesItsViewWithTheViewer)
         EXPECT_EQ(session.PointToPlotText(plot, 128, 64, 256, 128, text, false), 0);
         EXPECT_EQ(text, "5,0");
 
-        EXPECT_TRUE(session.ViewerClosed(plot));
+        // Open while nobody closes it.
+        EXPECT_TRUE(session.IsViewerOpen(handle));
+        EXPECT_EQ(session.WatcherCount(), 1);
+        EXPECT_FALSE(session.IsViewerStale(handle));
+        PlotViewerLink* link = session.LinkOf(handle);
+        const int pid = link->Pid();
+        ViewerFixture::CloseWindow(*link);
+        EXPECT_FALSE(session.IsViewerOpen(handle));
+        EXPECT_EQ(session.WatcherCount(), 0);
         EXPECT_TRUE(session.IsViewerStale(handle));
         EXPECT_TRUE(session.IsPictureOutdated(handle));
-        EXPECT_FALSE(session.LinkOf(handle)->IsRunning());
+        EXPECT_FALSE(link->IsRunning());
+        EXPECT_NE(::kill(pid, 0), 0);
         EXPECT_TRUE(alerts.ids.empty());
         EXPECT_TRUE(session.Remove(handle));
     }
-    fs::remove_all(root);
+}
+
+// A 3-D plot whose view the user changed in the viewer takes the view back
+// when the window closes (its ranges here); a plot
+// that goes while its viewer is open takes nothing and leaves no watcher.
+TEST(MupadPlotViewer, ClosingTheViewerWindowTakesTheViewBackIntoThePlot)
+{
+    ViewerFixture fixture;
+    MupadPlotSession session(fixture.viewer.string(), nullptr);
+    auto plot = std::make_unique<PlotObject>();
+    plot->plotType = 5;
+    ASSERT_FALSE(plot->IsPlane());
+    const int handle = session.CreatePlot(3, false);
+    plot->SetEngineHandle(4, handle);
+    ASSERT_TRUE(session.OpenInViewer(*plot, fixture.picture.string()));
+    PlotViewerLink* link = session.LinkOf(handle);
+    // The user turns and zooms.
+    PlotViewState changed;
+    changed.flags = PlotViewState::kRanges | PlotViewState::kFocal | PlotViewState::kAngle;
+    const double ranges[6] = {-2, 2, -3, 3, 0, 4};
+    std::copy(ranges, ranges + 6, changed.ranges);
+    changed.focal[0] = 0.5, changed.focal[1] = 0.25, changed.focal[2] = 2;
+    changed.angle = 0.75;
+    ASSERT_TRUE(link->PutViewValues(changed, 3, changed.flags));
+    ViewerFixture::CloseWindow(*link);
+    session.PollViewers();
+    EXPECT_EQ(plot->FormatRange(0, 0, 1, false), "-2..2");
+    EXPECT_EQ(plot->FormatRange(1, 0, 1, false), "-3..3");
+    EXPECT_EQ(plot->FormatRange(2, 0, 1, false), "0..4");
+    EXPECT_TRUE(session.IsPictureOutdated(handle));
+    EXPECT_FALSE(link->IsRunning());
+
+    ASSERT_TRUE(session.OpenInViewer(*plot, fixture.picture.string()));
+    EXPECT_EQ(session.WatcherCount(), 1);
+    plot.reset();
+    EXPECT_EQ(session.WatcherCount(), 0);
+    session.PollViewers();
 }
 
 TEST_P(EnginePlotFrames, PlotsTheEngineCannotMakeLeaveNothingBehind)

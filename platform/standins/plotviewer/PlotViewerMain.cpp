@@ -12,18 +12,28 @@
 // Members are the view's numbered values (1 ranges, 2 and 3 the picture
 // size, 10 to 13 and 15 the camera) and the named ones
 // ("OrthogonalProjection", "CurrentTime", "PlotRect"). A value never set
-// is refused; "Export" writes the shown picture to the file.
+// is refused; "Export" writes the shown picture to the file; "Close"
+// closes the window as its close button does.
+//
+// While the editor holds the viewer (its standard input a pipe), closing the
+// window hides it and tells the editor with a line of its own,
+//   notify<TAB>2<TAB>0        (the window closed)
+// and the viewer goes on answering, so that the editor can read the view
+// the user left; it ends when the editor lets go of it.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QSocketNotifier>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +51,23 @@ std::string Join(const std::vector<std::string>& values)
     return out;
 }
 
+// The viewer's window; its close button asks the viewer first.
+class ViewerFrame : public afx::CFrameWnd {
+public:
+    explicit ViewerFrame(std::function<bool()> mayClose) : mayClose_(std::move(mayClose)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (mayClose_()) return afx::CFrameWnd::closeEvent(event);
+        event->ignore();
+        hide();
+    }
+
+private:
+    std::function<bool()> mayClose_;
+};
+
 class PlotViewerApp : public afx::CWinApp {
 public:
     explicit PlotViewerApp(std::string file) : file_(std::move(file)) {}
@@ -52,7 +79,7 @@ public:
             std::fprintf(stderr, "VCamLWX: %s cannot be read as a plot picture\n", file_.c_str());
             return false;
         }
-        auto* frame = new afx::CFrameWnd;
+        auto* frame = new ViewerFrame([this] { return WindowClosing(); });
         auto* view = new QLabel(frame);
         view->setPixmap(QPixmap::fromImage(picture_));
         view->setAlignment(Qt::AlignCenter);
@@ -61,6 +88,7 @@ public:
         frame->resize(picture_.width() + 16, picture_.height() + 16);
         frame->show();
         m_pMainWnd = frame;
+        frame_ = frame;
         afx::InstallTerminationHandler([this] { PostQuitMessage(0); });
 
         // The view's values: the picture's size, and its plot area inside
@@ -74,19 +102,39 @@ public:
         values_["PlotRect"] = {std::to_string(left), std::to_string(top), std::to_string(w - left),
                                std::to_string(h - top)};
         values_["OrthogonalProjection"] = {"0"};
+        // Held by the editor when its calls come through a pipe; started
+        // by hand, the viewer is nobody's and its window closes as usual.
+        struct stat in {};
+        attached_ = ::fstat(STDIN_FILENO, &in) == 0 && S_ISFIFO(in.st_mode);
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frame);
         QObject::connect(input, &QSocketNotifier::activated, [this, input] { ReadCalls(input); });
         return true;
     }
 
 private:
+    // The window is closing: with the editor attached it only hides, and
+    // the editor is told; true when the viewer may end.
+    bool WindowClosing()
+    {
+        if (!attached_) return true;
+        if (!windowClosed_) {
+            windowClosed_ = true;
+            std::fputs("notify\t2\t0\n", stdout);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
     void ReadCalls(QSocketNotifier* input)
     {
         char chunk[4096];
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n <= 0) {
-            // The editor is gone: no more calls, the window stays.
+            // The editor is gone: no more calls; the window stays, unless
+            // the user has closed it already.
             input->setEnabled(false);
+            attached_ = false;
+            if (windowClosed_) PostQuitMessage(0);
             return;
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -125,10 +173,16 @@ private:
             if (!saved) std::remove(temporary.c_str());
             return saved ? "ok\t1" : "ok\t0";
         }
+        if (kind == "call" && member == "Close") {
+            frame_->close();
+            return "ok";
+        }
         return "error\t1";
     }
 
     std::string file_;
+    afx::CFrameWnd* frame_ = nullptr;
+    bool attached_ = false, windowClosed_ = false;
     QImage picture_;
     std::map<std::string, std::vector<std::string>> values_;
     std::string buffer_;
