@@ -22,6 +22,9 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -523,9 +526,31 @@ bool LumenwriteApp::InitInstance() {
     return true;
 }
 
+namespace {
+
+// The parent of a running process (its stat line: pid, (name), state,
+// parent), or -1.
+pid_t ParentProcessOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 > line.size()) return -1;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = -1;
+    rest >> state >> parent;
+    return rest ? parent : -1;
+}
+
+}  // namespace
+
 void LumenwriteApp::TerminateHelperProcesses() {
-    lw::proc::EnumerateProcesses([](pid_t pid, const std::string& name) {
-        if (strcasecmp(name.c_str(), "VCamLWX.exe") != 0) return true;
+    // Only a viewer this program started goes: one of another instance or
+    // another user's session is not ours to stop.
+    const pid_t self = ::getpid();
+    lw::proc::EnumerateProcesses([self](pid_t pid, const std::string& name) {
+        if (strcasecmp(name.c_str(), "VCamLWX.exe") != 0 || ParentProcessOf(pid) != self) return true;
         ::kill(pid, SIGKILL);
         return false;
     });

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -41,6 +42,33 @@ TEST(HelperProcessesTest, ExitStopsTheFirstPlotViewerOnly) {
     EXPECT_TRUE(running[1 - ended]->Running());
     EXPECT_TRUE(running[2]->Running());
     for (auto& process : running) process->Stop(1000);
+    fs::remove_all(folder);
+}
+
+// A viewer this program did not start (here a shell's child) is another
+// instance's: exit leaves it running.
+TEST(HelperProcessesTest, AViewerOfAnotherProgramIsLeftAlone) {
+    const fs::path folder = fs::path(testing::TempDir()) / ("foreign-viewer-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path viewer = folder / "VCamLWX.exe";
+    fs::copy_file("/bin/sleep", viewer, fs::copy_options::overwrite_existing);
+    const fs::path pidFile = folder / "pid";
+    lw::proc::StartOptions options;
+    options.argv = {"/bin/sh", "-c", "\"$0\" 30 & echo $! > \"$1\"; wait", viewer.string(), pidFile.string()};
+    auto shell = lw::proc::Process::Start(options);
+    ASSERT_TRUE(shell);
+    pid_t pid = 0;
+    for (int round = 0; round < 500 && pid <= 0; ++round) {
+        std::ifstream in(pidFile);
+        if (!(in >> pid)) pid = 0;
+        if (pid <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(pid, 0);
+    LumenwriteApp::TerminateHelperProcesses();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the foreign viewer was stopped";
+    ::kill(pid, SIGTERM);
+    shell->Stop(1000);
     fs::remove_all(folder);
 }
 
