@@ -135,7 +135,17 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
 
 void Translator::FinishParagraph()
 {
+    if (st_.contexts.Size() <= 1) {
+        std::string_view t = current_->text;
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
+        st_.endedInCommentSign = t.ends_with('%') && !t.ends_with("\\%");
+    }
     LayOutLines(*current_, tagKind_);
+    if (joinedToPrevious_ && current_->text.starts_with("\r\n")) {
+        current_->text.erase(0, 2);
+        for (writerframe::DeferredPatch* a : current_->anchors) a->position -= 2;
+    }
+    joinedToPrevious_ = false;
     CollectFrontMatterPara();
     output_.Swap(*current_);
 }

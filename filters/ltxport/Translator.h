@@ -69,6 +69,9 @@ struct ExportState {
     bool subequationsOpen = false;
     bool noteFlag = false;
     bool keepLineEnds = false;
+    // The last paragraph of the body ran into what follows with a comment
+    // sign (the reader's mark of text going on into an environment).
+    bool endedInCommentSign = false;
 
     // Per open list level: whether an item has been written there; the
     // levels of enclosing blocks while a nested block is written.
@@ -296,6 +299,9 @@ private:
     int tagKind_ = 0;
     std::vector<int> savedTagKinds_;
     bool noClassification_ = false;
+    // The paragraph is joined to the one before it with no line between
+    // (the earlier one ends in a comment sign): its leading line end goes.
+    bool joinedToPrevious_ = false;
 };
 
 // The number at the start of a text (0 when there is none).

@@ -192,6 +192,48 @@ TEST(PortableTranslation, ParagraphStructure)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
 }
 
+// Paragraphs written one after another as the export file holds them:
+// where the original had no empty line, the reader's marks say so, and an
+// empty line there would add the space of a display that begins a
+// paragraph (and move the page breaks).
+TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
+{
+    const std::string runOn = "\\QCOM{00003}{%\r\n}";
+    struct Run {
+        std::vector<std::string> tokens;
+        std::string expected;
+    };
+    const std::vector<Run> runs = {
+        // Text running into an environment and going on after it.
+        {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."),
+          Token("Body Text", runOn + "\\noindent goes on.")},
+         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\n%\n\\noindent goes on.\n"},
+        // The same into a list: the item is no new paragraph either.
+        {{Token("Body Text", "List:" + runOn), Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""),
+          Token("Body Text", runOn + "\\noindent after.")},
+         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\n%\n\\noindent after.\n"},
+        // Without the marks the empty lines stay.
+        {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
+         "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
+        // A verbatim block follows text on the next line unless the reader
+        // marks an empty line before it.
+        {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
+          Token("verbatim", "\\QTO{par}{}y\r\n")},
+         "Code:\n\\begin{verbatim}\nx\n\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
+    };
+    for (const Run& run : runs) {
+        Export e;
+        std::string out;
+        for (const std::string& token : run.tokens) {
+            std::string paragraph = e.Paragraph(token);
+            if (paragraph.empty() || paragraph.back() != '\n') paragraph += '\n';
+            out += paragraph;
+        }
+        out += e.Paragraph(Token("Body Text", ""));
+        EXPECT_EQ(out.substr(out.find_first_not_of('\n')), run.expected) << run.tokens.front();
+    }
+}
+
 TEST(PortableTranslation, BibliographyWidth)
 {
     struct W {
