@@ -92,10 +92,15 @@ struct ExportState {
     // The built-in front-matter store: its lines and the order in which
     // they were first filled.
     struct FrontMatter {
-        enum Line { kTitle, kAuthor, kDate, kAbstract, kMakeTitle, kFigures, kTables, kContents, kLines };
+        enum Line { kTitle, kAuthor, kDate, kAbstract, kMakeTitle, kFigures, kTables, kContents, kClassItems, kLines };
         std::string lines[kLines];
         // The lines in the order in which they were first filled.
         std::vector<int> order;
+        // The authors as a class with an \address command of its own takes
+        // them (each \author apart, the address in \address), written in
+        // place of the author line when the class has one.
+        std::string classAuthors;
+        bool hasAddress = false;
         bool makeTitleWritten = false;
     } frontMatter;
 };
