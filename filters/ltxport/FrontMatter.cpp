@@ -231,7 +231,16 @@ void Translator::CollectFrontMatterPara()
             if (const char* name = ClassItemCommand(code)) {
                 std::string& line = fm.lines[FM::kClassItems];
                 if (!line.empty()) line += "\r\n";
-                line += std::string("\\ifx\\") + name + "\\undefined\\else\\" + name + "{" + t + "}\\fi";
+                // The reader keeps an optional argument at the text's start.
+                std::string optional;
+                if (t.starts_with('[')) {
+                    const auto close = t.find(']');
+                    if (close != std::string::npos) {
+                        optional = t.substr(0, close + 1);
+                        t.erase(0, close + 1);
+                    }
+                }
+                line += std::string("\\ifx\\") + name + "\\undefined\\else\\" + name + optional + "{" + t + "}\\fi";
                 List(fm, FM::kClassItems);
             }
             break;
