@@ -466,7 +466,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // The reader repeats the group's label on every display of the
         // group; it names the group, written where the group begins, and
         // a second \label of one name stops amsmath.
-        if (equation_.subequations != 2 && equation_.subequations != 4) equation_.label = Frag(rhs, 3);
+        if (equation_.subequations != 2 && equation_.subequations != 4) equation_.groupLabel = Frag(rhs, 3);
         break;
     case 193: equation_.subequations = 0; break;
     case 194: equation_.subequations = static_cast<int>(LeadingNumber(Frag(rhs, 1).text)); break;

@@ -241,6 +241,8 @@ public:
         int alignatColumns = 0;
         int subequations = 0;
         writerframe::OutputText label;
+        // The label of the group the display begins (apart from its own).
+        writerframe::OutputText groupLabel;
         bool firstAmpersandOnly = false;
     };
     struct TableState {

@@ -388,12 +388,16 @@ TEST(PortableTranslation, FrontMatterBlock)
     const std::string f = " et=\"f_";
     for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
              {"0", "On Graphs"}, {"0", "Part I"}, {"1", "A"}, {"2", "X"}, {"1", "B"}, {"8", "T"},
-             {"7", "  "}, {"11", ""}})
+             {"5", "[2010]P"}, {"4", "a@b"}, {"7", "  "}, {"11", ""}})
         EXPECT_EQ(e.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
     const std::string body = e.Body("Body.");
+    // A class with an \address of its own (and an \email, a \subjclass)
+    // gets the items apart; any other the joined author line.
     EXPECT_EQ(Trimmed(body),
-              "\\title{On Graphs\\\\Part I}\n\\author{A\\\\X\n\\and B}\\thanks{T}\n\\date{}\n"
-              "\\maketitle\n\nBody.");
+              "\\title{On Graphs\\\\Part I}\n\\ifx\\address\\undefined\n\\author{A\\\\X\n\\and B}\\thanks{T}\n"
+              "\\else\n\\author{A}\\address{X}\n\\author{B}\\thanks{T}\n\\fi\n"
+              "\\ifx\\subjclass\\undefined\\else\\subjclass[2010]{P}\\fi\n\\ifx\\email\\undefined\\else\\email{a@b}\\fi\n"
+              "\\date{}\n\\maketitle\n\nBody.");
     // The abstract goes to the block, never where it stood.
     Export a;
     EXPECT_EQ(a.Paragraph(Token("Body Text", "Short.", " et=\"abstract\"")), "");
@@ -411,7 +415,8 @@ TEST(PortableTranslation, FrontMatterBlock)
              {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}, {"2", "B%\r\n%%"}})
         EXPECT_EQ(blank.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
     // A text ending in a comment line keeps its closing brace out of it.
-    EXPECT_EQ(Trimmed(blank.Body("Text.")), "\\author{A\\\\B\n%%\n}\n\nText.");
+    EXPECT_EQ(Trimmed(blank.Body("Text.")),
+              "\\ifx\\address\\undefined\n\\author{A\\\\B\n%%\n}\n\\else\n\\author{A}\\address{B\n%%\n}\n\\fi\n\nText.");
     // \maketitle alone gets an empty title, unless the preamble gives one.
     for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
              {"", "\\title{}\n\\maketitle\n\nText."},
