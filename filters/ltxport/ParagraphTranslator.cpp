@@ -282,18 +282,25 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         current_->Write(t);
         break;
     }
-    case 217:
-        // An empty comment at a line's end glues the line to the next: it
-        // stays at that end, where a line break of its own would be a blank.
-        if (WithoutLineEnds(Frag(rhs, 3).text) == "%") {
-            current_->Write("%");
-            Brk(true, false, false, 1);
+    case 217: {
+        // A comment that holds its sign stays where it stood, ending its
+        // line: after text with no blank between it glues the line to the
+        // next, where a line break of its own before it would be a blank.
+        // (One that stood on a line of its own follows the blank of the
+        // line end before it, which TeX reads the same.) Its line end needs
+        // no sign to hide it.
+        const std::string_view comment = WithoutLineEnds(Frag(rhs, 3).text);
+        if (comment.starts_with('%')) {
+            current_->Write(comment);
+            Brk(true, true, false, 1);
             break;
         }
+        // Text without its sign: on comment lines of its own.
         Brk(true, true, true, 1);
-        current_->Write(WithoutLineEnds(Frag(rhs, 3).text));
+        current_->Write(comment);
         Brk(true, true, true, 1);
         break;
+    }
     // Paragraphs inside arguments.
     case 34:
         Adopt(rhs, 3);

@@ -93,6 +93,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"a\\QTagDef{note}[2]{104}{O}b", "ab"},
         {"a \\QCOM{6}{\\foo x}b", "a\n%\\foo x\nb"},
         {"{a}\\QCOM{3}{%\r\n}b", "{a}%\nb"},
+        // A comment right after a word glues it to the next line's.
+        {"then\\QCOM{12}{% a remark\r\n}the", "then% a remark\nthe"},
         {"\\alpha x", "\\alpha x"},
         {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
         {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
