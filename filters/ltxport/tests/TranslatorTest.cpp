@@ -108,7 +108,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
-        {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
+        {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
         // Scripts outside mathematics (in a definition's text) keep the
