@@ -3,6 +3,7 @@
 // every construct translator uses.
 #include <algorithm>
 
+#include "DocumentKeys.h"
 #include "FrontMatterPlugin.h"
 #include "LineLayout.h"
 #include "Translator.h"
@@ -381,14 +382,33 @@ void Translator::StartParagraph(std::string_view body)
     const std::size_t e = st_.contexts.OpenContext().environmentTags.size();
 
     if (context_.number > 1) {
+        // Where the original had no empty line, the reader marks it: text
+        // that ran into an environment ends in a comment sign, text that
+        // goes on after one begins with its own (before its \noindent), and
+        // a verbatim block begins after an empty line only when marked so.
+        // An empty line there would add the space around a display that
+        // begins a paragraph, and move what follows.
+        const bool opens = e < f || (tagChanged && tagKind_ != 0);
+        const bool closed = e < l || (tagChanged && KindOfTag(top.tagName) != 0);
+        const bool joined = (st_.endedInCommentSign && opens) ||
+                            (closed && body.starts_with(kGoesOnAfterEnvironment));
         if (st_.contexts.Size() > 1) {
             Brk(true, true, false, 1);
             current_->WriteControlWord("par");
             Brk(true, true, false, 1);
         } else if (tagKind_ == kVerbatimTagKind) {
-            current_->Write("\r\n");
-        } else {
+            // After an environment that ends here: on a line of its own,
+            // after an empty line as the reader reads it back.
+            if (restartVerbatim) current_->Write("\r\n");
+            else if (closed) current_->Write("\r\n\r\n");
+            else if (afterEmptyLine) current_->Write("\r\n");
+        } else if (!joined) {
             Brk(true, true, false, 2);
+        } else if (e < l || (tagChanged && KindOfTag(top.tagName) != 0)) {
+            // After the environment's end, written in this paragraph.
+            Brk(true, true, false, 1);
+        } else {
+            joinedToPrevious_ = true;
         }
     }
 

@@ -140,10 +140,9 @@ void Translator::EmitEquation(const OutputText& rows)
             }
             Brk(true, false, false, 1);
             BeginEnvironment("subequations");
-            if (!equation_.label.text.empty()) {
+            if (!equation_.groupLabel.text.empty()) {
                 cur.WriteControlWord("label");
-                WriteGroup(equation_.label);
-                equation_.label = OutputText{};
+                WriteGroup(equation_.groupLabel);
             }
             Brk(true, false, false, 1);
             st_.subequationsOpen = true;

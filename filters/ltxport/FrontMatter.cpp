@@ -53,6 +53,22 @@ bool GivesTitle(std::string_view preamble)
     return false;
 }
 
+// The front-matter items only some classes have a command for (the
+// AMS and physics classes): written where the class has it, so that
+// neither the item is lost nor an undefined command stops TeX.
+const char* ClassItemCommand(int code)
+{
+    switch (code) {
+    case 103: return "curraddr";
+    case 104: return "email";
+    case 105: return "subjclass";
+    case 106: return "dedicatory";
+    case 109: return "keywords";
+    case 116: return "pacs";
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -103,9 +119,17 @@ std::optional<std::string> PluginFrontMatter(const std::string& preamble)
 std::string CollectedFrontMatter(const ExportState& state)
 {
     std::string block;
-    for (int line : state.frontMatter.order) {
+    const FM& fm = state.frontMatter;
+    for (int line : fm.order) {
         block += "\r\n";
-        block += state.frontMatter.lines[line];
+        if (line == FM::kAuthor && fm.hasAddress) {
+            // A class that sets addresses apart (in its own place and
+            // style) gets them so; any other the joined author line.
+            block += "\\ifx\\address\\undefined\r\n" + fm.lines[line] + "\r\n\\else\r\n" + fm.classAuthors +
+                     "\r\n\\fi";
+        } else {
+            block += fm.lines[line];
+        }
     }
     return block;
 }
@@ -148,11 +172,15 @@ void Translator::CollectFrontMatterPara()
                 DropLast(fm.lines[FM::kAuthor]);
                 fm.lines[FM::kAuthor] += "\r\n\\and " + t + "}";
             }
+            if (!blank || fm.classAuthors.empty())
+                fm.classAuthors += (fm.classAuthors.empty() ? "" : "\r\n") + ("\\author{" + t + "}");
             break;
         case 102:
             if (blank) break;
             DropLast(fm.lines[FM::kAuthor]);
             fm.lines[FM::kAuthor] += "\\\\" + t + "}";
+            fm.classAuthors += "\\address{" + t + "}";
+            fm.hasAddress = true;
             break;
         case 107:
             if (fm.lines[FM::kDate].empty()) {
@@ -163,7 +191,10 @@ void Translator::CollectFrontMatterPara()
                 fm.lines[FM::kDate] += "\\\\\r\n" + t + "}";
             }
             break;
-        case 108: fm.lines[FM::kAuthor] += "\\thanks{" + t + "}"; break;
+        case 108:
+            fm.lines[FM::kAuthor] += "\\thanks{" + t + "}";
+            fm.classAuthors += "\\thanks{" + t + "}";
+            break;
         case 110:
             List(fm, FM::kAbstract);
             if (fm.lines[FM::kAbstract].empty() || fm.lines[FM::kAbstract].back() != '\n') fm.lines[FM::kAbstract] += "\r\n";
@@ -196,7 +227,23 @@ void Translator::CollectFrontMatterPara()
             List(fm, FM::kContents);
             st_.resultFlags |= 0x02;
             break;
-        default: break;
+        default:
+            if (const char* name = ClassItemCommand(code)) {
+                std::string& line = fm.lines[FM::kClassItems];
+                if (!line.empty()) line += "\r\n";
+                // The reader keeps an optional argument at the text's start.
+                std::string optional;
+                if (t.starts_with('[')) {
+                    const auto close = t.find(']');
+                    if (close != std::string::npos) {
+                        optional = t.substr(0, close + 1);
+                        t.erase(0, close + 1);
+                    }
+                }
+                line += std::string("\\ifx\\") + name + "\\undefined\\else\\" + name + optional + "{" + t + "}\\fi";
+                List(fm, FM::kClassItems);
+            }
+            break;
         }
         cur = OutputText{};
     } else {
@@ -209,6 +256,8 @@ void Translator::CollectFrontMatterPara()
             // rather than repeating this one (a second \maketitle).
             for (std::string& line : fm.lines) line.clear();
             fm.order.clear();
+            fm.classAuthors.clear();
+            fm.hasAddress = false;
         }
         if (KindOfTag(context_.tagName) == 1) {
             if (EndsWith(cur.text, "EndExpansion")) cur.text += "\r\n";

@@ -82,7 +82,17 @@ void Translator::CommandWithArguments(const grammar::Symbols& rhs, int count)
 
 void Translator::FinishParagraph()
 {
+    if (st_.contexts.Size() <= 1) {
+        std::string_view t = current_->text;
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
+        st_.endedInCommentSign = t.ends_with('%') && !t.ends_with("\\%");
+    }
     LayOutLines(*current_, tagKind_);
+    if (joinedToPrevious_ && current_->text.starts_with("\r\n")) {
+        current_->text.erase(0, 2);
+        for (writerframe::DeferredPatch* a : current_->anchors) a->position -= 2;
+    }
+    joinedToPrevious_ = false;
     CollectFrontMatterPara();
     output_.Swap(*current_);
 }
@@ -212,18 +222,25 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         current_->Write(t);
         break;
     }
-    case 217:
-        // An empty comment at a line's end glues the line to the next: it
-        // stays at that end, where a line break of its own would be a blank.
-        if (WithoutLineEnds(Frag(rhs, 3).text) == "%") {
-            current_->Write("%");
-            Brk(true, false, false, 1);
+    case 217: {
+        // A comment that holds its sign stays where it stood, ending its
+        // line: after text with no blank between it glues the line to the
+        // next, where a line break of its own before it would be a blank.
+        // (One that stood on a line of its own follows the blank of the
+        // line end before it, which TeX reads the same.) Its line end needs
+        // no sign to hide it.
+        const std::string_view comment = WithoutLineEnds(Frag(rhs, 3).text);
+        if (comment.starts_with('%')) {
+            current_->Write(comment);
+            Brk(true, true, false, 1);
             break;
         }
+        // Text without its sign: on comment lines of its own.
         Brk(true, true, true, 1);
-        current_->Write(WithoutLineEnds(Frag(rhs, 3).text));
+        current_->Write(comment);
         Brk(true, true, true, 1);
         break;
+    }
     // Paragraphs inside arguments.
     case 34:
         Adopt(rhs, 3);
@@ -396,7 +413,7 @@ void Translator::Action(int p, grammar::Span, const grammar::Symbols& rhs)
         // The reader repeats the group's label on every display of the
         // group; it names the group, written where the group begins, and
         // a second \label of one name stops amsmath.
-        if (equation_.subequations != 2 && equation_.subequations != 4) equation_.label = Frag(rhs, 3);
+        if (equation_.subequations != 2 && equation_.subequations != 4) equation_.groupLabel = Frag(rhs, 3);
         break;
     case 193: equation_.subequations = 0; break;
     case 194: equation_.subequations = static_cast<int>(LeadingNumber(Frag(rhs, 1).text)); break;

@@ -71,6 +71,9 @@ struct ExportState {
     bool subequationsOpen = false;
     bool noteFlag = false;
     bool keepLineEnds = false;
+    // The last paragraph of the body ran into what follows with a comment
+    // sign (the reader's mark of text going on into an environment).
+    bool endedInCommentSign = false;
 
     // Per open list level: whether an item has been written there; the
     // levels of enclosing blocks while a nested block is written.
@@ -91,10 +94,15 @@ struct ExportState {
     // The built-in front-matter store: its lines and the order in which
     // they were first filled.
     struct FrontMatter {
-        enum Line { kTitle, kAuthor, kDate, kAbstract, kMakeTitle, kFigures, kTables, kContents, kLines };
+        enum Line { kTitle, kAuthor, kDate, kAbstract, kMakeTitle, kFigures, kTables, kContents, kClassItems, kLines };
         std::string lines[kLines];
         // The lines in the order in which they were first filled.
         std::vector<int> order;
+        // The authors as a class with an \address command of its own takes
+        // them (each \author apart, the address in \address), written in
+        // place of the author line when the class has one.
+        std::string classAuthors;
+        bool hasAddress = false;
         bool makeTitleWritten = false;
     } frontMatter;
 };
@@ -226,6 +234,8 @@ public:
         int alignatColumns = 0;
         int subequations = 0;
         writerframe::OutputText label;
+        // The label of the group the display begins (apart from its own).
+        writerframe::OutputText groupLabel;
         bool firstAmpersandOnly = false;
     };
     struct TableState {
@@ -281,6 +291,9 @@ private:
     int tagKind_ = 0;
     std::vector<int> savedTagKinds_;
     bool noClassification_ = false;
+    // The paragraph is joined to the one before it with no line between
+    // (the earlier one ends in a comment sign): its leading line end goes.
+    bool joinedToPrevious_ = false;
 };
 
 // The number at the start of a text (0 when there is none).

@@ -305,10 +305,14 @@ TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
           "\\end{abstract}", "\\maketitle", "Body text."},
          {"\\address", "Some University"}},
         // Refused and missing: the built-in block, the address joined to
-        // the author.
-        {"../bin/societyfm.dll", nullptr, {"\\title{On Graphs}", "\\author{Ann Author\\\\Some University}"},
-         {"\\address{"}},
-        {"nosuchfm.dll", nullptr, {"\\author{Ann Author\\\\Some University}", "Body text."}, {"\\address{"}},
+        // the author, unless the class has an \address of its own.
+        {"../bin/societyfm.dll", nullptr,
+         {"\\title{On Graphs}", "\\ifx\\address\\undefined", "\\author{Ann Author\\\\Some University}", "\\else",
+          "\\author{Ann Author}\\address{Some University}", "\\fi"},
+         {"\\affiliation"}},
+        {"nosuchfm.dll", nullptr,
+         {"\\author{Ann Author\\\\Some University}", "\\author{Ann Author}\\address{Some University}", "Body text."},
+         {"\\affiliation"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plugin);

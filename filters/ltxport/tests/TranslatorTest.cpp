@@ -93,6 +93,8 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         {"a\\QTagDef{note}[2]{104}{O}b", "ab"},
         {"a \\QCOM{6}{\\foo x}b", "a\n%\\foo x\nb"},
         {"{a}\\QCOM{3}{%\r\n}b", "{a}%\nb"},
+        // A comment right after a word glues it to the next line's.
+        {"then\\QCOM{12}{% a remark\r\n}the", "then% a remark\nthe"},
         {"\\alpha x", "\\alpha x"},
         {"\\cite{k} \\cite[p.~3]{k}", "\\cite{k} \\cite[p.~3]{k}"},
         {"\\QTR{Emphasis}{hot} \\QTR{NoSuchTag}{cold}", "\\emph{hot} {cold}"},
@@ -106,7 +108,7 @@ TEST(PortableTranslation, TextCommentsAndCommands)
         // Braces in a comment of a kept command's text are not counted.
         {"a\\QTO{gl}{\\gl{b %}\r\nc\\%}} d", "a\\gl{b %}\nc\\%} d"},
         {"$\\root{3} \\of{y}$", "$\\sqrt[3]{y}$"},
-        {"\\U{00e9}t \\U{2200}", "\\'et \\ensuremath{\\forall}"},
+        {"\\U{00e9}t \\U{2200} \\U{20ac} 5", "\\'et \\ensuremath{\\forall} \\texteuro\\ 5"},
         {"\\U{2603}", "%WYRMACRO{\\U{2603}}%\n%BeginExpansion\n\\protect\\rule{.1in}{.1in}\n%EndExpansion"},
         {"a\\FOOTNOTE[2]{b}{note}", "a\\footnote[2]{note}"},
         // Scripts outside mathematics (in a definition's text) keep the
@@ -190,6 +192,48 @@ TEST(PortableTranslation, ParagraphStructure)
     };
     for (const Step& s : steps)
         EXPECT_EQ(Trimmed(e.Paragraph(s.token)), s.expected) << s.token;
+}
+
+// Paragraphs written one after another as the export file holds them:
+// where the original had no empty line, the reader's marks say so, and an
+// empty line there would add the space of a display that begins a
+// paragraph (and move the page breaks).
+TEST(PortableTranslation, ParagraphsJoinedWhereTheReaderMarksIt)
+{
+    const std::string runOn = "\\QCOM{00003}{%\r\n}";
+    struct Run {
+        std::vector<std::string> tokens;
+        std::string expected;
+    };
+    const std::vector<Run> runs = {
+        // Text running into an environment and going on after it.
+        {{Token("Body Text", "Runs into" + runOn), Token("quote", "Q."),
+          Token("Body Text", runOn + "\\noindent goes on.")},
+         "Runs into%\n\\begin{quote}\nQ.\n\n\\end{quote}\n%\n\\noindent goes on.\n"},
+        // The same into a list: the item is no new paragraph either.
+        {{Token("Body Text", "List:" + runOn), Token("Body Text", "\\QIT{\\QLS{}}one", " et=\"itemize\""),
+          Token("Body Text", runOn + "\\noindent after.")},
+         "List:%\n\\begin{itemize}\n\\item one\n\n\\end{itemize}\n%\n\\noindent after.\n"},
+        // Without the marks the empty lines stay.
+        {{Token("Body Text", "Apart."), Token("quote", "Q."), Token("Body Text", "Next.")},
+         "Apart.\n\n\n\\begin{quote}\nQ.\n\n\\end{quote}\n\nNext.\n"},
+        // A verbatim block follows text on the next line unless the reader
+        // marks an empty line before it.
+        {{Token("Body Text", "Code:"), Token("verbatim", "x\r\n"), Token("Body Text", "Text."),
+          Token("verbatim", "\\QTO{par}{}y\r\n")},
+         "Code:\n\\begin{verbatim}\nx\n\n\\end{verbatim}\n\nText.\n\n\\begin{verbatim}\ny\n\n\\end{verbatim}"},
+    };
+    for (const Run& run : runs) {
+        Export e;
+        std::string out;
+        for (const std::string& token : run.tokens) {
+            std::string paragraph = e.Paragraph(token);
+            if (paragraph.empty() || paragraph.back() != '\n') paragraph += '\n';
+            out += paragraph;
+        }
+        out += e.Paragraph(Token("Body Text", ""));
+        EXPECT_EQ(out.substr(out.find_first_not_of('\n')), run.expected) << run.tokens.front();
+    }
 }
 
 TEST(PortableTranslation, BibliographyWidth)
@@ -346,12 +390,16 @@ TEST(PortableTranslation, FrontMatterBlock)
     const std::string f = " et=\"f_";
     for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
              {"0", "On Graphs"}, {"0", "Part I"}, {"1", "A"}, {"2", "X"}, {"1", "B"}, {"8", "T"},
-             {"7", "  "}, {"11", ""}})
+             {"5", "[2010]P"}, {"4", "a@b"}, {"7", "  "}, {"11", ""}})
         EXPECT_EQ(e.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
     const std::string body = e.Body("Body.");
+    // A class with an \address of its own (and an \email, a \subjclass)
+    // gets the items apart; any other the joined author line.
     EXPECT_EQ(Trimmed(body),
-              "\\title{On Graphs\\\\Part I}\n\\author{A\\\\X\n\\and B}\\thanks{T}\n\\date{}\n"
-              "\\maketitle\n\nBody.");
+              "\\title{On Graphs\\\\Part I}\n\\ifx\\address\\undefined\n\\author{A\\\\X\n\\and B}\\thanks{T}\n"
+              "\\else\n\\author{A}\\address{X}\n\\author{B}\\thanks{T}\n\\fi\n"
+              "\\ifx\\subjclass\\undefined\\else\\subjclass[2010]{P}\\fi\n\\ifx\\email\\undefined\\else\\email{a@b}\\fi\n"
+              "\\date{}\n\\maketitle\n\nBody.");
     // The abstract goes to the block, never where it stood.
     Export a;
     EXPECT_EQ(a.Paragraph(Token("Body Text", "Short.", " et=\"abstract\"")), "");
@@ -369,7 +417,8 @@ TEST(PortableTranslation, FrontMatterBlock)
              {"1", "A"}, {"2", " "}, {"1", ""}, {"2", ""}, {"2", "B%\r\n%%"}})
         EXPECT_EQ(blank.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
     // A text ending in a comment line keeps its closing brace out of it.
-    EXPECT_EQ(Trimmed(blank.Body("Text.")), "\\author{A\\\\B\n%%\n}\n\nText.");
+    EXPECT_EQ(Trimmed(blank.Body("Text.")),
+              "\\ifx\\address\\undefined\n\\author{A\\\\B\n%%\n}\n\\else\n\\author{A}\\address{B\n%%\n}\n\\fi\n\nText.");
     // \maketitle alone gets an empty title, unless the preamble gives one.
     for (const auto& [preamble, expected] : std::vector<std::pair<std::string, std::string>>{
              {"", "\\title{}\n\\maketitle\n\nText."},
