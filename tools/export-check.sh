@@ -103,13 +103,6 @@ if [ "${1:-}" = "--typeset-one" ]; then
               if run; then status=0; else status=1; fi
           done && exit $status )
     }
-    # The first word of the first file that the second does not hold in
-    # order; nothing when it holds them all.
-    missing() {
-        awk 'NR == FNR { want[n++] = $0; next }
-             i < n && $0 == want[i] { i++ }
-             END { if (i < n) print want[i] }' "$1" "$2"
-    }
     typeset "$work/o" ".:$docfolder:$build/bin:" || true
     if [ ! -s "$work/o/$base.pdf" ]; then
         echo "skip: pdflatex does not typeset the original"
@@ -159,12 +152,12 @@ if [ "${1:-}" = "--typeset-one" ]; then
     done
     lw_words "$work/o/$base.pdf" "" > "$work/o.words"
     lw_words "$work/e/$base.pdf" "" > "$work/e.words"
-    lost=$(missing "$work/o.words" "$work/e.words")
+    lost=$(lw_missing_words "$work/o.words" "$work/e.words")
     if [ -n "$lost" ]; then
         # The order TeX wrote the words in, when the reading order differs.
         lw_words "$work/o/$base.pdf" -raw > "$work/o.raw"
         lw_words "$work/e/$base.pdf" -raw > "$work/e.raw"
-        [ -z "$(missing "$work/o.raw" "$work/e.raw")" ] && lost=
+        [ -z "$(lw_missing_words "$work/o.raw" "$work/e.raw")" ] && lost=
     fi
     if [ -n "$lost" ]; then
         echo "no: the export's text lacks \"$lost\" (or has it out of order)"

@@ -35,6 +35,18 @@ lw_words() {
         tr -d -- '-' | tr -s '[:space:]' '\n' | grep -v -E '^[0-9]*$' || true
 }
 
+# The first word of the first file (one word a line) that the second does
+# not hold in order; nothing when it holds them all. The counters start as
+# numbers: an unset one would index the array as "", not as 0, and the
+# comparison would never begin; the first file is told by its name, as an
+# empty one would make NR == FNR hold for the second.
+lw_missing_words() {
+    awk 'BEGIN { n = 0; i = 0 }
+         FILENAME == ARGV[1] { want[n++] = $0; next }
+         i < n && $0 == want[i] { i++ }
+         END { if (i < n) print want[i] }' "$1" "$2"
+}
+
 # Runs "SELF --typeset-one DOCUMENT MADE WORK/n BUILD" for every document
 # of LIST whose made file KEEP/NAME.SUFFIX is there, JOBS at once; the
 # answer lands in WORK/n.result ("no: MISSING" where the file is missing,
