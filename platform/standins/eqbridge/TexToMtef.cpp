@@ -310,6 +310,9 @@ private:
     {
         DepthGuard guard(depth_);
         const std::size_t start = out_.size();
+        // A prime or accent at the list's start must not reach back to a
+        // character before it: \over would split that character's records.
+        lastChar_ = kNone;
         for (;;) {
             SkipSpace();
             if (AtEnd()) {

@@ -194,6 +194,7 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$x_{\\text{\\U{c5}}} + \\QTO{mbox}{\\mbox{ if }} {p \\brack q}$",
          "size 12{x rSub {Å} +\" if \" left [alignc { stack { p {} # q {} } } right ]} {}"},
         {"$\\mathcal{L} + \\QTR{frak}{gR} + \\QTR{Bbb}{AZ}$", "size 12{ laplace +g Re +A setZ } {}"},
+        {"$p{'\\atop q}$", "size 12{palignc { stack { ′ {} # q {} } } } {}"},  // the prime stays in its group
         {"$\\acute{a} + \\breve{u} + \\widehat{xy}$",
          "size 12{ {a} cSup {´} + {u} cSup {˘} + { ital \"xy\"} cSup {ˆ} } {}"},
         {"$\\textcolor{red}{x} + \\mbox{ if $x^2$ \\textbf{and}}\\raise5pt\\hbox{y}$",
