@@ -12,6 +12,7 @@
 #include "CompoundFile.h"
 #include "FilterInterface.h"
 #include "GraphicsState.h"
+#include "RtfTables.h"
 #include "RtfWriter.h"
 #include "platform/dynlib/DynLib.h"
 
@@ -299,7 +300,11 @@ void RtfWriteFormula(std::string& out, const std::string& tex, int fontSize)
     const EquationConvertProc convert = display ? p.entries.convertDisplay : p.entries.convertInline;
     const int kind = s ? s->equationKind : 1;
     if (convert && kind != 0) {
-        std::vector<char> copy(tex.begin(), tex.end());
+        // The equation library knows standard commands only: the document's
+        // own definitions are expanded first (the picture is the editor's own).
+        std::string source = tex;
+        RtfTables().macros.Expand(source);
+        std::vector<char> copy(source.begin(), source.end());
         copy.push_back('\0');
         std::int32_t block[4];
         ConversionBlock(fontSize, block);

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "DocumentMacros.h"
+
 namespace rtfemit {
 
 struct RtfTableState {
@@ -17,6 +19,7 @@ struct RtfTableState {
     std::map<std::string, std::string> styleText;    // tag -> formatting and number
     int styleCounter = 0;                            // never reset while loaded
     std::string preamble;
+    filtercore::DocumentMacros macros;               // the preamble's own, for equation objects
 };
 
 // The tables of the loaded library (process-wide).

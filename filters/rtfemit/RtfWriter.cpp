@@ -230,6 +230,7 @@ std::uint8_t RtfPutDocInfo(FilterInfo* info)
     }
     const char* preamble = info->Text(kPreambleSlot);
     RtfTables().preamble = preamble ? preamble : "";
+    RtfTables().macros = filtercore::DocumentMacros::FromPreamble(RtfTables().preamble);
     RtfAddTheoremStyles();
     return 0;
 }

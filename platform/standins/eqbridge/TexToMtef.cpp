@@ -310,6 +310,9 @@ private:
     {
         DepthGuard guard(depth_);
         const std::size_t start = out_.size();
+        // A prime or accent at the list's start must not reach back to a
+        // character before it: \over would split that character's records.
+        lastChar_ = kNone;
         for (;;) {
             SkipSpace();
             if (AtEnd()) {
@@ -408,7 +411,7 @@ private:
             font_ = font;
             return;
         }
-        if (IsLetter(c)) return Char(font_ ? font_ : std::uint8_t{kFaceVariable}, uc);
+        if (IsLetter(c)) return Letter(uc);
         if (IsDigit(c)) return Char(font_ == kFaceVector ? kFaceVector : kFaceNumber, uc);
         switch (c) {
         case '.': return Char(IsDigit(Peek()) ? kFaceNumber : kFaceText, '.');
@@ -588,7 +591,17 @@ private:
         if (name == "rm") return void(font_ = kFaceFunction);
         if (name == "it") return void(font_ = kFaceVariable);
         if (name == "bf") return void(font_ = kFaceVector);
-        if (name == "mathbb") return DoubleStruck();
+        if (name == "mathbb") return Lettered(Alphabet::DoubleStruck);
+        if (name == "mathcal" || name == "mathscr") return Lettered(Alphabet::Script);
+        if (name == "mathfrak") return Lettered(Alphabet::Fraktur);
+        if (name == "textcolor") {  // the format has no colour: the text keeps its letters
+            RawGroup();
+            return Argument();
+        }
+        if (name == "color") return void(RawGroup());
+        if (name == "raise" || name == "lower") return Dimension();
+        if (name == "acute" || name == "grave" || name == "breve" || name == "check")
+            return OverMark(name == "acute" ? 0x00B4 : name == "grave" ? 0x0060 : name == "breve" ? 0x02D8 : 0x02C7);
         if (name == "not") return Negated();
         if (name == "pmod") {
             Char(kFaceText, '(');
@@ -688,7 +701,9 @@ private:
         if (style == "bf" || style == "mathbf" || style == "textbf" || style == "boldsymbol" || style == "bs")
             return Font(kFaceVector);
         if (style == "it" || style == "mathit" || style == "textit" || style == "emph") return Font(kFaceVariable);
-        if (style == "Bbb" || style == "mathbb") return DoubleStruck();
+        if (style == "Bbb" || style == "mathbb") return Lettered(Alphabet::DoubleStruck);
+        if (style == "cal" || style == "mathcal" || style == "mathscr") return Lettered(Alphabet::Script);
+        if (style == "frak" || style == "mathfrak") return Lettered(Alphabet::Fraktur);
         if (style == "text" || style == "textnormal") return Text(kFaceText);
         if (style == "tt" || style == "sf" || style == "mathtt" || style == "mathsf" || style == "texttt" ||
             style == "textsf")
@@ -955,7 +970,8 @@ private:
         } else if (name == "vec") {
             Template(kTmplArrow, 0);
         } else {
-            Refuse("\\" + std::string(name) + " over more than one character");
+            return OverMark(name == "hat" || name == "widehat" ? 0x02C6 : name == "tilde" || name == "widetilde" ? 0x02DC
+                            : name == "dot" ? 0x02D9 : name == "ddot" ? 0x00A8 : 0x2026, arg);
         }
         Put(kLine);
         Append(arg);
@@ -979,33 +995,90 @@ private:
         Finish();
     }
 
-    // Text of \text{...}: characters as they stand, blanks kept.
+    // Text of \text{...}: characters as they stand, blanks kept; text commands
+    // inside take their own face, \raise/\lower lose their shift and $...$
+    // inside is read as a formula again.
     void Text(std::uint8_t face)
     {
         const std::string_view text = RawGroup();
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t from = static_cast<std::size_t>(text.data() - t_.data());
+        const std::size_t savedEnd = limit_, savedAt = p_;
+        p_ = from;
+        limit_ = from + text.size();
+        TextRun(face);
+        limit_ = savedEnd;
+        p_ = savedAt;
+        lastChar_ = kNone;
+    }
+
+    static std::uint8_t TextFaceOf(std::string_view n)
+    {
+        if (n == "text" || n == "textrm" || n == "mbox" || n == "hbox" || n == "textnormal" || n == "textup" ||
+            n == "texttt" || n == "textsf")
+            return kFaceText;
+        if (n == "textit" || n == "emph") return kFaceVariable;
+        if (n == "textbf") return kFaceVector;
+        return 0;
+    }
+
+    void TextRun(std::uint8_t face)
+    {
+        DepthGuard guard(depth_);
+        while (!AtEnd()) {
+            const auto c = static_cast<unsigned char>(t_[p_++]);
             if (c == '\\') {
-                if (i + 1 < text.size() && std::string_view("%&_#${} ").find(text[i + 1]) != std::string_view::npos) {
-                    Char(face, static_cast<unsigned char>(text[++i]));
+                const char next = Peek();
+                if (next != '\0' && std::string_view("%&_#${} ").find(next) != std::string_view::npos) {
+                    Char(face, static_cast<unsigned char>(next));
+                    ++p_;
                     continue;
                 }
-                if (text.substr(i, 3) == "\\U{") {  // a character by its code
-                    const std::size_t close = text.find('}', i);
-                    if (close == std::string_view::npos) Refuse("an unclosed character code");
-                    Char(face, CodeOf(text.substr(i + 3, close - i - 3)));
-                    i = close;
-                    continue;
+                --p_;
+                const std::string_view name = ReadCommand();
+                if (name == "U") {  // a character by its code
+                    Char(face, CodeOf(RawGroup()));
+                } else if (const std::uint8_t inner = TextFaceOf(name)) {
+                    SkipSpace();
+                    Text(inner);
+                } else if (name == "raise" || name == "lower") {
+                    Dimension();
+                } else if (IsSpaceCommand(name)) {
+                    Char(face, ' ');
+                } else {
+                    Refuse("a command in text");
                 }
-                Refuse("a command in text");
+                continue;
+            }
+            if (c == '$') {  // a formula inside the text
+                const std::size_t close = t_.find('$', p_);
+                if (close == std::string_view::npos || close >= limit_ || close == p_) Refuse("markup in text");
+                const std::size_t saved = limit_;
+                limit_ = close;
+                List(0);
+                SkipSpace();
+                if (p_ != limit_) Refuse("markup in text");
+                limit_ = saved;
+                p_ = close + 1;
+                lastChar_ = kNone;
+                continue;
             }
             if (c == '{' || c == '}') continue;
-            if (c == '$' || c == '^' || c == '_' || c == '~' || c == '%' || c == '#') Refuse("markup in text");
+            if (c == '^' || c == '_' || c == '~' || c == '%' || c == '#') Refuse("markup in text");
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') Refuse("a control character in text");
             if (c >= 0x80 && c < 0xA0) Refuse("a character outside the code page");
             Char(face, c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
         }
-        lastChar_ = kNone;
+    }
+
+    // The shift of \raise or \lower (a signed number and its unit): not kept.
+    void Dimension()
+    {
+        SkipSpace();
+        if (Peek() == '-' || Peek() == '+') ++p_;
+        const std::size_t digits = p_;
+        while (IsDigit(Peek()) || Peek() == '.') ++p_;
+        if (p_ == digits || !IsLetter(Peek()) || !IsLetter(Peek(1))) Refuse("a shift without a size");
+        p_ += 2;
     }
 
     void Font(std::uint8_t face)
@@ -1016,17 +1089,57 @@ private:
         font_ = saved;
     }
 
-    // \mathbb: the letters the format's symbol characters hold.
-    void DoubleStruck()
+    // \mathbb, \mathcal, \mathfrak: the letters the format's symbol characters hold
+    // (the letter-like block); others keep their letter, double-struck ones bold.
+    enum class Alphabet : std::uint8_t { None, DoubleStruck, Script, Fraktur };
+
+    void Lettered(Alphabet alphabet)
     {
-        const std::string_view text = Trim(RawGroup());
-        static constexpr struct { char letter; std::uint16_t code; } kLetters[] = {
-            {'C', 0x2102}, {'H', 0x210D}, {'N', 0x2115}, {'P', 0x2119}, {'Q', 0x211A}, {'R', 0x211D}, {'Z', 0x2124},
+        const Alphabet saved = alphabet_;
+        alphabet_ = alphabet;
+        Argument();
+        alphabet_ = saved;
+    }
+
+    void Letter(unsigned char c)
+    {
+        struct Special { Alphabet alphabet; char letter; std::uint16_t code; };
+        static constexpr Special kLetters[] = {
+            {Alphabet::DoubleStruck, 'C', 0x2102}, {Alphabet::DoubleStruck, 'H', 0x210D},
+            {Alphabet::DoubleStruck, 'N', 0x2115}, {Alphabet::DoubleStruck, 'P', 0x2119},
+            {Alphabet::DoubleStruck, 'Q', 0x211A}, {Alphabet::DoubleStruck, 'R', 0x211D},
+            {Alphabet::DoubleStruck, 'Z', 0x2124}, {Alphabet::Script, 'B', 0x212C},
+            {Alphabet::Script, 'E', 0x2130},       {Alphabet::Script, 'F', 0x2131},
+            {Alphabet::Script, 'H', 0x210B},       {Alphabet::Script, 'I', 0x2110},
+            {Alphabet::Script, 'L', 0x2112},       {Alphabet::Script, 'M', 0x2133},
+            {Alphabet::Script, 'R', 0x211B},       {Alphabet::Script, 'e', 0x212F},
+            {Alphabet::Script, 'g', 0x210A},       {Alphabet::Script, 'o', 0x2134},
+            {Alphabet::Fraktur, 'C', 0x212D},      {Alphabet::Fraktur, 'H', 0x210C},
+            {Alphabet::Fraktur, 'I', 0x2111},      {Alphabet::Fraktur, 'R', 0x211C},
+            {Alphabet::Fraktur, 'Z', 0x2128},
         };
-        if (text.size() != 1) Refuse("\\mathbb over more than a letter");
-        for (const auto& l : kLetters)
-            if (l.letter == text[0]) return Char(kFaceSymbol, l.code);
-        Refuse("a double-struck letter the format lacks");
+        if (alphabet_ != Alphabet::None)
+            for (const auto& l : kLetters)
+                if (l.alphabet == alphabet_ && static_cast<unsigned char>(l.letter) == c)
+                    return Char(kFaceSymbol, l.code);
+        if (alphabet_ == Alphabet::DoubleStruck) return Char(kFaceVector, c);
+        Char(font_ ? font_ : std::uint8_t{kFaceVariable}, c);
+    }
+
+    // A mark the format has no embellishment for (or over more than one
+    // character): the mark set over its argument as a limit.
+    void OverMark(std::uint16_t mark)
+    {
+        OverMark(mark, Capture([&] { Argument(); }));
+    }
+
+    void OverMark(std::uint16_t mark, const std::vector<std::uint8_t>& base)
+    {
+        Template(kTmplLimit, kLimitUpper);
+        Line([&] { Append(base); });
+        NullLine();
+        Line([&] { Char(kFaceText, mark); });
+        Finish();
     }
 
     // \not before a relation: its negated character, where there is one.
@@ -1314,6 +1427,7 @@ private:
     std::size_t limit_ = 0;
     int depth_ = 0;
     std::uint8_t font_ = 0;
+    Alphabet alphabet_ = Alphabet::None;
     std::vector<std::uint8_t> out_;
     std::size_t lastChar_ = kNone;
     std::size_t lastEnd_ = kNone;

@@ -193,6 +193,12 @@ TEST(EqBridgeOffice, FormulasReadBackAsTheirFormulaText)
         {"$\\QTR{bf}{x} = \\QTR{rm}{d}t + \\QTR{Bbb}{R}$", "size 12{x=dt+ setR } {}"},
         {"$x_{\\text{\\U{c5}}} + \\QTO{mbox}{\\mbox{ if }} {p \\brack q}$",
          "size 12{x rSub {Å} +\" if \" left [alignc { stack { p {} # q {} } } right ]} {}"},
+        {"$\\mathcal{L} + \\QTR{frak}{gR} + \\QTR{Bbb}{AZ}$", "size 12{ laplace +g Re +A setZ } {}"},
+        {"$p{'\\atop q}$", "size 12{palignc { stack { ′ {} # q {} } } } {}"},  // the prime stays in its group
+        {"$\\acute{a} + \\breve{u} + \\widehat{xy}$",
+         "size 12{ {a} cSup {´} + {u} cSup {˘} + { ital \"xy\"} cSup {ˆ} } {}"},
+        {"$\\textcolor{red}{x} + \\mbox{ if $x^2$ \\textbf{and}}\\raise5pt\\hbox{y}$",
+         "size 12{x+\" if \"x rSup {2} bold \"and\"y} {}"},
         {"$\\limfunc{lim}_{n} a_n + \\func{sgn} x$", "size 12{ {\"lim\"} cSub {n} a rSub {n} +\"sgn\"x} {}"},
         {"\\EQN{ \\EQN{14}{1}{}{}{\\RD{\\CELL{a&=b}}{1}{}{}{}\\RD{\\CELL{&=c}}{1}{}{}{}} }{}",
          "size 12{alignc { stack { a=b {} # =c {} } } } {}"},

@@ -57,10 +57,11 @@ TEST(TexToMtef, BadInputIsRefused)
     const std::string cases[] = {
         "$x^{2$",           "${x}}$",         "$\\frac{1}$",       "$\\unknowncommand x$",
         "$x^2^3$",          "$\\left( x$",    "$x \\right)$",      "$\\begin{pmatrix} 1 \\end{bmatrix}$",
-        "$\\mathcal{A}$",   "$\\text{a\\b}$", "$\\sqrt[3{x}$",     "",
+        "$\\text{a $x}$",  "$\\text{a\\b}$", "$\\sqrt[3{x}$",     "",
         "$$",               deep,             huge,                "\\EQN{6}{1}{}{0}{\\RD{\\CELL{x}",
         "$\\MATRIX[p]{2,2}{c}\\CELL{1}$",     "$\\U{110000}$",     "$\\root{3} y$",
-        "$\\QTO{eval}{\\eval{x}}$",       "$\\QTR{cal}{A}$",   "$\\quad$",
+        "$\\QTO{eval}{\\eval{x}}$",       "$\\QTR{odd}{A}$",   "$\\quad$",
+        "$\\raise{x}$",
     };
     for (const std::string& tex : cases) {
         const auto r = ConvertTex(tex);

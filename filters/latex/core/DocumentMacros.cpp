@@ -1,0 +1,171 @@
+#include "DocumentMacros.h"
+
+#include <cctype>
+
+#include "ShortEquations.h"
+
+namespace filtercore {
+namespace {
+
+constexpr int kMaxExpansions = 2000;
+constexpr std::size_t kMaxLength = 64 * 1024;
+
+bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// The control word's name at text[at] (a backslash), or empty.
+std::string_view WordAt(std::string_view text, std::size_t at)
+{
+    if (at >= text.size() || text[at] != '\\') return {};
+    std::size_t e = at + 1;
+    while (e < text.size() && IsLetter(text[e])) ++e;
+    return text.substr(at + 1, e - at - 1);
+}
+
+// One argument from i on: a brace group (its inside) or one token.
+// Answers false when there is none.
+bool ReadArgument(std::string_view text, std::size_t& i, std::string& argument)
+{
+    i = SkipBlanks(text, i);
+    while (i < text.size() && (text[i] == '\n' || text[i] == '\r')) i = SkipBlanks(text, i + 1);
+    // A closer or markup is no argument (the formula's own end, a cell's, a script's).
+    if (i >= text.size() || std::string_view("}$&#^_%").find(text[i]) != std::string_view::npos) return false;
+    if (text[i] == '{') {
+        const std::size_t end = BraceGroupEnd(text, i);
+        if (end == std::string_view::npos) return false;
+        argument.assign(text.substr(i + 1, end - i - 2));
+        i = end;
+        return true;
+    }
+    std::size_t end = i + 1;
+    if (text[i] == '\\') {
+        const std::string_view word = WordAt(text, i);
+        end = word.empty() ? std::min(text.size(), i + 2) : i + 1 + word.size();
+    }
+    argument.assign(text.substr(i, end - i));
+    i = end;
+    return true;
+}
+
+// The parameter text of \def: #1#2… in order, nothing else.
+bool PlainParameters(std::string_view params, int& count)
+{
+    count = 0;
+    for (std::size_t i = 0; i < params.size(); i += 2) {
+        if (params[i] != '#' || i + 1 >= params.size() || params[i + 1] != '1' + count) return false;
+        ++count;
+    }
+    return count <= 9;
+}
+
+}  // namespace
+
+DocumentMacros DocumentMacros::FromPreamble(std::string_view preamble)
+{
+    DocumentMacros result;
+    for (std::size_t at = preamble.find('\\'); at != std::string_view::npos; at = preamble.find('\\', at + 1)) {
+        const std::string_view command = WordAt(preamble, at);
+        const bool def = command == "def";
+        if (!def && command != "newcommand" && command != "renewcommand" && command != "providecommand") continue;
+        std::size_t i = SkipBlanks(preamble, at + 1 + command.size());
+        if (i < preamble.size() && preamble[i] == '*') i = SkipBlanks(preamble, i + 1);
+        const bool braced = !def && i < preamble.size() && preamble[i] == '{';
+        if (braced) i = SkipBlanks(preamble, i + 1);
+        const std::string_view name = WordAt(preamble, i);
+        if (name.empty()) continue;
+        i += 1 + name.size();
+        if (braced) {
+            i = SkipBlanks(preamble, i);
+            if (i >= preamble.size() || preamble[i] != '}') continue;
+            ++i;
+        }
+        i = SkipBlanks(preamble, i);
+        Macro macro;
+        if (def) {
+            const std::size_t open = preamble.find('{', i);
+            if (open == std::string_view::npos || !PlainParameters(preamble.substr(i, open - i), macro.arguments))
+                continue;
+            i = open;
+        } else if (i < preamble.size() && preamble[i] == '[') {
+            const std::size_t close = preamble.find(']', i);
+            if (close != i + 2 || !std::isdigit(static_cast<unsigned char>(preamble[i + 1]))) continue;
+            macro.arguments = preamble[i + 1] - '0';
+            i = SkipBlanks(preamble, close + 1);
+            if (i < preamble.size() && preamble[i] == '[') continue;  // an optional argument: not simple
+        }
+        if (i >= preamble.size() || preamble[i] != '{') continue;
+        const std::size_t end = BraceGroupEnd(preamble, i);
+        if (end == std::string_view::npos) continue;
+        macro.body.assign(preamble.substr(i + 1, end - i - 2));
+        if (command == "providecommand" && result.macros_.count(name)) continue;
+        result.macros_[std::string(name)] = std::move(macro);
+        at = end - 1;
+    }
+    return result;
+}
+
+bool DocumentMacros::Expand(std::string& text) const
+{
+    if (macros_.empty()) return true;
+    std::string out = text;
+    int expansions = 0;
+    for (std::size_t at = out.find('\\'); at != std::string::npos; at = out.find('\\', at)) {
+        const std::string_view name = WordAt(out, at);
+        if (name.empty()) {
+            at += 2;  // an escaped character
+            continue;
+        }
+        if (name == "QTO") {  // the reader's kept command: \QTO{name}{\name…}
+            std::size_t i = SkipBlanks(out, at + 4);
+            const std::size_t kept = i < out.size() && out[i] == '{' ? BraceGroupEnd(out, i) : std::string::npos;
+            if (kept != std::string::npos && macros_.count(std::string_view(out).substr(i + 1, kept - i - 2))) {
+                const std::size_t open = SkipBlanks(out, kept);
+                const std::size_t close = open < out.size() && out[open] == '{' ? BraceGroupEnd(out, open) : open;
+                if (close != std::string::npos && close != open) {
+                    out.replace(at, close - at, out.substr(open + 1, close - open - 2));
+                    continue;
+                }
+            }
+            at += 4;
+            continue;
+        }
+        const auto found = macros_.find(name);
+        if (found == macros_.end()) {
+            at += 1 + name.size();
+            continue;
+        }
+        if (++expansions > kMaxExpansions) return false;
+        const Macro& macro = found->second;
+        std::size_t i = at + 1 + name.size();
+        std::string arguments[9];
+        bool complete = true;
+        for (int k = 0; k < macro.arguments && complete; ++k) complete = ReadArgument(out, i, arguments[k]);
+        if (!complete) {
+            at += 1 + name.size();
+            continue;
+        }
+        if (macro.arguments == 0) i = SkipBlanks(out, i);  // blanks after a control word belong to it
+        std::string replacement;
+        for (std::size_t b = 0; b < macro.body.size(); ++b) {
+            const char c = macro.body[b];
+            if (c == '#' && b + 1 < macro.body.size()) {
+                const char d = macro.body[b + 1];
+                if (d >= '1' && d < '1' + macro.arguments) {
+                    replacement += arguments[d - '1'];
+                    ++b;
+                    continue;
+                }
+                if (d == '#') ++b;
+            }
+            replacement += c;
+        }
+        // A control word at the body's end must not run into a following letter.
+        if (i < out.size() && IsLetter(out[i]) && !replacement.empty() && IsLetter(replacement.back()))
+            replacement += ' ';
+        out.replace(at, i - at, replacement);
+        if (out.size() > kMaxLength) return false;
+    }
+    text = std::move(out);
+    return true;
+}
+
+}  // namespace filtercore

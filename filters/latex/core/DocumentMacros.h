@@ -1,0 +1,36 @@
+// A document's own simple macros, read from its preamble, expanded in a
+// formula's TeX for a writer that hands the formula to a reader which knows
+// only standard commands. Simple means: \newcommand / \renewcommand /
+// \providecommand without an optional argument's default, and \def with
+// plain #1…#9 parameters and no delimiters. Others stay as written.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace filtercore {
+
+class DocumentMacros {
+public:
+    // Reads every simple definition of the preamble; a later one of a name
+    // replaces an earlier one.
+    static DocumentMacros FromPreamble(std::string_view preamble);
+
+    bool Empty() const { return macros_.empty(); }
+
+    // Expands the macros in text, also where the latex reader kept one as
+    // \QTO{name}{\name…}. A runaway expansion (a macro using itself, or the
+    // text growing past a bound) leaves the text unchanged and answers false.
+    bool Expand(std::string& text) const;
+
+private:
+    struct Macro {
+        int arguments = 0;
+        std::string body;
+    };
+    std::map<std::string, Macro, std::less<>> macros_;
+};
+
+}  // namespace filtercore

@@ -1,0 +1,52 @@
+#include "DocumentMacros.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using filtercore::DocumentMacros;
+
+namespace {
+
+const char kPreamble[] =
+    "\\documentclass{article}\n"
+    "\\newcommand{\\vect}[1]{\\mathbf{#1}}\n"
+    "\\newcommand\\bare{B}\n"
+    "\\renewcommand*{\\pair}[2]{(#1,#2)}\n"
+    "\\def\\swap#1#2{#2#1}\n"
+    "\\def\\upto#1.{[#1]}\n"                          // delimited: not simple
+    "\\newcommand{\\opt}[2][0]{#1+#2}\n"              // an optional argument: not simple
+    "\\newcommand{\\R}{\\mathbb{R}}\n"
+    "\\providecommand{\\R}{\\mathcal{R}}\n"           // R is defined already
+    "\\newcommand{\\loop}{\\loop x}\n";
+
+TEST(DocumentMacros, SimpleDefinitionsExpandInFormulas)
+{
+    const DocumentMacros macros = DocumentMacros::FromPreamble(kPreamble);
+    const struct { const char* in; const char* out; } cases[] = {
+        {"$\\vect{v} + \\vect x$", "$\\mathbf{v} + \\mathbf{x}$"},
+        {"$\\bare^2 + \\pair{a}{\\vect{b}}$", "$B^2 + (a,\\mathbf{b})$"},
+        {"$\\swap{1}{2} \\swap\\alpha x$", "$21 x\\alpha$"},
+        {"$\\upto 3. + \\opt{1}$", "$\\upto 3. + \\opt{1}$"},
+        {"$x \\in \\R$", "$x \\in \\mathbb{R}$"},
+        {"$\\QTO{vect}{\\vect{w}} \\QTO{other}{\\other}$", "$\\mathbf{w} \\QTO{other}{\\other}$"},
+        {"$\\\\vect \\vectors \\vect$", "$\\\\vect \\vectors \\vect$"},  // escaped, longer name, no argument
+        {"$\\bare x$", "$B x$"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_TRUE(macros.Expand(text)) << c.in;
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+TEST(DocumentMacros, RunawayExpansionLeavesTheTextAlone)
+{
+    const DocumentMacros macros = DocumentMacros::FromPreamble(kPreamble);
+    std::string text = "$\\loop + 1$";
+    EXPECT_FALSE(macros.Expand(text));
+    EXPECT_EQ(text, "$\\loop + 1$");
+    EXPECT_TRUE(DocumentMacros::FromPreamble("\\newcommand{\\x}").Empty());
+}
+
+}  // namespace
