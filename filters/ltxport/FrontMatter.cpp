@@ -4,6 +4,7 @@
 
 #include "FrontMatterInterface.h"
 #include "FrontMatterPlugin.h"
+#include "FrontMatterWriter.h"
 #include "LineLayout.h"
 #include "PluginLoader.h"
 #include "TextString.h"
@@ -105,7 +106,7 @@ std::string CollectedFrontMatter(const ExportState& state)
     std::string block;
     for (int line : state.frontMatter.order) {
         block += "\r\n";
-        block += state.frontMatter.lines[line];
+        block += state.frontMatter.Line(line);
     }
     return block;
 }
@@ -196,7 +197,16 @@ void Translator::CollectFrontMatterPara()
             List(fm, FM::kContents);
             st_.resultFlags |= 0x02;
             break;
-        default: break;
+        default:
+            // A tag the document defines with \QTagDef: one line of its own
+            // for each paragraph, in the order met.
+            if (code >= 200) {
+                if (const auto def = frontmatter::FindTagDefinition(st_.preamble, code, false)) {
+                    fm.tagLines.push_back("\\" + def->name + (def->noArgument ? std::string() : "{" + t + "}"));
+                    fm.order.push_back(FM::kLines + static_cast<int>(fm.tagLines.size()) - 1);
+                }
+            }
+            break;
         }
         cur = OutputText{};
     } else {
@@ -208,6 +218,7 @@ void Translator::CollectFrontMatterPara()
             // Written once: front matter met later starts a block of its own
             // rather than repeating this one (a second \maketitle).
             for (std::string& line : fm.lines) line.clear();
+            fm.tagLines.clear();
             fm.order.clear();
         }
         if (KindOfTag(context_.tagName) == 1) {

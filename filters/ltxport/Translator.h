@@ -91,8 +91,15 @@ struct ExportState {
     struct FrontMatter {
         enum Line { kTitle, kAuthor, kDate, kAbstract, kMakeTitle, kFigures, kTables, kContents, kLines };
         std::string lines[kLines];
+        // A line of its own for each paragraph of a user-defined tag; in
+        // the order list as kLines + its index.
+        std::vector<std::string> tagLines;
         // The lines in the order in which they were first filled.
         std::vector<int> order;
+        const std::string& Line(int line) const
+        {
+            return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)];
+        }
         bool makeTitleWritten = false;
     } frontMatter;
 };
