@@ -4,6 +4,7 @@
 
 #include "FrontMatterInterface.h"
 #include "FrontMatterPlugin.h"
+#include "FrontMatterWriter.h"
 #include "LineLayout.h"
 #include "PluginLoader.h"
 #include "TextString.h"
@@ -128,7 +129,7 @@ std::string CollectedFrontMatter(const ExportState& state)
             block += "\\ifx\\address\\undefined\r\n" + fm.lines[line] + "\r\n\\else\r\n" + fm.classAuthors +
                      "\r\n\\fi";
         } else {
-            block += fm.lines[line];
+            block += fm.Line(line);
         }
     }
     return block;
@@ -242,6 +243,13 @@ void Translator::CollectFrontMatterPara()
                 }
                 line += std::string("\\ifx\\") + name + "\\undefined\\else\\" + name + optional + "{" + t + "}\\fi";
                 List(fm, FM::kClassItems);
+            } else if (code >= 200) {
+                // A tag the document defines with \QTagDef: one line of its
+                // own for each paragraph, in the order met.
+                if (const auto def = frontmatter::FindTagDefinition(st_.preamble, code, false)) {
+                    fm.tagLines.push_back("\\" + def->name + (def->noArgument ? std::string() : "{" + t + "}"));
+                    fm.order.push_back(FM::kLines + static_cast<int>(fm.tagLines.size()) - 1);
+                }
             }
             break;
         }
@@ -255,6 +263,7 @@ void Translator::CollectFrontMatterPara()
             // Written once: front matter met later starts a block of its own
             // rather than repeating this one (a second \maketitle).
             for (std::string& line : fm.lines) line.clear();
+            fm.tagLines.clear();
             fm.order.clear();
             fm.classAuthors.clear();
             fm.hasAddress = false;

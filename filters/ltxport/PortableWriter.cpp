@@ -26,6 +26,8 @@ namespace {
 // The preamble declarations of the document information.
 constexpr int kPreambleSlot = 27;
 constexpr int kPreambleDataSlot = 5;
+// The \QTagDef lines the reader found in the document's head.
+constexpr int kTagDefinitionSlot = 18;
 
 // The last paragraph closes whatever environments and lists are open.
 constexpr std::string_view kClosingParagraph = "037<p type=\"texpara\" tag=\"Body Text\">";
@@ -107,6 +109,12 @@ int PutDocumentInfo(FilterInfo* info)
     if (!w.open || !info) return 0;
     const char* preamble = info->Text(kPreambleSlot);
     w.preamble = preamble ? preamble : "";
+    // The reader keeps the document's tag definitions apart from the
+    // declarations; the front-matter writers look for them in the latter.
+    if (const char* tags = info->Text(kTagDefinitionSlot); tags != nullptr && *tags != '\0') {
+        if (!w.preamble.empty() && w.preamble.back() != '\n') w.preamble += "\r\n";
+        w.preamble += tags;
+    }
     const char* preambleData = info->Text(kPreambleDataSlot);
     w.translation.preambleData = preambleData ? preambleData : "";
     HeadOptions options;

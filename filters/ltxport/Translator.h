@@ -96,6 +96,9 @@ struct ExportState {
     struct FrontMatter {
         enum Line { kTitle, kAuthor, kDate, kAbstract, kMakeTitle, kFigures, kTables, kContents, kClassItems, kLines };
         std::string lines[kLines];
+        // A line of its own for each paragraph of a user-defined tag; in
+        // the order list as kLines + its index.
+        std::vector<std::string> tagLines;
         // The lines in the order in which they were first filled.
         std::vector<int> order;
         // The authors as a class with an \address command of its own takes
@@ -103,6 +106,10 @@ struct ExportState {
         // place of the author line when the class has one.
         std::string classAuthors;
         bool hasAddress = false;
+        const std::string& Line(int line) const
+        {
+            return line < kLines ? lines[line] : tagLines[static_cast<std::size_t>(line - kLines)];
+        }
         bool makeTitleWritten = false;
     } frontMatter;
 };

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 struct Export {
     std::string preamble;
+    std::string tagDefinitions;  // the \QTagDef lines the reader keeps apart
     int fileFlags = 0;
     std::vector<std::string> tokens;
 };
@@ -74,6 +75,8 @@ protected:
         FilterInfo info;
         info.SetText(16, nullptr, e.fileFlags);
         info.SetText(27, e.preamble.c_str(), static_cast<int>(e.preamble.size()));
+        if (!e.tagDefinitions.empty())
+            info.SetText(18, e.tagDefinitions.c_str(), static_cast<int>(e.tagDefinitions.size()));
         EXPECT_EQ(Get<FFilterPutDocInfoProc>(9)(&info), 1);
         EXPECT_EQ(Get<FFilterChangeBinProc>(10)(0, 1), 1);
         for (const std::string& t : e.tokens) {
@@ -284,7 +287,8 @@ TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
     const std::vector<std::string> front = {
         FrontToken("On Graphs", "f_0"),           FrontToken("Ann Author", "f_1"),
         FrontToken("Some University", "f_2"),     FrontToken("Institute of Graphs", "f_100"),
-        FrontToken("ann@example.org", "f_4"),     FrontToken("graphs", "f_9"),
+        FrontToken("ann@example.org", "f_4"),     FrontToken("A grant.", "f_150"),
+        FrontToken("graphs", "f_9"),
         FrontToken("Short abstract.", "abstract"), FrontToken("", "f_11"),
         FrontToken("Body text.")};
     struct Case {
@@ -318,6 +322,7 @@ TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
         SCOPED_TRACE(c.plugin);
         Export e;
         e.preamble = "\\plugindll{" + c.plugin + "}";
+        e.tagDefinitions = "\\QTagDef{thanks}{150}{}";
         e.tokens = front;
         const fs::path target = dir_ / "fm.tex";
         ASSERT_EQ(Run(target, e), 1);
@@ -329,6 +334,10 @@ TEST_F(LtxportLibraryTest, FrontMatterThroughThePluginTheDocumentNames)
             if (found != std::string::npos) at = found;
         }
         for (const char* piece : c.notWritten) EXPECT_EQ(text.find(piece), std::string::npos) << piece;
+        // The document's own tag, whoever writes the block.
+        const auto thanks = text.find("\\thanks{A grant.}");
+        EXPECT_NE(thanks, std::string::npos) << text;
+        EXPECT_LT(thanks, text.find("\\maketitle")) << text;
         // Typeset with the family's class, where TeX has it.
         if (!c.documentClass) continue;
         const std::string cls = std::string(c.documentClass) + ".cls";

@@ -431,6 +431,23 @@ TEST(PortableTranslation, FrontMatterBlock)
     }
 }
 
+TEST(PortableTranslation, UserFrontMatterTagsWriteTheirOwnLines)
+{
+    // Code 100 + n for the tag numbered n; "[0]" takes no argument; a code
+    // no definition gives is dropped.
+    Export e;
+    e.preamble = "\\newtheorem{thm}{Theorem}\r\n\\QTagDef{urladdr}{120}{}\r\n\\QTagDef{qedhere}[0]{121}{}\r\n";
+    const std::string f = " et=\"f_";
+    for (const auto& [code, text] : std::vector<std::pair<std::string, std::string>>{
+             {"0", "T"}, {"120", "https://a.example"}, {"121", "gone"}, {"130", "none"}, {"120", "\r\nsecond"}})
+        EXPECT_EQ(e.Paragraph(Token("Body Text", text, f + code + "\"")), "") << code;
+    EXPECT_EQ(Trimmed(e.Body("Body.")),
+              "\\title{T}\n\\urladdr{https://a.example}\n\\qedhere\n\\urladdr{second}\n\nBody.");
+    // Written once: a later block holds only what came after.
+    EXPECT_EQ(e.Paragraph(Token("Body Text", "late", f + "120\"")), "");
+    EXPECT_EQ(Trimmed(e.Body("More.")), "\\urladdr{late}\n\nMore.");
+}
+
 TEST(PortableTranslation, BraceBeforeThreeColumnArrayBecomesCases)
 {
     Export e;
