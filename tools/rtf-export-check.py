@@ -183,7 +183,9 @@ def main():
             if not os.path.isfile(path):
                 why = "not exported"
             else:
-                parsed = run(["unrtf", "--text", path])
+                # unrtf writes the pictures it meets into its working
+                # folder: the check's own, never the caller's.
+                parsed = run(["unrtf", "--text", path], cwd=work)
                 pdf = os.path.join(work, "pdf", base + ".pdf")
                 odt = os.path.join(work, "odt", base + ".odt")
                 if parsed.returncode != 0 or parsed.stderr.strip():
