@@ -35,7 +35,7 @@ public:
     std::int32_t currentColumn = 0;
     std::int32_t ruleRow = 0;
     std::int32_t columnsWritten = 0;
-    // The row specification's output and the column elements.
+    // The output of the row rules and the column elements.
     writerframe::OutputText rowText;
     writerframe::OutputText columnText;
     bool rowOpen = false;

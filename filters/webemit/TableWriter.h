@@ -23,7 +23,7 @@ public:
                             const writerframe::OutputText& cells, TagTable& tags);
 
     // The dimension part: column count, row count (then SetUpColumns), the
-    // position argument, the column specification.
+    // position argument, the column layout.
     void SetColumnCount(int count) { table_.columnCount = count; }
     void SetRowCount(int count) { table_.rowCount = count; }
     void SetUpColumns();

@@ -20,7 +20,7 @@
 
 namespace lw::mupad {
 
-// Plot: the path of the plot file a plot specification wrote.
+// Plot: the path of the plot file a plot call wrote.
 enum class Channel { Result, Error, Warning, Plot };
 
 class MessageHandler {

@@ -789,7 +789,7 @@ std::string WithoutEmptyNames(std::string s) {
     return s;
 }
 
-// The MuPAD plot specification: LWXplot30(Dimension=d, scene attributes,
+// The MuPAD plot call: LWXplot30(Dimension=d, scene attributes,
 // objects [Mode=..., ...], OutputFile="path"). Each object is drawn as the
 // Maple plot procedure of its mode draws it.
 bool IsSpecification(const std::string& s) {
@@ -940,7 +940,7 @@ bool WriteWhole(const std::string& path, const std::string& text) {
     return !ec;
 }
 
-// The specification without its empty arguments and list elements (an
+// The plot call without its empty arguments and list elements (an
 // attribute list with nothing in it leaves its comma behind), and with the
 // scene library's names (plot::DistantLight, plot::View3d) as plain names
 // the reader takes.
@@ -1037,7 +1037,7 @@ bool PlotStatements::RunSpecification(const std::string& statement, giac::contex
         std::string head;
         vecteur args;
         if (giac::first_error_line(ctx) > 0 || !Call(parsed, ctx, head, args) || head != "lwxplot30") {
-            sink.Error("Error, syntax error in a plot specification");
+            sink.Error("Error, syntax error in a plot call");
             return false;
         }
         PlotScene scene;

@@ -28,7 +28,7 @@ public:
     void Clear() { parts_.clear(); }
 
 private:
-    // A MuPAD plot specification: the plot drawn from its objects and
+    // A MuPAD plot call: the plot drawn from its objects and
     // written to its output file (else a new temporary file), whose path
     // goes out as the command's plot.
     bool RunSpecification(const std::string& statement, giac::context* ctx, OutputSink& sink);
